@@ -1,0 +1,44 @@
+#pragma once
+
+// Synthesised key strokes for other applications, and the desktop's counters of real user input.
+
+#include <cstdint>
+#include <optional>
+
+namespace quenmar::platform {
+
+// Key codes of the standard layout, as callers name them.
+namespace keycode {
+inline constexpr std::uint16_t C = 8;
+inline constexpr std::uint16_t V = 9;
+inline constexpr std::uint16_t Delete = 51;  // backspace
+}  // namespace keycode
+
+// Modifier flags of a key event. Command is the platform's shortcut modifier (Control on Linux).
+namespace keyflag {
+inline constexpr std::uint64_t Command = 0x100000;
+}
+
+class KeyEventPoster {
+public:
+    virtual ~KeyEventPoster() = default;
+    // Whether this process may post key events, without asking.
+    virtual bool preflightPostEventAccess() = 0;
+    // Asks for the right to post key events (the system may ask the user); whether it is granted.
+    virtual bool requestPostEventAccess() = 0;
+    // Posts a key-down then a key-up of `keyCode` with `flags`, to the session (nullopt) or straight to
+    // one process. False when the events cannot be created; nothing is posted then.
+    virtual bool postKeyPress(std::uint16_t keyCode, std::uint64_t flags,
+                              std::optional<std::int32_t> toProcess) = 0;
+};
+
+enum class InputEventType { keyDown, leftMouseDown, rightMouseDown, otherMouseDown };
+
+// Counters of the user's key presses and mouse-button presses on the whole desktop. They only grow.
+class InputCounters {
+public:
+    virtual ~InputCounters() = default;
+    virtual std::uint32_t counter(InputEventType type) = 0;
+};
+
+}  // namespace quenmar::platform

@@ -1,0 +1,53 @@
+#pragma once
+
+// The system clipboard as a list of items, each offering its data in several types, with a change count
+// that grows whenever anyone writes to it.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace quenmar::platform {
+
+namespace pasteboard {
+// Plain text, UTF-8.
+inline const QString StringType = QStringLiteral("text/plain;charset=utf-8");
+// Markers that ask clipboard managers not to show (concealed) or keep (transient) an item.
+inline const QString ConcealedType = QStringLiteral("org.nspasteboard.ConcealedType");
+inline const QString TransientType = QStringLiteral("org.nspasteboard.TransientType");
+}  // namespace pasteboard
+
+// Supplies the bytes of a promised type when a reader first asks for them. Called on the thread that
+// owns the pasteboard (the main thread).
+using PasteboardDataProvider = std::function<QByteArray(const QString& type)>;
+
+// An item to write: data set now, and types whose data is produced on demand by `provider`.
+struct PasteboardItem {
+    QList<QPair<QString, QByteArray>> data;
+    QStringList promisedTypes;
+    PasteboardDataProvider provider;
+};
+
+class Pasteboard {
+public:
+    virtual ~Pasteboard() = default;
+    virtual std::int64_t changeCount() = 0;
+    // Empties the pasteboard and takes ownership of it; grows the change count.
+    virtual std::int64_t clearContents() = 0;
+    // The types each current item offers, item by item.
+    virtual QList<QStringList> itemTypes() = 0;
+    // The bytes of one type of one item; nothing when unavailable.
+    virtual std::optional<QByteArray> data(int item, const QString& type) = 0;
+    // Writes the items after a clearContents(); false when the pasteboard refused them.
+    virtual bool writeItems(const QList<PasteboardItem>& items) = 0;
+    // The plain text of the first item that has some.
+    virtual std::optional<QString> string() = 0;
+};
+
+}  // namespace quenmar::platform
