@@ -97,6 +97,29 @@ QByteArray busOf(AtspiAccessible* a) {
     return o && o->app && o->app->bus_name ? QByteArray(o->app->bus_name) : QByteArray();
 }
 
+// Whether the application behind an object is still connected to the accessibility bus. Asks the bus,
+// never the application, so it cannot hang.
+bool applicationAlive(AtspiAccessible* a) {
+    const QByteArray bus = busOf(a);
+    DBusConnection* connection = atspi_get_a11y_bus();
+    if (bus.isEmpty() || !connection) return false;
+    DBusError error;
+    dbus_error_init(&error);
+    const bool alive = dbus_bus_name_has_owner(connection, bus.constData(), &error);
+    const bool failed = dbus_error_is_set(&error);
+    dbus_error_free(&error);
+    return alive || failed;
+}
+
+// A failure that may mean the object's application has gone: the code for a dead element then.
+AXError unlessGone(AtspiAccessible* a, AXError code) {
+    if (!a) return code;
+    if (code != kAXErrorAttributeUnsupported && code != kAXErrorActionUnsupported && code != kAXErrorFailure) {
+        return code;
+    }
+    return applicationAlive(a) ? code : kAXErrorInvalidUIElement;
+}
+
 // One call into an application: measures its time and turns a failure into a result code.
 class Call {
 public:
@@ -137,6 +160,27 @@ struct States {
     std::shared_ptr<AtspiStateSet> set;
     bool has(AtspiStateType s) const { return set && atspi_state_set_contains(set.get(), s); }
 };
+
+// An interface of an object. Finding out which interfaces it has is a call into the application the first
+// time: a timeout there reads as "cannot complete", not as "unsupported".
+template <class T>
+struct Iface {
+    GObj<T> value;
+    AXError error = kAXErrorSuccess;
+    explicit operator bool() const { return bool(value); }
+    T* get() const { return value.get(); }
+};
+
+template <class T, class Getter>
+Iface<T> ifaceOf(AtspiAccessible* a, Getter getter) {
+    Call call(a);
+    if (call.paused()) return {GObj<T>(nullptr), kAXErrorCannotComplete};
+    T* p = getter(a);
+    if (!p && call.timedOut()) return {GObj<T>(nullptr), call.code()};
+    return {GObj<T>(p), p ? kAXErrorSuccess : kAXErrorAttributeUnsupported};
+}
+
+#define QUENMAR_IFACE(T, getter, a) ifaceOf<T>(a, [](AtspiAccessible* o) { return getter(o); })
 
 States statesOf(AtspiAccessible* a) {
     Call call(a);
@@ -210,7 +254,10 @@ TextUnit unitOf(AtspiAccessible* a) {
     auto it = c.unitByBus.constFind(bus);
     if (it != c.unitByBus.constEnd()) return *it;
     Call call(a);
-    gchar* toolkit = call.paused() ? nullptr : atspi_accessible_get_toolkit_name(a, call.error());
+    if (call.paused()) return TextUnit::codePoint;
+    // The toolkit answers on its application object (Qt only there).
+    Obj app = adopt(atspi_accessible_get_application(a, call.error()));
+    gchar* toolkit = app ? atspi_accessible_get_toolkit_name(app.get(), call.error()) : nullptr;
     const TextUnit unit = textUnitForToolkit(QString::fromUtf8(toolkit ? toolkit : ""));
     if (toolkit) c.unitByBus.insert(bus, unit);
     g_free(toolkit);
@@ -332,26 +379,48 @@ public:
     AXResult copyAttributeValue(const QString& attribute) override {
         std::lock_guard lock(client().mutex);
         if (!ensureClient()) return {kAXErrorAPIDisabled, {}};
+        if (paused()) return {kAXErrorCannotComplete, {}};
+        AXResult result{kAXErrorFailure, {}};
         switch (kind_) {
-            case Kind::systemWide: return systemWideAttribute(attribute);
-            case Kind::application: return applicationAttribute(attribute);
-            case Kind::object: return objectAttribute(attribute);
-            case Kind::submenu: return submenuAttribute(attribute);
+            case Kind::systemWide: result = systemWideAttribute(attribute); break;
+            case Kind::application: result = applicationAttribute(attribute); break;
+            case Kind::object: result = objectAttribute(attribute); break;
+            case Kind::submenu: result = submenuAttribute(attribute); break;
         }
-        return {kAXErrorFailure, {}};
+        if (kind_ != Kind::systemWide) result.error = unlessGone(obj_.get(), result.error);
+        return result;
     }
 
     AXError isAttributeSettable(const QString& attribute, bool& settable) override {
         std::lock_guard lock(client().mutex);
+        const AXError e = settability(attribute, settable);
+        return kind_ == Kind::systemWide ? e : unlessGone(obj_.get(), e);
+    }
+
+    AXError setAttributeValue(const QString& attribute, const AXValue& value) override {
+        std::lock_guard lock(client().mutex);
+        const AXError e = set(attribute, value);
+        return kind_ == Kind::systemWide ? e : unlessGone(obj_.get(), e);
+    }
+
+    AXError performAction(const QString& action) override {
+        std::lock_guard lock(client().mutex);
+        const AXError e = perform(action);
+        return kind_ == Kind::systemWide ? e : unlessGone(obj_.get(), e);
+    }
+
+private:
+    AXError settability(const QString& attribute, bool& settable) {
         settable = false;
         if (!ensureClient()) return kAXErrorAPIDisabled;
+        if (paused()) return kAXErrorCannotComplete;
         if (kind_ != Kind::object) return knownAttribute(attribute) ? kAXErrorSuccess : kAXErrorAttributeUnsupported;
         AtspiAccessible* a = obj_.get();
         if (attribute == ax::SelectedText || attribute == ax::Value) {
-            GObj<AtspiText> text(atspi_accessible_get_text_iface(a));
-            if (!text) return kAXErrorAttributeUnsupported;
-            GObj<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(a));
-            if (!editable) return kAXErrorSuccess;
+            auto text = QUENMAR_IFACE(AtspiText, atspi_accessible_get_text_iface, a);
+            if (!text) return text.error;
+            auto editable = QUENMAR_IFACE(AtspiEditableText, atspi_accessible_get_editable_text_iface, a);
+            if (!editable) return editable.error == kAXErrorCannotComplete ? editable.error : kAXErrorSuccess;
             const States s = statesOf(a);
             if (s.error != kAXErrorSuccess) return s.error;
             settable = s.has(ATSPI_STATE_EDITABLE);
@@ -372,9 +441,9 @@ public:
         return knownAttribute(attribute) ? kAXErrorSuccess : kAXErrorAttributeUnsupported;
     }
 
-    AXError setAttributeValue(const QString& attribute, const AXValue& value) override {
-        std::lock_guard lock(client().mutex);
+    AXError set(const QString& attribute, const AXValue& value) {
         if (!ensureClient()) return kAXErrorAPIDisabled;
+        if (paused()) return kAXErrorCannotComplete;
         if (kind_ != Kind::object) return kAXErrorAttributeUnsupported;
         if (attribute == ax::SelectedText) {
             const QString* text = std::get_if<QString>(&value);
@@ -383,8 +452,8 @@ public:
         if (attribute == ax::Value) {
             const QString* text = std::get_if<QString>(&value);
             if (!text) return kAXErrorIllegalArgument;
-            GObj<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(obj_.get()));
-            if (!editable) return kAXErrorAttributeUnsupported;
+            auto editable = QUENMAR_IFACE(AtspiEditableText, atspi_accessible_get_editable_text_iface, obj_.get());
+            if (!editable) return editable.error;
             Call call(obj_.get());
             if (call.paused()) return kAXErrorCannotComplete;
             const QByteArray utf8 = text->toUtf8();
@@ -399,8 +468,11 @@ public:
                 const AXError raised = raiseWindow();
                 if (raised != kAXErrorSuccess) return raised;
             }
-            GObj<AtspiComponent> component(atspi_accessible_get_component_iface(obj_.get()));
-            if (!component) return attribute == ax::Main ? kAXErrorSuccess : kAXErrorAttributeUnsupported;
+            auto component = QUENMAR_IFACE(AtspiComponent, atspi_accessible_get_component_iface, obj_.get());
+            if (!component) {
+                if (component.error == kAXErrorCannotComplete) return component.error;
+                return attribute == ax::Main ? kAXErrorSuccess : kAXErrorAttributeUnsupported;
+            }
             Call call(obj_.get());
             if (call.paused()) return kAXErrorCannotComplete;
             if (!atspi_component_grab_focus(component.get(), call.error())) return failure(call);
@@ -409,9 +481,9 @@ public:
         return knownAttribute(attribute) ? kAXErrorIllegalArgument : kAXErrorAttributeUnsupported;
     }
 
-    AXError performAction(const QString& action) override {
-        std::lock_guard lock(client().mutex);
+    AXError perform(const QString& action) {
         if (!ensureClient()) return kAXErrorAPIDisabled;
+        if (paused()) return kAXErrorCannotComplete;
         if (action == ax::RaiseAction) {
             if (kind_ == Kind::application) {
                 return workspace_.activateWindow(pid_, {}) ? kAXErrorSuccess : kAXErrorCannotComplete;
@@ -424,8 +496,8 @@ public:
         }
         if (action == ax::PressAction && kind_ == Kind::object) {
             AtspiAccessible* a = obj_.get();
-            GObj<AtspiAction> actions(atspi_accessible_get_action_iface(a));
-            if (!actions) return kAXErrorActionUnsupported;
+            auto actions = QUENMAR_IFACE(AtspiAction, atspi_accessible_get_action_iface, a);
+            if (!actions) return actions.error == kAXErrorCannotComplete ? actions.error : kAXErrorActionUnsupported;
             Call count(a);
             if (count.paused()) return kAXErrorCannotComplete;
             const int n = atspi_action_get_n_actions(actions.get(), count.error());
@@ -438,6 +510,7 @@ public:
         return kAXErrorActionUnsupported;
     }
 
+public:
     AXError processIdentifier(std::int32_t& pid) override {
         std::lock_guard lock(client().mutex);
         pid = 0;
@@ -454,6 +527,9 @@ public:
     }
 
 private:
+    // The element's application ran a call out of time a moment ago.
+    bool paused() const { return obj_ && client().unresponsiveUntil.value(busOf(obj_.get()), -1) > now(); }
+
     static bool knownAttribute(const QString& a) {
         static const QStringList known = {ax::FocusedUIElement, ax::SelectedText, ax::SelectedTextRange, ax::Value,
                                           ax::FocusedWindow, ax::MainWindow, ax::Windows, ax::Children,
@@ -497,7 +573,6 @@ private:
 
     Windows windowsOf(const Obj& app) {
         Windows w;
-        atspi_accessible_clear_cache(app.get());
         auto children = childrenOf(app.get());
         if (!children.ok()) {
             w.error = children.error;
@@ -563,7 +638,7 @@ private:
     }
 
     static bool hasText(AtspiAccessible* a) {
-        GObj<AtspiText> text(atspi_accessible_get_text_iface(a));
+        auto text = QUENMAR_IFACE(AtspiText, atspi_accessible_get_text_iface, a);
         return bool(text);
     }
 
@@ -603,7 +678,7 @@ private:
     // Objects under `root` in the given state or role, found by the application itself; nothing when it
     // offers no such search.
     std::optional<QList<Obj>> collectionMatches(const Obj& root, AtspiStateType state, AtspiRole role, int count = 0) {
-        GObj<AtspiCollection> collection(atspi_accessible_get_collection_iface(root.get()));
+        auto collection = QUENMAR_IFACE(AtspiCollection, atspi_accessible_get_collection_iface, root.get());
         if (!collection) return std::nullopt;
         GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
         if (state != ATSPI_STATE_INVALID) g_array_append_val(states, state);
@@ -743,8 +818,8 @@ private:
 
     AXResult shortcutAttribute(const QString& attribute) {
         AtspiAccessible* a = obj_.get();
-        GObj<AtspiAction> actions(atspi_accessible_get_action_iface(a));
-        if (!actions) return {kAXErrorNoValue, {}};
+        auto actions = QUENMAR_IFACE(AtspiAction, atspi_accessible_get_action_iface, a);
+        if (!actions) return {actions.error == kAXErrorCannotComplete ? actions.error : kAXErrorNoValue, {}};
         Call count(a);
         if (count.paused()) return {kAXErrorCannotComplete, {}};
         const int n = atspi_action_get_n_actions(actions.get(), count.error());
@@ -764,8 +839,8 @@ private:
 
     AXResult textAttribute(const QString& attribute) {
         AtspiAccessible* a = obj_.get();
-        GObj<AtspiText> text(atspi_accessible_get_text_iface(a));
-        if (!text) return {kAXErrorAttributeUnsupported, {}};
+        auto text = QUENMAR_IFACE(AtspiText, atspi_accessible_get_text_iface, a);
+        if (!text) return {text.error, {}};
         if (attribute == ax::Value) {
             auto all = textBetween(text.get(), a, 0, -1);
             if (!all.ok()) return {all.error, {}};
@@ -786,9 +861,10 @@ private:
     // toolkit expects), then read back what is there now.
     AXError replaceSelection(const QString& replacement) {
         AtspiAccessible* a = obj_.get();
-        GObj<AtspiText> text(atspi_accessible_get_text_iface(a));
-        GObj<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(a));
-        if (!text || !editable) return kAXErrorAttributeUnsupported;
+        auto text = QUENMAR_IFACE(AtspiText, atspi_accessible_get_text_iface, a);
+        auto editable = QUENMAR_IFACE(AtspiEditableText, atspi_accessible_get_editable_text_iface, a);
+        if (!text) return text.error;
+        if (!editable) return editable.error;
         const States s = statesOf(a);
         if (s.error != kAXErrorSuccess) return s.error;
         if (!s.has(ATSPI_STATE_EDITABLE)) return kAXErrorAttributeUnsupported;
@@ -824,7 +900,11 @@ private:
         const int end = at.start + static_cast<int>(offsetLength(replacement, at.unit));
         auto now = textBetween(text.get(), a, at.start, end);
         if (!now.ok()) return now.error;
-        return now.value == replacement ? kAXErrorSuccess : kAXErrorFailure;
+        if (now.value != replacement) return kAXErrorFailure;
+        // Leave the caret after the inserted text, as typing would (some widgets move it to the end).
+        Call caret(a);
+        atspi_text_set_caret_offset(text.get(), end, caret.error());
+        return kAXErrorSuccess;
     }
 
     AXError raiseWindow() {

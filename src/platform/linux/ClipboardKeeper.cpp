@@ -1,7 +1,8 @@
 #include "platform/linux/ClipboardKeeper.h"
 
+#include "platform/linux/X11Display.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -59,13 +60,21 @@ Time serverTime(Display* d, Window w) {
     return event.xproperty.time;
 }
 
-[[noreturn]] void serve(const std::vector<Offer>& offers, bool replaceOwner) {
+[[noreturn]] void serve(const std::vector<Offer>& offers, Window exitingOwner, bool replaceOwner) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) _exit(0);
     XSetErrorHandler(ignoreErrors);
     XSetIOErrorHandler(connectionLost);
     const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
-    if (!replaceOwner && XGetSelectionOwner(d, clipboard) != None) _exit(0);
+    if (!replaceOwner) {
+        // The server drops the exiting process's window when it notices the closed connection.
+        for (int i = 0; i < 200 && exitingOwner != None && XGetSelectionOwner(d, clipboard) == exitingOwner; ++i) {
+            usleep(10000);
+        }
+        if (XGetSelectionOwner(d, clipboard) != None) _exit(0);
+    } else if (XGetSelectionOwner(d, clipboard) != exitingOwner) {
+        _exit(0);
+    }
     const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(d, w, PropertyChangeMask);
     const Time owned = serverTime(d, w);
@@ -126,6 +135,13 @@ Time serverTime(Display* d, Window w) {
 
 }  // namespace
 
+unsigned long clipboardOwner() {
+    x11::Connection* c = x11::Connection::shared();
+    if (!c) return 0;
+    std::lock_guard lock(c->mutex());
+    return XGetSelectionOwner(c->display(), c->atom("CLIPBOARD"));
+}
+
 bool clipboardManagerRuns() {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return false;
@@ -134,7 +150,8 @@ bool clipboardManagerRuns() {
     return runs;
 }
 
-void keepClipboardAfterExit(const QList<QPair<QString, QByteArray>>& contents, bool replaceOwner) {
+void keepClipboardAfterExit(const QList<QPair<QString, QByteArray>>& contents, unsigned long exitingOwner,
+                            bool replaceOwner) {
     const std::vector<Offer> offers = offersFor(contents);
     if (offers.empty()) return;
     const pid_t child = fork();
@@ -155,7 +172,7 @@ void keepClipboardAfterExit(const QList<QPair<QString, QByteArray>>& contents, b
     }
     // Keep no descriptor of the exiting process open (pipes its caller waits on, sockets, files).
     for (int fd = 3; fd < 4096; ++fd) close(fd);
-    serve(offers, replaceOwner);
+    serve(offers, static_cast<Window>(exitingOwner), replaceOwner);
 }
 
 }  // namespace quenmar::platform

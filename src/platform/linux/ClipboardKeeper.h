@@ -12,9 +12,15 @@
 
 namespace quenmar::platform {
 
-// Starts the keeper for `contents` (MIME type, bytes). With `replaceOwner` it takes the clipboard from
-// whoever owns it (our own process, about to exit); otherwise only when nobody owns it. Returns at once.
-void keepClipboardAfterExit(const QList<QPair<QString, QByteArray>>& contents, bool replaceOwner);
+// Starts the keeper for `contents` (MIME type, bytes) and returns at once. The keeper takes the clipboard
+// once `exitingOwner` (our own clipboard window, closing as this process exits) no longer holds it; with
+// `replaceOwner` it takes it from that window straight away. When someone else owns the clipboard by then,
+// it leaves it alone.
+void keepClipboardAfterExit(const QList<QPair<QString, QByteArray>>& contents, unsigned long exitingOwner,
+                            bool replaceOwner);
+
+// The window that owns the clipboard now (0 for none).
+unsigned long clipboardOwner();
 
 // Whether a clipboard manager runs that takes contents over from exiting owners.
 bool clipboardManagerRuns();

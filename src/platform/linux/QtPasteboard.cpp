@@ -84,6 +84,7 @@ struct QtPasteboard::State {
     bool lastWritePrivate = false;
     QList<QPair<QString, QByteArray>> lastWrite;
     bool handedOver = false;
+    unsigned long ownerWindow = 0;  // Qt's window that owns the clipboard after our last write
 };
 
 namespace {
@@ -99,21 +100,24 @@ void handOverAtExit(bool applicationAlive) {
     auto state = exitingPasteboard().lock();
     if (!state) return;
     QList<QPair<QString, QByteArray>> contents;
+    unsigned long ownerWindow = 0;
     {
         std::lock_guard lock(state->mutex);
         if (state->handedOver || !state->owner || state->lastWritePrivate || state->lastWrite.isEmpty()) return;
         state->handedOver = true;
         contents = state->lastWrite;
+        ownerWindow = state->ownerWindow;
     }
+    if (!ownerWindow) return;
     if (applicationAlive) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (!clipboard || !clipboard->ownsClipboard()) return;
-        keepClipboardAfterExit(contents, true);
+        keepClipboardAfterExit(contents, ownerWindow, true);
         return;
     }
-    // Qt's clipboard window is gone already; a clipboard manager, where one runs, was handed the contents.
+    // Qt's clipboard window is closing; a clipboard manager, where one runs, was handed the contents.
     if (clipboardManagerRuns()) return;
-    keepClipboardAfterExit(contents, false);
+    keepClipboardAfterExit(contents, ownerWindow, false);
 }
 
 void handOverFromPostRoutine() { handOverAtExit(false); }
@@ -174,6 +178,10 @@ QList<QStringList> QtPasteboard::itemTypes() {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
         if (!data) return;
         QStringList types = data->formats();
+        // Selection-protocol targets that some owners list beside their data types.
+        for (const char* protocol : {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE"}) {
+            types.removeAll(QLatin1String(protocol));
+        }
         if (types.isEmpty()) return;
         if (types.contains(kTextPlain) && !types.contains(pasteboard::StringType)) types << pasteboard::StringType;
         items << types;
@@ -223,6 +231,11 @@ bool QtPasteboard::writeItems(const QList<PasteboardItem>& items) {
         }
         QGuiApplication::clipboard()->setMimeData(new ItemMimeData(merged), QClipboard::Clipboard);
         written = true;
+        if (!state_->lastWritePrivate) {
+            const unsigned long window = clipboardOwner();
+            std::lock_guard lock(state_->mutex);
+            state_->ownerWindow = window;
+        }
     });
     return written;
 }

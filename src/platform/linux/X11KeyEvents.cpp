@@ -327,25 +327,29 @@ bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags, std:
     waitUntilNoKeyIsDown(1.0);
 
     if (toProcess && workspace_.frontmostProcess() != toProcess) {
-        // Not the front application: deliver the keys to its window directly.
-        const auto window = workspace_.windowOf(*toProcess);
-        if (!window) return false;
-        std::lock_guard lock(c->mutex());
-        for (int type : {KeyPress, KeyRelease}) {
-            XEvent event{};
-            event.xkey.type = type;
-            event.xkey.display = d;
-            event.xkey.window = *window;
-            event.xkey.root = c->root();
-            event.xkey.subwindow = None;
-            event.xkey.time = CurrentTime;
-            event.xkey.x = event.xkey.y = event.xkey.x_root = event.xkey.y_root = 1;
-            event.xkey.state = state;
-            event.xkey.keycode = key;
-            event.xkey.same_screen = True;
-            XSendEvent(d, *window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+        // Not the front application. Toolkits ignore key events sent to a window directly, so bring the
+        // process's window to the front first; send the keys to its window only when that fails.
+        if (!workspace_.activate(*toProcess)) {
+            const auto window = workspace_.windowOf(*toProcess);
+            if (!window) return false;
+            std::lock_guard lock(c->mutex());
+            c->syncAndCheckErrors();
+            for (int type : {KeyPress, KeyRelease}) {
+                XEvent event{};
+                event.xkey.type = type;
+                event.xkey.display = d;
+                event.xkey.window = *window;
+                event.xkey.root = c->root();
+                event.xkey.subwindow = None;
+                event.xkey.time = CurrentTime;
+                event.xkey.x = event.xkey.y = event.xkey.x_root = event.xkey.y_root = 1;
+                event.xkey.state = state;
+                event.xkey.keycode = key;
+                event.xkey.same_screen = True;
+                XSendEvent(d, *window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+            }
+            return c->syncAndCheckErrors();
         }
-        return c->syncAndCheckErrors();
     }
 
     // Bracket our events with exact readings of the synthetic keyboard's clock and record the span.
