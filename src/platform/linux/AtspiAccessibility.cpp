@@ -6,9 +6,6 @@
 #include "platform/linux/TextOffsets.h"
 #include "platform/linux/X11Workspace.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QHash>
 
 // Qt's keyword macro clashes with member names in GLib's headers.
@@ -924,37 +921,77 @@ private:
 
 AtspiAccessibility::AtspiAccessibility(X11Workspace& workspace) : workspace_(workspace) {}
 
+namespace {
+
+// The accessibility switch of the session (org.a11y.Status on the session bus's org.a11y.Bus), read or
+// set with one call on the shared session connection.
+std::optional<bool> readAccessibilitySwitch(DBusConnection* bus) {
+    DBusMessage* get = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus",
+                                                    "org.freedesktop.DBus.Properties", "Get");
+    if (!get) return std::nullopt;
+    const char* interface = "org.a11y.Status";
+    const char* property = "IsEnabled";
+    dbus_message_append_args(get, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, get, 1000, &error);
+    dbus_message_unref(get);
+    dbus_error_free(&error);
+    if (!reply) return std::nullopt;
+    std::optional<bool> result;
+    DBusMessageIter it, variant;
+    if (dbus_message_iter_init(reply, &it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_VARIANT) {
+        dbus_message_iter_recurse(&it, &variant);
+        if (dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_BOOLEAN) {
+            dbus_bool_t value = FALSE;
+            dbus_message_iter_get_basic(&variant, &value);
+            result = value;
+        }
+    }
+    dbus_message_unref(reply);
+    return result;
+}
+
+void switchAccessibilityOn(DBusConnection* bus) {
+    DBusMessage* set = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus",
+                                                    "org.freedesktop.DBus.Properties", "Set");
+    if (!set) return;
+    const char* interface = "org.a11y.Status";
+    const char* property = "IsEnabled";
+    DBusMessageIter it, variant;
+    dbus_message_iter_init_append(set, &it);
+    dbus_message_iter_append_basic(&it, DBUS_TYPE_STRING, &interface);
+    dbus_message_iter_append_basic(&it, DBUS_TYPE_STRING, &property);
+    dbus_message_iter_open_container(&it, DBUS_TYPE_VARIANT, "b", &variant);
+    dbus_bool_t on = TRUE;
+    dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &on);
+    dbus_message_iter_close_container(&it, &variant);
+    DBusError error;
+    dbus_error_init(&error);
+    if (DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, set, 1000, &error)) dbus_message_unref(reply);
+    dbus_message_unref(set);
+    dbus_error_free(&error);
+}
+
+}  // namespace
+
 bool AtspiAccessibility::isProcessTrusted(bool prompt) {
     Client& c = client();
-    {
-        std::lock_guard lock(c.mutex);
-        if (!prompt && c.trustedUntil > now()) return true;
-    }
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
-    bool enabled = false;
-    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-        enabled = reply.arguments().first().value<QDBusVariant>().variant().toBool();
-    }
-    if (enabled) {
-        std::lock_guard lock(c.mutex);
-        if (!ensureClient()) return false;
-        c.trustedUntil = now() + 5.0;
-        return true;
-    }
-    if (prompt) {
-        QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                          QStringLiteral("Set"));
-        set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
-        bus.call(set, QDBus::Block, 1000);
-    }
-    return false;
+    std::lock_guard lock(c.mutex);
+    if (!prompt && c.trustedUntil > now()) return true;
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* bus = dbus_bus_get(DBUS_BUS_SESSION, &error);
+    dbus_error_free(&error);
+    if (!bus) return false;
+    // The shared connection would otherwise end the process when the session bus goes away.
+    dbus_connection_set_exit_on_disconnect(bus, FALSE);
+    const bool enabled = readAccessibilitySwitch(bus).value_or(false);
+    if (!enabled && prompt) switchAccessibilityOn(bus);
+    dbus_connection_unref(bus);
+    if (!enabled || !ensureClient()) return false;
+    c.trustedUntil = now() + 5.0;
+    return true;
 }
 
 AXElementRef AtspiAccessibility::systemWideElement() {
