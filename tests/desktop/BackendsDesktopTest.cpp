@@ -49,6 +49,10 @@ struct Widget {
     const char* role;
 };
 
+void PrintTo(const Widget& w, std::ostream* os) {
+    *os << (w.toolkit == Toolkit::gtk ? "GTK " : "Qt ") << w.focus;
+}
+
 class DesktopAccessibilityText : public testing::TestWithParam<Widget> {};
 
 TEST_P(DesktopAccessibilityText, ReadsTheSelectionInUtf16UnitsAndReplacesIt) {
@@ -94,6 +98,14 @@ INSTANTIATE_TEST_SUITE_P(Widgets, DesktopAccessibilityText,
                              return std::string(info.param.toolkit == Toolkit::gtk ? "Gtk" : "Qt") +
                                     (QLatin1String(info.param.focus) == QLatin1String("entry") ? "Field" : "Editor");
                          });
+
+}  // namespace
+
+namespace quenmar::desktoptest {
+void PrintTo(Toolkit t, std::ostream* os) { *os << (t == Toolkit::gtk ? "GTK" : "Qt"); }
+}  // namespace quenmar::desktoptest
+
+namespace {
 
 class DesktopAccessibilityMenu : public testing::TestWithParam<Toolkit> {};
 
