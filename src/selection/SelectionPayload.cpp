@@ -20,6 +20,15 @@ std::optional<SelectionRangePayload> SelectionRangePayload::fromJson(const QJson
     return SelectionRangePayload{*location, *length};
 }
 
+InputActivitySnapshot InputActivitySnapshot::read(platform::InputCounters& counters) {
+    InputActivitySnapshot s;
+    s.keyDownCount = counters.counter(platform::InputEventType::keyDown);
+    s.leftMouseDownCount = counters.counter(platform::InputEventType::leftMouseDown);
+    s.rightMouseDownCount = counters.counter(platform::InputEventType::rightMouseDown);
+    s.otherMouseDownCount = counters.counter(platform::InputEventType::otherMouseDown);
+    return s;
+}
+
 QJsonObject InputActivitySnapshot::toJson() const {
     return QJsonObject{{QStringLiteral("keyDownCount"), qint64(keyDownCount)},
                        {QStringLiteral("leftMouseDownCount"), qint64(leftMouseDownCount)},

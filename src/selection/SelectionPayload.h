@@ -3,6 +3,8 @@
 // The records that carry one captured selection out of the library: the selection itself, its range and
 // the input counters read with it.
 
+#include "platform/KeyEvents.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -28,6 +30,9 @@ struct InputActivitySnapshot {
     std::uint32_t leftMouseDownCount = 0;
     std::uint32_t rightMouseDownCount = 0;
     std::uint32_t otherMouseDownCount = 0;
+
+    // Reads the four counters now, in the order key-down, left, right and other mouse-down.
+    static InputActivitySnapshot read(platform::InputCounters& counters);
 
     friend bool operator==(const InputActivitySnapshot&, const InputActivitySnapshot&) = default;
     QJsonObject toJson() const;

@@ -17,8 +17,18 @@ bool FakeKeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags,
     const PostedKey key{keyCode, flags, toProcess, clock_ ? clock_->now() : 0.0};
     posted.append(key);
     const auto listeners = listeners_;
-    for (const auto& listener : listeners) listener(key);
+    for (const auto& [id, listener] : listeners) listener(key);
     return true;
+}
+
+int FakeKeyEvents::addListener(Listener listener) {
+    const int id = nextListener_++;
+    listeners_.append({id, std::move(listener)});
+    return id;
+}
+
+void FakeKeyEvents::removeListener(int id) {
+    listeners_.removeIf([id](const auto& entry) { return entry.first == id; });
 }
 
 std::uint32_t FakeInputCounters::counter(platform::InputEventType type) {

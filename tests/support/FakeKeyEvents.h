@@ -14,6 +14,7 @@
 #include "platform/KeyEvents.h"
 
 #include <QList>
+#include <QPair>
 
 #include <functional>
 #include <optional>
@@ -37,7 +38,9 @@ public:
                       std::optional<std::int32_t> toProcess) override;
 
     using Listener = std::function<void(const PostedKey&)>;
-    void addListener(Listener listener) { listeners_.append(std::move(listener)); }
+    // Returns an id for removeListener; a listener must be removed before what it captures is gone.
+    int addListener(Listener listener);
+    void removeListener(int id);
 
     bool preflightGranted = true;
     bool requestGranted = true;
@@ -47,7 +50,8 @@ public:
 
 private:
     platform::Clock* clock_;
-    QList<Listener> listeners_;
+    QList<QPair<int, Listener>> listeners_;
+    int nextListener_ = 1;
 };
 
 class FakeInputCounters final : public platform::InputCounters {

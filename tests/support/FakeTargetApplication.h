@@ -13,7 +13,7 @@
 //   target.attachCopyMenuItem(*menuItem);     // pressing that fake menu item copies too
 //
 // It reacts to keys posted to the whole session or to its own process. What it pasted is in `pasted`
-// (text and time), and every Delete press in `deletes`.
+// (text and time), and every Delete press in `deletes`. It stops reacting when destroyed.
 
 #include "support/FakeAccessibility.h"
 #include "support/FakeClock.h"
@@ -24,6 +24,7 @@
 #include <QPair>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace quenmar::test {
@@ -34,6 +35,9 @@ public:
 
     FakeTargetApplication(FakeClock& clock, FakeKeyEvents& keys, FakePasteboard& pasteboard,
                           std::int32_t pid);
+    ~FakeTargetApplication();
+    FakeTargetApplication(const FakeTargetApplication&) = delete;
+    FakeTargetApplication& operator=(const FakeTargetApplication&) = delete;
 
     // What a copy request does (Command-C or the Copy menu item).
     void copy();
@@ -52,7 +56,11 @@ public:
 
 private:
     FakeClock& clock_;
+    FakeKeyEvents& keys_;
     FakePasteboard& pasteboard_;
+    int listener_ = 0;
+    // Cleared on destruction so that copies and pastes still scheduled on the clock do nothing.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quenmar::test
