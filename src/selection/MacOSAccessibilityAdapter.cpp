@@ -1,9 +1,11 @@
 #include "selection/MacOSAccessibilityAdapter.h"
 
 #include "selection/AXAttributes.h"
+#include "selection/ReplacementGuardTrace.h"
 #include "selection/SelectionCaptureTrace.h"
 #include "selection/ShortcutSelectionPolicy.h"
 #include "selection/TextContext.h"
+#include "selection/TextMeasure.h"
 #include "selection/WebContentCompatibility.h"
 
 #include <deque>
@@ -365,6 +367,95 @@ std::optional<MacOSAccessibilityAdapter::CopyCommand> MacOSAccessibilityAdapter:
         }
     }
     return std::nullopt;
+}
+
+BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
+    const GuardedReplacementRequest& request, std::int64_t beforeLimit, std::int64_t afterLimit,
+    bool allowClipboardFallback) {
+    using Reason = ReplacementGuardTrace::Reason;
+    auto& guardTrace = ReplacementGuardTrace::shared();
+    auto refuse = [&](Reason reason, std::int64_t error = 0, std::int64_t expected = 0,
+                      std::int64_t current = 0) -> BridgeResult<void> {
+        guardTrace.record(reason, error, expected, current);
+        return unexpected(BridgeError::selectionChanged());
+    };
+
+    const bool activityUnchanged = readInputActivity() == request.expectedInputActivity;
+    guardTrace.reset();
+
+    const auto front = desktop_.workspace->frontmostApplication();
+    if (!front || front->processIdentifier != request.expectedProcessIdentifier ||
+        (request.expectedBundleIdentifier && front->bundleIdentifier != request.expectedBundleIdentifier)) {
+        return refuse(Reason::notFrontmost);
+    }
+
+    raiseFocusedWindow(front->processIdentifier);
+
+    const auto reread =
+        readSelection(beforeLimit, afterLimit, allowClipboardFallback, SelectionPurpose::guardedReread);
+    if (!reread) return refuse(Reason::rereadFailed, traceErrorCode(reread.error()));
+    const SelectionPayload& current = reread->payload;
+
+    if (current.processIdentifier != front->processIdentifier ||
+        current.bundleIdentifier != request.expectedBundleIdentifier) {
+        return refuse(Reason::applicationChanged);
+    }
+
+    if (!canonicallyEqual(current.selectedText, request.expectedText)) {
+        return refuse(Reason::textChanged, 0, characterCount(request.expectedText),
+                      characterCount(current.selectedText));
+    }
+
+    // A range proves the selection did not move; without one, any input since the capture might have.
+    const bool keyboardRoute = reread->replacementStrategy == ReplacementStrategy::keyboardClipboard;
+    bool passes = false;
+    if (request.expectedSelectedRange && current.selectedRange) {
+        passes = *request.expectedSelectedRange == *current.selectedRange;
+    } else if (request.expectedSelectedRange) {
+        passes = activityUnchanged;
+    } else if (!keyboardRoute) {
+        passes = activityUnchanged;
+    } else {
+        passes = !current.selectedRange || activityUnchanged;
+    }
+    if (!passes) return refuse(Reason::activityOrRange);
+
+    return replaceSelection(*reread, request.replacementText, allowClipboardFallback, keyboardRoute);
+}
+
+BridgeResult<void> MacOSAccessibilityAdapter::replaceSelection(const SelectionSnapshot& snapshot,
+                                                               const QString& replacement,
+                                                               bool allowClipboardFallback,
+                                                               bool justVerified) {
+    const SelectionPayload& payload = snapshot.payload;
+    if (snapshot.replacementStrategy == ReplacementStrategy::keyboardClipboard) {
+        if (!allowClipboardFallback) return unexpected(BridgeError::clipboardFallbackDisabled());
+        if (!justVerified) {
+            const auto text = keyboardClipboardFallback_->readSelectedText(
+                payload.processIdentifier, ClipboardSelectionReadPolicy::plain, {});
+            if (!text) return unexpected(text.error());
+            if (!canonicallyEqual(*text, payload.selectedText))
+                return unexpected(BridgeError::selectionChanged());
+        }
+        return keyboardClipboardFallback_->replaceSelectedText(replacement, payload.processIdentifier);
+    }
+
+    if (!payload.supportsDirectReplacement) return unexpected(BridgeError::directReplacementUnsupported());
+    const auto data = readSelectionData(snapshot.element);
+    if (!data) return unexpected(data.error());
+    if (!canonicallyEqual(data->text, payload.selectedText))
+        return unexpected(BridgeError::selectionChanged());
+    if (data->range) {
+        if (!payload.selectedRange || payload.selectedRange->location != data->range->location ||
+            payload.selectedRange->length != data->range->length) {
+            return unexpected(BridgeError::selectionChanged());
+        }
+    } else if (payload.selectedRange) {
+        return unexpected(BridgeError::selectionChanged());
+    }
+    const AXError result = snapshot.element->setAttributeValue(ax::SelectedText, replacement);
+    if (result != kAXErrorSuccess) return unexpected(BridgeError::replacementFailed(result));
+    return {};
 }
 
 void MacOSAccessibilityAdapter::raiseFocusedWindow(std::int32_t processIdentifier) {

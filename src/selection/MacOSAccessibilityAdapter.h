@@ -6,6 +6,7 @@
 
 #include "platform/Desktop.h"
 #include "selection/BridgeError.h"
+#include "selection/GuardedReplacementRequest.h"
 #include "selection/KeyboardClipboardFallback.h"
 #include "selection/SelectionPurpose.h"
 #include "selection/SelectionSnapshot.h"
@@ -48,6 +49,16 @@ public:
     // The one read entry, for every capture and for the guard's re-read.
     BridgeResult<SelectionSnapshot> readSelection(std::int64_t beforeLimit, std::int64_t afterLimit,
                                                   bool allowClipboardFallback, SelectionPurpose purpose);
+
+    // The guard, then the write: writes only while the selection is still the one the request describes;
+    // otherwise fails with selectionChanged after recording why in the replacement trace.
+    BridgeResult<void> replaceSelectionIfCurrent(const GuardedReplacementRequest& request,
+                                                 std::int64_t beforeLimit, std::int64_t afterLimit,
+                                                 bool allowClipboardFallback);
+    // The write with its last-moment comparison of text and range (on the keyboard route a fresh copy, unless
+    // the snapshot was just read that way).
+    BridgeResult<void> replaceSelection(const SelectionSnapshot& snapshot, const QString& replacement,
+                                        bool allowClipboardFallback, bool justVerified);
 
     void raiseFocusedWindow(std::int32_t processIdentifier);
     std::optional<CopyCommand> findCopyCommand(

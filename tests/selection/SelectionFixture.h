@@ -30,9 +30,9 @@ inline TracePairs captureTrace(std::int64_t route, std::int64_t error, std::int6
             {"web", web}};
 }
 
-class SelectionFixture : public ::testing::Test {
-protected:
-    SelectionFixture() {
+// Public so that tables of cases can build a fresh world per case.
+struct SelectionWorld {
+    SelectionWorld() {
         SelectionCaptureTrace::shared().reset();
         ReplacementGuardTrace::shared().reset();
     }
@@ -70,5 +70,7 @@ protected:
         d.pasteboard, d.keyEvents, d.workspace, d.clock, scheduler);
     MacOSAccessibilityAdapter adapter{d.desktop(), fallback};
 };
+
+class SelectionFixture : public ::testing::Test, public SelectionWorld {};
 
 }  // namespace quenmar::test
