@@ -458,6 +458,91 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelection(const SelectionSn
     return {};
 }
 
+BridgeResult<AccessibilityDiagnosticPayload> MacOSAccessibilityAdapter::diagnoseSelection() {
+    if (!desktop_.accessibility->isProcessTrusted(false)) {
+        return unexpected(BridgeError::accessibilityPermissionRequired());
+    }
+    const auto front = desktop_.workspace->frontmostApplication();
+    if (!front) return unexpected(BridgeError::focusedApplicationUnavailable(kAXErrorNoValue));
+    const AXElementRef applicationElement =
+        desktop_.accessibility->applicationElement(front->processIdentifier);
+
+    QList<AXElementRef> roots;
+    if (const AXElementRef focusedWindow =
+            copyOptionalElementAttribute(applicationElement, ax::FocusedWindow)) {
+        roots.append(focusedWindow);
+    } else {
+        roots = copyOptionalElementArrayAttribute(applicationElement, ax::Windows);
+    }
+    if (roots.isEmpty() && applicationElement) roots.append(applicationElement);
+
+    struct Queued {
+        AXElementRef element;
+        std::int64_t depth;
+        QString path;
+    };
+    std::deque<Queued> queue;
+    for (int i = 0; i < roots.size(); ++i) queue.push_back({roots[i], 0, QString::number(i)});
+    std::int64_t queued = roots.size();
+
+    AccessibilityDiagnosticPayload payload;
+    payload.applicationName = front->localizedName;
+    payload.bundleIdentifier = front->bundleIdentifier;
+    payload.processIdentifier = front->processIdentifier;
+    std::int64_t visited = 0;
+    while (!queue.empty() && visited < maximumSearchNodes) {
+        const Queued current = queue.front();
+        queue.pop_front();
+        ++visited;
+        const AXElementRef& element = current.element;
+
+        const QList<AXElementRef> children = copyOptionalElementArrayAttribute(element, ax::Children);
+        const AXResult selected = copyAttribute(element, ax::SelectedText);
+        bool settable = false;
+        const bool settableKnown =
+            element && element->isAttributeSettable(ax::SelectedText, settable) == kAXErrorSuccess;
+
+        AccessibilityNodeDiagnostic node;
+        node.path = current.path;
+        node.depth = current.depth;
+        node.selectedTextStatus = selected.error;
+        if (const auto* text = selected.ok() ? std::get_if<QString>(&selected.value) : nullptr) {
+            node.selectedTextLength = text->size();
+        }
+        node.selectedTextSettable = settableKnown && settable;
+        if (const auto range = copySelectedRange(element)) {
+            node.selectedRange = SelectionRangePayload{range->location, range->length};
+        }
+        node.role = copyOptionalStringAttribute(element, ax::Role);
+        node.subrole = copyOptionalStringAttribute(element, ax::Subrole);
+        node.identifier = copyOptionalStringAttribute(element, ax::Identifier);
+        node.focused = isFocused(element);
+        if (const auto value = copyOptionalStringAttribute(element, ax::Value))
+            node.valueLength = value->size();
+        node.childCount = children.size();
+        if (isRelevantDiagnostic(node)) payload.relevantNodes.append(node);
+
+        if (current.depth <= maximumExpandedDepth) {
+            for (int i = 0; i < children.size(); ++i) {
+                queue.push_back(
+                    {children[i], current.depth + 1, current.path + QLatin1Char('.') + QString::number(i)});
+            }
+            queued += children.size();
+        }
+    }
+    payload.scannedNodeCount = visited;
+    payload.truncated = visited < queued;
+    return payload;
+}
+
+bool MacOSAccessibilityAdapter::isRelevantDiagnostic(const AccessibilityNodeDiagnostic& node) {
+    if (node.focused || node.selectedTextStatus == kAXErrorSuccess || node.selectedRange) return true;
+    static const QStringList textRoles = {QStringLiteral("AXTextArea"), QStringLiteral("AXTextField"),
+                                          QStringLiteral("AXWebArea"), QStringLiteral("AXStaticText")};
+    if (node.role && textRoles.contains(*node.role)) return true;
+    return node.identifier && node.identifier->contains(QStringLiteral("editor"), Qt::CaseInsensitive);
+}
+
 void MacOSAccessibilityAdapter::raiseFocusedWindow(std::int32_t processIdentifier) {
     const AXElementRef applicationElement = desktop_.accessibility->applicationElement(processIdentifier);
     AXElementRef window = copyOptionalElementAttribute(applicationElement, ax::FocusedWindow);

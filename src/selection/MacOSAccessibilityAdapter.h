@@ -5,6 +5,7 @@
 // be used, finding the target's Copy menu item, and raising its window before a replacement.
 
 #include "platform/Desktop.h"
+#include "selection/AccessibilityDiagnosticPayload.h"
 #include "selection/BridgeError.h"
 #include "selection/GuardedReplacementRequest.h"
 #include "selection/KeyboardClipboardFallback.h"
@@ -59,6 +60,11 @@ public:
     // the snapshot was just read that way).
     BridgeResult<void> replaceSelection(const SelectionSnapshot& snapshot, const QString& replacement,
                                         bool allowClipboardFallback, bool justVerified);
+
+    // Walks the front application's window tree (bounded like the focused-descendant search) and reports
+    // the elements that look like text.
+    BridgeResult<AccessibilityDiagnosticPayload> diagnoseSelection();
+    static bool isRelevantDiagnostic(const AccessibilityNodeDiagnostic& node);
 
     void raiseFocusedWindow(std::int32_t processIdentifier);
     std::optional<CopyCommand> findCopyCommand(
