@@ -222,7 +222,7 @@ QByteArray encodedGeneric(const QByteArray& generic) { return generic.toBase64()
 
 OSStatus SecretServiceKeychain::add(const KeychainItem& item) {
     if (!holdable(item.service) || !holdable(item.account)) return errSecParam;
-    std::lock_guard guard(mutex_);
+    std::lock_guard guard(addMutex_);
     GRef<SecretService> service;
     if (OSStatus status = connect(service)) return status;
 
@@ -260,7 +260,6 @@ KeychainCopyResult SecretServiceKeychain::copy(const QString& service, const QSt
                                                KeychainInteraction interaction) {
     if (!holdable(service) || !holdable(account)) return {errSecParam, std::nullopt};
     const bool interactive = interaction == KeychainInteraction::allowed;
-    std::lock_guard guard(mutex_);
     GRef<SecretService> connection;
     if (OSStatus status = connect(connection)) return {status, std::nullopt};
 
@@ -280,7 +279,6 @@ KeychainCopyResult SecretServiceKeychain::copy(const QString& service, const QSt
 OSStatus SecretServiceKeychain::update(const QString& service, const QString& account,
                                        const KeychainChanges& changes) {
     if (!holdable(service) || !holdable(account)) return errSecParam;
-    std::lock_guard guard(mutex_);
     GRef<SecretService> connection;
     if (OSStatus status = connect(connection)) return status;
 
@@ -321,7 +319,6 @@ OSStatus SecretServiceKeychain::update(const QString& service, const QString& ac
 
 OSStatus SecretServiceKeychain::remove(const QString& service, const QString& account) {
     if (!holdable(service) || !holdable(account)) return errSecParam;
-    std::lock_guard guard(mutex_);
     GRef<SecretService> connection;
     if (OSStatus status = connect(connection)) return status;
 
@@ -341,7 +338,6 @@ KeychainListResult SecretServiceKeychain::list(const QString& service, bool with
                                                KeychainInteraction interaction) {
     if (!holdable(service)) return {errSecParam, {}};
     const bool interactive = interaction == KeychainInteraction::allowed;
-    std::lock_guard guard(mutex_);
     GRef<SecretService> connection;
     if (OSStatus status = connect(connection)) return {status, {}};
 

@@ -24,9 +24,10 @@ public:
     KeychainListResult list(const QString& service, bool withData, KeychainInteraction interaction) override;
 
 private:
-    // One call at a time: keeps add's duplicate check and the write that follows together, and keeps
-    // libsecret's shared connection out of concurrent use.
-    std::mutex mutex_;
+    // Keeps add's duplicate check and the creation that follows together. Other calls run side by side
+    // (libsecret's synchronous calls may come from any thread), so a call waiting for an unlock prompt
+    // holds up no other.
+    std::mutex addMutex_;
 };
 
 }  // namespace quenmar::platform
