@@ -80,11 +80,13 @@ public:
     virtual KeychainCopyResult copy(const QString& service, const QString& account, bool withData,
                                     KeychainInteraction interaction) = 0;
     // Changes the item of a service and account; errSecItemNotFound when there is none.
-    virtual OSStatus update(const QString& service, const QString& account, const KeychainChanges& changes) = 0;
+    virtual OSStatus update(const QString& service, const QString& account,
+                            const KeychainChanges& changes) = 0;
     // Deletes the item of a service and account; errSecItemNotFound when there is none.
     virtual OSStatus remove(const QString& service, const QString& account) = 0;
     // Every item of a service; errSecItemNotFound when there is none.
-    virtual KeychainListResult list(const QString& service, bool withData, KeychainInteraction interaction) = 0;
+    virtual KeychainListResult list(const QString& service, bool withData,
+                                    KeychainInteraction interaction) = 0;
 };
 
 // The keychain of this desktop session (a process-wide object, created on first use).

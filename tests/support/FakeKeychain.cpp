@@ -12,7 +12,9 @@ std::optional<OSStatus> FakeKeychain::injected(Operation operation) {
     return status;
 }
 
-void FakeKeychain::record(Call call) { calls_.append(std::move(call)); }
+void FakeKeychain::record(Call call) {
+    calls_.append(std::move(call));
+}
 
 OSStatus FakeKeychain::add(const KeychainItem& item) {
     std::lock_guard guard(mutex_);
@@ -36,7 +38,8 @@ KeychainCopyResult FakeKeychain::copy(const QString& service, const QString& acc
     return {errSecSuccess, item};
 }
 
-OSStatus FakeKeychain::update(const QString& service, const QString& account, const KeychainChanges& changes) {
+OSStatus FakeKeychain::update(const QString& service, const QString& account,
+                              const KeychainChanges& changes) {
     std::lock_guard guard(mutex_);
     record({Operation::update, service, account});
     if (auto status = injected(Operation::update)) return *status;
@@ -55,7 +58,8 @@ OSStatus FakeKeychain::remove(const QString& service, const QString& account) {
     return items_.erase({service, account}) > 0 ? errSecSuccess : errSecItemNotFound;
 }
 
-KeychainListResult FakeKeychain::list(const QString& service, bool withData, KeychainInteraction interaction) {
+KeychainListResult FakeKeychain::list(const QString& service, bool withData,
+                                      KeychainInteraction interaction) {
     std::lock_guard guard(mutex_);
     record({Operation::list, service, {}, withData, interaction});
     if (auto status = injected(Operation::list)) return {*status, {}};

@@ -9,7 +9,8 @@ Result<std::optional<QString>, APIKeyStoreError> InMemoryConnectionSecretStore::
     return std::optional<QString>(*value);
 }
 
-Result<void, APIKeyStoreError> InMemoryConnectionSecretStore::save(const QString& secret, const QString& account) {
+Result<void, APIKeyStoreError> InMemoryConnectionSecretStore::save(const QString& secret,
+                                                                   const QString& account) {
     std::lock_guard guard(lock_);
     values_.insert(account, secret);
     return {};

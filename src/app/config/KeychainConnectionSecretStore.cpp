@@ -14,7 +14,9 @@ std::mutex& interactionLock() {
     return lock;
 }
 
-QString label(const QString& account) { return QStringLiteral("Quenmar \u2014 ") + account; }
+QString label(const QString& account) {
+    return QStringLiteral("Quenmar \u2014 ") + account;
+}
 
 bool isRecreatable(const QString& account) {
     for (const QString& prefix : ConnectionSecretPolicy::cachePrefixes) {
@@ -25,8 +27,8 @@ bool isRecreatable(const QString& account) {
 
 }  // namespace
 
-KeychainConnectionSecretStore::KeychainConnectionSecretStore(Keychain& keychain, Reader reader, Adopter adopter,
-                                                             AccountLister accountLister)
+KeychainConnectionSecretStore::KeychainConnectionSecretStore(Keychain& keychain, Reader reader,
+                                                             Adopter adopter, AccountLister accountLister)
     : keychain_(keychain),
       service_(QStringLiteral("com.quenmar.app.connection")),
       reader_(std::move(reader)),
@@ -46,7 +48,8 @@ ConnectionSecretRead KeychainConnectionSecretStore::read(const QString& account,
     if (result.status == errSecItemNotFound) return ConnectionSecretRead::missing();
     if (result.status != errSecSuccess) return ConnectionSecretRead::failed(result.status);
     if (result.item && result.item->data) {
-        if (std::optional<QString> text = decodeUtf8(*result.item->data)) return ConnectionSecretRead::found(*text);
+        if (std::optional<QString> text = decodeUtf8(*result.item->data))
+            return ConnectionSecretRead::found(*text);
     }
     return ConnectionSecretRead::failed(errSecSuccess);
 }
@@ -80,8 +83,10 @@ Result<std::optional<QString>, APIKeyStoreError> KeychainConnectionSecretStore::
             cache_.insert(account, first.text);
             return std::optional<QString>(first.text);
         }
-        case ConnectionSecretRead::Kind::missing: return std::optional<QString>();
-        case ConnectionSecretRead::Kind::failed: break;
+        case ConnectionSecretRead::Kind::missing:
+            return std::optional<QString>();
+        case ConnectionSecretRead::Kind::failed:
+            break;
     }
 
     if (isRecreatable(account)) return std::optional<QString>();
@@ -101,7 +106,8 @@ Result<std::optional<QString>, APIKeyStoreError> KeychainConnectionSecretStore::
     return APIKeyStoreError::keychain(first.status);
 }
 
-Result<void, APIKeyStoreError> KeychainConnectionSecretStore::save(const QString& secret, const QString& account) {
+Result<void, APIKeyStoreError> KeychainConnectionSecretStore::save(const QString& secret,
+                                                                   const QString& account) {
     const KeychainChanges changes{secret.toUtf8(), label(account), std::nullopt};
     OSStatus status = keychain_.update(service_, account, changes);
     if (status == errSecItemNotFound) status = keychain_.add(newItem(secret, account));

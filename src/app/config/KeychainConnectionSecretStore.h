@@ -30,8 +30,8 @@ struct ConnectionSecretRead {
     static ConnectionSecretRead missing() { return {Kind::missing, {}, 0}; }
 
     Kind kind = Kind::missing;
-    QString text;               // found
-    std::int32_t status = 0;    // failed
+    QString text;             // found
+    std::int32_t status = 0;  // failed
 
     friend bool operator==(const ConnectionSecretRead&, const ConnectionSecretRead&) = default;
 };

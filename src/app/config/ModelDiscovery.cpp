@@ -22,9 +22,9 @@ namespace {
 
 // Path segments that name an inference operation rather than the API base. Exact and case-sensitive.
 bool isInferenceSegment(const QString& segment) {
-    static const QSet<QString> segments{QStringLiteral("chat"),     QStringLiteral("completions"),
+    static const QSet<QString> segments{QStringLiteral("chat"),      QStringLiteral("completions"),
                                         QStringLiteral("responses"), QStringLiteral("messages"),
-                                        QStringLiteral("generate"), QStringLiteral("invoke")};
+                                        QStringLiteral("generate"),  QStringLiteral("invoke")};
     return segments.contains(segment);
 }
 
@@ -40,12 +40,12 @@ std::optional<QUrl> withSegments(QUrl url, const QStringList& segments) {
 
 // A header value may not carry control characters: a line break would start a header of its own.
 bool isHeaderSafe(const QString& value) {
-    return std::none_of(value.cbegin(), value.cend(), [](QChar c) {
-        return (c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7f;
-    });
+    return std::none_of(value.cbegin(), value.cend(),
+                        [](QChar c) { return (c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7f; });
 }
 
-// A model name from one reply entry: absent and null are no name, other non-text values make the reply invalid.
+// A model name from one reply entry: absent and null are no name, other non-text values make the reply
+// invalid.
 bool optionalText(const QJsonObject& object, const QString& key, std::optional<QString>& text) {
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull()) return true;
@@ -55,7 +55,8 @@ bool optionalText(const QJsonObject& object, const QString& key, std::optional<Q
 }
 
 std::optional<QStringList> rawNames(const QJsonObject& reply, AIProvider provider) {
-    const QJsonValue list = reply.value(provider == AIProvider::ollama ? QStringLiteral("models") : QStringLiteral("data"));
+    const QJsonValue list =
+        reply.value(provider == AIProvider::ollama ? QStringLiteral("models") : QStringLiteral("data"));
     if (!list.isArray()) return std::nullopt;
     QStringList names;
     for (const QJsonValue& entry : list.toArray()) {
@@ -85,7 +86,8 @@ std::optional<QStringList> rawNames(const QJsonObject& reply, AIProvider provide
 
 Result<QUrl, ModelDiscoveryError> endpoint(const AppConfiguration& configuration) {
     QUrl url(configuration.ollamaURL, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) return ModelDiscoveryError::invalidEndpoint();
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return ModelDiscoveryError::invalidEndpoint();
 
     const bool ollama = configuration.provider == AIProvider::ollama;
     const QString listSegment = ollama ? QStringLiteral("tags") : QStringLiteral("models");
@@ -104,7 +106,8 @@ Result<std::optional<QUrl>, ModelDiscoveryError> runningEndpoint(const AppConfig
     auto list = endpoint(configuration);
     if (!list) return list.error();
     QStringList segments = segmentsOf(*list);
-    if (segments.isEmpty() || segments.last() != QStringLiteral("tags")) return ModelDiscoveryError::invalidEndpoint();
+    if (segments.isEmpty() || segments.last() != QStringLiteral("tags"))
+        return ModelDiscoveryError::invalidEndpoint();
     segments.last() = QStringLiteral("ps");
     const auto result = withSegments(*list, segments);
     if (!result) return ModelDiscoveryError::invalidEndpoint();

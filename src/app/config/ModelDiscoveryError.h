@@ -11,7 +11,9 @@ public:
     enum class Case { unsuccessfulResponse, invalidEndpoint, invalidResponse, noModels };
 
     // The reply's HTTP status was not a success (raised by whoever sent the request).
-    static ModelDiscoveryError unsuccessfulResponse(int status) { return {Case::unsuccessfulResponse, status}; }
+    static ModelDiscoveryError unsuccessfulResponse(int status) {
+        return {Case::unsuccessfulResponse, status};
+    }
     static ModelDiscoveryError invalidEndpoint() { return {Case::invalidEndpoint, 0}; }
     static ModelDiscoveryError invalidResponse() { return {Case::invalidResponse, 0}; }
     static ModelDiscoveryError noModels() { return {Case::noModels, 0}; }

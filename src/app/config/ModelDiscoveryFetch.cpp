@@ -12,8 +12,12 @@ namespace {
 
 using Outcome = Result<QStringList, ModelListFetchError>;
 
-ModelListFetchError discoveryFailure(ModelDiscoveryError error) { return ModelListFetchError{error, {}}; }
-ModelListFetchError transferFailure(QString description) { return ModelListFetchError{std::nullopt, description}; }
+ModelListFetchError discoveryFailure(ModelDiscoveryError error) {
+    return ModelListFetchError{error, {}};
+}
+ModelListFetchError transferFailure(QString description) {
+    return ModelListFetchError{std::nullopt, description};
+}
 
 Outcome outcome(QNetworkReply* reply, AIProvider provider) {
     const QNetworkReply::NetworkError error = reply->error();
@@ -54,7 +58,8 @@ void fetch(QNetworkAccessManager& network, QNetworkRequest request, AIProvider p
             Qt::QueuedConnection);
         return;
     }
-    if (request.transferTimeout() <= 0) request.setTransferTimeout(QNetworkRequest::DefaultTransferTimeoutConstant);
+    if (request.transferTimeout() <= 0)
+        request.setTransferTimeout(QNetworkRequest::DefaultTransferTimeoutConstant);
 
     QNetworkReply* reply = network.get(request);
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);

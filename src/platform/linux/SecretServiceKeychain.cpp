@@ -63,10 +63,17 @@ OSStatus failure(GError* error, const char* operation) {
     OSStatus status = errSecInternalComponent;
     if (error->domain == SECRET_ERROR) {
         switch (error->code) {
-            case SECRET_ERROR_IS_LOCKED: status = errSecInteractionNotAllowed; break;
-            case SECRET_ERROR_NO_SUCH_OBJECT: status = errSecItemNotFound; break;
-            case SECRET_ERROR_ALREADY_EXISTS: status = errSecDuplicateItem; break;
-            default: break;
+            case SECRET_ERROR_IS_LOCKED:
+                status = errSecInteractionNotAllowed;
+                break;
+            case SECRET_ERROR_NO_SUCH_OBJECT:
+                status = errSecItemNotFound;
+                break;
+            case SECRET_ERROR_ALREADY_EXISTS:
+                status = errSecDuplicateItem;
+                break;
+            default:
+                break;
         }
     } else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
         status = errSecUserCanceled;
@@ -81,7 +88,9 @@ OSStatus failure(GError* error, const char* operation) {
     return status;
 }
 
-bool holdable(const QString& text) { return !text.contains(QChar(u'\0')); }
+bool holdable(const QString& text) {
+    return !text.contains(QChar(u'\0'));
+}
 
 Attributes newAttributes() {
     return Attributes(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free));
@@ -116,8 +125,8 @@ OSStatus connect(GRef<SecretService>& service) {
 // The default collection, or none when the keyring has no default collection yet.
 OSStatus defaultCollection(SecretService* service, GRef<SecretCollection>& collection) {
     GError* error = nullptr;
-    collection.reset(secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
-                                                      nullptr, &error));
+    collection.reset(secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                      SECRET_COLLECTION_NONE, nullptr, &error));
     if (error) return failure(error, "finding the default collection");
     return errSecSuccess;
 }
@@ -145,8 +154,8 @@ OSStatus search(SecretService* service, GHashTable* attributes, bool unlockItems
     if (unlockItems) flags |= SECRET_SEARCH_UNLOCK;
     if (loadSecrets) flags |= SECRET_SEARCH_LOAD_SECRETS;
     GError* error = nullptr;
-    GList* items = secret_service_search_sync(service, schema(), attributes, static_cast<SecretSearchFlags>(flags),
-                                              nullptr, &error);
+    GList* items = secret_service_search_sync(service, schema(), attributes,
+                                              static_cast<SecretSearchFlags>(flags), nullptr, &error);
     if (error) {
         g_list_free_full(items, g_object_unref);
         return failure(error, "searching the keyring");
@@ -176,7 +185,9 @@ OSStatus find(SecretService* service, GHashTable* attributes, bool interactive, 
 }
 
 // The answer for items that stayed locked: refused without interaction, dismissed with it.
-OSStatus lockedStatus(bool interactive) { return interactive ? errSecUserCanceled : errSecInteractionNotAllowed; }
+OSStatus lockedStatus(bool interactive) {
+    return interactive ? errSecUserCanceled : errSecInteractionNotAllowed;
+}
 
 QByteArray attribute(GHashTable* attributes, const char* key, bool& present) {
     const auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, key));
@@ -206,7 +217,8 @@ OSStatus toItem(SecretItem* secretItem, bool withData, KeychainItem& item) {
     Value value(secret_item_get_secret(secretItem));
     if (!value) {
         GError* error = nullptr;
-        if (!secret_item_load_secret_sync(secretItem, nullptr, &error)) return failure(error, "reading a secret");
+        if (!secret_item_load_secret_sync(secretItem, nullptr, &error))
+            return failure(error, "reading a secret");
         value.reset(secret_item_get_secret(secretItem));
         if (!value) return errSecInternalComponent;
     }
@@ -216,7 +228,9 @@ OSStatus toItem(SecretItem* secretItem, bool withData, KeychainItem& item) {
     return errSecSuccess;
 }
 
-QByteArray encodedGeneric(const QByteArray& generic) { return generic.toBase64(); }
+QByteArray encodedGeneric(const QByteArray& generic) {
+    return generic.toBase64();
+}
 
 }  // namespace
 
@@ -235,7 +249,8 @@ OSStatus SecretServiceKeychain::add(const KeychainItem& item) {
     if (OSStatus status = defaultCollection(service.get(), collection)) return status;
     GError* error = nullptr;
     if (!collection) {
-        collection.reset(secret_collection_create_sync(service.get(), "Default keyring", SECRET_COLLECTION_DEFAULT,
+        collection.reset(secret_collection_create_sync(service.get(), "Default keyring",
+                                                       SECRET_COLLECTION_DEFAULT,
                                                        SECRET_COLLECTION_CREATE_NONE, nullptr, &error));
         if (!collection) return failure(error, "creating the default collection");
     }
@@ -250,8 +265,9 @@ OSStatus SecretServiceKeychain::add(const KeychainItem& item) {
     // The keyring wants a label; without one the service stands in, as desktop keyring managers show it.
     const QByteArray label = item.label.value_or(item.service).toUtf8();
     Value value = secretValue(item.data.value_or(QByteArray()));
-    GRef<SecretItem> created(secret_item_create_sync(collection.get(), schema(), attributes.get(), label.constData(),
-                                                     value.get(), SECRET_ITEM_CREATE_NONE, nullptr, &error));
+    GRef<SecretItem> created(secret_item_create_sync(collection.get(), schema(), attributes.get(),
+                                                     label.constData(), value.get(), SECRET_ITEM_CREATE_NONE,
+                                                     nullptr, &error));
     if (!created) return failure(error, "adding an item");
     return errSecSuccess;
 }
@@ -272,7 +288,8 @@ KeychainCopyResult SecretServiceKeychain::copy(const QString& service, const QSt
         return {matches.locked.empty() ? errSecItemNotFound : lockedStatus(interactive), std::nullopt};
     }
     KeychainItem item;
-    if (OSStatus status = toItem(matches.unlocked.front().get(), withData, item)) return {status, std::nullopt};
+    if (OSStatus status = toItem(matches.unlocked.front().get(), withData, item))
+        return {status, std::nullopt};
     return {errSecSuccess, std::move(item)};
 }
 
@@ -297,7 +314,8 @@ OSStatus SecretServiceKeychain::update(const QString& service, const QString& ac
             }
         }
         if (changes.label) {
-            if (!secret_item_set_label_sync(item.get(), changes.label->toUtf8().constData(), nullptr, &error)) {
+            if (!secret_item_set_label_sync(item.get(), changes.label->toUtf8().constData(), nullptr,
+                                            &error)) {
                 return failure(error, "changing a label");
             }
         }

@@ -31,7 +31,8 @@ TEST(APIKeyStoreError, MessagesCarryTheStatus) {
               QStringLiteral("Could not access the API key in Keychain (status -25293)."));
     EXPECT_EQ(APIKeyStoreError::keychain(0).message(),
               QStringLiteral("Could not access the API key in Keychain (status 0)."));
-    EXPECT_EQ(APIKeyStoreError::missing().message(), QStringLiteral("Enter an API key before enabling authentication."));
+    EXPECT_EQ(APIKeyStoreError::missing().message(),
+              QStringLiteral("Enter an API key before enabling authentication."));
 }
 
 class KeychainAPIKeyStoreTest : public ::testing::Test {
@@ -122,7 +123,8 @@ TEST_F(KeychainAPIKeyStoreTest, FailedReadsAreReportedAndNotCached) {
     const auto failed = store.load(AIProvider::openAI);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), APIKeyStoreError::keychain(-25293));
-    EXPECT_EQ(failed.error().message(), QStringLiteral("Could not access the API key in Keychain (status -25293)."));
+    EXPECT_EQ(failed.error().message(),
+              QStringLiteral("Could not access the API key in Keychain (status -25293)."));
     EXPECT_EQ(*store.load(AIProvider::openAI), std::optional<QString>(QStringLiteral("sk")));
 
     // A failing bearer-token read fails the Ollama lookup, uncached too.

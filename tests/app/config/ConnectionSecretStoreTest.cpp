@@ -67,7 +67,8 @@ TEST_F(KeychainConnectionSecretStoreTest, SaveCreatesLabelledItemThenUpdatesItIn
 
     // Saved values are answered from the cache.
     keychain.clearCalls();
-    EXPECT_EQ(*store.load(QStringLiteral("redis/cache")), std::optional<QString>(QStringLiteral(" new value ")));
+    EXPECT_EQ(*store.load(QStringLiteral("redis/cache")),
+              std::optional<QString>(QStringLiteral(" new value ")));
     EXPECT_EQ(*store.load(QStringLiteral("pg/prod")), std::optional<QString>(QStringLiteral("s3cret")));
     EXPECT_TRUE(keychain.calls().isEmpty());
 }
@@ -154,13 +155,27 @@ TEST_F(KeychainConnectionSecretStoreTest, FailuresThatAreNotRetriedOrRetriedInVa
         int copies;
     };
     const Case cases[] = {
-        {"recreatable account", QStringLiteral("splunksession/prod"), {errSecInteractionNotAllowed}, std::nullopt, 1},
-        {"recreatable, other status", QStringLiteral("splunksession/x"), {errSecNotAvailable}, std::nullopt, 1},
+        {"recreatable account",
+         QStringLiteral("splunksession/prod"),
+         {errSecInteractionNotAllowed},
+         std::nullopt,
+         1},
+        {"recreatable, other status",
+         QStringLiteral("splunksession/x"),
+         {errSecNotAvailable},
+         std::nullopt,
+         1},
         {"other status", QStringLiteral("pg/prod"), {errSecNotAvailable}, errSecNotAvailable, 1},
-        {"interactive read dismissed", QStringLiteral("pg/prod"), {errSecInteractionNotAllowed, errSecUserCanceled},
-         errSecInteractionNotAllowed, 2},
-        {"interactive read finds nothing", QStringLiteral("pg/prod"), {errSecAuthFailed, errSecItemNotFound},
-         errSecAuthFailed, 2},
+        {"interactive read dismissed",
+         QStringLiteral("pg/prod"),
+         {errSecInteractionNotAllowed, errSecUserCanceled},
+         errSecInteractionNotAllowed,
+         2},
+        {"interactive read finds nothing",
+         QStringLiteral("pg/prod"),
+         {errSecAuthFailed, errSecItemNotFound},
+         errSecAuthFailed,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,11 +273,14 @@ TEST(KeychainConnectionSecretStoreHooks, ReaderAdopterAndListerStandInForTheKeyc
                 return interactive ? ConnectionSecretRead::found(QStringLiteral("kb-secret"))
                                    : ConnectionSecretRead::failed(errSecInteractionNotAllowed);
             }
-            if (account == QStringLiteral("pg/prod")) return ConnectionSecretRead::found(QStringLiteral("pg-secret"));
+            if (account == QStringLiteral("pg/prod"))
+                return ConnectionSecretRead::found(QStringLiteral("pg-secret"));
             return ConnectionSecretRead::missing();
         },
         [&](const QString& secret, const QString& account) { adopted.append(account + u'=' + secret); },
-        [] { return Result<QStringList, APIKeyStoreError>(QStringList{"pg/prod", "gone/x", "kb/docs"}); });
+        [] {
+            return Result<QStringList, APIKeyStoreError>(QStringList{"pg/prod", "gone/x", "kb/docs"});
+        });
 
     const auto secrets = store.all();
     ASSERT_TRUE(secrets);
@@ -275,8 +293,9 @@ TEST(KeychainConnectionSecretStoreHooks, ReaderAdopterAndListerStandInForTheKeyc
     EXPECT_EQ(adopted, QStringList{QStringLiteral("kb/docs=kb-secret")});
     EXPECT_TRUE(keychain.calls().isEmpty());
 
-    KeychainConnectionSecretStore failing(keychain, {}, {},
-                                          [] { return Result<QStringList, APIKeyStoreError>(APIKeyStoreError::keychain(-25291)); });
+    KeychainConnectionSecretStore failing(keychain, {}, {}, [] {
+        return Result<QStringList, APIKeyStoreError>(APIKeyStoreError::keychain(-25291));
+    });
     const auto failed = failing.all();
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), APIKeyStoreError::keychain(-25291));

@@ -60,25 +60,30 @@ QDBusMessage callSecrets(const QString& interface, const QString& method, const 
 }
 
 QString defaultCollection() {
-    const QDBusMessage reply = callSecrets(kServiceInterface, QStringLiteral("ReadAlias"), {QStringLiteral("default")});
+    const QDBusMessage reply =
+        callSecrets(kServiceInterface, QStringLiteral("ReadAlias"), {QStringLiteral("default")});
     if (reply.type() != QDBusMessage::ReplyMessage) return {};
     return reply.arguments().value(0).value<QDBusObjectPath>().path();
 }
 
 bool lockCollection(const QString& path) {
-    const QDBusMessage reply = callSecrets(kServiceInterface, QStringLiteral("Lock"),
-                                           {QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(path)})});
+    const QDBusMessage reply =
+        callSecrets(kServiceInterface, QStringLiteral("Lock"),
+                    {QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(path)})});
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 // Unlocks without a prompt through the keyring daemon's own interface, with the session's password.
 bool unlockCollection(const QString& path) {
     qDBusRegisterMetaType<DBusSecret>();
-    const QDBusMessage session = callSecrets(kServiceInterface, QStringLiteral("OpenSession"),
-                                             {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+    const QDBusMessage session =
+        callSecrets(kServiceInterface, QStringLiteral("OpenSession"),
+                    {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
     if (session.type() != QDBusMessage::ReplyMessage) return false;
     const QString password = qEnvironmentVariable("HS_KEYRING_PASSWORD", QStringLiteral("ci-keyring"));
-    const DBusSecret secret{session.arguments().value(1).value<QDBusObjectPath>(), {}, password.toUtf8(),
+    const DBusSecret secret{session.arguments().value(1).value<QDBusObjectPath>(),
+                            {},
+                            password.toUtf8(),
                             QStringLiteral("text/plain")};
     const QDBusMessage reply =
         callSecrets(QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
@@ -91,7 +96,8 @@ class KeychainDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The stores use the application's own services: never run them against a user's real keyring.
-        if (!qEnvironmentVariableIsSet("HS_DIR")) GTEST_SKIP() << "needs the headless session's scratch keyring";
+        if (!qEnvironmentVariableIsSet("HS_DIR"))
+            GTEST_SKIP() << "needs the headless session's scratch keyring";
         collection_ = defaultCollection();
         ASSERT_FALSE(collection_.isEmpty()) << "no default Secret Service collection";
     }
@@ -113,7 +119,8 @@ protected:
     }
 
     Keychain& keychain = systemKeychain();
-    const QString service = QStringLiteral("com.quenmar.app.desktop-test.%1").arg(QCoreApplication::applicationPid());
+    const QString service =
+        QStringLiteral("com.quenmar.app.desktop-test.%1").arg(QCoreApplication::applicationPid());
     QString collection_;
     bool locked_ = false;
 };
@@ -129,7 +136,8 @@ TEST_F(KeychainDesktopTest, EveryOperationRoundTrips) {
     item.accessibility = KeychainAccessibility::afterFirstUnlockThisDeviceOnly;
     item.data = binary;
 
-    EXPECT_EQ(keychain.copy(service, item.account, true, KeychainInteraction::notAllowed).status, errSecItemNotFound);
+    EXPECT_EQ(keychain.copy(service, item.account, true, KeychainInteraction::notAllowed).status,
+              errSecItemNotFound);
     EXPECT_EQ(keychain.list(service, false, KeychainInteraction::notAllowed).status, errSecItemNotFound);
     ASSERT_EQ(keychain.add(item), errSecSuccess);
     EXPECT_EQ(keychain.add(item), errSecDuplicateItem);
@@ -142,7 +150,8 @@ TEST_F(KeychainDesktopTest, EveryOperationRoundTrips) {
     EXPECT_EQ(copied.item->generic, generic);
     EXPECT_EQ(copied.item->accessibility, KeychainAccessibility::afterFirstUnlockThisDeviceOnly);
     EXPECT_EQ(copied.item->data, binary);
-    EXPECT_EQ(keychain.copy(service, item.account, false, KeychainInteraction::allowed).item->data, std::nullopt);
+    EXPECT_EQ(keychain.copy(service, item.account, false, KeychainInteraction::allowed).item->data,
+              std::nullopt);
 
     // A second item without label, generic attribute or accessibility.
     KeychainItem plain;
@@ -156,9 +165,10 @@ TEST_F(KeychainDesktopTest, EveryOperationRoundTrips) {
     EXPECT_EQ(copied.item->generic, std::nullopt);
     EXPECT_EQ(copied.item->accessibility, std::nullopt);
 
-    ASSERT_EQ(keychain.update(service, item.account, KeychainChanges{QByteArray("new"), QStringLiteral("relabelled"),
-                                                                     QByteArray("g2")}),
-              errSecSuccess);
+    ASSERT_EQ(
+        keychain.update(service, item.account,
+                        KeychainChanges{QByteArray("new"), QStringLiteral("relabelled"), QByteArray("g2")}),
+        errSecSuccess);
     copied = keychain.copy(service, item.account, true, KeychainInteraction::notAllowed);
     ASSERT_EQ(copied.status, errSecSuccess);
     EXPECT_EQ(copied.item->data, QByteArray("new"));
@@ -166,7 +176,8 @@ TEST_F(KeychainDesktopTest, EveryOperationRoundTrips) {
     EXPECT_EQ(copied.item->generic, QByteArray("g2"));
     EXPECT_EQ(copied.item->accessibility, KeychainAccessibility::afterFirstUnlockThisDeviceOnly);
     // An update of the data alone leaves the rest.
-    ASSERT_EQ(keychain.update(service, item.account, KeychainChanges{QByteArray("newer"), {}, {}}), errSecSuccess);
+    ASSERT_EQ(keychain.update(service, item.account, KeychainChanges{QByteArray("newer"), {}, {}}),
+              errSecSuccess);
     copied = keychain.copy(service, item.account, true, KeychainInteraction::notAllowed);
     EXPECT_EQ(copied.item->label, QStringLiteral("relabelled"));
     EXPECT_EQ(copied.item->generic, QByteArray("g2"));
@@ -185,7 +196,8 @@ TEST_F(KeychainDesktopTest, EveryOperationRoundTrips) {
     EXPECT_EQ(keychain.remove(service, item.account), errSecItemNotFound);
     EXPECT_EQ(keychain.remove(service, plain.account), errSecSuccess);
     EXPECT_EQ(keychain.list(service, true, KeychainInteraction::allowed).status, errSecItemNotFound);
-    EXPECT_EQ(keychain.copy(service, QString::fromUtf8("nul\0inside", 10), true, KeychainInteraction::allowed).status,
+    EXPECT_EQ(keychain.copy(service, QString::fromUtf8("nul\0inside", 10), true, KeychainInteraction::allowed)
+                  .status,
               errSecParam);
 }
 
@@ -215,8 +227,10 @@ TEST_F(KeychainDesktopTest, StoresRoundTripThroughTheKeyring) {
     ASSERT_TRUE(apiKey);
     ASSERT_EQ(*apiKey, std::nullopt) << "the scratch keyring already holds an Anthropic key";
     ASSERT_TRUE(KeychainAPIKeyStore().save(QStringLiteral(" sk-ant \n"), AIProvider::anthropic));
-    EXPECT_EQ(*KeychainAPIKeyStore().load(AIProvider::anthropic), std::optional<QString>(QStringLiteral("sk-ant")));
-    EXPECT_EQ(keychain.remove(QStringLiteral("com.quenmar.app.api-auth"), QStringLiteral("anthropic")), errSecSuccess);
+    EXPECT_EQ(*KeychainAPIKeyStore().load(AIProvider::anthropic),
+              std::optional<QString>(QStringLiteral("sk-ant")));
+    EXPECT_EQ(keychain.remove(QStringLiteral("com.quenmar.app.api-auth"), QStringLiteral("anthropic")),
+              errSecSuccess);
 
     KeychainEmbeddingKeyStore embedding(service, QStringLiteral("metric-embedding"));
     ASSERT_TRUE(embedding.save(QStringLiteral(" emb ")));
@@ -239,7 +253,8 @@ TEST_F(KeychainDesktopTest, LockedCollectionRefusesReadsWithoutInteraction) {
     // Not "not found": a locked collection may hold the item.
     EXPECT_EQ(keychain.copy(service, QStringLiteral("absent"), true, KeychainInteraction::notAllowed).status,
               errSecInteractionNotAllowed);
-    EXPECT_EQ(keychain.list(service, false, KeychainInteraction::notAllowed).status, errSecInteractionNotAllowed);
+    EXPECT_EQ(keychain.list(service, false, KeychainInteraction::notAllowed).status,
+              errSecInteractionNotAllowed);
     unlock();
 
     const auto copied = keychain.copy(service, item.account, true, KeychainInteraction::notAllowed);

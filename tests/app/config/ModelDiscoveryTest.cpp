@@ -30,9 +30,10 @@ TEST(ModelDiscoveryError, Messages) {
               QStringLiteral("Could not derive a model-list endpoint from the provider endpoint."));
     EXPECT_EQ(ModelDiscoveryError::invalidResponse().message(),
               QStringLiteral("The model-list endpoint returned an invalid response."));
-    EXPECT_EQ(ModelDiscoveryError::noModels().message(),
-              QStringLiteral("Connected successfully, but the endpoint returned no models. You can still enter a "
-                             "model name manually."));
+    EXPECT_EQ(
+        ModelDiscoveryError::noModels().message(),
+        QStringLiteral("Connected successfully, but the endpoint returned no models. You can still enter a "
+                       "model name manually."));
     EXPECT_EQ(message(ModelDiscoveryRequestError(APIKeyStoreError::missing())),
               QStringLiteral("Enter an API key before enabling authentication."));
 }
@@ -50,8 +51,10 @@ TEST(ModelDiscoveryEndpoint, DerivesTheListURLFromTheProviderEndpoint) {
         {AIProvider::ollama, "http://127.0.0.1:11434", "http://127.0.0.1:11434/api/tags"},
         {AIProvider::ollama, "http://127.0.0.1:11434/", "http://127.0.0.1:11434/api/tags"},
         {AIProvider::ollama, "http://127.0.0.1:11434/api/tags", "http://127.0.0.1:11434/api/tags"},
-        {AIProvider::ollama, "http://gpu.lan:11434//ollama///api/chat/", "http://gpu.lan:11434/ollama/api/tags"},
-        {AIProvider::openAI, "https://api.openai.com/v1/chat/completions", "https://api.openai.com/v1/models"},
+        {AIProvider::ollama, "http://gpu.lan:11434//ollama///api/chat/",
+         "http://gpu.lan:11434/ollama/api/tags"},
+        {AIProvider::openAI, "https://api.openai.com/v1/chat/completions",
+         "https://api.openai.com/v1/models"},
         {AIProvider::openAI, "https://api.openai.com/v1/responses", "https://api.openai.com/v1/models"},
         {AIProvider::openAI, "https://az.example.com/openai/deployments/x/chat/completions",
          "https://az.example.com/openai/deployments/x/models"},
@@ -59,7 +62,8 @@ TEST(ModelDiscoveryEndpoint, DerivesTheListURLFromTheProviderEndpoint) {
         {AIProvider::openAI, "https://h/v1/Chat", "https://h/v1/Chat/models"},
         {AIProvider::openAI, "https://h/v1/models", "https://h/v1/models"},
         {AIProvider::openAI, "https://h/chat/invoke/messages", "https://h/v1/models"},
-        {AIProvider::anthropic, "https://api.anthropic.com/v1/messages", "https://api.anthropic.com/v1/models"},
+        {AIProvider::anthropic, "https://api.anthropic.com/v1/messages",
+         "https://api.anthropic.com/v1/models"},
         {AIProvider::openAI, "https://user:pa%20ss@h:8443/v1/chat/completions?api-version=2024#frag",
          "https://user:pa%20ss@h:8443/v1/models"},
         {AIProvider::openAI, "https://h/my%20models/v1/chat", "https://h/my%20models/v1/models"},
@@ -73,8 +77,8 @@ TEST(ModelDiscoveryEndpoint, DerivesTheListURLFromTheProviderEndpoint) {
 }
 
 TEST(ModelDiscoveryEndpoint, EndpointsWithoutSchemeOrHostAreRefused) {
-    for (const char* endpoint : {"localhost:11434", "127.0.0.1:11434", "", "just words", "http://", "/api/chat",
-                                 "http://exa mple.com/api"}) {
+    for (const char* endpoint : {"localhost:11434", "127.0.0.1:11434", "", "just words", "http://",
+                                 "/api/chat", "http://exa mple.com/api"}) {
         SCOPED_TRACE(endpoint);
         for (AIProvider provider : kAllAIProviders) {
             const auto url = ModelDiscovery::endpoint(configuration(provider, endpoint));
@@ -88,7 +92,8 @@ TEST(ModelDiscoveryEndpoint, EndpointsWithoutSchemeOrHostAreRefused) {
 }
 
 TEST(ModelDiscoveryEndpoint, RunningModelsOnlyForOllama) {
-    const auto running = ModelDiscovery::runningEndpoint(configuration(AIProvider::ollama, "http://h:11434/api/chat?x#y"));
+    const auto running =
+        ModelDiscovery::runningEndpoint(configuration(AIProvider::ollama, "http://h:11434/api/chat?x#y"));
     ASSERT_TRUE(running && running->has_value());
     EXPECT_EQ((*running)->toString(), QStringLiteral("http://h:11434/api/ps"));
     for (AIProvider provider : {AIProvider::openAI, AIProvider::anthropic}) {
@@ -108,13 +113,29 @@ TEST(ModelDiscoveryRequest, CarriesTheProvidersHeadersAndTheTimeout) {
     };
     const Case cases[] = {
         {"openai without key", AIProvider::openAI, std::nullopt, std::nullopt, {}},
-        {"openai with key", AIProvider::openAI, QStringLiteral("sk-1"), std::nullopt, {{"Authorization", "Bearer sk-1"}}},
-        {"ollama with empty key", AIProvider::ollama, QString(), std::nullopt, {{"Authorization", "Bearer "}}},
+        {"openai with key",
+         AIProvider::openAI,
+         QStringLiteral("sk-1"),
+         std::nullopt,
+         {{"Authorization", "Bearer sk-1"}}},
+        {"ollama with empty key",
+         AIProvider::ollama,
+         QString(),
+         std::nullopt,
+         {{"Authorization", "Bearer "}}},
         {"ollama ignores the workspace", AIProvider::ollama, std::nullopt, QStringLiteral("wrkspc_1"), {}},
-        {"anthropic", AIProvider::anthropic, QStringLiteral("sk-ant"), std::nullopt,
+        {"anthropic",
+         AIProvider::anthropic,
+         QStringLiteral("sk-ant"),
+         std::nullopt,
          {{"x-api-key", "sk-ant"}, {"anthropic-version", "2023-06-01"}}},
-        {"anthropic with workspace", AIProvider::anthropic, QStringLiteral("sk-ant"), QStringLiteral("wrkspc_9"),
-         {{"x-api-key", "sk-ant"}, {"anthropic-version", "2023-06-01"}, {"anthropic-workspace-id", "wrkspc_9"}}},
+        {"anthropic with workspace",
+         AIProvider::anthropic,
+         QStringLiteral("sk-ant"),
+         QStringLiteral("wrkspc_9"),
+         {{"x-api-key", "sk-ant"},
+          {"anthropic-version", "2023-06-01"},
+          {"anthropic-workspace-id", "wrkspc_9"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,13 +147,15 @@ TEST(ModelDiscoveryRequest, CarriesTheProvidersHeadersAndTheTimeout) {
         EXPECT_EQ(request->url(), *ModelDiscovery::endpoint(config));
         EXPECT_EQ(request->transferTimeout(), 45000);
         QList<QPair<QByteArray, QByteArray>> headers;
-        for (const QByteArray& name : request->rawHeaderList()) headers.append({name, request->rawHeader(name)});
+        for (const QByteArray& name : request->rawHeaderList())
+            headers.append({name, request->rawHeader(name)});
         EXPECT_EQ(headers, c.headers);
     }
 }
 
 TEST(ModelDiscoveryRequest, RefusesWhatCannotBeSent) {
-    AppConfiguration anthropic = configuration(AIProvider::anthropic, "https://api.anthropic.com/v1/messages");
+    AppConfiguration anthropic =
+        configuration(AIProvider::anthropic, "https://api.anthropic.com/v1/messages");
     auto request = ModelDiscovery::request(anthropic, std::nullopt);
     ASSERT_FALSE(request);
     EXPECT_EQ(request.error(), ModelDiscoveryRequestError(APIKeyStoreError::missing()));
@@ -147,7 +170,8 @@ TEST(ModelDiscoveryRequest, RefusesWhatCannotBeSent) {
     ASSERT_FALSE(request);
     EXPECT_EQ(request.error(), ModelDiscoveryRequestError(ModelDiscoveryError::invalidEndpoint()));
 
-    request = ModelDiscovery::request(configuration(AIProvider::openAI, "localhost:8080"), QStringLiteral("k"));
+    request =
+        ModelDiscovery::request(configuration(AIProvider::openAI, "localhost:8080"), QStringLiteral("k"));
     ASSERT_FALSE(request);
     EXPECT_EQ(request.error(), ModelDiscoveryRequestError(ModelDiscoveryError::invalidEndpoint()));
 }
@@ -160,22 +184,29 @@ TEST(ModelDiscoveryModels, NamesAreTrimmedDeduplicatedAndSortedNumerically) {
         QStringList expected;
     };
     const Case cases[] = {
-        {"ollama", AIProvider::ollama,
+        {"ollama",
+         AIProvider::ollama,
          R"({"models":[{"name":"model10"},{"name":"model2"},{"name":" model2 "},{"name":"  "},{"name":"model10"}]})",
          {"model2", "model10"}},
-        {"name before model", AIProvider::ollama,
+        {"name before model",
+         AIProvider::ollama,
          R"({"models":[{"model":"b:latest"},{"name":"a:7b","model":"ignored"},{"name":" ","model":"dropped"},
                        {"name":null,"model":"c"},{},{"size":5}],"extra":true})",
          {"a:7b", "b:latest", "c"}},
-        {"case only differs: reply order kept", AIProvider::ollama,
+        {"case only differs: reply order kept",
+         AIProvider::ollama,
          R"({"models":[{"name":"Llama"},{"name":"alpha"},{"name":"llama"},{"name":"Beta"}]})",
          {"alpha", "Beta", "Llama", "llama"}},
-        {"digit runs", AIProvider::ollama,
+        {"digit runs",
+         AIProvider::ollama,
          R"({"models":[{"name":"qwen2.5:14b"},{"name":"qwen2.5:7b"},{"name":"qwen2.5:1.5b"},{"name":"qwen2:72b"}]})",
          {"qwen2:72b", "qwen2.5:1.5b", "qwen2.5:7b", "qwen2.5:14b"}},
-        {"cloud", AIProvider::openAI, R"({"object":"list","data":[{"id":"o1"},{"id":"gpt-4o"},{"id":"gpt-4"},{"id":"\n"}]})",
+        {"cloud",
+         AIProvider::openAI,
+         R"({"object":"list","data":[{"id":"o1"},{"id":"gpt-4o"},{"id":"gpt-4"},{"id":"\n"}]})",
          {"gpt-4", "gpt-4o", "o1"}},
-        {"anthropic", AIProvider::anthropic,
+        {"anthropic",
+         AIProvider::anthropic,
          R"({"data":[{"id":"claude-3-5-haiku","type":"model"},{"id":"claude-3-haiku"}],"has_more":false})",
          {"claude-3-5-haiku", "claude-3-haiku"}},
     };
@@ -195,13 +226,15 @@ TEST(ModelDiscoveryModels, UnreadableRepliesAndEmptyLists) {
     };
     const Case cases[] = {
         {AIProvider::ollama, R"({"models":[]})", ModelDiscoveryError::noModels()},
-        {AIProvider::ollama, R"({"models":[{"name":" "},{"model":"\t"},{}]})", ModelDiscoveryError::noModels()},
+        {AIProvider::ollama, R"({"models":[{"name":" "},{"model":"\t"},{}]})",
+         ModelDiscoveryError::noModels()},
         {AIProvider::openAI, R"({"data":[]})", ModelDiscoveryError::noModels()},
         {AIProvider::ollama, R"({"data":[{"id":"x"}]})", ModelDiscoveryError::invalidResponse()},
         {AIProvider::ollama, R"({"models":{"name":"x"}})", ModelDiscoveryError::invalidResponse()},
         {AIProvider::ollama, R"({"models":["x"]})", ModelDiscoveryError::invalidResponse()},
         {AIProvider::ollama, R"({"models":[{"name":7}]})", ModelDiscoveryError::invalidResponse()},
-        {AIProvider::ollama, R"({"models":[{"name":"a","model":7}]})", ModelDiscoveryError::invalidResponse()},
+        {AIProvider::ollama, R"({"models":[{"name":"a","model":7}]})",
+         ModelDiscoveryError::invalidResponse()},
         {AIProvider::ollama, R"({"models":null})", ModelDiscoveryError::invalidResponse()},
         {AIProvider::ollama, R"([{"name":"x"}])", ModelDiscoveryError::invalidResponse()},
         {AIProvider::ollama, "<html>Not here</html>", ModelDiscoveryError::invalidResponse()},
@@ -249,8 +282,9 @@ private:
 };
 
 QByteArray httpReply(int status, const QByteArray& body) {
-    return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: application/json\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.1 " + QByteArray::number(status) +
+           " Status\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
 }
 
 class ModelDiscoveryFetchTest : public ::testing::Test {
@@ -278,7 +312,8 @@ protected:
 
 TEST_F(ModelDiscoveryFetchTest, SendsTheBuiltRequestAndDecodesTheReply) {
     LocalServer server(httpReply(200, R"({"models":[{"name":"model10"},{"name":"model2"}]})"));
-    AppConfiguration config = configuration(AIProvider::ollama, server.url("/api/chat?stream=true").toString());
+    AppConfiguration config =
+        configuration(AIProvider::ollama, server.url("/api/chat?stream=true").toString());
     const auto request = ModelDiscovery::request(config, QStringLiteral("local-key"));
     ASSERT_TRUE(request);
     const auto names = fetch(*request, AIProvider::ollama);
@@ -348,7 +383,8 @@ TEST_F(ModelDiscoveryFetchTest, DestroyedContextCancelsTheTransferAndTheCompleti
     bool called = false;
     QNetworkRequest request(server.url("/api/tags"));
     request.setTransferTimeout(200);
-    ModelDiscoveryFetch::fetch(network, request, AIProvider::ollama, owner.get(), [&](auto) { called = true; });
+    ModelDiscoveryFetch::fetch(network, request, AIProvider::ollama, owner.get(),
+                               [&](auto) { called = true; });
     QEventLoop loop;
     QTimer::singleShot(50, &loop, [&] { owner.reset(); });
     QTimer::singleShot(500, &loop, &QEventLoop::quit);

@@ -25,7 +25,8 @@ TEST(SplunkPasswordStoreDesktopTest, LoginRoundTripsThroughTheKeyring) {
     EXPECT_EQ((*loaded)->password, QStringLiteral("p\u00e4ss"));
     EXPECT_EQ(store.password(connection, QStringLiteral("bob"), QStringLiteral("https://splunk:8089")),
               std::optional<QString>(QStringLiteral("p\u00e4ss")));
-    EXPECT_EQ(store.password(connection, QStringLiteral("alice"), QStringLiteral("https://splunk:8089")), std::nullopt);
+    EXPECT_EQ(store.password(connection, QStringLiteral("alice"), QStringLiteral("https://splunk:8089")),
+              std::nullopt);
 
     EXPECT_TRUE(store.remove(connection));
     EXPECT_TRUE(store.remove(connection));

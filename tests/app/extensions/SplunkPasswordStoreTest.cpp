@@ -14,7 +14,8 @@ using Op = FakeKeychain::Operation;
 
 const QString kService = QStringLiteral("com.quenmar.app.splunk-login");
 
-SplunkLogin login(const QString& connection = QStringLiteral("prod"), const QString& username = QStringLiteral("alice"),
+SplunkLogin login(const QString& connection = QStringLiteral("prod"),
+                  const QString& username = QStringLiteral("alice"),
                   const QString& url = QStringLiteral("https://splunk.example.com:8089")) {
     return SplunkLogin{connection, username, url};
 }
@@ -62,7 +63,8 @@ TEST_F(KeychainSplunkPasswordStoreTest, SavingAgainReplacesLabelLoginAndPassword
     const auto item = keychain.item(kService, QStringLiteral("prod"));
     EXPECT_EQ(item->label, QStringLiteral("Quenmar \u2014 Splunk prod (bob)"));
     EXPECT_EQ(item->data, QByteArray("second"));
-    EXPECT_EQ(SplunkLogin::fromJson(QJsonDocument::fromJson(*item->generic).object())->username, QStringLiteral("bob"));
+    EXPECT_EQ(SplunkLogin::fromJson(QJsonDocument::fromJson(*item->generic).object())->username,
+              QStringLiteral("bob"));
     EXPECT_EQ(item->accessibility, std::nullopt);
 }
 
@@ -99,7 +101,8 @@ TEST_F(KeychainSplunkPasswordStoreTest, MalformedItemsFailWithStatusZero) {
         {"generic not JSON", QByteArray("not json"), QByteArray("pw")},
         {"generic an array", QByteArray("[1]"), QByteArray("pw")},
         {"key missing", QByteArray(R"({"connection":"prod","username":"alice"})"), QByteArray("pw")},
-        {"key of another type", QByteArray(R"({"connection":"prod","username":7,"url":"https://h"})"), QByteArray("pw")},
+        {"key of another type", QByteArray(R"({"connection":"prod","username":7,"url":"https://h"})"),
+         QByteArray("pw")},
         {"no generic", std::nullopt, QByteArray("pw")},
         {"no data", goodLogin, std::nullopt},
         {"password not text", goodLogin, QByteArray("\xff", 1)},
@@ -117,8 +120,9 @@ TEST_F(KeychainSplunkPasswordStoreTest, MalformedItemsFailWithStatusZero) {
         const auto loaded = localStore.load(QStringLiteral("prod"));
         ASSERT_FALSE(loaded);
         EXPECT_EQ(loaded.error(), APIKeyStoreError::keychain(0));
-        EXPECT_EQ(localStore.password(QStringLiteral("prod"), QStringLiteral("alice"), QStringLiteral("https://h")),
-                  std::nullopt);
+        EXPECT_EQ(
+            localStore.password(QStringLiteral("prod"), QStringLiteral("alice"), QStringLiteral("https://h")),
+            std::nullopt);
     }
 }
 
@@ -136,7 +140,7 @@ TEST_F(KeychainSplunkPasswordStoreTest, RemoveSucceedsWhetherOrNotALoginIsStored
 
 TEST_F(KeychainSplunkPasswordStoreTest, PasswordIsGivenOnlyForTheSameLogin) {
     ASSERT_TRUE(store.save(QStringLiteral("pw"), login(QStringLiteral("prod"), QStringLiteral("Alice"),
-                                                        QStringLiteral("HTTPS://Splunk.Example.com:8089//"))));
+                                                       QStringLiteral("HTTPS://Splunk.Example.com:8089//"))));
     // A login stored under the name "stage" that names another connection inside.
     KeychainItem stray = *keychain.item(kService, QStringLiteral("prod"));
     stray.account = QStringLiteral("stage");
@@ -175,13 +179,15 @@ TEST(SplunkLogin, NormalizedTrimsSpacesAndTabsLowersAndDropsTrailingSlashes) {
         {"///", ""},
         {"", ""},
     };
-    for (const auto& [input, expected] : cases) EXPECT_EQ(SplunkLogin::normalized(input), expected) << qPrintable(input);
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(SplunkLogin::normalized(input), expected) << qPrintable(input);
 }
 
 TEST(SplunkLogin, JsonKeysAreTheFieldNames) {
     const SplunkLogin value = login();
-    EXPECT_EQ(QJsonDocument(value.toJson()).toJson(QJsonDocument::Compact),
-              QByteArray(R"({"connection":"prod","url":"https://splunk.example.com:8089","username":"alice"})"));
+    EXPECT_EQ(
+        QJsonDocument(value.toJson()).toJson(QJsonDocument::Compact),
+        QByteArray(R"({"connection":"prod","url":"https://splunk.example.com:8089","username":"alice"})"));
     EXPECT_EQ(SplunkLogin::fromJson(value.toJson()), value);
     EXPECT_EQ(SplunkLogin::fromJson(QJsonValue(QStringLiteral("prod"))), std::nullopt);
     QJsonObject withNull = value.toJson();

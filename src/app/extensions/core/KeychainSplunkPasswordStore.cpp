@@ -14,7 +14,8 @@ KeychainSplunkPasswordStore::KeychainSplunkPasswordStore(Keychain& keychain, QSt
 
 Result<std::optional<StoredSplunkLogin>, APIKeyStoreError> KeychainSplunkPasswordStore::load(
     const QString& connection) {
-    const KeychainCopyResult result = keychain_.copy(service_, connection, true, KeychainInteraction::allowed);
+    const KeychainCopyResult result =
+        keychain_.copy(service_, connection, true, KeychainInteraction::allowed);
     if (result.status == errSecItemNotFound) return std::optional<StoredSplunkLogin>();
     if (result.status != errSecSuccess) return APIKeyStoreError::keychain(result.status);
 
@@ -31,10 +32,12 @@ Result<std::optional<StoredSplunkLogin>, APIKeyStoreError> KeychainSplunkPasswor
     return std::optional<StoredSplunkLogin>(StoredSplunkLogin{*login, *password});
 }
 
-Result<void, APIKeyStoreError> KeychainSplunkPasswordStore::save(const QString& password, const SplunkLogin& login) {
+Result<void, APIKeyStoreError> KeychainSplunkPasswordStore::save(const QString& password,
+                                                                 const SplunkLogin& login) {
     const QByteArray data = password.toUtf8();
     const QByteArray generic = QJsonDocument(login.toJson()).toJson(QJsonDocument::Compact);
-    const QString label = QStringLiteral("Quenmar \u2014 Splunk %1 (%2)").arg(login.connection, login.username);
+    const QString label =
+        QStringLiteral("Quenmar \u2014 Splunk %1 (%2)").arg(login.connection, login.username);
 
     OSStatus status = keychain_.update(service_, login.connection, KeychainChanges{data, label, generic});
     if (status == errSecItemNotFound) {

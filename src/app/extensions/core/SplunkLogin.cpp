@@ -3,7 +3,9 @@
 namespace quenmar {
 
 namespace {
-bool isSpaceOrTab(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+bool isSpaceOrTab(QChar c) {
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
 }  // namespace
 
 std::optional<SplunkLogin> SplunkLogin::fromJson(const QJsonValue& json) {
