@@ -2,10 +2,6 @@
 
 namespace quenmar {
 
-DocumentSummaryResult DocumentSummaryResponsePayload::result() const {
-    return DocumentSummaryResult{summaryText, sectionsProcessed, durationMs, model};
-}
-
 QJsonObject DocumentSummaryResponsePayload::toJson() const {
     return QJsonObject{{QStringLiteral("summaryText"), summaryText},
                        {QStringLiteral("sectionsProcessed"), sectionsProcessed},

@@ -2,7 +2,6 @@
 
 // Standard output of "document-summary-request"; every key is required.
 
-#include "app/config/DocumentSummaryResult.h"
 #include "app/extensions/core/RecordJson.h"
 
 #include <QString>
@@ -16,9 +15,6 @@ struct DocumentSummaryResponsePayload {
     qint64 sectionsProcessed = 0;
     qint64 durationMs = 0;
     QString model;
-
-    // The result handed to the caller: every value as received, durationMs as durationMilliseconds.
-    DocumentSummaryResult result() const;
 
     QJsonObject toJson() const;
     static std::optional<DocumentSummaryResponsePayload> fromJson(const QJsonValue& value,

@@ -156,7 +156,6 @@ TEST(DocumentSummaryPayloads, RequestAndReply) {
     EXPECT_EQ(reply->sectionsProcessed, 4);
     EXPECT_EQ(reply->durationMs, 1200);
     EXPECT_EQ(reply->model, "m");
-    EXPECT_EQ(reply->result(), (DocumentSummaryResult{"S", 4, 1200, "m"}));
 
     EXPECT_FALSE(DocumentSummaryResponsePayload::fromJson(
         jsonObject(R"({"summaryText":"S","sectionsProcessed":4,"model":"m"})")));
