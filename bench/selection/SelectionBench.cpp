@@ -11,6 +11,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 
 namespace {
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
         return status;
     };
     quenmar::QuenmarAccessibilityService service(desktop);
-    if (!waitUntil([&] { return desktop.workspace->activate(pid) && service.readSelectionText(500, 500).has_value(); }, 10)) {
+    if (!waitUntil([&] { return desktop.workspace->activate(pid) && service.readSelectionText(500, 500).ok(); }, 10)) {
         out << "the GTK target's selection cannot be read\n";
         return finish(1);
     }
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
         t.start();
         auto session = service.captureSelection(500, 500, true);
         const double ms = t.nsecsElapsed() / 1e6;
-        if (!session.has_value()) {
+        if (!session.ok()) {
             out << "capture failed\n";
             return finish(1);
         }
