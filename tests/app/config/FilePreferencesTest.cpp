@@ -1,4 +1,5 @@
 #include "app/config/AppConfigurationStore.h"
+#include "platform/XdgPaths.h"
 #include "platform/linux/FilePreferences.h"
 
 #include <QDir>
@@ -183,4 +184,9 @@ TEST(FilePreferencesPaths, UserFileFollowsTheConfigHome) {
     environment.insert("XDG_CONFIG_HOME", "/cfg");
     EXPECT_EQ(FilePreferences::userFileFor(environment), "/cfg/Quenmar/settings.json");
     EXPECT_EQ(FilePreferences::systemManagedFile(), "/etc/xdg/Quenmar/managed.json");
+
+    // The data home (log folder, policy state) follows the same rules.
+    EXPECT_EQ(platform::xdgDataHome(environment), "/home/ann/.local/share");
+    environment.insert("XDG_DATA_HOME", "/data/");
+    EXPECT_EQ(platform::xdgDataHome(environment), "/data");
 }
