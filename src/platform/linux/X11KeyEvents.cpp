@@ -1,6 +1,7 @@
 #include "platform/linux/X11KeyEvents.h"
 
 #include "platform/linux/OwnInputLedger.h"
+#include "platform/linux/TerminalShortcuts.h"
 #include "platform/linux/X11Workspace.h"
 
 #include <QHash>
@@ -297,6 +298,16 @@ bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags, std:
     Connection* c = Connection::shared();
     const auto name = keyNamed(keyCode);
     if (!c || !name || !preflightPostEventAccess()) return false;
+
+    // The shortcut modifier of the window that will receive the keys: terminals copy and paste with Shift
+    // added, and in the xterm family any Ctrl chord on C interrupts the running program, so nothing is sent.
+    if (flags & keyflag::Command) {
+        switch (shortcutStyleForWindowClass(workspace_.windowClass(toProcess))) {
+            case ShortcutStyle::standard: break;
+            case ShortcutStyle::terminalShifted: flags |= kShiftFlag; break;
+            case ShortcutStyle::terminalInterrupts: return false;
+        }
+    }
 
     Display* d = c->display();
     KeyCode key = 0;

@@ -197,6 +197,17 @@ std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t 
     return app;
 }
 
+QStringList X11Workspace::windowClass(std::optional<std::int32_t> pid) {
+    const std::optional<unsigned long> w = pid ? windowOf(*pid) : std::nullopt;
+    Connection* c = Connection::shared();
+    if (!c) return {};
+    std::lock_guard lock(c->mutex());
+    if (w) return wmClass(*c, *w);
+    if (pid) return {};
+    auto front = frontWindow(*c);
+    return front ? wmClass(*c, *front) : QStringList{};
+}
+
 std::optional<unsigned long> X11Workspace::windowOf(std::int32_t pid) {
     Connection* c = Connection::shared();
     if (!c) return std::nullopt;

@@ -6,6 +6,8 @@
 
 #include "platform/Workspace.h"
 
+#include <QStringList>
+
 namespace quenmar::platform {
 
 class X11Workspace final : public Workspace {
@@ -19,6 +21,9 @@ public:
     // Brings the window of `pid` whose title is `title` to the front (any of its windows when none has that
     // title, or when `title` is empty); false when the process has no window or did not come to the front.
     bool activateWindow(std::int32_t pid, const QString& title);
+    // WM_CLASS (instance, class) of the window keys for `pid` go to: its front-most window, or the front
+    // window when `pid` is not given; empty when unknown.
+    QStringList windowClass(std::optional<std::int32_t> pid);
     // The X window id of the process's front-most viewable top-level window.
     std::optional<unsigned long> windowOf(std::int32_t pid);
 };
