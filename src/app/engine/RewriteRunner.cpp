@@ -1,0 +1,118 @@
+#include "app/engine/RewriteRunner.h"
+
+#include "app/engine/EngineQueue.h"
+#include "app/engine/EngineText.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+
+namespace quenmar {
+
+std::shared_ptr<RewriteRunner> RewriteRunner::create(Dependencies dependencies) {
+    return std::shared_ptr<RewriteRunner>(new RewriteRunner(std::move(dependencies)));
+}
+
+RewriteRunner::RewriteRunner(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
+
+std::shared_ptr<RewriteRunner> RewriteRunner::makeSibling() {
+    Dependencies shared = dependencies_;
+    return create(std::move(shared));
+}
+
+bool RewriteRunner::beginRun() {
+    std::lock_guard guard(lock_);
+    if (running_) return false;
+    running_ = true;
+    cancelRequested_ = false;
+    currentProcess_.reset();
+    return true;
+}
+
+void RewriteRunner::attach(const std::shared_ptr<EngineProcess>& process) {
+    bool cancelled = false;
+    {
+        std::lock_guard guard(lock_);
+        currentProcess_ = process;
+        cancelled = cancelRequested_;
+    }
+    if (cancelled && process && process->isRunning()) process->terminate();
+}
+
+void RewriteRunner::cancel() {
+    std::shared_ptr<EngineProcess> process;
+    {
+        std::lock_guard guard(lock_);
+        cancelRequested_ = true;
+        process = currentProcess_;
+    }
+    if (process && process->isRunning()) process->terminate();
+}
+
+bool RewriteRunner::isRunning() const {
+    std::lock_guard guard(lock_);
+    return running_;
+}
+
+void RewriteRunner::endRun() {
+    std::lock_guard guard(lock_);
+    running_ = false;
+    currentProcess_.reset();
+    cancelRequested_ = false;
+}
+
+void RewriteRunner::runOnQueue(std::function<void()> work) {
+    EngineQueue::run(std::move(work));
+}
+
+EnvironmentVariables RewriteRunner::configuredEnvironment(bool connectionSecrets,
+                                                          const ConnectionSecrets& extraSecrets) {
+    EnvironmentVariables environment;
+    const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : inherited.keys()) environment.insert(name, inherited.value(name));
+    environment.remove(QStringLiteral("QUENMAR_CONNECTION_SECRETS"));
+    environment.insert(QStringLiteral("QUENMAR_EMBEDDED"), QStringLiteral("1"));
+    if (connectionSecrets && !extraSecrets.isEmpty()) {
+        QJsonObject secrets;
+        for (auto it = extraSecrets.cbegin(); it != extraSecrets.cend(); ++it)
+            secrets.insert(it.key(), it.value());
+        environment.insert(QStringLiteral("QUENMAR_CONNECTION_SECRETS"),
+                           QString::fromUtf8(QJsonDocument(secrets).toJson(QJsonDocument::Compact)));
+    }
+    return environment;
+}
+
+EngineResult<QByteArray, RewriteRunnerError> RewriteRunner::singleShotBody(const SingleShotRequest& request) {
+    auto command = engineCommand(request.arguments);
+    if (!command) return command.error();
+
+    EngineLaunch launch;
+    launch.program = command.value().executableURL;
+    launch.arguments = command.value().arguments;
+    launch.workingDirectory = command.value().workingDirectoryURL;
+    launch.environment = configuredEnvironment(request.connectionSecrets, {});
+    if (request.extraEnvironment) launch.environment.insert(request.extraEnvironment());
+    launch.input = request.input;
+
+    QString launchError;
+    const std::shared_ptr<EngineProcess> process = EngineProcess::launch(launch, &launchError);
+    if (!process) return RewriteRunnerError::failed(launchError);
+    attach(process);
+
+    EngineProcess::Handlers handlers;
+    handlers.standardOutput = request.onStandardOutput;
+    const EngineProcess::Output output = process->finish(handlers);
+
+    bool cancelled = false;
+    {
+        std::lock_guard guard(lock_);
+        cancelled = cancelRequested_;
+    }
+    if (cancelled) return RewriteRunnerError::cancelled();
+    if (output.exitStatus != 0) return RewriteRunnerError::failed(decodedEngineText(output.standardError));
+    // The engine exited cleanly without taking the whole request: it cannot have answered it.
+    if (output.inputError) return RewriteRunnerError::failed(*output.inputError);
+    return output.standardOutput;
+}
+
+}  // namespace quenmar

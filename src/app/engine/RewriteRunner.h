@@ -1,0 +1,168 @@
+#pragma once
+
+// The only way into the engine: one quenmar-engine process per request, the request kind in its
+// arguments, settings and secrets in QUENMAR_ environment variables, one JSON document on standard input,
+// JSON (or JSON lines) back on standard output, the trimmed standard error as the failure message.
+//
+// Single-shot requests (rewrite, assist, document summary, assist chat) run one at a time per runner; a
+// second is refused with alreadyRunning. Extension runs and the small queries run at any time beside them.
+// Completions and progress handlers are called on the background thread where the request ran; callers
+// move to the main thread themselves.
+
+#include "app/engine/EngineLocation.h"
+#include "app/engine/EngineProcess.h"
+#include "app/engine/EngineResult.h"
+#include "app/engine/ExtensionRunError.h"
+#include "app/engine/RewriteCommand.h"
+#include "app/engine/RewriteRunnerError.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace quenmar {
+
+// Account text ("pg/" + connection name, ...) to secret.
+using ConnectionSecrets = QMap<QString, QString>;
+
+class RewriteRunner : public std::enable_shared_from_this<RewriteRunner> {
+public:
+    struct Dependencies {
+        EngineLocation location;
+    };
+
+    static std::shared_ptr<RewriteRunner> create(Dependencies dependencies);
+
+    // A runner sharing this one's engine location, settings (copied now) and stores, with its own lock
+    // and run state, so that its requests do not wait for this runner's.
+    std::shared_ptr<RewriteRunner> makeSibling();
+
+    // Working directory of every engine process.
+    const QString& projectRoot() const { return dependencies_.location.projectRoot; }
+    const EngineLocation& location() const { return dependencies_.location; }
+
+    // The command of one request from its own argument list.
+    EngineResult<RewriteCommand, RewriteRunnerError> engineCommand(const QStringList& arguments) const {
+        return dependencies_.location.command(arguments);
+    }
+
+    // --- One-request-at-a-time rule -------------------------------------------------------------------
+
+    // Claims the runner for a single-shot request; false when one is already running.
+    bool beginRun();
+    // Records the launched process; terminates it at once when a cancel came first.
+    void attach(const std::shared_ptr<EngineProcess>& process);
+    // The owner's stop: sets the cancel flag and terminates the current process, if any.
+    void cancel();
+    // Whether a single-shot request is in progress.
+    bool isRunning() const;
+
+    // --- Environment ---------------------------------------------------------------------------------
+
+    // The engine's environment, built just before each launch.
+    EnvironmentVariables configuredEnvironment(bool connectionSecrets, const ConnectionSecrets& extraSecrets);
+
+    // --- Single-shot frame -----------------------------------------------------------------------------
+
+    struct SingleShotRequest {
+        QStringList arguments;
+        QByteArray input;                // the JSON document written to standard input
+        bool connectionSecrets = false;  // whether the stored connection secrets travel with it
+        // Variables added to the built environment (replacing any of the same name); called on the
+        // background thread.
+        std::function<EnvironmentVariables()> extraEnvironment;
+        // When set, standard output is handed over chunk by chunk while the engine runs.
+        std::function<void(QByteArrayView)> onStandardOutput;
+    };
+
+    // Runs a request in the single-shot frame: refused at once (on the caller's thread) with
+    // alreadyRunning while another runs; otherwise on the background queue. `decode` turns standard output
+    // into the result while the runner is still busy; then the run state is reset and the completion called.
+    template <typename T>
+    void runSingleShot(
+        SingleShotRequest request,
+        std::function<EngineResult<T, RewriteRunnerError>(const QByteArray& standardOutput)> decode,
+        std::function<void(EngineResult<T, RewriteRunnerError>)> completion);
+
+    // --- Extension runs --------------------------------------------------------------------------------
+
+    using ExtensionCompletion = std::function<void(EngineResult<QString, ExtensionRunError>)>;
+
+    // Runs one engine command and completes with its trimmed standard output. Identical metadata-only
+    // reads without input or secrets that are in flight together share one engine process.
+    void runExtension(const QStringList& arguments, std::optional<QByteArray> input,
+                      ConnectionSecrets secrets, bool keepOutputOnFailure, ExtensionCompletion completion);
+
+    // Like runExtension, and also hands every output line to onLine while the engine works. onStart
+    // receives the started process so that the caller can stop it. Completes with the last result line.
+    void runExtensionStreaming(const QStringList& arguments, std::optional<QByteArray> input,
+                               ConnectionSecrets secrets, std::function<void(const QString& line)> onLine,
+                               std::function<void(std::shared_ptr<EngineProcess>)> onStart,
+                               ExtensionCompletion completion);
+
+    // For a change command: advances its system's generation now and returns a completion that advances
+    // it again before calling the given one. Otherwise returns the completion unchanged.
+    ExtensionCompletion noteChange(const QStringList& arguments, ExtensionCompletion completion);
+
+    // The read generation of an argument list: "<epoch>.<generation>".
+    QString readGeneration(const QStringList& arguments);
+
+    // Separates every read before a settings change from every read after it.
+    void advanceReadEpoch();
+
+private:
+    explicit RewriteRunner(Dependencies dependencies);
+
+    EngineResult<QByteArray, RewriteRunnerError> singleShotBody(const SingleShotRequest& request);
+    void endRun();
+    EngineResult<QString, ExtensionRunError> startExtension(const QStringList& arguments,
+                                                            const std::optional<QByteArray>& input,
+                                                            const ConnectionSecrets& secrets,
+                                                            bool keepOutputOnFailure, bool includeSecrets);
+    EngineResult<QString, ExtensionRunError> streamExtension(
+        const QStringList& arguments, const std::optional<QByteArray>& input,
+        const ConnectionSecrets& secrets, const std::function<void(const QString&)>& onLine,
+        const std::function<void(std::shared_ptr<EngineProcess>)>& onStart);
+    QString readGenerationLocked(const QStringList& arguments) const;
+    void runOnQueue(std::function<void()> work);
+
+    const Dependencies dependencies_;
+
+    mutable std::mutex lock_;
+    // Guarded by lock_:
+    bool running_ = false;
+    std::shared_ptr<EngineProcess> currentProcess_;
+    QHash<QString, qint64> dataGenerations_;
+    qint64 readEpoch_ = 0;
+    QHash<QString, QList<ExtensionCompletion>> joinedReads_;
+    bool cancelRequested_ = false;
+};
+
+template <typename T>
+void RewriteRunner::runSingleShot(
+    SingleShotRequest request,
+    std::function<EngineResult<T, RewriteRunnerError>(const QByteArray& standardOutput)> decode,
+    std::function<void(EngineResult<T, RewriteRunnerError>)> completion) {
+    if (!beginRun()) {
+        completion(RewriteRunnerError::alreadyRunning());
+        return;
+    }
+    runOnQueue([self = shared_from_this(), request = std::move(request), decode = std::move(decode),
+                completion = std::move(completion)] {
+        EngineResult<QByteArray, RewriteRunnerError> output = self->singleShotBody(request);
+        EngineResult<T, RewriteRunnerError> result =
+            output.ok() ? decode(output.value()) : EngineResult<T, RewriteRunnerError>(output.error());
+        self->endRun();
+        completion(std::move(result));
+    });
+}
+
+}  // namespace quenmar
