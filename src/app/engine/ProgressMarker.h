@@ -1,9 +1,11 @@
 #pragma once
 
-// The least the runner reads of an engine output line: its "type", to tell progress lines from the result.
+// The least read from every line of a streamed engine output: a line whose type is "progress" is a
+// progress line; every other line, also one that is not JSON, is a result candidate.
 
-#include <QByteArrayView>
-#include <QJsonObject>
+#include "app/extensions/core/RecordJson.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -13,12 +15,12 @@ namespace quenmar {
 struct ProgressMarker {
     std::optional<QString> type;
 
-    // None when the line is not a JSON object or "type" is not text.
-    static std::optional<ProgressMarker> fromJson(const QJsonObject& object);
-    static std::optional<ProgressMarker> decode(QByteArrayView line);
+    bool isProgress() const { return type == QStringLiteral("progress"); }
 
-    // True for a JSON object whose "type" is "progress".
-    static bool isProgressLine(QByteArrayView line);
+    static std::optional<ProgressMarker> fromJson(const QJsonValue& value, JsonDecodeError* error = nullptr);
+
+    // True when the line decodes as a marker whose type is exactly "progress".
+    static bool marksProgress(const QByteArray& line);
 };
 
 }  // namespace quenmar

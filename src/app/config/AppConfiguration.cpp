@@ -1,0 +1,275 @@
+#include "app/config/AppConfiguration.h"
+
+#include <QHostAddress>
+#include <QStringList>
+#include <QUrl>
+
+#include <cmath>
+
+namespace quenmar {
+namespace {
+
+// An endpoint as the engine will read it: strict parsing, so that text with spaces or stray characters is
+// no URL rather than a silently repaired one.
+std::optional<QUrl> parseURL(const QString& text) {
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid()) return std::nullopt;
+    return url;
+}
+
+// The lowercased host of a parsed endpoint, or nothing when it does not parse or has no host.
+std::optional<QString> hostOf(const QString& endpoint) {
+    const auto url = parseURL(endpoint);
+    if (!url) return std::nullopt;
+    const QString host = url->host().toLower();
+    if (host.isEmpty()) return std::nullopt;
+    return host;
+}
+
+bool isOneOfTheLocalOllamaHosts(const QString& host) {
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") ||
+           host == QLatin1String("::1");
+}
+
+// A decimal number 0-255 written without leading zeros. A leading zero would be read as octal by URL
+// parsers, so "0127" is not 127.
+std::optional<int> canonicalOctet(const QString& part) {
+    if (part.isEmpty() || part.size() > 3) return std::nullopt;
+    for (QChar c : part) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    }
+    if (part.size() > 1 && part.front() == QLatin1Char('0')) return std::nullopt;
+    const int value = part.toInt();
+    if (value > 255) return std::nullopt;
+    return value;
+}
+
+// A decimal integer 0-255 (digits only).
+std::optional<int> decimalOctet(const QString& part) {
+    if (part.isEmpty()) return std::nullopt;
+    for (QChar c : part) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    }
+    bool ok = false;
+    const int value = part.toInt(&ok);
+    if (!ok || value > 255) return std::nullopt;
+    return value;
+}
+
+QString withoutBrackets(const QString& host) {
+    if (host.size() >= 2 && host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) {
+        return host.mid(1, host.size() - 2);
+    }
+    return host;
+}
+
+}  // namespace
+
+AppConfiguration::Validation AppConfiguration::validated() const {
+    const QString trimmedURL = ollamaURL.trimmed();
+    const QString trimmedModel = model.trimmed();
+    const std::optional<QString> trimmedWorkspace =
+        anthropicWorkspaceID ? std::optional<QString>(anthropicWorkspaceID->trimmed()) : std::nullopt;
+
+    if (trimmedModel.isEmpty()) return AppConfigurationError::invalidModel;
+
+    auto url = parseURL(trimmedURL);
+    if (!url) return AppConfigurationError::invalidEndpoint;
+    const QString scheme = url->scheme().toLower();
+    const QString host = url->host().toLower();
+    if (scheme.isEmpty() || host.isEmpty()) return AppConfigurationError::invalidEndpoint;
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        return AppConfigurationError::invalidEndpoint;
+    }
+    const bool isHTTP = scheme == QLatin1String("http");
+    const bool isHTTPS = scheme == QLatin1String("https");
+
+    if (provider == AIProvider::ollama && !allowRemoteOllama) {
+        if (!isOneOfTheLocalOllamaHosts(host)) return AppConfigurationError::remoteEndpointRequiresOptIn;
+        if (!isHTTP) return AppConfigurationError::localEndpointMustUseHTTP;
+    }
+    if ((provider == AIProvider::openAI || authenticateWithAPIKey) && !isHTTPS) {
+        // An OpenAI-compatible server on this computer may use plain HTTP, with or without a key.
+        const bool localOpenAI = provider == AIProvider::openAI && isHTTP && isLoopbackHost(host);
+        if (!localOpenAI) return AppConfigurationError::authenticationRequiresHTTPS;
+    }
+    if (provider == AIProvider::anthropic) {
+        if (!isHTTPS) return AppConfigurationError::authenticationRequiresHTTPS;
+        if (!authenticateWithAPIKey) return AppConfigurationError::cloudProviderRequiresAuthentication;
+        if (trimmedWorkspace && !trimmedWorkspace->isEmpty() &&
+            !trimmedWorkspace->startsWith(QLatin1String("wrkspc_"))) {
+            return AppConfigurationError::invalidAnthropicWorkspaceID;
+        }
+    }
+    if (temperature) {
+        const double maximum =
+            provider == AIProvider::anthropic ? kMaximumAnthropicTemperature : kMaximumTemperature;
+        if (!std::isfinite(*temperature) || *temperature < 0 || *temperature > maximum) {
+            return AppConfigurationError::invalidTemperature;
+        }
+    }
+    if (contextTokens && (*contextTokens < kMinimumContextTokens || *contextTokens > kMaximumContextTokens)) {
+        return AppConfigurationError::invalidContextTokens;
+    }
+    if (timeoutMilliseconds < kMinimumTimeoutMilliseconds ||
+        timeoutMilliseconds > kMaximumTimeoutMilliseconds) {
+        return AppConfigurationError::invalidTimeout;
+    }
+
+    AppConfiguration result = *this;
+    // A bare server address becomes its chat endpoint.
+    if (provider == AIProvider::ollama && (url->path().isEmpty() || url->path() == QLatin1String("/"))) {
+        url->setPath(QStringLiteral("/api/chat"));
+    }
+    result.ollamaURL = url->toString(QUrl::FullyEncoded);
+    result.model = trimmedModel;
+    result.anthropicWorkspaceID =
+        trimmedWorkspace && !trimmedWorkspace->isEmpty() ? trimmedWorkspace : std::nullopt;
+    if (cloudConsentEndpoint) {
+        const auto consent = parseURL(cloudConsentEndpoint->trimmed());
+        if (consent && !consent->scheme().isEmpty() && !consent->host().isEmpty()) {
+            result.cloudConsentEndpoint = consent->toString(QUrl::FullyEncoded);
+        }
+    }
+    return result;
+}
+
+AppConfiguration AppConfiguration::fallbackPreservingManagedControls() const {
+    AppConfiguration fallback;
+    fallback.allowClipboardFallback = allowClipboardFallback;
+    fallback.sendsSurroundingText = sendsSurroundingText;
+    fallback.checksQuenmarSite = checksQuenmarSite;
+    fallback.extensionsEnabled = extensionsEnabled;
+    fallback.privacyPolicyPath = privacyPolicyPath;
+    fallback.privacyPolicyPublicKeyPath = privacyPolicyPublicKeyPath;
+    fallback.privacyPolicyID = privacyPolicyID;
+    fallback.privacyPolicyMinimumRevision = privacyPolicyMinimumRevision;
+    fallback.privacyPolicyStateDirectory = privacyPolicyStateDirectory;
+    fallback.privacyReceiptPath = privacyReceiptPath;
+    fallback.extensionLimits = extensionLimits;
+    fallback.auditForward = auditForward;
+    fallback.auditRequired = auditRequired;
+    fallback.knowledgeEmbeddingManaged = knowledgeEmbeddingManaged;
+    return fallback;
+}
+
+bool AppConfiguration::hasCurrentEndpointConsent() const {
+    if (provider == AIProvider::ollama) return true;
+    return cloudConsentProvider == provider && cloudConsentEndpoint && *cloudConsentEndpoint == ollamaURL;
+}
+
+bool AppConfiguration::sendsContentOffDevice() const {
+    if (provider != AIProvider::ollama) return true;
+    const auto host = hostOf(ollamaURL);
+    if (!host) return true;
+    return !isLoopbackHost(*host);
+}
+
+QString AppConfiguration::inferenceDestinationDescription() const {
+    const auto host = hostOf(ollamaURL);
+    return QStringLiteral("the configured ") + displayName(provider) + QStringLiteral(" endpoint at ") +
+           host.value_or(QStringLiteral("the configured endpoint"));
+}
+
+std::optional<MetricEmbeddingProvider> AppConfiguration::explicitMetricEmbeddingProvider() const {
+    if (const auto chosen = metricEmbeddingProviderFromRawValue(metricEmbeddingProvider)) return chosen;
+    if (!metricEmbeddingURL.trimmed().isEmpty() && !metricEmbeddingModel.trimmed().isEmpty()) {
+        return MetricEmbeddingProvider::organization;
+    }
+    return std::nullopt;
+}
+
+bool AppConfiguration::isLoopbackHost(const QString& rawHost) {
+    const QString host = rawHost.toLower();
+    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))) return true;
+
+    const QString bare = withoutBrackets(host);
+    if (bare.contains(QLatin1Char(':'))) {
+        QHostAddress address;
+        return address.setAddress(bare) && address.protocol() == QAbstractSocket::IPv6Protocol &&
+               address.isEqual(QHostAddress(QHostAddress::LocalHostIPv6), QHostAddress::StrictConversion);
+    }
+
+    // Only a dotted-quad literal in 127.0.0.0/8: a name such as "127.example.com" is resolved by DNS and may
+    // be anywhere.
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4) return false;
+    for (const QString& part : parts) {
+        if (!canonicalOctet(part)) return false;
+    }
+    return *canonicalOctet(parts[0]) == 127;
+}
+
+bool AppConfiguration::isPrivateHost(const QString& rawHost) {
+    const QString host = withoutBrackets(rawHost);
+    if (host.startsWith(QLatin1String("fc")) || host.startsWith(QLatin1String("fd")) ||
+        host.startsWith(QLatin1String("fe80:"))) {
+        return host.contains(QLatin1Char(':'));
+    }
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4) return false;
+    int octets[4];
+    for (int i = 0; i < 4; ++i) {
+        const auto octet = decimalOctet(parts[i]);
+        if (!octet) return false;
+        octets[i] = *octet;
+    }
+    const int first = octets[0];
+    const int second = octets[1];
+    return first == 10 || (first == 169 && second == 254) || (first == 172 && second >= 16 && second <= 31) ||
+           (first == 192 && second == 168);
+}
+
+AppConfiguration::EndpointExposure AppConfiguration::exposure(const QString& endpoint) {
+    const auto host = hostOf(endpoint);
+    if (!host) return EndpointExposure::publicAddress();
+    if (isLoopbackHost(*host)) return EndpointExposure::local();
+    if (isPrivateHost(*host)) return EndpointExposure::privateNetwork(*host);
+    return EndpointExposure::publicAddress();
+}
+
+QString AppConfiguration::notice(const EndpointExposure& exposure, AIProvider provider,
+                                 const QString& endpoint) {
+    switch (exposure.kind) {
+        case EndpointExposure::Kind::local:
+            return QStringLiteral(
+                "Local first hop. Quenmar sends text to an endpoint on this computer. Quenmar cannot see "
+                "whether that endpoint forwards it elsewhere.");
+        case EndpointExposure::Kind::privateNetwork:
+            return QStringLiteral("Private network. Quenmar sends text to ") + exposure.host +
+                   QStringLiteral(", which is not a public ") +
+                   QStringLiteral("address. Quenmar cannot see what that endpoint does with it — if it ") +
+                   QStringLiteral("forwards to a cloud provider, that provider's terms apply.");
+        case EndpointExposure::Kind::publicAddress:
+            break;
+    }
+    const auto host = hostOf(endpoint);
+    switch (provider) {
+        case AIProvider::ollama:
+            return QStringLiteral("Public address. Quenmar sends text to ") +
+                   host.value_or(QStringLiteral("another network")) + QStringLiteral(", which is outside ") +
+                   QStringLiteral("your private network. Confirm you trust that endpoint and the path ") +
+                   QStringLiteral("to it before use.");
+        case AIProvider::anthropic:
+            return privacySummary(AIProvider::anthropic);
+        case AIProvider::openAI:
+            if (host == QLatin1String(kOpenAIDefaultHost)) return privacySummary(AIProvider::openAI);
+            return QStringLiteral("Public OpenAI-compatible endpoint. Quenmar sends text to ") +
+                   host.value_or(QStringLiteral("the configured endpoint")) + QStringLiteral(". ") +
+                   QStringLiteral(
+                       "The endpoint operator's routing, retention and organization policies apply.");
+    }
+    return {};
+}
+
+AppConfiguration::ProviderFields AppConfiguration::fields(AIProvider provider,
+                                                          const AppConfiguration& saved) {
+    if (provider == saved.provider) {
+        return {saved.ollamaURL, saved.model, saved.allowRemoteOllama, saved.authenticateWithAPIKey,
+                saved.anthropicWorkspaceID};
+    }
+    return {defaultEndpoint(provider), defaultModel(provider), false, provider == AIProvider::anthropic,
+            std::nullopt};
+}
+
+}  // namespace quenmar

@@ -1,0 +1,110 @@
+#pragma once
+
+// Every user and administrator setting of the application in one value record, with its validation, the
+// fallback used when validation fails, and where an endpoint lies (this computer, the private network or
+// the public internet) with the warning shown before text is sent there. Everything here is pure.
+
+#include "app/config/AIProvider.h"
+#include "app/config/AppConfigurationError.h"
+#include "app/config/HotKeyChoice.h"
+#include "app/config/ManagedKnowledgeEmbedding.h"
+#include "app/config/MetricEmbeddingProvider.h"
+
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace quenmar {
+
+struct AppConfiguration {
+    // Where an endpoint lies.
+    struct EndpointExposure {
+        enum class Kind { local, privateNetwork, publicAddress };
+        Kind kind = Kind::publicAddress;
+        QString host;  // lowercased; only for privateNetwork
+
+        static EndpointExposure local() { return {Kind::local, {}}; }
+        static EndpointExposure privateNetwork(QString host) {
+            return {Kind::privateNetwork, std::move(host)};
+        }
+        static EndpointExposure publicAddress() { return {Kind::publicAddress, {}}; }
+        friend bool operator==(const EndpointExposure&, const EndpointExposure&) = default;
+    };
+
+    // What the settings window fills in when the provider popup changes.
+    struct ProviderFields {
+        QString endpoint;
+        QString model;
+        bool allowRemoteOllama = false;
+        bool authenticateWithAPIKey = false;
+        std::optional<QString> anthropicWorkspaceID;
+        friend bool operator==(const ProviderFields&, const ProviderFields&) = default;
+    };
+
+    // The outcome of `validated()`: the normalised copy, or the first check that failed.
+    using Validation = std::variant<AppConfiguration, AppConfigurationError>;
+
+    // User settings (1-19).
+    AIProvider provider = AIProvider::ollama;
+    QString ollamaURL =
+        defaultEndpoint(AIProvider::ollama);  // the endpoint of every provider, despite the name
+    QString model = defaultModel(AIProvider::ollama);
+    bool allowRemoteOllama = false;
+    qint64 timeoutMilliseconds = 30000;
+    std::optional<double> temperature;    // unset: the provider's default
+    std::optional<qint64> contextTokens;  // unset: ask the model
+    QString metricEmbeddingURL;
+    QString metricEmbeddingModel;
+    QString metricEmbeddingProvider;  // "off", "builtin", "organization", or empty for not chosen
+    HotKeyChoice hotKey = HotKeyChoice::commandShiftR;
+    bool authenticateWithAPIKey = false;
+    std::optional<AIProvider> cloudConsentProvider;
+    std::optional<QString> cloudConsentEndpoint;
+    std::optional<QString> anthropicWorkspaceID;
+    bool allowClipboardFallback = true;
+    bool sendsSurroundingText = false;
+    bool checksQuenmarSite = true;
+    bool extensionsEnabled = true;
+    // Administrator settings (20-29): only a configuration profile or the environment sets them.
+    std::optional<QString> privacyPolicyPath;
+    std::optional<QString> privacyPolicyPublicKeyPath;
+    std::optional<QString> privacyPolicyID;
+    std::optional<qint64> privacyPolicyMinimumRevision;  // a present value below 1 blocks requests
+    std::optional<QString> privacyPolicyStateDirectory;
+    std::optional<QString> privacyReceiptPath;
+    std::optional<QString> extensionLimits;  // JSON text
+    std::optional<QString> auditForward;     // JSON text
+    std::optional<bool> auditRequired;
+    ManagedKnowledgeEmbedding knowledgeEmbeddingManaged;
+
+    friend bool operator==(const AppConfiguration&, const AppConfiguration&) = default;
+
+    // Limits shared with the settings window's field parsing.
+    static constexpr qint64 kMinimumTimeoutMilliseconds = 1000;
+    static constexpr qint64 kMaximumTimeoutMilliseconds = 300000;
+    static constexpr qint64 kMinimumContextTokens = 512;
+    static constexpr qint64 kMaximumContextTokens = 2000000;
+    static constexpr double kMaximumTemperature = 2.0;
+    static constexpr double kMaximumAnthropicTemperature = 1.0;
+
+    // A normalised copy, or the first failing check's error.
+    Validation validated() const;
+    // The default configuration keeping this one's four switches and every administrator field.
+    AppConfiguration fallbackPreservingManagedControls() const;
+
+    bool hasCurrentEndpointConsent() const;
+    bool sendsContentOffDevice() const;
+    QString inferenceDestinationDescription() const;
+    std::optional<MetricEmbeddingProvider> explicitMetricEmbeddingProvider() const;
+
+    // Hosts are passed lowercased. Loopback: "localhost", any "*.localhost", an IPv4 literal in
+    // 127.0.0.0/8 and the IPv6 loopback address (with or without brackets).
+    static bool isLoopbackHost(const QString& host);
+    static bool isPrivateHost(const QString& host);
+    static EndpointExposure exposure(const QString& endpoint);
+    static QString notice(const EndpointExposure& exposure, AIProvider provider, const QString& endpoint);
+    static ProviderFields fields(AIProvider provider, const AppConfiguration& saved);
+};
+
+}  // namespace quenmar

@@ -1,0 +1,477 @@
+#include "app/config/AppConfigurationStore.h"
+
+#include "platform/XdgPaths.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace quenmar {
+namespace {
+
+// Keys and variables, one place each.
+namespace key {
+const QString provider = QStringLiteral("provider");
+const QString ollamaURL = QStringLiteral("ollamaURL");
+const QString model = QStringLiteral("model");
+const QString allowRemoteOllama = QStringLiteral("allowRemoteOllama");
+const QString timeoutMilliseconds = QStringLiteral("timeoutMilliseconds");
+const QString temperature = QStringLiteral("temperature");
+const QString temperatureUsesDefault = QStringLiteral("temperatureUsesDefault");
+const QString contextTokens = QStringLiteral("contextTokens");
+const QString metricEmbeddingURL = QStringLiteral("metricEmbeddingURL");
+const QString metricEmbeddingModel = QStringLiteral("metricEmbeddingModel");
+const QString metricEmbeddingProvider = QStringLiteral("metricEmbeddingProvider");
+const QString hotKey = QStringLiteral("hotKey");
+const QString authenticateWithAPIKey = QStringLiteral("authenticateWithAPIKey");
+const QString cloudConsentProvider = QStringLiteral("cloudConsentProvider");
+const QString cloudConsentEndpoint = QStringLiteral("cloudConsentEndpoint");
+const QString anthropicWorkspaceID = QStringLiteral("anthropicWorkspaceID");
+const QString allowClipboardFallback = QStringLiteral("allowClipboardFallback");
+const QString sendsSurroundingText = QStringLiteral("sendsSurroundingText");
+const QString checksQuenmarSite = QStringLiteral("checksQuenmarSite");
+const QString extensionsEnabled = QStringLiteral("extensionsEnabled");
+const QString privacyPolicyPath = QStringLiteral("privacyPolicyPath");
+const QString privacyPolicyPublicKeyPath = QStringLiteral("privacyPolicyPublicKeyPath");
+const QString privacyPolicyID = QStringLiteral("privacyPolicyID");
+const QString privacyPolicyMinimumRevision = QStringLiteral("privacyPolicyMinimumRevision");
+const QString privacyPolicyStateDirectory = QStringLiteral("privacyPolicyStateDirectory");
+const QString privacyReceiptPath = QStringLiteral("privacyReceiptPath");
+const QString extensionLimits = QStringLiteral("extensionLimits");
+const QString auditForward = QStringLiteral("auditForward");
+const QString auditRequired = QStringLiteral("auditRequired");
+const QString knowledgeEmbedding = QStringLiteral("knowledgeEmbedding");
+}  // namespace key
+
+namespace variable {
+const QString provider = QStringLiteral("QUENMAR_PROVIDER");
+const QString endpointURL = QStringLiteral("QUENMAR_ENDPOINT_URL");
+const QString ollamaURL = QStringLiteral("QUENMAR_OLLAMA_URL");
+const QString model = QStringLiteral("QUENMAR_MODEL");
+const QString allowRemoteOllama = QStringLiteral("QUENMAR_ALLOW_REMOTE_OLLAMA");
+const QString timeout = QStringLiteral("QUENMAR_TIMEOUT_MS");
+const QString temperature = QStringLiteral("QUENMAR_TEMPERATURE");
+const QString contextTokens = QStringLiteral("QUENMAR_CONTEXT_TOKENS");
+const QString metricEmbeddingURL = QStringLiteral("QUENMAR_METRIC_EMBEDDING_URL");
+const QString metricEmbeddingModel = QStringLiteral("QUENMAR_METRIC_EMBEDDING_MODEL");
+const QString metricEmbeddingProvider = QStringLiteral("QUENMAR_METRIC_EMBEDDING_PROVIDER");
+const QString hotKey = QStringLiteral("QUENMAR_HOTKEY");
+const QString apiKey = QStringLiteral("QUENMAR_API_KEY");
+const QString clipboardFallback = QStringLiteral("QUENMAR_ALLOW_CLIPBOARD_FALLBACK");
+const QString surroundingText = QStringLiteral("QUENMAR_SEND_SURROUNDING_TEXT");
+const QString checkForUpdates = QStringLiteral("QUENMAR_CHECK_FOR_UPDATES");
+const QString privacyPolicyPath = QStringLiteral("QUENMAR_PRIVACY_POLICY_PATH");
+const QString privacyPolicyPublicKeyPath = QStringLiteral("QUENMAR_PRIVACY_POLICY_PUBLIC_KEY_PATH");
+const QString privacyPolicyID = QStringLiteral("QUENMAR_PRIVACY_POLICY_ID");
+const QString privacyPolicyMinimumRevision = QStringLiteral("QUENMAR_PRIVACY_POLICY_MIN_REVISION");
+const QString privacyPolicyStateDirectory = QStringLiteral("QUENMAR_PRIVACY_POLICY_STATE_DIR");
+const QString privacyReceiptPath = QStringLiteral("QUENMAR_PRIVACY_RECEIPT_PATH");
+const QString extensionLimits = QStringLiteral("QUENMAR_EXTENSION_LIMITS");
+const QString auditForward = QStringLiteral("QUENMAR_AUDIT_FORWARD");
+const QString auditRequired = QStringLiteral("QUENMAR_AUDIT_REQUIRED");
+}  // namespace variable
+
+// A floating-point number written without surrounding blanks, read the same in every locale.
+std::optional<double> floatingPoint(const QString& text) {
+    if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return std::nullopt;
+    QByteArray bytes = text.toUtf8();
+    // from_chars takes a minus sign only.
+    if (bytes.startsWith('+')) {
+        bytes.remove(0, 1);
+        if (bytes.startsWith('-')) return std::nullopt;
+    }
+    double value = 0;
+    const char* end = bytes.constData() + bytes.size();
+    const auto [stop, error] = std::from_chars(bytes.constData(), end, value);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return value;
+}
+
+// JSON text of an object or array, keys sorted.
+std::optional<QString> serializedContainer(const QJsonValue& value) {
+    if (value.isObject()) {
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    }
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    return std::nullopt;
+}
+
+QString describe(const std::optional<QJsonValue>& value) {
+    if (!value) return {};
+    switch (value->type()) {
+        case QJsonValue::String:
+            return value->toString();
+        case QJsonValue::Bool:
+            return value->toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        case QJsonValue::Double:
+            if (const auto whole = platform::wholeNumber(*value)) return QString::number(*whole);
+            return QString::number(value->toDouble(), 'g', 17);
+        case QJsonValue::Object:
+        case QJsonValue::Array:
+            return serializedContainer(*value).value_or(QString());
+        case QJsonValue::Null:
+        case QJsonValue::Undefined:
+            return {};
+    }
+    return {};
+}
+
+bool isLocalOllamaHost(const QString& host) {
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") ||
+           host == QLatin1String("::1");
+}
+
+}  // namespace
+
+const QStringList& AppConfigurationStore::Key::managed() {
+    static const QStringList keys{
+        key::provider,
+        key::ollamaURL,
+        key::model,
+        key::allowRemoteOllama,
+        key::timeoutMilliseconds,
+        key::temperature,
+        key::contextTokens,
+        key::authenticateWithAPIKey,
+        key::allowClipboardFallback,
+        key::sendsSurroundingText,
+        key::checksQuenmarSite,
+        key::extensionsEnabled,
+        key::privacyPolicyPath,
+        key::privacyPolicyPublicKeyPath,
+        key::privacyPolicyID,
+        key::privacyPolicyMinimumRevision,
+        key::privacyPolicyStateDirectory,
+        key::privacyReceiptPath,
+        key::extensionLimits,
+        key::auditForward,
+        key::auditRequired,
+        key::knowledgeEmbedding,
+        QStringLiteral("tlsTrustedCA"),
+        key::metricEmbeddingURL,
+        key::metricEmbeddingModel,
+        key::metricEmbeddingProvider,
+        QStringLiteral("metricEmbeddingUsesModelKey"),
+    };
+    return keys;
+}
+
+AppConfigurationStore::AppConfigurationStore(platform::Preferences& defaults, QProcessEnvironment environment)
+    : defaults_(defaults), environment_(std::move(environment)) {}
+
+std::optional<bool> AppConfigurationStore::booleanValue(const QString& text) {
+    const QString word = text.trimmed().toLower();
+    if (word == QLatin1String("1") || word == QLatin1String("true") || word == QLatin1String("yes") ||
+        word == QLatin1String("on")) {
+        return true;
+    }
+    if (word == QLatin1String("0") || word == QLatin1String("false") || word == QLatin1String("no") ||
+        word == QLatin1String("off")) {
+        return false;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> AppConfigurationStore::decimalInteger(const QString& text) {
+    qsizetype start = 0;
+    if (!text.isEmpty() && (text.front() == QLatin1Char('+') || text.front() == QLatin1Char('-'))) start = 1;
+    if (start == text.size()) return std::nullopt;
+    for (qsizetype i = start; i < text.size(); ++i) {
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9')) return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+std::optional<QString> AppConfigurationStore::variable(const QString& name) const {
+    if (!environment_.contains(name)) return std::nullopt;
+    return environment_.value(name);
+}
+
+bool AppConfigurationStore::isSwitchManaged(const QString& key, const QString& variableName) const {
+    const auto text = variable(variableName);
+    return (text && booleanValue(*text)) || defaults_.objectIsForced(key);
+}
+
+bool AppConfigurationStore::isClipboardFallbackManaged() const {
+    return isSwitchManaged(key::allowClipboardFallback, variable::clipboardFallback);
+}
+
+bool AppConfigurationStore::isSurroundingTextManaged() const {
+    return isSwitchManaged(key::sendsSurroundingText, variable::surroundingText);
+}
+
+bool AppConfigurationStore::areSiteChecksManaged() const {
+    return isSwitchManaged(key::checksQuenmarSite, variable::checkForUpdates);
+}
+
+std::optional<QString> AppConfigurationStore::managedString(const QString& key,
+                                                            const QString& environmentKey) const {
+    std::optional<QString> raw;
+    if (defaults_.objectIsForced(key)) {
+        // The user's own value under a forced key is never seen here, and neither is the environment.
+        raw = defaults_.stringValue(key);
+    } else {
+        raw = variable(environmentKey);
+    }
+    if (!raw) return std::nullopt;
+    const QString trimmed = raw->trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    return trimmed;
+}
+
+std::optional<qint64> AppConfigurationStore::managedInteger(const QString& key,
+                                                            const QString& environmentKey) const {
+    // A present value that is not a positive integer becomes 0, the state that blocks requests; it is never
+    // dropped, so a mistyped revision pin cannot silently turn the pin off.
+    if (defaults_.objectIsForced(key)) {
+        const auto value = defaults_.value(key);
+        if (!value) return std::nullopt;
+        if (!value->isDouble()) return 0;
+        const double number = std::trunc(value->toDouble());
+        if (!std::isfinite(number) || number < 1 || number >= 9223372036854775808.0) return 0;
+        return static_cast<qint64>(number);
+    }
+    const auto text = variable(environmentKey);
+    if (!text) return std::nullopt;
+    const auto number = decimalInteger(*text);
+    if (!number || *number <= 0) return 0;
+    return *number;
+}
+
+std::optional<QString> AppConfigurationStore::managedJSON(const QString& key,
+                                                          const QString& environmentKey) const {
+    if (defaults_.objectIsForced(key)) {
+        const auto value = defaults_.value(key);
+        if (!value) return std::nullopt;
+        if (value->isString()) return value->toString();
+        return serializedContainer(*value);
+    }
+    return variable(environmentKey);
+}
+
+std::optional<QString> AppConfigurationStore::managedExtensionLimits() const {
+    return managedJSON(key::extensionLimits, variable::extensionLimits);
+}
+
+QString AppConfigurationStore::loadedEmbeddingProvider() const {
+    const QString raw = defaults_.stringValue(key::metricEmbeddingProvider)
+                            .value_or(variable(variable::metricEmbeddingProvider).value_or(QString()));
+    if (defaults_.objectIsForced(key::metricEmbeddingURL) &&
+        defaults_.objectIsForced(key::metricEmbeddingModel) &&
+        !defaults_.objectIsForced(key::metricEmbeddingProvider)) {
+        return rawValue(MetricEmbeddingProvider::organization);
+    }
+    if (metricEmbeddingProviderFromRawValue(raw)) return raw;
+    return {};
+}
+
+QString AppConfigurationStore::defaultPrivacyPolicyStateDirectory() const {
+    return platform::xdgDataHome(environment_) + QStringLiteral("/Quenmar/privacy-policy-state");
+}
+
+AppConfiguration AppConfigurationStore::load() const {
+    AppConfiguration c;
+    auto& d = defaults_;
+
+    if (auto stored = d.stringValue(key::provider); stored && aiProviderFromRawValue(*stored)) {
+        c.provider = *aiProviderFromRawValue(*stored);
+    } else if (auto fromEnvironment =
+                   aiProviderFromRawValue(variable(variable::provider).value_or(QString()))) {
+        c.provider = *fromEnvironment;
+    } else {
+        c.provider = AIProvider::ollama;
+    }
+
+    // A stored endpoint is used as stored, even empty: validation then decides.
+    c.ollamaURL =
+        d.stringValue(key::ollamaURL)
+            .value_or(variable(variable::endpointURL)
+                          .value_or(variable(variable::ollamaURL).value_or(defaultEndpoint(c.provider))));
+    c.model =
+        d.stringValue(key::model).value_or(variable(variable::model).value_or(defaultModel(c.provider)));
+
+    if (auto stored = d.boolValue(key::allowRemoteOllama)) {
+        c.allowRemoteOllama = *stored;
+    } else {
+        c.allowRemoteOllama = variable(variable::allowRemoteOllama).value_or(QString()).toLower() == "true";
+    }
+
+    if (auto stored = d.integerValue(key::timeoutMilliseconds)) {
+        c.timeoutMilliseconds = *stored;
+    } else {
+        c.timeoutMilliseconds =
+            decimalInteger(variable(variable::timeout).value_or(QString())).value_or(30000);
+    }
+
+    if (auto stored = d.numberValue(key::temperature)) {
+        c.temperature = *stored;
+    } else if (d.boolValue(key::temperatureUsesDefault) == true) {
+        c.temperature = std::nullopt;
+    } else {
+        c.temperature = floatingPoint(variable(variable::temperature).value_or(QString()));
+    }
+
+    if (auto stored = d.integerValue(key::contextTokens)) {
+        c.contextTokens = *stored;
+    } else {
+        c.contextTokens = decimalInteger(variable(variable::contextTokens).value_or(QString()));
+    }
+
+    c.metricEmbeddingURL = d.stringValue(key::metricEmbeddingURL)
+                               .value_or(variable(variable::metricEmbeddingURL).value_or(QString()));
+    c.metricEmbeddingModel = d.stringValue(key::metricEmbeddingModel)
+                                 .value_or(variable(variable::metricEmbeddingModel).value_or(QString()));
+    c.metricEmbeddingProvider = loadedEmbeddingProvider();
+
+    if (auto stored = d.stringValue(key::hotKey); stored && hotKeyChoiceFromRawValue(*stored)) {
+        c.hotKey = *hotKeyChoiceFromRawValue(*stored);
+    } else {
+        c.hotKey = hotKeyChoiceFromRawValue(variable(variable::hotKey).value_or(QString()))
+                       .value_or(HotKeyChoice::commandShiftR);
+    }
+
+    if (auto stored = d.boolValue(key::authenticateWithAPIKey)) {
+        c.authenticateWithAPIKey = *stored;
+    } else {
+        c.authenticateWithAPIKey = !variable(variable::apiKey).value_or(QString()).isEmpty();
+    }
+
+    c.cloudConsentProvider =
+        aiProviderFromRawValue(d.stringValue(key::cloudConsentProvider).value_or(QString()));
+    c.cloudConsentEndpoint = d.stringValue(key::cloudConsentEndpoint);
+    c.anthropicWorkspaceID = d.stringValue(key::anthropicWorkspaceID);
+
+    const auto lockedSwitch = [&](const QString& name, const QString& variableName, bool fallback) {
+        if (auto fromEnvironment = booleanValue(variable(variableName).value_or(QString())))
+            return *fromEnvironment;
+        return d.boolValue(name).value_or(fallback);
+    };
+    c.allowClipboardFallback = lockedSwitch(key::allowClipboardFallback, variable::clipboardFallback, true);
+    c.sendsSurroundingText = lockedSwitch(key::sendsSurroundingText, variable::surroundingText, false);
+    c.checksQuenmarSite = lockedSwitch(key::checksQuenmarSite, variable::checkForUpdates, true);
+    c.extensionsEnabled = d.boolValue(key::extensionsEnabled).value_or(true);
+
+    c.privacyPolicyPath = managedString(key::privacyPolicyPath, variable::privacyPolicyPath);
+    c.privacyPolicyPublicKeyPath =
+        managedString(key::privacyPolicyPublicKeyPath, variable::privacyPolicyPublicKeyPath);
+    c.privacyPolicyID = managedString(key::privacyPolicyID, variable::privacyPolicyID);
+    c.privacyPolicyMinimumRevision =
+        managedInteger(key::privacyPolicyMinimumRevision, variable::privacyPolicyMinimumRevision);
+    c.privacyPolicyStateDirectory =
+        managedString(key::privacyPolicyStateDirectory, variable::privacyPolicyStateDirectory);
+    if (!c.privacyPolicyStateDirectory && c.privacyPolicyPath) {
+        c.privacyPolicyStateDirectory = defaultPrivacyPolicyStateDirectory();
+    }
+    c.privacyReceiptPath = managedString(key::privacyReceiptPath, variable::privacyReceiptPath);
+    c.extensionLimits = managedExtensionLimits();
+    c.auditForward = managedJSON(key::auditForward, variable::auditForward);
+    if (d.objectIsForced(key::auditRequired)) {
+        c.auditRequired = d.boolValue(key::auditRequired);
+    } else if (variable(variable::auditRequired) == QStringLiteral("1")) {
+        c.auditRequired = true;
+    }
+    c.knowledgeEmbeddingManaged = ManagedKnowledgeEmbedding::read(d.objectIsForced(key::knowledgeEmbedding),
+                                                                  d.value(key::knowledgeEmbedding));
+
+    // An endpoint an administrator sets counts as accepted, and as allowed when it is off this computer.
+    if (d.objectIsForced(key::ollamaURL)) {
+        if (c.provider != AIProvider::ollama) {
+            c.cloudConsentProvider = c.provider;
+            c.cloudConsentEndpoint = c.ollamaURL;
+        } else {
+            const QUrl url(c.ollamaURL, QUrl::StrictMode);
+            const QString host = url.isValid() ? url.host().toLower() : QString();
+            if (!host.isEmpty() && !isLocalOllamaHost(host)) c.allowRemoteOllama = true;
+        }
+    }
+    return c;
+}
+
+void AppConfigurationStore::save(const AppConfiguration& c) {
+    auto& d = defaults_;
+    const auto setOrRemove = [&](const QString& name, const std::optional<QString>& text) {
+        if (text) {
+            d.setValue(name, *text);
+        } else {
+            d.remove(name);
+        }
+    };
+
+    if (!d.objectIsForced(key::provider)) d.setValue(key::provider, rawValue(c.provider));
+    if (!d.objectIsForced(key::ollamaURL)) d.setValue(key::ollamaURL, c.ollamaURL);
+    if (!d.objectIsForced(key::model)) d.setValue(key::model, c.model);
+    d.setValue(key::allowRemoteOllama, c.allowRemoteOllama);
+    d.setValue(key::timeoutMilliseconds, c.timeoutMilliseconds);
+    if (c.temperature) {
+        d.setValue(key::temperatureUsesDefault, false);
+        d.setValue(key::temperature, *c.temperature);
+    } else {
+        d.setValue(key::temperatureUsesDefault, true);
+        d.remove(key::temperature);
+    }
+    if (c.contextTokens) {
+        d.setValue(key::contextTokens, *c.contextTokens);
+    } else {
+        d.remove(key::contextTokens);
+    }
+    d.setValue(key::hotKey, rawValue(c.hotKey));
+    d.setValue(key::authenticateWithAPIKey, c.authenticateWithAPIKey);
+    setOrRemove(key::cloudConsentProvider, c.cloudConsentProvider
+                                               ? std::optional<QString>(rawValue(*c.cloudConsentProvider))
+                                               : std::nullopt);
+    setOrRemove(key::cloudConsentEndpoint, c.cloudConsentEndpoint);
+    setOrRemove(key::anthropicWorkspaceID, c.anthropicWorkspaceID);
+    d.setValue(key::metricEmbeddingURL, c.metricEmbeddingURL);
+    d.setValue(key::metricEmbeddingModel, c.metricEmbeddingModel);
+    // Not chosen leaves an earlier choice in place.
+    if (metricEmbeddingProviderFromRawValue(c.metricEmbeddingProvider)) {
+        d.setValue(key::metricEmbeddingProvider, c.metricEmbeddingProvider);
+    }
+    if (!isClipboardFallbackManaged()) d.setValue(key::allowClipboardFallback, c.allowClipboardFallback);
+    if (!isSurroundingTextManaged()) d.setValue(key::sendsSurroundingText, c.sendsSurroundingText);
+    if (!areSiteChecksManaged()) d.setValue(key::checksQuenmarSite, c.checksQuenmarSite);
+}
+
+QMap<QString, QString> AppConfigurationStore::managedSnapshot() const {
+    defaults_.reloadManaged();
+    QMap<QString, QString> snapshot;
+    for (const QString& name : Key::managed()) {
+        if (defaults_.objectIsForced(name)) snapshot.insert(name, describe(defaults_.value(name)));
+    }
+    return snapshot;
+}
+
+QString AppConfigurationStore::privacyGatewaySummary() const {
+    const AppConfiguration c = load();
+    if (!c.privacyPolicyPath) return QStringLiteral("Privacy gateway: Not configured");
+    const QString source = defaults_.objectIsForced(key::privacyPolicyPath)
+                               ? QStringLiteral("managed config")
+                               : QStringLiteral("environment config");
+    const QString identity = c.privacyPolicyID ? QStringLiteral("expected policy ") + *c.privacyPolicyID
+                                               : QStringLiteral("identity checked at request time");
+    QString revision;
+    if (!c.privacyPolicyMinimumRevision) {
+        revision = QStringLiteral("revision not pinned");
+    } else if (*c.privacyPolicyMinimumRevision < 1) {
+        revision = QStringLiteral("invalid revision policy (requests blocked)");
+    } else {
+        revision =
+            QStringLiteral("revision ") + QString::number(*c.privacyPolicyMinimumRevision) + QLatin1Char('+');
+    }
+    const QString receipts =
+        c.privacyReceiptPath ? QStringLiteral("metadata receipts on") : QStringLiteral("receipts off");
+    const QString separator = QStringLiteral(" \u00B7 ");
+    return QStringLiteral("Privacy gateway: ") + source + separator + QStringLiteral("verified at use") +
+           separator + identity + separator + revision + separator + receipts;
+}
+
+}  // namespace quenmar

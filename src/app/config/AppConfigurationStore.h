@@ -1,0 +1,76 @@
+#pragma once
+
+// Builds the configuration from the preferences (the user's values and the ones an administrator forces),
+// the environment captured when the store was made (the QUENMAR_ variables) and the built-in defaults;
+// writes the user settings back; tells which switches are locked; and snapshots the forced values so that
+// an administrator's change can be noticed.
+//
+// Precedence: a user setting takes a forced value first, then the user's stored value, then its
+// environment variable, then the default. The switches clipboard fallback, surrounding text and update
+// checks take their variable first when it is a recognised boolean. Administrator settings take only a
+// forced value, else their variable; blank counts as unset for administrator texts only.
+
+#include "app/config/AppConfiguration.h"
+#include "platform/Preferences.h"
+
+#include <QMap>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <optional>
+
+namespace quenmar {
+
+class AppConfigurationStore {
+public:
+    struct Key {
+        // The keys whose forced values `managedSnapshot()` reads, in order. "tlsTrustedCA" and
+        // "metricEmbeddingUsesModelKey" are no configuration fields; they are watched so that a change an
+        // administrator makes to them is noticed too.
+        static const QStringList& managed();
+    };
+
+    AppConfigurationStore(platform::Preferences& defaults, QProcessEnvironment environment);
+
+    // Never fails; validation is `AppConfiguration::validated()`.
+    AppConfiguration load() const;
+    // Writes the user settings. Locked switches, `extensionsEnabled` and the administrator fields are not
+    // written.
+    void save(const AppConfiguration& configuration);
+    // For every watched key an administrator forces: the key to the text of its value (empty when it has
+    // none). The administrator's file is read again first, so that polling sees changes made on disk.
+    QMap<QString, QString> managedSnapshot() const;
+
+    bool isClipboardFallbackManaged() const;
+    bool isSurroundingTextManaged() const;
+    bool areSiteChecksManaged() const;
+
+    // One line for the settings window, for example
+    // "Privacy gateway: managed config · verified at use · expected policy p · revision 7+ · receipts off".
+    QString privacyGatewaySummary() const;
+
+    // "$XDG_DATA_HOME/Quenmar/privacy-policy-state" of the captured environment.
+    QString defaultPrivacyPolicyStateDirectory() const;
+
+    // Trimmed and lowercased: "1", "true", "yes", "on" are true; "0", "false", "no", "off" are false.
+    static std::optional<bool> booleanValue(const QString& text);
+    // An optional sign and decimal digits, nothing else, within the signed 64-bit range.
+    static std::optional<qint64> decimalInteger(const QString& text);
+
+    platform::Preferences& defaults() const { return defaults_; }
+    const QProcessEnvironment& environment() const { return environment_; }
+
+private:
+    std::optional<QString> variable(const QString& name) const;
+    bool isSwitchManaged(const QString& key, const QString& variableName) const;
+    std::optional<QString> managedString(const QString& key, const QString& environmentKey) const;
+    std::optional<qint64> managedInteger(const QString& key, const QString& environmentKey) const;
+    std::optional<QString> managedJSON(const QString& key, const QString& environmentKey) const;
+    std::optional<QString> managedExtensionLimits() const;
+    QString loadedEmbeddingProvider() const;
+
+    platform::Preferences& defaults_;
+    const QProcessEnvironment environment_;
+};
+
+}  // namespace quenmar

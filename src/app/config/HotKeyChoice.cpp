@@ -1,0 +1,63 @@
+#include "app/config/HotKeyChoice.h"
+
+namespace quenmar {
+
+QString rawValue(HotKeyChoice choice) {
+    switch (choice) {
+        case HotKeyChoice::commandShiftR:
+            return QStringLiteral("commandShiftR");
+        case HotKeyChoice::commandOptionR:
+            return QStringLiteral("commandOptionR");
+        case HotKeyChoice::controlShiftR:
+            return QStringLiteral("controlShiftR");
+        case HotKeyChoice::controlOptionR:
+            return QStringLiteral("controlOptionR");
+        case HotKeyChoice::commandShiftV:
+            return QStringLiteral("commandShiftV");
+    }
+    return {};
+}
+
+std::optional<HotKeyChoice> hotKeyChoiceFromRawValue(const QString& raw) {
+    for (HotKeyChoice choice : kAllHotKeyChoices) {
+        if (rawValue(choice) == raw) return choice;
+    }
+    return std::nullopt;
+}
+
+QString title(HotKeyChoice choice) {
+    switch (choice) {
+        case HotKeyChoice::commandShiftR:
+            return QStringLiteral("⌘⇧R");
+        case HotKeyChoice::commandOptionR:
+            return QStringLiteral("⌘⌥R");
+        case HotKeyChoice::controlShiftR:
+            return QStringLiteral("⌃⇧R");
+        case HotKeyChoice::controlOptionR:
+            return QStringLiteral("⌃⌥R");
+        case HotKeyChoice::commandShiftV:
+            return QStringLiteral("⌘⇧V");
+    }
+    return {};
+}
+
+std::uint32_t keyCode(HotKeyChoice choice) {
+    return choice == HotKeyChoice::commandShiftV ? kKeyCodeV : kKeyCodeR;
+}
+
+std::uint32_t carbonModifiers(HotKeyChoice choice) {
+    switch (choice) {
+        case HotKeyChoice::commandShiftR:
+        case HotKeyChoice::commandShiftV:
+            return kCommandKeyMask | kShiftKeyMask;
+        case HotKeyChoice::commandOptionR:
+            return kCommandKeyMask | kOptionKeyMask;
+        case HotKeyChoice::controlShiftR:
+            return kControlKeyMask | kShiftKeyMask;
+        case HotKeyChoice::controlOptionR:
+            return kControlKeyMask | kOptionKeyMask;
+    }
+    return 0;
+}
+
+}  // namespace quenmar

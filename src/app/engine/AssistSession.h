@@ -1,0 +1,91 @@
+#pragma once
+
+// The state of one Assist conversation: the selection it began from, its turns, the attached sources and
+// their reports, web-search approvals, added files and the questions asked. Sent to the engine with each
+// chat question (in part) and kept in saved conversations (in part). A plain value: copies never share.
+
+#include "app/conversations/core/AssistProgress.h"
+#include "app/conversations/core/AssistRequestRecord.h"
+#include "app/conversations/core/UuidSource.h"
+#include "app/engine/AssistAddedFile.h"
+#include "app/engine/AssistSourceReports.h"
+#include "app/engine/AssistSourceStatus.h"
+#include "app/engine/AssistTurn.h"
+#include "app/engine/PendingWebApproval.h"
+#include "app/engine/WebApprovalDecision.h"
+#include "app/extensions/core/AssistSource.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quenmar {
+
+struct AssistSession {
+    // How many questions the request history keeps.
+    static constexpr qsizetype kRequestHistoryLimit = 24;
+
+    QString logSessionKey;
+    QString selectedText;
+    QString openingAnswer;
+    QList<AssistTurn> turns;
+    std::optional<QString> compactedBrief;
+    qint64 compactedTurnCount = 0;
+    QMap<QString, AssistSourceStatus> sourceStatuses;  // by command word
+    QList<AssistSource> sources;                       // in attach order
+    std::optional<QStringList> knowledge;              // absent: the automatic knowledge sources apply
+    bool sourceEverUsed = false;
+    bool webSearchOff = false;
+    std::optional<QString> agentState;
+    QList<AssistAddedFile> addedFiles;
+    QList<PendingWebApproval> pendingWebItems;
+    std::optional<QString> pendingWebQuestion;
+    QList<WebApprovalDecision> webApprovals;
+    QStringList databaseReports;
+    QMap<QString, QStringList> sourceReports;  // by source key ("pg:orders")
+    QList<QStringList> turnSources;            // per turn, the source keys that answered it
+    QMap<QString, QString> lastSources;        // by command word, the connection last attached or detached
+    bool showsReasoning = false;
+    QList<AssistRequestRecord> requestHistory;  // oldest first
+    bool askedWithFiles = false;
+    qint64 asideTurns = 0;
+    std::optional<QString> asideBrief;
+    qint64 asideBriefTurns = 0;
+    std::optional<QString> asideKey;
+
+    // The source key that stands for the files the user added.
+    static QString filesSourceKey() { return QStringLiteral("files"); }
+
+    // Enters a question as "pending" and returns its new identifier. Its context is the newest answered
+    // ("completed" or "incomplete") request; only the newest 24 records are kept.
+    QString beginRequest(const QString& question, bool filesApart,
+                         const UuidSource& uuids = randomUuidSource());
+    // Takes the engine's wording and context for a pending request from a "request" progress line.
+    void resolveRequest(const AssistProgress& progress);
+    // Closes a pending request with a final status; anything else is ignored.
+    void finishRequest(const QString& id, const QString& status);
+    // Files the turns the engine returned behind any set-aside turns, with the sources that answered.
+    void recordTurns(const QList<AssistTurn>& returned, bool filesApart);
+    void recordReports(const QStringList& reports, const QList<AssistSourceReports>& bySource);
+
+    // The turns to send with the next question: without the set-aside ones while they are in force.
+    QList<AssistTurn> turnsSent() const;
+
+    // Removes the first attached source with that command and what was gathered from it.
+    std::optional<AssistSource> detachSource(const QString& command);
+    // Removes a knowledge source by name, or every one when no name is given. True when the list shrank.
+    bool detachKnowledge(const std::optional<QString>& name, const QStringList& automatic);
+
+private:
+    // How many leading turns are held aside: in force while a source is attached and the turns were set
+    // aside under the present log session.
+    qsizetype asideCount() const;
+    void markSourceChange();
+    // Drops the turns answered from a source, and the brief that may repeat what it said.
+    void forgetTurns(const QString& sourceKey);
+};
+
+}  // namespace quenmar

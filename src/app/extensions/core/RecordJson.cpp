@@ -1,0 +1,192 @@
+#include "app/extensions/core/RecordJson.h"
+
+#include <QCborValue>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace quenmar {
+
+QString JsonDecodeError::description() const {
+    const QString lead = QStringLiteral("The engine's answer could not be read: ");
+    switch (kind) {
+        case Case::notJson:
+            return lead + QStringLiteral("it is not valid JSON.");
+        case Case::missingKey:
+            return lead + QStringLiteral("\"%1\" is missing.").arg(path);
+        case Case::wrongType:
+            if (path.isEmpty()) return lead + QStringLiteral("it is not %1.").arg(expected);
+            return lead + QStringLiteral("\"%1\" is not %2.").arg(path, expected);
+    }
+    return lead;
+}
+
+bool isJsonInteger(const QJsonValue& value) {
+    // Qt keeps integers of up to 64 bits exactly; the CBOR view tells them from fractions and from
+    // numbers too large for 64 bits, which Qt holds as doubles.
+    return value.isDouble() && QCborValue::fromJsonValue(value).isInteger();
+}
+
+std::optional<QJsonValue> parseJsonDocument(const QByteArray& bytes, JsonDecodeError* error) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError || document.isNull()) {
+        if (error) *error = JsonDecodeError{JsonDecodeError::Case::notJson, {}, {}};
+        return std::nullopt;
+    }
+    if (document.isArray()) return QJsonValue(document.array());
+    return QJsonValue(document.object());
+}
+
+JsonObjectReader::JsonObjectReader(const QJsonValue& value, JsonDecodeError* error) : error_(error) {
+    if (!value.isObject()) {
+        fail(JsonDecodeError::Case::wrongType, {}, QStringLiteral("an object"));
+        return;
+    }
+    object_ = value.toObject();
+}
+
+void JsonObjectReader::fail(JsonDecodeError::Case kind, const QString& path, const QString& expected) {
+    if (!ok_) return;
+    ok_ = false;
+    if (error_) *error_ = JsonDecodeError{kind, path, expected};
+}
+
+QString JsonObjectReader::joinPath(const QString& outer, const QString& inner) {
+    if (inner.isEmpty()) return outer;
+    if (inner.startsWith(QLatin1Char('['))) return outer + inner;
+    return outer + QLatin1Char('.') + inner;
+}
+
+QJsonValue JsonObjectReader::required(const QString& key) {
+    if (!ok_) return {};
+    const QJsonValue value = object_.value(key);
+    if (value.isUndefined() || value.isNull()) {
+        fail(JsonDecodeError::Case::missingKey, key);
+        return {};
+    }
+    return value;
+}
+
+QJsonValue JsonObjectReader::optional(const QString& key) {
+    if (!ok_) return QJsonValue(QJsonValue::Undefined);
+    const QJsonValue value = object_.value(key);
+    if (value.isNull()) return QJsonValue(QJsonValue::Undefined);
+    return value;
+}
+
+QString JsonObjectReader::text(const QString& key) {
+    const QJsonValue value = required(key);
+    if (!ok_) return {};
+    if (!value.isString()) {
+        fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("a text"));
+        return {};
+    }
+    return value.toString();
+}
+
+std::optional<QString> JsonObjectReader::optionalText(const QString& key) {
+    const QJsonValue value = optional(key);
+    if (!ok_ || value.isUndefined()) return std::nullopt;
+    if (!value.isString()) {
+        fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("a text"));
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
+qint64 JsonObjectReader::integer(const QString& key) {
+    const QJsonValue value = required(key);
+    if (!ok_) return 0;
+    if (!isJsonInteger(value)) {
+        fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("an integer"));
+        return 0;
+    }
+    return QCborValue::fromJsonValue(value).toInteger();
+}
+
+std::optional<qint64> JsonObjectReader::optionalInteger(const QString& key) {
+    const QJsonValue value = optional(key);
+    if (!ok_ || value.isUndefined()) return std::nullopt;
+    if (!isJsonInteger(value)) {
+        fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("an integer"));
+        return std::nullopt;
+    }
+    return QCborValue::fromJsonValue(value).toInteger();
+}
+
+double JsonObjectReader::number(const QString& key) {
+    const QJsonValue value = required(key);
+    if (!ok_) return 0;
+    if (!value.isDouble()) {
+        fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("a number"));
+        return 0;
+    }
+    return value.toDouble();
+}
+
+std::optional<double> JsonObjectReader::optionalNumber(const QString& key) {
+    const QJsonValue value = optional(key);
+    if (!ok_ || value.isUndefined()) return std::nullopt;
+    if (!value.isDouble()) {
+        fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("a number"));
+        return std::nullopt;
+    }
+    return value.toDouble();
+}
+
+bool JsonObjectReader::flag(const QString& key) {
+    const QJsonValue value = required(key);
+    if (!ok_) return false;
+    if (!value.isBool()) {
+        fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("true or false"));
+        return false;
+    }
+    return value.toBool();
+}
+
+std::optional<bool> JsonObjectReader::optionalFlag(const QString& key) {
+    const QJsonValue value = optional(key);
+    if (!ok_ || value.isUndefined()) return std::nullopt;
+    if (!value.isBool()) {
+        fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("true or false"));
+        return std::nullopt;
+    }
+    return value.toBool();
+}
+
+QStringList JsonObjectReader::textList(const QJsonValue& value, const QString& key) {
+    if (!value.isArray()) {
+        fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("a list"));
+        return {};
+    }
+    const QJsonArray array = value.toArray();
+    QStringList items;
+    items.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QJsonValue item = array.at(i);
+        if (!item.isString()) {
+            // A null element is not an absent one: lists of texts hold texts only.
+            fail(JsonDecodeError::Case::wrongType,
+                 key + QLatin1Char('[') + QString::number(i) + QLatin1Char(']'), QStringLiteral("a text"));
+            return {};
+        }
+        items.append(item.toString());
+    }
+    return items;
+}
+
+QStringList JsonObjectReader::texts(const QString& key) {
+    const QJsonValue value = required(key);
+    if (!ok_) return {};
+    return textList(value, key);
+}
+
+std::optional<QStringList> JsonObjectReader::optionalTexts(const QString& key) {
+    const QJsonValue value = optional(key);
+    if (!ok_ || value.isUndefined()) return std::nullopt;
+    QStringList items = textList(value, key);
+    if (!ok_) return std::nullopt;
+    return items;
+}
+
+}  // namespace quenmar

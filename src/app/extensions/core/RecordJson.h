@@ -1,0 +1,177 @@
+#pragma once
+
+// Reading and writing the JSON records exchanged with the engine.
+//
+// Every record follows the same rules: keys are the field names; keys a record does not name are
+// ignored; an optional key that is missing or null reads as absent; a required key that is missing,
+// null or of another JSON type makes the whole record undecodable. Optional values are left out when
+// written, never written as null. Integers are kept exact as signed 64-bit values.
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quenmar {
+
+// Why a record could not be read. `path` names the offending value ("evidence.totalLines",
+// "turns[2].role"); it is empty when the document as a whole is at fault.
+struct JsonDecodeError {
+    enum class Case { notJson, missingKey, wrongType };
+
+    Case kind = Case::notJson;
+    QString path;
+    QString expected;  // for wrongType: "a text", "an integer", ...
+
+    QString description() const;
+};
+
+// Reads the fields of one JSON object, remembering the first failure. After a failure every further
+// read gives a default value, so a decoder reads all its fields and checks `ok()` once at the end.
+class JsonObjectReader {
+public:
+    // A value that is not an object fails at once.
+    JsonObjectReader(const QJsonValue& value, JsonDecodeError* error);
+
+    bool ok() const { return ok_; }
+
+    QString text(const QString& key);
+    std::optional<QString> optionalText(const QString& key);
+    qint64 integer(const QString& key);
+    std::optional<qint64> optionalInteger(const QString& key);
+    double number(const QString& key);
+    std::optional<double> optionalNumber(const QString& key);
+    bool flag(const QString& key);
+    std::optional<bool> optionalFlag(const QString& key);
+    QStringList texts(const QString& key);
+    std::optional<QStringList> optionalTexts(const QString& key);
+
+    // Nested records are read with `T::fromJson(const QJsonValue&, JsonDecodeError*)`.
+    template <class T>
+    T record(const QString& key) {
+        const QJsonValue value = required(key);
+        if (!ok_) return T{};
+        return decodeNested<T>(value, key);
+    }
+
+    template <class T>
+    std::optional<T> optionalRecord(const QString& key) {
+        const QJsonValue value = optional(key);
+        if (!ok_ || value.isUndefined()) return std::nullopt;
+        return decodeNested<T>(value, key);
+    }
+
+    template <class T>
+    QList<T> records(const QString& key) {
+        const QJsonValue value = required(key);
+        if (!ok_) return {};
+        return decodeList<T>(value, key);
+    }
+
+    template <class T>
+    std::optional<QList<T>> optionalRecords(const QString& key) {
+        const QJsonValue value = optional(key);
+        if (!ok_ || value.isUndefined()) return std::nullopt;
+        return decodeList<T>(value, key);
+    }
+
+private:
+    // The value of a required key; records missingKey for a missing or null one.
+    QJsonValue required(const QString& key);
+    // The value of an optional key; undefined for a missing or null one.
+    QJsonValue optional(const QString& key);
+    void fail(JsonDecodeError::Case kind, const QString& path, const QString& expected = {});
+    QStringList textList(const QJsonValue& value, const QString& key);
+
+    template <class T>
+    T decodeNested(const QJsonValue& value, const QString& path) {
+        JsonDecodeError nested;
+        std::optional<T> decoded = T::fromJson(value, &nested);
+        if (!decoded) {
+            fail(nested.kind, joinPath(path, nested.path), nested.expected);
+            return T{};
+        }
+        return std::move(*decoded);
+    }
+
+    template <class T>
+    QList<T> decodeList(const QJsonValue& value, const QString& key) {
+        if (!value.isArray()) {
+            fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("a list"));
+            return {};
+        }
+        const QJsonArray array = value.toArray();
+        QList<T> items;
+        items.reserve(array.size());
+        for (qsizetype i = 0; i < array.size() && ok_; ++i) {
+            items.append(
+                decodeNested<T>(array.at(i), key + QLatin1Char('[') + QString::number(i) + QLatin1Char(']')));
+        }
+        return ok_ ? items : QList<T>{};
+    }
+
+    static QString joinPath(const QString& outer, const QString& inner);
+
+    QJsonObject object_;
+    JsonDecodeError* error_;
+    bool ok_ = true;
+};
+
+// Parses a whole document (for example an engine's standard output) and decodes it as T.
+template <class T>
+std::optional<T> decodeJsonDocument(const QByteArray& bytes, JsonDecodeError* error = nullptr);
+
+// True when the value is a JSON integer that fits a signed 64-bit integer (a whole number written
+// with a fraction part or an exponent counts; 2.5 does not).
+bool isJsonInteger(const QJsonValue& value);
+
+// Parses bytes into a JSON value; nullopt (and notJson) when they are not one JSON object or array.
+std::optional<QJsonValue> parseJsonDocument(const QByteArray& bytes, JsonDecodeError* error = nullptr);
+
+template <class T>
+std::optional<T> decodeJsonDocument(const QByteArray& bytes, JsonDecodeError* error) {
+    const std::optional<QJsonValue> value = parseJsonDocument(bytes, error);
+    if (!value) return std::nullopt;
+    return T::fromJson(*value, error);
+}
+
+// Writing helpers.
+namespace recordjson {
+
+inline void insertIfPresent(QJsonObject& object, const QString& key, const std::optional<QString>& value) {
+    if (value) object.insert(key, *value);
+}
+inline void insertIfPresent(QJsonObject& object, const QString& key, const std::optional<qint64>& value) {
+    if (value) object.insert(key, *value);
+}
+inline void insertIfPresent(QJsonObject& object, const QString& key, const std::optional<double>& value) {
+    if (value) object.insert(key, *value);
+}
+inline void insertIfPresent(QJsonObject& object, const QString& key, const std::optional<bool>& value) {
+    if (value) object.insert(key, *value);
+}
+inline void insertIfPresent(QJsonObject& object, const QString& key,
+                            const std::optional<QStringList>& value) {
+    if (value) object.insert(key, QJsonArray::fromStringList(*value));
+}
+
+template <class T>
+QJsonArray array(const QList<T>& items) {
+    QJsonArray result;
+    for (const T& item : items) result.append(item.toJson());
+    return result;
+}
+
+template <class T>
+void insertIfPresent(QJsonObject& object, const QString& key, const std::optional<QList<T>>& items) {
+    if (items) object.insert(key, array(*items));
+}
+
+}  // namespace recordjson
+
+}  // namespace quenmar

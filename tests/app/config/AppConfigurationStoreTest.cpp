@@ -1,0 +1,464 @@
+#include "app/config/AppConfigurationStore.h"
+#include "support/FakePreferences.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace quenmar;
+using quenmar::test::FakePreferences;
+
+namespace {
+
+class AppConfigurationStoreTest : public testing::Test {
+protected:
+    AppConfigurationStoreTest() { environment.insert("XDG_DATA_HOME", "/data"); }
+
+    AppConfiguration load() { return AppConfigurationStore(prefs, environment).load(); }
+    AppConfigurationStore store() { return AppConfigurationStore(prefs, environment); }
+
+    FakePreferences prefs;
+    QProcessEnvironment environment;
+};
+
+}  // namespace
+
+TEST_F(AppConfigurationStoreTest, NothingStoredLoadsTheDefaultConfiguration) {
+    EXPECT_EQ(load(), AppConfiguration{});
+}
+
+TEST_F(AppConfigurationStoreTest, ProviderAndItsDefaults) {
+    environment.insert("QUENMAR_PROVIDER", "openai");
+    AppConfiguration c = load();
+    EXPECT_EQ(c.provider, AIProvider::openAI);
+    EXPECT_EQ(c.ollamaURL, defaultEndpoint(AIProvider::openAI));
+    EXPECT_EQ(c.model, "gpt-5-mini");
+
+    prefs.setValue("provider", "anthropic");
+    EXPECT_EQ(load().provider, AIProvider::anthropic);
+    EXPECT_EQ(load().model, "claude-sonnet-5");
+
+    // Another spelling is no provider: the variable applies.
+    prefs.setValue("provider", "OpenAI");
+    EXPECT_EQ(load().provider, AIProvider::openAI);
+
+    environment.insert("QUENMAR_PROVIDER", "Anthropic");
+    EXPECT_EQ(load().provider, AIProvider::ollama);
+
+    // A forced value comes before the user's.
+    prefs.setValue("provider", "openai");
+    prefs.force("provider", "anthropic");
+    EXPECT_EQ(load().provider, AIProvider::anthropic);
+}
+
+TEST_F(AppConfigurationStoreTest, StoredTextIsUsedAsStoredEvenEmpty) {
+    environment.insert("QUENMAR_OLLAMA_URL", "http://second:11434");
+    EXPECT_EQ(load().ollamaURL, "http://second:11434");
+    environment.insert("QUENMAR_ENDPOINT_URL", "http://first:11434");
+    EXPECT_EQ(load().ollamaURL, "http://first:11434");
+    environment.insert("QUENMAR_ENDPOINT_URL", "");
+    EXPECT_EQ(load().ollamaURL, "");  // present, so it wins even empty
+
+    prefs.setValue("ollamaURL", "");
+    prefs.setValue("model", "");
+    environment.insert("QUENMAR_MODEL", "env-model");
+    const AppConfiguration c = load();
+    EXPECT_EQ(c.ollamaURL, "");
+    EXPECT_EQ(c.model, "");
+    EXPECT_EQ(std::get<AppConfigurationError>(c.validated()), AppConfigurationError::invalidModel);
+
+    prefs.setValue("ollamaURL", 42);  // not text: counts as absent
+    EXPECT_EQ(load().ollamaURL, "");
+}
+
+TEST_F(AppConfigurationStoreTest, TypedValuesAndTheirVariables) {
+    struct Case {
+        const char* name;
+        std::function<void(FakePreferences&, QProcessEnvironment&)> arrange;
+        std::function<bool(const AppConfiguration&)> holds;
+    };
+    const Case cases[] = {
+        {"timeout from variable", [](auto&, auto& e) { e.insert("QUENMAR_TIMEOUT_MS", "45000"); },
+         [](const auto& c) { return c.timeoutMilliseconds == 45000; }},
+        {"timeout 45s", [](auto&, auto& e) { e.insert("QUENMAR_TIMEOUT_MS", "45s"); },
+         [](const auto& c) { return c.timeoutMilliseconds == 30000; }},
+        {"timeout empty", [](auto&, auto& e) { e.insert("QUENMAR_TIMEOUT_MS", ""); },
+         [](const auto& c) { return c.timeoutMilliseconds == 30000; }},
+        {"timeout with blanks", [](auto&, auto& e) { e.insert("QUENMAR_TIMEOUT_MS", " 45000"); },
+         [](const auto& c) { return c.timeoutMilliseconds == 30000; }},
+        {"timeout beyond 64 bits",
+         [](auto&, auto& e) { e.insert("QUENMAR_TIMEOUT_MS", "99999999999999999999"); },
+         [](const auto& c) { return c.timeoutMilliseconds == 30000; }},
+        {"timeout signed", [](auto&, auto& e) { e.insert("QUENMAR_TIMEOUT_MS", "+45000"); },
+         [](const auto& c) { return c.timeoutMilliseconds == 45000; }},
+        {"stored timeout wins",
+         [](auto& p, auto& e) {
+             e.insert("QUENMAR_TIMEOUT_MS", "45000");
+             p.setValue("timeoutMilliseconds", 60000);
+         },
+         [](const auto& c) { return c.timeoutMilliseconds == 60000; }},
+        {"stored timeout of another type",
+         [](auto& p, auto& e) {
+             e.insert("QUENMAR_TIMEOUT_MS", "45000");
+             p.setValue("timeoutMilliseconds", "60000");
+         },
+         [](const auto& c) { return c.timeoutMilliseconds == 45000; }},
+        {"remote TRUE", [](auto&, auto& e) { e.insert("QUENMAR_ALLOW_REMOTE_OLLAMA", "TRUE"); },
+         [](const auto& c) { return c.allowRemoteOllama; }},
+        {"remote 1", [](auto&, auto& e) { e.insert("QUENMAR_ALLOW_REMOTE_OLLAMA", "1"); },
+         [](const auto& c) { return !c.allowRemoteOllama; }},
+        {"remote yes", [](auto&, auto& e) { e.insert("QUENMAR_ALLOW_REMOTE_OLLAMA", "yes"); },
+         [](const auto& c) { return !c.allowRemoteOllama; }},
+        {"stored remote wins",
+         [](auto& p, auto& e) {
+             e.insert("QUENMAR_ALLOW_REMOTE_OLLAMA", "true");
+             p.setValue("allowRemoteOllama", false);
+         },
+         [](const auto& c) { return !c.allowRemoteOllama; }},
+        {"temperature variable", [](auto&, auto& e) { e.insert("QUENMAR_TEMPERATURE", "0.7"); },
+         [](const auto& c) { return c.temperature == 0.7; }},
+        {"temperature flag hides variable",
+         [](auto& p, auto& e) {
+             e.insert("QUENMAR_TEMPERATURE", "0.7");
+             p.setValue("temperatureUsesDefault", true);
+         },
+         [](const auto& c) { return !c.temperature; }},
+        {"stored temperature wins over flag",
+         [](auto& p, auto& e) {
+             e.insert("QUENMAR_TEMPERATURE", "0.7");
+             p.setValue("temperatureUsesDefault", true);
+             p.setValue("temperature", 1.25);
+         },
+         [](const auto& c) { return c.temperature == 1.25; }},
+        {"temperature not a number", [](auto&, auto& e) { e.insert("QUENMAR_TEMPERATURE", "warm"); },
+         [](const auto& c) { return !c.temperature; }},
+        {"context variable", [](auto&, auto& e) { e.insert("QUENMAR_CONTEXT_TOKENS", "8192"); },
+         [](const auto& c) { return c.contextTokens == 8192; }},
+        {"stored context fraction is absent",
+         [](auto& p, auto& e) {
+             e.insert("QUENMAR_CONTEXT_TOKENS", "8192");
+             p.setValue("contextTokens", 4096.5);
+         },
+         [](const auto& c) { return c.contextTokens == 8192; }},
+        {"hot key variable", [](auto&, auto& e) { e.insert("QUENMAR_HOTKEY", "controlOptionR"); },
+         [](const auto& c) { return c.hotKey == HotKeyChoice::controlOptionR; }},
+        {"hot key unknown", [](auto& p, auto&) { p.setValue("hotKey", "CommandShiftV"); },
+         [](const auto& c) { return c.hotKey == HotKeyChoice::commandShiftR; }},
+        {"api key present", [](auto&, auto& e) { e.insert("QUENMAR_API_KEY", "k"); },
+         [](const auto& c) { return c.authenticateWithAPIKey; }},
+        {"api key empty", [](auto&, auto& e) { e.insert("QUENMAR_API_KEY", ""); },
+         [](const auto& c) { return !c.authenticateWithAPIKey; }},
+        {"stored authentication wins",
+         [](auto& p, auto& e) {
+             e.insert("QUENMAR_API_KEY", "k");
+             p.setValue("authenticateWithAPIKey", false);
+         },
+         [](const auto& c) { return !c.authenticateWithAPIKey; }},
+        {"consent and workspace",
+         [](auto& p, auto&) {
+             p.setValue("cloudConsentProvider", "anthropic");
+             p.setValue("cloudConsentEndpoint", "https://e/");
+             p.setValue("anthropicWorkspaceID", "");
+         },
+         [](const auto& c) {
+             return c.cloudConsentProvider == AIProvider::anthropic &&
+                    c.cloudConsentEndpoint == QString("https://e/") && c.anthropicWorkspaceID == QString("");
+         }},
+        {"consent provider unknown", [](auto& p, auto&) { p.setValue("cloudConsentProvider", "Anthropic"); },
+         [](const auto& c) { return !c.cloudConsentProvider; }},
+        {"extensions stored off", [](auto& p, auto&) { p.setValue("extensionsEnabled", false); },
+         [](const auto& c) { return !c.extensionsEnabled; }},
+        {"metric embedding texts",
+         [](auto& p, auto& e) {
+             e.insert("QUENMAR_METRIC_EMBEDDING_URL", "https://env");
+             p.setValue("metricEmbeddingModel", "stored");
+         },
+         [](const auto& c) {
+             return c.metricEmbeddingURL == "https://env" && c.metricEmbeddingModel == "stored";
+         }},
+        {"metric provider variable",
+         [](auto&, auto& e) { e.insert("QUENMAR_METRIC_EMBEDDING_PROVIDER", "off"); },
+         [](const auto& c) { return c.metricEmbeddingProvider == "off"; }},
+        {"metric provider unknown", [](auto& p, auto&) { p.setValue("metricEmbeddingProvider", "Builtin"); },
+         [](const auto& c) { return c.metricEmbeddingProvider.isEmpty(); }},
+        {"metric service forced",
+         [](auto& p, auto& e) {
+             e.insert("QUENMAR_METRIC_EMBEDDING_PROVIDER", "builtin");
+             p.force("metricEmbeddingURL", "https://org");
+             p.force("metricEmbeddingModel", "m");
+         },
+         [](const auto& c) { return c.metricEmbeddingProvider == "organization"; }},
+        {"metric service and provider forced",
+         [](auto& p, auto&) {
+             p.force("metricEmbeddingURL", "https://org");
+             p.force("metricEmbeddingModel", "m");
+             p.force("metricEmbeddingProvider", "off");
+         },
+         [](const auto& c) { return c.metricEmbeddingProvider == "off"; }},
+    };
+    for (const Case& test : cases) {
+        FakePreferences fresh;
+        QProcessEnvironment env;
+        test.arrange(fresh, env);
+        EXPECT_TRUE(test.holds(AppConfigurationStore(fresh, env).load())) << test.name;
+    }
+}
+
+TEST_F(AppConfigurationStoreTest, SwitchesTakeARecognisedVariableFirstAndAreThenLocked) {
+    prefs.setValue("sendsSurroundingText", false);
+    environment.insert("QUENMAR_SEND_SURROUNDING_TEXT", "  Yes\n");
+    EXPECT_TRUE(load().sendsSurroundingText);
+    EXPECT_TRUE(store().isSurroundingTextManaged());
+
+    environment.insert("QUENMAR_SEND_SURROUNDING_TEXT", "maybe");
+    EXPECT_FALSE(load().sendsSurroundingText);
+    EXPECT_FALSE(store().isSurroundingTextManaged());
+
+    environment.insert("QUENMAR_ALLOW_CLIPBOARD_FALLBACK", "off");
+    EXPECT_FALSE(load().allowClipboardFallback);
+    EXPECT_TRUE(store().isClipboardFallbackManaged());
+
+    EXPECT_FALSE(store().areSiteChecksManaged());
+    prefs.force("checksQuenmarSite", false);
+    EXPECT_TRUE(store().areSiteChecksManaged());
+    EXPECT_FALSE(load().checksQuenmarSite);
+    // The variable still comes before the profile.
+    environment.insert("QUENMAR_CHECK_FOR_UPDATES", "1");
+    EXPECT_TRUE(load().checksQuenmarSite);
+
+    // Saving leaves locked switches alone and writes the free one.
+    AppConfiguration c = load();
+    c.allowClipboardFallback = true;
+    c.checksQuenmarSite = false;
+    c.sendsSurroundingText = true;
+    auto s = store();
+    s.save(c);
+    EXPECT_EQ(prefs.userValue("allowClipboardFallback"), std::nullopt);
+    EXPECT_EQ(prefs.userValue("checksQuenmarSite"), std::nullopt);
+    EXPECT_EQ(prefs.userValue("sendsSurroundingText"), QJsonValue(true));
+}
+
+TEST_F(AppConfigurationStoreTest, AdministratorTextsComeOnlyFromAProfileOrTheEnvironment) {
+    prefs.setValue("privacyPolicyPath", "/user/policy.json");
+    EXPECT_EQ(load().privacyPolicyPath, std::nullopt);
+
+    environment.insert("QUENMAR_PRIVACY_POLICY_PATH", "  /env/policy.json ");
+    EXPECT_EQ(load().privacyPolicyPath, QString("/env/policy.json"));
+
+    environment.insert("QUENMAR_PRIVACY_POLICY_ID", " \t ");
+    EXPECT_EQ(load().privacyPolicyID, std::nullopt);
+
+    // A forced value shuts the environment out, even when it is unusable.
+    prefs.force("privacyPolicyPath", 5);
+    EXPECT_EQ(load().privacyPolicyPath, std::nullopt);
+    prefs.force("privacyPolicyPath", " /managed/policy.json");
+    EXPECT_EQ(load().privacyPolicyPath, QString("/managed/policy.json"));
+    prefs.force("privacyReceiptPath", "   ");
+    environment.insert("QUENMAR_PRIVACY_RECEIPT_PATH", "/env/receipts");
+    EXPECT_EQ(load().privacyReceiptPath, std::nullopt);
+}
+
+TEST_F(AppConfigurationStoreTest, PolicyStateFolderDefaultsOnlyWithAPolicy) {
+    EXPECT_EQ(load().privacyPolicyStateDirectory, std::nullopt);
+    environment.insert("QUENMAR_PRIVACY_POLICY_PATH", "/p.json");
+    EXPECT_EQ(load().privacyPolicyStateDirectory, QString("/data/Quenmar/privacy-policy-state"));
+    environment.insert("QUENMAR_PRIVACY_POLICY_STATE_DIR", "/state");
+    EXPECT_EQ(load().privacyPolicyStateDirectory, QString("/state"));
+}
+
+TEST_F(AppConfigurationStoreTest, RevisionPinAndGatewaySummary) {
+    EXPECT_EQ(store().privacyGatewaySummary(), "Privacy gateway: Not configured");
+
+    environment.insert("QUENMAR_PRIVACY_POLICY_PATH", "/p.json");
+    for (const char* unusable : {"0", "-3", "abc", "", " 7"}) {
+        environment.insert("QUENMAR_PRIVACY_POLICY_MIN_REVISION", unusable);
+        EXPECT_EQ(load().privacyPolicyMinimumRevision, 0) << unusable;
+        EXPECT_EQ(
+            store().privacyGatewaySummary(),
+            QString::fromUtf8("Privacy gateway: environment config · verified at use · identity checked at "
+                              "request time · invalid revision policy (requests blocked) · receipts off"))
+            << unusable;
+    }
+    environment.insert("QUENMAR_PRIVACY_POLICY_MIN_REVISION", "7");
+    environment.insert("QUENMAR_PRIVACY_POLICY_ID", "corp-policy");
+    environment.insert("QUENMAR_PRIVACY_RECEIPT_PATH", "/receipts");
+    EXPECT_EQ(store().privacyGatewaySummary(),
+              QString::fromUtf8(
+                  "Privacy gateway: environment config · verified at use · expected policy corp-policy "
+                  "· revision 7+ · metadata receipts on"));
+
+    prefs.force("privacyPolicyPath", "/managed.json");
+    prefs.force("privacyPolicyMinimumRevision", QJsonValue());
+    EXPECT_EQ(load().privacyPolicyMinimumRevision, std::nullopt);
+    EXPECT_EQ(
+        store().privacyGatewaySummary(),
+        QString::fromUtf8("Privacy gateway: managed config · verified at use · expected policy corp-policy · "
+                          "revision not pinned · metadata receipts on"));
+    prefs.force("privacyPolicyMinimumRevision", 12);
+    EXPECT_EQ(load().privacyPolicyMinimumRevision, 12);
+    prefs.force("privacyPolicyMinimumRevision", 3.9);
+    EXPECT_EQ(load().privacyPolicyMinimumRevision, 3);
+    for (const QJsonValue& unusable : {QJsonValue("12"), QJsonValue(0), QJsonValue(-1), QJsonValue(true)}) {
+        prefs.force("privacyPolicyMinimumRevision", unusable);
+        EXPECT_EQ(load().privacyPolicyMinimumRevision, 0);
+    }
+}
+
+TEST_F(AppConfigurationStoreTest, AdministratorJSONAndAuditSwitch) {
+    environment.insert("QUENMAR_EXTENSION_LIMITS", "");
+    environment.insert("QUENMAR_AUDIT_FORWARD", " {\"url\":\"x\"} ");
+    AppConfiguration c = load();
+    EXPECT_EQ(c.extensionLimits, QString(""));
+    EXPECT_EQ(c.auditForward, QString(" {\"url\":\"x\"} "));
+
+    prefs.force("extensionLimits", QJsonObject{{"rows", 100}, {"bytes", 5}});
+    prefs.force("auditForward", true);
+    c = load();
+    EXPECT_EQ(c.extensionLimits, QString("{\"bytes\":5,\"rows\":100}"));
+    EXPECT_EQ(c.auditForward, std::nullopt);
+    prefs.force("extensionLimits", QJsonArray{1});
+    EXPECT_EQ(load().extensionLimits, QString("[1]"));
+
+    environment.insert("QUENMAR_AUDIT_REQUIRED", "true");
+    EXPECT_EQ(load().auditRequired, std::nullopt);
+    environment.insert("QUENMAR_AUDIT_REQUIRED", "1");
+    EXPECT_EQ(load().auditRequired, true);
+    prefs.force("auditRequired", false);
+    EXPECT_EQ(load().auditRequired, false);
+    prefs.force("auditRequired", "yes");
+    EXPECT_EQ(load().auditRequired, std::nullopt);
+
+    prefs.setValue("knowledgeEmbedding", "{}");
+    EXPECT_EQ(load().knowledgeEmbeddingManaged, ManagedKnowledgeEmbedding::absent());
+    prefs.force("knowledgeEmbedding", QJsonArray{});
+    EXPECT_EQ(load().knowledgeEmbeddingManaged,
+              ManagedKnowledgeEmbedding::failed("the managed value is not a JSON object"));
+}
+
+TEST_F(AppConfigurationStoreTest, ForcedEndpointCountsAsAcceptedOrAllowed) {
+    prefs.force("ollamaURL", "http://gpu.example.com:11434/api/chat");
+    AppConfiguration c = load();
+    EXPECT_TRUE(c.allowRemoteOllama);
+    EXPECT_FALSE(std::holds_alternative<AppConfigurationError>(c.validated()));
+
+    prefs.force("ollamaURL", "http://localhost:11434/api/chat");
+    EXPECT_FALSE(load().allowRemoteOllama);
+
+    prefs.force("ollamaURL", "https://llm.example.com/v1/responses");
+    prefs.setValue("provider", "openai");
+    c = load();
+    EXPECT_EQ(c.cloudConsentProvider, AIProvider::openAI);
+    EXPECT_EQ(c.cloudConsentEndpoint, QString("https://llm.example.com/v1/responses"));
+    EXPECT_TRUE(c.hasCurrentEndpointConsent());
+
+    // Without a profile the stored consent is what counts.
+    prefs.unforce("ollamaURL");
+    prefs.setValue("ollamaURL", "https://llm.example.com/v1/responses");
+    EXPECT_FALSE(load().hasCurrentEndpointConsent());
+}
+
+TEST_F(AppConfigurationStoreTest, SaveThenLoadGivesTheSameConfiguration) {
+    AppConfiguration c;
+    c.provider = AIProvider::anthropic;
+    c.ollamaURL = "https://api.anthropic.com/v1/messages";
+    c.model = "claude-x";
+    c.allowRemoteOllama = true;
+    c.timeoutMilliseconds = 90000;
+    c.temperature = 0.25;
+    c.contextTokens = 32768;
+    c.metricEmbeddingURL = "https://embed.example.com";
+    c.metricEmbeddingModel = "e5";
+    c.metricEmbeddingProvider = "organization";
+    c.hotKey = HotKeyChoice::controlShiftR;
+    c.authenticateWithAPIKey = true;
+    c.cloudConsentProvider = AIProvider::anthropic;
+    c.cloudConsentEndpoint = c.ollamaURL;
+    c.anthropicWorkspaceID = "wrkspc_9";
+    c.allowClipboardFallback = false;
+    c.sendsSurroundingText = true;
+    c.checksQuenmarSite = false;
+    auto s = store();
+    s.save(c);
+    EXPECT_EQ(load(), c);
+
+    // Unset values are removed; the temperature flag says why there is none.
+    c.temperature.reset();
+    c.contextTokens.reset();
+    c.cloudConsentProvider.reset();
+    c.cloudConsentEndpoint.reset();
+    c.anthropicWorkspaceID.reset();
+    c.metricEmbeddingProvider = "";
+    environment.insert("QUENMAR_TEMPERATURE", "0.9");
+    AppConfigurationStore(prefs, environment).save(c);
+    EXPECT_EQ(prefs.userValue("temperatureUsesDefault"), QJsonValue(true));
+    for (const char* removed : {"temperature", "contextTokens", "cloudConsentProvider",
+                                "cloudConsentEndpoint", "anthropicWorkspaceID"}) {
+        EXPECT_EQ(prefs.userValue(removed), std::nullopt) << removed;
+    }
+    // An empty metric provider leaves the earlier choice in place.
+    EXPECT_EQ(prefs.userValue("metricEmbeddingProvider"), QJsonValue("organization"));
+    c.metricEmbeddingProvider = "organization";
+    EXPECT_EQ(load(), c);
+
+    // Never written here.
+    for (const char* untouched :
+         {"extensionsEnabled", "privacyPolicyPath", "auditRequired", "knowledgeEmbedding"}) {
+        EXPECT_FALSE(prefs.userKeys().contains(untouched)) << untouched;
+    }
+}
+
+TEST_F(AppConfigurationStoreTest, SaveDoesNotReplaceForcedValues) {
+    prefs.force("model", "managed-model");
+    prefs.force("timeoutMilliseconds", 5000);
+    AppConfiguration c;
+    c.model = "mine";
+    c.timeoutMilliseconds = 7000;
+    auto s = store();
+    s.save(c);
+    const AppConfiguration loaded = load();
+    EXPECT_EQ(loaded.model, "managed-model");
+    EXPECT_EQ(loaded.timeoutMilliseconds, 5000);
+    EXPECT_EQ(prefs.userValue("model"), std::nullopt);
+}
+
+TEST_F(AppConfigurationStoreTest, ManagedSnapshotHoldsTheForcedWatchedKeys) {
+    EXPECT_TRUE(store().managedSnapshot().isEmpty());
+    EXPECT_EQ(prefs.reloadCount(), 1);
+
+    prefs.setValue("model", "user");  // not forced: not in the snapshot
+    prefs.force("provider", "openai");
+    prefs.force("timeoutMilliseconds", 45000);
+    prefs.force("temperature", 0.5);
+    prefs.force("extensionsEnabled", false);
+    prefs.force("extensionLimits", QJsonObject{{"b", 1}, {"a", 2}});
+    prefs.force("tlsTrustedCA", "/ca.pem");
+    prefs.force("auditRequired", QJsonValue());
+    prefs.force("hotKey", "commandShiftV");  // forced but not watched
+    const QMap<QString, QString> expected{
+        {"provider", "openai"},         {"timeoutMilliseconds", "45000"},         {"temperature", "0.5"},
+        {"extensionsEnabled", "false"}, {"extensionLimits", "{\"a\":2,\"b\":1}"}, {"tlsTrustedCA", "/ca.pem"},
+        {"auditRequired", ""},
+    };
+    EXPECT_EQ(store().managedSnapshot(), expected);
+    EXPECT_EQ(AppConfigurationStore::Key::managed().size(), 27);
+}
+
+TEST(AppConfigurationStoreParsing, RecognisedBooleansAndDecimalIntegers) {
+    for (const char* yes : {"1", "true", "YES", " on ", "True\n"}) {
+        EXPECT_EQ(AppConfigurationStore::booleanValue(yes), true) << yes;
+    }
+    for (const char* no : {"0", "false", "No", "OFF"})
+        EXPECT_EQ(AppConfigurationStore::booleanValue(no), false) << no;
+    for (const char* neither : {"", "maybe", "2", "y", "enabled"}) {
+        EXPECT_EQ(AppConfigurationStore::booleanValue(neither), std::nullopt) << neither;
+    }
+    EXPECT_EQ(AppConfigurationStore::decimalInteger("-12"), -12);
+    EXPECT_EQ(AppConfigurationStore::decimalInteger("+12"), 12);
+    EXPECT_EQ(AppConfigurationStore::decimalInteger("9223372036854775807"), 9223372036854775807LL);
+    for (const char* bad : {"", "+", "-", "1.0", "1e3", "12 ", "0x10", "9223372036854775808", "١٢"}) {
+        EXPECT_EQ(AppConfigurationStore::decimalInteger(QString::fromUtf8(bad)), std::nullopt) << bad;
+    }
+}

@@ -1,0 +1,186 @@
+#include "app/config/AppConfigurationStore.h"
+#include "platform/linux/FilePreferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace quenmar;
+using quenmar::platform::FilePreferences;
+
+namespace {
+
+class FilePreferencesTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString userFile() const { return dir.filePath("config/Quenmar/settings.json"); }
+    QString managedFile() const { return dir.filePath("etc/managed.json"); }
+
+    static void write(const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    static QByteArray read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(FilePreferencesTest, StoreRoundTripsAConfigurationThroughTheFile) {
+    AppConfiguration c;
+    c.provider = AIProvider::openAI;
+    c.ollamaURL = "http://localhost:8080/v1/responses";
+    c.model = "local-model";
+    c.temperature = 0.3;
+    c.contextTokens = 4096;
+    c.hotKey = HotKeyChoice::commandOptionR;
+    c.cloudConsentProvider = AIProvider::openAI;
+    c.cloudConsentEndpoint = c.ollamaURL;
+    c.sendsSurroundingText = true;
+    {
+        FilePreferences prefs(userFile(), managedFile());
+        AppConfigurationStore(prefs, QProcessEnvironment()).save(c);
+    }
+    const QJsonDocument onDisk = QJsonDocument::fromJson(read(userFile()));
+    ASSERT_TRUE(onDisk.isObject());
+    EXPECT_EQ(onDisk.object().value("model").toString(), "local-model");
+    EXPECT_EQ(onDisk.object().value("contextTokens").toInteger(), 4096);
+
+    FilePreferences reopened(userFile(), managedFile());
+    EXPECT_EQ(AppConfigurationStore(reopened, QProcessEnvironment()).load(), c);
+    EXPECT_TRUE(reopened.problems().isEmpty());
+}
+
+TEST_F(FilePreferencesTest, ForcedValuesWinAndAreLeftAloneByWrites) {
+    write(userFile(), R"({"model": "mine", "timeoutMilliseconds": 9000})");
+    write(managedFile(), R"({"model": "managed", "provider": "ollama"})");
+    FilePreferences prefs(userFile(), managedFile());
+    EXPECT_TRUE(prefs.objectIsForced("model"));
+    EXPECT_FALSE(prefs.objectIsForced("timeoutMilliseconds"));
+    EXPECT_EQ(prefs.stringValue("model"), QString("managed"));
+
+    AppConfigurationStore store(prefs, QProcessEnvironment());
+    AppConfiguration c = store.load();
+    EXPECT_EQ(c.model, "managed");
+    EXPECT_EQ(c.timeoutMilliseconds, 9000);
+    EXPECT_EQ(store.managedSnapshot(),
+              (QMap<QString, QString>{{"model", "managed"}, {"provider", "ollama"}}));
+
+    c.model = "other";
+    c.timeoutMilliseconds = 12000;
+    store.save(c);
+    const QJsonObject user = QJsonDocument::fromJson(read(userFile())).object();
+    EXPECT_EQ(user.value("model").toString(), "mine");  // the user's own value is kept under the forced one
+    EXPECT_EQ(user.value("timeoutMilliseconds").toInteger(), 12000);
+    EXPECT_EQ(read(managedFile()), R"({"model": "managed", "provider": "ollama"})");
+}
+
+TEST_F(FilePreferencesTest, ReloadingManagedValuesNotifiesOnlyOnChange) {
+    write(managedFile(), R"({"extensionsEnabled": false})");
+    FilePreferences prefs(userFile(), managedFile());
+    int notifications = 0;
+    QObject::connect(&prefs, &platform::Preferences::changed, [&] { ++notifications; });
+
+    prefs.reloadManaged();
+    EXPECT_EQ(notifications, 0);
+
+    write(managedFile(), R"({"extensionsEnabled": true, "auditRequired": true})");
+    prefs.reloadManaged();
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(prefs.boolValue("auditRequired"), true);
+
+    // A half-written file does not drop what the administrator set.
+    write(managedFile(), R"({"extensionsEnabled": tr)");
+    prefs.reloadManaged();
+    EXPECT_EQ(notifications, 1);
+    EXPECT_TRUE(prefs.objectIsForced("auditRequired"));
+    EXPECT_EQ(prefs.problems().size(), 1);
+
+    QFile::remove(managedFile());
+    prefs.reloadManaged();
+    EXPECT_EQ(notifications, 2);
+    EXPECT_FALSE(prefs.objectIsForced("auditRequired"));
+}
+
+TEST_F(FilePreferencesTest, EveryWriteNotifiesAndTypedReadsTellAbsentFromWrongType) {
+    FilePreferences prefs(userFile(), managedFile());
+    int notifications = 0;
+    QObject::connect(&prefs, &platform::Preferences::changed, [&] { ++notifications; });
+    prefs.setValue("n", 1.5);
+    prefs.setValue("flag", true);
+    prefs.remove("missing");
+    EXPECT_EQ(notifications, 3);
+
+    EXPECT_TRUE(prefs.contains("n"));
+    EXPECT_EQ(prefs.integerValue("n"), std::nullopt);
+    EXPECT_EQ(prefs.numberValue("n"), 1.5);
+    EXPECT_EQ(prefs.boolValue("n"), std::nullopt);
+    EXPECT_EQ(prefs.integerValue("flag"), std::nullopt);
+    EXPECT_FALSE(prefs.contains("missing"));
+
+    prefs.setValue("n", QJsonValue());
+    EXPECT_FALSE(prefs.contains("n"));
+    EXPECT_FALSE(QJsonDocument::fromJson(read(userFile())).object().contains("n"));
+}
+
+TEST_F(FilePreferencesTest, ACorruptUserFileIsKeptAsideNotOverwritten) {
+    write(userFile(), "{\"model\": \"half");
+    {
+        FilePreferences prefs(userFile(), managedFile());
+        EXPECT_FALSE(prefs.contains("model"));
+        ASSERT_EQ(prefs.problems().size(), 1);
+        EXPECT_TRUE(prefs.problems().front().contains("settings.json.corrupt"));
+        EXPECT_EQ(read(userFile() + ".corrupt"), "{\"model\": \"half");
+        prefs.setValue("model", "fresh");
+    }
+    EXPECT_EQ(QJsonDocument::fromJson(read(userFile())).object().value("model").toString(), "fresh");
+
+    // A second bad file does not replace the first copy.
+    write(userFile(), "[1, 2]");
+    FilePreferences again(userFile(), managedFile());
+    EXPECT_EQ(read(userFile() + ".corrupt"), "{\"model\": \"half");
+    EXPECT_EQ(read(userFile() + ".corrupt-2"), "[1, 2]");
+}
+
+TEST_F(FilePreferencesTest, ConcurrentReadersAndWritersSeeWholeValues) {
+    FilePreferences prefs(userFile(), managedFile());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&prefs, t] {
+            for (int i = 0; i < 20; ++i) {
+                prefs.setValue(QStringLiteral("key%1").arg(t), i);
+                const auto seen = prefs.integerValue(QStringLiteral("key%1").arg(t));
+                EXPECT_EQ(seen, i);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    const QJsonObject onDisk = QJsonDocument::fromJson(read(userFile())).object();
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(onDisk.value(QStringLiteral("key%1").arg(t)).toInteger(), 19);
+}
+
+TEST(FilePreferencesPaths, UserFileFollowsTheConfigHome) {
+    QProcessEnvironment environment;
+    environment.insert("HOME", "/home/ann");
+    EXPECT_EQ(FilePreferences::userFileFor(environment), "/home/ann/.config/Quenmar/settings.json");
+    environment.insert("XDG_CONFIG_HOME", "relative/ignored");
+    EXPECT_EQ(FilePreferences::userFileFor(environment), "/home/ann/.config/Quenmar/settings.json");
+    environment.insert("XDG_CONFIG_HOME", "/cfg");
+    EXPECT_EQ(FilePreferences::userFileFor(environment), "/cfg/Quenmar/settings.json");
+    EXPECT_EQ(FilePreferences::systemManagedFile(), "/etc/xdg/Quenmar/managed.json");
+}
