@@ -1,0 +1,37 @@
+#include "app/config/ExtractedDocument.h"
+
+#include <QList>
+#include <QStringView>
+#include <QTextBoundaryFinder>
+
+namespace quenmar {
+
+ExtractedDocument ExtractedDocument::make(QString fileName, QString text) {
+    ExtractedDocument document;
+    document.characterCount = countCharacters(text);
+    document.wordCount = countWords(text);
+    document.fileName = std::move(fileName);
+    document.text = std::move(text);
+    return document;
+}
+
+qint64 ExtractedDocument::countCharacters(const QString& text) {
+    if (text.isEmpty()) return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qint64 count = 0;
+    while (finder.toNextBoundary() != -1) ++count;
+    return count;
+}
+
+qint64 ExtractedDocument::countWords(const QString& text) {
+    qint64 count = 0;
+    bool inWord = false;
+    for (const uint codePoint : QStringView(text).toUcs4()) {
+        const bool space = QChar::isSpace(codePoint);
+        if (!space && !inWord) ++count;
+        inWord = !space;
+    }
+    return count;
+}
+
+}  // namespace quenmar
