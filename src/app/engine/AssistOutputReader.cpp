@@ -4,6 +4,13 @@
 
 namespace quenmar {
 
+bool AssistOutputReader::isProgressLine(QByteArrayView line) {
+    // Result lines and lines that are not JSON rarely spell the word; only lines that do (or could, through
+    // an escape) are decoded.
+    if (!line.contains(QByteArrayView("progress")) && !line.contains('\\')) return false;
+    return ProgressMarker::marksProgress(line.toByteArray());
+}
+
 void AssistOutputReader::feed(QByteArrayView chunk) {
     qsizetype start = 0;
     qsizetype newline = chunk.indexOf('\n');
@@ -39,7 +46,7 @@ QByteArray AssistOutputReader::finish() {
 void AssistOutputReader::consume(QByteArrayView line) {
     if (line.isEmpty()) return;
     if (onLine_) onLine_(line);
-    if (!ProgressMarker::isProgressLine(line)) result_ = line.toByteArray();
+    if (!isProgressLine(line)) result_ = line.toByteArray();
 }
 
 }  // namespace quenmar

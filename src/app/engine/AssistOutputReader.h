@@ -24,6 +24,9 @@ public:
     // when no line other than progress came).
     QByteArray finish();
 
+    // True for a line that decodes as a progress marker whose type is "progress".
+    static bool isProgressLine(QByteArrayView line);
+
 private:
     void consume(QByteArrayView line);
 

@@ -9,10 +9,14 @@
 // Completions and progress handlers are called on the background thread where the request ran; callers
 // move to the main thread themselves.
 
+#include "app/assist/core/AskFileResult.h"
+#include "app/config/EndpointReachability.h"
+#include "app/engine/AssistSourceStatus.h"
 #include "app/engine/EngineLocation.h"
 #include "app/engine/EngineProcess.h"
 #include "app/engine/EngineResult.h"
 #include "app/engine/ExtensionRunError.h"
+#include "app/engine/PlainWebStatus.h"
 #include "app/engine/RewriteCommand.h"
 #include "app/engine/RewriteRunnerError.h"
 
@@ -118,8 +122,27 @@ public:
     // Separates every read before a settings change from every read after it.
     void advanceReadEpoch();
 
+    // --- Small queries -------------------------------------------------------------------------------
+    // They never take part in the one-request rule and send no input. The first three give none on every
+    // failure; readAskFile names the file in its failure message.
+
+    void checkEndpoint(const QString& endpoint, qint64 timeoutMilliseconds,
+                       std::function<void(std::optional<EndpointReachability>)> completion);
+    void plainWebStatus(bool sourceUsed, std::function<void(std::optional<PlainWebStatus>)> completion);
+    void sourceStatus(const QString& command, const QString& name,
+                      std::function<void(std::optional<AssistSourceStatus>)> completion);
+    void readAskFile(const QString& path, std::function<void(AskFileOutcome)> completion);
+
 private:
     explicit RewriteRunner(Dependencies dependencies);
+
+    struct QueryOutput {
+        enum class Kind { answered, failed, notStarted };
+        Kind kind;
+        QByteArray standardOutput;  // answered
+        QString error;              // notStarted: why
+    };
+    QueryOutput runQuery(const QStringList& arguments);
 
     EngineResult<QByteArray, RewriteRunnerError> singleShotBody(const SingleShotRequest& request);
     void endRun();

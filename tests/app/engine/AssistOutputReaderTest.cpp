@@ -1,7 +1,6 @@
 // The JSON-lines reader, fed in every possible cut of its input.
 
 #include "app/engine/AssistOutputReader.h"
-#include "app/engine/ProgressMarker.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +54,7 @@ TEST(AssistOutputReader, LastNonProgressLineWinsAndAnythingNotProgressIsACandida
     EXPECT_TRUE(readInChunks("\n\n\n", 1).lines.empty());
 }
 
-TEST(ProgressMarker, OnlyAnObjectWhoseTypeIsProgressIsAProgressLine) {
+TEST(AssistOutputReader, OnlyAnObjectWhoseTypeIsProgressIsAProgressLine) {
     struct Case {
         QByteArray line;
         bool progress;
@@ -73,7 +72,7 @@ TEST(ProgressMarker, OnlyAnObjectWhoseTypeIsProgressIsAProgressLine) {
         {"progress", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ProgressMarker::isProgressLine(c.line), c.progress) << c.line.constData();
+        EXPECT_EQ(AssistOutputReader::isProgressLine(c.line), c.progress) << c.line.constData();
 }
 
 }  // namespace
