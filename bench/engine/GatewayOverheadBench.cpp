@@ -64,9 +64,10 @@ double gatewayRequest(const std::shared_ptr<RewriteRunner>& runner) {
     const auto start = Clock::now();
     RewriteRunner::SingleShotRequest request;
     request.arguments = {QStringLiteral("rewrite-request")};
-    request.input =
-        QJsonDocument(QJsonObject{{QStringLiteral("selectedText"), QStringLiteral("Hello there")}})
+    request.input = [] {
+        return QJsonDocument(QJsonObject{{QStringLiteral("selectedText"), QStringLiteral("Hello there")}})
             .toJson(QJsonDocument::Compact);
+    };
     runner->runSingleShot<QString>(
         std::move(request),
         [](const QByteArray& out) -> Result {

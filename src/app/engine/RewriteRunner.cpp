@@ -13,11 +13,23 @@ std::shared_ptr<RewriteRunner> RewriteRunner::create(Dependencies dependencies) 
     return std::shared_ptr<RewriteRunner>(new RewriteRunner(std::move(dependencies)));
 }
 
-RewriteRunner::RewriteRunner(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
+RewriteRunner::RewriteRunner(Dependencies dependencies)
+    : dependencies_(std::move(dependencies)), configuration_(dependencies_.configuration) {}
 
 std::shared_ptr<RewriteRunner> RewriteRunner::makeSibling() {
     Dependencies shared = dependencies_;
+    shared.configuration = configuration();
     return create(std::move(shared));
+}
+
+AppConfiguration RewriteRunner::configuration() const {
+    std::lock_guard guard(lock_);
+    return configuration_;
+}
+
+void RewriteRunner::setConfiguration(AppConfiguration configuration) {
+    std::lock_guard guard(lock_);
+    configuration_ = std::move(configuration);
 }
 
 bool RewriteRunner::beginRun() {
@@ -72,7 +84,7 @@ EnvironmentVariables RewriteRunner::configuredEnvironment(bool connectionSecrets
     for (const QString& name : inherited.keys()) environment.insert(name, inherited.value(name));
     environment.remove(QStringLiteral("QUENMAR_CONNECTION_SECRETS"));
     environment.insert(QStringLiteral("QUENMAR_EMBEDDED"), QStringLiteral("1"));
-    if (connectionSecrets && !extraSecrets.isEmpty()) {
+    if (connectionSecrets && configuration().extensionsEnabled && !extraSecrets.isEmpty()) {
         QJsonObject secrets;
         for (auto it = extraSecrets.cbegin(); it != extraSecrets.cend(); ++it)
             secrets.insert(it.key(), it.value());
@@ -80,6 +92,10 @@ EnvironmentVariables RewriteRunner::configuredEnvironment(bool connectionSecrets
                            QString::fromUtf8(QJsonDocument(secrets).toJson(QJsonDocument::Compact)));
     }
     return environment;
+}
+
+EnvironmentVariables RewriteRunner::splunkLoginEnvironment(const std::optional<AssistSource>&) {
+    return {};
 }
 
 EngineResult<QByteArray, RewriteRunnerError> RewriteRunner::singleShotBody(const SingleShotRequest& request) {
@@ -92,7 +108,7 @@ EngineResult<QByteArray, RewriteRunnerError> RewriteRunner::singleShotBody(const
     launch.workingDirectory = command.value().workingDirectoryURL;
     launch.environment = configuredEnvironment(request.connectionSecrets, {});
     if (request.extraEnvironment) launch.environment.insert(request.extraEnvironment());
-    launch.input = request.input;
+    launch.input = request.input ? request.input() : QByteArray();
 
     QString launchError;
     const std::shared_ptr<EngineProcess> process = EngineProcess::launch(launch, &launchError);

@@ -9,9 +9,20 @@
 // Completions and progress handlers are called on the background thread where the request ran; callers
 // move to the main thread themselves.
 
+#include "app/assist/core/AnswerDetail.h"
 #include "app/assist/core/AskFileResult.h"
+#include "app/config/AppConfiguration.h"
+#include "app/config/DocumentSummaryResult.h"
 #include "app/config/EndpointReachability.h"
+#include "app/config/ExtractedDocument.h"
+#include "app/conversations/core/AssistProgress.h"
+#include "app/conversations/core/AssistRequest.h"
+#include "app/conversations/core/AssistTask.h"
+#include "app/engine/AssistAnswer.h"
+#include "app/engine/AssistResult.h"
+#include "app/engine/AssistSession.h"
 #include "app/engine/AssistSourceStatus.h"
+#include "app/engine/DocumentSummaryStyle.h"
 #include "app/engine/EngineLocation.h"
 #include "app/engine/EngineProcess.h"
 #include "app/engine/EngineResult.h"
@@ -19,6 +30,9 @@
 #include "app/engine/PlainWebStatus.h"
 #include "app/engine/RewriteCommand.h"
 #include "app/engine/RewriteRunnerError.h"
+#include "app/engine/TranslationLanguage.h"
+#include "app/extensions/core/AssistSource.h"
+#include "platform/Preferences.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -41,6 +55,11 @@ class RewriteRunner : public std::enable_shared_from_this<RewriteRunner> {
 public:
     struct Dependencies {
         EngineLocation location;
+        // The loaded settings; the runner keeps its own copy under its lock.
+        AppConfiguration configuration;
+        // The application's preferences (user defaults); not owned, outlives every runner. May be null in
+        // tests, which then read every preference as unset.
+        platform::Preferences* preferences = nullptr;
     };
 
     static std::shared_ptr<RewriteRunner> create(Dependencies dependencies);
@@ -69,16 +88,26 @@ public:
     // Whether a single-shot request is in progress.
     bool isRunning() const;
 
+    // --- Settings copy ---------------------------------------------------------------------------------
+
+    AppConfiguration configuration() const;
+    // Replaces the settings copy; requests that start later use it.
+    void setConfiguration(AppConfiguration configuration);
+
     // --- Environment ---------------------------------------------------------------------------------
 
     // The engine's environment, built just before each launch.
     EnvironmentVariables configuredEnvironment(bool connectionSecrets, const ConnectionSecrets& extraSecrets);
+    // QUENMAR_SPLUNK_PASSWORD and QUENMAR_SPLUNK_LOGIN for an attached Splunk source with a stored sign-in;
+    // empty otherwise.
+    EnvironmentVariables splunkLoginEnvironment(const std::optional<AssistSource>& source);
 
     // --- Single-shot frame -----------------------------------------------------------------------------
 
     struct SingleShotRequest {
         QStringList arguments;
-        QByteArray input;                // the JSON document written to standard input
+        // Encodes the JSON document written to standard input; called on the background thread.
+        std::function<QByteArray()> input;
         bool connectionSecrets = false;  // whether the stored connection secrets travel with it
         // Variables added to the built environment (replacing any of the same name); called on the
         // background thread.
@@ -95,6 +124,32 @@ public:
         SingleShotRequest request,
         std::function<EngineResult<T, RewriteRunnerError>(const QByteArray& standardOutput)> decode,
         std::function<void(EngineResult<T, RewriteRunnerError>)> completion);
+
+    // --- Assist, document summary and chat ----------------------------------------------------------
+
+    // An explain, draft-reply or translate task on a selection.
+    void runAssist(AssistTask task, const AssistRequest& request, std::optional<TranslationLanguage> language,
+                   AnswerDetail detail,
+                   std::function<void(EngineResult<AssistResult, RewriteRunnerError>)> completion);
+
+    void runDocumentSummary(
+        const ExtractedDocument& document, DocumentSummaryStyle style,
+        std::function<void(EngineResult<DocumentSummaryResult, RewriteRunnerError>)> completion);
+
+    // One question of an Assist conversation. Progress lines go to onProgress (when given) while the engine
+    // works, on the background thread, before the completion.
+    void runAssistChat(const AssistSession& session, const QString& question, AnswerDetail detail,
+                       std::function<void(const AssistProgress&)> onProgress,
+                       std::function<void(EngineResult<AssistAnswer, RewriteRunnerError>)> completion);
+
+    // The chat request's standard input.
+    static QByteArray assistChatRequestData(const AssistSession& session, const QString& question,
+                                            bool progress, bool streamAnswer, AnswerDetail detail);
+
+    // The argument lists of the single-shot kinds.
+    static QStringList assistArguments(AssistTask task, std::optional<TranslationLanguage> language,
+                                       AnswerDetail detail);
+    static QStringList documentSummaryArguments(DocumentSummaryStyle style);
 
     // --- Extension runs --------------------------------------------------------------------------------
 
@@ -157,7 +212,7 @@ private:
     QString readGenerationLocked(const QStringList& arguments) const;
     void runOnQueue(std::function<void()> work);
 
-    const Dependencies dependencies_;
+    const Dependencies dependencies_;  // its configuration is only the value at creation; see configuration_
 
     mutable std::mutex lock_;
     // Guarded by lock_:
@@ -167,6 +222,7 @@ private:
     qint64 readEpoch_ = 0;
     QHash<QString, QList<ExtensionCompletion>> joinedReads_;
     bool cancelRequested_ = false;
+    AppConfiguration configuration_;
 };
 
 template <typename T>

@@ -4,8 +4,11 @@
 
 #include "app/engine/RewriteRunner.h"
 #include "fake-engine/FakeEngine.h"
+#include "support/FakePreferences.h"
 
 #include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -57,14 +60,22 @@ private:
 struct FakeEngineRunner {
     FakeEngine engine;
     QTemporaryDir root;
+    FakePreferences preferences;
     std::shared_ptr<RewriteRunner> runner;
 
-    FakeEngineRunner() {
+    explicit FakeEngineRunner(AppConfiguration configuration = {}) {
         RewriteRunner::Dependencies dependencies;
         dependencies.location.packagedEnginePath = FakeEngine::executablePath();
         dependencies.location.projectRoot = root.path();
+        dependencies.configuration = std::move(configuration);
+        dependencies.preferences = &preferences;
         runner = RewriteRunner::create(std::move(dependencies));
     }
 };
+
+// The standard input of a recorded run, parsed.
+inline QJsonObject inputObject(const FakeEngineRun& run) {
+    return QJsonDocument::fromJson(run.input.value_or(QByteArray())).object();
+}
 
 }  // namespace quenmar::test

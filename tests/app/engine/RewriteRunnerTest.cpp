@@ -21,7 +21,7 @@ protected:
              const QByteArray& input = "{}", const QStringList& arguments = {"rewrite-request"}) {
         RewriteRunner::SingleShotRequest request;
         request.arguments = arguments;
-        request.input = input;
+        request.input = [input] { return input; };
         runner->runSingleShot<QByteArray>(
             std::move(request), [](const QByteArray& out) { return Result(out); }, results.handler());
     }
