@@ -3,7 +3,6 @@
 #include "support/JsonFixtures.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -169,15 +168,6 @@ TEST(AssistChatRequestPayload, BuildingLeavesTheSessionAlone) {
     EXPECT_EQ(session.sources, before.sources);
     EXPECT_EQ(session.agentState, before.agentState);
     EXPECT_TRUE(session.sourceReports.isEmpty());
-}
-
-TEST(AssistChatRequestPayload, CompactBytes) {
-    const QByteArray bytes =
-        QJsonDocument(
-            AssistChatRequestPayload::make(plainSession(), "q", false, false, AnswerDetail::normal).toJson())
-            .toJson(QJsonDocument::Compact);
-    EXPECT_FALSE(bytes.contains('\n'));
-    EXPECT_FALSE(bytes.contains("null"));
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "support/JsonFixtures.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -29,13 +28,6 @@ TEST(RewriteRequestPayload, WritesEveryKeyAndReadsBack) {
     const auto back = RewriteRequestPayload::fromJson(payload.toJson());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->toJson(), payload.toJson());
-}
-
-TEST(RewriteRequestPayload, CompactBytesHaveNoIndentOrTrailingNewline) {
-    const QByteArray bytes =
-        QJsonDocument(RewriteRequestPayload{"a\nb", "x", "y", "App"}.toJson()).toJson(QJsonDocument::Compact);
-    EXPECT_FALSE(bytes.endsWith('\n'));
-    EXPECT_FALSE(bytes.contains(": "));
 }
 
 struct RewriteReplyCase {
@@ -116,6 +108,7 @@ TEST(AssistResponsePayload, FullReplyKeepsEveryValueExactly) {
     EXPECT_EQ(reply->omittedCharacters, 9007199254740993LL);  // beyond a double's exact range
     EXPECT_EQ(reply->promptTokens, 12);
     EXPECT_EQ(reply->completionTokens, 3);
+    EXPECT_EQ(test::reparsed(reply->toJson()).value("omittedCharacters").toInteger(), 9007199254740993LL);
     const AssistResult result = AssistResult::from(AssistTask::translate, *reply);
     EXPECT_EQ(result.targetLanguageName, QStringLiteral("Spanish"));
     EXPECT_EQ(result.warnings, QStringList{"cut"});

@@ -1,0 +1,47 @@
+#pragma once
+
+// Carries out one parsed bridge command over the selection service: waits the requested delay, reads
+// standard input where the command needs it, prints the result.
+
+#include "bridge/BridgeCommand.h"
+#include "bridge/BridgeInputError.h"
+#include "bridge/BridgeStreams.h"
+#include "platform/Clock.h"
+#include "selection/BridgeError.h"
+#include "selection/QuenmarAccessibilityService.h"
+
+#include <QString>
+
+#include <variant>
+
+namespace quenmar::bridge {
+
+using ExecutionFailure = std::variant<BridgeError, BridgeInputError>;
+QString failureMessage(const ExecutionFailure& failure);
+
+// Exit statuses.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitNotGranted = 2;
+
+class BridgeExecution {
+public:
+    BridgeExecution(QuenmarAccessibilityService& service, platform::Clock& clock, BridgeStreams& streams);
+
+    // The exit status on success (0, or 2 when permission-status found no permission); nothing has been
+    // written to standard output when it fails.
+    Expected<int, ExecutionFailure> execute(const BridgeCommand& command);
+    // The replacement text of replace-selection when --replacement was not given; kept exactly as read.
+    BridgeResult<QString> readReplacementFromStandardInput();
+
+private:
+    void wait(double delay);
+    void printLine(const QString& text);
+    void writeDocument(const QByteArray& bytes);
+
+    QuenmarAccessibilityService& service_;
+    platform::Clock& clock_;
+    BridgeStreams& streams_;
+};
+
+}  // namespace quenmar::bridge

@@ -1,0 +1,44 @@
+#include "selection/AppSelectionSession.h"
+
+#include "selection/GuardedReplacementRequest.h"
+#include "selection/MacOSAccessibilityAdapter.h"
+
+namespace quenmar {
+
+namespace {
+constexpr std::int64_t kContextLimit = 500;
+}
+
+AppSelectionSession::AppSelectionSession(std::shared_ptr<MacOSAccessibilityAdapter> adapter,
+                                         SelectionSnapshot snapshot, bool allowClipboardFallback)
+    : adapter_(std::move(adapter)),
+      snapshot_(std::move(snapshot)),
+      allowClipboardFallback_(allowClipboardFallback),
+      expectedInputActivity_(snapshot_.payload.inputActivity) {
+    const SelectionPayload& p = snapshot_.payload;
+    details_.applicationName = p.applicationName.value_or(QString());
+    details_.selectedText = p.selectedText;
+    details_.contextBefore = p.contextBefore;
+    details_.contextAfter = p.contextAfter;
+    details_.selectionMethod = p.selectionMethod;
+    details_.usesClipboardFallback = snapshot_.replacementStrategy == ReplacementStrategy::keyboardClipboard;
+}
+
+void AppSelectionSession::markSubmitted() {
+    expectedInputActivity_ = adapter_->readInputActivity();
+}
+
+BridgeResult<void> AppSelectionSession::replaceIfCurrent(const QString& replacement) {
+    const SelectionPayload& p = snapshot_.payload;
+    GuardedReplacementRequest request;
+    request.expectedText = p.selectedText;
+    request.expectedProcessIdentifier = p.processIdentifier;
+    request.expectedBundleIdentifier = p.bundleIdentifier;
+    request.expectedSelectedRange = p.selectedRange;
+    request.expectedInputActivity = expectedInputActivity_;
+    request.replacementText = replacement;
+    return adapter_->replaceSelectionIfCurrent(request, kContextLimit, kContextLimit,
+                                               allowClipboardFallback_);
+}
+
+}  // namespace quenmar

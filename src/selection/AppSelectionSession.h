@@ -1,0 +1,54 @@
+#pragma once
+
+// One capture as the application keeps it between reading the selection and writing a result back.
+
+#include "selection/BridgeError.h"
+#include "selection/SelectionSnapshot.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace quenmar {
+
+class MacOSAccessibilityAdapter;
+
+// What the application shows of a capture.
+struct AppSelectionDetails {
+    QString applicationName;  // empty when the system gave none
+    QString selectedText;
+    QString contextBefore;
+    QString contextAfter;
+    QString selectionMethod;
+    bool usesClipboardFallback = false;
+
+    friend bool operator==(const AppSelectionDetails&, const AppSelectionDetails&) = default;
+};
+
+class AppSelectionSession {
+public:
+    // Only the selection service creates sessions.
+    AppSelectionSession(std::shared_ptr<MacOSAccessibilityAdapter> adapter, SelectionSnapshot snapshot,
+                        bool allowClipboardFallback);
+
+    const AppSelectionDetails& details() const { return details_; }
+    const SelectionSnapshot& snapshot() const { return snapshot_; }
+    bool allowClipboardFallback() const { return allowClipboardFallback_; }
+    const InputActivitySnapshot& expectedInputActivity() const { return expectedInputActivity_; }
+
+    // The user submitted an action on the captured text now: input made before this moment no longer
+    // counts against the guard, input after it does.
+    void markSubmitted();
+    // Writes the replacement only after the guard confirms the selection is unchanged; on any refusal or
+    // failure the document is untouched.
+    BridgeResult<void> replaceIfCurrent(const QString& replacement);
+
+private:
+    AppSelectionDetails details_;
+    std::shared_ptr<MacOSAccessibilityAdapter> adapter_;
+    SelectionSnapshot snapshot_;
+    bool allowClipboardFallback_;
+    InputActivitySnapshot expectedInputActivity_;
+};
+
+}  // namespace quenmar

@@ -1,0 +1,126 @@
+#include "selection/BridgeError.h"
+
+#include <utility>
+
+namespace quenmar {
+
+BridgeError BridgeError::focusedApplicationUnavailable(platform::AXError code) {
+    BridgeError e(Case::focusedApplicationUnavailable);
+    e.code_ = code;
+    return e;
+}
+
+BridgeError BridgeError::focusedElementUnavailable(platform::AXError code,
+                                                   std::optional<QString> applicationName) {
+    BridgeError e(Case::focusedElementUnavailable);
+    e.code_ = code;
+    e.applicationName_ = std::move(applicationName);
+    return e;
+}
+
+BridgeError BridgeError::selectedTextUnavailable(platform::AXError code) {
+    BridgeError e(Case::selectedTextUnavailable);
+    e.code_ = code;
+    return e;
+}
+
+BridgeError BridgeError::replacementFailed(platform::AXError code) {
+    BridgeError e(Case::replacementFailed);
+    e.code_ = code;
+    return e;
+}
+
+BridgeError BridgeError::clipboardFallbackFailed(QString reason) {
+    BridgeError e(Case::clipboardFallbackFailed);
+    e.text_ = std::move(reason);
+    return e;
+}
+
+BridgeError BridgeError::invalidArguments(QString message) {
+    BridgeError e(Case::invalidArguments);
+    e.text_ = std::move(message);
+    return e;
+}
+
+BridgeError BridgeError::invalidInput(QString message) {
+    BridgeError e(Case::invalidInput);
+    e.text_ = std::move(message);
+    return e;
+}
+
+BridgeError BridgeError::accessibilityPermissionRequired() {
+    return BridgeError(Case::accessibilityPermissionRequired);
+}
+BridgeError BridgeError::noTextSelected() {
+    return BridgeError(Case::noTextSelected);
+}
+BridgeError BridgeError::directReplacementUnsupported() {
+    return BridgeError(Case::directReplacementUnsupported);
+}
+BridgeError BridgeError::clipboardFallbackDisabled() {
+    return BridgeError(Case::clipboardFallbackDisabled);
+}
+BridgeError BridgeError::keyboardEventPermissionRequired() {
+    return BridgeError(Case::keyboardEventPermissionRequired);
+}
+BridgeError BridgeError::selectionChanged() {
+    return BridgeError(Case::selectionChanged);
+}
+
+QString BridgeError::message() const {
+    const QString code = QString::number(code_);
+    switch (case_) {
+        case Case::focusedApplicationUnavailable:
+            return QStringLiteral("Could not access the focused application (AX error ") + code +
+                   QStringLiteral(").");
+        case Case::focusedElementUnavailable: {
+            QString text = QStringLiteral("Could not access the focused text element");
+            if (applicationName_) text += QStringLiteral(" in ") + *applicationName_;
+            return text + QStringLiteral(" (AX error ") + code + QStringLiteral(").");
+        }
+        case Case::selectedTextUnavailable:
+            return QStringLiteral("The focused element does not expose selected text (AX error ") + code +
+                   QStringLiteral(").");
+        case Case::replacementFailed:
+            return QStringLiteral("Could not replace the selected text (AX error ") + code +
+                   QStringLiteral(").");
+        case Case::clipboardFallbackFailed:
+            return QStringLiteral("Keyboard/clipboard fallback failed: ") + text_;
+        case Case::invalidArguments:
+        case Case::invalidInput:
+            return text_;
+        case Case::accessibilityPermissionRequired:
+            return QStringLiteral(
+                "Accessibility permission is required. Open System Settings > Privacy & Security > "
+                "Accessibility and enable Quenmar (or the terminal running it).");
+        case Case::noTextSelected:
+            return QStringLiteral("Select some text first.");
+        case Case::directReplacementUnsupported:
+            return QStringLiteral("This text field does not support direct accessibility-based replacement.");
+        case Case::clipboardFallbackDisabled:
+            return QStringLiteral(
+                "This application requires keyboard/clipboard fallback, but it is disabled by Quenmar "
+                "settings or "
+                "administrator policy.");
+        case Case::keyboardEventPermissionRequired:
+            return QStringLiteral(
+                "Keyboard control permission is required for this application. Remove and re-add Quenmar "
+                "under "
+                "System Settings > Privacy & Security > Accessibility, then relaunch Quenmar.");
+        case Case::selectionChanged:
+            return QStringLiteral(
+                "The original selection changed while Quenmar was working, so your document was left "
+                "untouched. "
+                "Select the text and try again.");
+    }
+    return {};
+}
+
+namespace bridge_text {
+QString didNotRespondToCopy(int attempts) {
+    return QStringLiteral("the target application did not respond to Cmd+C after ") +
+           QString::number(attempts) + QStringLiteral(" attempt(s)");
+}
+}  // namespace bridge_text
+
+}  // namespace quenmar

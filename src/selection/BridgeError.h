@@ -1,0 +1,84 @@
+#pragma once
+
+// The one error type of the selection library, with the sentence users see for each case.
+
+#include "platform/Accessibility.h"
+#include "selection/Expected.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace quenmar {
+
+class BridgeError {
+public:
+    enum class Case {
+        focusedApplicationUnavailable,
+        focusedElementUnavailable,
+        selectedTextUnavailable,
+        replacementFailed,
+        clipboardFallbackFailed,
+        invalidArguments,
+        invalidInput,
+        accessibilityPermissionRequired,
+        noTextSelected,
+        directReplacementUnsupported,
+        clipboardFallbackDisabled,
+        keyboardEventPermissionRequired,
+        selectionChanged,
+    };
+
+    static BridgeError focusedApplicationUnavailable(platform::AXError code);
+    static BridgeError focusedElementUnavailable(platform::AXError code,
+                                                 std::optional<QString> applicationName = std::nullopt);
+    static BridgeError selectedTextUnavailable(platform::AXError code);
+    static BridgeError replacementFailed(platform::AXError code);
+    static BridgeError clipboardFallbackFailed(QString reason);
+    static BridgeError invalidArguments(QString message);
+    static BridgeError invalidInput(QString message);
+    static BridgeError accessibilityPermissionRequired();
+    static BridgeError noTextSelected();
+    static BridgeError directReplacementUnsupported();
+    static BridgeError clipboardFallbackDisabled();
+    static BridgeError keyboardEventPermissionRequired();
+    static BridgeError selectionChanged();
+
+    Case errorCase() const { return case_; }
+    // The accessibility result code of the cases that carry one (0 otherwise).
+    platform::AXError code() const { return code_; }
+    const std::optional<QString>& applicationName() const { return applicationName_; }
+    // The reason or message text of the cases that carry one.
+    const QString& text() const { return text_; }
+
+    // The complete user-facing sentence.
+    QString message() const;
+
+    friend bool operator==(const BridgeError&, const BridgeError&) = default;
+
+private:
+    explicit BridgeError(Case c) : case_(c) {}
+
+    Case case_;
+    platform::AXError code_ = 0;
+    std::optional<QString> applicationName_;
+    QString text_;
+};
+
+template <typename T>
+using BridgeResult = Expected<T, BridgeError>;
+
+// Texts the library puts into clipboardFallbackFailed and invalidInput.
+namespace bridge_text {
+inline const QString couldNotStage = QStringLiteral("could not stage replacement text");
+inline const QString couldNotCreateKeyEvents = QStringLiteral("could not create keyboard events");
+inline const QString copyCommandUnavailable =
+    QStringLiteral("the target application's Copy command was unavailable");
+QString didNotRespondToCopy(int attempts);
+inline const QString emptyReplacement = QStringLiteral("Replacement text must not be empty.");
+inline const QString invalidRequestJson = QStringLiteral("Guarded replacement request is invalid JSON.");
+inline const QString emptyExpectedOrReplacement =
+    QStringLiteral("Expected and replacement text must not be empty.");
+}  // namespace bridge_text
+
+}  // namespace quenmar

@@ -1,0 +1,165 @@
+#include "selection/KeyboardClipboardFallback.h"
+
+#include "selection/PasteboardSnapshot.h"
+#include "selection/SelectionCaptureTrace.h"
+
+namespace quenmar {
+
+using namespace platform;
+namespace timing = fallback_timing;
+
+KeyboardClipboardFallback::KeyboardClipboardFallback(Pasteboard& pasteboard, KeyEventPoster& keyEvents,
+                                                     Workspace& workspace, Clock& clock,
+                                                     std::shared_ptr<ReleaseScheduler> releaseScheduler)
+    : pasteboard_(pasteboard),
+      keyEvents_(keyEvents),
+      workspace_(workspace),
+      clock_(clock),
+      releaseScheduler_(std::move(releaseScheduler)) {}
+
+std::shared_ptr<PasteboardConsumptionTracker> KeyboardClipboardFallback::stagePrivately(const QString& text) {
+    pasteboard_.clearContents();
+    auto tracker =
+        std::make_shared<PasteboardConsumptionTracker>(PasteboardConsumptionTracker::Token{}, text.toUtf8());
+    PasteboardItem item;
+    item.promisedTypes = {pasteboard::StringType};
+    // The provider holds the tracker weakly: the pasteboard may keep the item long after the paste.
+    std::weak_ptr<PasteboardConsumptionTracker> weak = tracker;
+    item.provider = [weak](const QString& type) -> QByteArray {
+        if (auto t = weak.lock()) return t->provideData(type);
+        return {};
+    };
+    item.data = {{pasteboard::ConcealedType, QByteArray()}, {pasteboard::TransientType, QByteArray()}};
+    if (!pasteboard_.writeItems({item})) return nullptr;
+    return tracker;
+}
+
+bool KeyboardClipboardFallback::waitForPasteboardChange(std::int64_t changeCount, double timeout) {
+    const double deadline = clock_.now() + timeout;
+    for (;;) {
+        if (clock_.now() >= deadline) return false;
+        if (pasteboard_.changeCount() != changeCount) return true;
+        clock_.runEventLoop(timing::pollingSlice);
+    }
+}
+
+BridgeResult<void> KeyboardClipboardFallback::postKey(std::uint16_t keyCode, std::uint64_t flags,
+                                                      std::optional<std::int32_t> targetProcessIdentifier) {
+    if (!keyEvents_.preflightPostEventAccess() && !keyEvents_.requestPostEventAccess()) {
+        return unexpected(BridgeError::keyboardEventPermissionRequired());
+    }
+    std::optional<std::int32_t> destination;
+    if (targetProcessIdentifier) {
+        const auto front = workspace_.frontmostApplication();
+        if (!front || front->processIdentifier != *targetProcessIdentifier)
+            destination = targetProcessIdentifier;
+    }
+    if (!keyEvents_.postKeyPress(keyCode, flags, destination)) {
+        return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotCreateKeyEvents));
+    }
+    return {};
+}
+
+bool KeyboardClipboardFallback::requiresSelectionCollapse(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        const bool lineBreak = c == QChar(0x0A) || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x0D) ||
+                               c == QChar(0x85) || c == QChar(0x2028) || c == QChar(0x2029);
+        if (!lineBreak && !c.isSpace()) break;
+        ++i;
+    }
+    if (i == text.size()) return false;
+    const QString head = text.mid(i, 8).toLower();
+    return head.startsWith(QLatin1String("http://")) || head.startsWith(QLatin1String("https://")) ||
+           head.startsWith(QLatin1String("www."));
+}
+
+BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
+    std::optional<std::int32_t> targetProcessIdentifier, ClipboardSelectionReadPolicy policy,
+    const CopyAction& copyCommand) {
+    auto& trace = SelectionCaptureTrace::shared();
+    const PasteboardSnapshot saved = PasteboardSnapshot::capture(pasteboard_);
+    const bool guarded = policy == ClipboardSelectionReadPolicy::guardedReread;
+    const int attempts = policy == ClipboardSelectionReadPolicy::shortcut ? timing::shortcutCopyAttempts
+                                                                          : timing::copyAttempts;
+    bool responded = false;
+
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        // An empty private item first, so that any change afterwards is the target's copy.
+        stagePrivately(QString());
+        const std::int64_t changeCount = pasteboard_.changeCount();
+
+        const bool useMenu = copyCommand && !(guarded && attempt == attempts);
+        bool menuWorked = false;
+        double wait = timing::copyKeyWait;
+        if (useMenu && copyCommand().ok()) {
+            menuWorked = true;
+            trace.increment(SelectionCaptureTrace::Key::menuPresses);
+            wait = guarded ? timing::guardedMenuPressWait : timing::menuPressWait;
+        } else {
+            const auto posted = postKey(keycode::C, keyflag::Command, targetProcessIdentifier);
+            if (!posted) {
+                saved.restore(pasteboard_);
+                return unexpected(posted.error());
+            }
+            trace.increment(SelectionCaptureTrace::Key::keyPresses);
+        }
+
+        const bool menuEndsRead = menuWorked && !guarded;
+        if (waitForPasteboardChange(changeCount, wait)) {
+            const auto text = pasteboard_.string();
+            if (text && !text->isEmpty()) {
+                saved.restore(pasteboard_);
+                return *text;
+            }
+            if (menuEndsRead) {
+                saved.restore(pasteboard_);
+                return unexpected(BridgeError::noTextSelected());
+            }
+            responded = true;
+        } else if (menuEndsRead) {
+            saved.restore(pasteboard_);
+            return unexpected(BridgeError::noTextSelected());
+        }
+        if (attempt < attempts) clock_.sleep(timing::pauseBetweenAttempts);
+    }
+
+    saved.restore(pasteboard_);
+    if (responded) return unexpected(BridgeError::noTextSelected());
+    return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::didNotRespondToCopy(attempts)));
+}
+
+BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString& replacement,
+                                                                  std::int32_t targetProcessIdentifier) {
+    const PasteboardSnapshot saved = PasteboardSnapshot::capture(pasteboard_);
+    const auto tracker = stagePrivately(replacement);
+    if (!tracker) {
+        saved.restore(pasteboard_);
+        return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
+    }
+    if (requiresSelectionCollapse(replacement)) {
+        const auto deleted = postKey(keycode::Delete, 0, targetProcessIdentifier);
+        if (!deleted) {
+            saved.restore(pasteboard_);
+            return deleted;
+        }
+        clock_.sleep(timing::pauseBeforePaste);
+    }
+    const auto pasted = postKey(keycode::V, keyflag::Command, targetProcessIdentifier);
+    if (!pasted) {
+        saved.restore(pasteboard_);
+        return pasted;
+    }
+    const std::int64_t changeCount = pasteboard_.changeCount();
+    Pasteboard* pasteboard = &pasteboard_;
+    releaseScheduler_->whenReleasable(tracker, timing::minimumWait, timing::graceWait,
+                                      [pasteboard, saved, changeCount] {
+                                          // Someone copied something new meanwhile: keep it.
+                                          if (pasteboard->changeCount() == changeCount)
+                                              saved.restore(*pasteboard);
+                                      });
+    return {};
+}
+
+}  // namespace quenmar

@@ -1,0 +1,79 @@
+#pragma once
+
+// Reads the selection by making the target application copy it, and writes a replacement by pasting it,
+// for applications that do not expose (or do not let us write) their selection through the accessibility
+// interface. The user's pasteboard is saved first and put back afterwards, and what the library stages is
+// marked so that clipboard managers neither show nor keep it.
+
+#include "platform/Clock.h"
+#include "platform/KeyEvents.h"
+#include "platform/Pasteboard.h"
+#include "platform/Workspace.h"
+#include "selection/BridgeError.h"
+#include "selection/PasteboardConsumptionTracker.h"
+#include "selection/ReleaseScheduler.h"
+#include "selection/SelectionPurpose.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quenmar {
+
+namespace fallback_timing {
+inline constexpr int shortcutCopyAttempts = 2;
+inline constexpr int copyAttempts = 3;
+inline constexpr double copyKeyWait = 1.0;
+inline constexpr double menuPressWait = 0.2;
+inline constexpr double guardedMenuPressWait = 1.0;
+inline constexpr double pauseBetweenAttempts = 0.08;
+inline constexpr double pollingSlice = 0.02;
+inline constexpr double pauseBeforePaste = 0.08;
+inline constexpr double minimumWait = 0.3;
+inline constexpr double graceWait = 2.5;
+}  // namespace fallback_timing
+
+class KeyboardClipboardFallback {
+public:
+    // The action that presses the target's Copy menu item; fails when the press is refused.
+    using CopyAction = std::function<BridgeResult<void>()>;
+
+    KeyboardClipboardFallback(platform::Pasteboard& pasteboard, platform::KeyEventPoster& keyEvents,
+                              platform::Workspace& workspace, platform::Clock& clock,
+                              std::shared_ptr<ReleaseScheduler> releaseScheduler);
+
+    // The target's selected text, read through the pasteboard; the pasteboard is restored before this
+    // returns or fails. An empty `copyCommand` means Command-C only.
+    BridgeResult<QString> readSelectedText(std::optional<std::int32_t> targetProcessIdentifier,
+                                           ClipboardSelectionReadPolicy policy,
+                                           const CopyAction& copyCommand);
+    // Pastes `replacement` over the target's selection and schedules the pasteboard restore. Success means
+    // the keys were posted, not that the target accepted them.
+    BridgeResult<void> replaceSelectedText(const QString& replacement, std::int32_t targetProcessIdentifier);
+
+    // Replaces the pasteboard contents with one private item whose text is provided on demand; nothing when
+    // the pasteboard refused it.
+    std::shared_ptr<PasteboardConsumptionTracker> stagePrivately(const QString& text);
+    // Whether the change count moves away from `changeCount` within `timeout` seconds, running the current
+    // event loop in short slices meanwhile.
+    bool waitForPasteboardChange(std::int64_t changeCount, double timeout);
+    BridgeResult<void> postKey(std::uint16_t keyCode, std::uint64_t flags,
+                               std::optional<std::int32_t> targetProcessIdentifier);
+    // Whether a replacement looks like a link, which some targets would turn into a link on the selection
+    // instead of replacing it: then the selection is deleted before the paste.
+    static bool requiresSelectionCollapse(const QString& text);
+
+    ReleaseScheduler& releaseScheduler() { return *releaseScheduler_; }
+
+private:
+    platform::Pasteboard& pasteboard_;
+    platform::KeyEventPoster& keyEvents_;
+    platform::Workspace& workspace_;
+    platform::Clock& clock_;
+    std::shared_ptr<ReleaseScheduler> releaseScheduler_;
+};
+
+}  // namespace quenmar

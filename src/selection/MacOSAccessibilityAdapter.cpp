@@ -1,0 +1,557 @@
+#include "selection/MacOSAccessibilityAdapter.h"
+
+#include "selection/AXAttributes.h"
+#include "selection/ReplacementGuardTrace.h"
+#include "selection/SelectionCaptureTrace.h"
+#include "selection/ShortcutSelectionPolicy.h"
+#include "selection/TextContext.h"
+#include "selection/TextMeasure.h"
+#include "selection/WebContentCompatibility.h"
+
+#include <deque>
+
+namespace quenmar {
+
+using namespace platform;
+using namespace ax_attributes;
+using Key = SelectionCaptureTrace::Key;
+
+namespace {
+
+// The capture trace's code for a failed direct read.
+std::int64_t traceErrorCode(const BridgeError& error) {
+    switch (error.errorCase()) {
+        case BridgeError::Case::noTextSelected:
+            return 1;
+        case BridgeError::Case::selectedTextUnavailable:
+            return 2;
+        case BridgeError::Case::focusedElementUnavailable:
+            return 3;
+        default:
+            return 4;
+    }
+}
+
+}  // namespace
+
+MacOSAccessibilityAdapter::MacOSAccessibilityAdapter(Desktop desktop,
+                                                     std::shared_ptr<KeyboardClipboardFallback> fallback)
+    : desktop_(desktop), keyboardClipboardFallback_(std::move(fallback)) {}
+
+InputActivitySnapshot MacOSAccessibilityAdapter::readInputActivity() {
+    return InputActivitySnapshot::read(*desktop_.inputCounters);
+}
+
+bool MacOSAccessibilityAdapter::isProcessTrusted(bool prompt) {
+    return desktop_.accessibility->isProcessTrusted(prompt);
+}
+
+BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readSelection(std::int64_t beforeLimit,
+                                                                         std::int64_t afterLimit,
+                                                                         bool allowClipboardFallback,
+                                                                         SelectionPurpose purpose) {
+    const auto front = desktop_.workspace->frontmostApplication();
+    if (purpose == SelectionPurpose::shortcut && front &&
+        matchesBundlePrefix(front->bundleIdentifier, ShortcutSelectionPolicy::nonTextApplicationPrefixes)) {
+        return unexpected(BridgeError::noTextSelected());
+    }
+
+    auto direct = readDirectSelection(beforeLimit, afterLimit, allowClipboardFallback, purpose);
+    if (direct) return direct;
+    const BridgeError& error = direct.error();
+    const auto errorCase = error.errorCase();
+    const bool lookForCopy =
+        (purpose == SelectionPurpose::shortcut || purpose == SelectionPurpose::guardedReread) &&
+        (errorCase == BridgeError::Case::focusedElementUnavailable ||
+         errorCase == BridgeError::Case::selectedTextUnavailable ||
+         errorCase == BridgeError::Case::noTextSelected);
+    std::optional<CopyCommand> copyCommand;
+    if (lookForCopy) copyCommand = findCopyCommandTwice(front);
+
+    auto& trace = SelectionCaptureTrace::shared();
+    trace.set(Key::error, traceErrorCode(error));
+    const bool copyDisabled = copyCommand && copyCommand->isEnabled == false;
+    if (lookForCopy) {
+        trace.set(Key::copyItem, !copyCommand   ? SelectionCaptureTrace::copyItemNotFound
+                                 : copyDisabled ? SelectionCaptureTrace::copyItemDisabled
+                                                : SelectionCaptureTrace::copyItemEnabled);
+    }
+
+    switch (errorCase) {
+        case BridgeError::Case::focusedElementUnavailable:
+        case BridgeError::Case::selectedTextUnavailable:
+            break;
+        case BridgeError::Case::noTextSelected:
+            // A disabled Copy item says there really is nothing selected.
+            if (purpose == SelectionPurpose::shortcut && copyDisabled) return direct;
+            break;
+        default:
+            return direct;
+    }
+
+    trace.set(Key::route, SelectionCaptureTrace::routeFallbackAfterDirectFailure);
+    return readSelectionWithKeyboardClipboardFallback(front, allowClipboardFallback, clipboardPolicy(purpose),
+                                                      copyDisabled ? std::nullopt : copyCommand);
+}
+
+BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readDirectSelection(std::int64_t beforeLimit,
+                                                                               std::int64_t afterLimit,
+                                                                               bool allowClipboardFallback,
+                                                                               SelectionPurpose purpose) {
+    if (!desktop_.accessibility->isProcessTrusted(false)) {
+        return unexpected(BridgeError::accessibilityPermissionRequired());
+    }
+    auto focused = focusedElement();
+    if (!focused) return unexpected(focused.error());
+    AXElementRef element = focused->element;
+    const std::optional<RunningApplication> application = focused->application;
+
+    auto data = readSelectionData(element);
+    if (application && (!data || data->text.isEmpty())) {
+        const AXElementRef applicationElement =
+            desktop_.accessibility->applicationElement(application->processIdentifier);
+        if (!data) {
+            const AXElementRef descendant = findFocusedTextDescendant(applicationElement);
+            if (!descendant) return unexpected(data.error());
+            data = readSelectionData(descendant);
+            if (!data) return unexpected(data.error());
+            element = descendant;
+        } else if (const AXElementRef descendant = findFocusedTextDescendant(applicationElement)) {
+            auto descendantData = readSelectionData(descendant);
+            if (descendantData && !descendantData->text.isEmpty()) {
+                element = descendant;
+                data = descendantData;
+            } else if (!descendantData) {
+                const AXElementRef second = findFocusedTextDescendant(applicationElement);
+                if (!second) return unexpected(descendantData.error());
+                data = readSelectionData(second);
+                if (!data) return unexpected(data.error());
+                element = second;
+            }
+        }
+    }
+
+    if (!data) return unexpected(data.error());
+    const QString text = data->text;
+    if (text.isEmpty()) return unexpected(BridgeError::noTextSelected());
+    const std::optional<QString> bundleIdentifier =
+        application ? application->bundleIdentifier : std::optional<QString>();
+    if (purpose == SelectionPurpose::shortcut &&
+        !ShortcutSelectionPolicy::isGenuineTextSelection(bundleIdentifier, text, data->range)) {
+        return unexpected(BridgeError::noTextSelected());
+    }
+
+    auto& trace = SelectionCaptureTrace::shared();
+    if (WebContentCompatibility::requiresClipboard(bundleIdentifier)) {
+        // The accessibility text of these applications is not reliable; the target copies it instead.
+        trace.set(Key::route, SelectionCaptureTrace::routeWebClipboard);
+        trace.set(Key::web, 1);
+        const auto copyCommand = findCopyCommandTwice(application);
+        return readSelectionWithKeyboardClipboardFallback(application, allowClipboardFallback,
+                                                          clipboardPolicy(purpose), copyCommand);
+    }
+
+    trace.set(Key::route, SelectionCaptureTrace::routeDirect);
+    const auto context = extractContext(data->fullText, data->range, beforeLimit, afterLimit);
+    std::int32_t pid = 0;
+    if (!element || element->processIdentifier(pid) != kAXErrorSuccess) pid = 0;
+    const std::optional<RunningApplication> owner =
+        application ? application : desktop_.workspace->runningApplication(pid);
+    bool writable = false;
+    if (!element || element->isAttributeSettable(ax::SelectedText, writable) != kAXErrorSuccess)
+        writable = false;
+    // The text could be read but never written back.
+    if (!writable && !allowClipboardFallback) return unexpected(BridgeError::clipboardFallbackDisabled());
+
+    SelectionSnapshot snapshot;
+    snapshot.element = element;
+    SelectionPayload& payload = snapshot.payload;
+    payload.applicationName = owner ? owner->localizedName : std::nullopt;
+    payload.bundleIdentifier = owner ? owner->bundleIdentifier : std::nullopt;
+    payload.processIdentifier = pid;
+    payload.selectedText = text;
+    if (context) {
+        payload.contextBefore = context->before;
+        payload.contextAfter = context->after;
+    }
+    if (data->range)
+        payload.selectedRange = SelectionRangePayload{data->range->location, data->range->length};
+    payload.inputActivity = readInputActivity();
+    payload.supportsDirectReplacement = writable;
+    payload.selectionMethod = selection_method::accessibility;
+    snapshot.replacementStrategy =
+        writable ? ReplacementStrategy::directAccessibility : ReplacementStrategy::keyboardClipboard;
+    return snapshot;
+}
+
+std::pair<AXElementRef, AXError> MacOSAccessibilityAdapter::readFocusedUIElement(
+    const AXElementRef& element) {
+    AXError code = kAXErrorSuccess;
+    for (int attempt = 1; attempt <= focusedElementAttempts; ++attempt) {
+        const AXResult r = copyAttribute(element, ax::FocusedUIElement);
+        if (r.ok()) {
+            const auto* focused = std::get_if<AXElementRef>(&r.value);
+            if (focused && *focused) return {*focused, kAXErrorSuccess};
+            return {nullptr, kAXErrorSuccess};
+        }
+        code = r.error;
+        if (code != kAXErrorCannotComplete) break;
+        if (attempt < focusedElementAttempts) desktop_.clock->sleep(busyRetryPause);
+    }
+    return {nullptr, code};
+}
+
+BridgeResult<MacOSAccessibilityAdapter::FocusedElement> MacOSAccessibilityAdapter::focusedElement() {
+    const auto front = desktop_.workspace->frontmostApplication();
+    if (!front) {
+        const auto [element, code] = readFocusedUIElement(desktop_.accessibility->systemWideElement());
+        if (element) return FocusedElement{element, std::nullopt};
+        return unexpected(BridgeError::focusedElementUnavailable(code));
+    }
+    const AXElementRef applicationElement =
+        desktop_.accessibility->applicationElement(front->processIdentifier);
+    const auto [element, code] = readFocusedUIElement(applicationElement);
+    if (element) return FocusedElement{element, front};
+
+    const BridgeError noted = BridgeError::focusedElementUnavailable(code, front->localizedName);
+    if (const AXElementRef descendant = findFocusedTextDescendant(applicationElement)) {
+        return FocusedElement{descendant, front};
+    }
+    const auto [systemWideFocus, systemWideCode] =
+        readFocusedUIElement(desktop_.accessibility->systemWideElement());
+    if (systemWideFocus) return FocusedElement{systemWideFocus, front};
+    return unexpected(noted);
+}
+
+AXElementRef MacOSAccessibilityAdapter::findFocusedTextDescendant(const AXElementRef& applicationElement) {
+    QList<AXElementRef> roots;
+    if (const AXElementRef focusedWindow =
+            copyOptionalElementAttribute(applicationElement, ax::FocusedWindow)) {
+        roots.append(focusedWindow);
+    } else {
+        roots = copyOptionalElementArrayAttribute(applicationElement, ax::Windows);
+    }
+    if (roots.isEmpty() && applicationElement) roots.append(applicationElement);
+
+    std::deque<std::pair<AXElementRef, int>> queue;
+    for (const auto& root : roots) queue.emplace_back(root, 0);
+    AXElementRef focusedCandidate;
+    AXElementRef firstCandidate;
+    int examined = 0;
+    while (!queue.empty() && examined < maximumSearchNodes) {
+        const auto [node, depth] = queue.front();
+        queue.pop_front();
+        ++examined;
+
+        const AXResult selected = copyAttribute(node, ax::SelectedText);
+        const QString* selectedText = selected.ok() ? std::get_if<QString>(&selected.value) : nullptr;
+        const auto range = copySelectedRange(node);
+        if (selectedText || range) {
+            if (selectedText && !selectedText->isEmpty()) return node;
+            if (range && range->length >= 1) return node;
+            if (!focusedCandidate && isFocused(node)) focusedCandidate = node;
+            if (!firstCandidate) firstCandidate = node;
+        }
+        if (depth <= maximumExpandedDepth) {
+            for (const auto& child : copyOptionalElementArrayAttribute(node, ax::Children)) {
+                queue.emplace_back(child, depth + 1);
+            }
+        }
+    }
+    return focusedCandidate ? focusedCandidate : firstCandidate;
+}
+
+BridgeResult<MacOSAccessibilityAdapter::SelectionData> MacOSAccessibilityAdapter::readSelectionData(
+    const AXElementRef& element) {
+    const auto range = copySelectedRange(element);
+    const auto fullText = copyOptionalStringAttribute(element, ax::Value);
+
+    const AXResult selected = copyAttribute(element, ax::SelectedText);
+    const QString* text = selected.ok() ? std::get_if<QString>(&selected.value) : nullptr;
+    if (text && !text->isEmpty()) return SelectionData{*text, range, fullText};
+
+    std::optional<BridgeError> noted;
+    if (!text) noted = BridgeError::selectedTextUnavailable(selected.ok() ? kAXErrorSuccess : selected.error);
+
+    // Some elements report a range but no selected text: cut it from the value.
+    if (range && range->length > 0 && fullText) {
+        if (auto cut = TextContext::selectedText(*fullText, *range))
+            return SelectionData{*cut, range, fullText};
+    }
+    if (text) return SelectionData{QString(), range, fullText};
+    return unexpected(*noted);
+}
+
+BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readSelectionWithKeyboardClipboardFallback(
+    const std::optional<RunningApplication>& application, bool allowed, ClipboardSelectionReadPolicy policy,
+    const std::optional<CopyCommand>& copyCommand) {
+    if (!allowed) return unexpected(BridgeError::clipboardFallbackDisabled());
+    if (!desktop_.accessibility->isProcessTrusted(false)) {
+        return unexpected(BridgeError::accessibilityPermissionRequired());
+    }
+    const auto target = application ? application : desktop_.workspace->frontmostApplication();
+    if (!target) return unexpected(BridgeError::focusedApplicationUnavailable(kAXErrorNoValue));
+
+    KeyboardClipboardFallback::CopyAction copyAction;
+    if (copyCommand) {
+        const AXElementRef item = copyCommand->element;
+        copyAction = [item]() -> BridgeResult<void> {
+            if (!item || item->performAction(ax::PressAction) != kAXErrorSuccess) {
+                return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::copyCommandUnavailable));
+            }
+            return {};
+        };
+    }
+    auto text = keyboardClipboardFallback_->readSelectedText(target->processIdentifier, policy, copyAction);
+    if (!text) return unexpected(text.error());
+
+    SelectionSnapshot snapshot;
+    snapshot.element = desktop_.accessibility->applicationElement(target->processIdentifier);
+    SelectionPayload& payload = snapshot.payload;
+    payload.applicationName = target->localizedName;
+    payload.bundleIdentifier = target->bundleIdentifier;
+    payload.processIdentifier = target->processIdentifier;
+    payload.selectedText = *text;
+    payload.inputActivity = readInputActivity();
+    payload.supportsDirectReplacement = false;
+    payload.selectionMethod = selection_method::keyboardClipboardFallback;
+    snapshot.replacementStrategy = ReplacementStrategy::keyboardClipboard;
+    return snapshot;
+}
+
+std::optional<MacOSAccessibilityAdapter::CopyCommand> MacOSAccessibilityAdapter::findCopyCommandTwice(
+    const std::optional<RunningApplication>& application) {
+    auto command = findCopyCommand(application);
+    if (!command) {
+        // Menus are sometimes rebuilt right after an application comes to the front.
+        desktop_.clock->sleep(copyCommandRetryPause);
+        command = findCopyCommand(application);
+    }
+    return command;
+}
+
+std::optional<MacOSAccessibilityAdapter::CopyCommand> MacOSAccessibilityAdapter::findCopyCommand(
+    const std::optional<RunningApplication>& application) {
+    if (!application) return std::nullopt;
+    const AXElementRef applicationElement =
+        desktop_.accessibility->applicationElement(application->processIdentifier);
+    const AXElementRef menuBar = copyOptionalElementAttribute(applicationElement, ax::MenuBar);
+    const QList<AXElementRef> barItems = copyOptionalElementArrayAttribute(menuBar, ax::Children);
+    if (barItems.isEmpty()) return std::nullopt;
+
+    QList<AXElementRef> ordered;
+    QList<AXElementRef> others;
+    for (const auto& item : barItems) {
+        if (copyOptionalStringAttribute(item, ax::Title) == QStringLiteral("Edit")) {
+            ordered.append(item);
+        } else {
+            others.append(item);
+        }
+    }
+    ordered.append(others);
+
+    int counted = 0;
+    for (const auto& barItem : ordered) {
+        for (const auto& menu : copyOptionalElementArrayAttribute(barItem, ax::Children)) {
+            for (const auto& item : copyOptionalElementArrayAttribute(menu, ax::Children)) {
+                if (++counted > maximumMenuItems) return std::nullopt;
+                const auto character = copyOptionalStringAttribute(item, ax::MenuItemCmdChar);
+                if (!character || character->isEmpty()) continue;
+                // 0 means the Command key alone; anything else is another shortcut.
+                const auto modifiers = copyOptionalNumberAttribute(item, ax::MenuItemCmdModifiers);
+                if (modifiers && *modifiers != 0) continue;
+                if (character->toLower() == QStringLiteral("c")) {
+                    return CopyCommand{item, copyOptionalBoolAttribute(item, ax::Enabled)};
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
+    const GuardedReplacementRequest& request, std::int64_t beforeLimit, std::int64_t afterLimit,
+    bool allowClipboardFallback) {
+    using Reason = ReplacementGuardTrace::Reason;
+    auto& guardTrace = ReplacementGuardTrace::shared();
+    auto refuse = [&](Reason reason, std::int64_t error = 0, std::int64_t expected = 0,
+                      std::int64_t current = 0) -> BridgeResult<void> {
+        guardTrace.record(reason, error, expected, current);
+        return unexpected(BridgeError::selectionChanged());
+    };
+
+    const bool activityUnchanged = readInputActivity() == request.expectedInputActivity;
+    guardTrace.reset();
+
+    const auto front = desktop_.workspace->frontmostApplication();
+    if (!front || front->processIdentifier != request.expectedProcessIdentifier ||
+        (request.expectedBundleIdentifier && front->bundleIdentifier != request.expectedBundleIdentifier)) {
+        return refuse(Reason::notFrontmost);
+    }
+
+    raiseFocusedWindow(front->processIdentifier);
+
+    const auto reread =
+        readSelection(beforeLimit, afterLimit, allowClipboardFallback, SelectionPurpose::guardedReread);
+    if (!reread) return refuse(Reason::rereadFailed, traceErrorCode(reread.error()));
+    const SelectionPayload& current = reread->payload;
+
+    if (current.processIdentifier != front->processIdentifier ||
+        current.bundleIdentifier != request.expectedBundleIdentifier) {
+        return refuse(Reason::applicationChanged);
+    }
+
+    if (!canonicallyEqual(current.selectedText, request.expectedText)) {
+        return refuse(Reason::textChanged, 0, characterCount(request.expectedText),
+                      characterCount(current.selectedText));
+    }
+
+    // A range proves the selection did not move; without one, any input since the capture might have.
+    const bool keyboardRoute = reread->replacementStrategy == ReplacementStrategy::keyboardClipboard;
+    bool passes = false;
+    if (request.expectedSelectedRange && current.selectedRange) {
+        passes = *request.expectedSelectedRange == *current.selectedRange;
+    } else if (request.expectedSelectedRange) {
+        passes = activityUnchanged;
+    } else if (!keyboardRoute) {
+        passes = activityUnchanged;
+    } else {
+        passes = !current.selectedRange || activityUnchanged;
+    }
+    if (!passes) return refuse(Reason::activityOrRange);
+
+    return replaceSelection(*reread, request.replacementText, allowClipboardFallback, keyboardRoute);
+}
+
+BridgeResult<void> MacOSAccessibilityAdapter::replaceSelection(const SelectionSnapshot& snapshot,
+                                                               const QString& replacement,
+                                                               bool allowClipboardFallback,
+                                                               bool justVerified) {
+    const SelectionPayload& payload = snapshot.payload;
+    if (snapshot.replacementStrategy == ReplacementStrategy::keyboardClipboard) {
+        if (!allowClipboardFallback) return unexpected(BridgeError::clipboardFallbackDisabled());
+        if (!justVerified) {
+            const auto text = keyboardClipboardFallback_->readSelectedText(
+                payload.processIdentifier, ClipboardSelectionReadPolicy::plain, {});
+            if (!text) return unexpected(text.error());
+            if (!canonicallyEqual(*text, payload.selectedText))
+                return unexpected(BridgeError::selectionChanged());
+        }
+        return keyboardClipboardFallback_->replaceSelectedText(replacement, payload.processIdentifier);
+    }
+
+    if (!payload.supportsDirectReplacement) return unexpected(BridgeError::directReplacementUnsupported());
+    const auto data = readSelectionData(snapshot.element);
+    if (!data) return unexpected(data.error());
+    if (!canonicallyEqual(data->text, payload.selectedText))
+        return unexpected(BridgeError::selectionChanged());
+    if (data->range) {
+        if (!payload.selectedRange || payload.selectedRange->location != data->range->location ||
+            payload.selectedRange->length != data->range->length) {
+            return unexpected(BridgeError::selectionChanged());
+        }
+    } else if (payload.selectedRange) {
+        return unexpected(BridgeError::selectionChanged());
+    }
+    const AXError result = snapshot.element->setAttributeValue(ax::SelectedText, replacement);
+    if (result != kAXErrorSuccess) return unexpected(BridgeError::replacementFailed(result));
+    return {};
+}
+
+BridgeResult<AccessibilityDiagnosticPayload> MacOSAccessibilityAdapter::diagnoseSelection() {
+    if (!desktop_.accessibility->isProcessTrusted(false)) {
+        return unexpected(BridgeError::accessibilityPermissionRequired());
+    }
+    const auto front = desktop_.workspace->frontmostApplication();
+    if (!front) return unexpected(BridgeError::focusedApplicationUnavailable(kAXErrorNoValue));
+    const AXElementRef applicationElement =
+        desktop_.accessibility->applicationElement(front->processIdentifier);
+
+    QList<AXElementRef> roots;
+    if (const AXElementRef focusedWindow =
+            copyOptionalElementAttribute(applicationElement, ax::FocusedWindow)) {
+        roots.append(focusedWindow);
+    } else {
+        roots = copyOptionalElementArrayAttribute(applicationElement, ax::Windows);
+    }
+    if (roots.isEmpty() && applicationElement) roots.append(applicationElement);
+
+    struct Queued {
+        AXElementRef element;
+        std::int64_t depth;
+        QString path;
+    };
+    std::deque<Queued> queue;
+    for (int i = 0; i < roots.size(); ++i) queue.push_back({roots[i], 0, QString::number(i)});
+    std::int64_t queued = roots.size();
+
+    AccessibilityDiagnosticPayload payload;
+    payload.applicationName = front->localizedName;
+    payload.bundleIdentifier = front->bundleIdentifier;
+    payload.processIdentifier = front->processIdentifier;
+    std::int64_t visited = 0;
+    while (!queue.empty() && visited < maximumSearchNodes) {
+        const Queued current = queue.front();
+        queue.pop_front();
+        ++visited;
+        const AXElementRef& element = current.element;
+
+        const QList<AXElementRef> children = copyOptionalElementArrayAttribute(element, ax::Children);
+        const AXResult selected = copyAttribute(element, ax::SelectedText);
+        bool settable = false;
+        const bool settableKnown =
+            element && element->isAttributeSettable(ax::SelectedText, settable) == kAXErrorSuccess;
+
+        AccessibilityNodeDiagnostic node;
+        node.path = current.path;
+        node.depth = current.depth;
+        node.selectedTextStatus = selected.error;
+        if (const auto* text = selected.ok() ? std::get_if<QString>(&selected.value) : nullptr) {
+            node.selectedTextLength = text->size();
+        }
+        node.selectedTextSettable = settableKnown && settable;
+        if (const auto range = copySelectedRange(element)) {
+            node.selectedRange = SelectionRangePayload{range->location, range->length};
+        }
+        node.role = copyOptionalStringAttribute(element, ax::Role);
+        node.subrole = copyOptionalStringAttribute(element, ax::Subrole);
+        node.identifier = copyOptionalStringAttribute(element, ax::Identifier);
+        node.focused = isFocused(element);
+        if (const auto value = copyOptionalStringAttribute(element, ax::Value))
+            node.valueLength = value->size();
+        node.childCount = children.size();
+        if (isRelevantDiagnostic(node)) payload.relevantNodes.append(node);
+
+        if (current.depth <= maximumExpandedDepth) {
+            for (int i = 0; i < children.size(); ++i) {
+                queue.push_back(
+                    {children[i], current.depth + 1, current.path + QLatin1Char('.') + QString::number(i)});
+            }
+            queued += children.size();
+        }
+    }
+    payload.scannedNodeCount = visited;
+    payload.truncated = visited < queued;
+    return payload;
+}
+
+bool MacOSAccessibilityAdapter::isRelevantDiagnostic(const AccessibilityNodeDiagnostic& node) {
+    if (node.focused || node.selectedTextStatus == kAXErrorSuccess || node.selectedRange) return true;
+    static const QStringList textRoles = {QStringLiteral("AXTextArea"), QStringLiteral("AXTextField"),
+                                          QStringLiteral("AXWebArea"), QStringLiteral("AXStaticText")};
+    if (node.role && textRoles.contains(*node.role)) return true;
+    return node.identifier && node.identifier->contains(QStringLiteral("editor"), Qt::CaseInsensitive);
+}
+
+void MacOSAccessibilityAdapter::raiseFocusedWindow(std::int32_t processIdentifier) {
+    const AXElementRef applicationElement = desktop_.accessibility->applicationElement(processIdentifier);
+    AXElementRef window = copyOptionalElementAttribute(applicationElement, ax::FocusedWindow);
+    if (!window) window = copyOptionalElementAttribute(applicationElement, ax::MainWindow);
+    if (!window) return;
+    window->performAction(ax::RaiseAction);
+    window->setAttributeValue(ax::Main, true);
+    window->setAttributeValue(ax::Focused, true);
+    desktop_.clock->sleep(windowRaisePause);
+}
+
+}  // namespace quenmar

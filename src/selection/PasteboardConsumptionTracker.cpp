@@ -1,0 +1,52 @@
+#include "selection/PasteboardConsumptionTracker.h"
+
+#include "platform/Pasteboard.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThreadPool>
+
+#include <chrono>
+#include <thread>
+
+namespace quenmar {
+
+QByteArray PasteboardConsumptionTracker::provideData(const QString& type) {
+    if (type != platform::pasteboard::StringType) return {};
+    {
+        std::lock_guard lock(mutex_);
+        consumed_ = true;
+    }
+    condition_.notify_all();
+    return data_;
+}
+
+bool PasteboardConsumptionTracker::isConsumed() const {
+    std::lock_guard lock(mutex_);
+    return consumed_;
+}
+
+void PasteboardConsumptionTracker::whenReleasable(double minimumWait, double graceWait,
+                                                  std::function<void()> then, QThreadPool* pool) {
+    using namespace std::chrono;
+    auto self = shared_from_this();
+    auto wait = [self, minimumWait, graceWait, then = std::move(then)] {
+        const auto start = steady_clock::now();
+        const auto grace = duration_cast<steady_clock::duration>(duration<double>(graceWait));
+        const auto minimum = duration_cast<steady_clock::duration>(duration<double>(minimumWait));
+        {
+            std::unique_lock lock(self->mutex_);
+            self->condition_.wait_until(lock, start + grace, [&] { return self->consumed_; });
+        }
+        const auto elapsed = steady_clock::now() - start;
+        if (elapsed < minimum) std::this_thread::sleep_for(minimum - elapsed);
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(app, then, Qt::QueuedConnection);
+        } else {
+            then();
+        }
+    };
+    (pool ? pool : QThreadPool::globalInstance())->start(std::move(wait));
+}
+
+}  // namespace quenmar

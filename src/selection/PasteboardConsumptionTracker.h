@@ -1,0 +1,51 @@
+#pragma once
+
+// The data provider of one staged replacement: hands the text to the first reader and lets the restore that
+// follows a paste wait until the target has taken it.
+
+#include <QByteArray>
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QThreadPool;
+
+namespace quenmar {
+
+class KeyboardClipboardFallback;
+
+class PasteboardConsumptionTracker : public std::enable_shared_from_this<PasteboardConsumptionTracker> {
+public:
+    const QByteArray& data() const { return data_; }
+
+    // The pasteboard's request for the promised bytes: the staged text for the string type (and the
+    // tracker then counts as consumed); nothing for any other type.
+    QByteArray provideData(const QString& type);
+    bool isConsumed() const;
+
+    // On a background thread of `pool` (the global pool when none): waits until the text was taken or
+    // `graceWait` seconds have passed, then, if less than `minimumWait` seconds have passed, for the rest;
+    // then runs `then` on the main thread through its event loop (inline when the process has no
+    // application object). Real time: this is the wait for another process.
+    void whenReleasable(double minimumWait, double graceWait, std::function<void()> then,
+                        QThreadPool* pool = nullptr);
+
+private:
+    friend class KeyboardClipboardFallback;
+    struct Token {};
+
+public:
+    // Only the fallback's stagePrivately creates trackers.
+    PasteboardConsumptionTracker(Token, QByteArray data) : data_(std::move(data)) {}
+
+private:
+    QByteArray data_;
+    mutable std::mutex mutex_;
+    std::condition_variable condition_;
+    bool consumed_ = false;
+};
+
+}  // namespace quenmar

@@ -1,0 +1,106 @@
+#include "selection/QuenmarAccessibilityService.h"
+
+#include "selection/CompatibilityDiagnosticPayload.h"
+#include "selection/GuardedReplacementRequest.h"
+#include "selection/JsonWriter.h"
+
+namespace quenmar {
+
+namespace {
+constexpr std::int64_t kCompatibilityContextLimit = 500;
+constexpr double kRestorePollSlice = 0.02;
+}  // namespace
+
+QuenmarAccessibilityService::QuenmarAccessibilityService(platform::Desktop desktop,
+                                                         std::shared_ptr<ReleaseScheduler> releaseScheduler)
+    : desktop_(desktop),
+      releaseScheduler_(releaseScheduler ? std::move(releaseScheduler)
+                                         : std::make_shared<ThreadReleaseScheduler>()) {
+    auto fallback = std::make_shared<KeyboardClipboardFallback>(
+        *desktop_.pasteboard, *desktop_.keyEvents, *desktop_.workspace, *desktop_.clock, releaseScheduler_);
+    adapter_ = std::make_shared<MacOSAccessibilityAdapter>(desktop_, std::move(fallback));
+}
+
+bool QuenmarAccessibilityService::hasPermission(bool prompt) {
+    return adapter_->isProcessTrusted(prompt);
+}
+
+BridgeResult<std::shared_ptr<AppSelectionSession>> QuenmarAccessibilityService::capture(
+    std::int64_t beforeLimit, std::int64_t afterLimit, bool allowClipboardFallback,
+    SelectionPurpose purpose) {
+    auto snapshot = adapter_->readSelection(beforeLimit, afterLimit, allowClipboardFallback, purpose);
+    if (!snapshot) return unexpected(snapshot.error());
+    return std::make_shared<AppSelectionSession>(adapter_, std::move(snapshot).value(),
+                                                 allowClipboardFallback);
+}
+
+BridgeResult<std::shared_ptr<AppSelectionSession>> QuenmarAccessibilityService::captureSelection(
+    std::int64_t beforeLimit, std::int64_t afterLimit, bool allowClipboardFallback) {
+    return capture(beforeLimit, afterLimit, allowClipboardFallback, SelectionPurpose::plain);
+}
+
+BridgeResult<std::shared_ptr<AppSelectionSession>> QuenmarAccessibilityService::captureSelectionOrChat(
+    std::int64_t beforeLimit, std::int64_t afterLimit, bool allowClipboardFallback) {
+    return capture(beforeLimit, afterLimit, allowClipboardFallback, SelectionPurpose::shortcut);
+}
+
+BridgeResult<QString> QuenmarAccessibilityService::readSelectionText(std::int64_t beforeLimit,
+                                                                     std::int64_t afterLimit) {
+    const auto snapshot = adapter_->readSelection(beforeLimit, afterLimit, true, SelectionPurpose::plain);
+    if (!snapshot) return unexpected(snapshot.error());
+    return snapshot->payload.selectedText;
+}
+
+BridgeResult<QByteArray> QuenmarAccessibilityService::readSelectionJSON(std::int64_t beforeLimit,
+                                                                        std::int64_t afterLimit) {
+    const auto snapshot = adapter_->readSelection(beforeLimit, afterLimit, true, SelectionPurpose::plain);
+    if (!snapshot) return unexpected(snapshot.error());
+    return JsonWriter::prettySorted(snapshot->payload.toJson(), {.escapeSlashes = false});
+}
+
+BridgeResult<void> QuenmarAccessibilityService::replaceCurrentSelection(const QString& replacement,
+                                                                        std::int64_t beforeLimit,
+                                                                        std::int64_t afterLimit) {
+    if (replacement.isEmpty()) return unexpected(BridgeError::invalidInput(bridge_text::emptyReplacement));
+    const auto snapshot = adapter_->readSelection(beforeLimit, afterLimit, true, SelectionPurpose::plain);
+    if (!snapshot) return unexpected(snapshot.error());
+    return adapter_->replaceSelection(*snapshot, replacement, true, false);
+}
+
+BridgeResult<void> QuenmarAccessibilityService::replaceSelectionIfCurrent(const QByteArray& requestData,
+                                                                          std::int64_t beforeLimit,
+                                                                          std::int64_t afterLimit) {
+    const auto request = GuardedReplacementRequest::fromJsonBytes(requestData);
+    if (!request) return unexpected(BridgeError::invalidInput(bridge_text::invalidRequestJson));
+    if (request->expectedText.isEmpty() || request->replacementText.isEmpty()) {
+        return unexpected(BridgeError::invalidInput(bridge_text::emptyExpectedOrReplacement));
+    }
+    return adapter_->replaceSelectionIfCurrent(*request, beforeLimit, afterLimit, true);
+}
+
+BridgeResult<QByteArray> QuenmarAccessibilityService::selectionDiagnosticJSON() {
+    const auto diagnostic = adapter_->diagnoseSelection();
+    if (!diagnostic) return unexpected(diagnostic.error());
+    return JsonWriter::prettySorted(diagnostic->toJson());
+}
+
+BridgeResult<QByteArray> QuenmarAccessibilityService::compatibilityDiagnosticJSON() {
+    const auto snapshot = adapter_->readSelection(kCompatibilityContextLimit, kCompatibilityContextLimit,
+                                                  true, SelectionPurpose::plain);
+    if (!snapshot) return unexpected(snapshot.error());
+    return JsonWriter::prettySorted(
+        CompatibilityDiagnosticPayload::fromSelection(snapshot->payload).toJson());
+}
+
+bool QuenmarAccessibilityService::hasPendingPasteboardRestore() const {
+    return releaseScheduler_->hasPending();
+}
+
+void QuenmarAccessibilityService::waitForPendingPasteboardRestores(double timeoutSeconds) {
+    const double deadline = desktop_.clock->now() + timeoutSeconds;
+    while (releaseScheduler_->hasPending() && desktop_.clock->now() < deadline) {
+        desktop_.clock->runEventLoop(kRestorePollSlice);
+    }
+}
+
+}  // namespace quenmar

@@ -1,0 +1,72 @@
+#pragma once
+
+// The selection library's public face: captures for the application, reads, replacements and diagnostics
+// for the bridge, each turned into records or JSON bytes.
+
+#include "platform/Desktop.h"
+#include "selection/AppSelectionSession.h"
+#include "selection/BridgeError.h"
+#include "selection/MacOSAccessibilityAdapter.h"
+#include "selection/ReleaseScheduler.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace quenmar {
+
+class QuenmarAccessibilityService {
+public:
+    // Over the real desktop of this session (needs quenmar_platform_linux).
+    QuenmarAccessibilityService();
+    // Over the given desktop; the restore scheduler defaults to the real, thread-based one.
+    explicit QuenmarAccessibilityService(platform::Desktop desktop,
+                                         std::shared_ptr<ReleaseScheduler> releaseScheduler = nullptr);
+
+    QuenmarAccessibilityService(const QuenmarAccessibilityService&) = delete;
+    QuenmarAccessibilityService& operator=(const QuenmarAccessibilityService&) = delete;
+
+    // Whether the process may use the accessibility interface; with `prompt` the system may offer the user
+    // to grant it.
+    bool hasPermission(bool prompt);
+
+    BridgeResult<std::shared_ptr<AppSelectionSession>> captureSelection(std::int64_t beforeLimit,
+                                                                        std::int64_t afterLimit,
+                                                                        bool allowClipboardFallback);
+    // The hot key's capture: file managers are refused and terminals need a real range.
+    BridgeResult<std::shared_ptr<AppSelectionSession>> captureSelectionOrChat(std::int64_t beforeLimit,
+                                                                              std::int64_t afterLimit,
+                                                                              bool allowClipboardFallback);
+    BridgeResult<QString> readSelectionText(std::int64_t beforeLimit, std::int64_t afterLimit);
+    BridgeResult<QByteArray> readSelectionJSON(std::int64_t beforeLimit, std::int64_t afterLimit);
+    // Unguarded: only the write's own last-moment comparison protects the document.
+    BridgeResult<void> replaceCurrentSelection(const QString& replacement, std::int64_t beforeLimit,
+                                               std::int64_t afterLimit);
+    BridgeResult<void> replaceSelectionIfCurrent(const QByteArray& requestData, std::int64_t beforeLimit,
+                                                 std::int64_t afterLimit);
+    BridgeResult<QByteArray> selectionDiagnosticJSON();
+    // Always measured with 500 units of context on each side.
+    BridgeResult<QByteArray> compatibilityDiagnosticJSON();
+
+    // A paste leaves the replacement on the pasteboard until its restore runs on the main thread (at most
+    // a few seconds later). A process that is about to exit asks whether one is pending and, if so, keeps
+    // its event loop running until it has run (or `timeoutSeconds` have passed).
+    bool hasPendingPasteboardRestore() const;
+    void waitForPendingPasteboardRestores(double timeoutSeconds = 5.0);
+
+    const std::shared_ptr<MacOSAccessibilityAdapter>& adapter() const { return adapter_; }
+
+private:
+    BridgeResult<std::shared_ptr<AppSelectionSession>> capture(std::int64_t beforeLimit,
+                                                               std::int64_t afterLimit,
+                                                               bool allowClipboardFallback,
+                                                               SelectionPurpose purpose);
+
+    platform::Desktop desktop_;
+    std::shared_ptr<ReleaseScheduler> releaseScheduler_;
+    std::shared_ptr<MacOSAccessibilityAdapter> adapter_;
+};
+
+}  // namespace quenmar

@@ -1,0 +1,266 @@
+#include "bridge/BridgeProgram.h"
+#include "bridge/CommandLineOptions.h"
+
+#include "selection/ReplacementGuardTrace.h"
+#include "selection/SelectionCaptureTrace.h"
+#include "support/FakeDesktop.h"
+#include "support/FakeReleaseScheduler.h"
+#include "support/FakeTargetApplication.h"
+#include "support/GTestQtPrinters.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+using namespace quenmar;
+using namespace quenmar::bridge;
+using namespace quenmar::test;
+using namespace quenmar::platform;
+
+namespace {
+
+class Bridge : public ::testing::Test {
+protected:
+    Bridge() {
+        SelectionCaptureTrace::shared().reset();
+        ReplacementGuardTrace::shared().reset();
+        app = d.addFrontApplication(42, QStringLiteral("com.example.Editor"), QStringLiteral("Editor"));
+        field = d.addTextField(42, QStringLiteral("one a/b three"), {4, 3});
+        streams.readStandardInput = [this] {
+            ++stdinReads;
+            stdinReadAt = d.clock.now();
+            return stdinBytes;
+        };
+        streams.writeStandardOutput = [this](const QByteArray& b) { out += b; };
+        streams.writeStandardError = [this](const QByteArray& b) { errWrites.append(b); };
+        streams.flushStandardOutput = [] {};
+    }
+
+    int run(const QStringList& arguments) {
+        return runBridgeProgram(arguments, streams, [this]() -> Expected<BridgeSession, QString> {
+            ++sessionsOpened;
+            if (sessionFailure) return unexpected(*sessionFailure);
+            auto service = std::make_shared<QuenmarAccessibilityService>(d.desktop(), scheduler);
+            services.append(service);
+            return BridgeSession{nullptr, service, &d.clock};
+        });
+    }
+
+    QByteArray err() const { return errWrites.join(); }
+    // The guarded request for the field's current selection.
+    QByteArray request(const QString& replacement) const {
+        return QStringLiteral(
+                   R"({"expectedText":"a/b","expectedProcessIdentifier":42,)"
+                   R"("expectedBundleIdentifier":"com.example.Editor","expectedSelectedRange":)"
+                   R"({"location":4,"length":3},"replacementText":"%1","expectedInputActivity":)"
+                   R"({"keyDownCount":0,"leftMouseDownCount":0,"rightMouseDownCount":0,"otherMouseDownCount":0}})")
+            .arg(replacement)
+            .toUtf8();
+    }
+    QString lastWrite() const { return std::get<QString>(field->writes.last().second); }
+
+    FakeDesktop d;
+    std::shared_ptr<FakeReleaseScheduler> scheduler = std::make_shared<FakeReleaseScheduler>(d.clock);
+    QList<std::shared_ptr<QuenmarAccessibilityService>> services;
+    FakeElementRef app;
+    FakeElementRef field;
+    BridgeStreams streams;
+    QByteArray stdinBytes;
+    int stdinReads = 0;
+    double stdinReadAt = -1;
+    QByteArray out;
+    QByteArrayList errWrites;
+    int sessionsOpened = 0;
+    std::optional<QString> sessionFailure;
+};
+
+TEST_F(Bridge, HelpPrintsTheUsageWithoutOpeningTheDesktop) {
+    for (const QStringList& arguments :
+         {QStringList{}, QStringList{"--help"}, QStringList{"-h", "anything"}}) {
+        out.clear();
+        EXPECT_EQ(run(arguments), 0);
+        EXPECT_EQ(out, (CommandLineOptions::usageText() + QLatin1Char('\n')).toUtf8());
+    }
+    EXPECT_EQ(sessionsOpened, 0);
+    EXPECT_TRUE(errWrites.isEmpty());
+}
+
+TEST_F(Bridge, ParseFailureIsOnePrefixedLineOnStandardError) {
+    EXPECT_EQ(run({"read-selection", "--delay", "99"}), 1);
+    ASSERT_EQ(errWrites.size(), 1);
+    EXPECT_EQ(err(), QByteArray("Quenmar macOS bridge: --delay must be between 0 and 60 seconds.\n"));
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(sessionsOpened, 0);
+    EXPECT_TRUE(d.clock.sleeps.isEmpty());
+}
+
+TEST_F(Bridge, PermissionStatusReportsOnStandardOutputOnly) {
+    d.accessibility.trusted = false;
+    EXPECT_EQ(run({"permission-status", "--prompt"}), 2);
+    EXPECT_EQ(out, QByteArray("not-granted\n"));
+    EXPECT_TRUE(errWrites.isEmpty());
+    EXPECT_EQ(d.accessibility.trustChecks, QList<bool>{true});
+
+    out.clear();
+    d.accessibility.trusted = true;
+    EXPECT_EQ(run({"permission-status"}), 0);
+    EXPECT_EQ(out, QByteArray("granted\n"));
+    EXPECT_EQ(d.accessibility.trustChecks.last(), false);
+}
+
+TEST_F(Bridge, ReadSelectionPrintsTextOrDocumentAfterTheDelay) {
+    EXPECT_EQ(run({"read-selection", "--delay", "0.5"}), 0);
+    EXPECT_EQ(out, QByteArray("a/b\n"));
+    EXPECT_EQ(d.clock.sleeps, QList<double>{0.5});
+
+    out.clear();
+    d.clock.sleeps.clear();
+    EXPECT_EQ(run({"read-selection", "--json", "--before-chars", "2"}), 0);
+    EXPECT_TRUE(d.clock.sleeps.isEmpty());  // a delay of 0 does not sleep at all
+    ASSERT_TRUE(out.endsWith("}\n"));
+    EXPECT_FALSE(out.endsWith("\n\n"));
+    EXPECT_TRUE(out.contains(R"("selectedText" : "a/b")"));
+    EXPECT_TRUE(out.contains(R"("contextBefore" : "e ")"));
+    EXPECT_TRUE(QJsonDocument::fromJson(out).isObject());
+}
+
+TEST_F(Bridge, LibraryFailureIsReportedWithNothingOnStandardOutput) {
+    d.accessibility.trusted = false;
+    EXPECT_EQ(run({"diagnose-selection"}), 1);
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(err(),
+              (kErrorPrefix + BridgeError::accessibilityPermissionRequired().message() + "\n").toUtf8());
+
+    errWrites.clear();
+    sessionFailure = QStringLiteral("No graphical session is available (DISPLAY is not set).");
+    EXPECT_EQ(run({"read-selection"}), 1);
+    EXPECT_EQ(err(),
+              QByteArray("Quenmar macOS bridge: No graphical session is available (DISPLAY is not set).\n"));
+}
+
+TEST_F(Bridge, DiagnosticsPrintTheirDocuments) {
+    EXPECT_EQ(run({"compatibility-check", "--delay", "1"}), 0);
+    EXPECT_TRUE(out.startsWith("{\n  \"applicationName\" : \"Editor\""));
+    EXPECT_TRUE(out.endsWith("\"usesClipboardFallback\" : false\n}\n"));
+    out.clear();
+    EXPECT_EQ(run({"diagnose-selection"}), 0);
+    EXPECT_TRUE(out.contains("\"relevantNodes\" : ["));
+}
+
+TEST_F(Bridge, ReplacementTextComesFromTheOptionOrStandardInputUnchanged) {
+    EXPECT_EQ(run({"replace-selection", "--replacement", "x/y"}), 0);
+    EXPECT_EQ(out, QByteArray("replaced\n"));
+    EXPECT_EQ(lastWrite(), QStringLiteral("x/y"));
+    EXPECT_EQ(stdinReads, 0);
+
+    // Piped text is read to its end before the delay, and a final line feed stays part of it.
+    out.clear();
+    field->set(ax::SelectedText, QStringLiteral("a/b"));
+    stdinBytes = "piped\n";
+    EXPECT_EQ(run({"replace-selection", "--delay", "2"}), 0);
+    EXPECT_EQ(lastWrite(), QStringLiteral("piped\n"));
+    EXPECT_EQ(stdinReadAt, 0.0);
+    EXPECT_EQ(d.clock.sleeps, QList<double>{2});
+}
+
+TEST_F(Bridge, BadReplacementInputFailsBeforeTheDelay) {
+    const struct {
+        QStringList arguments;
+        QByteArray input;
+        const char* message;
+    } cases[] = {
+        {{"replace-selection", "--delay", "3"},
+         "",
+         "Replacement text is empty. Supply --replacement <text> or pipe text to stdin."},
+        {{"replace-selection", "--delay", "3"}, "caf\xC3", "Replacement input must be valid UTF-8."},
+        {{"replace-selection", "--delay", "3"}, "\xED\xA0\x80", "Replacement input must be valid UTF-8."},
+        {{"replace-selection-request", "--delay", "3"},
+         "",
+         "Expected a guarded replacement request on stdin."},
+    };
+    for (const auto& c : cases) {
+        errWrites.clear();
+        stdinBytes = c.input;
+        EXPECT_EQ(run(c.arguments), 1);
+        EXPECT_EQ(err(), QByteArray("Quenmar macOS bridge: ") + c.message + "\n");
+        EXPECT_TRUE(d.clock.sleeps.isEmpty());
+        EXPECT_TRUE(out.isEmpty());
+    }
+    EXPECT_EQ(app->readCount(ax::FocusedUIElement), 0);
+
+    // An empty --replacement counts as given: standard input is not read, the library refuses it.
+    errWrites.clear();
+    stdinReads = 0;
+    EXPECT_EQ(run({"replace-selection", "--replacement", ""}), 1);
+    EXPECT_EQ(stdinReads, 0);
+    EXPECT_EQ(err(), QByteArray("Quenmar macOS bridge: Replacement text must not be empty.\n"));
+}
+
+TEST_F(Bridge, GuardedRequestIsHandedToTheLibraryAfterTheDelay) {
+    stdinBytes = "   \n";
+    EXPECT_EQ(run({"replace-selection-request", "--delay", "1"}), 1);
+    EXPECT_EQ(err(), QByteArray("Quenmar macOS bridge: Guarded replacement request is invalid JSON.\n"));
+    EXPECT_EQ(d.clock.sleeps, QList<double>{1});
+
+    errWrites.clear();
+    stdinBytes = request(QStringLiteral("c/d"));
+    EXPECT_EQ(run({"replace-selection-request"}), 0);
+    EXPECT_EQ(out, QByteArray("replaced\n"));
+    EXPECT_EQ(lastWrite(), QStringLiteral("c/d"));
+
+    out.clear();
+    d.workspace.addApplication({7, QStringLiteral("com.example.Other"), QStringLiteral("Other")});
+    d.workspace.frontmost = 7;
+    EXPECT_EQ(run({"replace-selection-request"}), 1);
+    EXPECT_EQ(err(), (kErrorPrefix + BridgeError::selectionChanged().message() + "\n").toUtf8());
+    EXPECT_TRUE(out.isEmpty());
+}
+
+TEST_F(Bridge, KeyboardRoutePasteStaysUntilTheClipboardIsRestored) {
+    field->setSettable(ax::SelectedText, false);
+    FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, 42);
+    target.selection = QStringLiteral("a/b");
+    d.pasteboard.copyString(QStringLiteral("user clipboard"));
+    EXPECT_EQ(run({"replace-selection", "--replacement", "pasted"}), 0);
+    EXPECT_EQ(out, QByteArray("replaced\n"));
+    EXPECT_FALSE(scheduler->hasPending());
+    ASSERT_FALSE(target.pasted.isEmpty());
+    EXPECT_EQ(target.pasted.last().first, QStringLiteral("pasted"));
+    EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("user clipboard"));
+}
+
+// The real program: what needs no desktop works without a display.
+TEST(BridgeProgramProcess, HelpAndArgumentErrorsNeedNoDisplay) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromUtf8(name));
+    auto runProgram = [&](const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(QUENMAR_BRIDGE_PROGRAM), arguments);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(20000));
+        return std::tuple{process.exitCode(), process.readAllStandardOutput(),
+                          process.readAllStandardError()};
+    };
+
+    const auto [helpStatus, helpOut, helpErr] = runProgram({QStringLiteral("--help")});
+    EXPECT_EQ(helpStatus, 0);
+    EXPECT_EQ(helpOut, (CommandLineOptions::usageText() + QLatin1Char('\n')).toUtf8());
+    EXPECT_TRUE(helpErr.isEmpty());
+
+    const auto [badStatus, badOut, badErr] =
+        runProgram({QStringLiteral("read-selection"), QStringLiteral("--delay"), QStringLiteral("99")});
+    EXPECT_EQ(badStatus, 1);
+    EXPECT_TRUE(badOut.isEmpty());
+    EXPECT_EQ(badErr, QByteArray("Quenmar macOS bridge: --delay must be between 0 and 60 seconds.\n"));
+
+    const auto [noDisplayStatus, noDisplayOut, noDisplayErr] = runProgram({QStringLiteral("read-selection")});
+    EXPECT_EQ(noDisplayStatus, 1);
+    EXPECT_TRUE(noDisplayOut.isEmpty());
+    EXPECT_TRUE(noDisplayErr.startsWith("Quenmar macOS bridge: "));
+}
+
+}  // namespace

@@ -1,0 +1,330 @@
+#include "SelectionFixture.h"
+
+using namespace quenmar;
+using namespace quenmar::test;
+using namespace quenmar::platform;
+using Purpose = SelectionPurpose;
+
+namespace {
+
+class AccessibilityRead : public SelectionFixture {
+protected:
+    static constexpr std::int32_t pid = 42;
+    BridgeResult<SelectionSnapshot> read(Purpose purpose = Purpose::plain, bool allowFallback = true,
+                                         std::int64_t before = 500, std::int64_t after = 500) {
+        return adapter.readSelection(before, after, allowFallback, purpose);
+    }
+};
+
+TEST_F(AccessibilityRead, DirectRouteReadsTextRangeAndContext) {
+    d.addFrontApplication(pid, QStringLiteral("com.example.Editor"), QStringLiteral("Editor"));
+    const QString before = QString(100, QLatin1Char('b'));
+    auto field =
+        d.addTextField(pid, before + QStringLiteral("picked") + QString(30, QLatin1Char('a')), {100, 6});
+    d.inputCounters.keyDown = 7;
+
+    const auto snapshot = read();
+    ASSERT_TRUE(snapshot) << snapshot.error().message().toStdString();
+    const SelectionPayload& p = snapshot->payload;
+    EXPECT_EQ(p.selectedText, QStringLiteral("picked"));
+    EXPECT_EQ(p.contextBefore, before);
+    EXPECT_EQ(p.contextAfter, QString(30, QLatin1Char('a')));
+    EXPECT_EQ(p.selectedRange, (SelectionRangePayload{100, 6}));
+    EXPECT_EQ(p.processIdentifier, pid);
+    EXPECT_EQ(p.applicationName, QStringLiteral("Editor"));
+    EXPECT_EQ(p.bundleIdentifier, QStringLiteral("com.example.Editor"));
+    EXPECT_EQ(p.inputActivity.keyDownCount, 7u);
+    EXPECT_TRUE(p.supportsDirectReplacement);
+    EXPECT_EQ(p.selectionMethod, QStringLiteral("accessibility"));
+    EXPECT_EQ(snapshot->replacementStrategy, ReplacementStrategy::directAccessibility);
+    EXPECT_EQ(snapshot->element, field);
+    EXPECT_EQ(trace(), captureTrace(1, 0, 0, 0, 0, 0));
+    EXPECT_TRUE(d.keyEvents.posted.isEmpty());
+
+    const auto small = read(Purpose::plain, true, 2, 4);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->payload.contextBefore, QStringLiteral("bb"));
+    EXPECT_EQ(small->payload.contextAfter, QStringLiteral("aaaa"));
+}
+
+TEST_F(AccessibilityRead, ReadOnlyFieldNeedsTheFallbackToBeWritable) {
+    d.addFrontApplication(pid, QStringLiteral("com.example.Viewer"), QStringLiteral("Viewer"));
+    d.addTextField(pid, QStringLiteral("hello world"), {0, 5}, /*settable=*/false);
+
+    const auto allowed = read(Purpose::plain, true);
+    ASSERT_TRUE(allowed);
+    EXPECT_FALSE(allowed->payload.supportsDirectReplacement);
+    EXPECT_EQ(allowed->replacementStrategy, ReplacementStrategy::keyboardClipboard);
+    EXPECT_EQ(allowed->payload.selectionMethod, QStringLiteral("accessibility"));
+    EXPECT_TRUE(allowed->payload.selectedRange.has_value());
+    EXPECT_EQ(allowed->payload.contextAfter, QStringLiteral(" world"));
+
+    const auto refused = read(Purpose::plain, false);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), BridgeError::clipboardFallbackDisabled());
+}
+
+TEST_F(AccessibilityRead, TextIsCutFromTheValueWhenOnlyTheRangeIsExposed) {
+    d.addFrontApplication(pid, QStringLiteral("com.example.Editor"), QStringLiteral("Editor"));
+    auto field = d.addTextField(pid, QStringLiteral("hello world"), {4, 3});
+    field->fail(ax::SelectedText, kAXErrorAttributeUnsupported);
+    const auto snapshot = read();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->payload.selectedText, QStringLiteral("o w"));
+
+    // A range past the value's end still gives the reported text, without context.
+    field->set(ax::SelectedText, QStringLiteral("abc"))
+        .set(ax::Value, QStringLiteral("twelve units"))
+        .set(ax::SelectedTextRange, AXTextRange{10, 5});
+    const auto outside = read();
+    ASSERT_TRUE(outside);
+    EXPECT_EQ(outside->payload.selectedText, QStringLiteral("abc"));
+    EXPECT_TRUE(outside->payload.contextBefore.isEmpty());
+    EXPECT_TRUE(outside->payload.contextAfter.isEmpty());
+}
+
+TEST_F(AccessibilityRead, FocusedDescendantWithASelectionIsUsedInsteadOfAnEmptyFocusedElement) {
+    auto app = d.addFrontApplication(pid, QStringLiteral("com.example.Mail"), QStringLiteral("Mail"));
+    auto focused = d.addTextField(pid, QStringLiteral("subject"), {0, 0});
+    auto group = FakeElement::make("group", pid);
+    auto body = FakeElement::make("body", pid);
+    body->set(ax::Value, QStringLiteral("dear team, thanks"))
+        .set(ax::SelectedText, QStringLiteral("team"))
+        .set(ax::SelectedTextRange, AXTextRange{5, 4})
+        .setSettable(ax::SelectedText, true);
+    group->addChild(body);
+    d.window(pid)->addChild(group);
+
+    const auto snapshot = read();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->element, body);
+    EXPECT_EQ(snapshot->payload.selectedText, QStringLiteral("team"));
+    EXPECT_EQ(snapshot->payload.contextBefore, QStringLiteral("dear "));
+    EXPECT_EQ(snapshot->payload.selectedRange, (SelectionRangePayload{5, 4}));
+}
+
+TEST_F(AccessibilityRead, DescendantSearchStopsAt3000NodesAndDepth30) {
+    auto app = d.addFrontApplication(pid, QStringLiteral("com.example.Big"), QStringLiteral("Big"));
+    app->fail(ax::FocusedUIElement, kAXErrorNoValue);
+    d.accessibility.systemWide->fail(ax::FocusedUIElement, kAXErrorNoValue);
+    auto selected = [] {
+        auto e = FakeElement::make("selected", 42);
+        e->set(ax::SelectedText, QStringLiteral("found"));
+        return e;
+    };
+
+    // A chain: the window is depth 0, so the element at depth 30 is visited and one at depth 31 is not.
+    auto chain = [&](int depth) {
+        auto root = FakeElement::make("root", pid);
+        auto node = root;
+        for (int i = 1; i < depth; ++i) {
+            auto next = FakeElement::make("node", pid);
+            node->addChild(next);
+            node = next;
+        }
+        node->addChild(selected());
+        return root;
+    };
+    app->set(ax::FocusedWindow, AXElementRef(chain(30)));
+    EXPECT_TRUE(adapter.findFocusedTextDescendant(app));
+    app->set(ax::FocusedWindow, AXElementRef(chain(31)));
+    EXPECT_FALSE(adapter.findFocusedTextDescendant(app));
+
+    // Breadth: 2999 plain children after the window make the selected one node 3001.
+    auto wide = [&](int plain) {
+        auto root = FakeElement::make("root", pid);
+        QList<FakeElementRef> children;
+        for (int i = 0; i < plain; ++i) children.append(FakeElement::make("leaf", pid));
+        children.append(selected());
+        root->addChildren(children);
+        return root;
+    };
+    app->set(ax::FocusedWindow, AXElementRef(wide(2998)));
+    EXPECT_TRUE(adapter.findFocusedTextDescendant(app));
+    app->set(ax::FocusedWindow, AXElementRef(wide(2999)));
+    EXPECT_FALSE(adapter.findFocusedTextDescendant(app));
+}
+
+TEST_F(AccessibilityRead, DescendantSearchPrefersTheFocusedEmptyCandidate) {
+    auto app = d.addFrontApplication(pid, std::nullopt, std::nullopt);
+    auto first = FakeElement::make("first", pid);
+    first->set(ax::SelectedText, QString());
+    auto focused = FakeElement::make("focused", pid);
+    focused->set(ax::SelectedTextRange, AXTextRange{3, 0}).set(ax::Focused, true);
+    d.window(pid)->addChildren({first, focused});
+    EXPECT_EQ(adapter.findFocusedTextDescendant(app), focused);
+    focused->set(ax::Focused, false);
+    EXPECT_EQ(adapter.findFocusedTextDescendant(app), first);
+}
+
+TEST_F(AccessibilityRead, BusyTargetIsAskedAgainFiveTimesAtMost) {
+    auto app = d.addFrontApplication(pid, QStringLiteral("com.example.Editor"), QStringLiteral("Editor"));
+    d.addTextField(pid, QStringLiteral("hello"), {0, 5});
+    app->failNext(ax::FocusedUIElement, {kAXErrorCannotComplete, kAXErrorCannotComplete,
+                                         kAXErrorCannotComplete, kAXErrorCannotComplete});
+    const auto snapshot = read();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(app->readCount(ax::FocusedUIElement), 5);
+    EXPECT_NEAR(d.clock.now(), 0.4, 1e-9);
+
+    // Five busy answers: the focused element is given up (and nothing else offers one).
+    app->failNext(ax::FocusedUIElement, {-25204, -25204, -25204, -25204, -25204});
+    d.window(pid)->unset(ax::Children);
+    app->unset(ax::FocusedWindow).unset(ax::Windows);
+    d.accessibility.systemWide->fail(ax::FocusedUIElement, kAXErrorNoValue);
+    d.accessibility.trusted = true;
+    const auto failed = read(Purpose::plain, /*allowFallback=*/false);
+    ASSERT_FALSE(failed);
+    // The direct error leads to the fallback route, which is not allowed here.
+    EXPECT_EQ(failed.error(), BridgeError::clipboardFallbackDisabled());
+    EXPECT_EQ(trace(), captureTrace(3, 3, 0, 0, 0, 0));
+}
+
+TEST_F(AccessibilityRead, OtherFailuresAreNotRetried) {
+    auto app = d.addFrontApplication(pid, QStringLiteral("com.example.Editor"), QStringLiteral("Editor"));
+    app->failNext(ax::FocusedUIElement, {kAXErrorFailure});
+    d.accessibility.systemWide->fail(ax::FocusedUIElement, kAXErrorNoValue);
+    app->unset(ax::FocusedWindow).unset(ax::Windows);
+    const auto failed = read(Purpose::plain, false);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(app->readCount(ax::FocusedUIElement), 1);
+    EXPECT_EQ(d.clock.now(), 0.0);
+}
+
+TEST_F(AccessibilityRead, UntrustedProcessIsRefused) {
+    d.addFrontApplication(pid, QStringLiteral("com.example.Editor"), QStringLiteral("Editor"));
+    d.addTextField(pid, QStringLiteral("hello"), {0, 5});
+    d.accessibility.trusted = false;
+    const auto failed = read();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), BridgeError::accessibilityPermissionRequired());
+    EXPECT_EQ(trace(), captureTrace(0, 4, 0, 0, 0, 0));
+    EXPECT_FALSE(d.accessibility.trustChecks.contains(true));
+}
+
+TEST_F(AccessibilityRead, FileManagerIsRefusedUnderTheHotKeyOnly) {
+    auto app = d.addFrontApplication(pid, QStringLiteral("com.apple.finder"), QStringLiteral("Finder"));
+    d.addTextField(pid, QStringLiteral("report.txt"), {0, 6});
+    const auto refused = read(Purpose::shortcut);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), BridgeError::noTextSelected());
+    EXPECT_EQ(app->readCount(ax::FocusedUIElement), 0);
+    EXPECT_TRUE(read(Purpose::plain));
+}
+
+TEST_F(AccessibilityRead, BrowsersAndCodeEditorsAreReadThroughTheClipboard) {
+    const struct {
+        const char* bundle;
+        bool hasCopyItem;
+        TracePairs expectedTrace;
+    } cases[] = {
+        {"com.google.Chrome.canary", true, captureTrace(2, 0, 0, 0, 1, 1)},
+        {"com.microsoft.VSCodeInsiders", false, captureTrace(2, 0, 0, 2, 0, 1)},
+    };
+    for (const auto& c : cases) {
+        SelectionCaptureTrace::shared().reset();
+        auto app = d.addFrontApplication(pid, QString::fromUtf8(c.bundle), QStringLiteral("App"));
+        d.addTextField(pid, QStringLiteral("ax text is stale"), {0, 2});
+        FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
+        target.selection = QStringLiteral("copied text");
+        if (c.hasCopyItem) {
+            target.attachCopyMenuItem(*addEditMenu(app));
+        } else {
+            target.ignoredCopies = 1;  // the second Command-C brings the text
+        }
+        const auto snapshot = read();
+        ASSERT_TRUE(snapshot) << c.bundle << ": " << snapshot.error().message().toStdString();
+        const SelectionPayload& p = snapshot->payload;
+        EXPECT_EQ(p.selectedText, QStringLiteral("copied text"));
+        EXPECT_FALSE(p.selectedRange.has_value());
+        EXPECT_TRUE(p.contextBefore.isEmpty() && p.contextAfter.isEmpty());
+        EXPECT_EQ(p.selectionMethod, QStringLiteral("keyboardClipboardFallback"));
+        EXPECT_FALSE(p.supportsDirectReplacement);
+        EXPECT_EQ(snapshot->element, app);
+        EXPECT_EQ(trace(), c.expectedTrace) << c.bundle;
+    }
+}
+
+TEST_F(AccessibilityRead, TerminalSelectionWithoutRangeUsesTheCopyItemUnderTheHotKey) {
+    auto app = d.addFrontApplication(pid, QStringLiteral("com.googlecode.iterm2"), QStringLiteral("iTerm"));
+    auto field = d.addTextField(pid, QStringLiteral("$ make test"), {0, 0});
+    field->set(ax::SelectedText, QStringLiteral("make test"));
+    FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
+    target.selection = QStringLiteral("make test");
+    auto copy = addEditMenu(app);
+    target.attachCopyMenuItem(*copy);
+
+    const auto viaMenu = read(Purpose::shortcut);
+    ASSERT_TRUE(viaMenu);
+    EXPECT_EQ(viaMenu->payload.selectionMethod, QStringLiteral("keyboardClipboardFallback"));
+    EXPECT_EQ(trace(), captureTrace(3, 1, 2, 0, 1, 0));
+
+    // The same selection read on request is taken directly.
+    SelectionCaptureTrace::shared().reset();
+    const auto direct = read(Purpose::plain);
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(direct->payload.selectionMethod, QStringLiteral("accessibility"));
+
+    // A disabled Copy item means nothing is selected.
+    SelectionCaptureTrace::shared().reset();
+    copy->set(ax::Enabled, false);
+    const auto nothing = read(Purpose::shortcut);
+    ASSERT_FALSE(nothing);
+    EXPECT_EQ(nothing.error(), BridgeError::noTextSelected());
+    EXPECT_EQ(trace(), captureTrace(0, 1, 3, 0, 0, 0));
+}
+
+TEST_F(AccessibilityRead, CopyItemBeyondThe400thIsNotFound) {
+    auto app = d.addFrontApplication(pid, QStringLiteral("com.example.Busy"), QStringLiteral("Busy"));
+    auto copy = addEditMenu(app);  // Undo, Copy Style, Copy: the Copy item is the third examined
+    auto bar = std::static_pointer_cast<FakeElement>(
+        std::get<AXElementRef>(app->copyAttributeValue(ax::MenuBar).value));
+    EXPECT_EQ(adapter.findCopyCommand(d.workspace.frontmostApplication())->element, copy);
+
+    // 398 items ahead of the Edit menu's three in a menu titled Edit make Copy the 401st.
+    auto edit2 = FakeElement::make("Edit");
+    auto menu = FakeElement::make("menu");
+    QList<FakeElementRef> filler;
+    for (int i = 0; i < 398; ++i) filler.append(FakeElement::make("item"));
+    menu->addChildren(filler);
+    edit2->set(ax::Title, QStringLiteral("Edit")).addChild(menu);
+    auto bar2 = FakeElement::make("bar");
+    auto original = std::static_pointer_cast<FakeElement>(
+        std::get<QList<AXElementRef>>(bar->copyAttributeValue(ax::Children).value)[1]);
+    bar2->addChildren({edit2, original});
+    app->set(ax::MenuBar, AXElementRef(bar2));
+    EXPECT_FALSE(adapter.findCopyCommand(d.workspace.frontmostApplication()));
+
+    filler.removeLast();
+    auto menu3 = FakeElement::make("menu");
+    menu3->addChildren(filler);
+    auto edit3 = FakeElement::make("Edit");
+    edit3->set(ax::Title, QStringLiteral("Edit")).addChild(menu3);
+    auto bar3 = FakeElement::make("bar");
+    bar3->addChildren({edit3, original});
+    app->set(ax::MenuBar, AXElementRef(bar3));
+    EXPECT_TRUE(adapter.findCopyCommand(d.workspace.frontmostApplication()));
+}
+
+TEST_F(AccessibilityRead, NoFrontApplicationForTheFallback) {
+    d.workspace.frontmost.reset();
+    d.accessibility.systemWide->fail(ax::FocusedUIElement, kAXErrorNoValue);
+    const auto failed = read();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), BridgeError::focusedApplicationUnavailable(kAXErrorNoValue));
+    EXPECT_EQ(failed.error().message(),
+              QStringLiteral("Could not access the focused application (AX error -25212)."));
+}
+
+TEST_F(AccessibilityRead, WindowRaiseMakesTheWindowMainAndFocused) {
+    d.addFrontApplication(pid, std::nullopt, std::nullopt);
+    auto window = d.window(pid);
+    adapter.raiseFocusedWindow(pid);
+    EXPECT_EQ(window->actions, QList<QString>{ax::RaiseAction});
+    ASSERT_EQ(window->writes.size(), 2);
+    EXPECT_EQ(window->writes[0].first, ax::Main);
+    EXPECT_EQ(window->writes[1].first, ax::Focused);
+    EXPECT_NEAR(d.clock.now(), 0.1, 1e-9);
+}
+
+}  // namespace

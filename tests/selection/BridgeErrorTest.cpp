@@ -1,0 +1,50 @@
+#include "selection/BridgeError.h"
+
+#include <gtest/gtest.h>
+
+using quenmar::BridgeError;
+namespace text = quenmar::bridge_text;
+
+TEST(BridgeError, EveryCaseHasItsSentence) {
+    const struct {
+        BridgeError error;
+        const char* message;
+    } cases[] = {
+        {BridgeError::focusedApplicationUnavailable(-25212),
+         "Could not access the focused application (AX error -25212)."},
+        {BridgeError::focusedElementUnavailable(-25204, QStringLiteral("Mail")),
+         "Could not access the focused text element in Mail (AX error -25204)."},
+        {BridgeError::focusedElementUnavailable(0),
+         "Could not access the focused text element (AX error 0)."},
+        {BridgeError::selectedTextUnavailable(-25205),
+         "The focused element does not expose selected text (AX error -25205)."},
+        {BridgeError::replacementFailed(-25200), "Could not replace the selected text (AX error -25200)."},
+        {BridgeError::clipboardFallbackFailed(text::couldNotStage),
+         "Keyboard/clipboard fallback failed: could not stage replacement text"},
+        {BridgeError::clipboardFallbackFailed(text::didNotRespondToCopy(3)),
+         "Keyboard/clipboard fallback failed: the target application did not respond to Cmd+C after 3 "
+         "attempt(s)"},
+        {BridgeError::invalidArguments(QStringLiteral("--delay requires a value.")),
+         "--delay requires a value."},
+        {BridgeError::invalidInput(text::invalidRequestJson), "Guarded replacement request is invalid JSON."},
+        {BridgeError::accessibilityPermissionRequired(),
+         "Accessibility permission is required. Open System Settings > Privacy & Security > Accessibility "
+         "and "
+         "enable Quenmar (or the terminal running it)."},
+        {BridgeError::noTextSelected(), "Select some text first."},
+        {BridgeError::directReplacementUnsupported(),
+         "This text field does not support direct accessibility-based replacement."},
+        {BridgeError::clipboardFallbackDisabled(),
+         "This application requires keyboard/clipboard fallback, but it is disabled by Quenmar settings or "
+         "administrator policy."},
+        {BridgeError::keyboardEventPermissionRequired(),
+         "Keyboard control permission is required for this application. Remove and re-add Quenmar under "
+         "System "
+         "Settings > Privacy & Security > Accessibility, then relaunch Quenmar."},
+        {BridgeError::selectionChanged(),
+         "The original selection changed while Quenmar was working, so your document was left untouched. "
+         "Select "
+         "the text and try again."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.error.message(), QString::fromUtf8(c.message));
+}

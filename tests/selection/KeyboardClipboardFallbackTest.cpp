@@ -1,0 +1,260 @@
+#include "SelectionFixture.h"
+
+#include "selection/PasteboardSnapshot.h"
+
+using namespace quenmar;
+using namespace quenmar::test;
+using namespace quenmar::platform;
+using Policy = ClipboardSelectionReadPolicy;
+using CopyBehaviour = FakeTargetApplication::CopyBehaviour;
+
+namespace {
+
+class ClipboardFallback : public SelectionFixture {
+protected:
+    static constexpr std::int32_t pid = 7;
+
+    ClipboardFallback() {
+        d.addFrontApplication(pid, QStringLiteral("com.example.Editor"), QStringLiteral("Editor"));
+        target.selection = QStringLiteral("selected words");
+        // The user's own clipboard: two items, one with two types.
+        userClipboard = {{{"text/html", "<b>mine</b>"}, {pasteboard::StringType, "mine"}},
+                         {{"image/png", "PNG"}}};
+        d.pasteboard.copyItems(userClipboard);
+    }
+
+    KeyboardClipboardFallback::CopyAction menuPress(AXError result = kAXErrorSuccess) {
+        return [this, result]() -> BridgeResult<void> {
+            ++menuPresses;
+            if (result != kAXErrorSuccess) {
+                return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::copyCommandUnavailable));
+            }
+            target.copy();
+            return {};
+        };
+    }
+
+    // Every item the library itself wrote carries both clipboard-manager markers.
+    void expectOwnItemsMarked() {
+        for (const auto& write : d.pasteboard.writeLog) {
+            for (const QStringList& types : write) {
+                if (!types.contains(pasteboard::StringType) || types.contains(QStringLiteral("text/html")))
+                    continue;
+                EXPECT_TRUE(types.contains(pasteboard::ConcealedType)) << types.join(',').toStdString();
+                EXPECT_TRUE(types.contains(pasteboard::TransientType)) << types.join(',').toStdString();
+            }
+        }
+    }
+
+    QList<PasteboardData> userClipboard;
+    FakeTargetApplication target{d.clock, d.keyEvents, d.pasteboard, pid};
+    int menuPresses = 0;
+};
+
+TEST_F(ClipboardFallback, ReadReturnsTheCopiedTextAndPutsTheUserClipboardBack) {
+    const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, QStringLiteral("selected words"));
+    EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+    ASSERT_EQ(d.keyEvents.posted.size(), 1);
+    EXPECT_EQ(d.keyEvents.posted[0].keyCode, keycode::C);
+    EXPECT_EQ(d.keyEvents.posted[0].flags, keyflag::Command);
+    EXPECT_EQ(d.keyEvents.posted[0].toProcess, std::nullopt);  // the target is in front
+    EXPECT_EQ(trace(), captureTrace(0, 0, 0, 1, 0, 0));
+    expectOwnItemsMarked();
+}
+
+TEST_F(ClipboardFallback, TargetThatIgnoresCopyFailsAfterItsAttempts) {
+    target.copyBehaviour = CopyBehaviour::ignores;
+    const struct {
+        Policy policy;
+        int attempts;
+    } cases[] = {{Policy::plain, 3}, {Policy::shortcut, 2}};
+    for (const auto& c : cases) {
+        const double start = d.clock.now();
+        d.keyEvents.posted.clear();
+        const auto text = fallback->readSelectedText(pid, c.policy, {});
+        ASSERT_FALSE(text);
+        EXPECT_EQ(
+            text.error().message(),
+            QStringLiteral("Keyboard/clipboard fallback failed: the target application did not respond to "
+                           "Cmd+C after %1 attempt(s)")
+                .arg(c.attempts));
+        EXPECT_EQ(d.keyEvents.posted.size(), c.attempts);
+        EXPECT_NEAR(d.clock.now() - start, c.attempts * 1.0 + (c.attempts - 1) * 0.08, 1e-6);
+        EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+    }
+}
+
+TEST_F(ClipboardFallback, CopyWithoutTextMeansNothingIsSelected) {
+    target.copyBehaviour = CopyBehaviour::copiesWithoutText;
+    const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error(), BridgeError::noTextSelected());
+    EXPECT_EQ(d.keyEvents.posted.size(), 3);
+    EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+}
+
+TEST_F(ClipboardFallback, MenuPressThatCopiesNothingEndsTheReadExceptInTheGuardedReread) {
+    target.copyBehaviour = CopyBehaviour::ignores;
+    const auto shortcut = fallback->readSelectedText(pid, Policy::shortcut, menuPress());
+    ASSERT_FALSE(shortcut);
+    EXPECT_EQ(shortcut.error(), BridgeError::noTextSelected());
+    EXPECT_EQ(menuPresses, 1);
+    EXPECT_TRUE(d.keyEvents.posted.isEmpty());
+    EXPECT_NEAR(d.clock.now(), 0.2, 1e-6);
+
+    SelectionCaptureTrace::shared().reset();
+    menuPresses = 0;
+    const auto guarded = fallback->readSelectedText(pid, Policy::guardedReread, menuPress());
+    ASSERT_FALSE(guarded);
+    EXPECT_EQ(menuPresses, 2);
+    EXPECT_EQ(d.keyEvents.posted.size(), 1);  // the last attempt always uses keys
+    EXPECT_EQ(trace(), captureTrace(0, 0, 0, 1, 2, 0));
+    EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+}
+
+TEST_F(ClipboardFallback, RefusedMenuPressFallsBackToKeysForThatAttempt) {
+    const auto text = fallback->readSelectedText(pid, Policy::shortcut, menuPress(kAXErrorCannotComplete));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(menuPresses, 1);
+    EXPECT_EQ(trace(), captureTrace(0, 0, 0, 1, 0, 0));
+}
+
+TEST_F(ClipboardFallback, KeyPostingFailuresRestoreTheClipboard) {
+    const struct {
+        bool preflight, request, create;
+        BridgeError expected;
+    } cases[] = {
+        {false, false, true, BridgeError::keyboardEventPermissionRequired()},
+        {false, true, true, BridgeError::noTextSelected()},  // asking granted it: the read goes on
+        {true, true, false, BridgeError::clipboardFallbackFailed(bridge_text::couldNotCreateKeyEvents)},
+    };
+    target.copyBehaviour = CopyBehaviour::copiesWithoutText;
+    for (const auto& c : cases) {
+        d.keyEvents.preflightGranted = c.preflight;
+        d.keyEvents.requestGranted = c.request;
+        d.keyEvents.canCreateEvents = c.create;
+        const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+        ASSERT_FALSE(text);
+        EXPECT_EQ(text.error(), c.expected) << text.error().message().toStdString();
+        EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+    }
+}
+
+TEST_F(ClipboardFallback, KeysGoStraightToATargetThatIsNotInFront) {
+    d.workspace.addApplication({99, QStringLiteral("com.example.Other"), QStringLiteral("Other")});
+    d.workspace.frontmost = 99;
+    ASSERT_TRUE(fallback->readSelectedText(pid, Policy::plain, {}));
+    EXPECT_EQ(d.keyEvents.posted[0].toProcess, pid);
+}
+
+TEST_F(ClipboardFallback, PasteRestoresTheClipboardInItsWindow) {
+    const struct {
+        std::optional<double> readDelay;
+        double restoredAt;
+    } cases[] = {
+        {std::nullopt, 2.5},  // never read: the grace time
+        {0.05, 0.3},          // read early: not before the minimum wait
+        {1.0, 1.0},           // read in between: right after the read
+    };
+    for (const auto& c : cases) {
+        target.pasteReadDelay = c.readDelay;
+        scheduler->releasedAt.clear();
+        const double start = d.clock.now();
+        ASSERT_TRUE(fallback->replaceSelectedText(QStringLiteral("new words"), pid));
+        EXPECT_TRUE(scheduler->hasPending());
+        EXPECT_EQ(scheduler->requests.last(), qMakePair(0.3, 2.5));
+        EXPECT_EQ(d.pasteboard.storedString(), std::nullopt);  // the text waits behind its provider
+        d.clock.runEventLoop(3.0);
+        EXPECT_FALSE(scheduler->hasPending());
+        ASSERT_EQ(scheduler->releasedAt.size(), 1);
+        EXPECT_NEAR(scheduler->releasedAt[0] - start, c.restoredAt, 0.025);
+        EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+        if (c.readDelay) {
+            EXPECT_EQ(target.pasted.last().first, QStringLiteral("new words"));
+        }
+    }
+    expectOwnItemsMarked();
+}
+
+TEST_F(ClipboardFallback, NewerCopyAfterThePasteIsKept) {
+    target.pasteReadDelay.reset();
+    ASSERT_TRUE(fallback->replaceSelectedText(QStringLiteral("new words"), pid));
+    d.clock.schedule(1.0, [&] { d.pasteboard.copyString(QStringLiteral("copied later")); });
+    d.clock.runEventLoop(3.0);
+    EXPECT_FALSE(scheduler->hasPending());
+    EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("copied later"));
+}
+
+TEST_F(ClipboardFallback, LinkLikeReplacementDeletesTheSelectionBeforeThePaste) {
+    const struct {
+        const char* text;
+        bool collapse;
+    } cases[] = {
+        {"  https://example.org/page", true},
+        {"HTTPS://EXAMPLE.ORG", true},
+        {"\n\u2028http://x", true},
+        {"www.example.org", true},
+        {"see https://example.org", false},
+        {"httpx://", false},
+        {"   ", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KeyboardClipboardFallback::requiresSelectionCollapse(QString::fromUtf8(c.text)), c.collapse)
+            << c.text;
+    }
+
+    ASSERT_TRUE(fallback->replaceSelectedText(QStringLiteral("  https://example.org"), pid));
+    ASSERT_EQ(d.keyEvents.posted.size(), 2);
+    EXPECT_EQ(d.keyEvents.posted[0].keyCode, keycode::Delete);
+    EXPECT_EQ(d.keyEvents.posted[0].flags, 0u);
+    EXPECT_EQ(d.keyEvents.posted[1].keyCode, keycode::V);
+    EXPECT_EQ(d.keyEvents.posted[1].flags, keyflag::Command);
+    EXPECT_NEAR(d.keyEvents.posted[1].time - d.keyEvents.posted[0].time, 0.08, 1e-9);
+
+    d.keyEvents.posted.clear();
+    ASSERT_TRUE(fallback->replaceSelectedText(QStringLiteral("plain words"), pid));
+    ASSERT_EQ(d.keyEvents.posted.size(), 1);
+    EXPECT_EQ(d.keyEvents.posted[0].keyCode, keycode::V);
+}
+
+TEST_F(ClipboardFallback, PasteFailuresLeaveTheClipboardAsItWas) {
+    d.pasteboard.refuseWrites = true;
+    const auto unstaged = fallback->replaceSelectedText(QStringLiteral("x"), pid);
+    ASSERT_FALSE(unstaged);
+    EXPECT_EQ(unstaged.error(), BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
+    EXPECT_TRUE(d.keyEvents.posted.isEmpty());
+    EXPECT_FALSE(scheduler->hasPending());
+
+    d.pasteboard.refuseWrites = false;
+    d.pasteboard.copyItems(userClipboard);
+    d.keyEvents.preflightGranted = false;
+    d.keyEvents.requestGranted = false;
+    const auto unposted = fallback->replaceSelectedText(QStringLiteral("www.example.org"), pid);
+    ASSERT_FALSE(unposted);
+    EXPECT_EQ(unposted.error(), BridgeError::keyboardEventPermissionRequired());
+    EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+    EXPECT_FALSE(scheduler->hasPending());
+}
+
+TEST_F(ClipboardFallback, WaitForPasteboardChangeRunsTheEventLoopInSlices) {
+    EXPECT_FALSE(fallback->waitForPasteboardChange(d.pasteboard.changeCount(), 0));
+    EXPECT_TRUE(d.clock.eventLoopRuns.isEmpty());
+    const auto count = d.pasteboard.changeCount();
+    d.clock.schedule(0.05, [&] { d.pasteboard.copyString(QStringLiteral("x")); });
+    EXPECT_TRUE(fallback->waitForPasteboardChange(count, 1.0));
+    EXPECT_EQ(d.clock.eventLoopRuns, (QList<double>{0.02, 0.02, 0.02}));
+}
+
+TEST(PasteboardSnapshot, EmptySnapshotLeavesThePasteboardEmpty) {
+    FakePasteboard pasteboard;
+    const auto empty = PasteboardSnapshot::capture(pasteboard);
+    pasteboard.copyString(QStringLiteral("x"));
+    empty.restore(pasteboard);
+    EXPECT_TRUE(pasteboard.contents().isEmpty());
+    EXPECT_TRUE(pasteboard.writeLog.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The real restore scheduling: a background wait on the tracker, then the action on the main thread. Real
+// time, with short waits and generous upper bounds.
+
+#include "SelectionFixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+using namespace quenmar;
+using namespace quenmar::test;
+
+namespace {
+
+struct Released {
+    bool done = false;
+    double after = 0;
+    bool onMainThread = false;
+};
+
+class RealRelease : public ::testing::Test {
+protected:
+    // Stages text, optionally has a reader take it after `readAfter` seconds, and waits for the action.
+    Released run(double minimumWait, double graceWait, std::optional<double> readAfter) {
+        auto tracker = fallback.stagePrivately(QStringLiteral("pasted"));
+        EXPECT_TRUE(tracker);
+        Released released;
+        QElapsedTimer timer;
+        timer.start();
+        QEventLoop loop;
+        scheduler->whenReleasable(tracker, minimumWait, graceWait, [&] {
+            released.done = true;
+            released.after = timer.nsecsElapsed() / 1e9;
+            released.onMainThread = QThread::currentThread() == qApp->thread();
+            loop.quit();
+        });
+        EXPECT_TRUE(scheduler->hasPending());
+        if (readAfter) {
+            QTimer::singleShot(int(*readAfter * 1000),
+                               [&] { EXPECT_EQ(d.pasteboard.string(), QStringLiteral("pasted")); });
+        }
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_FALSE(scheduler->hasPending());
+        return released;
+    }
+
+    FakeDesktop d;
+    std::shared_ptr<ThreadReleaseScheduler> scheduler = std::make_shared<ThreadReleaseScheduler>();
+    KeyboardClipboardFallback fallback{d.pasteboard, d.keyEvents, d.workspace, d.clock, scheduler};
+};
+
+TEST_F(RealRelease, UnreadTextIsReleasedAfterTheGraceTimeOnTheMainThread) {
+    const Released r = run(0.05, 0.25, std::nullopt);
+    ASSERT_TRUE(r.done);
+    EXPECT_GE(r.after, 0.25);
+    EXPECT_TRUE(r.onMainThread);
+}
+
+TEST_F(RealRelease, EarlyReadIsReleasedAtTheMinimumWait) {
+    const Released r = run(0.15, 3.0, 0.01);
+    ASSERT_TRUE(r.done);
+    EXPECT_GE(r.after, 0.15);
+    EXPECT_LT(r.after, 2.0);
+}
+
+TEST_F(RealRelease, ReadBetweenMinimumAndGraceIsReleasedRightAfterIt) {
+    const Released r = run(0.02, 3.0, 0.1);
+    ASSERT_TRUE(r.done);
+    EXPECT_GE(r.after, 0.1);
+    EXPECT_LT(r.after, 2.0);
+}
+
+TEST(PasteboardConsumptionTracker, ProvidesOnlyTheStringType) {
+    FakeDesktop d;
+    KeyboardClipboardFallback fallback{d.pasteboard, d.keyEvents, d.workspace, d.clock,
+                                       std::make_shared<ThreadReleaseScheduler>()};
+    auto tracker = fallback.stagePrivately(QStringLiteral("caf\u00E9"));
+    ASSERT_TRUE(tracker);
+    EXPECT_TRUE(tracker->provideData(QStringLiteral("text/html")).isEmpty());
+    EXPECT_FALSE(tracker->isConsumed());
+    EXPECT_EQ(tracker->provideData(platform::pasteboard::StringType), QStringLiteral("caf\u00E9").toUtf8());
+    EXPECT_TRUE(tracker->isConsumed());
+}
+
+}  // namespace

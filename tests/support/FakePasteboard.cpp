@@ -1,0 +1,90 @@
+#include "support/FakePasteboard.h"
+
+namespace quenmar::test {
+
+using platform::pasteboard::StringType;
+
+std::int64_t FakePasteboard::clearContents() {
+    items_.clear();
+    return ++changeCount_;
+}
+
+QList<QStringList> FakePasteboard::itemTypes() {
+    QList<QStringList> types;
+    for (const Item& item : items_) {
+        QStringList t;
+        for (const auto& [type, bytes] : item.data) t.append(type);
+        for (const QString& type : item.promisedTypes) {
+            if (!t.contains(type)) t.append(type);
+        }
+        types.append(t);
+    }
+    return types;
+}
+
+std::optional<QByteArray> FakePasteboard::data(int index, const QString& type) {
+    if (index < 0 || index >= items_.size()) return std::nullopt;
+    Item& item = items_[index];
+    for (const auto& [t, bytes] : item.data) {
+        if (t == type) return bytes;
+    }
+    if (item.promisedTypes.contains(type) && item.provider) {
+        ++providerCalls;
+        // The provider may touch the pasteboard; work on a copy of what it needs.
+        const auto provider = item.provider;
+        const QByteArray bytes = provider(type);
+        if (index < items_.size()) {
+            items_[index].promisedTypes.removeAll(type);
+            items_[index].data.append({type, bytes});
+        }
+        return bytes;
+    }
+    return std::nullopt;
+}
+
+bool FakePasteboard::writeItems(const QList<platform::PasteboardItem>& items) {
+    QList<QStringList> logged;
+    for (const auto& item : items) {
+        QStringList t;
+        for (const auto& [type, bytes] : item.data) t.append(type);
+        t.append(item.promisedTypes);
+        logged.append(t);
+    }
+    writeLog.append(logged);
+    if (refuseWrites) return false;
+    for (const auto& item : items) items_.append(Item{item.data, item.promisedTypes, item.provider});
+    return true;
+}
+
+std::optional<QString> FakePasteboard::string() {
+    for (int i = 0; i < items_.size(); ++i) {
+        if (const auto bytes = data(i, StringType)) return QString::fromUtf8(*bytes);
+    }
+    return std::nullopt;
+}
+
+void FakePasteboard::copyString(const QString& text) {
+    copyItems({{{StringType, text.toUtf8()}}});
+}
+
+void FakePasteboard::copyItems(const QList<PasteboardData>& items) {
+    clearContents();
+    for (const auto& data : items) items_.append(Item{data, {}, {}});
+}
+
+QList<PasteboardData> FakePasteboard::contents() const {
+    QList<PasteboardData> result;
+    for (const Item& item : items_) result.append(item.data);
+    return result;
+}
+
+std::optional<QString> FakePasteboard::storedString() const {
+    for (const Item& item : items_) {
+        for (const auto& [type, bytes] : item.data) {
+            if (type == StringType) return QString::fromUtf8(bytes);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace quenmar::test

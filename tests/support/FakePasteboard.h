@@ -1,0 +1,56 @@
+#pragma once
+
+// FakePasteboard: an in-memory clipboard with a change count and data provided on demand.
+//
+//   pasteboard.copyString("user text");                    // the user copies text (count grows)
+//   pasteboard.copyItems({{{"text/html", "<b>x</b>"}, {"text/plain;charset=utf-8", "x"}}});
+//   pasteboard.refuseWrites = true;                        // writeItems answers false
+//
+// Promised types are produced by the item's provider the first time a reader asks for them (then kept),
+// like a real clipboard. `writeLog` keeps the types of every item of every writeItems call; `contents()`
+// shows the stored bytes without asking any provider.
+
+#include "platform/Pasteboard.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace quenmar::test {
+
+using PasteboardData = QList<QPair<QString, QByteArray>>;
+
+class FakePasteboard final : public platform::Pasteboard {
+public:
+    std::int64_t changeCount() override { return changeCount_; }
+    std::int64_t clearContents() override;
+    QList<QStringList> itemTypes() override;
+    std::optional<QByteArray> data(int item, const QString& type) override;
+    bool writeItems(const QList<platform::PasteboardItem>& items) override;
+    std::optional<QString> string() override;
+
+    // Another application (or the user) copies.
+    void copyString(const QString& text);
+    void copyItems(const QList<PasteboardData>& items);
+
+    QList<PasteboardData> contents() const;
+    // The plain text currently stored, without asking providers.
+    std::optional<QString> storedString() const;
+
+    bool refuseWrites = false;
+    QList<QList<QStringList>> writeLog;
+    int providerCalls = 0;
+
+private:
+    struct Item {
+        PasteboardData data;
+        QStringList promisedTypes;
+        platform::PasteboardDataProvider provider;
+    };
+    std::int64_t changeCount_ = 0;
+    QList<Item> items_;
+};
+
+}  // namespace quenmar::test

@@ -1,0 +1,61 @@
+#pragma once
+
+// FakeReleaseScheduler: the selection library's restore scheduling on a FakeClock instead of a thread.
+//
+//   auto scheduler = std::make_shared<FakeReleaseScheduler>(desktop.clock);
+//
+// It notices the tracker's consumption every `step` seconds of fake time (as the background wait would),
+// and delivers the action with FakeClock::post, so it runs only inside runEventLoop, like a queued call to
+// the main thread. `releasedAt` records when each action ran. Header-only: it needs the selection library,
+// which the shared fakes do not link.
+
+#include "selection/ReleaseScheduler.h"
+#include "support/FakeClock.h"
+
+#include <QList>
+
+#include <algorithm>
+
+namespace quenmar::test {
+
+class FakeReleaseScheduler final : public ReleaseScheduler {
+public:
+    explicit FakeReleaseScheduler(FakeClock& clock, double step = 0.01) : clock_(clock), step_(step) {}
+
+    void whenReleasable(const std::shared_ptr<PasteboardConsumptionTracker>& tracker, double minimumWait,
+                        double graceWait, std::function<void()> then) override {
+        ++pending_;
+        const double start = clock_.now();
+        requests.append({minimumWait, graceWait});
+        poll(tracker, start, minimumWait, graceWait, std::move(then));
+    }
+
+    bool hasPending() const override { return pending_ > 0; }
+
+    QList<QPair<double, double>> requests;  // (minimumWait, graceWait) of each call
+    QList<double> releasedAt;
+
+private:
+    void poll(std::shared_ptr<PasteboardConsumptionTracker> tracker, double start, double minimumWait,
+              double graceWait, std::function<void()> then) {
+        const double next = std::min(clock_.now() + step_, start + graceWait);
+        clock_.schedule(next, [=, this] {
+            const double now = clock_.now();
+            if (tracker->isConsumed() || now >= start + graceWait - 1e-9) {
+                clock_.post(std::max(now, start + minimumWait), [=, this] {
+                    releasedAt.append(clock_.now());
+                    then();
+                    --pending_;
+                });
+            } else {
+                poll(tracker, start, minimumWait, graceWait, then);
+            }
+        });
+    }
+
+    FakeClock& clock_;
+    double step_;
+    int pending_ = 0;
+};
+
+}  // namespace quenmar::test

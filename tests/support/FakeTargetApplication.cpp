@@ -1,0 +1,56 @@
+#include "support/FakeTargetApplication.h"
+
+namespace quenmar::test {
+
+using namespace platform;
+
+FakeTargetApplication::FakeTargetApplication(FakeClock& clock, FakeKeyEvents& keys,
+                                             FakePasteboard& pasteboard, std::int32_t pid)
+    : pid(pid), clock_(clock), keys_(keys), pasteboard_(pasteboard) {
+    listener_ = keys.addListener([this](const PostedKey& key) {
+        if (key.toProcess && *key.toProcess != this->pid) return;
+        if (key.keyCode == keycode::C && key.flags == keyflag::Command) {
+            copy();
+        } else if (key.keyCode == keycode::V && key.flags == keyflag::Command) {
+            if (!pasteReadDelay) return;
+            clock_.scheduleAfter(*pasteReadDelay, [this, alive = alive_] {
+                if (!*alive) return;
+                pasted.append({pasteboard_.string().value_or(QString()), clock_.now()});
+            });
+        } else if (key.keyCode == keycode::Delete && key.flags == 0) {
+            deletes.append(clock_.now());
+        }
+    });
+}
+
+FakeTargetApplication::~FakeTargetApplication() {
+    *alive_ = false;
+    keys_.removeListener(listener_);
+}
+
+void FakeTargetApplication::copy() {
+    ++copyRequests;
+    if (copyBehaviour == CopyBehaviour::ignores) return;
+    if (ignoredCopies > 0) {
+        --ignoredCopies;
+        return;
+    }
+    clock_.scheduleAfter(copyDelay, [this, alive = alive_] {
+        if (!*alive) return;
+        if (copyBehaviour == CopyBehaviour::copiesText) {
+            pasteboard_.copyString(selection);
+        } else {
+            pasteboard_.copyItems({{{QStringLiteral("image/png"), QByteArray("\x89PNG", 4)}}});
+        }
+    });
+}
+
+void FakeTargetApplication::attachCopyMenuItem(FakeElement& item, AXError pressResult) {
+    item.onAction(ax::PressAction, [this, pressResult, alive = alive_] {
+        if (!*alive) return kAXErrorCannotComplete;
+        if (pressResult == kAXErrorSuccess) copy();
+        return pressResult;
+    });
+}
+
+}  // namespace quenmar::test

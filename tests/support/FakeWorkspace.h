@@ -1,0 +1,33 @@
+#pragma once
+
+// FakeWorkspace: the running applications and which one is in front, set by the test.
+//
+//   workspace.addApplication({42, "com.example.Editor", "Editor"});
+//   workspace.frontmost = 42;            // or std::nullopt for "nothing in front"
+//
+// activate(pid) records the pid and, when `activateBringsToFront` is set, makes it frontmost.
+
+#include "platform/Workspace.h"
+
+#include <QList>
+
+#include <optional>
+
+namespace quenmar::test {
+
+class FakeWorkspace final : public platform::Workspace {
+public:
+    std::optional<platform::RunningApplication> frontmostApplication() override;
+    std::optional<platform::RunningApplication> runningApplication(std::int32_t pid) override;
+    bool activate(std::int32_t pid) override;
+
+    void addApplication(const platform::RunningApplication& application);
+
+    QList<platform::RunningApplication> applications;
+    std::optional<std::int32_t> frontmost;
+    QList<std::int32_t> activations;
+    bool activateBringsToFront = true;
+    int frontmostQueries = 0;
+};
+
+}  // namespace quenmar::test
