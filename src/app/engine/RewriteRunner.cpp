@@ -19,6 +19,7 @@ RewriteRunner::RewriteRunner(Dependencies dependencies)
 std::shared_ptr<RewriteRunner> RewriteRunner::makeSibling() {
     Dependencies shared = dependencies_;
     shared.configuration = configuration();
+    shared.accessibility = shared.makeAccessibility ? shared.makeAccessibility() : nullptr;
     return create(std::move(shared));
 }
 

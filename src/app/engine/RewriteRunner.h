@@ -15,6 +15,7 @@
 #include "app/config/DocumentSummaryResult.h"
 #include "app/config/EndpointReachability.h"
 #include "app/config/ExtractedDocument.h"
+#include "app/config/RewriteMode.h"
 #include "app/conversations/core/AssistProgress.h"
 #include "app/conversations/core/AssistRequest.h"
 #include "app/conversations/core/AssistTask.h"
@@ -30,9 +31,12 @@
 #include "app/engine/PlainWebStatus.h"
 #include "app/engine/RewriteCommand.h"
 #include "app/engine/RewriteRunnerError.h"
+#include "app/engine/RewrittenText.h"
 #include "app/engine/TranslationLanguage.h"
 #include "app/extensions/core/AssistSource.h"
 #include "platform/Preferences.h"
+#include "selection/AppSelectionSession.h"
+#include "selection/QuenmarAccessibilityService.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -60,6 +64,9 @@ public:
         // The application's preferences (user defaults); not owned, outlives every runner. May be null in
         // tests, which then read every preference as unset.
         platform::Preferences* preferences = nullptr;
+        // Used by the callers to capture and replace selections; a sibling gets a new one from the factory.
+        std::shared_ptr<QuenmarAccessibilityService> accessibility;
+        std::function<std::shared_ptr<QuenmarAccessibilityService>()> makeAccessibility;
     };
 
     static std::shared_ptr<RewriteRunner> create(Dependencies dependencies);
@@ -125,7 +132,20 @@ public:
         std::function<EngineResult<T, RewriteRunnerError>(const QByteArray& standardOutput)> decode,
         std::function<void(EngineResult<T, RewriteRunnerError>)> completion);
 
-    // --- Assist, document summary and chat ----------------------------------------------------------
+    const std::shared_ptr<QuenmarAccessibilityService>& accessibility() const {
+        return dependencies_.accessibility;
+    }
+
+    // --- Rewrite, assist, document summary and chat -----------------------------------------------------
+
+    // Rewrites the captured selection and writes the result back through the guarded replacement, while
+    // the runner is still busy. Completes with Done once the document holds the rewritten text; with
+    // selectionChanged (carrying the rewritten text) when the selection moved meanwhile.
+    void run(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection,
+             std::function<void(EngineResult<Done, RewriteRunnerError>)> completion);
+    // The same; without write-back it completes with the rewritten text and leaves the document alone.
+    void run(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection, bool applyToDocument,
+             std::function<void(EngineResult<RewrittenText, RewriteRunnerError>)> completion);
 
     // An explain, draft-reply or translate task on a selection.
     void runAssist(AssistTask task, const AssistRequest& request, std::optional<TranslationLanguage> language,
@@ -147,6 +167,7 @@ public:
                                             bool progress, bool streamAnswer, AnswerDetail detail);
 
     // The argument lists of the single-shot kinds.
+    static QStringList rewriteArguments(RewriteMode mode);
     static QStringList assistArguments(AssistTask task, std::optional<TranslationLanguage> language,
                                        AnswerDetail detail);
     static QStringList documentSummaryArguments(DocumentSummaryStyle style);

@@ -1,5 +1,5 @@
-// The single-shot kinds that turn a piece of text into another: the assist tasks on a selection, the
-// document summary and the assist chat with its streamed reply.
+// The single-shot kinds that turn a piece of text into another: the rewrite of a selection, the assist
+// tasks on a selection, the document summary and the assist chat with its streamed reply.
 
 #include "app/config/DiagnosticLog.h"
 #include "app/config/PlainAgentStreamSettings.h"
@@ -10,6 +10,8 @@
 #include "app/engine/AssistResponsePayload.h"
 #include "app/engine/DocumentSummaryRequestPayload.h"
 #include "app/engine/DocumentSummaryResponsePayload.h"
+#include "app/engine/RewriteRequestPayload.h"
+#include "app/engine/RewriteResponsePayload.h"
 #include "app/engine/RewriteRunner.h"
 
 #include <QJsonDocument>
@@ -22,6 +24,61 @@ QByteArray compact(const QJsonObject& object) {
 }
 
 }  // namespace
+
+QStringList RewriteRunner::rewriteArguments(RewriteMode mode) {
+    return {QStringLiteral("rewrite-request"), QStringLiteral("--mode"), rawValue(mode)};
+}
+
+void RewriteRunner::run(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection,
+                        std::function<void(EngineResult<Done, RewriteRunnerError>)> completion) {
+    run(mode, std::move(selection), true,
+        [completion = std::move(completion)](EngineResult<RewrittenText, RewriteRunnerError> result) {
+            if (result.ok()) {
+                completion(Done{});
+            } else {
+                completion(result.error());
+            }
+        });
+}
+
+void RewriteRunner::run(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection,
+                        bool applyToDocument,
+                        std::function<void(EngineResult<RewrittenText, RewriteRunnerError>)> completion) {
+    using Result = EngineResult<RewrittenText, RewriteRunnerError>;
+    SingleShotRequest run;
+    run.arguments = rewriteArguments(mode);
+    run.input = [self = weak_from_this(), selection] {
+        const auto runner = self.lock();
+        const bool surrounding = runner && runner->configuration().sendsSurroundingText;
+        const AppSelectionDetails& details = selection->details();
+        const RewriteRequestPayload payload{
+            details.selectedText, surrounding ? details.contextBefore : QString(),
+            surrounding ? details.contextAfter : QString(), details.applicationName};
+        return compact(payload.toJson());
+    };
+    runSingleShot<RewrittenText>(
+        std::move(run),
+        [selection, applyToDocument](const QByteArray& output) -> Result {
+            JsonDecodeError error;
+            const auto reply = decodeJsonDocument<RewriteResponsePayload>(output, &error);
+            if (!reply) return RewriteRunnerError::failed(error.description());
+            // Only no character at all is empty; a reply of white space is written back as it is.
+            if (reply->replacementText.isEmpty()) {
+                return RewriteRunnerError::failed(QStringLiteral("The rewrite service returned empty text."));
+            }
+            if (applyToDocument) {
+                const BridgeResult<void> written = selection->replaceIfCurrent(reply->replacementText);
+                if (!written) {
+                    if (written.error().errorCase() == BridgeError::Case::selectionChanged) {
+                        return RewriteRunnerError::selectionChanged(reply->replacementText);
+                    }
+                    return RewriteRunnerError::failed(written.error().message());
+                }
+            }
+            return RewrittenText::from(*reply);
+        },
+        std::move(completion));
+}
 
 QStringList RewriteRunner::assistArguments(AssistTask task, std::optional<TranslationLanguage> language,
                                            AnswerDetail detail) {
