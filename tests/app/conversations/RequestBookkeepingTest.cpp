@@ -281,6 +281,36 @@ TEST(DetachSource, RemovesTheSourceAndWhatWasGatheredFromIt) {
     EXPECT_EQ(session.sources.size(), 2);
 }
 
+// The database reports become those filed for the sources that remain, in attach order.
+TEST(DetachSource, DatabaseReportsComeFromTheRemainingSources) {
+    struct Case {
+        const char* name;
+        QList<AssistSource> sources;
+        QMap<QString, QStringList> filed;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"none left", {{"es", "logs"}}, {{"es:logs", {"e"}}}, {}},
+        {"one left with reports",
+         {{"pg", "db"}, {"es", "logs"}},
+         {{"pg:db", {"p"}}, {"es:logs", {"e"}}},
+         {"p"}},
+        {"one left without reports", {{"pg", "db"}, {"es", "logs"}}, {{"es:logs", {"e"}}}, {}},
+        {"two left in attach order",
+         {{"mysql", "shop"}, {"es", "logs"}, {"pg", "db"}},
+         {{"pg:db", {"p"}}, {"mysql:shop", {"m1", "m2"}}},
+         {"m1", "m2", "p"}},
+    };
+    for (const Case& c : cases) {
+        AssistSession session;
+        session.sources = c.sources;
+        session.sourceReports = c.filed;
+        session.databaseReports = {"stale"};
+        session.detachSource("es");
+        EXPECT_EQ(session.databaseReports, c.expected) << c.name;
+    }
+}
+
 TEST(DetachSource, SourceThatAnsweredNothingKeepsTurnsAndBrief) {
     AssistSession session;
     session.sources = {{"pg", "db"}, {"es", "logs"}};

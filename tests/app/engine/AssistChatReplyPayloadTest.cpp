@@ -207,6 +207,53 @@ TEST(AssistChatResponsePayload, FullReplyFillsTheAnswerFieldByField) {
     EXPECT_EQ(reparsed(again->toJson()), reparsed(reply->toJson()));
 }
 
+// Every optional key of the nested records, each with a value no other key has, so a value read
+// into the wrong field shows.
+TEST(AssistChatResponsePayload, NestedOptionalKeysReadIntoTheirOwnFields) {
+    const auto reply = AssistChatResponsePayload::fromJson(jsonObject(R"({"answer":"A","turns":[],
+        "compactedTurnCount":0,
+        "status":{"fraction":0.25,"percent":26,"used":27,"remaining":28,"state":"compact","windowKnown":false},
+        "evidence":{"excerpted":true,"matchedTerms":["t"],"totalLines":29,"source":false,"chosen":true,
+                    "chosenCut":false,"note":"evidence note"},
+        "databaseQueries":[{"status":"refused","sql":"delete","reason":"writes","detail":"more",
+                            "exploring":false}],
+        "sourceStatus":[{"command":"es","name":"logs","title":"T","tooltip":"P","ok":false,"readAt":"10:00"}],
+        "pendingApproval":[{"approvalId":"a","tool":"fetch","text":"Open","url":"https://example.org"}]})"));
+    ASSERT_TRUE(reply);
+
+    const AssistChatResponsePayload::Status& status = reply->status;
+    EXPECT_EQ(status.fraction, 0.25);
+    EXPECT_EQ(status.percent, 26);
+    EXPECT_EQ(status.used, 27);
+    EXPECT_EQ(status.remaining, 28);
+    EXPECT_EQ(status.state, QString("compact"));
+    EXPECT_EQ(status.windowKnown, false);
+
+    const AssistChatResponsePayload::Evidence& evidence = reply->evidence;
+    EXPECT_TRUE(evidence.excerpted);
+    EXPECT_EQ(evidence.matchedTerms, QStringList{"t"});
+    EXPECT_EQ(evidence.totalLines, 29);
+    EXPECT_EQ(evidence.source, false);
+    EXPECT_EQ(evidence.chosen, true);
+    EXPECT_EQ(evidence.chosenCut, false);
+    EXPECT_EQ(evidence.note, QString("evidence note"));
+
+    ASSERT_EQ(reply->databaseQueries->size(), 1);
+    const AssistDatabaseQuery& query = reply->databaseQueries->at(0);
+    EXPECT_EQ(query.status, "refused");
+    EXPECT_EQ(query.sql, QString("delete"));
+    EXPECT_EQ(query.reason, QString("writes"));
+    EXPECT_EQ(query.detail, QString("more"));
+    EXPECT_EQ(query.exploring, false);
+    EXPECT_FALSE(query.source);
+
+    EXPECT_EQ(reply->sourceStatus,
+              (QList<AssistSourceStatus>{{"es", "logs", "T", "P", false, QString("10:00")}}));
+    EXPECT_EQ(
+        reply->pendingApproval,
+        (QList<PendingWebApproval>{{"a", "fetch", "Open", std::nullopt, QString("https://example.org")}}));
+}
+
 TEST(WebApprovalRecords, WriteOptionalKeysOnlyWhenPresent) {
     EXPECT_EQ(reparsed(WebApprovalDecision{"a1", true, std::nullopt}.toJson()),
               jsonObject(R"({"approvalId":"a1","approved":true})"));

@@ -69,6 +69,31 @@ TEST(AssistChatRequestPayload, TwoSourcesCarryListReportsAndTheLogKeyForEs) {
     EXPECT_FALSE(payload.contains("agentState"));
 }
 
+// The log session key follows any attached "es" source, whatever its place and however many are attached.
+TEST(AssistChatRequestPayload, LogSessionKeyOnlyWithAnEsSource) {
+    struct Case {
+        const char* name;
+        QList<AssistSource> sources;
+        bool written;
+    };
+    const Case cases[] = {
+        {"no source", {}, false},
+        {"one es source", {{"es", "logs"}}, true},
+        {"es first of two", {{"es", "logs"}, {"pg", "db"}}, true},
+        {"no es among two", {{"pg", "db"}, {"mysql", "shop"}}, false},
+        {"command word compared exactly", {{"ES", "logs"}}, false},
+        {"es only as a connection name", {{"pg", "es"}}, false},
+    };
+    for (const Case& c : cases) {
+        AssistSession session = plainSession();
+        session.sources = c.sources;
+        const QJsonObject payload = payloadOf(session);
+        EXPECT_EQ(payload.value("logSessionKey"),
+                  c.written ? QJsonValue("KEY") : QJsonValue(QJsonValue::Undefined))
+            << c.name;
+    }
+}
+
 TEST(AssistChatRequestPayload, SourceEverUsedRule) {
     struct Case {
         const char* name;

@@ -1,4 +1,8 @@
+#include "app/engine/AssistAddedFile.h"
 #include "app/engine/AssistContext.h"
+#include "app/engine/AssistTurn.h"
+
+#include "support/JsonFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +10,8 @@ namespace quenmar {
 namespace {
 
 using Status = AssistChatResponsePayload::Status;
+using test::jsonObject;
+using test::reparsed;
 
 TEST(AssistContext, FromStatus) {
     struct Case {
@@ -56,6 +62,36 @@ TEST(AssistContext, UsageLines) {
     // The user's locale decides the grouping.
     const QLocale german(QLocale::German, QLocale::Germany);
     EXPECT_EQ(known.usageLines(german).at(2), "Left            20.768 tokens");
+}
+
+// Both records are written with exactly their two keys and read back only when both are texts.
+TEST(TurnAndAddedFileRecords, ExactlyTwoTextKeys) {
+    EXPECT_EQ(reparsed(AssistTurn{"user", "Hi"}.toJson()), jsonObject(R"({"role":"user","content":"Hi"})"));
+    EXPECT_EQ(reparsed(AssistAddedFile{"a.txt", "A"}.toJson()), jsonObject(R"({"name":"a.txt","text":"A"})"));
+    EXPECT_EQ(AssistTurn::fromJson(jsonObject(R"({"role":"assistant","content":"","x":1})")),
+              (AssistTurn{"assistant", ""}));
+    EXPECT_EQ(AssistAddedFile::fromJson(jsonObject(R"({"name":"b.md","text":"B","bytes":1})")),
+              (AssistAddedFile{"b.md", "B"}));
+
+    struct Case {
+        const char* json;
+        bool turn;  // decodes as a turn
+        bool file;  // decodes as an added file
+    };
+    const Case cases[] = {
+        {R"({"role":"user","content":"c"})", true, false},
+        {R"({"name":"n","text":"t"})", false, true},
+        {R"({"role":"user"})", false, false},
+        {R"({"role":"user","content":null})", false, false},
+        {R"({"role":1,"content":"c"})", false, false},
+        {R"({"name":"n"})", false, false},
+        {R"({"name":"n","text":["t"]})", false, false},
+        {R"({"name":null,"text":"t"})", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AssistTurn::fromJson(jsonObject(c.json)).has_value(), c.turn) << c.json;
+        EXPECT_EQ(AssistAddedFile::fromJson(jsonObject(c.json)).has_value(), c.file) << c.json;
+    }
 }
 
 }  // namespace

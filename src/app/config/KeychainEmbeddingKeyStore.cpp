@@ -1,0 +1,49 @@
+#include "app/config/KeychainEmbeddingKeyStore.h"
+
+#include "app/config/Utf8.h"
+
+namespace quenmar {
+
+using namespace platform;
+
+KeychainEmbeddingKeyStore::KeychainEmbeddingKeyStore(QString service, QString account, Keychain& keychain)
+    : keychain_(keychain), service_(std::move(service)), account_(std::move(account)) {}
+
+Result<std::optional<QString>, APIKeyStoreError> KeychainEmbeddingKeyStore::load() {
+    const KeychainCopyResult result = keychain_.copy(service_, account_, true, KeychainInteraction::allowed);
+    if (result.status == errSecItemNotFound) return std::optional<QString>();
+    if (result.status != errSecSuccess) return APIKeyStoreError::keychain(result.status);
+    if (result.item && result.item->data) {
+        if (std::optional<QString> text = decodeUtf8(*result.item->data)) {
+            if (text->isEmpty()) return std::optional<QString>();
+            return text;
+        }
+    }
+    return APIKeyStoreError::keychain(errSecSuccess);
+}
+
+Result<void, APIKeyStoreError> KeychainEmbeddingKeyStore::save(const QString& key) {
+    const QString trimmed = key.trimmed();
+    if (trimmed.isEmpty()) return remove();
+
+    const QByteArray data = trimmed.toUtf8();
+    OSStatus status = keychain_.update(service_, account_, KeychainChanges{data, std::nullopt, std::nullopt});
+    if (status == errSecItemNotFound) {
+        KeychainItem item;
+        item.service = service_;
+        item.account = account_;
+        item.accessibility = KeychainAccessibility::afterFirstUnlockThisDeviceOnly;
+        item.data = data;
+        status = keychain_.add(item);
+    }
+    if (status != errSecSuccess) return APIKeyStoreError::keychain(status);
+    return {};
+}
+
+Result<void, APIKeyStoreError> KeychainEmbeddingKeyStore::remove() {
+    const OSStatus status = keychain_.remove(service_, account_);
+    if (status != errSecSuccess && status != errSecItemNotFound) return APIKeyStoreError::keychain(status);
+    return {};
+}
+
+}  // namespace quenmar

@@ -1,0 +1,22 @@
+#include "app/config/ModelDiscoveryError.h"
+
+namespace quenmar {
+
+QString ModelDiscoveryError::message() const {
+    switch (kind_) {
+        case Case::unsuccessfulResponse:
+            return QStringLiteral("The model-list endpoint returned HTTP %1.").arg(status_);
+        case Case::invalidEndpoint:
+            return QStringLiteral("Could not derive a model-list endpoint from the provider endpoint.");
+        case Case::invalidResponse:
+            return QStringLiteral("The model-list endpoint returned an invalid response.");
+        case Case::noModels:
+            return QStringLiteral(
+                "Connected successfully, but the endpoint returned no models. You can still enter a model "
+                "name "
+                "manually.");
+    }
+    return {};
+}
+
+}  // namespace quenmar

@@ -1,0 +1,37 @@
+#pragma once
+
+// Why no model list could be had from the configured endpoint.
+
+#include <QString>
+
+namespace quenmar {
+
+class ModelDiscoveryError {
+public:
+    enum class Case { unsuccessfulResponse, invalidEndpoint, invalidResponse, noModels };
+
+    // The reply's HTTP status was not a success (raised by whoever sent the request).
+    static ModelDiscoveryError unsuccessfulResponse(int status) {
+        return {Case::unsuccessfulResponse, status};
+    }
+    static ModelDiscoveryError invalidEndpoint() { return {Case::invalidEndpoint, 0}; }
+    static ModelDiscoveryError invalidResponse() { return {Case::invalidResponse, 0}; }
+    static ModelDiscoveryError noModels() { return {Case::noModels, 0}; }
+
+    Case kind() const { return kind_; }
+    // The HTTP status of `unsuccessfulResponse`; 0 otherwise.
+    int status() const { return status_; }
+
+    // The sentence shown to the user.
+    QString message() const;
+
+    friend bool operator==(const ModelDiscoveryError&, const ModelDiscoveryError&) = default;
+
+private:
+    ModelDiscoveryError(Case kind, int status) : kind_(kind), status_(status) {}
+
+    Case kind_;
+    int status_;
+};
+
+}  // namespace quenmar

@@ -1,0 +1,59 @@
+#pragma once
+
+// The value of an operation or the error that kept it from producing one. Shaped like C++23's
+// std::expected (has_value, value, error, *, ->) so that it can give way to it later.
+
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace quenmar {
+
+template <typename T, typename E>
+class [[nodiscard]] Result {
+    static_assert(!std::is_same_v<T, E>, "a result needs distinct value and error types");
+
+public:
+    template <typename U = T>
+    requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, E> &&
+             !std::is_same_v<std::remove_cvref_t<U>, Result>) Result(U&& value)
+        : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+    Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}
+
+    bool has_value() const { return state_.index() == 0; }
+    explicit operator bool() const { return has_value(); }
+
+    T& value() & { return std::get<0>(state_); }
+    const T& value() const& { return std::get<0>(state_); }
+    T&& value() && { return std::get<0>(std::move(state_)); }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+
+    // Only when !has_value().
+    const E& error() const { return std::get<1>(state_); }
+
+private:
+    std::variant<T, E> state_;
+};
+
+// An operation that produces nothing but may fail.
+template <typename E>
+class [[nodiscard]] Result<void, E> {
+public:
+    Result() = default;
+    Result(E error) : error_(std::move(error)) {}
+
+    bool has_value() const { return !error_.has_value(); }
+    explicit operator bool() const { return has_value(); }
+
+    // Only when !has_value().
+    const E& error() const { return *error_; }
+
+private:
+    std::optional<E> error_;
+};
+
+}  // namespace quenmar

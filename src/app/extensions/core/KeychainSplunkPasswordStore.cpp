@@ -1,0 +1,63 @@
+#include "app/extensions/core/KeychainSplunkPasswordStore.h"
+
+#include "app/config/Utf8.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace quenmar {
+
+using namespace platform;
+
+KeychainSplunkPasswordStore::KeychainSplunkPasswordStore(Keychain& keychain, QString service)
+    : keychain_(keychain), service_(std::move(service)) {}
+
+Result<std::optional<StoredSplunkLogin>, APIKeyStoreError> KeychainSplunkPasswordStore::load(
+    const QString& connection) {
+    const KeychainCopyResult result =
+        keychain_.copy(service_, connection, true, KeychainInteraction::allowed);
+    if (result.status == errSecItemNotFound) return std::optional<StoredSplunkLogin>();
+    if (result.status != errSecSuccess) return APIKeyStoreError::keychain(result.status);
+
+    // A malformed item is an error, not a missing login.
+    const APIKeyStoreError malformed = APIKeyStoreError::keychain(errSecSuccess);
+    if (!result.item || !result.item->data || !result.item->generic) return malformed;
+    const std::optional<QString> password = decodeUtf8(*result.item->data);
+    if (!password) return malformed;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(*result.item->generic, &parseError);
+    if (parseError.error != QJsonParseError::NoError) return malformed;
+    const std::optional<SplunkLogin> login = SplunkLogin::fromJson(document.object());
+    if (!document.isObject() || !login) return malformed;
+    return std::optional<StoredSplunkLogin>(StoredSplunkLogin{*login, *password});
+}
+
+Result<void, APIKeyStoreError> KeychainSplunkPasswordStore::save(const QString& password,
+                                                                 const SplunkLogin& login) {
+    const QByteArray data = password.toUtf8();
+    const QByteArray generic = QJsonDocument(login.toJson()).toJson(QJsonDocument::Compact);
+    const QString label =
+        QStringLiteral("Quenmar \u2014 Splunk %1 (%2)").arg(login.connection, login.username);
+
+    OSStatus status = keychain_.update(service_, login.connection, KeychainChanges{data, label, generic});
+    if (status == errSecItemNotFound) {
+        KeychainItem item;
+        item.service = service_;
+        item.account = login.connection;
+        item.label = label;
+        item.generic = generic;
+        item.accessibility = KeychainAccessibility::afterFirstUnlockThisDeviceOnly;
+        item.data = data;
+        status = keychain_.add(item);
+    }
+    if (status != errSecSuccess) return APIKeyStoreError::keychain(status);
+    return {};
+}
+
+Result<void, APIKeyStoreError> KeychainSplunkPasswordStore::remove(const QString& connection) {
+    const OSStatus status = keychain_.remove(service_, connection);
+    if (status != errSecSuccess && status != errSecItemNotFound) return APIKeyStoreError::keychain(status);
+    return {};
+}
+
+}  // namespace quenmar

@@ -1,0 +1,17 @@
+#include "app/extensions/core/SplunkPasswordStoring.h"
+
+namespace quenmar {
+
+std::optional<QString> SplunkPasswordStoring::password(const QString& connection, const QString& username,
+                                                       const QString& url) {
+    const auto stored = load(connection);
+    if (!stored || !stored->has_value()) return std::nullopt;
+    const StoredSplunkLogin& entry = **stored;
+    if (entry.login.connection != connection || entry.login.username != username ||
+        SplunkLogin::normalized(entry.login.url) != SplunkLogin::normalized(url)) {
+        return std::nullopt;
+    }
+    return entry.password;
+}
+
+}  // namespace quenmar

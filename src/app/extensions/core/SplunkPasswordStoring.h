@@ -1,0 +1,36 @@
+#pragma once
+
+// Stored Splunk directory logins, one per connection name, with the rule that tells whether a stored
+// password belongs to the login a form shows.
+
+#include "app/config/APIKeyStoreError.h"
+#include "app/config/Result.h"
+#include "app/extensions/core/SplunkLogin.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace quenmar {
+
+struct StoredSplunkLogin {
+    SplunkLogin login;
+    QString password;
+};
+
+class SplunkPasswordStoring {
+public:
+    virtual ~SplunkPasswordStoring() = default;
+    // The login stored for a connection name, or nothing.
+    virtual Result<std::optional<StoredSplunkLogin>, APIKeyStoreError> load(const QString& connection) = 0;
+    // Stores the login under its connection name, replacing any earlier one.
+    virtual Result<void, APIKeyStoreError> save(const QString& password, const SplunkLogin& login) = 0;
+    // Removing the login of a connection that has none succeeds.
+    virtual Result<void, APIKeyStoreError> remove(const QString& connection) = 0;
+
+    // The stored password when the stored login is exactly this connection and user name and the same URL
+    // (compared normalized); nothing otherwise, and nothing when the store fails.
+    std::optional<QString> password(const QString& connection, const QString& username, const QString& url);
+};
+
+}  // namespace quenmar

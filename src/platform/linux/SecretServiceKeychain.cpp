@@ -1,0 +1,384 @@
+#include "platform/linux/SecretServiceKeychain.h"
+
+#include <QLoggingCategory>
+#include <QStringDecoder>
+
+// GLib headers use "signals" as a field name; Qt's macro of that name must not be in the way.
+#undef signals
+#include <libsecret/secret.h>
+
+#include <memory>
+#include <vector>
+
+namespace quenmar::platform {
+namespace {
+
+Q_LOGGING_CATEGORY(lcKeychain, "quenmar.keychain")
+
+constexpr const char* kService = "service";
+constexpr const char* kAccount = "account";
+constexpr const char* kGeneric = "generic";
+constexpr const char* kAccessible = "accessible";
+constexpr const char* kAfterFirstUnlockThisDeviceOnly = "after-first-unlock-this-device-only";
+
+const SecretSchema* schema() {
+    static const SecretSchema value = [] {
+        SecretSchema s{};
+        s.name = "com.quenmar.app.Password";
+        s.flags = SECRET_SCHEMA_NONE;  // match the schema name too: other programs' items stay out of reach
+        s.attributes[0] = {kService, SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {kAccount, SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[2] = {kGeneric, SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[3] = {kAccessible, SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    return &value;
+}
+
+struct GObjectUnref {
+    void operator()(gpointer object) const {
+        if (object) g_object_unref(object);
+    }
+};
+template <typename T>
+using GRef = std::unique_ptr<T, GObjectUnref>;
+
+struct HashTableUnref {
+    void operator()(GHashTable* table) const {
+        if (table) g_hash_table_unref(table);
+    }
+};
+using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
+
+struct SecretValueUnref {
+    void operator()(SecretValue* value) const {
+        if (value) secret_value_unref(value);
+    }
+};
+using Value = std::unique_ptr<SecretValue, SecretValueUnref>;
+
+// Maps a libsecret or D-Bus failure onto a status and logs what went wrong (never any secret: libsecret's
+// messages name objects and operations only).
+OSStatus failure(GError* error, const char* operation) {
+    OSStatus status = errSecInternalComponent;
+    if (error->domain == SECRET_ERROR) {
+        switch (error->code) {
+            case SECRET_ERROR_IS_LOCKED:
+                status = errSecInteractionNotAllowed;
+                break;
+            case SECRET_ERROR_NO_SUCH_OBJECT:
+                status = errSecItemNotFound;
+                break;
+            case SECRET_ERROR_ALREADY_EXISTS:
+                status = errSecDuplicateItem;
+                break;
+            default:
+                break;
+        }
+    } else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        status = errSecUserCanceled;
+    } else if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED) ||
+               g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_AUTH_FAILED)) {
+        status = errSecAuthFailed;
+    } else if (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR) {
+        status = errSecNotAvailable;
+    }
+    qCWarning(lcKeychain, "%s failed (status %d): %s", operation, int(status), error->message);
+    g_error_free(error);
+    return status;
+}
+
+bool holdable(const QString& text) {
+    return !text.contains(QChar(u'\0'));
+}
+
+Attributes newAttributes() {
+    return Attributes(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free));
+}
+
+void put(GHashTable* attributes, const char* key, const QByteArray& value) {
+    g_hash_table_replace(attributes, g_strdup(key), g_strdup(value.constData()));
+}
+
+Attributes identity(const QString& service, const QString& account) {
+    Attributes attributes = newAttributes();
+    put(attributes.get(), kService, service.toUtf8());
+    put(attributes.get(), kAccount, account.toUtf8());
+    return attributes;
+}
+
+Value secretValue(const QByteArray& data) {
+    // Text shows as text in the desktop's keyring manager; anything else is kept as plain bytes.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    (void)decoder.decode(data);
+    const char* type = decoder.hasError() ? "application/octet-stream" : "text/plain";
+    return Value(secret_value_new(data.constData(), data.size(), type));
+}
+
+OSStatus connect(GRef<SecretService>& service) {
+    GError* error = nullptr;
+    service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+    if (!service) return failure(error, "connecting to the Secret Service");
+    return errSecSuccess;
+}
+
+// The default collection, or none when the keyring has no default collection yet.
+OSStatus defaultCollection(SecretService* service, GRef<SecretCollection>& collection) {
+    GError* error = nullptr;
+    collection.reset(secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                      SECRET_COLLECTION_NONE, nullptr, &error));
+    if (error) return failure(error, "finding the default collection");
+    return errSecSuccess;
+}
+
+// Asks the keyring to unlock an item or collection; the keyring may prompt the user.
+OSStatus unlock(SecretService* service, gpointer object) {
+    GList objects{object, nullptr, nullptr};
+    GList* unlocked = nullptr;
+    GError* error = nullptr;
+    const gint count = secret_service_unlock_sync(service, &objects, nullptr, &unlocked, &error);
+    g_list_free_full(unlocked, g_object_unref);
+    if (error) return failure(error, "unlocking");
+    return count > 0 ? errSecSuccess : errSecUserCanceled;
+}
+
+struct Matches {
+    std::vector<GRef<SecretItem>> unlocked;
+    std::vector<GRef<SecretItem>> locked;
+};
+
+OSStatus search(SecretService* service, GHashTable* attributes, bool unlockItems, bool loadSecrets,
+                Matches& matches) {
+    matches = {};
+    int flags = SECRET_SEARCH_ALL;
+    if (unlockItems) flags |= SECRET_SEARCH_UNLOCK;
+    if (loadSecrets) flags |= SECRET_SEARCH_LOAD_SECRETS;
+    GError* error = nullptr;
+    GList* items = secret_service_search_sync(service, schema(), attributes,
+                                              static_cast<SecretSearchFlags>(flags), nullptr, &error);
+    if (error) {
+        g_list_free_full(items, g_object_unref);
+        return failure(error, "searching the keyring");
+    }
+    for (GList* link = items; link; link = link->next) {
+        auto* item = static_cast<SecretItem*>(link->data);
+        (secret_item_get_locked(item) ? matches.locked : matches.unlocked).emplace_back(item);
+    }
+    g_list_free(items);
+    return errSecSuccess;
+}
+
+// The items matching `attributes`, sorted into unlocked and still locked ones. A locked collection may hide
+// its items from a search, so when nothing matches and the default collection (where items are written) is
+// locked, the answer is errSecInteractionNotAllowed without interaction; with interaction the collection is
+// unlocked and searched again.
+OSStatus find(SecretService* service, GHashTable* attributes, bool interactive, bool loadSecrets,
+              Matches& matches) {
+    if (OSStatus status = search(service, attributes, interactive, loadSecrets, matches)) return status;
+    if (!matches.unlocked.empty() || !matches.locked.empty()) return errSecSuccess;
+    GRef<SecretCollection> collection;
+    if (OSStatus status = defaultCollection(service, collection)) return status;
+    if (!collection || !secret_collection_get_locked(collection.get())) return errSecSuccess;
+    if (!interactive) return errSecInteractionNotAllowed;
+    if (OSStatus status = unlock(service, collection.get())) return status;
+    return search(service, attributes, true, loadSecrets, matches);
+}
+
+// The answer for items that stayed locked: refused without interaction, dismissed with it.
+OSStatus lockedStatus(bool interactive) {
+    return interactive ? errSecUserCanceled : errSecInteractionNotAllowed;
+}
+
+QByteArray attribute(GHashTable* attributes, const char* key, bool& present) {
+    const auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, key));
+    present = value != nullptr;
+    return present ? QByteArray(value) : QByteArray();
+}
+
+OSStatus toItem(SecretItem* secretItem, bool withData, KeychainItem& item) {
+    Attributes attributes(secret_item_get_attributes(secretItem));
+    bool present = false;
+    item.service = QString::fromUtf8(attribute(attributes.get(), kService, present));
+    item.account = QString::fromUtf8(attribute(attributes.get(), kAccount, present));
+    const QByteArray generic = attribute(attributes.get(), kGeneric, present);
+    if (present) {
+        auto decoded = QByteArray::fromBase64Encoding(generic, QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded) item.generic = *decoded;
+    }
+    const QByteArray accessible = attribute(attributes.get(), kAccessible, present);
+    if (present && accessible == kAfterFirstUnlockThisDeviceOnly) {
+        item.accessibility = KeychainAccessibility::afterFirstUnlockThisDeviceOnly;
+    }
+    gchar* label = secret_item_get_label(secretItem);
+    item.label = QString::fromUtf8(label ? label : "");
+    g_free(label);
+    if (!withData) return errSecSuccess;
+
+    Value value(secret_item_get_secret(secretItem));
+    if (!value) {
+        GError* error = nullptr;
+        if (!secret_item_load_secret_sync(secretItem, nullptr, &error))
+            return failure(error, "reading a secret");
+        value.reset(secret_item_get_secret(secretItem));
+        if (!value) return errSecInternalComponent;
+    }
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value.get(), &length);
+    item.data = QByteArray(bytes, static_cast<qsizetype>(length));
+    return errSecSuccess;
+}
+
+QByteArray encodedGeneric(const QByteArray& generic) {
+    return generic.toBase64();
+}
+
+}  // namespace
+
+OSStatus SecretServiceKeychain::add(const KeychainItem& item) {
+    if (!holdable(item.service) || !holdable(item.account)) return errSecParam;
+    std::lock_guard guard(addMutex_);
+    GRef<SecretService> service;
+    if (OSStatus status = connect(service)) return status;
+
+    Attributes attributes = identity(item.service, item.account);
+    Matches existing;
+    if (OSStatus status = find(service.get(), attributes.get(), true, false, existing)) return status;
+    if (!existing.unlocked.empty() || !existing.locked.empty()) return errSecDuplicateItem;
+
+    GRef<SecretCollection> collection;
+    if (OSStatus status = defaultCollection(service.get(), collection)) return status;
+    GError* error = nullptr;
+    if (!collection) {
+        collection.reset(secret_collection_create_sync(service.get(), "Default keyring",
+                                                       SECRET_COLLECTION_DEFAULT,
+                                                       SECRET_COLLECTION_CREATE_NONE, nullptr, &error));
+        if (!collection) return failure(error, "creating the default collection");
+    }
+    if (secret_collection_get_locked(collection.get())) {
+        if (OSStatus status = unlock(service.get(), collection.get())) return status;
+    }
+
+    if (item.generic) put(attributes.get(), kGeneric, encodedGeneric(*item.generic));
+    if (item.accessibility == KeychainAccessibility::afterFirstUnlockThisDeviceOnly) {
+        put(attributes.get(), kAccessible, kAfterFirstUnlockThisDeviceOnly);
+    }
+    // The keyring wants a label; without one the service stands in, as desktop keyring managers show it.
+    const QByteArray label = item.label.value_or(item.service).toUtf8();
+    Value value = secretValue(item.data.value_or(QByteArray()));
+    GRef<SecretItem> created(secret_item_create_sync(collection.get(), schema(), attributes.get(),
+                                                     label.constData(), value.get(), SECRET_ITEM_CREATE_NONE,
+                                                     nullptr, &error));
+    if (!created) return failure(error, "adding an item");
+    return errSecSuccess;
+}
+
+KeychainCopyResult SecretServiceKeychain::copy(const QString& service, const QString& account, bool withData,
+                                               KeychainInteraction interaction) {
+    if (!holdable(service) || !holdable(account)) return {errSecParam, std::nullopt};
+    const bool interactive = interaction == KeychainInteraction::allowed;
+    GRef<SecretService> connection;
+    if (OSStatus status = connect(connection)) return {status, std::nullopt};
+
+    Attributes attributes = identity(service, account);
+    Matches matches;
+    if (OSStatus status = find(connection.get(), attributes.get(), interactive, withData, matches)) {
+        return {status, std::nullopt};
+    }
+    if (matches.unlocked.empty()) {
+        return {matches.locked.empty() ? errSecItemNotFound : lockedStatus(interactive), std::nullopt};
+    }
+    KeychainItem item;
+    if (OSStatus status = toItem(matches.unlocked.front().get(), withData, item))
+        return {status, std::nullopt};
+    return {errSecSuccess, std::move(item)};
+}
+
+OSStatus SecretServiceKeychain::update(const QString& service, const QString& account,
+                                       const KeychainChanges& changes) {
+    if (!holdable(service) || !holdable(account)) return errSecParam;
+    GRef<SecretService> connection;
+    if (OSStatus status = connect(connection)) return status;
+
+    Attributes attributes = identity(service, account);
+    Matches matches;
+    if (OSStatus status = find(connection.get(), attributes.get(), true, false, matches)) return status;
+    if (!matches.locked.empty()) return lockedStatus(true);
+    if (matches.unlocked.empty()) return errSecItemNotFound;
+
+    for (const auto& item : matches.unlocked) {
+        GError* error = nullptr;
+        if (changes.data) {
+            Value value = secretValue(*changes.data);
+            if (!secret_item_set_secret_sync(item.get(), value.get(), nullptr, &error)) {
+                return failure(error, "changing a secret");
+            }
+        }
+        if (changes.label) {
+            if (!secret_item_set_label_sync(item.get(), changes.label->toUtf8().constData(), nullptr,
+                                            &error)) {
+                return failure(error, "changing a label");
+            }
+        }
+        if (changes.generic) {
+            // Attributes are replaced as a whole: carry over the ones that stay.
+            Attributes current(secret_item_get_attributes(item.get()));
+            Attributes replacement = identity(service, account);
+            put(replacement.get(), kGeneric, encodedGeneric(*changes.generic));
+            bool present = false;
+            const QByteArray accessible = attribute(current.get(), kAccessible, present);
+            if (present) put(replacement.get(), kAccessible, accessible);
+            if (!secret_item_set_attributes_sync(item.get(), schema(), replacement.get(), nullptr, &error)) {
+                return failure(error, "changing attributes");
+            }
+        }
+    }
+    return errSecSuccess;
+}
+
+OSStatus SecretServiceKeychain::remove(const QString& service, const QString& account) {
+    if (!holdable(service) || !holdable(account)) return errSecParam;
+    GRef<SecretService> connection;
+    if (OSStatus status = connect(connection)) return status;
+
+    Attributes attributes = identity(service, account);
+    Matches matches;
+    if (OSStatus status = find(connection.get(), attributes.get(), true, false, matches)) return status;
+    if (!matches.locked.empty()) return lockedStatus(true);
+    if (matches.unlocked.empty()) return errSecItemNotFound;
+    for (const auto& item : matches.unlocked) {
+        GError* error = nullptr;
+        if (!secret_item_delete_sync(item.get(), nullptr, &error)) return failure(error, "deleting an item");
+    }
+    return errSecSuccess;
+}
+
+KeychainListResult SecretServiceKeychain::list(const QString& service, bool withData,
+                                               KeychainInteraction interaction) {
+    if (!holdable(service)) return {errSecParam, {}};
+    const bool interactive = interaction == KeychainInteraction::allowed;
+    GRef<SecretService> connection;
+    if (OSStatus status = connect(connection)) return {status, {}};
+
+    Attributes attributes = newAttributes();
+    put(attributes.get(), kService, service.toUtf8());
+    Matches matches;
+    if (OSStatus status = find(connection.get(), attributes.get(), interactive, withData, matches)) {
+        return {status, {}};
+    }
+    if (!matches.locked.empty()) return {lockedStatus(interactive), {}};
+    if (matches.unlocked.empty()) return {errSecItemNotFound, {}};
+    KeychainListResult result;
+    for (const auto& secretItem : matches.unlocked) {
+        KeychainItem item;
+        if (OSStatus status = toItem(secretItem.get(), withData, item)) return {status, {}};
+        result.items.append(std::move(item));
+    }
+    return result;
+}
+
+Keychain& systemKeychain() {
+    static SecretServiceKeychain keychain;
+    return keychain;
+}
+
+}  // namespace quenmar::platform

@@ -1,0 +1,267 @@
+// The keychain and the stores over the session's real Secret Service. Runs inside the headless session
+// (scripts/headless-session.sh), whose keyring is a scratch one unlocked with the password "ci-keyring".
+
+#include "app/config/KeychainAPIKeyStore.h"
+#include "app/config/KeychainConnectionSecretStore.h"
+#include "app/config/KeychainEmbeddingKeyStore.h"
+#include "platform/Keychain.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The Secret Service's secret struct (oayays), as the keyring's unlock call takes it.
+struct DBusSecret {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusSecret& secret) {
+    argument.beginStructure();
+    argument << secret.session << secret.parameters << secret.value << secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusSecret& secret) {
+    argument.beginStructure();
+    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(DBusSecret)
+
+namespace quenmar {
+namespace {
+
+using namespace platform;
+
+const QString kSecrets = QStringLiteral("org.freedesktop.secrets");
+const QString kSecretsPath = QStringLiteral("/org/freedesktop/secrets");
+const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
+
+QDBusMessage callSecrets(const QString& interface, const QString& method, const QVariantList& arguments) {
+    QDBusMessage message = QDBusMessage::createMethodCall(kSecrets, kSecretsPath, interface, method);
+    message.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(message);
+}
+
+QString defaultCollection() {
+    const QDBusMessage reply =
+        callSecrets(kServiceInterface, QStringLiteral("ReadAlias"), {QStringLiteral("default")});
+    if (reply.type() != QDBusMessage::ReplyMessage) return {};
+    return reply.arguments().value(0).value<QDBusObjectPath>().path();
+}
+
+bool lockCollection(const QString& path) {
+    const QDBusMessage reply =
+        callSecrets(kServiceInterface, QStringLiteral("Lock"),
+                    {QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(path)})});
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+// Unlocks without a prompt through the keyring daemon's own interface, with the session's password.
+bool unlockCollection(const QString& path) {
+    qDBusRegisterMetaType<DBusSecret>();
+    const QDBusMessage session =
+        callSecrets(kServiceInterface, QStringLiteral("OpenSession"),
+                    {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+    if (session.type() != QDBusMessage::ReplyMessage) return false;
+    const QString password = qEnvironmentVariable("HS_KEYRING_PASSWORD", QStringLiteral("ci-keyring"));
+    const DBusSecret secret{session.arguments().value(1).value<QDBusObjectPath>(),
+                            {},
+                            password.toUtf8(),
+                            QStringLiteral("text/plain")};
+    const QDBusMessage reply =
+        callSecrets(QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+                    QStringLiteral("UnlockWithMasterPassword"),
+                    {QVariant::fromValue(QDBusObjectPath(path)), QVariant::fromValue(secret)});
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+class KeychainDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The stores use the application's own services: never run them against a user's real keyring.
+        if (!qEnvironmentVariableIsSet("HS_DIR"))
+            GTEST_SKIP() << "needs the headless session's scratch keyring";
+        collection_ = defaultCollection();
+        ASSERT_FALSE(collection_.isEmpty()) << "no default Secret Service collection";
+    }
+
+    void TearDown() override {
+        if (locked_) {
+            EXPECT_TRUE(unlockCollection(collection_));
+        }
+    }
+
+    void lock() {
+        ASSERT_TRUE(lockCollection(collection_));
+        locked_ = true;
+    }
+
+    void unlock() {
+        ASSERT_TRUE(unlockCollection(collection_));
+        locked_ = false;
+    }
+
+    Keychain& keychain = systemKeychain();
+    const QString service =
+        QStringLiteral("com.quenmar.app.desktop-test.%1").arg(QCoreApplication::applicationPid());
+    QString collection_;
+    bool locked_ = false;
+};
+
+TEST_F(KeychainDesktopTest, EveryOperationRoundTrips) {
+    const QByteArray binary("\x00\xff\xfe secret\n", 10);
+    const QByteArray generic("\x01{\"json\":true}\x00", 15);
+    KeychainItem item;
+    item.service = service;
+    item.account = QStringLiteral("pg/prod \u00e9");
+    item.label = QStringLiteral("Quenmar \u2014 pg/prod \u00e9");
+    item.generic = generic;
+    item.accessibility = KeychainAccessibility::afterFirstUnlockThisDeviceOnly;
+    item.data = binary;
+
+    EXPECT_EQ(keychain.copy(service, item.account, true, KeychainInteraction::notAllowed).status,
+              errSecItemNotFound);
+    EXPECT_EQ(keychain.list(service, false, KeychainInteraction::notAllowed).status, errSecItemNotFound);
+    ASSERT_EQ(keychain.add(item), errSecSuccess);
+    EXPECT_EQ(keychain.add(item), errSecDuplicateItem);
+
+    auto copied = keychain.copy(service, item.account, true, KeychainInteraction::notAllowed);
+    ASSERT_EQ(copied.status, errSecSuccess);
+    EXPECT_EQ(copied.item->service, service);
+    EXPECT_EQ(copied.item->account, item.account);
+    EXPECT_EQ(copied.item->label, item.label);
+    EXPECT_EQ(copied.item->generic, generic);
+    EXPECT_EQ(copied.item->accessibility, KeychainAccessibility::afterFirstUnlockThisDeviceOnly);
+    EXPECT_EQ(copied.item->data, binary);
+    EXPECT_EQ(keychain.copy(service, item.account, false, KeychainInteraction::allowed).item->data,
+              std::nullopt);
+
+    // A second item without label, generic attribute or accessibility.
+    KeychainItem plain;
+    plain.service = service;
+    plain.account = QStringLiteral("plain");
+    plain.data = QByteArray();
+    ASSERT_EQ(keychain.add(plain), errSecSuccess);
+    copied = keychain.copy(service, plain.account, true, KeychainInteraction::notAllowed);
+    ASSERT_EQ(copied.status, errSecSuccess);
+    EXPECT_EQ(copied.item->data, QByteArray());
+    EXPECT_EQ(copied.item->generic, std::nullopt);
+    EXPECT_EQ(copied.item->accessibility, std::nullopt);
+
+    ASSERT_EQ(
+        keychain.update(service, item.account,
+                        KeychainChanges{QByteArray("new"), QStringLiteral("relabelled"), QByteArray("g2")}),
+        errSecSuccess);
+    copied = keychain.copy(service, item.account, true, KeychainInteraction::notAllowed);
+    ASSERT_EQ(copied.status, errSecSuccess);
+    EXPECT_EQ(copied.item->data, QByteArray("new"));
+    EXPECT_EQ(copied.item->label, QStringLiteral("relabelled"));
+    EXPECT_EQ(copied.item->generic, QByteArray("g2"));
+    EXPECT_EQ(copied.item->accessibility, KeychainAccessibility::afterFirstUnlockThisDeviceOnly);
+    // An update of the data alone leaves the rest.
+    ASSERT_EQ(keychain.update(service, item.account, KeychainChanges{QByteArray("newer"), {}, {}}),
+              errSecSuccess);
+    copied = keychain.copy(service, item.account, true, KeychainInteraction::notAllowed);
+    EXPECT_EQ(copied.item->label, QStringLiteral("relabelled"));
+    EXPECT_EQ(copied.item->generic, QByteArray("g2"));
+    EXPECT_EQ(keychain.update(service, QStringLiteral("absent"), KeychainChanges{QByteArray("x"), {}, {}}),
+              errSecItemNotFound);
+
+    const auto listed = keychain.list(service, true, KeychainInteraction::notAllowed);
+    ASSERT_EQ(listed.status, errSecSuccess);
+    ASSERT_EQ(listed.items.size(), 2);
+    QMap<QString, QByteArray> byAccount;
+    for (const auto& entry : listed.items) byAccount.insert(entry.account, entry.data.value_or("-"));
+    EXPECT_EQ(byAccount.value(item.account), QByteArray("newer"));
+    EXPECT_EQ(byAccount.value(plain.account), QByteArray());
+
+    EXPECT_EQ(keychain.remove(service, item.account), errSecSuccess);
+    EXPECT_EQ(keychain.remove(service, item.account), errSecItemNotFound);
+    EXPECT_EQ(keychain.remove(service, plain.account), errSecSuccess);
+    EXPECT_EQ(keychain.list(service, true, KeychainInteraction::allowed).status, errSecItemNotFound);
+    EXPECT_EQ(keychain.copy(service, QString::fromUtf8("nul\0inside", 10), true, KeychainInteraction::allowed)
+                  .status,
+              errSecParam);
+}
+
+TEST_F(KeychainDesktopTest, StoresRoundTripThroughTheKeyring) {
+    const QString account = QStringLiteral("pg/desktop-test-%1").arg(QCoreApplication::applicationPid());
+    {
+        KeychainConnectionSecretStore store;
+        ASSERT_TRUE(store.save(QStringLiteral("pw \u00e9"), account));
+        ASSERT_TRUE(store.save(QStringLiteral("pw 2"), account));
+    }
+    {
+        KeychainConnectionSecretStore store;  // a fresh cache reads the keyring
+        EXPECT_EQ(*store.load(account), std::optional<QString>(QStringLiteral("pw 2")));
+        const auto all = store.all();
+        ASSERT_TRUE(all);
+        EXPECT_EQ(all->value(account), QStringLiteral("pw 2"));
+        const auto item = keychain.copy(QStringLiteral("com.quenmar.app.connection"), account, false,
+                                        KeychainInteraction::allowed);
+        ASSERT_EQ(item.status, errSecSuccess);
+        EXPECT_EQ(item.item->label, QStringLiteral("Quenmar \u2014 ") + account);
+        ASSERT_TRUE(store.remove(account));
+        ASSERT_TRUE(store.remove(account));
+        EXPECT_EQ(*KeychainConnectionSecretStore().load(account), std::nullopt);
+    }
+
+    const auto apiKey = KeychainAPIKeyStore().load(AIProvider::anthropic);
+    ASSERT_TRUE(apiKey);
+    ASSERT_EQ(*apiKey, std::nullopt) << "the scratch keyring already holds an Anthropic key";
+    ASSERT_TRUE(KeychainAPIKeyStore().save(QStringLiteral(" sk-ant \n"), AIProvider::anthropic));
+    EXPECT_EQ(*KeychainAPIKeyStore().load(AIProvider::anthropic),
+              std::optional<QString>(QStringLiteral("sk-ant")));
+    EXPECT_EQ(keychain.remove(QStringLiteral("com.quenmar.app.api-auth"), QStringLiteral("anthropic")),
+              errSecSuccess);
+
+    KeychainEmbeddingKeyStore embedding(service, QStringLiteral("metric-embedding"));
+    ASSERT_TRUE(embedding.save(QStringLiteral(" emb ")));
+    EXPECT_EQ(*embedding.load(), std::optional<QString>(QStringLiteral("emb")));
+    ASSERT_TRUE(embedding.save(QString()));
+    EXPECT_EQ(*embedding.load(), std::nullopt);
+    EXPECT_TRUE(embedding.remove());
+}
+
+TEST_F(KeychainDesktopTest, LockedCollectionRefusesReadsWithoutInteraction) {
+    KeychainItem item;
+    item.service = service;
+    item.account = QStringLiteral("splunksession/prod");
+    item.data = QByteArray("session");
+    ASSERT_EQ(keychain.add(item), errSecSuccess);
+
+    lock();
+    EXPECT_EQ(keychain.copy(service, item.account, true, KeychainInteraction::notAllowed).status,
+              errSecInteractionNotAllowed);
+    // Not "not found": a locked collection may hold the item.
+    EXPECT_EQ(keychain.copy(service, QStringLiteral("absent"), true, KeychainInteraction::notAllowed).status,
+              errSecInteractionNotAllowed);
+    EXPECT_EQ(keychain.list(service, false, KeychainInteraction::notAllowed).status,
+              errSecInteractionNotAllowed);
+    unlock();
+
+    const auto copied = keychain.copy(service, item.account, true, KeychainInteraction::notAllowed);
+    ASSERT_EQ(copied.status, errSecSuccess);
+    EXPECT_EQ(copied.item->data, QByteArray("session"));
+    EXPECT_EQ(keychain.remove(service, item.account), errSecSuccess);
+}
+
+}  // namespace
+}  // namespace quenmar

@@ -1,0 +1,397 @@
+#include "app/config/ModelDiscovery.h"
+#include "app/config/ModelDiscoveryFetch.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace quenmar {
+namespace {
+
+AppConfiguration configuration(AIProvider provider, const QString& endpoint) {
+    AppConfiguration value;
+    value.provider = provider;
+    value.ollamaURL = endpoint;
+    return value;
+}
+
+TEST(ModelDiscoveryError, Messages) {
+    EXPECT_EQ(ModelDiscoveryError::unsuccessfulResponse(404).message(),
+              QStringLiteral("The model-list endpoint returned HTTP 404."));
+    EXPECT_EQ(ModelDiscoveryError::invalidEndpoint().message(),
+              QStringLiteral("Could not derive a model-list endpoint from the provider endpoint."));
+    EXPECT_EQ(ModelDiscoveryError::invalidResponse().message(),
+              QStringLiteral("The model-list endpoint returned an invalid response."));
+    EXPECT_EQ(
+        ModelDiscoveryError::noModels().message(),
+        QStringLiteral("Connected successfully, but the endpoint returned no models. You can still enter a "
+                       "model name manually."));
+    EXPECT_EQ(message(ModelDiscoveryRequestError(APIKeyStoreError::missing())),
+              QStringLiteral("Enter an API key before enabling authentication."));
+}
+
+TEST(ModelDiscoveryEndpoint, DerivesTheListURLFromTheProviderEndpoint) {
+    struct Case {
+        AIProvider provider;
+        const char* endpoint;
+        const char* list;
+    };
+    const Case cases[] = {
+        {AIProvider::ollama, "http://127.0.0.1:11434/api/chat", "http://127.0.0.1:11434/api/tags"},
+        {AIProvider::ollama, "http://127.0.0.1:11434/api/generate", "http://127.0.0.1:11434/api/tags"},
+        {AIProvider::ollama, "http://127.0.0.1:11434/api", "http://127.0.0.1:11434/api/tags"},
+        {AIProvider::ollama, "http://127.0.0.1:11434", "http://127.0.0.1:11434/api/tags"},
+        {AIProvider::ollama, "http://127.0.0.1:11434/", "http://127.0.0.1:11434/api/tags"},
+        {AIProvider::ollama, "http://127.0.0.1:11434/api/tags", "http://127.0.0.1:11434/api/tags"},
+        {AIProvider::ollama, "http://gpu.lan:11434//ollama///api/chat/",
+         "http://gpu.lan:11434/ollama/api/tags"},
+        {AIProvider::openAI, "https://api.openai.com/v1/chat/completions",
+         "https://api.openai.com/v1/models"},
+        {AIProvider::openAI, "https://api.openai.com/v1/responses", "https://api.openai.com/v1/models"},
+        {AIProvider::openAI, "https://az.example.com/openai/deployments/x/chat/completions",
+         "https://az.example.com/openai/deployments/x/models"},
+        {AIProvider::openAI, "https://api.openai.com", "https://api.openai.com/v1/models"},
+        {AIProvider::openAI, "https://h/v1/Chat", "https://h/v1/Chat/models"},
+        {AIProvider::openAI, "https://h/v1/models", "https://h/v1/models"},
+        {AIProvider::openAI, "https://h/chat/invoke/messages", "https://h/v1/models"},
+        {AIProvider::anthropic, "https://api.anthropic.com/v1/messages",
+         "https://api.anthropic.com/v1/models"},
+        {AIProvider::openAI, "https://user:pa%20ss@h:8443/v1/chat/completions?api-version=2024#frag",
+         "https://user:pa%20ss@h:8443/v1/models"},
+        {AIProvider::openAI, "https://h/my%20models/v1/chat", "https://h/my%20models/v1/models"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.endpoint);
+        const auto url = ModelDiscovery::endpoint(configuration(c.provider, c.endpoint));
+        ASSERT_TRUE(url);
+        EXPECT_EQ(url->toString(QUrl::FullyEncoded), QString::fromUtf8(c.list));
+    }
+}
+
+TEST(ModelDiscoveryEndpoint, EndpointsWithoutSchemeOrHostAreRefused) {
+    for (const char* endpoint : {"localhost:11434", "127.0.0.1:11434", "", "just words", "http://",
+                                 "/api/chat", "http://exa mple.com/api"}) {
+        SCOPED_TRACE(endpoint);
+        for (AIProvider provider : kAllAIProviders) {
+            const auto url = ModelDiscovery::endpoint(configuration(provider, endpoint));
+            ASSERT_FALSE(url);
+            EXPECT_EQ(url.error(), ModelDiscoveryError::invalidEndpoint());
+        }
+        const auto running = ModelDiscovery::runningEndpoint(configuration(AIProvider::ollama, endpoint));
+        ASSERT_FALSE(running);
+        EXPECT_EQ(running.error(), ModelDiscoveryError::invalidEndpoint());
+    }
+}
+
+TEST(ModelDiscoveryEndpoint, RunningModelsOnlyForOllama) {
+    const auto running =
+        ModelDiscovery::runningEndpoint(configuration(AIProvider::ollama, "http://h:11434/api/chat?x#y"));
+    ASSERT_TRUE(running && running->has_value());
+    EXPECT_EQ((*running)->toString(), QStringLiteral("http://h:11434/api/ps"));
+    for (AIProvider provider : {AIProvider::openAI, AIProvider::anthropic}) {
+        const auto none = ModelDiscovery::runningEndpoint(configuration(provider, "https://h/v1/chat"));
+        ASSERT_TRUE(none);
+        EXPECT_EQ(*none, std::nullopt);
+    }
+}
+
+TEST(ModelDiscoveryRequest, CarriesTheProvidersHeadersAndTheTimeout) {
+    struct Case {
+        const char* name;
+        AIProvider provider;
+        std::optional<QString> key;
+        std::optional<QString> workspace;
+        QList<QPair<QByteArray, QByteArray>> headers;
+    };
+    const Case cases[] = {
+        {"openai without key", AIProvider::openAI, std::nullopt, std::nullopt, {}},
+        {"openai with key",
+         AIProvider::openAI,
+         QStringLiteral("sk-1"),
+         std::nullopt,
+         {{"Authorization", "Bearer sk-1"}}},
+        {"ollama with empty key",
+         AIProvider::ollama,
+         QString(),
+         std::nullopt,
+         {{"Authorization", "Bearer "}}},
+        {"ollama ignores the workspace", AIProvider::ollama, std::nullopt, QStringLiteral("wrkspc_1"), {}},
+        {"anthropic",
+         AIProvider::anthropic,
+         QStringLiteral("sk-ant"),
+         std::nullopt,
+         {{"x-api-key", "sk-ant"}, {"anthropic-version", "2023-06-01"}}},
+        {"anthropic with workspace",
+         AIProvider::anthropic,
+         QStringLiteral("sk-ant"),
+         QStringLiteral("wrkspc_9"),
+         {{"x-api-key", "sk-ant"},
+          {"anthropic-version", "2023-06-01"},
+          {"anthropic-workspace-id", "wrkspc_9"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppConfiguration config = configuration(c.provider, "https://h:8443/v1/chat");
+        config.timeoutMilliseconds = 45000;
+        config.anthropicWorkspaceID = c.workspace;
+        const auto request = ModelDiscovery::request(config, c.key);
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->url(), *ModelDiscovery::endpoint(config));
+        EXPECT_EQ(request->transferTimeout(), 45000);
+        QList<QPair<QByteArray, QByteArray>> headers;
+        for (const QByteArray& name : request->rawHeaderList())
+            headers.append({name, request->rawHeader(name)});
+        EXPECT_EQ(headers, c.headers);
+    }
+}
+
+TEST(ModelDiscoveryRequest, RefusesWhatCannotBeSent) {
+    AppConfiguration anthropic =
+        configuration(AIProvider::anthropic, "https://api.anthropic.com/v1/messages");
+    auto request = ModelDiscovery::request(anthropic, std::nullopt);
+    ASSERT_FALSE(request);
+    EXPECT_EQ(request.error(), ModelDiscoveryRequestError(APIKeyStoreError::missing()));
+
+    // A line break in a header value would start a header of its own.
+    request = ModelDiscovery::request(configuration(AIProvider::openAI, "https://h/v1"),
+                                      QStringLiteral("sk\r\nX-Injected: 1"));
+    ASSERT_FALSE(request);
+    EXPECT_EQ(request.error(), ModelDiscoveryRequestError(APIKeyStoreError::missing()));
+    anthropic.anthropicWorkspaceID = QStringLiteral("wrkspc_1\nX-Injected: 1");
+    request = ModelDiscovery::request(anthropic, QStringLiteral("sk-ant"));
+    ASSERT_FALSE(request);
+    EXPECT_EQ(request.error(), ModelDiscoveryRequestError(ModelDiscoveryError::invalidEndpoint()));
+
+    request =
+        ModelDiscovery::request(configuration(AIProvider::openAI, "localhost:8080"), QStringLiteral("k"));
+    ASSERT_FALSE(request);
+    EXPECT_EQ(request.error(), ModelDiscoveryRequestError(ModelDiscoveryError::invalidEndpoint()));
+}
+
+TEST(ModelDiscoveryModels, NamesAreTrimmedDeduplicatedAndSortedNumerically) {
+    struct Case {
+        const char* name;
+        AIProvider provider;
+        const char* body;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"ollama",
+         AIProvider::ollama,
+         R"({"models":[{"name":"model10"},{"name":"model2"},{"name":" model2 "},{"name":"  "},{"name":"model10"}]})",
+         {"model2", "model10"}},
+        {"name before model",
+         AIProvider::ollama,
+         R"({"models":[{"model":"b:latest"},{"name":"a:7b","model":"ignored"},{"name":" ","model":"dropped"},
+                       {"name":null,"model":"c"},{},{"size":5}],"extra":true})",
+         {"a:7b", "b:latest", "c"}},
+        {"case only differs: reply order kept",
+         AIProvider::ollama,
+         R"({"models":[{"name":"Llama"},{"name":"alpha"},{"name":"llama"},{"name":"Beta"}]})",
+         {"alpha", "Beta", "Llama", "llama"}},
+        {"digit runs",
+         AIProvider::ollama,
+         R"({"models":[{"name":"qwen2.5:14b"},{"name":"qwen2.5:7b"},{"name":"qwen2.5:1.5b"},{"name":"qwen2:72b"}]})",
+         {"qwen2:72b", "qwen2.5:1.5b", "qwen2.5:7b", "qwen2.5:14b"}},
+        {"cloud",
+         AIProvider::openAI,
+         R"({"object":"list","data":[{"id":"o1"},{"id":"gpt-4o"},{"id":"gpt-4"},{"id":"\n"}]})",
+         {"gpt-4", "gpt-4o", "o1"}},
+        {"anthropic",
+         AIProvider::anthropic,
+         R"({"data":[{"id":"claude-3-5-haiku","type":"model"},{"id":"claude-3-haiku"}],"has_more":false})",
+         {"claude-3-5-haiku", "claude-3-haiku"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto names = ModelDiscovery::models(QByteArray(c.body), c.provider);
+        ASSERT_TRUE(names) << qPrintable(names.error().message());
+        EXPECT_EQ(*names, c.expected);
+    }
+}
+
+TEST(ModelDiscoveryModels, UnreadableRepliesAndEmptyLists) {
+    struct Case {
+        AIProvider provider;
+        const char* body;
+        ModelDiscoveryError error;
+    };
+    const Case cases[] = {
+        {AIProvider::ollama, R"({"models":[]})", ModelDiscoveryError::noModels()},
+        {AIProvider::ollama, R"({"models":[{"name":" "},{"model":"\t"},{}]})",
+         ModelDiscoveryError::noModels()},
+        {AIProvider::openAI, R"({"data":[]})", ModelDiscoveryError::noModels()},
+        {AIProvider::ollama, R"({"data":[{"id":"x"}]})", ModelDiscoveryError::invalidResponse()},
+        {AIProvider::ollama, R"({"models":{"name":"x"}})", ModelDiscoveryError::invalidResponse()},
+        {AIProvider::ollama, R"({"models":["x"]})", ModelDiscoveryError::invalidResponse()},
+        {AIProvider::ollama, R"({"models":[{"name":7}]})", ModelDiscoveryError::invalidResponse()},
+        {AIProvider::ollama, R"({"models":[{"name":"a","model":7}]})",
+         ModelDiscoveryError::invalidResponse()},
+        {AIProvider::ollama, R"({"models":null})", ModelDiscoveryError::invalidResponse()},
+        {AIProvider::ollama, R"([{"name":"x"}])", ModelDiscoveryError::invalidResponse()},
+        {AIProvider::ollama, "<html>Not here</html>", ModelDiscoveryError::invalidResponse()},
+        {AIProvider::ollama, "", ModelDiscoveryError::invalidResponse()},
+        {AIProvider::openAI, R"({"data":[{"id":"a"},{"name":"b"}]})", ModelDiscoveryError::invalidResponse()},
+        {AIProvider::openAI, R"({"data":[{"id":null}]})", ModelDiscoveryError::invalidResponse()},
+        {AIProvider::anthropic, R"({"models":[{"name":"x"}]})", ModelDiscoveryError::invalidResponse()},
+        {AIProvider::openAI, "{\"data\":[{\"id\":\"\xff\"}]}", ModelDiscoveryError::invalidResponse()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const auto names = ModelDiscovery::models(QByteArray(c.body), c.provider);
+        ASSERT_FALSE(names);
+        EXPECT_EQ(names.error(), c.error);
+    }
+}
+
+// A one-connection HTTP server on 127.0.0.1 that records the request and answers with a fixed reply, or
+// stays silent when it has none.
+class LocalServer {
+public:
+    explicit LocalServer(std::optional<QByteArray> reply) : reply_(std::move(reply)) {
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    request_ += socket->readAll();
+                    if (!reply_ || !request_.contains("\r\n\r\n")) return;
+                    socket->write(*reply_);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+
+    QUrl url(const QString& path) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+    }
+    QByteArray request() const { return request_; }
+
+private:
+    QTcpServer server_;
+    std::optional<QByteArray> reply_;
+    QByteArray request_;
+};
+
+QByteArray httpReply(int status, const QByteArray& body) {
+    return "HTTP/1.1 " + QByteArray::number(status) +
+           " Status\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+class ModelDiscoveryFetchTest : public ::testing::Test {
+protected:
+    // Runs one fetch to its end; fails the test when no completion comes within the guard time.
+    Result<QStringList, ModelListFetchError> fetch(const QNetworkRequest& request, AIProvider provider) {
+        std::optional<Result<QStringList, ModelListFetchError>> result;
+        QEventLoop loop;
+        ModelDiscoveryFetch::fetch(network, request, provider, &context, [&](auto outcome) {
+            result.emplace(std::move(outcome));
+            loop.quit();
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        if (!result) loop.exec();
+        if (!result) {
+            ADD_FAILURE() << "no completion";
+            return ModelListFetchError{std::nullopt, QStringLiteral("no completion")};
+        }
+        return std::move(*result);
+    }
+
+    QNetworkAccessManager network;
+    QObject context;
+};
+
+TEST_F(ModelDiscoveryFetchTest, SendsTheBuiltRequestAndDecodesTheReply) {
+    LocalServer server(httpReply(200, R"({"models":[{"name":"model10"},{"name":"model2"}]})"));
+    AppConfiguration config =
+        configuration(AIProvider::ollama, server.url("/api/chat?stream=true").toString());
+    const auto request = ModelDiscovery::request(config, QStringLiteral("local-key"));
+    ASSERT_TRUE(request);
+    const auto names = fetch(*request, AIProvider::ollama);
+    ASSERT_TRUE(names) << qPrintable(names.error().message());
+    EXPECT_EQ(*names, (QStringList{"model2", "model10"}));
+    EXPECT_TRUE(server.request().startsWith("GET /api/tags HTTP/1.1\r\n"));
+    EXPECT_TRUE(server.request().contains("\r\nAuthorization: Bearer local-key\r\n"));
+}
+
+TEST_F(ModelDiscoveryFetchTest, StatusAndBodyFailures) {
+    struct Case {
+        int status;
+        QByteArray body;
+        ModelDiscoveryError error;
+    };
+    const Case cases[] = {
+        {404, "404 page not found", ModelDiscoveryError::unsuccessfulResponse(404)},
+        {500, R"({"models":[{"name":"x"}]})", ModelDiscoveryError::unsuccessfulResponse(500)},
+        {200, "<html></html>", ModelDiscoveryError::invalidResponse()},
+        {200, R"({"models":[]})", ModelDiscoveryError::noModels()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        LocalServer server(httpReply(c.status, c.body));
+        const auto names = fetch(QNetworkRequest(server.url("/api/tags")), AIProvider::ollama);
+        ASSERT_FALSE(names);
+        EXPECT_EQ(names.error(), (ModelListFetchError{c.error, {}}));
+    }
+}
+
+TEST_F(ModelDiscoveryFetchTest, SilentServerEndsWithATimeOut) {
+    LocalServer server(std::nullopt);
+    AppConfiguration config = configuration(AIProvider::ollama, server.url("/api").toString());
+    config.timeoutMilliseconds = 300;
+    const auto request = ModelDiscovery::request(config, std::nullopt);
+    ASSERT_TRUE(request);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto names = fetch(*request, AIProvider::ollama);
+    ASSERT_FALSE(names);
+    EXPECT_EQ(names.error().message(), QStringLiteral("The request timed out."));
+    EXPECT_EQ(names.error().discovery, std::nullopt);
+    EXPECT_GE(elapsed.elapsed(), 250);
+    EXPECT_FALSE(server.request().isEmpty());
+}
+
+TEST_F(ModelDiscoveryFetchTest, TransferFailuresAndOtherSchemes) {
+    QUrl closed;
+    {
+        LocalServer server(std::nullopt);
+        closed = server.url("/api/tags");
+    }
+    auto names = fetch(QNetworkRequest(closed), AIProvider::ollama);
+    ASSERT_FALSE(names);
+    EXPECT_EQ(names.error().discovery, std::nullopt);
+    EXPECT_FALSE(names.error().transferFailure.isEmpty());
+
+    // Nothing but HTTP is sent: a file is no model list.
+    names = fetch(QNetworkRequest(QUrl(QStringLiteral("file:///etc/hostname"))), AIProvider::ollama);
+    ASSERT_FALSE(names);
+    EXPECT_EQ(names.error(), (ModelListFetchError{ModelDiscoveryError::invalidResponse(), {}}));
+}
+
+TEST_F(ModelDiscoveryFetchTest, DestroyedContextCancelsTheTransferAndTheCompletion) {
+    LocalServer server(std::nullopt);
+    auto owner = std::make_unique<QObject>();
+    bool called = false;
+    QNetworkRequest request(server.url("/api/tags"));
+    request.setTransferTimeout(200);
+    ModelDiscoveryFetch::fetch(network, request, AIProvider::ollama, owner.get(),
+                               [&](auto) { called = true; });
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, [&] { owner.reset(); });
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(network.findChildren<QNetworkReply*>().isEmpty());
+}
+
+}  // namespace
+}  // namespace quenmar
