@@ -57,7 +57,7 @@ double bareStart(const QByteArray& program) {
 }
 
 double gatewayRequest(const std::shared_ptr<RewriteRunner>& runner) {
-    using Result = EngineResult<QString, RewriteRunnerError>;
+    using Result = Result<QString, RewriteRunnerError>;
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
@@ -76,7 +76,7 @@ double gatewayRequest(const std::shared_ptr<RewriteRunner>& runner) {
             return document.object().value(QStringLiteral("replacementText")).toString();
         },
         [&](Result result) {
-            if (!result.ok())
+            if (!result.has_value())
                 std::fprintf(stderr, "request failed: %s\n", qPrintable(result.error().description()));
             std::lock_guard guard(mutex);
             finished = true;

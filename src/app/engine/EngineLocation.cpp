@@ -35,7 +35,7 @@ std::optional<QString> EngineLocation::packagedEngineExecutable() const {
     return std::nullopt;
 }
 
-EngineResult<RewriteCommand, RewriteRunnerError> EngineLocation::command(const QStringList& arguments) const {
+Result<RewriteCommand, RewriteRunnerError> EngineLocation::command(const QStringList& arguments) const {
     if (const auto packaged = packagedEngineExecutable()) {
         return RewriteCommand{*packaged, arguments, projectRoot};
     }

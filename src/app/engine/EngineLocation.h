@@ -3,7 +3,7 @@
 // Where the engine is: the packaged executable next to the program, or in development the script
 // "src/cli.js" under the project root, run with node.
 
-#include "app/engine/EngineResult.h"
+#include "app/config/Result.h"
 #include "app/engine/RewriteCommand.h"
 #include "app/engine/RewriteRunnerError.h"
 
@@ -34,7 +34,7 @@ struct EngineLocation {
 
     // The command of one request; invalidProjectRoot when neither the packaged engine nor the development
     // script is there.
-    EngineResult<RewriteCommand, RewriteRunnerError> command(const QStringList& arguments) const;
+    Result<RewriteCommand, RewriteRunnerError> command(const QStringList& arguments) const;
 };
 
 }  // namespace quenmar

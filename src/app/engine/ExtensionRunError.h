@@ -1,14 +1,16 @@
 #pragma once
 
 // What an extension run can fail with: the engine's own failure (PostgresExtensionError), or an error
-// from before the engine ran, passed on as it is (no engine found, the process could not be started or
-// fed its input).
+// from before the engine ran, passed on as it is (no engine found, a required API key missing, the process
+// could not be started or fed its input).
 
+#include "app/config/APIKeyStoreError.h"
 #include "app/engine/RewriteRunnerError.h"
 #include "app/extensions/core/PostgresExtensionError.h"
 
 #include <QString>
 
+#include <type_traits>
 #include <variant>
 
 namespace quenmar {
@@ -22,15 +24,25 @@ struct EngineProcessError {
 
 class ExtensionRunError {
 public:
-    using Variant = std::variant<PostgresExtensionError, RewriteRunnerError, EngineProcessError>;
+    using Variant =
+        std::variant<PostgresExtensionError, RewriteRunnerError, APIKeyStoreError, EngineProcessError>;
 
     ExtensionRunError(PostgresExtensionError error) : error_(std::move(error)) {}
     ExtensionRunError(RewriteRunnerError error) : error_(std::move(error)) {}
+    ExtensionRunError(APIKeyStoreError error) : error_(std::move(error)) {}
     ExtensionRunError(EngineProcessError error) : error_(std::move(error)) {}
 
     // The text shown to the user.
     QString description() const {
-        return std::visit([](const auto& error) { return error.description(); }, error_);
+        return std::visit(
+            [](const auto& error) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(error)>, APIKeyStoreError>) {
+                    return error.message();
+                } else {
+                    return error.description();
+                }
+            },
+            error_);
     }
 
     // The engine's failure, when that is what this is.
@@ -38,6 +50,7 @@ public:
         return std::get_if<PostgresExtensionError>(&error_);
     }
     const RewriteRunnerError* runnerError() const { return std::get_if<RewriteRunnerError>(&error_); }
+    const APIKeyStoreError* keyStoreError() const { return std::get_if<APIKeyStoreError>(&error_); }
     const Variant& variant() const { return error_; }
 
     bool operator==(const ExtensionRunError&) const = default;

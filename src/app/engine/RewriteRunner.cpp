@@ -3,10 +3,6 @@
 #include "app/engine/EngineQueue.h"
 #include "app/engine/EngineText.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcessEnvironment>
-
 namespace quenmar {
 
 std::shared_ptr<RewriteRunner> RewriteRunner::create(Dependencies dependencies) {
@@ -78,28 +74,7 @@ void RewriteRunner::runOnQueue(std::function<void()> work) {
     EngineQueue::run(std::move(work));
 }
 
-EnvironmentVariables RewriteRunner::configuredEnvironment(bool connectionSecrets,
-                                                          const ConnectionSecrets& extraSecrets) {
-    EnvironmentVariables environment;
-    const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : inherited.keys()) environment.insert(name, inherited.value(name));
-    environment.remove(QStringLiteral("QUENMAR_CONNECTION_SECRETS"));
-    environment.insert(QStringLiteral("QUENMAR_EMBEDDED"), QStringLiteral("1"));
-    if (connectionSecrets && configuration().extensionsEnabled && !extraSecrets.isEmpty()) {
-        QJsonObject secrets;
-        for (auto it = extraSecrets.cbegin(); it != extraSecrets.cend(); ++it)
-            secrets.insert(it.key(), it.value());
-        environment.insert(QStringLiteral("QUENMAR_CONNECTION_SECRETS"),
-                           QString::fromUtf8(QJsonDocument(secrets).toJson(QJsonDocument::Compact)));
-    }
-    return environment;
-}
-
-EnvironmentVariables RewriteRunner::splunkLoginEnvironment(const std::optional<AssistSource>&) {
-    return {};
-}
-
-EngineResult<QByteArray, RewriteRunnerError> RewriteRunner::singleShotBody(const SingleShotRequest& request) {
+Result<QByteArray, RewriteRunnerError> RewriteRunner::singleShotBody(const SingleShotRequest& request) {
     auto command = engineCommand(request.arguments);
     if (!command) return command.error();
 
@@ -107,7 +82,9 @@ EngineResult<QByteArray, RewriteRunnerError> RewriteRunner::singleShotBody(const
     launch.program = command.value().executableURL;
     launch.arguments = command.value().arguments;
     launch.workingDirectory = command.value().workingDirectoryURL;
-    launch.environment = configuredEnvironment(request.connectionSecrets, {});
+    auto environment = configuredEnvironment(request.connectionSecrets, {});
+    if (!environment) return RewriteRunnerError::failed(environment.error().message());
+    launch.environment = std::move(*environment);
     if (request.extraEnvironment) launch.environment.insert(request.extraEnvironment());
     launch.input = request.input ? request.input() : QByteArray();
 

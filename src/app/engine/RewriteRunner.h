@@ -11,10 +11,14 @@
 
 #include "app/assist/core/AnswerDetail.h"
 #include "app/assist/core/AskFileResult.h"
+#include "app/config/APIKeyStoring.h"
 #include "app/config/AppConfiguration.h"
+#include "app/config/ConnectionSecretStoring.h"
 #include "app/config/DocumentSummaryResult.h"
+#include "app/config/EmbeddingKeyStoring.h"
 #include "app/config/EndpointReachability.h"
 #include "app/config/ExtractedDocument.h"
+#include "app/config/Result.h"
 #include "app/config/RewriteMode.h"
 #include "app/conversations/core/AssistProgress.h"
 #include "app/conversations/core/AssistRequest.h"
@@ -26,7 +30,6 @@
 #include "app/engine/DocumentSummaryStyle.h"
 #include "app/engine/EngineLocation.h"
 #include "app/engine/EngineProcess.h"
-#include "app/engine/EngineResult.h"
 #include "app/engine/ExtensionRunError.h"
 #include "app/engine/PlainWebStatus.h"
 #include "app/engine/RewriteCommand.h"
@@ -34,6 +37,7 @@
 #include "app/engine/RewrittenText.h"
 #include "app/engine/TranslationLanguage.h"
 #include "app/extensions/core/AssistSource.h"
+#include "app/extensions/core/SplunkPasswordStoring.h"
 #include "platform/Preferences.h"
 #include "selection/AppSelectionSession.h"
 #include "selection/QuenmarAccessibilityService.h"
@@ -64,6 +68,12 @@ public:
         // The application's preferences (user defaults); not owned, outlives every runner. May be null in
         // tests, which then read every preference as unset.
         platform::Preferences* preferences = nullptr;
+        // The secret stores, shared with every sibling; safe for concurrent use. A missing store reads as
+        // empty.
+        std::shared_ptr<APIKeyStoring> apiKeyStore;
+        std::shared_ptr<SplunkPasswordStoring> splunkPasswords;
+        std::shared_ptr<ConnectionSecretStoring> connectionSecrets;
+        std::shared_ptr<EmbeddingKeyStoring> embeddingKeys;
         // Used by the callers to capture and replace selections; a sibling gets a new one from the factory.
         std::shared_ptr<QuenmarAccessibilityService> accessibility;
         std::function<std::shared_ptr<QuenmarAccessibilityService>()> makeAccessibility;
@@ -80,7 +90,7 @@ public:
     const EngineLocation& location() const { return dependencies_.location; }
 
     // The command of one request from its own argument list.
-    EngineResult<RewriteCommand, RewriteRunnerError> engineCommand(const QStringList& arguments) const {
+    Result<RewriteCommand, RewriteRunnerError> engineCommand(const QStringList& arguments) const {
         return dependencies_.location.command(arguments);
     }
 
@@ -103,11 +113,25 @@ public:
 
     // --- Environment ---------------------------------------------------------------------------------
 
-    // The engine's environment, built just before each launch.
-    EnvironmentVariables configuredEnvironment(bool connectionSecrets, const ConnectionSecrets& extraSecrets);
+    // The engine's environment, built just before each launch from this process's environment, the
+    // settings copy, the stores and two preferences. The stored connection secrets (with the extra ones)
+    // travel only when asked for and extensions are on. Fails when the settings require an API key that
+    // cannot be had.
+    Result<EnvironmentVariables, APIKeyStoreError> configuredEnvironment(
+        bool connectionSecrets, const ConnectionSecrets& extraSecrets);
     // QUENMAR_SPLUNK_PASSWORD and QUENMAR_SPLUNK_LOGIN for an attached Splunk source with a stored sign-in;
     // empty otherwise.
     EnvironmentVariables splunkLoginEnvironment(const std::optional<AssistSource>& source);
+    // The key of the organisation's metric-embedding service, or none.
+    std::optional<QString> embeddingKey(const AppConfiguration& configuration);
+
+    const std::shared_ptr<ConnectionSecretStoring>& connectionSecrets() const {
+        return dependencies_.connectionSecrets;
+    }
+
+    // Read from this process's environment each time.
+    static bool usesMonitoringAgent();
+    static bool usesMySQLMeasurements();
 
     // --- Single-shot frame -----------------------------------------------------------------------------
 
@@ -127,10 +151,9 @@ public:
     // alreadyRunning while another runs; otherwise on the background queue. `decode` turns standard output
     // into the result while the runner is still busy; then the run state is reset and the completion called.
     template <typename T>
-    void runSingleShot(
-        SingleShotRequest request,
-        std::function<EngineResult<T, RewriteRunnerError>(const QByteArray& standardOutput)> decode,
-        std::function<void(EngineResult<T, RewriteRunnerError>)> completion);
+    void runSingleShot(SingleShotRequest request,
+                       std::function<Result<T, RewriteRunnerError>(const QByteArray& standardOutput)> decode,
+                       std::function<void(Result<T, RewriteRunnerError>)> completion);
 
     const std::shared_ptr<QuenmarAccessibilityService>& accessibility() const {
         return dependencies_.accessibility;
@@ -139,28 +162,28 @@ public:
     // --- Rewrite, assist, document summary and chat -----------------------------------------------------
 
     // Rewrites the captured selection and writes the result back through the guarded replacement, while
-    // the runner is still busy. Completes with Done once the document holds the rewritten text; with
+    // the runner is still busy. Completes with success once the document holds the rewritten text; with
     // selectionChanged (carrying the rewritten text) when the selection moved meanwhile.
     void run(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection,
-             std::function<void(EngineResult<Done, RewriteRunnerError>)> completion);
+             std::function<void(Result<void, RewriteRunnerError>)> completion);
     // The same; without write-back it completes with the rewritten text and leaves the document alone.
     void run(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection, bool applyToDocument,
-             std::function<void(EngineResult<RewrittenText, RewriteRunnerError>)> completion);
+             std::function<void(Result<RewrittenText, RewriteRunnerError>)> completion);
 
     // An explain, draft-reply or translate task on a selection.
     void runAssist(AssistTask task, const AssistRequest& request, std::optional<TranslationLanguage> language,
                    AnswerDetail detail,
-                   std::function<void(EngineResult<AssistResult, RewriteRunnerError>)> completion);
+                   std::function<void(Result<AssistResult, RewriteRunnerError>)> completion);
 
     void runDocumentSummary(
         const ExtractedDocument& document, DocumentSummaryStyle style,
-        std::function<void(EngineResult<DocumentSummaryResult, RewriteRunnerError>)> completion);
+        std::function<void(Result<DocumentSummaryResult, RewriteRunnerError>)> completion);
 
     // One question of an Assist conversation. Progress lines go to onProgress (when given) while the engine
     // works, on the background thread, before the completion.
     void runAssistChat(const AssistSession& session, const QString& question, AnswerDetail detail,
                        std::function<void(const AssistProgress&)> onProgress,
-                       std::function<void(EngineResult<AssistAnswer, RewriteRunnerError>)> completion);
+                       std::function<void(Result<AssistAnswer, RewriteRunnerError>)> completion);
 
     // The chat request's standard input.
     static QByteArray assistChatRequestData(const AssistSession& session, const QString& question,
@@ -174,7 +197,7 @@ public:
 
     // --- Extension runs --------------------------------------------------------------------------------
 
-    using ExtensionCompletion = std::function<void(EngineResult<QString, ExtensionRunError>)>;
+    using ExtensionCompletion = std::function<void(Result<QString, ExtensionRunError>)>;
 
     // Runs one engine command and completes with its trimmed standard output. Identical metadata-only
     // reads without input or secrets that are in flight together share one engine process.
@@ -220,13 +243,13 @@ private:
     };
     QueryOutput runQuery(const QStringList& arguments);
 
-    EngineResult<QByteArray, RewriteRunnerError> singleShotBody(const SingleShotRequest& request);
+    Result<QByteArray, RewriteRunnerError> singleShotBody(const SingleShotRequest& request);
     void endRun();
-    EngineResult<QString, ExtensionRunError> startExtension(const QStringList& arguments,
-                                                            const std::optional<QByteArray>& input,
-                                                            const ConnectionSecrets& secrets,
-                                                            bool keepOutputOnFailure, bool includeSecrets);
-    EngineResult<QString, ExtensionRunError> streamExtension(
+    Result<QString, ExtensionRunError> startExtension(const QStringList& arguments,
+                                                      const std::optional<QByteArray>& input,
+                                                      const ConnectionSecrets& secrets,
+                                                      bool keepOutputOnFailure, bool includeSecrets);
+    Result<QString, ExtensionRunError> streamExtension(
         const QStringList& arguments, const std::optional<QByteArray>& input,
         const ConnectionSecrets& secrets, const std::function<void(const QString&)>& onLine,
         const std::function<void(std::shared_ptr<EngineProcess>)>& onStart);
@@ -249,17 +272,17 @@ private:
 template <typename T>
 void RewriteRunner::runSingleShot(
     SingleShotRequest request,
-    std::function<EngineResult<T, RewriteRunnerError>(const QByteArray& standardOutput)> decode,
-    std::function<void(EngineResult<T, RewriteRunnerError>)> completion) {
+    std::function<Result<T, RewriteRunnerError>(const QByteArray& standardOutput)> decode,
+    std::function<void(Result<T, RewriteRunnerError>)> completion) {
     if (!beginRun()) {
         completion(RewriteRunnerError::alreadyRunning());
         return;
     }
     runOnQueue([self = shared_from_this(), request = std::move(request), decode = std::move(decode),
                 completion = std::move(completion)] {
-        EngineResult<QByteArray, RewriteRunnerError> output = self->singleShotBody(request);
-        EngineResult<T, RewriteRunnerError> result =
-            output.ok() ? decode(output.value()) : EngineResult<T, RewriteRunnerError>(output.error());
+        Result<QByteArray, RewriteRunnerError> output = self->singleShotBody(request);
+        Result<T, RewriteRunnerError> result =
+            output.has_value() ? decode(output.value()) : Result<T, RewriteRunnerError>(output.error());
         self->endRun();
         completion(std::move(result));
     });

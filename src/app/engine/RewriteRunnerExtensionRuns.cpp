@@ -64,7 +64,7 @@ RewriteRunner::ExtensionCompletion RewriteRunner::noteChange(const QStringList& 
         ++dataGenerations_[*system];
     }
     return [self = shared_from_this(), system = *system,
-            completion = std::move(completion)](EngineResult<QString, ExtensionRunError> result) {
+            completion = std::move(completion)](Result<QString, ExtensionRunError> result) {
         {
             std::lock_guard guard(self->lock_);
             ++self->dataGenerations_[system];
@@ -89,7 +89,7 @@ void RewriteRunner::runExtension(const QStringList& arguments, std::optional<QBy
             joinedReads_.insert(key, {std::move(completion)});
         }
         runOnQueue([self = shared_from_this(), arguments, keepOutputOnFailure, key] {
-            const EngineResult<QString, ExtensionRunError> result =
+            const Result<QString, ExtensionRunError> result =
                 self->startExtension(arguments, std::nullopt, {}, keepOutputOnFailure, false);
             QList<ExtensionCompletion> waiters;
             {
@@ -107,19 +107,20 @@ void RewriteRunner::runExtension(const QStringList& arguments, std::optional<QBy
     });
 }
 
-EngineResult<QString, ExtensionRunError> RewriteRunner::startExtension(const QStringList& arguments,
-                                                                       const std::optional<QByteArray>& input,
-                                                                       const ConnectionSecrets& secrets,
-                                                                       bool keepOutputOnFailure,
-                                                                       bool includeSecrets) {
+Result<QString, ExtensionRunError> RewriteRunner::startExtension(const QStringList& arguments,
+                                                                 const std::optional<QByteArray>& input,
+                                                                 const ConnectionSecrets& secrets,
+                                                                 bool keepOutputOnFailure,
+                                                                 bool includeSecrets) {
     auto command = engineCommand(arguments);
     if (!command) return ExtensionRunError(command.error());
     // Without stored secrets, extra secrets are not sent either; joined reads have none to send.
-    EnvironmentVariables environment = configuredEnvironment(includeSecrets, secrets);
+    auto environment = configuredEnvironment(includeSecrets, secrets);
+    if (!environment) return ExtensionRunError(environment.error());
 
     QString launchError;
     const auto process =
-        EngineProcess::launch(launchFor(command.value(), std::move(environment), input), &launchError);
+        EngineProcess::launch(launchFor(command.value(), std::move(*environment), input), &launchError);
     if (!process) return ExtensionRunError(EngineProcessError{launchError});
     const EngineProcess::Output output = process->finish();
 
@@ -146,17 +147,18 @@ void RewriteRunner::runExtensionStreaming(const QStringList& arguments, std::opt
     });
 }
 
-EngineResult<QString, ExtensionRunError> RewriteRunner::streamExtension(
+Result<QString, ExtensionRunError> RewriteRunner::streamExtension(
     const QStringList& arguments, const std::optional<QByteArray>& input, const ConnectionSecrets& secrets,
     const std::function<void(const QString&)>& onLine,
     const std::function<void(std::shared_ptr<EngineProcess>)>& onStart) {
     auto command = engineCommand(arguments);
     if (!command) return ExtensionRunError(command.error());
-    EnvironmentVariables environment = configuredEnvironment(true, secrets);
+    auto environment = configuredEnvironment(true, secrets);
+    if (!environment) return ExtensionRunError(environment.error());
 
     QString launchError;
     const auto process =
-        EngineProcess::launch(launchFor(command.value(), std::move(environment), input), &launchError);
+        EngineProcess::launch(launchFor(command.value(), std::move(*environment), input), &launchError);
     if (!process) return ExtensionRunError(EngineProcessError{launchError});
 
     AssistOutputReader reader([&onLine](QByteArrayView line) {

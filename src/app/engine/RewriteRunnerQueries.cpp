@@ -16,7 +16,9 @@ RewriteRunner::QueryOutput RewriteRunner::runQuery(const QStringList& arguments)
     launch.program = command.value().executableURL;
     launch.arguments = command.value().arguments;
     launch.workingDirectory = command.value().workingDirectoryURL;
-    launch.environment = configuredEnvironment(false, {});
+    auto environment = configuredEnvironment(false, {});
+    if (!environment) return QueryOutput{QueryOutput::Kind::notStarted, {}, environment.error().message()};
+    launch.environment = std::move(*environment);
     QString launchError;
     const auto process = EngineProcess::launch(launch, &launchError);
     if (!process) return QueryOutput{QueryOutput::Kind::notStarted, {}, launchError};

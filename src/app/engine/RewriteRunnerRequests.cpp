@@ -30,11 +30,11 @@ QStringList RewriteRunner::rewriteArguments(RewriteMode mode) {
 }
 
 void RewriteRunner::run(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection,
-                        std::function<void(EngineResult<Done, RewriteRunnerError>)> completion) {
+                        std::function<void(Result<void, RewriteRunnerError>)> completion) {
     run(mode, std::move(selection), true,
-        [completion = std::move(completion)](EngineResult<RewrittenText, RewriteRunnerError> result) {
-            if (result.ok()) {
-                completion(Done{});
+        [completion = std::move(completion)](Result<RewrittenText, RewriteRunnerError> result) {
+            if (result.has_value()) {
+                completion({});
             } else {
                 completion(result.error());
             }
@@ -43,8 +43,8 @@ void RewriteRunner::run(RewriteMode mode, std::shared_ptr<AppSelectionSession> s
 
 void RewriteRunner::run(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection,
                         bool applyToDocument,
-                        std::function<void(EngineResult<RewrittenText, RewriteRunnerError>)> completion) {
-    using Result = EngineResult<RewrittenText, RewriteRunnerError>;
+                        std::function<void(Result<RewrittenText, RewriteRunnerError>)> completion) {
+    using Result = Result<RewrittenText, RewriteRunnerError>;
     SingleShotRequest run;
     run.arguments = rewriteArguments(mode);
     run.input = [self = weak_from_this(), selection] {
@@ -92,10 +92,10 @@ QStringList RewriteRunner::documentSummaryArguments(DocumentSummaryStyle style) 
     return {QStringLiteral("document-summary-request"), QStringLiteral("--style"), rawValue(style)};
 }
 
-void RewriteRunner::runAssist(
-    AssistTask task, const AssistRequest& request, std::optional<TranslationLanguage> language,
-    AnswerDetail detail, std::function<void(EngineResult<AssistResult, RewriteRunnerError>)> completion) {
-    using Result = EngineResult<AssistResult, RewriteRunnerError>;
+void RewriteRunner::runAssist(AssistTask task, const AssistRequest& request,
+                              std::optional<TranslationLanguage> language, AnswerDetail detail,
+                              std::function<void(Result<AssistResult, RewriteRunnerError>)> completion) {
+    using Result = Result<AssistResult, RewriteRunnerError>;
     SingleShotRequest run;
     run.arguments = assistArguments(task, language, detail);
     run.input = [payload = AssistRequestPayload::from(request)] { return compact(payload.toJson()); };
@@ -119,8 +119,8 @@ void RewriteRunner::runAssist(
 
 void RewriteRunner::runDocumentSummary(
     const ExtractedDocument& document, DocumentSummaryStyle style,
-    std::function<void(EngineResult<DocumentSummaryResult, RewriteRunnerError>)> completion) {
-    using Result = EngineResult<DocumentSummaryResult, RewriteRunnerError>;
+    std::function<void(Result<DocumentSummaryResult, RewriteRunnerError>)> completion) {
+    using Result = Result<DocumentSummaryResult, RewriteRunnerError>;
     SingleShotRequest run;
     run.arguments = documentSummaryArguments(style);
     run.input = [payload = DocumentSummaryRequestPayload{document.text}] {
@@ -148,11 +148,10 @@ QByteArray RewriteRunner::assistChatRequestData(const AssistSession& session, co
         AssistChatRequestPayload::make(session, question, progress, streamAnswer, detail).toJson());
 }
 
-void RewriteRunner::runAssistChat(
-    const AssistSession& session, const QString& question, AnswerDetail detail,
-    std::function<void(const AssistProgress&)> onProgress,
-    std::function<void(EngineResult<AssistAnswer, RewriteRunnerError>)> completion) {
-    using Result = EngineResult<AssistAnswer, RewriteRunnerError>;
+void RewriteRunner::runAssistChat(const AssistSession& session, const QString& question, AnswerDetail detail,
+                                  std::function<void(const AssistProgress&)> onProgress,
+                                  std::function<void(Result<AssistAnswer, RewriteRunnerError>)> completion) {
+    using Result = Result<AssistAnswer, RewriteRunnerError>;
     const bool streamAnswer =
         dependencies_.preferences && PlainAgentStreamSettings::isOn(*dependencies_.preferences);
     std::optional<AssistSource> splunk;

@@ -47,14 +47,14 @@ TEST(EngineLocation, PackagedEngineBesideTheProgramComesFirst) {
     EXPECT_TRUE(location.developmentRoot);
     EXPECT_EQ(location.projectRoot, QDir::cleanPath(dir.path()));
     auto command = location.command({"extensions"});
-    ASSERT_TRUE(command.ok());
+    ASSERT_TRUE(command.has_value());
     EXPECT_EQ(command.value(), (RewriteCommand{"/usr/bin/env",
                                                {"node", location.projectRoot + "/src/cli.js", "extensions"},
                                                location.projectRoot}));
 
     QFile::setPermissions(engine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     command = location.command({"rewrite-request", "--mode", "grammar"});
-    ASSERT_TRUE(command.ok());
+    ASSERT_TRUE(command.has_value());
     EXPECT_EQ(command.value(),
               (RewriteCommand{
                   QDir::cleanPath(engine), {"rewrite-request", "--mode", "grammar"}, location.projectRoot}));
@@ -68,7 +68,7 @@ TEST(EngineLocation, ScriptUnderTheCurrentDirectoryIsNeverRun) {
     EXPECT_FALSE(location.developmentRoot);
     EXPECT_EQ(location.projectRoot, current.path());
     const auto command = location.command({"extensions"});
-    ASSERT_FALSE(command.ok());
+    ASSERT_FALSE(command.has_value());
     EXPECT_EQ(command.error(), RewriteRunnerError::invalidProjectRoot());
 }
 

@@ -6,6 +6,7 @@
 #include "fake-engine/FakeEngine.h"
 #include "support/FakePreferences.h"
 
+#include <QByteArray>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -56,11 +58,132 @@ private:
     std::vector<T> values_;
 };
 
+// Sets (or, with no value, removes) a variable of this process's environment for the scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, std::optional<QByteArray> value)
+        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+        if (value) {
+            qputenv(name, *value);
+        } else {
+            qunsetenv(name);
+        }
+    }
+    ~ScopedVariable() {
+        if (had_) {
+            qputenv(name_, old_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
+class FakeAPIKeyStore final : public APIKeyStoring {
+public:
+    Result<std::optional<QString>, APIKeyStoreError> load(AIProvider provider) override {
+        std::lock_guard guard(mutex);
+        if (failure) return *failure;
+        const auto found = keys.find(provider);
+        if (found == keys.end()) return std::optional<QString>();
+        return std::optional<QString>(found->second);
+    }
+    Result<void, APIKeyStoreError> save(const QString& key, AIProvider provider) override {
+        std::lock_guard guard(mutex);
+        keys[provider] = key;
+        return {};
+    }
+    std::mutex mutex;
+    std::map<AIProvider, QString> keys;
+    std::optional<APIKeyStoreError> failure;
+};
+
+class FakeEmbeddingKeyStore final : public EmbeddingKeyStoring {
+public:
+    Result<std::optional<QString>, APIKeyStoreError> load() override {
+        if (failure) return *failure;
+        return key;
+    }
+    Result<void, APIKeyStoreError> save(const QString& value) override {
+        key = value;
+        return {};
+    }
+    Result<void, APIKeyStoreError> remove() override {
+        key.reset();
+        return {};
+    }
+    std::optional<QString> key;
+    std::optional<APIKeyStoreError> failure;
+};
+
+class FakeConnectionSecretStore final : public ConnectionSecretStoring {
+public:
+    Result<std::optional<QString>, APIKeyStoreError> load(const QString& account) override {
+        std::lock_guard guard(mutex);
+        if (failingLoads.contains(account)) return APIKeyStoreError::keychain(-25308);
+        if (!values.contains(account)) return std::optional<QString>();
+        return std::optional<QString>(values.value(account));
+    }
+    Result<void, APIKeyStoreError> save(const QString& secret, const QString& account) override {
+        std::lock_guard guard(mutex);
+        saves << account;
+        if (failingSaves.contains(account)) return APIKeyStoreError::keychain(-25299);
+        values.insert(account, secret);
+        return {};
+    }
+    Result<void, APIKeyStoreError> remove(const QString& account) override {
+        std::lock_guard guard(mutex);
+        values.remove(account);
+        return {};
+    }
+    Result<QMap<QString, QString>, APIKeyStoreError> all() override {
+        std::lock_guard guard(mutex);
+        if (failAll) return APIKeyStoreError::keychain(-25308);
+        return values;
+    }
+    std::mutex mutex;
+    QMap<QString, QString> values;
+    QStringList failingLoads;
+    QStringList failingSaves;
+    QStringList saves;
+    bool failAll = false;
+};
+
+class FakeSplunkPasswordStore final : public SplunkPasswordStoring {
+public:
+    Result<std::optional<StoredSplunkLogin>, APIKeyStoreError> load(const QString& connection) override {
+        if (failure) return *failure;
+        const auto found = logins.find(connection);
+        if (found == logins.end()) return std::optional<StoredSplunkLogin>();
+        return std::optional<StoredSplunkLogin>(found->second);
+    }
+    Result<void, APIKeyStoreError> save(const QString& password, const SplunkLogin& login) override {
+        logins[login.connection] = StoredSplunkLogin{login, password};
+        return {};
+    }
+    Result<void, APIKeyStoreError> remove(const QString& connection) override {
+        logins.erase(connection);
+        return {};
+    }
+    std::map<QString, StoredSplunkLogin> logins;
+    std::optional<APIKeyStoreError> failure;
+};
+
 // A runner that starts the scripted fake engine, with its own project root.
 struct FakeEngineRunner {
     FakeEngine engine;
     QTemporaryDir root;
     FakePreferences preferences;
+    std::shared_ptr<FakeAPIKeyStore> apiKeys = std::make_shared<FakeAPIKeyStore>();
+    std::shared_ptr<FakeSplunkPasswordStore> splunk = std::make_shared<FakeSplunkPasswordStore>();
+    std::shared_ptr<FakeConnectionSecretStore> secrets = std::make_shared<FakeConnectionSecretStore>();
+    std::shared_ptr<FakeEmbeddingKeyStore> embeddingKeys = std::make_shared<FakeEmbeddingKeyStore>();
     std::shared_ptr<RewriteRunner> runner;
 
     explicit FakeEngineRunner(AppConfiguration configuration = {}) {
@@ -69,6 +192,10 @@ struct FakeEngineRunner {
         dependencies.location.projectRoot = root.path();
         dependencies.configuration = std::move(configuration);
         dependencies.preferences = &preferences;
+        dependencies.apiKeyStore = apiKeys;
+        dependencies.splunkPasswords = splunk;
+        dependencies.connectionSecrets = secrets;
+        dependencies.embeddingKeys = embeddingKeys;
         runner = RewriteRunner::create(std::move(dependencies));
     }
 };

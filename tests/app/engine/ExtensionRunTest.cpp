@@ -8,7 +8,7 @@
 namespace quenmar::test {
 namespace {
 
-using Result = EngineResult<QString, ExtensionRunError>;
+using Result = Result<QString, ExtensionRunError>;
 
 class ExtensionRunTest : public ::testing::Test {
 protected:
@@ -46,7 +46,7 @@ TEST_F(ExtensionRunTest, IdenticalReadsInFlightShareOneProcessAndEveryWaiterGets
     fake.engine.open("gate");
     ASSERT_TRUE(results.waitFor(3));
     for (const Result& result : results.values()) {
-        ASSERT_TRUE(result.ok());
+        ASSERT_TRUE(result.has_value());
         EXPECT_EQ(result.value(), "{\"connections\":[]}");
     }
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
@@ -55,7 +55,7 @@ TEST_F(ExtensionRunTest, IdenticalReadsInFlightShareOneProcessAndEveryWaiterGets
     EXPECT_FALSE(fake.engine.runs()[0].environment.contains("QUENMAR_CONNECTION_SECRETS"));
 
     // Once the run is over, the next read starts its own.
-    EXPECT_TRUE(runAndWait({"pg", "list", "--json"}).ok());
+    EXPECT_TRUE(runAndWait({"pg", "list", "--json"}).has_value());
     EXPECT_EQ(fake.engine.runCount(), 2);
 }
 
@@ -125,7 +125,7 @@ TEST_F(ExtensionRunTest, ChangeCompletionSeesTheSecondAdvance) {
     ASSERT_TRUE(generation.waitFor());
     EXPECT_EQ(generation.first(), "0.2");
     // "influx" is no counted system.
-    runAndWait({"influx", "remove", "x"});
+    EXPECT_TRUE(runAndWait({"influx", "remove", "x"}).has_value());
     EXPECT_EQ(fake.runner->readGeneration({"extensions"}), "0.2");
 }
 
@@ -162,7 +162,7 @@ TEST_F(ExtensionRunTest, FailureTexts) {
             FakeEngineScript().whenAny().out(c.standardOutput).err(c.standardError).exit(c.exitStatus));
         const Result result =
             runAndWait({"pg", "test", "main", "--json"}, std::nullopt, {}, c.keepOutputOnFailure);
-        ASSERT_EQ(result.ok(), c.ok);
+        ASSERT_EQ(result.has_value(), c.ok);
         if (c.ok) {
             EXPECT_EQ(result.value(), c.text);
         } else {
@@ -175,7 +175,7 @@ TEST_F(ExtensionRunTest, FailureTexts) {
 
 TEST_F(ExtensionRunTest, InputIsWrittenAndMissingEngineIsPassedOnAsItIs) {
     fake.engine.setScript(FakeEngineScript().whenAny().readInput().out("ok"));
-    ASSERT_TRUE(runAndWait({"secrets", "forget"}, QByteArray("[\"pg/a\"]")).ok());
+    ASSERT_TRUE(runAndWait({"secrets", "forget"}, QByteArray("[\"pg/a\"]")).has_value());
     EXPECT_EQ(fake.engine.runs()[0].input, QByteArray("[\"pg/a\"]"));
     EXPECT_EQ(fake.engine.runs()[0].arguments, (QStringList{"secrets", "forget"}));
 
@@ -207,7 +207,7 @@ TEST_F(ExtensionRunTest, StreamedRunHandsOverEveryLineAndEndsWithTheLastResultLi
         [&](std::shared_ptr<EngineProcess> process) { started = process != nullptr; }, results.handler());
     ASSERT_TRUE(results.waitFor());
     EXPECT_TRUE(started);
-    ASSERT_TRUE(results.first().ok());
+    ASSERT_TRUE(results.first().has_value());
     EXPECT_EQ(results.first().value(), "{\"type\":\"result\",\"ok\":true}");
     EXPECT_EQ(lines.values(),
               (std::vector<QString>{"{\"type\":\"progress\",\"n\":1}", "{\"type\":\"result\",\"ok\":true}",
@@ -228,7 +228,7 @@ TEST_F(ExtensionRunTest, StreamedRunStoppedThroughItsProcessFails) {
     ASSERT_TRUE(fake.engine.waitFor("started"));
     processes.first()->terminate();
     ASSERT_TRUE(results.waitFor());
-    ASSERT_FALSE(results.first().ok());
+    ASSERT_FALSE(results.first().has_value());
     EXPECT_EQ(results.first().error().description(), "The engine stopped without saying why.");
     // The change advanced its system at the start and at the end.
     EXPECT_EQ(fake.runner->readGeneration({"knowledge"}), "0.2");

@@ -17,13 +17,13 @@ class RewriteRunnerChatTest : public ::testing::Test {
 protected:
     struct Chat {
         std::vector<AssistProgress> progress;
-        EngineResult<AssistAnswer, RewriteRunnerError> result = RewriteRunnerError::cancelled();
+        Result<AssistAnswer, RewriteRunnerError> result = RewriteRunnerError::cancelled();
     };
 
     Chat chat(const FakeEngineScript& script, bool withProgress = true) {
         fake.engine.setScript(script);
         Collected<AssistProgress> progress;
-        Collected<EngineResult<AssistAnswer, RewriteRunnerError>> results;
+        Collected<Result<AssistAnswer, RewriteRunnerError>> results;
         std::function<void(const AssistProgress&)> onProgress;
         if (withProgress) onProgress = [&](const AssistProgress& p) { progress.add(p); };
         fake.runner->runAssistChat(session, "Why is the disk full?", AnswerDetail::normal, onProgress,
@@ -47,7 +47,7 @@ TEST_F(RewriteRunnerChatTest, ProgressLinesReachTheHandlerAndTheUnterminatedLast
                  .sleepMs(5)
                  .out("tus\":\"sql\",\"sql\":\"select 1\"}\n{\"type\":\"progress\",\"number\":\"x\"}\n")
                  .out(kReply));
-    ASSERT_TRUE(result.result.ok()) << result.result.error().description().toStdString();
+    ASSERT_TRUE(result.result.has_value()) << result.result.error().description().toStdString();
     ASSERT_EQ(result.progress.size(), 2u);  // the undecodable progress line is dropped
     EXPECT_EQ(result.progress[0].status, "thinking");
     EXPECT_EQ(result.progress[1].sql, "select 1");
@@ -63,14 +63,14 @@ TEST_F(RewriteRunnerChatTest, AResultLineFollowedByProgressStillWins) {
                                  .readInput()
                                  .out(kReply + "\n")
                                  .out("{\"type\":\"progress\",\"status\":\"done\"}\n"));
-    ASSERT_TRUE(result.result.ok());
+    ASSERT_TRUE(result.result.has_value());
     EXPECT_EQ(result.result.value().text, "The answer");
     EXPECT_EQ(result.progress.size(), 1u);
 }
 
 TEST_F(RewriteRunnerChatTest, FailuresOfTheReply) {
     Chat result = chat(FakeEngineScript().whenAny().readInput().out("{\"type\":\"progress\"}\n"));
-    ASSERT_FALSE(result.result.ok());
+    ASSERT_FALSE(result.result.has_value());
     EXPECT_EQ(result.result.error().kind(), RewriteRunnerError::Case::failed);
     EXPECT_EQ(result.result.error().description(),
               "The engine's answer could not be read: it is not valid JSON.");
@@ -87,7 +87,7 @@ TEST_F(RewriteRunnerChatTest, FailuresOfTheReply) {
 TEST_F(RewriteRunnerChatTest, PayloadAskForProgressOnlyWithAHandlerAndStreamsByTheSetting) {
     session.selectedText = "df -h output";
     const FakeEngineScript script = FakeEngineScript().whenAny().readInput().out(kReply);
-    ASSERT_TRUE(chat(script, true).result.ok());
+    ASSERT_TRUE(chat(script, true).result.has_value());
     FakeEngineRun run = fake.engine.runs().last();
     EXPECT_EQ(run.arguments, QStringList{"assist-chat"});
     EXPECT_EQ(inputObject(run), AssistChatRequestPayload::make(session, "Why is the disk full?", true, true,
@@ -95,7 +95,7 @@ TEST_F(RewriteRunnerChatTest, PayloadAskForProgressOnlyWithAHandlerAndStreamsByT
                                     .toJson());
 
     fake.preferences.setValue(PlainAgentStreamSettings::key, false);
-    ASSERT_TRUE(chat(script, false).result.ok());
+    ASSERT_TRUE(chat(script, false).result.has_value());
     run = fake.engine.runs().last();
     EXPECT_EQ(inputObject(run), AssistChatRequestPayload::make(session, "Why is the disk full?", false, false,
                                                                AnswerDetail::normal)

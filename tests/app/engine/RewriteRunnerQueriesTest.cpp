@@ -71,11 +71,11 @@ TEST_F(RewriteRunnerQueriesTest, StatusQueriesDecodeTheirRecordsAndRunBesideABus
             .when({"source-status", "es", "logs prod"})
             .out("{\"command\":\"es\",\"name\":\"logs prod\",\"title\":\"Ready\",\"tooltip\":"
                  "\"All good\"}"));
-    Collected<EngineResult<QByteArray, RewriteRunnerError>> busy;
+    Collected<Result<QByteArray, RewriteRunnerError>> busy;
     RewriteRunner::SingleShotRequest request;
     request.arguments = {"rewrite-request"};
     fake.runner->runSingleShot<QByteArray>(
-        request, [](const QByteArray& out) { return EngineResult<QByteArray, RewriteRunnerError>(out); },
+        request, [](const QByteArray& out) { return Result<QByteArray, RewriteRunnerError>(out); },
         busy.handler());
     ASSERT_TRUE(fake.runner->isRunning());
 

@@ -14,20 +14,20 @@ namespace {
 
 class RewriteRunnerRequestsTest : public ::testing::Test {
 protected:
-    EngineResult<AssistResult, RewriteRunnerError> assist(AssistTask task,
+    Result<AssistResult, RewriteRunnerError> assist(AssistTask task,
                                                           std::optional<TranslationLanguage> language,
                                                           AnswerDetail detail, const QByteArray& reply) {
         fake.engine.setScript(FakeEngineScript().whenAny().readInput().out(reply));
-        Collected<EngineResult<AssistResult, RewriteRunnerError>> results;
+        Collected<Result<AssistResult, RewriteRunnerError>> results;
         fake.runner->runAssist(task, AssistRequest{"sel", "before", "after"}, language, detail,
                                results.handler());
         EXPECT_TRUE(results.waitFor());
         return results.first();
     }
 
-    EngineResult<DocumentSummaryResult, RewriteRunnerError> summarize(const QByteArray& reply) {
+    Result<DocumentSummaryResult, RewriteRunnerError> summarize(const QByteArray& reply) {
         fake.engine.setScript(FakeEngineScript().whenAny().readInput().out(reply));
-        Collected<EngineResult<DocumentSummaryResult, RewriteRunnerError>> results;
+        Collected<Result<DocumentSummaryResult, RewriteRunnerError>> results;
         fake.runner->runDocumentSummary(ExtractedDocument::make("a.txt", "Line one.\nLine two."),
                                         DocumentSummaryStyle::summary, results.handler());
         EXPECT_TRUE(results.waitFor());
@@ -60,7 +60,7 @@ TEST_F(RewriteRunnerRequestsTest, AssistArgumentsAndPayload) {
     };
     for (const Case& c : cases) {
         const auto result = assist(c.task, c.language, c.detail, "{\"text\":\"T\",\"model\":\"m\"}");
-        ASSERT_TRUE(result.ok());
+        ASSERT_TRUE(result.has_value());
         const FakeEngineRun run = fake.engine.runs().last();
         EXPECT_EQ(run.arguments, c.arguments);
         EXPECT_EQ(
@@ -74,7 +74,7 @@ TEST_F(RewriteRunnerRequestsTest, AssistArgumentsAndPayload) {
 TEST_F(RewriteRunnerRequestsTest, AssistResultFromTheSmallestReplyAndFromAFullOne) {
     auto result = assist(AssistTask::explain, std::nullopt, AnswerDetail::normal,
                          "{\"text\":\" Answer \",\"model\":\"gemma3\",\"extra\":1}");
-    ASSERT_TRUE(result.ok());
+    ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result.value(),
               (AssistResult{AssistTask::explain, " Answer ", 0, {}, std::nullopt, "gemma3", ""}));
 
@@ -82,20 +82,20 @@ TEST_F(RewriteRunnerRequestsTest, AssistResultFromTheSmallestReplyAndFromAFullOn
         AssistTask::translate, TranslationLanguage::spanish, AnswerDetail::normal,
         "{\"text\":\"Hola\",\"model\":\"m\",\"targetLanguageName\":\"Spanish\",\"omittedCharacters\":12,"
         "\"warnings\":[\"cut\"],\"reasoning\":\"r\",\"promptTokens\":5}");
-    ASSERT_TRUE(result.ok());
+    ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result.value(),
               (AssistResult{AssistTask::translate, "Hola", 12, {"cut"}, QString("Spanish"), "m", "r"}));
 }
 
 TEST_F(RewriteRunnerRequestsTest, AssistFailures) {
     auto result = assist(AssistTask::explain, std::nullopt, AnswerDetail::normal, "{\"text\":\"T\"}");
-    ASSERT_FALSE(result.ok());
+    ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind(), RewriteRunnerError::Case::failed);
     EXPECT_EQ(result.error().description(), "The engine's answer could not be read: \"model\" is missing.");
 
     result =
         assist(AssistTask::explain, std::nullopt, AnswerDetail::normal, "{\"text\":\"\",\"model\":\"m\"}");
-    ASSERT_FALSE(result.ok());
+    ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), RewriteRunnerError::failed("The assistant returned no text."));
 }
 
@@ -111,7 +111,7 @@ TEST_F(RewriteRunnerRequestsTest, AssistTokensAreLoggedAlsoWhenTheTextIsEmpty) {
                                "{\"text\":\"\",\"model\":\"m\",\"promptTokens\":40,\"omittedCharacters\":3}");
     DiagnosticLog::setContext(
         {logs.filePath("gone"), [](const QString&) { return std::nullopt; }, &platform::systemClock()});
-    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(result.has_value());
     QFile log(logs.filePath(DiagnosticLog::logName));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().trimmed().endsWith("assist.tokens prompt=40 completion=0 omitted=3"));
@@ -120,14 +120,14 @@ TEST_F(RewriteRunnerRequestsTest, AssistTokensAreLoggedAlsoWhenTheTextIsEmpty) {
 TEST_F(RewriteRunnerRequestsTest, DocumentSummary) {
     auto result =
         summarize("{\"summaryText\":\"S\",\"sectionsProcessed\":3,\"durationMs\":1200,\"model\":\"m\"}");
-    ASSERT_TRUE(result.ok());
+    ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result.value(), (DocumentSummaryResult{"S", 3, 1200, "m"}));
     const FakeEngineRun run = fake.engine.runs().last();
     EXPECT_EQ(run.arguments, (QStringList{"document-summary-request", "--style", "summary"}));
     EXPECT_EQ(inputObject(run), (QJsonObject{{"documentText", "Line one.\nLine two."}}));
 
     result = summarize("{\"summaryText\":\"S\",\"sectionsProcessed\":3,\"model\":\"m\"}");
-    ASSERT_FALSE(result.ok());
+    ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().description(),
               "The engine's answer could not be read: \"durationMs\" is missing.");
 

@@ -22,10 +22,10 @@ protected:
     }
 
     template <typename T>
-    EngineResult<T, RewriteRunnerError> rewrite(const QByteArray& reply, bool apply, RewriteMode mode) {
+    Result<T, RewriteRunnerError> rewrite(const QByteArray& reply, bool apply, RewriteMode mode) {
         fake.engine.setScript(FakeEngineScript().whenAny().readInput().out(reply));
-        Collected<EngineResult<T, RewriteRunnerError>> results;
-        if constexpr (std::is_same_v<T, Done>) {
+        Collected<Result<T, RewriteRunnerError>> results;
+        if constexpr (std::is_void_v<T>) {
             fake.runner->run(mode, session, results.handler());
         } else {
             fake.runner->run(mode, session, apply, results.handler());
@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(RewriteRunnerRewriteTest, SurroundingTextTravelsOnlyWhenTheSettingIsOn) {
-    ASSERT_TRUE(rewrite<RewrittenText>("{\"replacementText\":\"2\"}", false, RewriteMode::keyPoints).ok());
+    ASSERT_TRUE(rewrite<RewrittenText>("{\"replacementText\":\"2\"}", false, RewriteMode::keyPoints).has_value());
     FakeEngineRun run = fake.engine.runs().last();
     EXPECT_EQ(run.arguments, (QStringList{"rewrite-request", "--mode", "key-points"}));
     EXPECT_EQ(inputObject(run), (QJsonObject{{"selectedText", "two"},
@@ -54,7 +54,7 @@ TEST_F(RewriteRunnerRewriteTest, SurroundingTextTravelsOnlyWhenTheSettingIsOn) {
     AppConfiguration configuration = fake.runner->configuration();
     configuration.sendsSurroundingText = true;
     fake.runner->setConfiguration(configuration);
-    ASSERT_TRUE(rewrite<RewrittenText>("{\"replacementText\":\"2\"}", false, RewriteMode::grammar).ok());
+    ASSERT_TRUE(rewrite<RewrittenText>("{\"replacementText\":\"2\"}", false, RewriteMode::grammar).has_value());
     run = fake.engine.runs().last();
     EXPECT_EQ(inputObject(run), (QJsonObject{{"selectedText", "two"},
                                              {"contextBefore", "one "},
@@ -63,8 +63,8 @@ TEST_F(RewriteRunnerRewriteTest, SurroundingTextTravelsOnlyWhenTheSettingIsOn) {
 }
 
 TEST_F(RewriteRunnerRewriteTest, RewrittenTextIsWrittenBackEvenWhenItIsASpace) {
-    const auto result = rewrite<Done>("{\"replacementText\":\" \"}", true, RewriteMode::concise);
-    ASSERT_TRUE(result.ok()) << result.error().description().toStdString();
+    const auto result = rewrite<void>("{\"replacementText\":\" \"}", true, RewriteMode::concise);
+    ASSERT_TRUE(result.has_value()) << result.error().description().toStdString();
     ASSERT_EQ(field->writes.size(), 1);
     EXPECT_EQ(std::get<QString>(field->writes[0].second), " ");
     EXPECT_FALSE(fake.runner->isRunning());
@@ -72,8 +72,8 @@ TEST_F(RewriteRunnerRewriteTest, RewrittenTextIsWrittenBackEvenWhenItIsASpace) {
 
 TEST_F(RewriteRunnerRewriteTest, AMovedSelectionLeavesTheDocumentAloneAndKeepsTheText) {
     field->set(platform::ax::SelectedText, QStringLiteral("three"));
-    const auto result = rewrite<Done>("{\"replacementText\":\"Two.\"}", true, RewriteMode::grammar);
-    ASSERT_FALSE(result.ok());
+    const auto result = rewrite<void>("{\"replacementText\":\"Two.\"}", true, RewriteMode::grammar);
+    ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), RewriteRunnerError::selectionChanged("Two."));
     EXPECT_EQ(
         result.error().description(),
@@ -85,15 +85,15 @@ TEST_F(RewriteRunnerRewriteTest, WithoutWriteBackTheTextAndPlaceholdersComeBack)
     const auto result =
         rewrite<RewrittenText>("{\"replacementText\":\"host [HOST-1]\",\"placeholders\":[\"[HOST-1]\"]}",
                                false, RewriteMode::sanitize);
-    ASSERT_TRUE(result.ok());
+    ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result.value(), (RewrittenText{"host [HOST-1]", {"[HOST-1]"}}));
     EXPECT_TRUE(field->writes.isEmpty());
 }
 
 TEST_F(RewriteRunnerRewriteTest, EmptyOrUndecodableReplies) {
-    auto result = rewrite<Done>("{\"replacementText\":\"\"}", true, RewriteMode::grammar);
+    auto result = rewrite<void>("{\"replacementText\":\"\"}", true, RewriteMode::grammar);
     EXPECT_EQ(result.error(), RewriteRunnerError::failed("The rewrite service returned empty text."));
-    result = rewrite<Done>("{\"placeholders\":null}", true, RewriteMode::grammar);
+    result = rewrite<void>("{\"placeholders\":null}", true, RewriteMode::grammar);
     EXPECT_EQ(result.error(), RewriteRunnerError::failed(
                                   "The engine's answer could not be read: \"replacementText\" is missing."));
     EXPECT_TRUE(field->writes.isEmpty());

@@ -12,7 +12,7 @@
 namespace quenmar::test {
 namespace {
 
-using Result = EngineResult<QByteArray, RewriteRunnerError>;
+using Result = Result<QByteArray, RewriteRunnerError>;
 
 class RewriteRunnerTest : public ::testing::Test {
 protected:
@@ -39,7 +39,7 @@ protected:
 TEST_F(RewriteRunnerTest, SendsArgumentsInputAndWorkingDirectoryAndReturnsOutput) {
     fake.engine.setScript(FakeEngineScript().whenAny().readInput().out("{\"replacementText\":\"hi\"}\n"));
     const Result result = runAndWait("{\"selectedText\":\"x\"}");
-    ASSERT_TRUE(result.ok()) << result.error().description().toStdString();
+    ASSERT_TRUE(result.has_value()) << result.error().description().toStdString();
     EXPECT_EQ(result.value(), "{\"replacementText\":\"hi\"}\n");
 
     const auto runs = fake.engine.runs();
@@ -68,7 +68,7 @@ TEST_F(RewriteRunnerTest, SecondRequestIsRefusedWhileASiblingRunsFreely) {
     Collected<Result> second;
     run(fake.runner, second);
     ASSERT_EQ(second.size(), 1u);
-    ASSERT_FALSE(second.first().ok());
+    ASSERT_FALSE(second.first().has_value());
     EXPECT_EQ(second.first().error(), RewriteRunnerError::alreadyRunning());
     EXPECT_EQ(second.first().error().description(),
               "Another Quenmar request is already in progress. Please wait for it to finish.");
@@ -77,7 +77,7 @@ TEST_F(RewriteRunnerTest, SecondRequestIsRefusedWhileASiblingRunsFreely) {
     Collected<Result> siblingResult;
     run(sibling, siblingResult, "{}", {"sibling"});
     ASSERT_TRUE(siblingResult.waitFor());
-    ASSERT_TRUE(siblingResult.first().ok());
+    ASSERT_TRUE(siblingResult.first().has_value());
     EXPECT_EQ(siblingResult.first().value(), "sibling");
     EXPECT_TRUE(fake.runner->isRunning());
 
@@ -108,7 +108,7 @@ TEST_F(RewriteRunnerTest, CancelWhileTheEngineRunsEndsCancelled) {
     ASSERT_TRUE(fake.engine.waitFor("started"));
     fake.runner->cancel();
     ASSERT_TRUE(results.waitFor());
-    ASSERT_FALSE(results.first().ok());
+    ASSERT_FALSE(results.first().has_value());
     EXPECT_EQ(results.first().error(), RewriteRunnerError::cancelled());
     EXPECT_EQ(results.first().error().description(), "Document summarization was cancelled.");
 
@@ -117,7 +117,7 @@ TEST_F(RewriteRunnerTest, CancelWhileTheEngineRunsEndsCancelled) {
     Collected<Result> next;
     run(fake.runner, next);
     ASSERT_TRUE(next.waitFor());
-    EXPECT_TRUE(next.first().ok());
+    EXPECT_TRUE(next.first().has_value());
 }
 
 TEST_F(RewriteRunnerTest, CancelRightAfterStartEndsCancelledWhicheverComesFirst) {
@@ -137,7 +137,7 @@ TEST_F(RewriteRunnerTest, CancelBeforeAttachTerminatesTheProcessWhenAttached) {
     EngineLaunch launch;
     launch.program = FakeEngine::executablePath();
     launch.workingDirectory = fake.root.path();
-    launch.environment = fake.runner->configuredEnvironment(false, {});
+    launch.environment = fake.runner->configuredEnvironment(false, {}).value();
     launch.input = QByteArray("{}");
     QString error;
     const auto process = EngineProcess::launch(launch, &error);
@@ -178,7 +178,7 @@ TEST_F(RewriteRunnerTest, NonZeroExitFailsWithTrimmedStandardError) {
         fake.engine.setScript(
             FakeEngineScript().whenAny().readInput().out("{}").err(c.standardError).exit(1));
         const Result result = runAndWait();
-        ASSERT_FALSE(result.ok());
+        ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), RewriteRunnerError::failed(c.message));
         EXPECT_EQ(result.error().description(), c.description);
     }
@@ -195,7 +195,7 @@ TEST_F(RewriteRunnerTest, AMegabyteOnEveryPipeDoesNotBlock) {
                               .outRepeat(1 << 14, QByteArray(64, 'o'))
                               .errRepeat(1 << 14, QByteArray(64, 'e')));
     const Result result = runAndWait(input);
-    ASSERT_TRUE(result.ok()) << result.error().description().toStdString();
+    ASSERT_TRUE(result.has_value()) << result.error().description().toStdString();
     EXPECT_EQ(result.value(), QByteArray(1 << 20, 'o'));
     ASSERT_EQ(fake.engine.runs().size(), 1);
     EXPECT_EQ(fake.engine.runs()[0].input, input);
@@ -203,7 +203,7 @@ TEST_F(RewriteRunnerTest, AMegabyteOnEveryPipeDoesNotBlock) {
     fake.engine.setScript(
         FakeEngineScript().whenAny().readInput().errRepeat(1 << 14, QByteArray(64, 'e')).exit(2));
     const Result failed = runAndWait(input);
-    ASSERT_FALSE(failed.ok());
+    ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().payload(), QString(1 << 20, 'e'));
 }
 
@@ -211,13 +211,13 @@ TEST_F(RewriteRunnerTest, EngineThatExitsBeforeReadingItsInputFailsTheRequestOnl
     const QByteArray input(4 << 20, 'i');  // more than any pipe holds
     fake.engine.setScript(FakeEngineScript().whenAny().err("Quenmar: bad request\n").exit(3));
     Result result = runAndWait(input);
-    ASSERT_FALSE(result.ok());
+    ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), RewriteRunnerError::failed("Quenmar: bad request"));
 
     // A clean exit that left the request unread is no answer either.
     fake.engine.setScript(FakeEngineScript().whenAny().closeInput().out("{}"));
     result = runAndWait(input);
-    ASSERT_FALSE(result.ok());
+    ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind(), RewriteRunnerError::Case::failed);
     EXPECT_FALSE(result.error().payload().isEmpty());
     EXPECT_FALSE(fake.runner->isRunning());
@@ -256,7 +256,7 @@ TEST_F(RewriteRunnerTest, EngineThatCannotBeStartedFailsWithTheLaunchError) {
     Collected<Result> results;
     run(runner, results);
     ASSERT_TRUE(results.waitFor());
-    ASSERT_FALSE(results.first().ok());
+    ASSERT_FALSE(results.first().has_value());
     EXPECT_EQ(results.first().error().kind(), RewriteRunnerError::Case::failed);
     EXPECT_TRUE(results.first().error().payload().startsWith("Could not start the Quenmar engine: "));
     EXPECT_FALSE(runner->isRunning());
