@@ -119,6 +119,9 @@ std::shared_ptr<EngineProcess> EngineProcess::launch(const EngineLaunch& launch,
     }
     ::posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
     ::posix_spawn_file_actions_adddup2(&actions, errorPipe[1], 2);
+    // Nothing else of ours reaches the engine: a stray pipe end held open there would keep another
+    // request from ever seeing the end of its output.
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     const QByteArray workingDirectory = QFile::encodeName(launch.workingDirectory);
     if (!workingDirectory.isEmpty())
         ::posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.constData());
