@@ -22,6 +22,12 @@ constexpr std::int64_t kDefaultLimit = 500;
 constexpr std::int64_t kMaximumLimit = 10000;
 constexpr double kMaximumDelay = 60;
 
+// Built out of line: GCC 12 otherwise warns that the variant's parts may be uninitialized when it is
+// moved straight into the result.
+[[gnu::noinline]] BridgeResult<BridgeCommand> succeed(const BridgeCommand& command) {
+    return command;
+}
+
 BridgeResult<BridgeCommand> fail(const QString& message) {
     return unexpected(BridgeError::invalidArguments(message));
 }
@@ -58,7 +64,7 @@ BridgeResult<std::int64_t> parseLimit(const QString& value, const QString& optio
 BridgeResult<BridgeCommand> parse(const QStringList& arguments) {
     if (arguments.isEmpty() || arguments.first() == QStringLiteral("-h") ||
         arguments.first() == QStringLiteral("--help")) {
-        return BridgeCommand(HelpCommand{});
+        return succeed(HelpCommand{});
     }
     const QString& word = arguments.first();
     bool prompt = false;
@@ -101,33 +107,33 @@ BridgeResult<BridgeCommand> parse(const QStringList& arguments) {
         if (json || delay != 0 || !defaultLimits || replacement) {
             return fail(QStringLiteral("permission-status only accepts --prompt."));
         }
-        return BridgeCommand(PermissionStatusCommand{prompt});
+        return succeed(PermissionStatusCommand{prompt});
     }
     if (word == QStringLiteral("read-selection")) {
         if (prompt || replacement) return fail(QStringLiteral("read-selection does not accept that option."));
-        return BridgeCommand(ReadSelectionCommand{delay, beforeLimit, afterLimit, json});
+        return succeed(ReadSelectionCommand{delay, beforeLimit, afterLimit, json});
     }
     if (word == QStringLiteral("replace-selection")) {
         if (prompt || json) return fail(QStringLiteral("replace-selection does not accept that option."));
-        return BridgeCommand(ReplaceSelectionCommand{delay, replacement, beforeLimit, afterLimit});
+        return succeed(ReplaceSelectionCommand{delay, replacement, beforeLimit, afterLimit});
     }
     if (word == QStringLiteral("replace-selection-request")) {
         if (prompt || json || replacement) {
             return fail(QStringLiteral("replace-selection-request accepts context limits and --delay only."));
         }
-        return BridgeCommand(ReplaceSelectionRequestCommand{delay, beforeLimit, afterLimit});
+        return succeed(ReplaceSelectionRequestCommand{delay, beforeLimit, afterLimit});
     }
     if (word == QStringLiteral("diagnose-selection")) {
         if (prompt || json || !defaultLimits || replacement) {
             return fail(QStringLiteral("diagnose-selection only accepts --delay."));
         }
-        return BridgeCommand(DiagnoseSelectionCommand{delay});
+        return succeed(DiagnoseSelectionCommand{delay});
     }
     if (word == QStringLiteral("compatibility-check")) {
         if (prompt || json || !defaultLimits || replacement) {
             return fail(QStringLiteral("compatibility-check only accepts --delay."));
         }
-        return BridgeCommand(CompatibilityCheckCommand{delay});
+        return succeed(CompatibilityCheckCommand{delay});
     }
     return fail(QStringLiteral("Unknown command \"") + word + QStringLiteral("\"."));
 }

@@ -36,9 +36,6 @@ public:
     // Runs `action` inside runEventLoop once time has reached `atSeconds` (a queued call to this thread).
     void post(double atSeconds, std::function<void()> action);
 
-    // Moves time forward without sleeping or running the loop (fires `schedule` callbacks only).
-    void advance(double seconds) { advanceBy(seconds, false); }
-
     QList<double> sleeps;
     QList<double> eventLoopRuns;
     QDateTime origin = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);

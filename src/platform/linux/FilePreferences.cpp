@@ -2,6 +2,7 @@
 
 #include "platform/XdgPaths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,13 +49,47 @@ QString asideName(const QString& path) {
     }
 }
 
+bool replaceFile(const QString& path, const QByteArray& bytes, QString& error) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    file.write(bytes);
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 FilePreferences::FilePreferences(QString userFile, QString managedFile, QObject* parent)
-    : Preferences(parent), userFile_(std::move(userFile)), managedFile_(std::move(managedFile)) {
+    : FilePreferences(std::move(userFile), std::move(managedFile), replaceFile, parent) {}
+
+FilePreferences::FilePreferences(QString userFile, QString managedFile, FileWriter writer, QObject* parent)
+    : Preferences(parent),
+      userFile_(std::move(userFile)),
+      managedFile_(std::move(managedFile)),
+      fileWriter_(std::move(writer)) {
+    writer_.setMaxThreadCount(1);
     loadUserFile();
     QString problem;
     if (!readManagedFile(managed_, problem)) addProblem(problem);
+    // An application that quits without destroying this object still gets its last change written.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, &FilePreferences::flush);
+    }
+}
+
+FilePreferences::~FilePreferences() {
+    flush();
+}
+
+void FilePreferences::flush() {
+    writer_.waitForDone();
 }
 
 QString FilePreferences::userFileFor(const QProcessEnvironment& environment) {
@@ -131,51 +166,59 @@ bool FilePreferences::objectIsForced(const QString& key) const {
 }
 
 void FilePreferences::setValue(const QString& key, const QJsonValue& value) {
+    bool write = false;
     {
         QMutexLocker lock(&mutex_);
         if (value.isNull() || value.isUndefined()) {
-            storeUserValue(key, std::nullopt);
+            write = storeUserValue(key, std::nullopt);
         } else {
-            storeUserValue(key, value);
+            write = storeUserValue(key, value);
         }
     }
+    if (write) startWrite();
     emit changed();
 }
 
 void FilePreferences::remove(const QString& key) {
+    bool write = false;
     {
         QMutexLocker lock(&mutex_);
-        storeUserValue(key, std::nullopt);
+        write = storeUserValue(key, std::nullopt);
     }
+    if (write) startWrite();
     emit changed();
 }
 
-void FilePreferences::storeUserValue(const QString& key, const std::optional<QJsonValue>& value) {
-    if (managed_.contains(key)) return;
+bool FilePreferences::storeUserValue(const QString& key, const std::optional<QJsonValue>& value) {
+    if (managed_.contains(key)) return false;
     if (value) {
-        if (user_.value(key) == *value) return;
+        if (user_.value(key) == *value) return false;
         user_.insert(key, *value);
     } else {
-        if (!user_.contains(key)) return;
+        if (!user_.contains(key)) return false;
         user_.remove(key);
     }
-    writeUserFile();
+    // A write already queued has not copied the values yet, so it takes this change along.
+    if (!userFileWritable_ || writePending_) return false;
+    writePending_ = true;
+    return true;
+}
+
+void FilePreferences::startWrite() {
+    writer_.start([this] { writeUserFile(); });
 }
 
 void FilePreferences::writeUserFile() {
-    if (!userFileWritable_) return;
-    QDir().mkpath(QFileInfo(userFile_).absolutePath());
-    QSaveFile file(userFile_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        addProblem(QStringLiteral("The settings file %1 could not be written (%2).")
-                       .arg(userFile_, file.errorString()));
-        return;
+    QByteArray bytes;
+    {
+        QMutexLocker lock(&mutex_);
+        writePending_ = false;
+        bytes = QJsonDocument(user_).toJson(QJsonDocument::Indented);
     }
-    file.write(QJsonDocument(user_).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        addProblem(QStringLiteral("The settings file %1 could not be written (%2).")
-                       .arg(userFile_, file.errorString()));
-    }
+    QString error;
+    if (fileWriter_(userFile_, bytes, error)) return;
+    QMutexLocker lock(&mutex_);
+    addProblem(QStringLiteral("The settings file %1 could not be written (%2).").arg(userFile_, error));
 }
 
 void FilePreferences::reloadManaged() {

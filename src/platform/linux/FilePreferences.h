@@ -3,9 +3,12 @@
 // Preferences kept in two JSON files: the user's own values in a file the application writes, and the
 // values an administrator forces in a read-only file. Both hold one JSON object of key to value.
 //
-// The user file is replaced atomically on every write. A user file that cannot be read as a JSON object
-// is moved aside (never overwritten) and the application starts from its defaults; when it cannot be
-// moved aside, nothing is written over it for the life of this object.
+// Reads and writes work on the values held in memory, so callers on the UI thread never wait for the disk.
+// After a change the user file is replaced atomically on a private writer thread; a burst of changes (one
+// save of the settings) becomes one write. `flush()`, quitting the application and destruction wait for
+// the file to catch up. A user file that cannot be read as a JSON object is moved aside (never
+// overwritten) and the application starts from its defaults; when it cannot be moved aside, nothing is
+// written over it for the life of this object.
 
 #include "platform/Preferences.h"
 
@@ -13,6 +16,9 @@
 #include <QMutex>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QThreadPool>
+
+#include <functional>
 
 namespace quenmar::platform {
 
@@ -20,7 +26,13 @@ class FilePreferences final : public Preferences {
     Q_OBJECT
 
 public:
+    // Replaces the file at `path` with `bytes`; false with the reason when that failed.
+    using FileWriter = std::function<bool(const QString& path, const QByteArray& bytes, QString& error)>;
+
     FilePreferences(QString userFile, QString managedFile, QObject* parent = nullptr);
+    // With the writer tests hand in.
+    FilePreferences(QString userFile, QString managedFile, FileWriter writer, QObject* parent = nullptr);
+    ~FilePreferences() override;
 
     // "$XDG_CONFIG_HOME/Quenmar/settings.json" of the given environment.
     static QString userFileFor(const QProcessEnvironment& environment);
@@ -33,24 +45,33 @@ public:
     void remove(const QString& key) override;
     void reloadManaged() override;
 
+    // Waits until every change made so far is in the user file (or has failed and is in `problems()`).
+    void flush();
+
     // One sentence for each problem met with the files so far (unreadable files, failed writes).
     QStringList problems() const;
 
 private:
     void loadUserFile();
     bool readManagedFile(QJsonObject& into, QString& problem) const;
-    // Under `mutex_`.
-    void storeUserValue(const QString& key, const std::optional<QJsonValue>& value);
+    // Under `mutex_`; true when a write must be started.
+    bool storeUserValue(const QString& key, const std::optional<QJsonValue>& value);
+    void startWrite();
+    // On `writer_`.
     void writeUserFile();
     void addProblem(const QString& problem);
 
     const QString userFile_;
     const QString managedFile_;
+    const FileWriter fileWriter_;
     mutable QMutex mutex_;
     QJsonObject user_;
     QJsonObject managed_;
     bool userFileWritable_ = true;
+    bool writePending_ = false;  // a write is queued that has not yet taken its copy of the values
     QStringList problems_;
+    // One thread at a time, so the last write queued is the last to land.
+    QThreadPool writer_;
 };
 
 }  // namespace quenmar::platform

@@ -207,6 +207,115 @@ TEST_F(AppConfigurationStoreTest, TypedValuesAndTheirVariables) {
     }
 }
 
+// Every key and variable by its literal name, so that a misspelt constant cannot hide behind a round trip.
+TEST_F(AppConfigurationStoreTest, EveryKeyAndVariableIsReadByItsOwnName) {
+    enum class Source { stored, forced, variable };
+    struct Row {
+        Source source;
+        const char* name;
+        QJsonValue value;
+        std::function<bool(const AppConfiguration&)> holds;
+    };
+    using C = const AppConfiguration&;
+    const Row rows[] = {
+        {Source::stored, "provider", "anthropic", [](C c) { return c.provider == AIProvider::anthropic; }},
+        {Source::stored, "ollamaURL", "http://k:1/", [](C c) { return c.ollamaURL == "http://k:1/"; }},
+        {Source::stored, "model", "m1", [](C c) { return c.model == "m1"; }},
+        {Source::stored, "allowRemoteOllama", true, [](C c) { return c.allowRemoteOllama; }},
+        {Source::stored, "timeoutMilliseconds", 5000, [](C c) { return c.timeoutMilliseconds == 5000; }},
+        {Source::stored, "temperature", 0.5, [](C c) { return c.temperature == 0.5; }},
+        {Source::stored, "contextTokens", 1024, [](C c) { return c.contextTokens == 1024; }},
+        {Source::stored, "metricEmbeddingURL", "u1", [](C c) { return c.metricEmbeddingURL == "u1"; }},
+        {Source::stored, "metricEmbeddingModel", "e1", [](C c) { return c.metricEmbeddingModel == "e1"; }},
+        {Source::stored, "metricEmbeddingProvider", "builtin",
+         [](C c) { return c.metricEmbeddingProvider == "builtin"; }},
+        {Source::stored, "hotKey", "commandShiftV",
+         [](C c) { return c.hotKey == HotKeyChoice::commandShiftV; }},
+        {Source::stored, "authenticateWithAPIKey", true, [](C c) { return c.authenticateWithAPIKey; }},
+        {Source::stored, "cloudConsentProvider", "openai",
+         [](C c) { return c.cloudConsentProvider == AIProvider::openAI; }},
+        {Source::stored, "cloudConsentEndpoint", "e",
+         [](C c) { return c.cloudConsentEndpoint == QString("e"); }},
+        {Source::stored, "anthropicWorkspaceID", "w",
+         [](C c) { return c.anthropicWorkspaceID == QString("w"); }},
+        {Source::stored, "allowClipboardFallback", false, [](C c) { return !c.allowClipboardFallback; }},
+        {Source::stored, "sendsSurroundingText", true, [](C c) { return c.sendsSurroundingText; }},
+        {Source::stored, "checksQuenmarSite", false, [](C c) { return !c.checksQuenmarSite; }},
+        {Source::stored, "extensionsEnabled", false, [](C c) { return !c.extensionsEnabled; }},
+        {Source::forced, "privacyPolicyPath", "/p", [](C c) { return c.privacyPolicyPath == QString("/p"); }},
+        {Source::forced, "privacyPolicyPublicKeyPath", "/k",
+         [](C c) { return c.privacyPolicyPublicKeyPath == QString("/k"); }},
+        {Source::forced, "privacyPolicyID", "id", [](C c) { return c.privacyPolicyID == QString("id"); }},
+        {Source::forced, "privacyPolicyMinimumRevision", 4,
+         [](C c) { return c.privacyPolicyMinimumRevision == 4; }},
+        {Source::forced, "privacyPolicyStateDirectory", "/s",
+         [](C c) { return c.privacyPolicyStateDirectory == QString("/s"); }},
+        {Source::forced, "privacyReceiptPath", "/r",
+         [](C c) { return c.privacyReceiptPath == QString("/r"); }},
+        {Source::forced, "extensionLimits", "{}", [](C c) { return c.extensionLimits == QString("{}"); }},
+        {Source::forced, "auditForward", "[]", [](C c) { return c.auditForward == QString("[]"); }},
+        {Source::forced, "auditRequired", true, [](C c) { return c.auditRequired == true; }},
+        {Source::forced, "knowledgeEmbedding", "{}",
+         [](C c) { return c.knowledgeEmbeddingManaged == ManagedKnowledgeEmbedding::present("{}"); }},
+        {Source::variable, "QUENMAR_PROVIDER", "openai",
+         [](C c) { return c.provider == AIProvider::openAI; }},
+        {Source::variable, "QUENMAR_ENDPOINT_URL", "http://a/",
+         [](C c) { return c.ollamaURL == "http://a/"; }},
+        {Source::variable, "QUENMAR_OLLAMA_URL", "http://b/", [](C c) { return c.ollamaURL == "http://b/"; }},
+        {Source::variable, "QUENMAR_MODEL", "m2", [](C c) { return c.model == "m2"; }},
+        {Source::variable, "QUENMAR_ALLOW_REMOTE_OLLAMA", "true", [](C c) { return c.allowRemoteOllama; }},
+        {Source::variable, "QUENMAR_TIMEOUT_MS", "6000", [](C c) { return c.timeoutMilliseconds == 6000; }},
+        {Source::variable, "QUENMAR_TEMPERATURE", "1.5", [](C c) { return c.temperature == 1.5; }},
+        {Source::variable, "QUENMAR_CONTEXT_TOKENS", "2048", [](C c) { return c.contextTokens == 2048; }},
+        {Source::variable, "QUENMAR_METRIC_EMBEDDING_URL", "u2",
+         [](C c) { return c.metricEmbeddingURL == "u2"; }},
+        {Source::variable, "QUENMAR_METRIC_EMBEDDING_MODEL", "e2",
+         [](C c) { return c.metricEmbeddingModel == "e2"; }},
+        {Source::variable, "QUENMAR_METRIC_EMBEDDING_PROVIDER", "organization",
+         [](C c) { return c.metricEmbeddingProvider == "organization"; }},
+        {Source::variable, "QUENMAR_HOTKEY", "commandOptionR",
+         [](C c) { return c.hotKey == HotKeyChoice::commandOptionR; }},
+        {Source::variable, "QUENMAR_API_KEY", "sk", [](C c) { return c.authenticateWithAPIKey; }},
+        {Source::variable, "QUENMAR_ALLOW_CLIPBOARD_FALLBACK", "no",
+         [](C c) { return !c.allowClipboardFallback; }},
+        {Source::variable, "QUENMAR_SEND_SURROUNDING_TEXT", "on", [](C c) { return c.sendsSurroundingText; }},
+        {Source::variable, "QUENMAR_CHECK_FOR_UPDATES", "false", [](C c) { return !c.checksQuenmarSite; }},
+        {Source::variable, "QUENMAR_PRIVACY_POLICY_PATH", "/p2",
+         [](C c) { return c.privacyPolicyPath == QString("/p2"); }},
+        {Source::variable, "QUENMAR_PRIVACY_POLICY_PUBLIC_KEY_PATH", "/k2",
+         [](C c) { return c.privacyPolicyPublicKeyPath == QString("/k2"); }},
+        {Source::variable, "QUENMAR_PRIVACY_POLICY_ID", "id2",
+         [](C c) { return c.privacyPolicyID == QString("id2"); }},
+        {Source::variable, "QUENMAR_PRIVACY_POLICY_MIN_REVISION", "9",
+         [](C c) { return c.privacyPolicyMinimumRevision == 9; }},
+        {Source::variable, "QUENMAR_PRIVACY_POLICY_STATE_DIR", "/s2",
+         [](C c) { return c.privacyPolicyStateDirectory == QString("/s2"); }},
+        {Source::variable, "QUENMAR_PRIVACY_RECEIPT_PATH", "/r2",
+         [](C c) { return c.privacyReceiptPath == QString("/r2"); }},
+        {Source::variable, "QUENMAR_EXTENSION_LIMITS", "{\"x\":1}",
+         [](C c) { return c.extensionLimits == QString("{\"x\":1}"); }},
+        {Source::variable, "QUENMAR_AUDIT_FORWARD", "{\"y\":2}",
+         [](C c) { return c.auditForward == QString("{\"y\":2}"); }},
+        {Source::variable, "QUENMAR_AUDIT_REQUIRED", "1", [](C c) { return c.auditRequired == true; }},
+    };
+    for (const Row& row : rows) {
+        FakePreferences fresh;
+        QProcessEnvironment env;
+        switch (row.source) {
+            case Source::stored:
+                fresh.setValue(row.name, row.value);
+                break;
+            case Source::forced:
+                fresh.force(row.name, row.value);
+                break;
+            case Source::variable:
+                env.insert(row.name, row.value.toString());
+                break;
+        }
+        EXPECT_TRUE(row.holds(AppConfigurationStore(fresh, env).load())) << row.name;
+    }
+}
+
 TEST_F(AppConfigurationStoreTest, SwitchesTakeARecognisedVariableFirstAndAreThenLocked) {
     prefs.setValue("sendsSurroundingText", false);
     environment.insert("QUENMAR_SEND_SURROUNDING_TEXT", "  Yes\n");
@@ -321,6 +430,11 @@ TEST_F(AppConfigurationStoreTest, AdministratorJSONAndAuditSwitch) {
     EXPECT_EQ(c.auditForward, std::nullopt);
     prefs.force("extensionLimits", QJsonArray{1});
     EXPECT_EQ(load().extensionLimits, QString("[1]"));
+    // Forced text is taken as it stands, blanks and all; a forced key without a value shuts the variable out.
+    prefs.force("auditForward", " {\"a\": 1} ");
+    EXPECT_EQ(load().auditForward, QString(" {\"a\": 1} "));
+    prefs.force("extensionLimits", QJsonValue());
+    EXPECT_EQ(load().extensionLimits, std::nullopt);
 
     environment.insert("QUENMAR_AUDIT_REQUIRED", "true");
     EXPECT_EQ(load().auditRequired, std::nullopt);
@@ -354,6 +468,13 @@ TEST_F(AppConfigurationStoreTest, ForcedEndpointCountsAsAcceptedOrAllowed) {
     EXPECT_EQ(c.cloudConsentEndpoint, QString("https://llm.example.com/v1/responses"));
     EXPECT_TRUE(c.hasCurrentEndpointConsent());
 
+    // Validation writes the endpoint in its normal form; the consent follows it.
+    prefs.force("ollamaURL", " https://LLM.Example.com ");
+    const auto validation = load().validated();
+    ASSERT_TRUE(std::holds_alternative<AppConfiguration>(validation));
+    EXPECT_EQ(std::get<AppConfiguration>(validation).ollamaURL, "https://llm.example.com");
+    EXPECT_TRUE(std::get<AppConfiguration>(validation).hasCurrentEndpointConsent());
+
     // Without a profile the stored consent is what counts.
     prefs.unforce("ollamaURL");
     prefs.setValue("ollamaURL", "https://llm.example.com/v1/responses");
@@ -383,6 +504,33 @@ TEST_F(AppConfigurationStoreTest, SaveThenLoadGivesTheSameConfiguration) {
     auto s = store();
     s.save(c);
     EXPECT_EQ(load(), c);
+    const QMap<QString, QJsonValue> written{
+        {"provider", "anthropic"},
+        {"ollamaURL", "https://api.anthropic.com/v1/messages"},
+        {"model", "claude-x"},
+        {"allowRemoteOllama", true},
+        {"timeoutMilliseconds", 90000},
+        {"temperatureUsesDefault", false},
+        {"temperature", 0.25},
+        {"contextTokens", 32768},
+        {"hotKey", "controlShiftR"},
+        {"authenticateWithAPIKey", true},
+        {"cloudConsentProvider", "anthropic"},
+        {"cloudConsentEndpoint", "https://api.anthropic.com/v1/messages"},
+        {"anthropicWorkspaceID", "wrkspc_9"},
+        {"metricEmbeddingURL", "https://embed.example.com"},
+        {"metricEmbeddingModel", "e5"},
+        {"metricEmbeddingProvider", "organization"},
+        {"allowClipboardFallback", false},
+        {"sendsSurroundingText", true},
+        {"checksQuenmarSite", false},
+    };
+    QStringList keys = prefs.userKeys();
+    keys.sort();
+    EXPECT_EQ(keys, QStringList(written.keys()));
+    for (auto it = written.begin(); it != written.end(); ++it) {
+        EXPECT_EQ(prefs.userValue(it.key()), it.value()) << it.key().toStdString();
+    }
 
     // Unset values are removed; the temperature flag says why there is none.
     c.temperature.reset();
@@ -444,6 +592,33 @@ TEST_F(AppConfigurationStoreTest, ManagedSnapshotHoldsTheForcedWatchedKeys) {
     };
     EXPECT_EQ(store().managedSnapshot(), expected);
     EXPECT_EQ(AppConfigurationStore::Key::managed().size(), 27);
+    EXPECT_EQ(AppConfigurationStore::Key::managed(), (QStringList{"provider",
+                                                                  "ollamaURL",
+                                                                  "model",
+                                                                  "allowRemoteOllama",
+                                                                  "timeoutMilliseconds",
+                                                                  "temperature",
+                                                                  "contextTokens",
+                                                                  "authenticateWithAPIKey",
+                                                                  "allowClipboardFallback",
+                                                                  "sendsSurroundingText",
+                                                                  "checksQuenmarSite",
+                                                                  "extensionsEnabled",
+                                                                  "privacyPolicyPath",
+                                                                  "privacyPolicyPublicKeyPath",
+                                                                  "privacyPolicyID",
+                                                                  "privacyPolicyMinimumRevision",
+                                                                  "privacyPolicyStateDirectory",
+                                                                  "privacyReceiptPath",
+                                                                  "extensionLimits",
+                                                                  "auditForward",
+                                                                  "auditRequired",
+                                                                  "knowledgeEmbedding",
+                                                                  "tlsTrustedCA",
+                                                                  "metricEmbeddingURL",
+                                                                  "metricEmbeddingModel",
+                                                                  "metricEmbeddingProvider",
+                                                                  "metricEmbeddingUsesModelKey"}));
 }
 
 TEST(AppConfigurationStoreParsing, RecognisedBooleansAndDecimalIntegers) {

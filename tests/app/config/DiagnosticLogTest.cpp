@@ -44,8 +44,9 @@ protected:
     }
 
     void TearDown() override {
+        // The clock of this fixture dies with it; leave the log with one that lives on.
         DiagnosticLog::setContext(
-            {dir.filePath("gone"), [](const QString&) { return std::nullopt; }, &clock});
+            {dir.filePath("gone"), [](const QString&) { return std::nullopt; }, &platform::systemClock()});
     }
 
     QString path(const QString& name) const { return folder + "/" + name; }

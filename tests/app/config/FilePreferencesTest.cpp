@@ -1,14 +1,19 @@
 #include "app/config/AppConfigurationStore.h"
+#include "platform/XdgPaths.h"
 #include "platform/linux/FilePreferences.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -84,6 +89,7 @@ TEST_F(FilePreferencesTest, ForcedValuesWinAndAreLeftAloneByWrites) {
     c.model = "other";
     c.timeoutMilliseconds = 12000;
     store.save(c);
+    prefs.flush();
     const QJsonObject user = QJsonDocument::fromJson(read(userFile())).object();
     EXPECT_EQ(user.value("model").toString(), "mine");  // the user's own value is kept under the forced one
     EXPECT_EQ(user.value("timeoutMilliseconds").toInteger(), 12000);
@@ -135,6 +141,7 @@ TEST_F(FilePreferencesTest, EveryWriteNotifiesAndTypedReadsTellAbsentFromWrongTy
 
     prefs.setValue("n", QJsonValue());
     EXPECT_FALSE(prefs.contains("n"));
+    prefs.flush();
     EXPECT_FALSE(QJsonDocument::fromJson(read(userFile())).object().contains("n"));
 }
 
@@ -157,6 +164,59 @@ TEST_F(FilePreferencesTest, ACorruptUserFileIsKeptAsideNotOverwritten) {
     EXPECT_EQ(read(userFile() + ".corrupt-2"), "[1, 2]");
 }
 
+TEST_F(FilePreferencesTest, WritesNeverWaitForTheDiskAndABurstIsWrittenOnce) {
+    std::promise<void> unblock;
+    const std::shared_future<void> diskFree = unblock.get_future().share();
+    QMutex written;
+    QList<QByteArray> writes;
+    FilePreferences prefs(userFile(), managedFile(),
+                          [&](const QString& path, const QByteArray& bytes, QString&) {
+                              EXPECT_EQ(path, userFile());
+                              diskFree.wait();
+                              QMutexLocker lock(&written);
+                              writes.append(bytes);
+                              return true;
+                          });
+
+    // The disk is stuck: a whole save still returns at once, and reads see what it wrote.
+    auto save = std::async(std::launch::async, [&prefs] {
+        for (int i = 0; i <= 20; ++i) prefs.setValue("n", i);
+        prefs.remove("gone");
+    });
+    const bool returned = save.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    unblock.set_value();
+    ASSERT_TRUE(returned) << "a write waited for the disk";
+    EXPECT_EQ(prefs.integerValue("n"), 20);
+
+    prefs.flush();
+    QMutexLocker lock(&written);
+    ASSERT_FALSE(writes.isEmpty());
+    EXPECT_LE(writes.size(), 2);  // the write under way, then everything that came meanwhile
+    EXPECT_EQ(QJsonDocument::fromJson(writes.last()).object(), (QJsonObject{{"n", 20}}));
+}
+
+TEST_F(FilePreferencesTest, AFailedWriteIsReportedAndTheValueKept) {
+    FilePreferences prefs(userFile(), managedFile(), [](const QString&, const QByteArray&, QString& error) {
+        error = "No space left on device";
+        return false;
+    });
+    prefs.setValue("model", "m");
+    prefs.flush();
+    EXPECT_EQ(prefs.problems(), QStringList{"The settings file " + userFile() +
+                                            " could not be written (No space left on device)."});
+    EXPECT_EQ(prefs.stringValue("model"), QString("m"));
+}
+
+TEST_F(FilePreferencesTest, TheLastChangeReachesTheFileWhenTheObjectGoes) {
+    {
+        FilePreferences prefs(userFile(), managedFile());
+        for (int i = 0; i < 50; ++i) prefs.setValue(QStringLiteral("k%1").arg(i), i);
+    }
+    const QJsonObject onDisk = QJsonDocument::fromJson(read(userFile())).object();
+    EXPECT_EQ(onDisk.size(), 50);
+    EXPECT_EQ(onDisk.value("k49").toInteger(), 49);
+}
+
 TEST_F(FilePreferencesTest, ConcurrentReadersAndWritersSeeWholeValues) {
     FilePreferences prefs(userFile(), managedFile());
     std::vector<std::thread> threads;
@@ -170,6 +230,7 @@ TEST_F(FilePreferencesTest, ConcurrentReadersAndWritersSeeWholeValues) {
         });
     }
     for (auto& thread : threads) thread.join();
+    prefs.flush();
     const QJsonObject onDisk = QJsonDocument::fromJson(read(userFile())).object();
     for (int t = 0; t < 4; ++t) EXPECT_EQ(onDisk.value(QStringLiteral("key%1").arg(t)).toInteger(), 19);
 }
@@ -183,4 +244,9 @@ TEST(FilePreferencesPaths, UserFileFollowsTheConfigHome) {
     environment.insert("XDG_CONFIG_HOME", "/cfg");
     EXPECT_EQ(FilePreferences::userFileFor(environment), "/cfg/Quenmar/settings.json");
     EXPECT_EQ(FilePreferences::systemManagedFile(), "/etc/xdg/Quenmar/managed.json");
+
+    // The data home (log folder, policy state) follows the same rules.
+    EXPECT_EQ(platform::xdgDataHome(environment), "/home/ann/.local/share");
+    environment.insert("XDG_DATA_HOME", "/data/");
+    EXPECT_EQ(platform::xdgDataHome(environment), "/data");
 }

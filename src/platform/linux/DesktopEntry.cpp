@@ -1,0 +1,78 @@
+#include "platform/linux/DesktopEntry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace quenmar::platform {
+
+QStringList desktopEntryDirectories() {
+    QStringList dirs;
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty()) dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    dirs << dataHome + QStringLiteral("/applications");
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty()) dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& d : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        dirs << d + QStringLiteral("/applications");
+    }
+    return dirs;
+}
+
+std::optional<QString> desktopEntryPath(const QString& id, const QStringList& directories) {
+    if (id.isEmpty() || id.contains(QLatin1Char('/')) || id.startsWith(QLatin1Char('.'))) return std::nullopt;
+    for (const QString& dir : directories) {
+        const QString path = dir + QLatin1Char('/') + id + QStringLiteral(".desktop");
+        if (QFileInfo(path).isFile()) return path;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> findDesktopEntry(const QStringList& names, const QStringList& directories) {
+    QStringList candidates;
+    QSet<QString> seen;
+    for (const QString& n : names) {
+        for (const QString& c : {n, n.toLower()}) {
+            if (!c.isEmpty() && !seen.contains(c)) {
+                seen.insert(c);
+                candidates << c;
+            }
+        }
+    }
+    for (const QString& c : candidates) {
+        if (desktopEntryPath(c, directories)) return c;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> desktopEntryName(const QString& path, const QString& localeName) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QString lang = localeName.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+    const QString shortLang = lang.section(QLatin1Char('_'), 0, 0);
+    bool inGroup = false;
+    std::optional<QString> plain, full, language;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            if (inGroup) break;
+            inGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inGroup) continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("Name")) plain = value;
+        else if (!lang.isEmpty() && key == QStringLiteral("Name[%1]").arg(lang)) full = value;
+        else if (!shortLang.isEmpty() && key == QStringLiteral("Name[%1]").arg(shortLang)) language = value;
+    }
+    if (full && !full->isEmpty()) return full;
+    if (language && !language->isEmpty()) return language;
+    if (plain && !plain->isEmpty()) return plain;
+    return std::nullopt;
+}
+
+}  // namespace quenmar::platform

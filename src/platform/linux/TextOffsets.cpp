@@ -1,0 +1,45 @@
+#include "platform/linux/TextOffsets.h"
+
+namespace quenmar::platform {
+
+TextUnit textUnitForToolkit(QStringView toolkitName) {
+    return toolkitName.compare(u"Qt", Qt::CaseInsensitive) == 0 ? TextUnit::utf16 : TextUnit::codePoint;
+}
+
+std::int64_t utf16OffsetFromCodePoints(QStringView text, std::int64_t codePoints) {
+    if (codePoints <= 0) return codePoints;
+    std::int64_t units = 0;
+    std::int64_t counted = 0;
+    const auto size = static_cast<std::int64_t>(text.size());
+    while (counted < codePoints && units < size) {
+        const bool pair = units + 1 < size && text[units].isHighSurrogate() && text[units + 1].isLowSurrogate();
+        units += pair ? 2 : 1;
+        ++counted;
+    }
+    return units + (codePoints - counted);
+}
+
+std::int64_t codePointsFromUtf16Offset(QStringView text, std::int64_t utf16Units) {
+    if (utf16Units <= 0) return utf16Units;
+    std::int64_t units = 0;
+    std::int64_t counted = 0;
+    const auto size = static_cast<std::int64_t>(text.size());
+    while (units < utf16Units && units < size) {
+        const bool pair = units + 1 < size && text[units].isHighSurrogate() && text[units + 1].isLowSurrogate();
+        units += pair ? 2 : 1;
+        ++counted;
+    }
+    return counted + (utf16Units - units > 0 ? utf16Units - units : 0);
+}
+
+std::int64_t offsetLength(QStringView text, TextUnit unit) {
+    if (unit == TextUnit::utf16) return text.size();
+    return codePointsFromUtf16Offset(text, text.size());
+}
+
+std::int64_t insertionLength(const QString& text, TextUnit unit) {
+    if (unit == TextUnit::utf16) return text.size();
+    return text.toUtf8().size();
+}
+
+}  // namespace quenmar::platform

@@ -1,0 +1,47 @@
+#pragma once
+
+// One process-wide Xlib connection for the X11 backends (workspace, key posting, input counters). Xlib is
+// only ever used under the connection's lock. Included by the backends' sources only.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+namespace quenmar::platform::x11 {
+
+class Connection {
+public:
+    // The connection, opened on first use; nullptr when no X display can be reached.
+    static Connection* shared();
+
+    Display* display() const { return display_; }
+    Window root() const { return root_; }
+    std::recursive_mutex& mutex() { return mutex_; }
+
+    Atom atom(const char* name);
+
+    // Properties of a window; nothing when the window or property is missing or of another format.
+    std::optional<QList<unsigned long>> cardinals(Window w, Atom property);
+    std::optional<QByteArray> bytes(Window w, Atom property);
+    std::optional<QString> utf8String(Window w, const char* property);
+
+    // Runs a round trip and tells whether the X server rejected any request since the last call.
+    bool syncAndCheckErrors();
+
+private:
+    explicit Connection(Display* d);
+    Display* display_;
+    Window root_;
+    std::recursive_mutex mutex_;
+};
+
+// Milliseconds of a monotonic clock, for bounded waits.
+double monotonicSeconds();
+
+}  // namespace quenmar::platform::x11

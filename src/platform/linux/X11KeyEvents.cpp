@@ -1,0 +1,380 @@
+#include "platform/linux/X11KeyEvents.h"
+
+#include "platform/linux/OwnInputLedger.h"
+#include "platform/linux/X11Workspace.h"
+
+#include <QHash>
+
+// Xlib's macros (Bool, Status, ...) must come after every Qt header.
+#include "platform/linux/X11Display.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/sync.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace quenmar::platform {
+namespace {
+
+using x11::Connection;
+
+constexpr const char* kLedgerProperty = "_QUENMAR_OWN_KEY_EVENTS";
+// A reading is reused for this long: the callers read the four counters one after the other.
+constexpr double kReadingReuse = 0.010;
+
+std::uint64_t syncValue(const XSyncValue& v) {
+    return (std::uint64_t(std::uint32_t(XSyncValueHigh32(v))) << 32) | std::uint32_t(XSyncValueLow32(v));
+}
+
+struct DeviceCounter {
+    XSyncCounter counter = None;
+    bool keyboard = false;
+    bool syntheticKeyboard = false;  // the XTest keyboard our own key events go through
+};
+
+}  // namespace
+
+struct X11KeyEvents::State {
+    std::mutex mutex;
+    bool initialised = false;
+    bool haveSync = false;
+    bool haveXTest = false;
+    bool haveXInput2 = false;
+    std::optional<Reading> lastReading;
+    double lastReadingAt = -1;
+    std::uint32_t fallbackNonce = 0;
+};
+
+X11KeyEvents::X11KeyEvents(X11Workspace& workspace) : workspace_(workspace), state_(std::make_unique<State>()) {}
+
+X11KeyEvents::~X11KeyEvents() = default;
+
+namespace {
+
+void initialise(Connection& c, bool& haveSync, bool& haveXTest, bool& haveXInput2) {
+    std::lock_guard lock(c.mutex());
+    int event = 0, error = 0, major = 0, minor = 0;
+    haveSync = XSyncQueryExtension(c.display(), &event, &error) && XSyncInitialize(c.display(), &major, &minor);
+    haveXTest = XTestQueryExtension(c.display(), &event, &error, &major, &minor);
+    int opcode = 0;
+    if (XQueryExtension(c.display(), "XInputExtension", &opcode, &event, &error)) {
+        int xiMajor = 2, xiMinor = 0;
+        haveXInput2 = XIQueryVersion(c.display(), &xiMajor, &xiMinor) == Success;
+    }
+}
+
+QList<OwnInputSpan> readLedger(Connection& c) {
+    auto words = c.cardinals(c.root(), c.atom(kLedgerProperty));
+    if (!words) return {};
+    QList<std::uint32_t> w;
+    for (unsigned long v : *words) w << std::uint32_t(v);
+    QList<OwnInputSpan> spans = decodeOwnInputSpans(w);
+    if (spans.size() > kOwnInputSpansTrimAt) {
+        // Keep the record small. Another process appending at this very moment may lose its span, which
+        // only makes its own keys count as input (a refusal, never a missed change).
+        spans = spans.mid(spans.size() - kOwnInputSpansKept);
+        QList<long> data;
+        for (const OwnInputSpan& s : spans) {
+            for (std::uint32_t v : encodeOwnInputSpan(s)) data << long(v);
+        }
+        std::lock_guard lock(c.mutex());
+        XChangeProperty(c.display(), c.root(), c.atom(kLedgerProperty), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
+        XFlush(c.display());
+    }
+    return spans;
+}
+
+void appendToLedger(Connection& c, const OwnInputSpan& span) {
+    QList<long> data;
+    for (std::uint32_t v : encodeOwnInputSpan(span)) data << long(v);
+    std::lock_guard lock(c.mutex());
+    XChangeProperty(c.display(), c.root(), c.atom(kLedgerProperty), XA_CARDINAL, 32, PropModeAppend,
+                    reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
+    XSync(c.display(), False);
+}
+
+// The per-device idle counters of the slave devices, classified.
+QList<DeviceCounter> deviceCounters(Connection& c, bool haveXInput2, XSyncCounter& serverTime,
+                                    XSyncCounter& idleTime) {
+    std::lock_guard lock(c.mutex());
+    QHash<int, XSyncCounter> byDevice;
+    serverTime = None;
+    idleTime = None;
+    int count = 0;
+    XSyncSystemCounter* counters = XSyncListSystemCounters(c.display(), &count);
+    for (int i = 0; i < count; ++i) {
+        const char* name = counters[i].name;
+        if (!std::strcmp(name, "SERVERTIME")) serverTime = counters[i].counter;
+        else if (!std::strcmp(name, "IDLETIME")) idleTime = counters[i].counter;
+        else if (!std::strncmp(name, "DEVICEIDLETIME ", 15)) byDevice.insert(std::atoi(name + 15), counters[i].counter);
+    }
+    if (counters) XSyncFreeSystemCounterList(counters);
+
+    QList<DeviceCounter> result;
+    if (!haveXInput2 || byDevice.isEmpty()) return result;
+    int deviceCount = 0;
+    XIDeviceInfo* devices = XIQueryDevice(c.display(), XIAllDevices, &deviceCount);
+    for (int i = 0; i < deviceCount; ++i) {
+        const XIDeviceInfo& d = devices[i];
+        if (!byDevice.contains(d.deviceid)) continue;
+        bool keyboard = d.use == XISlaveKeyboard;
+        bool pointer = d.use == XISlavePointer;
+        if (d.use == XIFloatingSlave) {
+            for (int k = 0; k < d.num_classes; ++k) {
+                if (d.classes[k]->type == XIKeyClass) keyboard = true;
+                if (d.classes[k]->type == XIButtonClass) pointer = true;
+            }
+        }
+        if (!keyboard && !pointer) continue;
+        const bool synthetic = keyboard && std::strstr(d.name, "XTEST keyboard") != nullptr;
+        result.append({byDevice.value(d.deviceid), keyboard, synthetic});
+    }
+    if (devices) XIFreeDeviceInfo(devices);
+    return result;
+}
+
+struct RawTimes {
+    QList<std::uint64_t> lastEvent;  // per device counter, server milliseconds
+    std::uint64_t anyDevice = 0;     // from IDLETIME when there are no device counters
+    bool exact = false;
+};
+
+// Server time is read before and after the idle counters; when both readings fall in one millisecond
+// every "now - idle" is that device's exact last event time.
+std::optional<RawTimes> readTimes(Connection& c, const QList<DeviceCounter>& devices, XSyncCounter serverTime,
+                                  XSyncCounter idleTime) {
+    if (serverTime == None) return std::nullopt;
+    std::lock_guard lock(c.mutex());
+    RawTimes times;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        XSyncValue v;
+        if (!XSyncQueryCounter(c.display(), serverTime, &v)) return std::nullopt;
+        const std::uint64_t before = syncValue(v);
+        QList<std::uint64_t> idle;
+        std::uint64_t anyIdle = 0;
+        if (devices.isEmpty()) {
+            if (idleTime == None || !XSyncQueryCounter(c.display(), idleTime, &v)) return std::nullopt;
+            anyIdle = syncValue(v);
+        }
+        for (const DeviceCounter& d : devices) {
+            if (!XSyncQueryCounter(c.display(), d.counter, &v)) return std::nullopt;
+            idle << syncValue(v);
+        }
+        if (!XSyncQueryCounter(c.display(), serverTime, &v)) return std::nullopt;
+        const std::uint64_t after = syncValue(v);
+        times.exact = before == after;
+        times.lastEvent.clear();
+        for (std::uint64_t i : idle) times.lastEvent << (i > before ? 0 : before - i);
+        times.anyDevice = anyIdle > before ? 0 : before - anyIdle;
+        if (times.exact) break;
+    }
+    return times;
+}
+
+std::uint64_t syntheticKeyboardTime(const QList<DeviceCounter>& devices, const RawTimes& times) {
+    std::uint64_t t = 0;
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        if (devices[i].syntheticKeyboard) t = std::max(t, times.lastEvent[i]);
+    }
+    return t;
+}
+
+}  // namespace
+
+std::optional<X11KeyEvents::Reading> X11KeyEvents::read() {
+    Connection* c = Connection::shared();
+    if (!c) return std::nullopt;
+    std::lock_guard lock(state_->mutex);
+    if (!state_->initialised) {
+        initialise(*c, state_->haveSync, state_->haveXTest, state_->haveXInput2);
+        state_->initialised = true;
+    }
+    if (!state_->haveSync) return std::nullopt;
+    XSyncCounter serverTime = None, idleTime = None;
+    const QList<DeviceCounter> devices = deviceCounters(*c, state_->haveXInput2, serverTime, idleTime);
+    const auto times = readTimes(*c, devices, serverTime, idleTime);
+    if (!times) return std::nullopt;
+    Reading reading;
+    reading.exact = times->exact;
+    if (devices.isEmpty()) {
+        // Only the server-wide idle time: our own keys cannot be told apart there, nor keys from clicks.
+        reading.keyboard = reading.pointer = times->anyDevice;
+        return reading;
+    }
+    const QList<OwnInputSpan> spans = readLedger(*c);
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        std::uint64_t t = times->lastEvent[i];
+        if (devices[i].syntheticKeyboard) t = lastForeignEventTime(t, spans);
+        if (devices[i].keyboard) reading.keyboard = std::max(reading.keyboard, t);
+        else reading.pointer = std::max(reading.pointer, t);
+    }
+    return reading;
+}
+
+std::uint32_t X11KeyEvents::counter(InputEventType type) {
+    std::optional<Reading> reading;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->lastReading && x11::monotonicSeconds() - state_->lastReadingAt < kReadingReuse) {
+            reading = state_->lastReading;
+        }
+    }
+    if (!reading) {
+        reading = read();
+        std::lock_guard lock(state_->mutex);
+        state_->lastReading = reading;
+        state_->lastReadingAt = x11::monotonicSeconds();
+        if (!reading) {
+            // No way to know what happened: make every reading differ so that nothing passes as unchanged.
+            return ++state_->fallbackNonce;
+        }
+    }
+    return type == InputEventType::keyDown ? std::uint32_t(reading->keyboard) : std::uint32_t(reading->pointer);
+}
+
+bool X11KeyEvents::preflightPostEventAccess() {
+    Connection* c = Connection::shared();
+    if (!c) return false;
+    std::lock_guard lock(state_->mutex);
+    if (!state_->initialised) {
+        initialise(*c, state_->haveSync, state_->haveXTest, state_->haveXInput2);
+        state_->initialised = true;
+    }
+    return state_->haveXTest;
+}
+
+bool X11KeyEvents::requestPostEventAccess() { return preflightPostEventAccess(); }
+
+bool X11KeyEvents::waitUntilNoKeyIsDown(double timeout) {
+    Connection* c = Connection::shared();
+    if (!c) return false;
+    const double deadline = x11::monotonicSeconds() + timeout;
+    while (true) {
+        char keys[32];
+        {
+            std::lock_guard lock(c->mutex());
+            XQueryKeymap(c->display(), keys);
+        }
+        if (std::all_of(std::begin(keys), std::end(keys), [](char k) { return k == 0; })) return true;
+        if (x11::monotonicSeconds() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+namespace {
+
+// Callers name keys by their position on the standard layout; X names them by symbol. Keycodes of the
+// evdev layout stand in when the current keyboard mapping has no such symbol (a layout without Latin keys).
+struct KeyName {
+    KeySym symbol;
+    KeyCode evdevFallback;
+};
+
+std::optional<KeyName> keyNamed(std::uint16_t keyCode) {
+    switch (keyCode) {
+        case keycode::C: return KeyName{XK_c, 54};
+        case keycode::V: return KeyName{XK_v, 55};
+        case keycode::Delete: return KeyName{XK_BackSpace, 22};
+        default: return std::nullopt;
+    }
+}
+
+constexpr std::uint64_t kShiftFlag = 0x20000;
+constexpr std::uint64_t kControlFlag = 0x40000;
+constexpr std::uint64_t kOptionFlag = 0x80000;
+
+}  // namespace
+
+bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags, std::optional<std::int32_t> toProcess) {
+    Connection* c = Connection::shared();
+    const auto name = keyNamed(keyCode);
+    if (!c || !name || !preflightPostEventAccess()) return false;
+
+    Display* d = c->display();
+    KeyCode key = 0;
+    QList<KeyCode> modifiers;
+    unsigned int state = 0;
+    {
+        std::lock_guard lock(c->mutex());
+        key = XKeysymToKeycode(d, name->symbol);
+        if (!key) key = name->evdevFallback;
+        // Command is the shortcut modifier: Control on this desktop.
+        if (flags & (keyflag::Command | kControlFlag)) {
+            modifiers << XKeysymToKeycode(d, XK_Control_L);
+            state |= ControlMask;
+        }
+        if (flags & kShiftFlag) {
+            modifiers << XKeysymToKeycode(d, XK_Shift_L);
+            state |= ShiftMask;
+        }
+        if (flags & kOptionFlag) {
+            modifiers << XKeysymToKeycode(d, XK_Alt_L);
+            state |= Mod1Mask;
+        }
+    }
+    modifiers.removeAll(KeyCode(0));
+
+    // A key the user still holds (the end of a shortcut chord) would combine with ours, and applications
+    // ignore a synthesised Ctrl+C while it lasts.
+    waitUntilNoKeyIsDown(1.0);
+
+    if (toProcess && workspace_.frontmostProcess() != toProcess) {
+        // Not the front application. Toolkits ignore key events sent to a window directly, so bring the
+        // process's window to the front first; send the keys to its window only when that fails.
+        if (!workspace_.activate(*toProcess)) {
+            const auto window = workspace_.windowOf(*toProcess);
+            if (!window) return false;
+            std::lock_guard lock(c->mutex());
+            c->syncAndCheckErrors();
+            for (int type : {KeyPress, KeyRelease}) {
+                XEvent event{};
+                event.xkey.type = type;
+                event.xkey.display = d;
+                event.xkey.window = *window;
+                event.xkey.root = c->root();
+                event.xkey.subwindow = None;
+                event.xkey.time = CurrentTime;
+                event.xkey.x = event.xkey.y = event.xkey.x_root = event.xkey.y_root = 1;
+                event.xkey.state = state;
+                event.xkey.keycode = key;
+                event.xkey.same_screen = True;
+                XSendEvent(d, *window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+            }
+            return c->syncAndCheckErrors();
+        }
+    }
+
+    // Bracket our events with exact readings of the synthetic keyboard's clock and record the span.
+    XSyncCounter serverTime = None, idleTime = None;
+    const QList<DeviceCounter> devices = deviceCounters(*c, state_->haveXInput2, serverTime, idleTime);
+    const auto before = readTimes(*c, devices, serverTime, idleTime);
+    {
+        std::lock_guard lock(c->mutex());
+        for (KeyCode m : modifiers) XTestFakeKeyEvent(d, m, True, CurrentTime);
+        XTestFakeKeyEvent(d, key, True, CurrentTime);
+        XTestFakeKeyEvent(d, key, False, CurrentTime);
+        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) XTestFakeKeyEvent(d, *it, False, CurrentTime);
+        XSync(d, False);
+    }
+    const auto after = readTimes(*c, devices, serverTime, idleTime);
+    if (before && after && before->exact && after->exact) {
+        const std::uint64_t from = syntheticKeyboardTime(devices, *before);
+        const std::uint64_t to = syntheticKeyboardTime(devices, *after);
+        if (to > from) appendToLedger(*c, {from, to});
+    }
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->lastReading.reset();
+    }
+    return true;
+}
+
+}  // namespace quenmar::platform

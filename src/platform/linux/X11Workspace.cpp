@@ -1,0 +1,255 @@
+#include "platform/linux/X11Workspace.h"
+
+#include "platform/linux/DesktopEntry.h"
+
+#include <QFile>
+#include <QLocale>
+
+// Xlib's macros (Bool, Status, ...) must come after every Qt header.
+#include "platform/linux/X11Display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace quenmar::platform {
+namespace {
+
+using x11::Connection;
+
+std::optional<std::int32_t> windowPid(Connection& c, Window w) {
+    auto pid = c.cardinals(w, c.atom("_NET_WM_PID"));
+    if (!pid || pid->isEmpty() || (*pid)[0] == 0) return std::nullopt;
+    return static_cast<std::int32_t>((*pid)[0]);
+}
+
+bool isViewable(Connection& c, Window w) {
+    std::lock_guard lock(c.mutex());
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(c.display(), w, &attributes)) return false;
+    return attributes.map_state == IsViewable && !attributes.override_redirect;
+}
+
+QList<Window> childrenOf(Connection& c, Window w) {
+    std::lock_guard lock(c.mutex());
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    QList<Window> result;
+    if (XQueryTree(c.display(), w, &root, &parent, &children, &count)) {
+        result = QList<Window>(children, children + count);
+    }
+    if (children) XFree(children);
+    return result;
+}
+
+std::optional<Window> parentOf(Connection& c, Window w) {
+    std::lock_guard lock(c.mutex());
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(c.display(), w, &root, &parent, &children, &count)) return std::nullopt;
+    if (children) XFree(children);
+    return parent;
+}
+
+bool windowManagerSupports(Connection& c, const char* hint) {
+    auto supported = c.cardinals(c.root(), c.atom("_NET_SUPPORTED"));
+    return supported && supported->contains(c.atom(hint));
+}
+
+// The top-level client window holding `w` (which may be a child the toolkit focused).
+std::optional<Window> clientWindowOf(Connection& c, Window w) {
+    for (int depth = 0; w && w != c.root() && depth < 16; ++depth) {
+        if (windowPid(c, w)) return w;
+        auto parent = parentOf(c, w);
+        if (!parent) return std::nullopt;
+        w = *parent;
+    }
+    return std::nullopt;
+}
+
+std::optional<Window> frontWindow(Connection& c) {
+    auto active = c.cardinals(c.root(), c.atom("_NET_ACTIVE_WINDOW"));
+    if (active && !active->isEmpty() && (*active)[0] != 0) {
+        if (auto client = clientWindowOf(c, static_cast<Window>((*active)[0]))) return client;
+    }
+    Window focus = None;
+    int revert = 0;
+    {
+        std::lock_guard lock(c.mutex());
+        XGetInputFocus(c.display(), &focus, &revert);
+    }
+    if (focus == None || focus == PointerRoot) return std::nullopt;
+    return clientWindowOf(c, focus);
+}
+
+// Viewable top-level windows of `pid`: from the window manager's client list, else from the window tree
+// (top-level windows and, under a reparenting window manager, their children).
+QList<Window> windowsOf(Connection& c, std::int32_t pid) {
+    QList<Window> candidates;
+    if (auto list = c.cardinals(c.root(), c.atom("_NET_CLIENT_LIST")); list && !list->isEmpty()) {
+        for (unsigned long w : *list) candidates << static_cast<Window>(w);
+    } else {
+        for (Window top : childrenOf(c, c.root())) {
+            candidates << top;
+            if (!windowPid(c, top)) candidates << childrenOf(c, top);
+        }
+    }
+    QList<Window> viewable, hidden;
+    for (Window w : candidates) {
+        if (windowPid(c, w) != pid) continue;
+        if (isViewable(c, w)) viewable << w;
+        else if (c.bytes(w, XA_WM_CLASS)) hidden << w;  // e.g. minimised; a group leader has no class
+    }
+    return viewable + hidden;
+}
+
+QStringList wmClass(Connection& c, Window w) {
+    auto raw = c.bytes(w, XA_WM_CLASS);
+    if (!raw) return {};
+    QStringList parts;
+    for (const QByteArray& part : raw->split('\0')) {
+        if (!part.isEmpty()) parts << QString::fromUtf8(part);
+    }
+    return parts;  // instance, class
+}
+
+RunningApplication describe(Connection& c, Window w, std::int32_t pid) {
+    RunningApplication app;
+    app.processIdentifier = pid;
+    const QStringList dirs = desktopEntryDirectories();
+    std::optional<QString> entry;
+    for (const char* property : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
+        if (auto id = c.utf8String(w, property); id && !id->isEmpty()) {
+            QString value = *id;
+            if (value.endsWith(QLatin1String(".desktop"))) value.chop(8);
+            app.bundleIdentifier = value;
+            if (desktopEntryPath(value, dirs)) entry = value;
+            break;
+        }
+    }
+    const QStringList cls = wmClass(c, w);
+    if (!app.bundleIdentifier) {
+        QStringList names;
+        if (cls.size() > 1) names << cls[1];
+        if (!cls.isEmpty()) names << cls[0];
+        entry = findDesktopEntry(names, dirs);
+        if (entry) app.bundleIdentifier = entry;
+        else if (!names.isEmpty()) app.bundleIdentifier = names.first();
+    }
+    if (entry) {
+        if (auto path = desktopEntryPath(*entry, dirs)) app.localizedName = desktopEntryName(*path, QLocale().name());
+    }
+    if (!app.localizedName) {
+        if (cls.size() > 1) app.localizedName = cls[1];
+        else if (!cls.isEmpty()) app.localizedName = cls[0];
+    }
+    return app;
+}
+
+bool processExists(std::int32_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+}  // namespace
+
+std::optional<std::int32_t> X11Workspace::frontmostProcess() {
+    Connection* c = Connection::shared();
+    if (!c) return std::nullopt;
+    std::lock_guard lock(c->mutex());
+    auto w = frontWindow(*c);
+    if (!w) return std::nullopt;
+    return windowPid(*c, *w);
+}
+
+std::optional<RunningApplication> X11Workspace::frontmostApplication() {
+    Connection* c = Connection::shared();
+    if (!c) return std::nullopt;
+    std::lock_guard lock(c->mutex());
+    auto w = frontWindow(*c);
+    if (!w) return std::nullopt;
+    auto pid = windowPid(*c, *w);
+    if (!pid) return std::nullopt;
+    return describe(*c, *w, *pid);
+}
+
+std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t pid) {
+    if (!processExists(pid)) return std::nullopt;
+    Connection* c = Connection::shared();
+    if (c) {
+        std::lock_guard lock(c->mutex());
+        if (auto front = frontWindow(*c); front && windowPid(*c, *front) == pid) return describe(*c, *front, pid);
+        const QList<Window> windows = windowsOf(*c, pid);
+        if (!windows.isEmpty()) return describe(*c, windows.first(), pid);
+    }
+    // A process without a window of its own: known by its command name only.
+    RunningApplication app;
+    app.processIdentifier = pid;
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (comm.open(QIODevice::ReadOnly)) {
+        const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+        if (!name.isEmpty()) app.localizedName = name;
+    }
+    return app;
+}
+
+std::optional<unsigned long> X11Workspace::windowOf(std::int32_t pid) {
+    Connection* c = Connection::shared();
+    if (!c) return std::nullopt;
+    std::lock_guard lock(c->mutex());
+    if (auto front = frontWindow(*c); front && windowPid(*c, *front) == pid) return *front;
+    const QList<Window> windows = windowsOf(*c, pid);
+    if (windows.isEmpty()) return std::nullopt;
+    return windows.first();
+}
+
+bool X11Workspace::activate(std::int32_t pid) { return activateWindow(pid, {}); }
+
+bool X11Workspace::activateWindow(std::int32_t pid, const QString& title) {
+    Connection* c = Connection::shared();
+    if (!c) return false;
+    {
+        std::lock_guard lock(c->mutex());
+        const QList<Window> windows = windowsOf(*c, pid);
+        if (windows.isEmpty()) return false;
+        Window target = windows.first();
+        if (!title.isEmpty()) {
+            for (Window w : windows) {
+                if (c->utf8String(w, "_NET_WM_NAME") == title) {
+                    target = w;
+                    break;
+                }
+            }
+        }
+        Display* d = c->display();
+        c->syncAndCheckErrors();  // forget errors of earlier requests
+        if (windowManagerSupports(*c, "_NET_ACTIVE_WINDOW")) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = target;
+            event.xclient.message_type = c->atom("_NET_ACTIVE_WINDOW");
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = 2;  // a request on the user's behalf, as pagers and task bars make
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent(d, c->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        } else {
+            if (!isViewable(*c, target)) XMapWindow(d, target);
+            XRaiseWindow(d, target);
+            XSetInputFocus(d, target, RevertToParent, CurrentTime);
+        }
+        if (!c->syncAndCheckErrors()) return false;
+    }
+    // The window manager (or the toolkit, without one) takes a moment; wait a bounded time for the result.
+    const double deadline = x11::monotonicSeconds() + 0.5;
+    while (true) {
+        if (frontmostProcess() == pid) return true;
+        if (x11::monotonicSeconds() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+}  // namespace quenmar::platform

@@ -1,0 +1,26 @@
+#pragma once
+
+// The running applications of an X11 session: the front one from the window manager's active window
+// (_NET_ACTIVE_WINDOW) or, where no window manager runs, from the X input focus; each identified by the
+// process id its window carries (_NET_WM_PID) and by its desktop entry where one can be found.
+
+#include "platform/Workspace.h"
+
+namespace quenmar::platform {
+
+class X11Workspace final : public Workspace {
+public:
+    std::optional<RunningApplication> frontmostApplication() override;
+    std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
+    bool activate(std::int32_t pid) override;
+
+    // The process of the front window, without describing its application.
+    std::optional<std::int32_t> frontmostProcess();
+    // Brings the window of `pid` whose title is `title` to the front (any of its windows when none has that
+    // title, or when `title` is empty); false when the process has no window or did not come to the front.
+    bool activateWindow(std::int32_t pid, const QString& title);
+    // The X window id of the process's front-most viewable top-level window.
+    std::optional<unsigned long> windowOf(std::int32_t pid);
+};
+
+}  // namespace quenmar::platform

@@ -1,0 +1,189 @@
+// The quenmar-macos-bridge program against real GTK 3 and Qt 6 programs.
+#include "DesktopFixture.h"
+
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace quenmar;
+using namespace quenmar::desktoptest;
+
+namespace {
+
+const QString kBefore = QStringLiteral("Caf\u00e9 \U0001F600 na\u00efve: ");
+const QString kSelected = QStringLiteral("select me");
+const QString kAfter = QStringLiteral(" please");
+const QString kText = kBefore + kSelected + kAfter;
+const QString kReplacement = QStringLiteral("r\u00e9sum\u00e9 \U0001F680 done");
+
+QString bridge() { return QStringLiteral(QUENMAR_BIN_DIR "/quenmar-macos-bridge"); }
+
+std::optional<Run> runBridge(const QStringList& arguments, const QByteArray& input = {}) {
+    return runProgram(bridge(), arguments, input);
+}
+
+QJsonObject jsonOf(const Run& run) { return QJsonDocument::fromJson(run.out).object(); }
+
+class BridgeByToolkit : public testing::TestWithParam<Toolkit> {};
+
+TEST_P(BridgeByToolkit, ReadsTheSelectionAsTextAndAsJson) {
+    Target target({GetParam(), kText, {}, QStringLiteral("entry"), kSelected});
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(target.bringToFront());
+
+    auto text = runBridge({QStringLiteral("read-selection")});
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->exitCode, 0) << text->err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(text->out), kSelected + QLatin1Char('\n'));
+
+    auto json = runBridge({QStringLiteral("read-selection"), QStringLiteral("--json")});
+    ASSERT_TRUE(json);
+    ASSERT_EQ(json->exitCode, 0) << json->err.toStdString();
+    const QJsonObject doc = jsonOf(*json);
+    EXPECT_EQ(doc[QStringLiteral("selectedText")].toString(), kSelected);
+    EXPECT_EQ(doc[QStringLiteral("contextBefore")].toString(), kBefore);
+    EXPECT_EQ(doc[QStringLiteral("contextAfter")].toString(), kAfter);
+    const QJsonObject range = doc[QStringLiteral("selectedRange")].toObject();
+    EXPECT_EQ(range[QStringLiteral("location")].toInteger(), kBefore.size());  // UTF-16 units
+    EXPECT_EQ(range[QStringLiteral("length")].toInteger(), kSelected.size());
+    EXPECT_EQ(doc[QStringLiteral("processIdentifier")].toInteger(), target.pid());
+    EXPECT_EQ(doc[QStringLiteral("selectionMethod")].toString(), QStringLiteral("accessibility"));
+    EXPECT_TRUE(doc[QStringLiteral("supportsDirectReplacement")].toBool());
+    EXPECT_TRUE(doc[QStringLiteral("inputActivity")].toObject().contains(QStringLiteral("keyDownCount")));
+}
+
+TEST_P(BridgeByToolkit, ReplacesTheSelectionInTheFieldAndTheEditor) {
+    for (const QString& focus : {QStringLiteral("entry"), QStringLiteral("editor")}) {
+        const bool editor = focus == QLatin1String("editor");
+        Target target({GetParam(), editor ? QString() : kText, editor ? kText : QString(), focus, kSelected});
+        ASSERT_TRUE(target.started());
+        ASSERT_TRUE(target.bringToFront());
+        auto run = runBridge({QStringLiteral("replace-selection"), QStringLiteral("--replacement"), kReplacement});
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->exitCode, 0) << run->err.toStdString();
+        EXPECT_EQ(run->out, "replaced\n");
+        EXPECT_TRUE(target.waitForText(kBefore + kReplacement + kAfter, editor)) << focus.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, BridgeByToolkit, testing::Values(Toolkit::gtk, Toolkit::qt),
+                         [](const auto& info) { return std::string(info.param == Toolkit::gtk ? "Gtk" : "Qt"); });
+
+// The request a script builds from a selection document read by an earlier run.
+QByteArray requestFrom(const QJsonObject& selection, const QString& replacement) {
+    QJsonObject request;
+    request[QStringLiteral("expectedText")] = selection[QStringLiteral("selectedText")];
+    request[QStringLiteral("expectedProcessIdentifier")] = selection[QStringLiteral("processIdentifier")];
+    if (selection.contains(QStringLiteral("bundleIdentifier"))) {
+        request[QStringLiteral("expectedBundleIdentifier")] = selection[QStringLiteral("bundleIdentifier")];
+    }
+    if (selection.contains(QStringLiteral("selectedRange"))) {
+        request[QStringLiteral("expectedSelectedRange")] = selection[QStringLiteral("selectedRange")];
+    }
+    request[QStringLiteral("expectedInputActivity")] = selection[QStringLiteral("inputActivity")];
+    request[QStringLiteral("replacementText")] = replacement;
+    return QJsonDocument(request).toJson(QJsonDocument::Compact);
+}
+
+TEST(BridgeGuardedReplacement, WritesWhenTheSelectionIsUnchangedAndRefusesAfterTheUserChangedIt) {
+    {
+        Target target({Toolkit::gtk, kText, {}, QStringLiteral("entry"), kSelected});
+        ASSERT_TRUE(target.started());
+        ASSERT_TRUE(target.bringToFront());
+        auto read = runBridge({QStringLiteral("read-selection"), QStringLiteral("--json")});
+        ASSERT_TRUE(read && read->exitCode == 0);
+        auto run = runBridge({QStringLiteral("replace-selection-request")}, requestFrom(jsonOf(*read), kReplacement));
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->exitCode, 0) << run->err.toStdString();
+        EXPECT_EQ(run->out, "replaced\n");
+        EXPECT_TRUE(target.waitForText(kBefore + kReplacement + kAfter, false));
+    }
+    {
+        Target target({Toolkit::qt, {}, kText, QStringLiteral("editor"), kSelected});
+        ASSERT_TRUE(target.started());
+        ASSERT_TRUE(target.bringToFront());
+        auto read = runBridge({QStringLiteral("read-selection"), QStringLiteral("--json")});
+        ASSERT_TRUE(read && read->exitCode == 0);
+        // The user types over the selection between the read and the write, and selects what they typed.
+        auto typing = runProgram(QStringLiteral("xdotool"),
+                                 {QStringLiteral("key"), QStringLiteral("x"), QStringLiteral("shift+Left")});
+        ASSERT_TRUE(typing && typing->exitCode == 0);
+        const QString typed = kBefore + QStringLiteral("x") + kAfter;
+        ASSERT_TRUE(target.waitForText(typed, true));
+        auto run = runBridge({QStringLiteral("replace-selection-request")}, requestFrom(jsonOf(*read), kReplacement));
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->exitCode, 1);
+        EXPECT_TRUE(run->out.isEmpty());
+        EXPECT_TRUE(run->err.startsWith("Quenmar macOS bridge: The original selection changed")) << run->err.toStdString();
+        EXPECT_TRUE(target.waitForText(typed, true, 0.3));
+    }
+}
+
+TEST(BridgeClipboardRoute, ReadsAnApplicationWithoutAccessibleTextAndPutsTheClipboardBack) {
+    Target target({Toolkit::gtk, kText, {}, QStringLiteral("entry"), kSelected, false});
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(target.bringToFront());
+    auto d = desktop();
+    const QString mine = QStringLiteral("the user's own clipboard \u2713");
+    d.pasteboard->clearContents();
+    platform::PasteboardItem item;
+    item.data = {{platform::pasteboard::StringType, mine.toUtf8()},
+                 {QStringLiteral("text/html"), QByteArrayLiteral("<b>mine</b>")}};
+    ASSERT_TRUE(d.pasteboard->writeItems({item}));
+
+    auto run = runBridge({QStringLiteral("read-selection"), QStringLiteral("--json")});
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run->exitCode, 0) << run->err.toStdString();
+    const QJsonObject doc = jsonOf(*run);
+    EXPECT_EQ(doc[QStringLiteral("selectedText")].toString(), kSelected);
+    EXPECT_EQ(doc[QStringLiteral("selectionMethod")].toString(), QStringLiteral("keyboardClipboardFallback"));
+    EXPECT_FALSE(doc.contains(QStringLiteral("selectedRange")));
+    EXPECT_EQ(doc[QStringLiteral("contextBefore")].toString(), QString());
+    EXPECT_FALSE(doc[QStringLiteral("supportsDirectReplacement")].toBool());
+    EXPECT_EQ(doc[QStringLiteral("processIdentifier")].toInteger(), target.pid());
+
+    // The bridge has exited; the clipboard holds the user's contents again, every type of them.
+    EXPECT_TRUE(waitUntil([&] { return d.pasteboard->string() == mine; }));
+    EXPECT_EQ(d.pasteboard->data(0, QStringLiteral("text/html")), QByteArrayLiteral("<b>mine</b>"));
+    EXPECT_EQ(target.state()->first, kText);
+    d.pasteboard->clearContents();
+}
+
+TEST(BridgeDiagnostics, DiagnoseAndCompatibilityCheckDescribeTheFocusedField) {
+    Target target({Toolkit::qt, kText, {}, QStringLiteral("entry"), kSelected});
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(target.bringToFront());
+
+    auto diagnose = runBridge({QStringLiteral("diagnose-selection")});
+    ASSERT_TRUE(diagnose);
+    ASSERT_EQ(diagnose->exitCode, 0) << diagnose->err.toStdString();
+    const QJsonObject tree = jsonOf(*diagnose);
+    EXPECT_EQ(tree[QStringLiteral("processIdentifier")].toInteger(), target.pid());
+    EXPECT_FALSE(tree[QStringLiteral("truncated")].toBool());
+    bool foundField = false;
+    for (const auto& node : tree[QStringLiteral("relevantNodes")].toArray()) {
+        const QJsonObject n = node.toObject();
+        if (n[QStringLiteral("focused")].toBool() && n[QStringLiteral("role")].toString() == QLatin1String("AXTextField")) {
+            foundField = true;
+            EXPECT_EQ(n[QStringLiteral("selectedTextLength")].toInteger(), kSelected.size());
+            EXPECT_EQ(n[QStringLiteral("valueLength")].toInteger(), kText.size());
+            EXPECT_TRUE(n[QStringLiteral("selectedTextSettable")].toBool());
+        }
+    }
+    EXPECT_TRUE(foundField) << diagnose->out.toStdString();
+
+    auto check = runBridge({QStringLiteral("compatibility-check")});
+    ASSERT_TRUE(check);
+    ASSERT_EQ(check->exitCode, 0) << check->err.toStdString();
+    const QJsonObject report = jsonOf(*check);
+    EXPECT_EQ(report[QStringLiteral("schemaVersion")].toInteger(), 1);
+    EXPECT_TRUE(report[QStringLiteral("selectionReadable")].toBool());
+    EXPECT_EQ(report[QStringLiteral("selectionLength")].toInteger(), kSelected.size());
+    EXPECT_EQ(report[QStringLiteral("contextBeforeLength")].toInteger(), 14);  // the emoji is one character
+    EXPECT_EQ(report[QStringLiteral("selectionMethod")].toString(), QStringLiteral("accessibility"));
+    EXPECT_FALSE(report[QStringLiteral("usesClipboardFallback")].toBool());
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include "DesktopFixture.h"
+
+#include "platform/Clock.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+namespace quenmar::desktoptest {
+
+bool waitUntil(const std::function<bool()>& condition, double timeout) {
+    auto& clock = platform::systemClock();
+    const double deadline = clock.now() + timeout;
+    while (true) {
+        if (condition()) return true;
+        if (clock.now() >= deadline) return false;
+        clock.runEventLoop(0.01);
+    }
+}
+
+platform::Desktop desktop() { return platform::systemDesktop(); }
+
+QString testBinary(const QString& name) { return QStringLiteral(QUENMAR_TEST_BIN_DIR "/") + name; }
+
+Target::Target(const TargetOptions& options) : options_(options) {
+    QStringList args = {QStringLiteral("--entry"), options.entry, QStringLiteral("--editor"), options.editor,
+                        QStringLiteral("--focus"), options.focus, QStringLiteral("--state"),
+                        dir_.filePath(QStringLiteral("state"))};
+    if (!options.select.isEmpty()) args << QStringLiteral("--select") << options.select;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (!options.accessible) {
+        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));    // GTK
+        env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("0"));  // Qt
+    }
+    env.remove(QStringLiteral("ASAN_OPTIONS"));
+    env.remove(QStringLiteral("LSAN_OPTIONS"));
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(testBinary(options.toolkit == Toolkit::gtk ? QStringLiteral("quenmar_gtk_target")
+                                                              : QStringLiteral("quenmar_qt_target")),
+                   args);
+    if (!process_.waitForStarted(5000)) return;
+    QByteArray out;
+    const bool ready = waitUntil(
+        [&] {
+            out += process_.readAllStandardOutput();
+            return out.contains("ready\n") || process_.state() != QProcess::Running;
+        },
+        15.0);
+    if (ready && process_.state() == QProcess::Running) pid_ = static_cast<std::int32_t>(process_.processId());
+}
+
+Target::~Target() { stop(); }
+
+void Target::stop() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    pid_ = 0;
+}
+
+std::optional<std::pair<QString, QString>> Target::state() const {
+    QFile f(dir_.filePath(QStringLiteral("state")));
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray all = f.readAll();
+    const qsizetype nul = all.indexOf('\0');
+    if (nul < 0) return std::nullopt;
+    return std::make_pair(QString::fromUtf8(all.left(nul)), QString::fromUtf8(all.mid(nul + 1)));
+}
+
+bool Target::waitForText(const QString& expected, bool editor, double timeout) const {
+    return waitUntil(
+        [&] {
+            auto s = state();
+            return s && (editor ? s->second : s->first) == expected;
+        },
+        timeout);
+}
+
+bool Target::bringToFront(double timeout) {
+    if (!started()) return false;
+    auto d = desktop();
+    if (!waitUntil([&] { return d.workspace->activate(pid_); }, timeout)) return false;
+    if (!options_.accessible) return true;
+    return waitUntil(
+        [&] {
+            auto focused = d.accessibility->systemWideElement()->copyAttributeValue(platform::ax::FocusedUIElement);
+            if (!focused.ok()) return false;
+            auto element = std::get_if<platform::AXElementRef>(&focused.value);
+            std::int32_t pid = 0;
+            return element && *element && (*element)->processIdentifier(pid) == 0 && pid == pid_;
+        },
+        timeout);
+}
+
+std::optional<Run> runProgram(const QString& program, const QStringList& arguments, const QByteArray& input,
+                              double timeout) {
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForStarted(5000)) return std::nullopt;
+    if (!input.isEmpty()) p.write(input);
+    p.closeWriteChannel();
+    // Keep processing events: the program may ask this process for the clipboard it owns.
+    if (!waitUntil([&] { return p.state() == QProcess::NotRunning; }, timeout)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return std::nullopt;
+    }
+    return Run{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+               p.readAllStandardError()};
+}
+
+std::optional<QList<std::uint32_t>> countersFromAnotherProcess() {
+    auto run = runProgram(testBinary(QStringLiteral("quenmar_desktop_probe")), {QStringLiteral("counters")});
+    if (!run || run->exitCode != 0) return std::nullopt;
+    QList<std::uint32_t> values;
+    for (const QByteArray& part : run->out.trimmed().split(' ')) values << part.toUInt();
+    if (values.size() != 4) return std::nullopt;
+    return values;
+}
+
+bool simulateUserKey(const QString& key) {
+    auto run = runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+    return run && run->exitCode == 0;
+}
+
+bool simulateUserClick(int button) {
+    auto run = runProgram(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("10"),
+                                                    QStringLiteral("click"), QString::number(button)});
+    return run && run->exitCode == 0;
+}
+
+}  // namespace quenmar::desktoptest

@@ -1,0 +1,79 @@
+#pragma once
+
+// Shared pieces of the desktop tests: target programs started and stopped by their own process ids,
+// bounded waiting, and the text a target reports about itself.
+
+#include "platform/Desktop.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quenmar::desktoptest {
+
+enum class Toolkit { gtk, qt };
+
+struct TargetOptions {
+    Toolkit toolkit = Toolkit::gtk;
+    QString entry;
+    QString editor;
+    QString focus = QStringLiteral("entry");  // or "editor"
+    QString select;                            // selected in the focused widget
+    bool accessible = true;                    // false: the program exposes nothing to accessibility
+};
+
+// One running target program. Stopped (by its own pid) when destroyed.
+class Target {
+public:
+    explicit Target(const TargetOptions& options);
+    ~Target();
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    std::int32_t pid() const { return pid_; }
+    // The field's and the editor's text as the program last wrote them.
+    std::optional<std::pair<QString, QString>> state() const;
+    // Waits until the program reports this editor (or field) text.
+    bool waitForText(const QString& expected, bool editor, double timeout = 5.0) const;
+    // Brings the program to the front and waits until the desktop sees its focused element.
+    bool bringToFront(double timeout = 5.0);
+    void stop();
+
+private:
+    TargetOptions options_;
+    QTemporaryDir dir_;
+    QProcess process_;
+    std::int32_t pid_ = 0;
+};
+
+// Polls `condition` while processing events, at most `timeout` seconds.
+bool waitUntil(const std::function<bool()>& condition, double timeout = 5.0);
+
+platform::Desktop desktop();
+
+QString testBinary(const QString& name);
+
+// Runs a program to its end while this process keeps serving its own clipboard; standard output, or
+// nothing when it could not run or did not end in time.
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+std::optional<Run> runProgram(const QString& program, const QStringList& arguments, const QByteArray& input = {},
+                              double timeout = 20.0);
+
+// The session's input counters as another process reads them.
+std::optional<QList<std::uint32_t>> countersFromAnotherProcess();
+
+// Presses a key or a mouse button the way another client of the X server would.
+bool simulateUserKey(const QString& key = QStringLiteral("shift"));
+bool simulateUserClick(int button);
+
+}  // namespace quenmar::desktoptest

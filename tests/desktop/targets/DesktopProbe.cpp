@@ -1,0 +1,39 @@
+// A second process for the desktop tests: reads the session's input counters or the clipboard through the
+// real backends, or leaves contents on the clipboard and exits.
+//   quenmar_desktop_probe counters          prints the four input counters on one line
+//   quenmar_desktop_probe clipboard         prints the clipboard's types, one per line, then "text=" + text
+//   quenmar_desktop_probe own-clipboard T   puts T on the clipboard, then exits
+#include "platform/Desktop.h"
+
+#include <QGuiApplication>
+#include <QTextStream>
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const quenmar::platform::Desktop desktop = quenmar::platform::systemDesktop();
+    QTextStream out(stdout);
+    const QString mode = args.value(1);
+    if (mode == QLatin1String("counters")) {
+        using quenmar::platform::InputEventType;
+        auto* c = desktop.inputCounters;
+        out << c->counter(InputEventType::keyDown) << ' ' << c->counter(InputEventType::leftMouseDown) << ' '
+            << c->counter(InputEventType::rightMouseDown) << ' ' << c->counter(InputEventType::otherMouseDown) << '\n';
+        return 0;
+    }
+    if (mode == QLatin1String("clipboard")) {
+        const auto items = desktop.pasteboard->itemTypes();
+        for (const QStringList& types : items) {
+            for (const QString& t : types) out << t << '\n';
+        }
+        out << "text=" << desktop.pasteboard->string().value_or(QString()) << '\n';
+        return 0;
+    }
+    if (mode == QLatin1String("own-clipboard")) {
+        desktop.pasteboard->clearContents();
+        quenmar::platform::PasteboardItem item;
+        item.data = {{quenmar::platform::pasteboard::StringType, args.value(2).toUtf8()}};
+        return desktop.pasteboard->writeItems({item}) ? 0 : 1;
+    }
+    return 2;
+}

@@ -1,0 +1,142 @@
+// A small GTK 3 program that the desktop tests read and write through the accessibility interface and the
+// keyboard: a one-line text field, a multi-line editor and a menu bar with Edit > Copy (Ctrl+C).
+// Arguments:
+//   --entry TEXT     text of the field          --editor TEXT  text of the editor
+//   --focus WIDGET   "entry" or "editor"        --select TEXT  select the first occurrence in that widget
+//   --state FILE     after every change, write the field text, a NUL byte and the editor text to FILE
+// Prints "ready" on standard output once the window is shown.
+#include <gtk/gtk.h>
+
+#include <stdio.h>
+#include <string.h>
+
+static GtkWidget* entry;
+static GtkWidget* editor;
+static const char* state_path;
+
+static void write_state(void) {
+    if (!state_path) return;
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(editor));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gchar* editor_text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+    const gchar* entry_text = gtk_entry_get_text(GTK_ENTRY(entry));
+    gchar* tmp = g_strconcat(state_path, ".tmp", NULL);
+    FILE* f = fopen(tmp, "wb");
+    if (f) {
+        fwrite(entry_text, 1, strlen(entry_text), f);
+        fputc(0, f);
+        fwrite(editor_text, 1, strlen(editor_text), f);
+        fclose(f);
+        rename(tmp, state_path);
+    }
+    g_free(tmp);
+    g_free(editor_text);
+}
+
+static void on_copy(GtkMenuItem* item, gpointer window) {
+    (void)item;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+    if (GTK_IS_EDITABLE(focus)) {
+        gtk_editable_copy_clipboard(GTK_EDITABLE(focus));
+    } else if (GTK_IS_TEXT_VIEW(focus)) {
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(focus));
+        gtk_text_buffer_copy_clipboard(buffer, gtk_widget_get_clipboard(focus, GDK_SELECTION_CLIPBOARD));
+    }
+}
+
+static void on_changed(void) { write_state(); }
+
+static gboolean on_mapped(GtkWidget* window, GdkEvent* event, gpointer data) {
+    (void)event;
+    (void)data;
+    gtk_window_present(GTK_WINDOW(window));
+    printf("ready\n");
+    fflush(stdout);
+    return FALSE;
+}
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    const char* entry_text = "";
+    const char* editor_text = "";
+    const char* focus = "entry";
+    const char* select = NULL;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!strcmp(argv[i], "--entry")) entry_text = argv[i + 1];
+        else if (!strcmp(argv[i], "--editor")) editor_text = argv[i + 1];
+        else if (!strcmp(argv[i], "--focus")) focus = argv[i + 1];
+        else if (!strcmp(argv[i], "--select")) select = argv[i + 1];
+        else if (!strcmp(argv[i], "--state")) state_path = argv[i + 1];
+    }
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "GTK target");
+    gtk_window_set_default_size(GTK_WINDOW(window), 480, 320);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+
+    GtkAccelGroup* accel = gtk_accel_group_new();
+    gtk_window_add_accel_group(GTK_WINDOW(window), accel);
+    GtkWidget* bar = gtk_menu_bar_new();
+    GtkWidget* file_item = gtk_menu_item_new_with_mnemonic("_File");
+    GtkWidget* file_menu = gtk_menu_new();
+    gtk_menu_shell_append(GTK_MENU_SHELL(file_menu), gtk_menu_item_new_with_mnemonic("_New"));
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(file_item), file_menu);
+    GtkWidget* edit_item = gtk_menu_item_new_with_mnemonic("_Edit");
+    GtkWidget* edit_menu = gtk_menu_new();
+    GtkWidget* cut_item = gtk_menu_item_new_with_mnemonic("Cu_t");
+    gtk_widget_add_accelerator(cut_item, "activate", accel, GDK_KEY_x, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
+    GtkWidget* copy_item = gtk_menu_item_new_with_mnemonic("_Copy");
+    gtk_widget_add_accelerator(copy_item, "activate", accel, GDK_KEY_c, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
+    g_signal_connect(copy_item, "activate", G_CALLBACK(on_copy), window);
+    GtkWidget* find_item = gtk_menu_item_new_with_mnemonic("_Find");
+    gtk_widget_add_accelerator(find_item, "activate", accel, GDK_KEY_f, GDK_CONTROL_MASK | GDK_SHIFT_MASK,
+                               GTK_ACCEL_VISIBLE);
+    gtk_menu_shell_append(GTK_MENU_SHELL(edit_menu), cut_item);
+    gtk_menu_shell_append(GTK_MENU_SHELL(edit_menu), copy_item);
+    gtk_menu_shell_append(GTK_MENU_SHELL(edit_menu), find_item);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(edit_item), edit_menu);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), file_item);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), edit_item);
+
+    entry = gtk_entry_new();
+    gtk_widget_set_name(entry, "field");
+    gtk_entry_set_text(GTK_ENTRY(entry), entry_text);
+    editor = gtk_text_view_new();
+    gtk_widget_set_name(editor, "editor");
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(editor));
+    gtk_text_buffer_set_text(buffer, editor_text, -1);
+    g_signal_connect(entry, "changed", G_CALLBACK(on_changed), NULL);
+    g_signal_connect(buffer, "changed", G_CALLBACK(on_changed), NULL);
+
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+    gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), editor, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), box);
+
+    const gboolean in_editor = !strcmp(focus, "editor");
+    gtk_widget_show_all(window);
+    if (in_editor) gtk_widget_grab_focus(editor);
+    else gtk_widget_grab_focus(entry);
+    if (select && *select) {
+        const char* text = in_editor ? editor_text : entry_text;
+        const char* found = strstr(text, select);
+        if (found) {
+            const glong start = g_utf8_pointer_to_offset(text, found);
+            const glong end = start + g_utf8_strlen(select, -1);
+            if (in_editor) {
+                GtkTextIter a, b;
+                gtk_text_buffer_get_iter_at_offset(buffer, &a, (gint)start);
+                gtk_text_buffer_get_iter_at_offset(buffer, &b, (gint)end);
+                gtk_text_buffer_select_range(buffer, &a, &b);
+            } else {
+                gtk_editable_select_region(GTK_EDITABLE(entry), (gint)start, (gint)end);
+            }
+        }
+    }
+    write_state();
+    g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), NULL);
+    gtk_main();
+    return 0;
+}

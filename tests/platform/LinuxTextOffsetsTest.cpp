@@ -1,0 +1,46 @@
+#include "platform/linux/TextOffsets.h"
+
+#include <gtest/gtest.h>
+
+using namespace quenmar::platform;
+
+namespace {
+
+// "Café 😀 naïve: " — an accented letter, a character outside the basic plane (two UTF-16 units, one code
+// point, four UTF-8 bytes) and another accent before the position that matters.
+const QString kText = QStringLiteral("Caf\u00e9 \U0001F600 na\u00efve: hello");
+
+TEST(TextOffsets, CodePointsAndUtf16UnitsConvertBothWays) {
+    struct Case {
+        std::int64_t codePoints;
+        std::int64_t utf16;
+    };
+    const Case cases[] = {{0, 0}, {4, 4}, {5, 5}, {6, 7}, {7, 8}, {15, 16}, {20, 21}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf16OffsetFromCodePoints(kText, c.codePoints), c.utf16) << c.codePoints;
+        EXPECT_EQ(codePointsFromUtf16Offset(kText, c.utf16), c.codePoints) << c.utf16;
+    }
+}
+
+TEST(TextOffsets, OffsetsPastTheEndCountOneUnitEach) {
+    const QString text = QStringLiteral("a\U0001F600");
+    EXPECT_EQ(utf16OffsetFromCodePoints(text, 4), 5);
+    EXPECT_EQ(codePointsFromUtf16Offset(text, 5), 4);
+    // Half a surrogate pair counts as the whole character.
+    EXPECT_EQ(codePointsFromUtf16Offset(text, 2), 2);
+}
+
+TEST(TextOffsets, ToolkitUnitsAndInsertionLengths) {
+    EXPECT_EQ(textUnitForToolkit(u"Qt"), TextUnit::utf16);
+    EXPECT_EQ(textUnitForToolkit(u"gtk"), TextUnit::codePoint);
+    EXPECT_EQ(textUnitForToolkit(u"Gecko"), TextUnit::codePoint);
+    EXPECT_EQ(textUnitForToolkit(u""), TextUnit::codePoint);
+
+    const QString insert = QStringLiteral("X\U0001F600\u00e9");
+    EXPECT_EQ(insertionLength(insert, TextUnit::codePoint), 7);  // UTF-8 bytes: 1 + 4 + 2
+    EXPECT_EQ(insertionLength(insert, TextUnit::utf16), 4);
+    EXPECT_EQ(offsetLength(insert, TextUnit::codePoint), 3);
+    EXPECT_EQ(offsetLength(insert, TextUnit::utf16), 4);
+}
+
+}  // namespace
