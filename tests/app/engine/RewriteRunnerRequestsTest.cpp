@@ -15,8 +15,8 @@ namespace {
 class RewriteRunnerRequestsTest : public ::testing::Test {
 protected:
     Result<AssistResult, RewriteRunnerError> assist(AssistTask task,
-                                                          std::optional<TranslationLanguage> language,
-                                                          AnswerDetail detail, const QByteArray& reply) {
+                                                    std::optional<TranslationLanguage> language,
+                                                    AnswerDetail detail, const QByteArray& reply) {
         fake.engine.setScript(FakeEngineScript().whenAny().readInput().out(reply));
         Collected<Result<AssistResult, RewriteRunnerError>> results;
         fake.runner->runAssist(task, AssistRequest{"sel", "before", "after"}, language, detail,

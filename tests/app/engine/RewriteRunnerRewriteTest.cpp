@@ -43,7 +43,8 @@ protected:
 };
 
 TEST_F(RewriteRunnerRewriteTest, SurroundingTextTravelsOnlyWhenTheSettingIsOn) {
-    ASSERT_TRUE(rewrite<RewrittenText>("{\"replacementText\":\"2\"}", false, RewriteMode::keyPoints).has_value());
+    ASSERT_TRUE(
+        rewrite<RewrittenText>("{\"replacementText\":\"2\"}", false, RewriteMode::keyPoints).has_value());
     FakeEngineRun run = fake.engine.runs().last();
     EXPECT_EQ(run.arguments, (QStringList{"rewrite-request", "--mode", "key-points"}));
     EXPECT_EQ(inputObject(run), (QJsonObject{{"selectedText", "two"},
@@ -54,7 +55,8 @@ TEST_F(RewriteRunnerRewriteTest, SurroundingTextTravelsOnlyWhenTheSettingIsOn) {
     AppConfiguration configuration = fake.runner->configuration();
     configuration.sendsSurroundingText = true;
     fake.runner->setConfiguration(configuration);
-    ASSERT_TRUE(rewrite<RewrittenText>("{\"replacementText\":\"2\"}", false, RewriteMode::grammar).has_value());
+    ASSERT_TRUE(
+        rewrite<RewrittenText>("{\"replacementText\":\"2\"}", false, RewriteMode::grammar).has_value());
     run = fake.engine.runs().last();
     EXPECT_EQ(inputObject(run), (QJsonObject{{"selectedText", "two"},
                                              {"contextBefore", "one "},
