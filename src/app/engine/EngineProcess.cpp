@@ -1,0 +1,307 @@
+#include "app/engine/EngineProcess.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace quenmar {
+namespace {
+
+constexpr qsizetype kReadChunk = 64 * 1024;
+
+// Writing to a pipe whose reader has gone raises SIGPIPE, which would end the whole application. Ignore
+// it once for the process (unless someone installed a handler) and take EPIPE as the write's error. The
+// engine gets the default disposition back through the spawn attributes.
+void ignoreBrokenPipe() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            ::sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGPIPE, &ignore, nullptr);
+        }
+    });
+}
+
+QString errorText(int error) {
+    char buffer[256];
+    // GNU strerror_r returns the text, which may or may not be in buffer.
+    const char* text = ::strerror_r(error, buffer, sizeof buffer);
+    return QString::fromLocal8Bit(text);
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// Pipe ends at 0, 1 or 2 would be clobbered by the child's own redirections; keep ours above them.
+bool raiseAboveStandardStreams(int& fd) {
+    if (fd > 2) return true;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    fd = moved;
+    return moved >= 0;
+}
+
+bool makePipe(int ends[2]) {
+    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    if (!raiseAboveStandardStreams(ends[0]) || !raiseAboveStandardStreams(ends[1])) {
+        closeFd(ends[0]);
+        closeFd(ends[1]);
+        return false;
+    }
+    return true;
+}
+
+void setNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+// Holds the byte strings that argv and envp point into.
+struct CStrings {
+    std::vector<QByteArray> storage;
+    std::vector<char*> pointers;
+
+    void add(QByteArray bytes) { storage.push_back(std::move(bytes)); }
+    char* const* finish() {
+        pointers.clear();
+        for (QByteArray& bytes : storage) pointers.push_back(bytes.data());
+        pointers.push_back(nullptr);
+        return pointers.data();
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<EngineProcess> EngineProcess::launch(const EngineLaunch& launch, QString* error) {
+    ignoreBrokenPipe();
+    auto fail = [&](int code) -> std::shared_ptr<EngineProcess> {
+        if (error) *error = QStringLiteral("Could not start the Quenmar engine: %1.").arg(errorText(code));
+        return nullptr;
+    };
+
+    int inputPipe[2] = {-1, -1};
+    int outputPipe[2] = {-1, -1};
+    int errorPipe[2] = {-1, -1};
+    auto closePipes = [&] {
+        for (int* ends : {inputPipe, outputPipe, errorPipe}) {
+            closeFd(ends[0]);
+            closeFd(ends[1]);
+        }
+    };
+    if ((launch.input && !makePipe(inputPipe)) || !makePipe(outputPipe) || !makePipe(errorPipe)) {
+        const int code = errno;
+        closePipes();
+        return fail(code);
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    if (launch.input) {
+        ::posix_spawn_file_actions_adddup2(&actions, inputPipe[0], 0);
+    } else {
+        ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
+    ::posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
+    ::posix_spawn_file_actions_adddup2(&actions, errorPipe[1], 2);
+    // Nothing else of ours reaches the engine: a stray pipe end held open there would keep another
+    // request from ever seeing the end of its output.
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    const QByteArray workingDirectory = QFile::encodeName(launch.workingDirectory);
+    if (!workingDirectory.isEmpty())
+        ::posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.constData());
+
+    // The engine starts with no blocked signals and every disposition at its default (SIGPIPE included).
+    sigset_t noSignals;
+    sigset_t allSignals;
+    ::sigemptyset(&noSignals);
+    ::sigfillset(&allSignals);
+    ::posix_spawnattr_setsigmask(&attributes, &noSignals);
+    ::posix_spawnattr_setsigdefault(&attributes, &allSignals);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    const QByteArray program = QFile::encodeName(launch.program);
+    CStrings argv;
+    argv.add(program);
+    for (const QString& argument : launch.arguments) argv.add(argument.toUtf8());
+    CStrings envp;
+    for (auto it = launch.environment.cbegin(); it != launch.environment.cend(); ++it) {
+        envp.add(it.key().toUtf8() + '=' + it.value().toUtf8());
+    }
+
+    pid_t pid = -1;
+    const int spawned =
+        ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.finish(), envp.finish());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
+        closePipes();
+        return fail(spawned);
+    }
+
+    std::shared_ptr<EngineProcess> process(new EngineProcess());
+    process->pid_ = pid;
+    // The child's ends are its own now.
+    closeFd(inputPipe[0]);
+    closeFd(outputPipe[1]);
+    closeFd(errorPipe[1]);
+    process->inputFd_ = inputPipe[1];
+    process->outputFd_ = outputPipe[0];
+    process->errorFd_ = errorPipe[0];
+    if (launch.input) process->input_ = *launch.input;
+    return process;
+}
+
+EngineProcess::~EngineProcess() {
+    closeAll();
+    // finish() always reaps; this only guards against a process that was launched and then abandoned.
+    std::lock_guard lock(mutex_);
+    if (!reaped_ && pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        reaped_ = true;
+    }
+}
+
+void EngineProcess::closeAll() {
+    closeFd(inputFd_);
+    closeFd(outputFd_);
+    closeFd(errorFd_);
+}
+
+EngineProcess::Output EngineProcess::finish(const Handlers& handlers) {
+    Output output;
+    qsizetype written = 0;
+    auto inputDone = [&] {
+        closeFd(inputFd_);
+        if (handlers.inputWritten) handlers.inputWritten();
+    };
+    if (inputFd_ >= 0) {
+        setNonBlocking(inputFd_);
+        if (input_.isEmpty()) inputDone();
+    } else if (handlers.inputWritten) {
+        handlers.inputWritten();
+    }
+    setNonBlocking(outputFd_);
+    setNonBlocking(errorFd_);
+
+    QByteArray chunk(kReadChunk, Qt::Uninitialized);
+    // Reads what is there now; returns false at the end of the stream.
+    auto drain = [&](int fd, bool isOutput) {
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk.data(), static_cast<size_t>(chunk.size()));
+            if (n > 0) {
+                const QByteArrayView bytes(chunk.constData(), n);
+                if (isOutput && handlers.standardOutput) {
+                    handlers.standardOutput(bytes);
+                } else {
+                    (isOutput ? output.standardOutput : output.standardError).append(bytes);
+                }
+                if (n < chunk.size()) return true;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+            return false;  // end of stream, or an error that ends it
+        }
+    };
+
+    while (outputFd_ >= 0 || errorFd_ >= 0 || inputFd_ >= 0) {
+        pollfd fds[3];
+        nfds_t count = 0;
+        int outputIndex = -1, errorIndex = -1, inputIndex = -1;
+        if (outputFd_ >= 0) {
+            outputIndex = static_cast<int>(count);
+            fds[count++] = {outputFd_, POLLIN, 0};
+        }
+        if (errorFd_ >= 0) {
+            errorIndex = static_cast<int>(count);
+            fds[count++] = {errorFd_, POLLIN, 0};
+        }
+        if (inputFd_ >= 0) {
+            inputIndex = static_cast<int>(count);
+            fds[count++] = {inputFd_, POLLOUT, 0};
+        }
+        if (::poll(fds, count, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (outputIndex >= 0 && fds[outputIndex].revents != 0 && !drain(outputFd_, true)) closeFd(outputFd_);
+        if (errorIndex >= 0 && fds[errorIndex].revents != 0 && !drain(errorFd_, false)) closeFd(errorFd_);
+        if (inputIndex >= 0 && fds[inputIndex].revents != 0) {
+            for (;;) {
+                const ssize_t n = ::write(inputFd_, input_.constData() + written,
+                                          static_cast<size_t>(input_.size() - written));
+                if (n > 0) {
+                    written += n;
+                    if (written == input_.size()) {
+                        inputDone();
+                        break;
+                    }
+                    continue;
+                }
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+                // EPIPE: the engine closed its input or exited before reading all of it.
+                output.inputError = QStringLiteral("The Quenmar engine stopped reading its input: %1.")
+                                        .arg(errorText(n < 0 ? errno : EPIPE));
+                closeFd(inputFd_);
+                break;
+            }
+        }
+    }
+    closeAll();
+    reap(output);
+    input_.clear();
+    return output;
+}
+
+void EngineProcess::reap(Output& output) {
+    // Wait without reaping first, so that terminate() never signals a pid that was already reused.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    std::lock_guard lock(mutex_);
+    int status = 0;
+    pid_t result;
+    while ((result = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+    if (result < 0) {
+        output.exitStatus = -1;
+    } else if (WIFEXITED(status)) {
+        output.exitStatus = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        output.exitStatus = WTERMSIG(status);
+        output.endedBySignal = true;
+    }
+}
+
+void EngineProcess::terminate() {
+    std::lock_guard lock(mutex_);
+    if (!reaped_ && pid_ > 0) ::kill(pid_, SIGTERM);
+}
+
+bool EngineProcess::isRunning() const {
+    std::lock_guard lock(mutex_);
+    return !reaped_;
+}
+
+}  // namespace quenmar

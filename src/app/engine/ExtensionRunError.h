@@ -1,0 +1,62 @@
+#pragma once
+
+// What an extension run can fail with: the engine's own failure (PostgresExtensionError), or an error
+// from before the engine ran, passed on as it is (no engine found, a required API key missing, the process
+// could not be started or fed its input).
+
+#include "app/config/APIKeyStoreError.h"
+#include "app/engine/RewriteRunnerError.h"
+#include "app/extensions/core/PostgresExtensionError.h"
+
+#include <QString>
+
+#include <type_traits>
+#include <variant>
+
+namespace quenmar {
+
+// The process could not be started, or its input could not be written.
+struct EngineProcessError {
+    QString message;
+    QString description() const { return message; }
+    bool operator==(const EngineProcessError&) const = default;
+};
+
+class ExtensionRunError {
+public:
+    using Variant =
+        std::variant<PostgresExtensionError, RewriteRunnerError, APIKeyStoreError, EngineProcessError>;
+
+    ExtensionRunError(PostgresExtensionError error) : error_(std::move(error)) {}
+    ExtensionRunError(RewriteRunnerError error) : error_(std::move(error)) {}
+    ExtensionRunError(APIKeyStoreError error) : error_(std::move(error)) {}
+    ExtensionRunError(EngineProcessError error) : error_(std::move(error)) {}
+
+    // The text shown to the user.
+    QString description() const {
+        return std::visit(
+            [](const auto& error) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(error)>, APIKeyStoreError>) {
+                    return error.message();
+                } else {
+                    return error.description();
+                }
+            },
+            error_);
+    }
+
+    // The engine's failure, when that is what this is.
+    const PostgresExtensionError* extensionError() const {
+        return std::get_if<PostgresExtensionError>(&error_);
+    }
+    const RewriteRunnerError* runnerError() const { return std::get_if<RewriteRunnerError>(&error_); }
+    const APIKeyStoreError* keyStoreError() const { return std::get_if<APIKeyStoreError>(&error_); }
+    const Variant& variant() const { return error_; }
+
+    bool operator==(const ExtensionRunError&) const = default;
+
+private:
+    Variant error_;
+};
+
+}  // namespace quenmar

@@ -1,0 +1,183 @@
+// Extension runs: one engine command with its whole output, or with every line as it comes; identical
+// metadata-only reads in flight together share one process; change commands advance their system's
+// generation so that no read joins across a change.
+
+#include "app/engine/AssistOutputReader.h"
+#include "app/engine/EngineText.h"
+#include "app/engine/RewriteRunner.h"
+#include "app/extensions/core/ExtensionCommand.h"
+
+#include <QRegularExpression>
+
+namespace quenmar {
+namespace {
+
+// The engine's failure text: its trimmed standard error, where a bare "Quenmar:" prefix counts as nothing.
+PostgresExtensionError engineFailure(const QByteArray& standardError, const QString& whenSilent) {
+    static const QRegularExpression barePrefix(QStringLiteral("^Quenmar:\\s*$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QString message = decodedEngineText(standardError);
+    if (barePrefix.match(message).hasMatch()) message.clear();
+    if (message.isEmpty()) message = whenSilent;
+    return PostgresExtensionError::failed(message);
+}
+
+EngineLaunch launchFor(const RewriteCommand& command, EnvironmentVariables environment,
+                       const std::optional<QByteArray>& input) {
+    EngineLaunch launch;
+    launch.program = command.executableURL;
+    launch.arguments = command.arguments;
+    launch.workingDirectory = command.workingDirectoryURL;
+    launch.environment = std::move(environment);
+    launch.input = input;
+    return launch;
+}
+
+}  // namespace
+
+QString RewriteRunner::readGenerationLocked(const QStringList& arguments) const {
+    qint64 generation = 0;
+    if (arguments == QStringList{QStringLiteral("extensions")}) {
+        for (qint64 counter : dataGenerations_) generation += counter;
+    } else {
+        generation = dataGenerations_.value(arguments.isEmpty() ? QString() : arguments.first(), 0);
+    }
+    return QString::number(readEpoch_) + QLatin1Char('.') + QString::number(generation);
+}
+
+QString RewriteRunner::readGeneration(const QStringList& arguments) {
+    std::lock_guard guard(lock_);
+    return readGenerationLocked(arguments);
+}
+
+void RewriteRunner::advanceReadEpoch() {
+    std::lock_guard guard(lock_);
+    ++readEpoch_;
+}
+
+RewriteRunner::ExtensionCompletion RewriteRunner::noteChange(const QStringList& arguments,
+                                                             ExtensionCompletion completion) {
+    const std::optional<QString> system = ExtensionCommand::changedSystem(arguments);
+    if (!system) return completion;
+    {
+        std::lock_guard guard(lock_);
+        ++dataGenerations_[*system];
+    }
+    return [self = shared_from_this(), system = *system,
+            completion = std::move(completion)](Result<QString, ExtensionRunError> result) {
+        {
+            std::lock_guard guard(self->lock_);
+            ++self->dataGenerations_[system];
+        }
+        completion(std::move(result));
+    };
+}
+
+void RewriteRunner::runExtension(const QStringList& arguments, std::optional<QByteArray> input,
+                                 ConnectionSecrets secrets, bool keepOutputOnFailure,
+                                 ExtensionCompletion completion) {
+    if (!input && secrets.isEmpty() && ExtensionCommand::isMetadataOnly(arguments)) {
+        QString key;
+        {
+            std::lock_guard guard(lock_);
+            key = arguments.join(QChar(0x1F)) + QLatin1Char('|') + readGenerationLocked(arguments);
+            auto waiting = joinedReads_.find(key);
+            if (waiting != joinedReads_.end()) {
+                waiting->append(std::move(completion));
+                return;
+            }
+            joinedReads_.insert(key, {std::move(completion)});
+        }
+        runOnQueue([self = shared_from_this(), arguments, keepOutputOnFailure, key] {
+            const Result<QString, ExtensionRunError> result =
+                self->startExtension(arguments, std::nullopt, {}, keepOutputOnFailure, false);
+            QList<ExtensionCompletion> waiters;
+            {
+                std::lock_guard guard(self->lock_);
+                waiters = self->joinedReads_.take(key);
+            }
+            for (const ExtensionCompletion& waiter : waiters) waiter(result);
+        });
+        return;
+    }
+    ExtensionCompletion finish = noteChange(arguments, std::move(completion));
+    runOnQueue([self = shared_from_this(), arguments, input = std::move(input), secrets = std::move(secrets),
+                keepOutputOnFailure, finish = std::move(finish)] {
+        finish(self->startExtension(arguments, input, secrets, keepOutputOnFailure, true));
+    });
+}
+
+Result<QString, ExtensionRunError> RewriteRunner::startExtension(const QStringList& arguments,
+                                                                 const std::optional<QByteArray>& input,
+                                                                 const ConnectionSecrets& secrets,
+                                                                 bool keepOutputOnFailure,
+                                                                 bool includeSecrets) {
+    auto command = engineCommand(arguments);
+    if (!command) return ExtensionRunError(command.error());
+    // Without stored secrets, extra secrets are not sent either; joined reads have none to send.
+    auto environment = configuredEnvironment(includeSecrets, secrets);
+    if (!environment) return ExtensionRunError(environment.error());
+
+    QString launchError;
+    const auto process =
+        EngineProcess::launch(launchFor(command.value(), std::move(*environment), input), &launchError);
+    if (!process) return ExtensionRunError(EngineProcessError{launchError});
+    const EngineProcess::Output output = process->finish();
+
+    if (output.exitStatus == 0) {
+        if (output.inputError) return ExtensionRunError(EngineProcessError{*output.inputError});
+        return decodedEngineText(output.standardOutput);
+    }
+    // Tested on the bytes: output of only white space still counts as a report.
+    if (keepOutputOnFailure && !output.standardOutput.isEmpty())
+        return decodedEngineText(output.standardOutput);
+    return ExtensionRunError(
+        engineFailure(output.standardError, QStringLiteral("The extension failed without saying why.")));
+}
+
+void RewriteRunner::runExtensionStreaming(const QStringList& arguments, std::optional<QByteArray> input,
+                                          ConnectionSecrets secrets,
+                                          std::function<void(const QString&)> onLine,
+                                          std::function<void(std::shared_ptr<EngineProcess>)> onStart,
+                                          ExtensionCompletion completion) {
+    ExtensionCompletion finish = noteChange(arguments, std::move(completion));
+    runOnQueue([self = shared_from_this(), arguments, input = std::move(input), secrets = std::move(secrets),
+                onLine = std::move(onLine), onStart = std::move(onStart), finish = std::move(finish)] {
+        finish(self->streamExtension(arguments, input, secrets, onLine, onStart));
+    });
+}
+
+Result<QString, ExtensionRunError> RewriteRunner::streamExtension(
+    const QStringList& arguments, const std::optional<QByteArray>& input, const ConnectionSecrets& secrets,
+    const std::function<void(const QString&)>& onLine,
+    const std::function<void(std::shared_ptr<EngineProcess>)>& onStart) {
+    auto command = engineCommand(arguments);
+    if (!command) return ExtensionRunError(command.error());
+    auto environment = configuredEnvironment(true, secrets);
+    if (!environment) return ExtensionRunError(environment.error());
+
+    QString launchError;
+    const auto process =
+        EngineProcess::launch(launchFor(command.value(), std::move(*environment), input), &launchError);
+    if (!process) return ExtensionRunError(EngineProcessError{launchError});
+
+    AssistOutputReader reader([&onLine](QByteArrayView line) {
+        if (onLine && line.isValidUtf8()) onLine(QString::fromUtf8(line));
+    });
+    EngineProcess::Handlers handlers;
+    handlers.standardOutput = [&reader](QByteArrayView chunk) { reader.feed(chunk); };
+    handlers.inputWritten = [&onStart, &process] {
+        if (onStart) onStart(process);
+    };
+    const EngineProcess::Output output = process->finish(handlers);
+    const QByteArray result = reader.finish();
+
+    if (output.exitStatus != 0) {
+        return ExtensionRunError(
+            engineFailure(output.standardError, QStringLiteral("The engine stopped without saying why.")));
+    }
+    if (output.inputError) return ExtensionRunError(EngineProcessError{*output.inputError});
+    return decodedEngineText(result);
+}
+
+}  // namespace quenmar

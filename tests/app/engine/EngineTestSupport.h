@@ -1,0 +1,208 @@
+#pragma once
+
+// Helpers for tests that wait for engine requests completing on background threads.
+
+#include "app/engine/RewriteRunner.h"
+#include "fake-engine/FakeEngine.h"
+#include "support/FakePreferences.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace quenmar::test {
+
+// Collects the values handed to a completion, from any thread.
+template <typename T>
+class Collected {
+public:
+    void add(T value) {
+        std::lock_guard guard(mutex_);
+        values_.push_back(std::move(value));
+        changed_.notify_all();
+    }
+    auto handler() {
+        return [this](T value) { add(std::move(value)); };
+    }
+    // Waits until `count` values have arrived; false after the timeout.
+    bool waitFor(size_t count = 1, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        std::unique_lock guard(mutex_);
+        return changed_.wait_for(guard, timeout, [&] { return values_.size() >= count; });
+    }
+    std::vector<T> values() {
+        std::lock_guard guard(mutex_);
+        return values_;
+    }
+    T first() {
+        std::lock_guard guard(mutex_);
+        return values_.front();
+    }
+    size_t size() {
+        std::lock_guard guard(mutex_);
+        return values_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<T> values_;
+};
+
+// Sets (or, with no value, removes) a variable of this process's environment for the scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, std::optional<QByteArray> value)
+        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+        if (value) {
+            qputenv(name, *value);
+        } else {
+            qunsetenv(name);
+        }
+    }
+    ~ScopedVariable() {
+        if (had_) {
+            qputenv(name_, old_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
+class FakeAPIKeyStore final : public APIKeyStoring {
+public:
+    Result<std::optional<QString>, APIKeyStoreError> load(AIProvider provider) override {
+        std::lock_guard guard(mutex);
+        if (failure) return *failure;
+        const auto found = keys.find(provider);
+        if (found == keys.end()) return std::optional<QString>();
+        return std::optional<QString>(found->second);
+    }
+    Result<void, APIKeyStoreError> save(const QString& key, AIProvider provider) override {
+        std::lock_guard guard(mutex);
+        keys[provider] = key;
+        return {};
+    }
+    std::mutex mutex;
+    std::map<AIProvider, QString> keys;
+    std::optional<APIKeyStoreError> failure;
+};
+
+class FakeEmbeddingKeyStore final : public EmbeddingKeyStoring {
+public:
+    Result<std::optional<QString>, APIKeyStoreError> load() override {
+        if (failure) return *failure;
+        return key;
+    }
+    Result<void, APIKeyStoreError> save(const QString& value) override {
+        key = value;
+        return {};
+    }
+    Result<void, APIKeyStoreError> remove() override {
+        key.reset();
+        return {};
+    }
+    std::optional<QString> key;
+    std::optional<APIKeyStoreError> failure;
+};
+
+class FakeConnectionSecretStore final : public ConnectionSecretStoring {
+public:
+    Result<std::optional<QString>, APIKeyStoreError> load(const QString& account) override {
+        std::lock_guard guard(mutex);
+        if (failingLoads.contains(account)) return APIKeyStoreError::keychain(-25308);
+        if (!values.contains(account)) return std::optional<QString>();
+        return std::optional<QString>(values.value(account));
+    }
+    Result<void, APIKeyStoreError> save(const QString& secret, const QString& account) override {
+        std::lock_guard guard(mutex);
+        saves << account;
+        if (failingSaves.contains(account)) return APIKeyStoreError::keychain(-25299);
+        values.insert(account, secret);
+        return {};
+    }
+    Result<void, APIKeyStoreError> remove(const QString& account) override {
+        std::lock_guard guard(mutex);
+        values.remove(account);
+        return {};
+    }
+    Result<QMap<QString, QString>, APIKeyStoreError> all() override {
+        std::lock_guard guard(mutex);
+        if (failAll) return APIKeyStoreError::keychain(-25308);
+        return values;
+    }
+    std::mutex mutex;
+    QMap<QString, QString> values;
+    QStringList failingLoads;
+    QStringList failingSaves;
+    QStringList saves;
+    bool failAll = false;
+};
+
+class FakeSplunkPasswordStore final : public SplunkPasswordStoring {
+public:
+    Result<std::optional<StoredSplunkLogin>, APIKeyStoreError> load(const QString& connection) override {
+        if (failure) return *failure;
+        const auto found = logins.find(connection);
+        if (found == logins.end()) return std::optional<StoredSplunkLogin>();
+        return std::optional<StoredSplunkLogin>(found->second);
+    }
+    Result<void, APIKeyStoreError> save(const QString& password, const SplunkLogin& login) override {
+        logins[login.connection] = StoredSplunkLogin{login, password};
+        return {};
+    }
+    Result<void, APIKeyStoreError> remove(const QString& connection) override {
+        logins.erase(connection);
+        return {};
+    }
+    std::map<QString, StoredSplunkLogin> logins;
+    std::optional<APIKeyStoreError> failure;
+};
+
+// A runner that starts the scripted fake engine, with its own project root.
+struct FakeEngineRunner {
+    FakeEngine engine;
+    QTemporaryDir root;
+    FakePreferences preferences;
+    std::shared_ptr<FakeAPIKeyStore> apiKeys = std::make_shared<FakeAPIKeyStore>();
+    std::shared_ptr<FakeSplunkPasswordStore> splunk = std::make_shared<FakeSplunkPasswordStore>();
+    std::shared_ptr<FakeConnectionSecretStore> secrets = std::make_shared<FakeConnectionSecretStore>();
+    std::shared_ptr<FakeEmbeddingKeyStore> embeddingKeys = std::make_shared<FakeEmbeddingKeyStore>();
+    std::shared_ptr<RewriteRunner> runner;
+
+    explicit FakeEngineRunner(AppConfiguration configuration = {}) {
+        RewriteRunner::Dependencies dependencies;
+        dependencies.location.packagedEnginePath = FakeEngine::executablePath();
+        dependencies.location.projectRoot = root.path();
+        dependencies.configuration = std::move(configuration);
+        dependencies.preferences = &preferences;
+        dependencies.apiKeyStore = apiKeys;
+        dependencies.splunkPasswords = splunk;
+        dependencies.connectionSecrets = secrets;
+        dependencies.embeddingKeys = embeddingKeys;
+        runner = RewriteRunner::create(std::move(dependencies));
+    }
+};
+
+// The standard input of a recorded run, parsed.
+inline QJsonObject inputObject(const FakeEngineRun& run) {
+    return QJsonDocument::fromJson(run.input.value_or(QByteArray())).object();
+}
+
+}  // namespace quenmar::test

@@ -1,0 +1,86 @@
+// The rules that decide which extension runs may share a process and which advance a generation.
+
+#include "app/extensions/core/ExtensionCommand.h"
+#include "app/extensions/core/PostgresExtensionError.h"
+#include "app/extensions/core/RequestGeneration.h"
+
+#include <gtest/gtest.h>
+
+namespace quenmar {
+namespace {
+
+TEST(ExtensionCommand, MetadataOnlyLists) {
+    struct Case {
+        QStringList arguments;
+        bool metadataOnly;
+    };
+    const Case cases[] = {
+        {{"extensions"}, true},
+        {{"knowledge", "embedding", "show", "--json"}, true},
+        {{"pg", "list"}, true},
+        {{"knowledge", "list", "--json"}, true},
+        {{"k8s", "list", "--json", "--json"}, true},
+        {{"pg", "list", "--json", "extra"}, false},
+        {{"pg", "add", "x"}, false},
+        {{"extensions", "--json"}, false},
+        {{"knowledge", "embedding", "show"}, false},
+        {{"security", "list"}, false},
+        {{"influx", "list", "--json"}, false},
+        {{"PG", "list", "--json"}, false},
+        {{"pg"}, false},
+        {{}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExtensionCommand::isMetadataOnly(c.arguments), c.metadataOnly)
+            << c.arguments.join(' ').toStdString();
+    }
+}
+
+TEST(ExtensionCommand, ChangedSystem) {
+    struct Case {
+        QStringList arguments;
+        std::optional<QString> system;
+    };
+    const Case cases[] = {
+        {{"pg", "add"}, "pg"},
+        {{"mssql", "rename", "a", "b"}, "mssql"},
+        {{"splunk", "login", "main"}, "splunk"},
+        {{"knowledge", "embedding", "set", "--json"}, "knowledge"},
+        {{"knowledge", "website", "settings"}, "knowledge"},
+        {{"knowledge", "rebuild"}, "knowledge"},
+        {{"knowledge", "website", "preview"}, std::nullopt},
+        {{"knowledge", "test", "x"}, std::nullopt},
+        {{"knowledge", "embedding"}, std::nullopt},
+        {{"influx", "remove", "x"}, std::nullopt},
+        {{"pg", "test", "main"}, std::nullopt},
+        {{"pg", "list", "--json"}, std::nullopt},
+        {{"k8s", "contexts"}, std::nullopt},
+        {{"prom", "index-build"}, std::nullopt},
+        {{"pg", "ADD"}, std::nullopt},
+        {{"pg"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExtensionCommand::changedSystem(c.arguments), c.system)
+            << c.arguments.join(' ').toStdString();
+    }
+}
+
+TEST(PostgresExtensionError, Descriptions) {
+    EXPECT_EQ(PostgresExtensionError::failed("timeout").description(), "timeout");
+    EXPECT_EQ(PostgresExtensionError::failed("").description(), "");
+    EXPECT_EQ(PostgresExtensionError::engineUnavailable().description(),
+              "Could not run the Quenmar engine. Reinstall Quenmar.");
+}
+
+TEST(RequestGeneration, OnlyTheNewestTokenApplies) {
+    RequestGeneration reads;
+    const auto first = reads.bump();
+    const auto second = reads.bump();
+    EXPECT_FALSE(reads.isCurrent(first));
+    EXPECT_TRUE(reads.isCurrent(second));
+    reads.bump();  // the pane was hidden
+    EXPECT_FALSE(reads.isCurrent(second));
+}
+
+}  // namespace
+}  // namespace quenmar
