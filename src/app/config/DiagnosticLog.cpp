@@ -6,45 +6,110 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QProcessEnvironment>
-#include <QThreadPool>
 
-#include <future>
-#include <memory>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <pthread.h>
 
 namespace quenmar {
 namespace {
 
 struct Shared {
-    QMutex mutex;
+    std::mutex mutex;
     std::optional<DiagnosticLog::Context> context;  // made on first use
 };
 
 Shared& shared() {
-    static Shared instance;
-    return instance;
+    // Never destroyed: lines may still be logged while the program's statics go.
+    static Shared* const instance = new Shared();
+    return *instance;
 }
 
 DiagnosticLog::Context currentContext() {
     Shared& state = shared();
-    QMutexLocker lock(&state.mutex);
+    std::lock_guard lock(state.mutex);
     if (!state.context) state.context = DiagnosticLog::systemContext();
     return *state.context;
 }
 
-// One thread at a time, in the order the lines arrive. Destroyed at exit, after waiting for its work.
-QThreadPool& serialQueue() {
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setMaxThreadCount(1);
-        pool.setObjectName(DiagnosticLog::queueLabel);
-        return true;
-    }();
-    Q_UNUSED(configured);
-    return pool;
-}
+void writeLine(const QString& folder, const QByteArray& bytes);
+
+// The serial queue "com.quenmar.app.diagnostics": one thread of its own writes the lines one at a time, in
+// the order they arrive, while each caller waits for its own. The lines are handed over under a
+// std::mutex, so the race detector sees every handoff. The thread is joined at exit; a line logged after
+// that is written on its caller's thread, still one at a time.
+class SerialQueue {
+public:
+    static SerialQueue& shared() {
+        // Never destroyed (see above); only its thread ends at exit.
+        static SerialQueue* const queue = new SerialQueue();
+        static const struct JoinAtExit {
+            ~JoinAtExit() { queue->stop(); }
+        } joinAtExit;
+        return *queue;
+    }
+
+    void write(const QString& folder, const QByteArray& bytes) {
+        std::unique_lock lock(mutex_);
+        if (stopped_) {
+            writeLine(folder, bytes);
+            return;
+        }
+        if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+        const std::uint64_t ticket = ++queued_;
+        lines_.push_back({folder, bytes});
+        wake_.notify_one();
+        written_.wait(lock, [&] { return done_ >= ticket; });
+    }
+
+    void stop() {
+        std::thread thread;
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+            thread = std::move(thread_);
+            wake_.notify_one();
+        }
+        if (thread.joinable()) thread.join();
+    }
+
+private:
+    struct Line {
+        QString folder;
+        QByteArray bytes;
+    };
+
+    void loop() {
+        // Thread names hold 15 characters: the label's end names it in a debugger.
+        ::pthread_setname_np(::pthread_self(), DiagnosticLog::queueLabel.right(15).toLatin1().constData());
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return !lines_.empty() || stopped_; });
+            if (lines_.empty()) return;
+            const Line line = std::move(lines_.front());
+            lines_.pop_front();
+            lock.unlock();
+            writeLine(line.folder, line.bytes);
+            lock.lock();
+            ++done_;
+            written_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;     // a line arrived, or the queue stops
+    std::condition_variable written_;  // a line was written
+    std::deque<Line> lines_;
+    std::uint64_t queued_ = 0;
+    std::uint64_t done_ = 0;
+    bool stopped_ = false;
+    std::thread thread_;
+};
 
 void rotateIfLarge(const QString& folder) {
     const QString current = folder + QLatin1Char('/') + DiagnosticLog::logName;
@@ -86,7 +151,7 @@ DiagnosticLog::Context DiagnosticLog::systemContext() {
 
 void DiagnosticLog::setContext(Context context) {
     Shared& state = shared();
-    QMutexLocker lock(&state.mutex);
+    std::lock_guard lock(state.mutex);
     state.context = std::move(context);
 }
 
@@ -157,16 +222,7 @@ void DiagnosticLog::failure(const QString& event, const QString& errorType, cons
 
 void DiagnosticLog::append(const QString& line) {
     if (!isEnabled()) return;
-    const QByteArray bytes = line.toUtf8();
-    const QString folder = currentContext().folder;
-    // The promise lives with the task, so the queue may still touch it after this caller has moved on.
-    auto written = std::make_shared<std::promise<void>>();
-    std::future<void> done = written->get_future();
-    serialQueue().start([written, folder, bytes] {
-        writeLine(folder, bytes);
-        written->set_value();
-    });
-    done.wait();
+    SerialQueue::shared().write(currentContext().folder, line.toUtf8());
 }
 
 }  // namespace quenmar
