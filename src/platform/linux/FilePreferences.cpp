@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QMutexLocker>
 #include <QSaveFile>
 #include <QtDebug>
 
@@ -74,7 +73,6 @@ FilePreferences::FilePreferences(QString userFile, QString managedFile, FileWrit
       userFile_(std::move(userFile)),
       managedFile_(std::move(managedFile)),
       fileWriter_(std::move(writer)) {
-    writer_.setMaxThreadCount(1);
     loadUserFile();
     QString problem;
     if (!readManagedFile(managed_, problem)) addProblem(problem);
@@ -85,11 +83,18 @@ FilePreferences::FilePreferences(QString userFile, QString managedFile, FileWrit
 }
 
 FilePreferences::~FilePreferences() {
-    flush();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        writeWake_.notify_one();
+    }
+    // The writer finishes what is pending before it ends.
+    if (writer_.joinable()) writer_.join();
 }
 
 void FilePreferences::flush() {
-    writer_.waitForDone();
+    std::unique_lock lock(mutex_);
+    writeIdle_.wait(lock, [&] { return !writePending_ && !writing_; });
 }
 
 QString FilePreferences::userFileFor(const QProcessEnvironment& environment) {
@@ -153,7 +158,7 @@ bool FilePreferences::readManagedFile(QJsonObject& into, QString& problem) const
 }
 
 std::optional<QJsonValue> FilePreferences::value(const QString& key) const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     const auto managed = managed_.constFind(key);
     const QJsonValue found = managed != managed_.constEnd() ? *managed : user_.value(key);
     if (found.isNull() || found.isUndefined()) return std::nullopt;
@@ -161,14 +166,14 @@ std::optional<QJsonValue> FilePreferences::value(const QString& key) const {
 }
 
 bool FilePreferences::objectIsForced(const QString& key) const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     return managed_.contains(key);
 }
 
 void FilePreferences::setValue(const QString& key, const QJsonValue& value) {
     bool write = false;
     {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard lock(mutex_);
         if (value.isNull() || value.isUndefined()) {
             write = storeUserValue(key, std::nullopt);
         } else {
@@ -182,7 +187,7 @@ void FilePreferences::setValue(const QString& key, const QJsonValue& value) {
 void FilePreferences::remove(const QString& key) {
     bool write = false;
     {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard lock(mutex_);
         write = storeUserValue(key, std::nullopt);
     }
     if (write) startWrite();
@@ -205,20 +210,30 @@ bool FilePreferences::storeUserValue(const QString& key, const std::optional<QJs
 }
 
 void FilePreferences::startWrite() {
-    writer_.start([this] { writeUserFile(); });
+    std::lock_guard lock(mutex_);
+    if (!writer_.joinable()) writer_ = std::thread([this] { writeLoop(); });
+    writeWake_.notify_one();
 }
 
-void FilePreferences::writeUserFile() {
-    QByteArray bytes;
-    {
-        QMutexLocker lock(&mutex_);
+void FilePreferences::writeLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        writeWake_.wait(lock, [&] { return writePending_ || stopping_; });
+        if (!writePending_) return;
         writePending_ = false;
-        bytes = QJsonDocument(user_).toJson(QJsonDocument::Indented);
+        writing_ = true;
+        const QByteArray bytes = QJsonDocument(user_).toJson(QJsonDocument::Indented);
+        lock.unlock();
+        QString error;
+        const bool written = fileWriter_(userFile_, bytes, error);
+        lock.lock();
+        if (!written) {
+            addProblem(
+                QStringLiteral("The settings file %1 could not be written (%2).").arg(userFile_, error));
+        }
+        writing_ = false;
+        if (!writePending_) writeIdle_.notify_all();
     }
-    QString error;
-    if (fileWriter_(userFile_, bytes, error)) return;
-    QMutexLocker lock(&mutex_);
-    addProblem(QStringLiteral("The settings file %1 could not be written (%2).").arg(userFile_, error));
 }
 
 void FilePreferences::reloadManaged() {
@@ -227,7 +242,7 @@ void FilePreferences::reloadManaged() {
     const bool read = readManagedFile(fresh, problem);
     bool differs = false;
     {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard lock(mutex_);
         if (!read) {
             // Keep enforcing what was last read rather than dropping an administrator's values because of a
             // file caught half-written.
@@ -241,7 +256,7 @@ void FilePreferences::reloadManaged() {
 }
 
 QStringList FilePreferences::problems() const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     return problems_;
 }
 

@@ -13,12 +13,13 @@
 #include "platform/Preferences.h"
 
 #include <QJsonObject>
-#include <QMutex>
 #include <QProcessEnvironment>
 #include <QStringList>
-#include <QThreadPool>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace quenmar::platform {
 
@@ -57,21 +58,25 @@ private:
     // Under `mutex_`; true when a write must be started.
     bool storeUserValue(const QString& key, const std::optional<QJsonValue>& value);
     void startWrite();
-    // On `writer_`.
-    void writeUserFile();
+    // The writer thread's loop: one write at a time, so the last change is the last to land.
+    void writeLoop();
     void addProblem(const QString& problem);
 
     const QString userFile_;
     const QString managedFile_;
     const FileWriter fileWriter_;
-    mutable QMutex mutex_;
+    // A std::mutex, so that the race detector sees every handoff to and from the writer thread.
+    mutable std::mutex mutex_;
     QJsonObject user_;
     QJsonObject managed_;
     bool userFileWritable_ = true;
-    bool writePending_ = false;  // a write is queued that has not yet taken its copy of the values
+    bool writePending_ = false;          // a write is queued that has not yet taken its copy of the values
+    bool writing_ = false;               // the writer thread is replacing the file
+    bool stopping_ = false;              // the writer thread ends once nothing is pending
+    std::condition_variable writeWake_;  // a write is pending, or the writer must stop
+    std::condition_variable writeIdle_;  // nothing pending and nothing being written
     QStringList problems_;
-    // One thread at a time, so the last write queued is the last to land.
-    QThreadPool writer_;
+    std::thread writer_;  // started with the first write, joined on destruction
 };
 
 }  // namespace quenmar::platform
