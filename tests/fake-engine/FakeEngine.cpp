@@ -91,6 +91,12 @@ FakeEngineScript& FakeEngineScript::touch(const QString& path) {
 FakeEngineScript& FakeEngineScript::hang() {
     return step("hang");
 }
+FakeEngineScript& FakeEngineScript::ignoreTerm() {
+    return step("ignore-term");
+}
+FakeEngineScript& FakeEngineScript::holdPipes(const QString& pidFile) {
+    return step("hold-pipes", {escape(pidFile.toUtf8())});
+}
 FakeEngineScript& FakeEngineScript::exit(int status) {
     return step("exit", {QByteArray::number(status)});
 }

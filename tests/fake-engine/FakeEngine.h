@@ -31,6 +31,10 @@ public:
     FakeEngineScript& waitForFile(const QString& path);  // polls every millisecond until it exists
     FakeEngineScript& touch(const QString& path);        // creates an empty file
     FakeEngineScript& hang();                            // waits until killed
+    FakeEngineScript& ignoreTerm();                      // SIGTERM no longer ends it
+    // Starts a descendant that keeps standard output and error open, writes its process id to the file
+    // and waits to be killed (a minute at most).
+    FakeEngineScript& holdPipes(const QString& pidFile);
     FakeEngineScript& exit(int status);
 
     QByteArray text() const { return text_; }

@@ -2,6 +2,7 @@
 // Plain C and POSIX so that it starts in well under a millisecond. The script format is in README.md.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -232,6 +233,19 @@ int main(int argc, char** argv) {
             writeFile(arg1, "");
         } else if (op == "hang") {
             for (;;) ::pause();
+        } else if (op == "ignore-term") {
+            ::signal(SIGTERM, SIG_IGN);
+        } else if (op == "hold-pipes") {
+            // A descendant that keeps standard output and error open after the engine is gone; it writes
+            // its process id to the file and waits to be killed (a minute at most).
+            const pid_t holder = ::fork();
+            if (holder == 0) {
+                ::signal(SIGTERM, SIG_DFL);
+                writeFile(arg1 + ".tmp", std::to_string(::getpid()));
+                ::rename((arg1 + ".tmp").c_str(), arg1.c_str());
+                ::alarm(60);
+                for (;;) ::pause();
+            }
         } else if (op == "exit") {
             return std::atoi(arg1.c_str());
         } else {

@@ -6,17 +6,42 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace quenmar {
 namespace {
 
 constexpr qsizetype kReadChunk = 64 * 1024;
+// How long quitting waits for killed engines to be reaped before it gives up on them.
+constexpr std::chrono::milliseconds kReapAfterKill{2000};
+
+// Every engine launched and not yet reaped, so that quitting can end them.
+struct LiveEngines {
+    std::mutex mutex;
+    std::condition_variable reaped;
+    std::set<EngineProcess*> processes;
+    bool stopping = false;  // no engine starts any more
+};
+
+LiveEngines& liveEngines() {
+    // Never destroyed: engines may still be reaped while the program's statics go.
+    static LiveEngines* const engines = new LiveEngines();
+    return *engines;
+}
+
+void forget(EngineProcess* process) {
+    LiveEngines& engines = liveEngines();
+    std::lock_guard lock(engines.mutex);
+    if (engines.processes.erase(process) > 0) engines.reaped.notify_all();
+}
 
 // Writing to a pipe whose reader has gone raises SIGPIPE, which would end the whole application. Ignore
 // it once for the process (unless someone installed a handler) and take EPIPE as the write's error. The
@@ -92,6 +117,16 @@ std::shared_ptr<EngineProcess> EngineProcess::launch(const EngineLaunch& launch,
         if (error) *error = QStringLiteral("Could not start the Quenmar engine: %1.").arg(errorText(code));
         return nullptr;
     };
+    {
+        LiveEngines& engines = liveEngines();
+        std::lock_guard lock(engines.mutex);
+        if (engines.stopping) {
+            if (error) *error = QStringLiteral("Could not start the Quenmar engine: Quenmar is quitting.");
+            return nullptr;
+        }
+    }
+    const int abandonFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (abandonFd < 0) return fail(errno);
 
     int inputPipe[2] = {-1, -1};
     int outputPipe[2] = {-1, -1};
@@ -105,6 +140,7 @@ std::shared_ptr<EngineProcess> EngineProcess::launch(const EngineLaunch& launch,
     if ((launch.input && !makePipe(inputPipe)) || !makePipe(outputPipe) || !makePipe(errorPipe)) {
         const int code = errno;
         closePipes();
+        ::close(abandonFd);
         return fail(code);
     }
 
@@ -151,11 +187,13 @@ std::shared_ptr<EngineProcess> EngineProcess::launch(const EngineLaunch& launch,
     ::posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
         closePipes();
+        ::close(abandonFd);
         return fail(spawned);
     }
 
     std::shared_ptr<EngineProcess> process(new EngineProcess());
     process->pid_ = pid;
+    process->abandonFd_ = abandonFd;
     // The child's ends are its own now.
     closeFd(inputPipe[0]);
     closeFd(outputPipe[1]);
@@ -164,26 +202,62 @@ std::shared_ptr<EngineProcess> EngineProcess::launch(const EngineLaunch& launch,
     process->outputFd_ = outputPipe[0];
     process->errorFd_ = errorPipe[0];
     if (launch.input) process->input_ = *launch.input;
+
+    LiveEngines& engines = liveEngines();
+    std::lock_guard lock(engines.mutex);
+    engines.processes.insert(process.get());
+    // Quitting began while this one was being started: it goes the way of the others.
+    if (engines.stopping) {
+        process->signal(SIGKILL);
+        process->abandon();
+    }
     return process;
 }
 
 EngineProcess::~EngineProcess() {
     closeAll();
-    // finish() always reaps; this only guards against a process that was launched and then abandoned.
-    std::lock_guard lock(mutex_);
-    if (!reaped_ && pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    {
+        // finish() always reaps; this only guards against a process that was launched and then abandoned.
+        std::lock_guard lock(mutex_);
+        if (!reaped_ && pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+            reaped_ = true;
         }
-        reaped_ = true;
+        closeFd(abandonFd_);
     }
+    forget(this);
 }
 
 void EngineProcess::closeAll() {
     closeFd(inputFd_);
     closeFd(outputFd_);
     closeFd(errorFd_);
+}
+
+void EngineProcess::signal(int number) {
+    std::lock_guard lock(mutex_);
+    if (!reaped_ && pid_ > 0) ::kill(pid_, number);
+}
+
+void EngineProcess::abandon() {
+    std::lock_guard lock(mutex_);
+    if (abandonFd_ >= 0) ::eventfd_write(abandonFd_, 1);
+}
+
+void EngineProcess::stopAll(std::chrono::milliseconds grace) {
+    LiveEngines& engines = liveEngines();
+    std::unique_lock lock(engines.mutex);
+    engines.stopping = true;
+    for (EngineProcess* process : engines.processes) process->signal(SIGTERM);
+    if (engines.reaped.wait_for(lock, grace, [&] { return engines.processes.empty(); })) return;
+    for (EngineProcess* process : engines.processes) {
+        process->signal(SIGKILL);
+        process->abandon();
+    }
+    engines.reaped.wait_for(lock, kReapAfterKill, [&] { return engines.processes.empty(); });
 }
 
 EngineProcess::Output EngineProcess::finish(const Handlers& handlers) {
@@ -224,9 +298,9 @@ EngineProcess::Output EngineProcess::finish(const Handlers& handlers) {
     };
 
     while (outputFd_ >= 0 || errorFd_ >= 0 || inputFd_ >= 0) {
-        pollfd fds[3];
+        pollfd fds[4];
         nfds_t count = 0;
-        int outputIndex = -1, errorIndex = -1, inputIndex = -1;
+        int outputIndex = -1, errorIndex = -1, inputIndex = -1, abandonIndex = -1;
         if (outputFd_ >= 0) {
             outputIndex = static_cast<int>(count);
             fds[count++] = {outputFd_, POLLIN, 0};
@@ -239,10 +313,16 @@ EngineProcess::Output EngineProcess::finish(const Handlers& handlers) {
             inputIndex = static_cast<int>(count);
             fds[count++] = {inputFd_, POLLOUT, 0};
         }
+        if (abandonFd_ >= 0) {
+            abandonIndex = static_cast<int>(count);
+            fds[count++] = {abandonFd_, POLLIN, 0};
+        }
         if (::poll(fds, count, -1) < 0) {
             if (errno == EINTR) continue;
             break;
         }
+        // Quitting killed the engine; whatever still holds its pipes open is not waited for.
+        if (abandonIndex >= 0 && fds[abandonIndex].revents != 0) break;
         if (outputIndex >= 0 && fds[outputIndex].revents != 0 && !drain(outputFd_, true)) closeFd(outputFd_);
         if (errorIndex >= 0 && fds[errorIndex].revents != 0 && !drain(errorFd_, false)) closeFd(errorFd_);
         if (inputIndex >= 0 && fds[inputIndex].revents != 0) {
@@ -278,12 +358,16 @@ void EngineProcess::reap(Output& output) {
     siginfo_t info{};
     while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
-    std::lock_guard lock(mutex_);
     int status = 0;
     pid_t result;
-    while ((result = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+    {
+        std::lock_guard lock(mutex_);
+        while ((result = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+        }
+        reaped_ = true;
+        closeFd(abandonFd_);
     }
-    reaped_ = true;
+    forget(this);
     if (result < 0) {
         output.exitStatus = -1;
     } else if (WIFEXITED(status)) {
@@ -295,8 +379,7 @@ void EngineProcess::reap(Output& output) {
 }
 
 void EngineProcess::terminate() {
-    std::lock_guard lock(mutex_);
-    if (!reaped_ && pid_ > 0) ::kill(pid_, SIGTERM);
+    signal(SIGTERM);
 }
 
 bool EngineProcess::isRunning() const {

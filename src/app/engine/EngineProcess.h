@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -63,12 +64,23 @@ public:
 
     // Asks the process to stop (SIGTERM). Safe from any thread; does nothing once the process was reaped.
     void terminate();
+
+    // At quit: from now on no engine starts (launch fails); every engine still running is asked to stop,
+    // killed when it has not ended after `grace`, and given up by the request reading it (so that a
+    // descendant holding its pipes open cannot keep that request waiting). Returns once every engine was
+    // reaped, or a little after the kill when one cannot be (a process that was launched and never
+    // finished).
+    static void stopAll(std::chrono::milliseconds grace);
+
     bool isRunning() const;
     pid_t processId() const { return pid_; }
 
 private:
     EngineProcess() = default;
     void reap(Output& output);
+    void signal(int number);
+    // Makes finish() stop reading and reap at once.
+    void abandon();
     void closeAll();
 
     pid_t pid_ = -1;
@@ -78,6 +90,7 @@ private:
     QByteArray input_;
     mutable std::mutex mutex_;
     bool reaped_ = false;  // guarded by mutex_; the pid may be reused once it is true
+    int abandonFd_ = -1;   // guarded by mutex_ (finish() polls it); readable once abandoned
 };
 
 }  // namespace quenmar

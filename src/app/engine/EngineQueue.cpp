@@ -1,49 +1,158 @@
 #include "app/engine/EngineQueue.h"
 
-#include <QThreadPool>
+#include "app/engine/EngineProcess.h"
 
+#include <QCoreApplication>
+
+#include <condition_variable>
 #include <deque>
+#include <list>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
 
 namespace quenmar {
 namespace {
 
-// The work travels through a queue of our own rather than inside the pool's runnable: what a Qt mutex
-// hands from thread to thread is invisible to the race detector, what a std::mutex hands over is not.
-struct Pending {
+// Enough for many simultaneous runs; more wait for a free thread.
+constexpr size_t kMaximumThreads = 64;
+// A thread without work for this long ends.
+constexpr std::chrono::seconds kIdleExpiry{30};
+
+// The work and the threads, handed over under a std::mutex so that the race detector sees every handoff.
+struct Queue {
     std::mutex mutex;
+    std::condition_variable wake;  // work arrived, or the queue is shutting down
     std::deque<std::function<void()>> work;
+    std::list<std::thread> threads;      // started and not yet joined
+    std::vector<std::thread::id> ended;  // threads that left their loop, to be joined
+    size_t idle = 0;                     // threads waiting for work
+    bool quitHooked = false;
+    bool stopping = false;
 };
 
-Pending& pending() {
-    static Pending* const queue = new Pending();
-    return *queue;
+Queue& queue() {
+    // Never destroyed: threads may still touch it while the program's statics go.
+    static Queue* const created = new Queue();
+    return *created;
+}
+
+thread_local bool onQueueThread = false;
+
+// Takes the threads that have left their loop out of the list; the caller joins them without the lock.
+std::vector<std::thread> takeEnded(Queue& q) {
+    std::vector<std::thread> ended;
+    for (const std::thread::id id : q.ended) {
+        for (auto it = q.threads.begin(); it != q.threads.end(); ++it) {
+            if (it->get_id() == id) {
+                ended.push_back(std::move(*it));
+                q.threads.erase(it);
+                break;
+            }
+        }
+    }
+    q.ended.clear();
+    return ended;
+}
+
+void workLoop(Queue& q) {
+    onQueueThread = true;
+    ::pthread_setname_np(::pthread_self(), "quenmar-engine");
+    std::unique_lock lock(q.mutex);
+    for (;;) {
+        ++q.idle;
+        q.wake.wait_for(lock, kIdleExpiry, [&] { return !q.work.empty() || q.stopping; });
+        --q.idle;
+        if (q.work.empty()) break;  // idle too long, or shutting down with nothing left
+        std::function<void()> next = std::move(q.work.front());
+        q.work.pop_front();
+        lock.unlock();
+        next();
+        next = nullptr;  // its captures go before the lock is taken again
+        lock.lock();
+    }
+    q.ended.push_back(std::this_thread::get_id());
+}
+
+// Joins the threads at exit when the application's quit did not (no event loop ran, or no application).
+struct ShutdownAtExit {
+    ~ShutdownAtExit() { EngineQueue::shutdown(); }
+};
+
+void hookQuit(Queue& q) {
+    // Called with the lock held; connecting from any thread is safe, and the hook runs on the main thread
+    // as the event loop ends, while the objects that completions report to still exist.
+    if (q.quitHooked) return;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return;
+    q.quitHooked = true;
+    QObject::connect(application, &QCoreApplication::aboutToQuit, [] { EngineQueue::shutdown(); });
 }
 
 }  // namespace
 
 void EngineQueue::run(std::function<void()> work) {
-    // Never destroyed: destroying a pool waits for its work, and quitting must not wait for an engine.
-    static QThreadPool* const pool = [] {
-        auto* created = new QThreadPool();
-        created->setMaxThreadCount(64);
-        created->setObjectName(QStringLiteral("quenmar-engine-requests"));
-        return created;
-    }();
+    static ShutdownAtExit atExit;
+    Queue& q = queue();
+    std::vector<std::thread> ended;
     {
-        std::lock_guard guard(pending().mutex);
-        pending().work.push_back(std::move(work));
-    }
-    // One runnable per item, so the pool starts as many threads as there is work.
-    pool->start([] {
-        std::function<void()> next;
-        {
-            std::lock_guard guard(pending().mutex);
-            next = std::move(pending().work.front());
-            pending().work.pop_front();
+        std::unique_lock lock(q.mutex);
+        if (q.stopping) {
+            lock.unlock();
+            work();
+            return;
         }
-        next();
-    });
+        hookQuit(q);
+        ended = takeEnded(q);
+        q.work.push_back(std::move(work));
+        // Every idle thread takes one piece of work; more work than that needs another thread.
+        if (q.work.size() > q.idle && q.threads.size() < kMaximumThreads) {
+            try {
+                q.threads.emplace_back(workLoop, std::ref(q));
+            } catch (const std::system_error&) {
+                // No thread to be had: the work waits for a busy one, or, with none at all, runs here.
+                if (q.threads.empty()) {
+                    std::function<void()> now = std::move(q.work.back());
+                    q.work.pop_back();
+                    lock.unlock();
+                    for (std::thread& thread : ended) thread.join();
+                    now();
+                    return;
+                }
+            }
+        }
+        q.wake.notify_one();
+    }
+    for (std::thread& thread : ended) thread.join();
+}
+
+void EngineQueue::shutdown(std::chrono::milliseconds grace) {
+    Queue& q = queue();
+    {
+        std::lock_guard lock(q.mutex);
+        if (q.stopping) return;
+        q.stopping = true;
+        q.wake.notify_all();
+    }
+    // The requests in hand now end quickly: their engines are gone and no new one starts. The threads
+    // finish the work already queued (it fails the same way) and leave.
+    EngineProcess::stopAll(grace);
+    std::list<std::thread> threads;
+    {
+        std::lock_guard lock(q.mutex);
+        threads.swap(q.threads);
+        q.ended.clear();
+    }
+    for (std::thread& thread : threads) {
+        if (onQueueThread && thread.get_id() == std::this_thread::get_id()) {
+            thread.detach();  // shutdown from inside a request: this thread ends when its work returns
+        } else {
+            thread.join();
+        }
+    }
 }
 
 }  // namespace quenmar
