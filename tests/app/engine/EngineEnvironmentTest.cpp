@@ -188,6 +188,78 @@ TEST_F(EngineEnvironmentTest, ConnectionSecretsTravelOnlyWhenAskedAndExtensionsA
     EXPECT_FALSE(fake.engine.runs().last().environment.contains("QUENMAR_CONNECTION_SECRETS"));
 }
 
+TEST_F(EngineEnvironmentTest, EachKindOfRunCarriesTheConnectionSecretsOrNot) {
+    fake.secrets->values = {{"pg/main", "stored-secret"}};
+    const ConnectionSecrets typed{{"pg/typed", "typed-secret"}};
+    fake.engine.setScript(FakeEngineScript().whenAny().readInput().out(
+        "{\"answer\":\"a\",\"status\":{},\"evidence\":{\"excerpted\":false,\"matchedTerms\":[],"
+        "\"totalLines\":0},\"turns\":[],\"compactedTurnCount\":0}"));
+    using Start = std::function<void(std::function<void()> done)>;
+    auto extension = [&](QStringList arguments, std::optional<QByteArray> input, ConnectionSecrets secrets) {
+        return [=, this](std::function<void()> done) {
+            fake.runner->runExtension(arguments, input, secrets, false, [done](auto) { done(); });
+        };
+    };
+    struct Case {
+        const char* name;
+        Start start;
+        std::optional<QString> sent;  // QUENMAR_CONNECTION_SECRETS, when it is sent
+    };
+    const QString stored = "{\"pg/main\":\"stored-secret\"}";
+    const QString both = "{\"pg/main\":\"stored-secret\",\"pg/typed\":\"typed-secret\"}";
+    const Case cases[] = {
+        {"assist task",
+         [&](auto done) {
+             fake.runner->runAssist(AssistTask::explain, AssistRequest{"s", "", ""}, std::nullopt,
+                                    AnswerDetail::normal, [done](auto) { done(); });
+         },
+         std::nullopt},
+        {"document summary",
+         [&](auto done) {
+             fake.runner->runDocumentSummary(ExtractedDocument::make("a", "b"), DocumentSummaryStyle::summary,
+                                             [done](auto) { done(); });
+         },
+         std::nullopt},
+        {"assist chat",
+         [&](auto done) {
+             fake.runner->runAssistChat(AssistSession(), "q", AnswerDetail::normal, {},
+                                        [done](auto) { done(); });
+         },
+         stored},
+        {"extension change with a typed secret",
+         extension({"pg", "add", "typed", "--json"}, std::nullopt, typed), both},
+        {"extension run without secrets", extension({"pg", "test", "main", "--json"}, std::nullopt, {}),
+         stored},
+        {"metadata read with input", extension({"pg", "list", "--json"}, QByteArray("{}"), {}), stored},
+        {"joined metadata read", extension({"pg", "list", "--json"}, std::nullopt, {}), std::nullopt},
+        {"streamed run",
+         [&](auto done) {
+             fake.runner->runExtensionStreaming({"knowledge", "rebuild", "docs"}, std::nullopt, typed, {}, {},
+                                                [done](auto) { done(); });
+         },
+         both},
+        {"small query", [&](auto done) { fake.runner->plainWebStatus(false, [done](auto) { done(); }); },
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = fake.engine.runCount();
+        Collected<bool> finished;
+        c.start([&finished] { finished.add(true); });
+        ASSERT_TRUE(finished.waitFor());
+        ASSERT_EQ(fake.engine.runCount(), before + 1);
+        const FakeEngineRun run = fake.engine.runs().last();
+        EXPECT_EQ(run.environment.contains("QUENMAR_CONNECTION_SECRETS"), c.sent.has_value());
+        if (c.sent) {
+            EXPECT_EQ(run.environment.value("QUENMAR_CONNECTION_SECRETS"), *c.sent);
+        }
+        // Never on the command line.
+        for (const QString& argument : run.arguments) {
+            EXPECT_FALSE(argument.contains("secret")) << argument.toStdString();
+        }
+    }
+}
+
 TEST_F(EngineEnvironmentTest, APIKeyOnlyWithAuthenticationAndItsFailures) {
     ScopedVariable inherited("QUENMAR_API_KEY", "from-our-environment");
     fake.apiKeys->keys[AIProvider::ollama] = "k-1";

@@ -59,6 +59,91 @@ TEST_F(ExtensionRunTest, IdenticalReadsInFlightShareOneProcessAndEveryWaiterGets
     EXPECT_EQ(fake.engine.runCount(), 2);
 }
 
+TEST_F(ExtensionRunTest, WhichReadsShareAProcess) {
+    // A first read is held in flight; something happens; a second read is made. Reads and changes are told
+    // apart by their second word.
+    struct Case {
+        const char* name;
+        QStringList first;
+        QStringList change;  // run to its end between the two reads, when given
+        bool advanceEpoch;
+        QStringList second;
+        bool onSibling;
+        int readProcesses;
+    };
+    const QStringList pgList{"pg", "list", "--json"};
+    const QStringList catalogue{"extensions"};
+    const Case cases[] = {
+        {"identical reads", pgList, {}, false, pgList, false, 1},
+        {"other words", pgList, {}, false, {"pg", "list"}, false, 2},
+        {"after a change of the system", pgList, {"pg", "remove", "a", "--json"}, false, pgList, false, 2},
+        {"after a change of another system", pgList, {"es", "add", "a", "--json"}, false, pgList, false, 1},
+        {"catalogue after any counted change", catalogue, {"es", "add", "a"}, false, catalogue, false, 2},
+        {"catalogue after an InfluxDB change", catalogue, {"influx", "add", "a"}, false, catalogue, false, 1},
+        {"after the read epoch moved", pgList, {}, true, pgList, false, 2},
+        {"on a sibling runner", pgList, {}, false, pgList, true, 2},
+    };
+    const auto sibling = fake.runner->makeSibling();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(fake.engine.path("gate"));
+        fake.engine.setScript(FakeEngineScript()
+                                  .when({"extensions"})
+                                  .waitForFile(fake.engine.path("gate"))
+                                  .out("{}")
+                                  .when({"pg", "list", "..."})
+                                  .waitForFile(fake.engine.path("gate"))
+                                  .out("{}")
+                                  .whenAny()
+                                  .out("{}"));
+        const int before = fake.engine.runCount();
+        Collected<Result> reads;
+        fake.runner->runExtension(c.first, std::nullopt, {}, false, reads.handler());
+        if (!c.change.isEmpty()) {
+            EXPECT_TRUE(runAndWait(c.change).has_value());
+        }
+        if (c.advanceEpoch) fake.runner->advanceReadEpoch();
+        (c.onSibling ? sibling : fake.runner)
+            ->runExtension(c.second, std::nullopt, {}, false, reads.handler());
+        fake.engine.open("gate");
+        ASSERT_TRUE(reads.waitFor(2));
+        for (const Result& result : reads.values()) {
+            ASSERT_TRUE(result.has_value());
+            EXPECT_EQ(result.value(), "{}");
+        }
+        EXPECT_EQ(fake.engine.runCount() - before, c.readProcesses + (c.change.isEmpty() ? 0 : 1));
+    }
+}
+
+TEST_F(ExtensionRunTest, AFailedJoinedReadFailsEveryCallerOnce) {
+    fake.engine.setScript(FakeEngineScript()
+                              .whenAny()
+                              .waitForFile(fake.engine.path("gate"))
+                              .err("Quenmar: the server is down\n")
+                              .exit(1));
+    std::mutex mutex;
+    std::vector<int> calls;
+    Collected<Result> results;
+    for (int i = 0; i < 3; ++i) {
+        fake.runner->runExtension({"redis", "list", "--json"}, std::nullopt, {}, false,
+                                  [&, i](Result result) {
+                                      {
+                                          std::lock_guard guard(mutex);
+                                          calls.push_back(i);
+                                      }
+                                      results.add(std::move(result));
+                                  });
+    }
+    fake.engine.open("gate");
+    ASSERT_TRUE(results.waitFor(3));
+    for (const Result& result : results.values()) {
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().description(), "Quenmar: the server is down");
+    }
+    EXPECT_EQ(calls, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(fake.engine.runCount(), 1);
+}
+
 TEST_F(ExtensionRunTest, ReadsWithInputOrSecretsAreNeverJoined) {
     fake.engine.setScript(FakeEngineScript()
                               .whenAny()

@@ -3,11 +3,15 @@
 
 #include "EngineTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 
 namespace quenmar::test {
 namespace {
@@ -221,6 +225,61 @@ TEST_F(RewriteRunnerTest, EngineThatExitsBeforeReadingItsInputFailsTheRequestOnl
     EXPECT_EQ(result.error().kind(), RewriteRunnerError::Case::failed);
     EXPECT_FALSE(result.error().payload().isEmpty());
     EXPECT_FALSE(fake.runner->isRunning());
+}
+
+TEST_F(RewriteRunnerTest, NoDescriptorOrChildIsLeftBehindWhateverTheOutcome) {
+    auto openDescriptors = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+    };
+    struct Case {
+        const char* name;
+        FakeEngineScript script;
+        bool cancel;
+    };
+    const Case cases[] = {
+        {"answer", FakeEngineScript().whenAny().readInput().out("{}"), false},
+        {"failure", FakeEngineScript().whenAny().readInput().err("no").exit(4), false},
+        {"input left unread", FakeEngineScript().whenAny().closeInput().out("{}"), false},
+        {"exit before reading", FakeEngineScript().whenAny().exit(0), false},
+        {"killed by a signal",
+         FakeEngineScript().whenAny().readInput().touch(fake.engine.path("started")).hang(), true},
+    };
+    ASSERT_TRUE(runAndWait().has_value());  // what the first request sets up once is not counted
+    const qsizetype before = openDescriptors();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.engine.setScript(c.script);
+        Collected<Result> results;
+        run(fake.runner, results, QByteArray(256 * 1024, 'x'));
+        if (c.cancel) {
+            // Only once the engine runs, so that it is a signal that ends it.
+            ASSERT_TRUE(fake.engine.waitFor("started"));
+            fake.runner->cancel();
+        }
+        ASSERT_TRUE(results.waitFor());
+        EXPECT_EQ(openDescriptors(), before);
+        // Every engine was reaped: no child of ours is left, not even a zombie.
+        int status = 0;
+        EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+    }
+
+    // A launch that fails closes whatever it had opened.
+    QTemporaryDir root;
+    QFile notAProgram(root.filePath("quenmar-engine"));
+    ASSERT_TRUE(notAProgram.open(QIODevice::WriteOnly));
+    notAProgram.write("not a program");
+    notAProgram.close();
+    notAProgram.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    RewriteRunner::Dependencies dependencies;
+    dependencies.location.packagedEnginePath = notAProgram.fileName();
+    dependencies.location.projectRoot = root.path();
+    const auto unstartable = RewriteRunner::create(std::move(dependencies));
+    Collected<Result> results;
+    run(unstartable, results);
+    ASSERT_TRUE(results.waitFor());
+    EXPECT_FALSE(results.first().has_value());
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST_F(RewriteRunnerTest, MissingEngineFailsBeforeAnyProcessStarts) {
