@@ -109,6 +109,22 @@ struct CStrings {
     }
 };
 
+// A NUL cannot travel in an argument or a variable: the engine would receive a shortened text, which
+// may name something else (another connection, another file).
+bool fitsTheCommandLine(const EngineLaunch& launch) {
+    const auto clean = [](const QString& text) { return !text.contains(QChar(u'\0')); };
+    if (!clean(launch.program) || !clean(launch.workingDirectory)) return false;
+    for (const QString& argument : launch.arguments) {
+        if (!clean(argument)) return false;
+    }
+    for (auto it = launch.environment.cbegin(); it != launch.environment.cend(); ++it) {
+        if (it.key().isEmpty() || it.key().contains(QLatin1Char('=')) || !clean(it.key()) ||
+            !clean(it.value()))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<EngineProcess> EngineProcess::launch(const EngineLaunch& launch, QString* error) {
@@ -117,6 +133,7 @@ std::shared_ptr<EngineProcess> EngineProcess::launch(const EngineLaunch& launch,
         if (error) *error = QStringLiteral("Could not start the Quenmar engine: %1.").arg(errorText(code));
         return nullptr;
     };
+    if (!fitsTheCommandLine(launch)) return fail(EINVAL);
     {
         LiveEngines& engines = liveEngines();
         std::lock_guard lock(engines.mutex);

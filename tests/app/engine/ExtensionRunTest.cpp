@@ -275,6 +275,22 @@ TEST_F(ExtensionRunTest, InputIsWrittenAndMissingEngineIsPassedOnAsItIs) {
     EXPECT_EQ(*results.first().error().runnerError(), RewriteRunnerError::invalidProjectRoot());
 }
 
+TEST_F(ExtensionRunTest, ATextWithANulIsNeverCutShortOnItsWayToTheEngine) {
+    // The engine would have received "a" and removed another connection.
+    const QString name = QString("a") + QChar(u'\0') + QString("b");
+    const Result removed = runAndWait({"pg", "remove", name, "--json"});
+    ASSERT_FALSE(removed.has_value());
+    EXPECT_EQ(removed.error().description(), "Could not start the Quenmar engine: Invalid argument.");
+
+    AppConfiguration configuration = fake.runner->configuration();
+    configuration.model = QString("gemma") + QChar(u'\0') + QString("3");
+    fake.runner->setConfiguration(configuration);
+    const Result listed = runAndWait({"pg", "test", "main", "--json"});
+    ASSERT_FALSE(listed.has_value());
+    EXPECT_EQ(listed.error().description(), "Could not start the Quenmar engine: Invalid argument.");
+    EXPECT_EQ(fake.engine.runCount(), 0);
+}
+
 TEST_F(ExtensionRunTest, StreamedRunHandsOverEveryLineAndEndsWithTheLastResultLine) {
     fake.engine.setScript(FakeEngineScript()
                               .whenAny()
