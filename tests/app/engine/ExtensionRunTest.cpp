@@ -236,6 +236,8 @@ TEST_F(ExtensionRunTest, FailureTexts) {
          "The extension failed without saying why."},
         {"prefix with text is kept", "", "Quenmar: no such connection\n", 1, false, false,
          "Quenmar: no such connection"},
+        {"standard error that is not UTF-8 says nothing", "", "\xff\xfe", 1, false, false,
+         "The extension failed without saying why."},
         {"report kept on failure", "{\"report\":1}\n", "failed", 2, true, true, "{\"report\":1}"},
         {"report not kept", "{\"report\":1}\n", "failed", 2, false, false, "failed"},
         {"white space counts as a report", " \n ", "failed", 2, true, true, ""},
@@ -313,6 +315,66 @@ TEST_F(ExtensionRunTest, StreamedRunHandsOverEveryLineAndEndsWithTheLastResultLi
     EXPECT_EQ(lines.values(),
               (std::vector<QString>{"{\"type\":\"progress\",\"n\":1}", "{\"type\":\"result\",\"ok\":true}",
                                     "{\"type\":\"progress\",\"n\":2}"}));
+}
+
+TEST_F(ExtensionRunTest, StreamedRunResults) {
+    struct Case {
+        const char* name;
+        QByteArray standardOutput;
+        QByteArray standardError;
+        int exitStatus;
+        std::vector<QString> lines;
+        bool ok;
+        QString text;
+    };
+    const Case cases[] = {
+        {"only progress: the empty text",
+         "{\"type\":\"progress\"}\n",
+         "",
+         0,
+         {"{\"type\":\"progress\"}"},
+         true,
+         ""},
+        {"a line that is not UTF-8 is not handed over",
+         "\xff\xfe\n {\"ok\":1} \n",
+         "",
+         0,
+         {" {\"ok\":1} "},
+         true,
+         "{\"ok\":1}"},
+        {"a result that is not UTF-8 is the empty text", "\xff\xfe", "", 0, {}, true, ""},
+        {"failure with the engine's words",
+         "{\"ok\":1}\n",
+         " index busy \n",
+         3,
+         {"{\"ok\":1}"},
+         false,
+         "index busy"},
+        {"a bare prefix says nothing",
+         "",
+         "QUENMAR:  ",
+         1,
+         {},
+         false,
+         "The engine stopped without saying why."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.engine.setScript(
+            FakeEngineScript().whenAny().out(c.standardOutput).err(c.standardError).exit(c.exitStatus));
+        Collected<QString> lines;
+        Collected<Result> results;
+        fake.runner->runExtensionStreaming({"prom", "index-build", "--json"}, std::nullopt, {},
+                                           lines.handler(), {}, results.handler());
+        ASSERT_TRUE(results.waitFor());
+        EXPECT_EQ(lines.values(), c.lines);
+        ASSERT_EQ(results.first().has_value(), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(results.first().value(), c.text);
+        } else {
+            EXPECT_EQ(results.first().error().description(), c.text);
+        }
+    }
 }
 
 TEST_F(ExtensionRunTest, StreamedRunStoppedThroughItsProcessFails) {
