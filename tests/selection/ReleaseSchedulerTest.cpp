@@ -85,4 +85,19 @@ TEST(PasteboardConsumptionTracker, ProvidesOnlyTheStringType) {
     EXPECT_TRUE(tracker->isConsumed());
 }
 
+// The background wait lets go of the tracker before the restore runs on the main thread; a target that reads
+// in between must still get the staged text, not an empty paste.
+TEST(PasteboardConsumptionTracker, StagedTextStaysReadableWhileItsItemIsOnThePasteboard) {
+    FakeDesktop d;
+    KeyboardClipboardFallback fallback{d.pasteboard, d.keyEvents, d.workspace, d.clock,
+                                       std::make_shared<ThreadReleaseScheduler>()};
+    std::weak_ptr<PasteboardConsumptionTracker> tracker = fallback.stagePrivately(QStringLiteral("pasted"));
+    EXPECT_EQ(d.pasteboard.string(), QStringLiteral("pasted"));
+    EXPECT_TRUE(tracker.lock() && tracker.lock()->isConsumed());
+
+    // Once the item is gone, so is the tracker.
+    d.pasteboard.copyString(QStringLiteral("newer"));
+    EXPECT_TRUE(tracker.expired());
+}
+
 }  // namespace
