@@ -3,6 +3,8 @@
 
 #include "SelectionFixture.h"
 
+#include "selection/QuenmarAccessibilityService.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -71,6 +73,30 @@ TEST_F(RealRelease, ReadBetweenMinimumAndGraceIsReleasedRightAfterIt) {
     ASSERT_TRUE(r.done);
     EXPECT_GE(r.after, 0.1);
     EXPECT_LT(r.after, 2.0);
+}
+
+// A service may go away right after a paste; its restore must still run, later, on the main thread.
+TEST(RealReleaseAfterTheService, RestoreStillRunsOnceTheServiceIsGone) {
+    FakeDesktop d;
+    d.addFrontApplication(42, QStringLiteral("com.example.Editor"), QStringLiteral("Editor"));
+    d.addTextField(42, QStringLiteral("one two"), {4, 3}, /*settable=*/false);
+    FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, 42);
+    target.selection = QStringLiteral("two");
+    target.pasteReadDelay = 0.01;
+    d.pasteboard.copyString(QStringLiteral("the user's clipboard"));
+    {
+        QuenmarAccessibilityService service(d.desktop());
+        ASSERT_TRUE(service.replaceCurrentSelection(QStringLiteral("2"), 500, 500));
+        d.clock.runEventLoop(0.05);  // the target reads the paste
+        ASSERT_EQ(target.pasted.size(), 1);
+        EXPECT_EQ(target.pasted[0].first, QStringLiteral("2"));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (d.pasteboard.storedString() != QStringLiteral("the user's clipboard") && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("the user's clipboard"));
 }
 
 TEST(PasteboardConsumptionTracker, ProvidesOnlyTheStringType) {
