@@ -126,6 +126,18 @@ TEST_F(Bridge, ReadSelectionPrintsTextOrDocumentAfterTheDelay) {
     EXPECT_TRUE(QJsonDocument::fromJson(out).isObject());
 }
 
+TEST_F(Bridge, SplitSurrogatePairPrintsAsReplacementCharacterInTextAndDocument) {
+    // A range that cuts an emoji in half: the element exposes the range but not the selected text.
+    field->set(ax::Value, QStringLiteral("x\U0001F600y"))
+        .set(ax::SelectedTextRange, AXTextRange{0, 2})
+        .fail(ax::SelectedText, kAXErrorAttributeUnsupported);
+    EXPECT_EQ(run({"read-selection"}), 0);
+    EXPECT_EQ(out, QByteArray("x\xEF\xBF\xBD\n"));
+    out.clear();
+    EXPECT_EQ(run({"read-selection", "--json"}), 0);
+    EXPECT_TRUE(out.contains("\"selectedText\" : \"x\xEF\xBF\xBD\"")) << out.toStdString();
+}
+
 TEST_F(Bridge, LibraryFailureIsReportedWithNothingOnStandardOutput) {
     d.accessibility.trusted = false;
     EXPECT_EQ(run({"diagnose-selection"}), 1);
