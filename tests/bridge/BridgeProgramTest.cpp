@@ -269,10 +269,24 @@ TEST(BridgeProgramProcess, HelpAndArgumentErrorsNeedNoDisplay) {
     EXPECT_TRUE(badOut.isEmpty());
     EXPECT_EQ(badErr, QByteArray("Quenmar macOS bridge: --delay must be between 0 and 60 seconds.\n"));
 
-    const auto [noDisplayStatus, noDisplayOut, noDisplayErr] = runProgram({QStringLiteral("read-selection")});
-    EXPECT_EQ(noDisplayStatus, 1);
-    EXPECT_TRUE(noDisplayOut.isEmpty());
-    EXPECT_TRUE(noDisplayErr.startsWith("Quenmar macOS bridge: "));
+    // A desktop command without a reachable X display: one error line and status 1, never Qt's abort.
+    const struct {
+        const char* variable;
+        const char* value;
+        const char* message;
+    } sessions[] = {
+        {nullptr, nullptr, "No graphical session is available (DISPLAY is not set)."},
+        {"WAYLAND_DISPLAY", "wayland-4711", "No graphical session is available (DISPLAY is not set)."},
+        {"DISPLAY", ":4711", "No graphical session is available (cannot connect to display :4711)."},
+    };
+    for (const auto& s : sessions) {
+        if (s.variable) environment.insert(QString::fromUtf8(s.variable), QString::fromUtf8(s.value));
+        const auto [status, out, err] = runProgram({QStringLiteral("read-selection")});
+        EXPECT_EQ(status, 1) << s.message;
+        EXPECT_TRUE(out.isEmpty());
+        EXPECT_EQ(err, QByteArray("Quenmar macOS bridge: ") + s.message + "\n");
+        if (s.variable) environment.remove(QString::fromUtf8(s.variable));
+    }
 }
 
 }  // namespace
