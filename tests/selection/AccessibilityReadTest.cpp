@@ -103,6 +103,68 @@ TEST_F(AccessibilityRead, FocusedDescendantWithASelectionIsUsedInsteadOfAnEmptyF
     EXPECT_EQ(snapshot->payload.selectedRange, (SelectionRangePayload{5, 4}));
 }
 
+// What the window's text descendant does when the focused element gave no text (nothing else offers one, and
+// the fallback is not allowed, so the direct error shows in the trace).
+TEST(AccessibilityReadDescendant, FocusedElementWithoutTextAndTheDescendantsRead) {
+    enum class Focused { unreadable, empty };
+    enum class Descendant { selection, empty, unreadable };
+    const struct {
+        const char* name;
+        Focused focused;
+        Descendant descendant;
+        std::optional<QString> text;  // captured from the descendant; none: the read fails
+        std::int64_t traceError;
+    } cases[] = {
+        {"unreadable, descendant selected", Focused::unreadable, Descendant::selection,
+         QStringLiteral("team"), 0},
+        {"unreadable, descendant unreadable", Focused::unreadable, Descendant::unreadable, std::nullopt, 2},
+        {"empty, descendant selected", Focused::empty, Descendant::selection, QStringLiteral("team"), 0},
+        {"empty, descendant empty", Focused::empty, Descendant::empty, std::nullopt, 1},
+        {"empty, descendant unreadable", Focused::empty, Descendant::unreadable, std::nullopt, 2},
+    };
+    for (const auto& c : cases) {
+        SelectionWorld w;
+        constexpr std::int32_t pid = 42;
+        auto app = w.d.addFrontApplication(pid, QStringLiteral("com.example.Mail"), QStringLiteral("Mail"));
+        auto focused = FakeElement::make("focused", pid);
+        focused->set(ax::Value, QStringLiteral("subject"));
+        if (c.focused == Focused::empty) {
+            focused->set(ax::SelectedText, QString()).set(ax::SelectedTextRange, AXTextRange{0, 0});
+        } else {
+            focused->fail(ax::SelectedText, kAXErrorNoValue);
+        }
+        app->set(ax::FocusedUIElement, AXElementRef(focused));
+        auto body = FakeElement::make("body", pid);
+        body->set(ax::Value, QStringLiteral("dear team")).setSettable(ax::SelectedText, true);
+        switch (c.descendant) {
+            case Descendant::selection:
+                body->set(ax::SelectedText, QStringLiteral("team"))
+                    .set(ax::SelectedTextRange, AXTextRange{5, 4});
+                break;
+            case Descendant::empty:
+                body->set(ax::SelectedText, QString()).set(ax::SelectedTextRange, AXTextRange{5, 0});
+                break;
+            case Descendant::unreadable:
+                body->fail(ax::SelectedText, kAXErrorCannotComplete)
+                    .set(ax::SelectedTextRange, AXTextRange{5, 0});
+                break;
+        }
+        w.d.window(pid)->addChild(body);
+
+        const auto result = w.adapter.readSelection(500, 500, false, SelectionPurpose::plain);
+        if (c.text) {
+            ASSERT_TRUE(result) << c.name << ": " << result.error().message().toStdString();
+            EXPECT_EQ(result->payload.selectedText, *c.text) << c.name;
+            EXPECT_EQ(result->element, body) << c.name;
+            EXPECT_EQ(result->payload.contextBefore, QStringLiteral("dear ")) << c.name;
+        } else {
+            ASSERT_FALSE(result) << c.name;
+            EXPECT_EQ(result.error(), BridgeError::clipboardFallbackDisabled()) << c.name;
+            EXPECT_EQ(SelectionWorld::trace(), captureTrace(3, c.traceError, 0, 0, 0, 0)) << c.name;
+        }
+    }
+}
+
 TEST_F(AccessibilityRead, DescendantSearchStopsAt3000NodesAndDepth30) {
     auto app = d.addFrontApplication(pid, QStringLiteral("com.example.Big"), QStringLiteral("Big"));
     app->fail(ax::FocusedUIElement, kAXErrorNoValue);
