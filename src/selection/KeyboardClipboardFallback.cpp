@@ -23,12 +23,9 @@ std::shared_ptr<PasteboardConsumptionTracker> KeyboardClipboardFallback::stagePr
         std::make_shared<PasteboardConsumptionTracker>(PasteboardConsumptionTracker::Token{}, text.toUtf8());
     PasteboardItem item;
     item.promisedTypes = {pasteboard::StringType};
-    // The provider holds the tracker weakly: the pasteboard may keep the item long after the paste.
-    std::weak_ptr<PasteboardConsumptionTracker> weak = tracker;
-    item.provider = [weak](const QString& type) -> QByteArray {
-        if (auto t = weak.lock()) return t->provideData(type);
-        return {};
-    };
+    // The item keeps its tracker for as long as it is on the pasteboard: the wait before the restore lets
+    // go of it before the restore runs, and a target that reads in between must still get the text.
+    item.provider = [tracker](const QString& type) { return tracker->provideData(type); };
     item.data = {{pasteboard::ConcealedType, QByteArray()}, {pasteboard::TransientType, QByteArray()}};
     if (!pasteboard_.writeItems({item})) return nullptr;
     return tracker;

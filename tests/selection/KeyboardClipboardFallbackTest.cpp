@@ -106,8 +106,11 @@ TEST_F(ClipboardFallback, MenuPressThatCopiesNothingEndsTheReadExceptInTheGuarde
 
     SelectionCaptureTrace::shared().reset();
     menuPresses = 0;
+    const double start = d.clock.now();
     const auto guarded = fallback->readSelectedText(pid, Policy::guardedReread, menuPress());
     ASSERT_FALSE(guarded);
+    // Every attempt of the guard waits the full second, menu press or not (give or take a polling slice).
+    EXPECT_NEAR(d.clock.now() - start, 3 * 1.0 + 2 * 0.08, 0.065);
     EXPECT_EQ(menuPresses, 2);
     EXPECT_EQ(d.keyEvents.posted.size(), 1);  // the last attempt always uses keys
     EXPECT_EQ(trace(), captureTrace(0, 0, 0, 1, 2, 0));
