@@ -190,6 +190,27 @@ TEST_F(ClipboardFallback, NewerCopyAfterThePasteIsKept) {
     EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("copied later"));
 }
 
+TEST_F(ClipboardFallback, OperationsStartedBeforeTheRestoreKeepTheUserClipboard) {
+    // A read or a second paste that starts while the first paste's restore still waits must treat the
+    // user's contents, not our staged replacement, as the clipboard to put back.
+    for (bool secondIsPaste : {false, true}) {
+        d.pasteboard.copyItems(userClipboard);
+        target.pasteReadDelay.reset();
+        ASSERT_TRUE(fallback->replaceSelectedText(QStringLiteral("first"), pid));
+        d.clock.runEventLoop(0.5);
+        ASSERT_TRUE(scheduler->hasPending());
+        if (secondIsPaste) {
+            ASSERT_TRUE(fallback->replaceSelectedText(QStringLiteral("second"), pid));
+        } else {
+            ASSERT_TRUE(fallback->readSelectedText(pid, Policy::plain, {}));
+            EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+        }
+        d.clock.runEventLoop(3.0);
+        EXPECT_FALSE(scheduler->hasPending());
+        EXPECT_EQ(d.pasteboard.contents(), userClipboard) << (secondIsPaste ? "paste" : "read");
+    }
+}
+
 TEST_F(ClipboardFallback, LinkLikeReplacementDeletesTheSelectionBeforeThePaste) {
     const struct {
         const char* text;
