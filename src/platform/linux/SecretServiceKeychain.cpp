@@ -5,6 +5,8 @@
 
 // GLib headers use "signals" as a field name; Qt's macro of that name must not be in the way.
 #undef signals
+// For the object-path calls: creating a collection by path tells a dismissed prompt from a failure.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include <memory>
@@ -58,8 +60,13 @@ struct SecretValueUnref {
 using Value = std::unique_ptr<SecretValue, SecretValueUnref>;
 
 // Maps a libsecret or D-Bus failure onto a status and logs what went wrong (never any secret: libsecret's
-// messages name objects and operations only).
+// messages name objects and operations only). A call that failed without saying why ended in a prompt the
+// user dismissed.
 OSStatus failure(GError* error, const char* operation) {
+    if (!error) {
+        qCWarning(lcKeychain, "%s failed: the prompt was dismissed", operation);
+        return errSecUserCanceled;
+    }
     OSStatus status = errSecInternalComponent;
     if (error->domain == SECRET_ERROR) {
         switch (error->code) {
@@ -128,6 +135,29 @@ OSStatus defaultCollection(SecretService* service, GRef<SecretCollection>& colle
     collection.reset(secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
                                                       SECRET_COLLECTION_NONE, nullptr, &error));
     if (error) return failure(error, "finding the default collection");
+    return errSecSuccess;
+}
+
+// Creates the default collection; the keyring asks the user for the new keyring's password. A dismissed
+// prompt comes back as no path or as "/" (no object), depending on the libsecret version, and without an
+// error either way.
+OSStatus createDefaultCollection(SecretService* service, GRef<SecretCollection>& collection) {
+    Attributes properties(g_hash_table_new_full(g_str_hash, g_str_equal, nullptr,
+                                                reinterpret_cast<GDestroyNotify>(g_variant_unref)));
+    g_hash_table_insert(properties.get(), const_cast<char*>("org.freedesktop.Secret.Collection.Label"),
+                        g_variant_ref_sink(g_variant_new_string("Default keyring")));
+    GError* error = nullptr;
+    gchar* path = secret_service_create_collection_dbus_path_sync(
+        service, properties.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_CREATE_NONE, nullptr, &error);
+    const bool created = path && g_strcmp0(path, "/") != 0;
+    if (error || !created) {
+        g_free(path);
+        return failure(error, "creating the default collection");
+    }
+    collection.reset(
+        secret_collection_new_for_dbus_path_sync(service, path, SECRET_COLLECTION_NONE, nullptr, &error));
+    g_free(path);
+    if (!collection) return failure(error, "opening the new default collection");
     return errSecSuccess;
 }
 
@@ -247,12 +277,8 @@ OSStatus SecretServiceKeychain::add(const KeychainItem& item) {
 
     GRef<SecretCollection> collection;
     if (OSStatus status = defaultCollection(service.get(), collection)) return status;
-    GError* error = nullptr;
     if (!collection) {
-        collection.reset(secret_collection_create_sync(service.get(), "Default keyring",
-                                                       SECRET_COLLECTION_DEFAULT,
-                                                       SECRET_COLLECTION_CREATE_NONE, nullptr, &error));
-        if (!collection) return failure(error, "creating the default collection");
+        if (OSStatus status = createDefaultCollection(service.get(), collection)) return status;
     }
     if (secret_collection_get_locked(collection.get())) {
         if (OSStatus status = unlock(service.get(), collection.get())) return status;
@@ -265,6 +291,7 @@ OSStatus SecretServiceKeychain::add(const KeychainItem& item) {
     // The keyring wants a label; without one the service stands in, as desktop keyring managers show it.
     const QByteArray label = item.label.value_or(item.service).toUtf8();
     Value value = secretValue(item.data.value_or(QByteArray()));
+    GError* error = nullptr;
     GRef<SecretItem> created(secret_item_create_sync(collection.get(), schema(), attributes.get(),
                                                      label.constData(), value.get(), SECRET_ITEM_CREATE_NONE,
                                                      nullptr, &error));
