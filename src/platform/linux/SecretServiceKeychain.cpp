@@ -172,29 +172,63 @@ OSStatus unlock(SecretService* service, gpointer object) {
     return count > 0 ? errSecSuccess : errSecUserCanceled;
 }
 
+struct StrvFree {
+    void operator()(gchar** strings) const { g_strfreev(strings); }
+};
+using Paths = std::unique_ptr<gchar*, StrvFree>;
+
+// An object the keyring no longer has: it was deleted after a search found it (by another thread or
+// program).
+bool vanished(const GError* error) {
+    return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+           g_error_matches(error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT);
+}
+
 struct Matches {
     std::vector<GRef<SecretItem>> unlocked;
-    std::vector<GRef<SecretItem>> locked;
+    // Items that are still locked; only their number matters.
+    int locked = 0;
 };
 
-OSStatus search(SecretService* service, GHashTable* attributes, bool unlockItems, bool loadSecrets,
-                Matches& matches) {
+// The items matching `attributes`. The search goes by object path so that an item deleted between the
+// search and the reading of its properties drops out instead of failing the whole search.
+OSStatus search(SecretService* service, GHashTable* attributes, bool unlockItems, Matches& matches) {
     matches = {};
-    int flags = SECRET_SEARCH_ALL;
-    if (unlockItems) flags |= SECRET_SEARCH_UNLOCK;
-    if (loadSecrets) flags |= SECRET_SEARCH_LOAD_SECRETS;
+    gchar** unlockedPaths = nullptr;
+    gchar** lockedPaths = nullptr;
     GError* error = nullptr;
-    GList* items = secret_service_search_sync(service, schema(), attributes,
-                                              static_cast<SecretSearchFlags>(flags), nullptr, &error);
-    if (error) {
-        g_list_free_full(items, g_object_unref);
-        return failure(error, "searching the keyring");
+    const gboolean searched = secret_service_search_for_dbus_paths_sync(
+        service, schema(), attributes, nullptr, &unlockedPaths, &lockedPaths, &error);
+    const Paths unlocked(unlockedPaths);
+    const Paths locked(lockedPaths);
+    if (!searched) return failure(error, "searching the keyring");
+
+    Paths opened;
+    if (unlockItems && locked && *locked) {
+        gchar** openedPaths = nullptr;
+        (void)secret_service_unlock_dbus_paths_sync(service, const_cast<const gchar**>(locked.get()), nullptr,
+                                                    &openedPaths, &error);
+        opened.reset(openedPaths);
+        if (error) return failure(error, "unlocking");
     }
-    for (GList* link = items; link; link = link->next) {
-        auto* item = static_cast<SecretItem*>(link->data);
-        (secret_item_get_locked(item) ? matches.locked : matches.unlocked).emplace_back(item);
+    std::vector<const gchar*> paths;
+    for (gchar** path = unlocked.get(); path && *path; ++path) paths.push_back(*path);
+    for (gchar** path = opened.get(); path && *path; ++path) paths.push_back(*path);
+    for (gchar** path = locked.get(); path && *path; ++path) {
+        if (!opened || !g_strv_contains(opened.get(), *path)) ++matches.locked;
     }
-    g_list_free(items);
+
+    for (const gchar* path : paths) {
+        GRef<SecretItem> item(
+            secret_item_new_for_dbus_path_sync(service, path, SECRET_ITEM_NONE, nullptr, &error));
+        if (!item) {
+            if (!vanished(error)) return failure(error, "reading an item");
+            g_clear_error(&error);
+            continue;
+        }
+        matches.unlocked.push_back(std::move(item));
+    }
     return errSecSuccess;
 }
 
@@ -202,16 +236,15 @@ OSStatus search(SecretService* service, GHashTable* attributes, bool unlockItems
 // its items from a search, so when nothing matches and the default collection (where items are written) is
 // locked, the answer is errSecInteractionNotAllowed without interaction; with interaction the collection is
 // unlocked and searched again.
-OSStatus find(SecretService* service, GHashTable* attributes, bool interactive, bool loadSecrets,
-              Matches& matches) {
-    if (OSStatus status = search(service, attributes, interactive, loadSecrets, matches)) return status;
-    if (!matches.unlocked.empty() || !matches.locked.empty()) return errSecSuccess;
+OSStatus find(SecretService* service, GHashTable* attributes, bool interactive, Matches& matches) {
+    if (OSStatus status = search(service, attributes, interactive, matches)) return status;
+    if (!matches.unlocked.empty() || matches.locked) return errSecSuccess;
     GRef<SecretCollection> collection;
     if (OSStatus status = defaultCollection(service, collection)) return status;
     if (!collection || !secret_collection_get_locked(collection.get())) return errSecSuccess;
     if (!interactive) return errSecInteractionNotAllowed;
     if (OSStatus status = unlock(service, collection.get())) return status;
-    return search(service, attributes, true, loadSecrets, matches);
+    return search(service, attributes, true, matches);
 }
 
 // The answer for items that stayed locked: refused without interaction, dismissed with it.
@@ -244,13 +277,17 @@ OSStatus toItem(SecretItem* secretItem, bool withData, KeychainItem& item) {
     g_free(label);
     if (!withData) return errSecSuccess;
 
+    // errSecItemNotFound when the item was deleted since it was found.
     Value value(secret_item_get_secret(secretItem));
     if (!value) {
         GError* error = nullptr;
-        if (!secret_item_load_secret_sync(secretItem, nullptr, &error))
-            return failure(error, "reading a secret");
+        if (!secret_item_load_secret_sync(secretItem, nullptr, &error)) {
+            if (!vanished(error)) return failure(error, "reading a secret");
+            g_error_free(error);
+            return errSecItemNotFound;
+        }
         value.reset(secret_item_get_secret(secretItem));
-        if (!value) return errSecInternalComponent;
+        if (!value) return errSecItemNotFound;
     }
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
@@ -272,8 +309,8 @@ OSStatus SecretServiceKeychain::add(const KeychainItem& item) {
 
     Attributes attributes = identity(item.service, item.account);
     Matches existing;
-    if (OSStatus status = find(service.get(), attributes.get(), true, false, existing)) return status;
-    if (!existing.unlocked.empty() || !existing.locked.empty()) return errSecDuplicateItem;
+    if (OSStatus status = find(service.get(), attributes.get(), true, existing)) return status;
+    if (!existing.unlocked.empty() || existing.locked) return errSecDuplicateItem;
 
     GRef<SecretCollection> collection;
     if (OSStatus status = defaultCollection(service.get(), collection)) return status;
@@ -308,11 +345,11 @@ KeychainCopyResult SecretServiceKeychain::copy(const QString& service, const QSt
 
     Attributes attributes = identity(service, account);
     Matches matches;
-    if (OSStatus status = find(connection.get(), attributes.get(), interactive, withData, matches)) {
+    if (OSStatus status = find(connection.get(), attributes.get(), interactive, matches)) {
         return {status, std::nullopt};
     }
     if (matches.unlocked.empty()) {
-        return {matches.locked.empty() ? errSecItemNotFound : lockedStatus(interactive), std::nullopt};
+        return {matches.locked ? lockedStatus(interactive) : errSecItemNotFound, std::nullopt};
     }
     KeychainItem item;
     if (OSStatus status = toItem(matches.unlocked.front().get(), withData, item))
@@ -328,8 +365,8 @@ OSStatus SecretServiceKeychain::update(const QString& service, const QString& ac
 
     Attributes attributes = identity(service, account);
     Matches matches;
-    if (OSStatus status = find(connection.get(), attributes.get(), true, false, matches)) return status;
-    if (!matches.locked.empty()) return lockedStatus(true);
+    if (OSStatus status = find(connection.get(), attributes.get(), true, matches)) return status;
+    if (matches.locked) return lockedStatus(true);
     if (matches.unlocked.empty()) return errSecItemNotFound;
 
     for (const auto& item : matches.unlocked) {
@@ -369,8 +406,8 @@ OSStatus SecretServiceKeychain::remove(const QString& service, const QString& ac
 
     Attributes attributes = identity(service, account);
     Matches matches;
-    if (OSStatus status = find(connection.get(), attributes.get(), true, false, matches)) return status;
-    if (!matches.locked.empty()) return lockedStatus(true);
+    if (OSStatus status = find(connection.get(), attributes.get(), true, matches)) return status;
+    if (matches.locked) return lockedStatus(true);
     if (matches.unlocked.empty()) return errSecItemNotFound;
     for (const auto& item : matches.unlocked) {
         GError* error = nullptr;
@@ -389,17 +426,19 @@ KeychainListResult SecretServiceKeychain::list(const QString& service, bool with
     Attributes attributes = newAttributes();
     put(attributes.get(), kService, service.toUtf8());
     Matches matches;
-    if (OSStatus status = find(connection.get(), attributes.get(), interactive, withData, matches)) {
+    if (OSStatus status = find(connection.get(), attributes.get(), interactive, matches)) {
         return {status, {}};
     }
-    if (!matches.locked.empty()) return {lockedStatus(interactive), {}};
-    if (matches.unlocked.empty()) return {errSecItemNotFound, {}};
+    if (matches.locked) return {lockedStatus(interactive), {}};
     KeychainListResult result;
     for (const auto& secretItem : matches.unlocked) {
         KeychainItem item;
-        if (OSStatus status = toItem(secretItem.get(), withData, item)) return {status, {}};
+        const OSStatus status = toItem(secretItem.get(), withData, item);
+        if (status == errSecItemNotFound) continue;  // deleted meanwhile
+        if (status) return {status, {}};
         result.items.append(std::move(item));
     }
+    if (result.items.isEmpty()) result.status = errSecItemNotFound;
     return result;
 }
 

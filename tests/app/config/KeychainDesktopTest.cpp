@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -320,6 +321,38 @@ TEST_F(KeychainDesktopTest, LockedCollectionRefusesReadsWithoutInteraction) {
     ASSERT_EQ(copied.status, errSecSuccess);
     EXPECT_EQ(copied.item->data, QByteArray("session"));
     EXPECT_EQ(keychain.remove(service, item.account), errSecSuccess);
+}
+
+TEST_F(KeychainDesktopTest, CallsFromSeveralThreadsAtOnce) {
+    // The stores are called from request threads and the main thread alike.
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 8; ++i) {
+                KeychainItem item;
+                item.service = service;
+                item.account = QStringLiteral("thread-%1/%2").arg(t).arg(i);
+                item.data = item.account.toUtf8();
+                const bool ok =
+                    keychain.add(item) == errSecSuccess &&
+                    keychain.copy(service, item.account, true, KeychainInteraction::notAllowed)
+                            .item.value_or(KeychainItem{})
+                            .data == item.data &&
+                    keychain.update(service, item.account, KeychainChanges{QByteArray("changed"), {}, {}}) ==
+                        errSecSuccess &&
+                    keychain.copy(service, item.account, true, KeychainInteraction::allowed)
+                            .item.value_or(KeychainItem{})
+                            .data == QByteArray("changed") &&
+                    keychain.list(service, false, KeychainInteraction::notAllowed).status == errSecSuccess &&
+                    keychain.remove(service, item.account) == errSecSuccess;
+                if (!ok) ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(keychain.list(service, false, KeychainInteraction::notAllowed).status, errSecItemNotFound);
 }
 
 TEST_F(KeychainDesktopTest, DismissedUnlockPromptIsACancellation) {
