@@ -185,6 +185,15 @@ bool vanished(const GError* error) {
            g_error_matches(error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT);
 }
 
+// A failed call on one item; errSecItemNotFound when the item was deleted since it was found.
+OSStatus itemFailure(GError* error, const char* operation) {
+    if (error && vanished(error)) {
+        g_error_free(error);
+        return errSecItemNotFound;
+    }
+    return failure(error, operation);
+}
+
 struct Matches {
     std::vector<GRef<SecretItem>> unlocked;
     // Items that are still locked; only their number matters.
@@ -281,11 +290,8 @@ OSStatus toItem(SecretItem* secretItem, bool withData, KeychainItem& item) {
     Value value(secret_item_get_secret(secretItem));
     if (!value) {
         GError* error = nullptr;
-        if (!secret_item_load_secret_sync(secretItem, nullptr, &error)) {
-            if (!vanished(error)) return failure(error, "reading a secret");
-            g_error_free(error);
-            return errSecItemNotFound;
-        }
+        if (!secret_item_load_secret_sync(secretItem, nullptr, &error))
+            return itemFailure(error, "reading a secret");
         value.reset(secret_item_get_secret(secretItem));
         if (!value) return errSecItemNotFound;
     }
@@ -297,6 +303,35 @@ OSStatus toItem(SecretItem* secretItem, bool withData, KeychainItem& item) {
 
 QByteArray encodedGeneric(const QByteArray& generic) {
     return generic.toBase64();
+}
+
+OSStatus change(SecretItem* item, const QString& service, const QString& account,
+                const KeychainChanges& changes) {
+    GError* error = nullptr;
+    if (changes.data) {
+        Value value = secretValue(*changes.data);
+        if (!secret_item_set_secret_sync(item, value.get(), nullptr, &error)) {
+            return itemFailure(error, "changing a secret");
+        }
+    }
+    if (changes.label) {
+        if (!secret_item_set_label_sync(item, changes.label->toUtf8().constData(), nullptr, &error)) {
+            return itemFailure(error, "changing a label");
+        }
+    }
+    if (changes.generic) {
+        // Attributes are replaced as a whole: carry over the ones that stay.
+        Attributes current(secret_item_get_attributes(item));
+        Attributes replacement = identity(service, account);
+        put(replacement.get(), kGeneric, encodedGeneric(*changes.generic));
+        bool present = false;
+        const QByteArray accessible = attribute(current.get(), kAccessible, present);
+        if (present) put(replacement.get(), kAccessible, accessible);
+        if (!secret_item_set_attributes_sync(item, schema(), replacement.get(), nullptr, &error)) {
+            return itemFailure(error, "changing attributes");
+        }
+    }
+    return errSecSuccess;
 }
 
 }  // namespace
@@ -369,34 +404,14 @@ OSStatus SecretServiceKeychain::update(const QString& service, const QString& ac
     if (matches.locked) return lockedStatus(true);
     if (matches.unlocked.empty()) return errSecItemNotFound;
 
+    bool changed = false;
     for (const auto& item : matches.unlocked) {
-        GError* error = nullptr;
-        if (changes.data) {
-            Value value = secretValue(*changes.data);
-            if (!secret_item_set_secret_sync(item.get(), value.get(), nullptr, &error)) {
-                return failure(error, "changing a secret");
-            }
-        }
-        if (changes.label) {
-            if (!secret_item_set_label_sync(item.get(), changes.label->toUtf8().constData(), nullptr,
-                                            &error)) {
-                return failure(error, "changing a label");
-            }
-        }
-        if (changes.generic) {
-            // Attributes are replaced as a whole: carry over the ones that stay.
-            Attributes current(secret_item_get_attributes(item.get()));
-            Attributes replacement = identity(service, account);
-            put(replacement.get(), kGeneric, encodedGeneric(*changes.generic));
-            bool present = false;
-            const QByteArray accessible = attribute(current.get(), kAccessible, present);
-            if (present) put(replacement.get(), kAccessible, accessible);
-            if (!secret_item_set_attributes_sync(item.get(), schema(), replacement.get(), nullptr, &error)) {
-                return failure(error, "changing attributes");
-            }
-        }
+        const OSStatus status = change(item.get(), service, account, changes);
+        if (status == errSecItemNotFound) continue;  // deleted meanwhile
+        if (status) return status;
+        changed = true;
     }
-    return errSecSuccess;
+    return changed ? errSecSuccess : errSecItemNotFound;
 }
 
 OSStatus SecretServiceKeychain::remove(const QString& service, const QString& account) {
@@ -409,11 +424,18 @@ OSStatus SecretServiceKeychain::remove(const QString& service, const QString& ac
     if (OSStatus status = find(connection.get(), attributes.get(), true, matches)) return status;
     if (matches.locked) return lockedStatus(true);
     if (matches.unlocked.empty()) return errSecItemNotFound;
+    bool deleted = false;
     for (const auto& item : matches.unlocked) {
         GError* error = nullptr;
-        if (!secret_item_delete_sync(item.get(), nullptr, &error)) return failure(error, "deleting an item");
+        if (secret_item_delete_sync(item.get(), nullptr, &error)) {
+            deleted = true;
+            continue;
+        }
+        // Deleted meanwhile by another thread or program: gone either way.
+        if (OSStatus status = itemFailure(error, "deleting an item"); status != errSecItemNotFound)
+            return status;
     }
-    return errSecSuccess;
+    return deleted ? errSecSuccess : errSecItemNotFound;
 }
 
 KeychainListResult SecretServiceKeychain::list(const QString& service, bool withData,

@@ -355,6 +355,31 @@ TEST_F(KeychainDesktopTest, CallsFromSeveralThreadsAtOnce) {
     EXPECT_EQ(keychain.list(service, false, KeychainInteraction::notAllowed).status, errSecItemNotFound);
 }
 
+TEST_F(KeychainDesktopTest, TwoThreadsRemovingAndChangingTheSameItems) {
+    // Each item is changed and removed by two threads at once: the one that comes second finds nothing.
+    for (int round = 0; round < 8; ++round) {
+        KeychainItem item;
+        item.service = service;
+        item.account = QStringLiteral("shared/%1").arg(round);
+        item.data = QByteArray("v");
+        ASSERT_EQ(keychain.add(item), errSecSuccess);
+        std::atomic<int> unexpected{0};
+        auto worker = [&] {
+            const OSStatus changed = keychain.update(
+                service, item.account, KeychainChanges{QByteArray("w"), QStringLiteral("l"), {}});
+            const OSStatus removed = keychain.remove(service, item.account);
+            for (OSStatus status : {changed, removed}) {
+                if (status != errSecSuccess && status != errSecItemNotFound) ++unexpected;
+            }
+        };
+        std::thread first(worker);
+        std::thread second(worker);
+        first.join();
+        second.join();
+        EXPECT_EQ(unexpected.load(), 0) << "round " << round;
+    }
+}
+
 TEST_F(KeychainDesktopTest, DismissedUnlockPromptIsACancellation) {
     lock();
     KeychainCopyResult copied;
