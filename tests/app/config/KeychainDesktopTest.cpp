@@ -121,6 +121,9 @@ public:
         thread_.join();
     }
 
+    // Whether a prompt showed at all.
+    bool dismissedAny() const { return dismissed_; }
+
 private:
     QByteArray xdotool(const QStringList& arguments) const {
         QProcess process;
@@ -136,6 +139,7 @@ private:
                                                 QStringLiteral("--class"), QStringLiteral("gcr-prompter")});
             for (const QByteArray& window : windows.split('\n')) {
                 if (window.isEmpty()) continue;
+                dismissed_ = true;
                 xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window),
                          QStringLiteral("key"), QStringLiteral("Escape")});
             }
@@ -145,6 +149,7 @@ private:
 
     const QProcessEnvironment environment_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> dismissed_{false};
     std::thread thread_;
 };
 
@@ -388,6 +393,22 @@ TEST_F(KeychainDesktopTest, DismissedUnlockPromptIsACancellation) {
         copied = keychain.copy(service, QStringLiteral("absent"), true, KeychainInteraction::allowed);
     }
     EXPECT_EQ(copied.status, errSecUserCanceled);
+}
+
+TEST_F(KeychainDesktopTest, ConnectionSecretsOfALockedKeyring) {
+    KeychainConnectionSecretStore store;
+    lock();
+    PromptDismisser dismisser(QProcessEnvironment::systemEnvironment());
+    // A saved sign-in is given up without asking the user.
+    const auto session = store.load(QStringLiteral("splunksession/desktop-test"));
+    ASSERT_TRUE(session);
+    EXPECT_EQ(*session, std::nullopt);
+    EXPECT_FALSE(dismisser.dismissedAny());
+    // Any other secret is asked for once; dismissing the prompt fails the read with the first refusal.
+    const auto secret = store.load(QStringLiteral("pg/desktop-test"));
+    ASSERT_FALSE(secret);
+    EXPECT_EQ(secret.error(), APIKeyStoreError::keychain(errSecInteractionNotAllowed));
+    EXPECT_TRUE(dismisser.dismissedAny());
 }
 
 // Run by the next test in a child process whose session bus holds a keyring daemon without any keyring.
