@@ -1,5 +1,6 @@
 // The Linux backends through the platform interfaces, against real GTK 3 and Qt 6 programs.
 #include "DesktopFixture.h"
+#include "support/GTestQtPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +19,10 @@ namespace ax = platform::ax;
 
 namespace {
 
-// Text with an accented letter and a character outside the basic plane before the selection, so that
-// code-point, UTF-16 and UTF-8 positions all differ.
+// Text with an accented letter and characters outside the basic plane before and inside the selection, so
+// that code-point, UTF-16 and UTF-8 positions and lengths all differ.
 const QString kBefore = QStringLiteral("Caf\u00e9 \U0001F600 na\u00efve: ");
-const QString kSelected = QStringLiteral("select me");
+const QString kSelected = QStringLiteral("select \U0001F389 me");
 const QString kAfter = QStringLiteral(" please");
 const QString kReplacement = QStringLiteral("r\u00e9sum\u00e9 \U0001F680 done");
 
@@ -98,6 +99,43 @@ INSTANTIATE_TEST_SUITE_P(Widgets, DesktopAccessibilityText,
                              return std::string(info.param.toolkit == Toolkit::gtk ? "Gtk" : "Qt") +
                                     (QLatin1String(info.param.focus) == QLatin1String("entry") ? "Field" : "Editor");
                          });
+
+// A toolkit may store a written text in its own form, or take less of it than it was given. What it stored
+// in its own line-break form counts as written; when it took less, the write fails and the original text
+// is put back, so that a failed write leaves the document as it was.
+TEST(DesktopAccessibility, WritesCountWhatTheToolkitStoredAndAFailedWriteLeavesTheTextAsItWas) {
+    struct Case {
+        Toolkit toolkit;
+        const char* focus;
+        QString replacement;
+        AXError result;
+        QString stored;  // the replaced part afterwards
+    };
+    // D-Bus strings end at a NUL character: the toolkit gets less than it was told to insert.
+    const QString cut = QStringLiteral("cut") + QChar(0) + QStringLiteral("here");
+    const QString crlf = QStringLiteral("two\r\nlines");
+    const Case cases[] = {
+        {Toolkit::qt, "editor", crlf, platform::kAXErrorSuccess, QStringLiteral("two\nlines")},
+        {Toolkit::gtk, "editor", crlf, platform::kAXErrorSuccess, crlf},
+        {Toolkit::gtk, "entry", cut, platform::kAXErrorFailure, kSelected},
+        {Toolkit::qt, "entry", cut, platform::kAXErrorFailure, kSelected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.toolkit == Toolkit::gtk ? "GTK " : "Qt ") << c.focus << " "
+                                        << c.replacement.toUtf8().toPercentEncoding(" ").constData());
+        const bool inEditor = QLatin1String(c.focus) == QLatin1String("editor");
+        const QString text = kBefore + kSelected + kAfter;
+        Target target({c.toolkit, inEditor ? QString() : text, inEditor ? text : QString(),
+                       QString::fromLatin1(c.focus), kSelected});
+        ASSERT_TRUE(target.started());
+        ASSERT_TRUE(target.bringToFront());
+        AXElementRef element = focusedElement();
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->setAttributeValue(ax::SelectedText, c.replacement), c.result);
+        EXPECT_TRUE(target.waitForText(kBefore + c.stored + kAfter, inEditor));
+        EXPECT_EQ(read<QString>(element, ax::Value), kBefore + c.stored + kAfter);
+    }
+}
 
 }  // namespace
 
