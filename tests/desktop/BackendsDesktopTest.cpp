@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -367,21 +368,57 @@ TEST(DesktopPasteboard, PromisedTextIsProducedWhenPastedAndCarriesTheConcealment
     EXPECT_EQ(provided, 1);  // produced once, kept for later readers
 }
 
-TEST(DesktopPasteboard, ContentsOfAnOwnerThatExitedStayOnTheClipboard) {
+// The processes that keep the clipboard of an exited probe: forked from it, so running its program.
+QList<int> clipboardKeepers() {
+    const QString probe = QFileInfo(testBinary(QStringLiteral("quenmar_desktop_probe"))).canonicalFilePath();
+    QList<int> pids;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number) continue;
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == probe) pids << pid;
+    }
+    return pids;
+}
+
+TEST(DesktopPasteboard, ContentsOfAnOwnerThatExitedStayOnTheClipboardWhileNoOneElseTakesIt) {
     auto d = desktop();
-    const auto before = d.pasteboard->changeCount();
-    auto run = runProgram(testBinary(QStringLiteral("quenmar_desktop_probe")),
-                          {QStringLiteral("own-clipboard"), QStringLiteral("kept \u00e9 text")});
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->exitCode, 0);
-    EXPECT_TRUE(waitUntil([&] { return d.pasteboard->changeCount() != before; }));
-    EXPECT_EQ(d.pasteboard->string(), QStringLiteral("kept \u00e9 text"));
-    const auto types = d.pasteboard->itemTypes();
-    ASSERT_EQ(types.size(), 1);
-    EXPECT_TRUE(types[0].contains(platform::pasteboard::StringType));
-    EXPECT_EQ(d.pasteboard->data(0, platform::pasteboard::StringType), QByteArray("kept \xc3\xa9 text"));
-    // Taking the clipboard back ends the keeper.
+    int previousKeeper = 0;
+    for (const QString& text : {QStringLiteral("kept \u00e9 text"), QStringLiteral("kept again")}) {
+        const auto before = d.pasteboard->changeCount();
+        const QString probe = testBinary(QStringLiteral("quenmar_desktop_probe"));
+        auto run = runProgram(probe, {QStringLiteral("own-clipboard"), text});
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->exitCode, 0);
+        EXPECT_TRUE(waitUntil([&] { return d.pasteboard->changeCount() != before; }));
+        EXPECT_EQ(d.pasteboard->string(), text);
+        const auto types = d.pasteboard->itemTypes();
+        ASSERT_EQ(types.size(), 1);
+        EXPECT_TRUE(types[0].contains(platform::pasteboard::StringType));
+        EXPECT_EQ(d.pasteboard->data(0, platform::pasteboard::StringType), text.toUtf8());
+
+        // One keeper at a time (the one before ended when the new owner took the clipboard), holding
+        // nothing of the process it came from but its own display connection.
+        ASSERT_TRUE(waitUntil([&] { return clipboardKeepers().size() == 1; }));
+        const int keeper = clipboardKeepers().first();
+        EXPECT_NE(keeper, previousKeeper);
+        previousKeeper = keeper;
+        EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(keeper)).symLinkTarget(), QStringLiteral("/"));
+        QStringList open;
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(keeper);
+        const auto kinds = QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System;
+        for (const QString& fd : QDir(fds).entryList(kinds)) {
+            const QString target = QFile::symLinkTarget(fds + QLatin1Char('/') + fd);
+            open << fd + QLatin1Char('=') + target.section(QLatin1Char('/'), -1);
+        }
+        open.sort();
+        ASSERT_EQ(open.size(), 4) << open.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(open.mid(0, 3), (QStringList{"0=null", "1=null", "2=null"}));
+        EXPECT_TRUE(open[3].startsWith(QLatin1String("3=socket:"))) << open[3].toStdString();
+    }
+    // Taking the clipboard ends the keeper.
     d.pasteboard->clearContents();
+    EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().isEmpty(); }));
 }
 
 }  // namespace
