@@ -314,6 +314,36 @@ TEST(DesktopKeys, PostedCopyReachesTheTargetAndIsNotCountedAsUserInput) {
     EXPECT_EQ(front.state()->first, QStringLiteral("front"));
 }
 
+// Terminals copy and paste with Shift added to the shortcut; in the xterm family a Control chord on C
+// interrupts the running program and there is no clipboard chord at all, so nothing is sent there.
+TEST(DesktopKeys, ShortcutChordsFollowTheWindowClassOfTerminals) {
+    struct Case {
+        QStringList windowClass;
+        bool posted;
+        QStringList received;
+    };
+    const Case cases[] = {
+        {{}, true, {"control+c", "control+v"}},
+        {{"gnome-terminal-server", "Gnome-terminal"}, true, {"control+shift+c", "control+shift+v"}},
+        {{"xterm", "XTerm"}, false, {}},
+    };
+    auto d = desktop();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowClass.join(QLatin1Char(',')).toStdString());
+        const QString text = QStringLiteral("one two"), entry = QStringLiteral("entry");
+        Target target({Toolkit::gtk, text, {}, entry, QStringLiteral("two"), false, c.windowClass});
+        ASSERT_TRUE(target.started());
+        ASSERT_TRUE(target.bringToFront());
+        for (const std::uint16_t key : {platform::keycode::C, platform::keycode::V}) {
+            EXPECT_EQ(d.keyEvents->postKeyPress(key, platform::keyflag::Command, std::nullopt), c.posted);
+        }
+        // A plain key afterwards marks the end of what the window got.
+        ASSERT_TRUE(d.keyEvents->postKeyPress(platform::keycode::Delete, 0, std::nullopt));
+        ASSERT_TRUE(waitUntil([&] { return target.keysPressed().contains(QStringLiteral("BackSpace")); }));
+        EXPECT_EQ(target.keysPressed(), c.received + QStringList{QStringLiteral("BackSpace")});
+    }
+}
+
 TEST(DesktopKeys, UserKeysAndClicksChangeTheCountersEveryProcessReads) {
     auto d = desktop();
     auto counters = [&] {
