@@ -49,7 +49,9 @@ hs_start() {
   # 4. Secret Service: gnome-keyring creates (first run) or unlocks the 'login' keyring with the password on stdin.
   printf '%s' "${HS_KEYRING_PASSWORD:-ci-keyring}" | gnome-keyring-daemon --foreground --unlock --components=secrets >"$HS_DIR/keyring.log" 2>&1 &
   HS_PIDS+=($!)
-  hs_wait 10 dbus-send --session --dest=org.freedesktop.secrets --print-reply /org/freedesktop/secrets org.freedesktop.DBus.Peer.Ping || return 1
+  #    Wait for the name without calling it: a call made before the daemon owns the name would start a second,
+  #    locked daemon through bus activation, and that one could win the name.
+  hs_wait 10 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q "boolean true"' || return 1
 
   # 5. XEmbed tray host (QSystemTrayIcon::isSystemTrayAvailable() becomes true) and a notification daemon.
   trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true >"$HS_DIR/trayer.log" 2>&1 &

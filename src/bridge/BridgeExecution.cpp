@@ -21,6 +21,20 @@ Outcome failed(const BridgeError& error) {
     return unexpected(ExecutionFailure(error));
 }
 
+// UTF-8 of a text with every unpaired surrogate (a range may cut a pair in half) written as U+FFFD, as the
+// JSON documents write it; the plain conversion would put a question mark in its place.
+QByteArray utf8Repairing(QString text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            text[i] = QChar::ReplacementCharacter;
+        }
+    }
+    return text.toUtf8();
+}
+
 }  // namespace
 
 QString failureMessage(const ExecutionFailure& failure) {
@@ -38,7 +52,7 @@ void BridgeExecution::wait(double delay) {
 }
 
 void BridgeExecution::printLine(const QString& text) {
-    streams_.writeStandardOutput(text.toUtf8() + '\n');
+    streams_.writeStandardOutput(utf8Repairing(text) + '\n');
 }
 
 void BridgeExecution::writeDocument(const QByteArray& bytes) {

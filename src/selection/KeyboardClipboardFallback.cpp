@@ -3,10 +3,71 @@
 #include "selection/PasteboardSnapshot.h"
 #include "selection/SelectionCaptureTrace.h"
 
+#include <mutex>
+
 namespace quenmar {
 
 using namespace platform;
 namespace timing = fallback_timing;
+
+namespace {
+
+// The user's pasteboard contents held back while a pasted replacement waits to be read. A keyboard-route
+// read or paste that starts before that restore ran would otherwise save our staged replacement as "the
+// user's pasteboard", skip the pending restore (the change count moved) and leave the replacement behind
+// for good. So while the staged item is still on the pasteboard, the next operation takes over the saved
+// contents and the pending restore is dropped. Shared by every fallback of the process: they share the
+// pasteboard.
+struct HeldRestore {
+    Pasteboard* pasteboard = nullptr;
+    std::int64_t changeCount = 0;  // the pasteboard's count while our staged item is on it
+    PasteboardSnapshot saved;
+    bool claimed = false;  // restored, or taken over by a later operation
+};
+
+class PendingRestores {
+public:
+    static PendingRestores& shared() {
+        static PendingRestores instance;
+        return instance;
+    }
+
+    void hold(const std::shared_ptr<HeldRestore>& held) {
+        std::lock_guard lock(mutex_);
+        latest_ = held;
+    }
+
+    // Whether the scheduled restore of `held` may still run (nobody took its contents over).
+    bool claim(HeldRestore& held) {
+        std::lock_guard lock(mutex_);
+        if (held.claimed) return false;
+        held.claimed = true;
+        return true;
+    }
+
+    // What the pasteboard really holds for the user: the held contents while our staged item is still
+    // there (their pending restore is then dropped), else the pasteboard as it stands.
+    PasteboardSnapshot capture(Pasteboard& pasteboard) {
+        {
+            std::lock_guard lock(mutex_);
+            const auto held = latest_.lock();
+            latest_.reset();
+            if (held && held->pasteboard == &pasteboard && !held->claimed &&
+                pasteboard.changeCount() == held->changeCount) {
+                held->claimed = true;
+                return held->saved;
+            }
+        }
+        return PasteboardSnapshot::capture(pasteboard);
+    }
+
+private:
+    std::mutex mutex_;
+    // The restore scheduled last; it lives as long as its scheduled action.
+    std::weak_ptr<HeldRestore> latest_;
+};
+
+}  // namespace
 
 KeyboardClipboardFallback::KeyboardClipboardFallback(Pasteboard& pasteboard, KeyEventPoster& keyEvents,
                                                      Workspace& workspace, Clock& clock,
@@ -23,12 +84,9 @@ std::shared_ptr<PasteboardConsumptionTracker> KeyboardClipboardFallback::stagePr
         std::make_shared<PasteboardConsumptionTracker>(PasteboardConsumptionTracker::Token{}, text.toUtf8());
     PasteboardItem item;
     item.promisedTypes = {pasteboard::StringType};
-    // The provider holds the tracker weakly: the pasteboard may keep the item long after the paste.
-    std::weak_ptr<PasteboardConsumptionTracker> weak = tracker;
-    item.provider = [weak](const QString& type) -> QByteArray {
-        if (auto t = weak.lock()) return t->provideData(type);
-        return {};
-    };
+    // The item keeps its tracker for as long as it is on the pasteboard: the wait before the restore lets
+    // go of it before the restore runs, and a target that reads in between must still get the text.
+    item.provider = [tracker](const QString& type) { return tracker->provideData(type); };
     item.data = {{pasteboard::ConcealedType, QByteArray()}, {pasteboard::TransientType, QByteArray()}};
     if (!pasteboard_.writeItems({item})) return nullptr;
     return tracker;
@@ -79,7 +137,7 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
     std::optional<std::int32_t> targetProcessIdentifier, ClipboardSelectionReadPolicy policy,
     const CopyAction& copyCommand) {
     auto& trace = SelectionCaptureTrace::shared();
-    const PasteboardSnapshot saved = PasteboardSnapshot::capture(pasteboard_);
+    const PasteboardSnapshot saved = PendingRestores::shared().capture(pasteboard_);
     const bool guarded = policy == ClipboardSelectionReadPolicy::guardedReread;
     const int attempts = policy == ClipboardSelectionReadPolicy::shortcut ? timing::shortcutCopyAttempts
                                                                           : timing::copyAttempts;
@@ -132,7 +190,7 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
 
 BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString& replacement,
                                                                   std::int32_t targetProcessIdentifier) {
-    const PasteboardSnapshot saved = PasteboardSnapshot::capture(pasteboard_);
+    const PasteboardSnapshot saved = PendingRestores::shared().capture(pasteboard_);
     const auto tracker = stagePrivately(replacement);
     if (!tracker) {
         saved.restore(pasteboard_);
@@ -153,12 +211,13 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
     }
     const std::int64_t changeCount = pasteboard_.changeCount();
     Pasteboard* pasteboard = &pasteboard_;
-    releaseScheduler_->whenReleasable(tracker, timing::minimumWait, timing::graceWait,
-                                      [pasteboard, saved, changeCount] {
-                                          // Someone copied something new meanwhile: keep it.
-                                          if (pasteboard->changeCount() == changeCount)
-                                              saved.restore(*pasteboard);
-                                      });
+    auto held = std::make_shared<HeldRestore>(HeldRestore{pasteboard, changeCount, saved});
+    PendingRestores::shared().hold(held);
+    releaseScheduler_->whenReleasable(tracker, timing::minimumWait, timing::graceWait, [pasteboard, held] {
+        // Another operation took the contents over, or someone copied something new meanwhile: keep it.
+        if (PendingRestores::shared().claim(*held) && pasteboard->changeCount() == held->changeCount)
+            held->saved.restore(*pasteboard);
+    });
     return {};
 }
 

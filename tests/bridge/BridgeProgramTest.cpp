@@ -126,6 +126,18 @@ TEST_F(Bridge, ReadSelectionPrintsTextOrDocumentAfterTheDelay) {
     EXPECT_TRUE(QJsonDocument::fromJson(out).isObject());
 }
 
+TEST_F(Bridge, SplitSurrogatePairPrintsAsReplacementCharacterInTextAndDocument) {
+    // A range that cuts an emoji in half: the element exposes the range but not the selected text.
+    field->set(ax::Value, QStringLiteral("x\U0001F600y"))
+        .set(ax::SelectedTextRange, AXTextRange{0, 2})
+        .fail(ax::SelectedText, kAXErrorAttributeUnsupported);
+    EXPECT_EQ(run({"read-selection"}), 0);
+    EXPECT_EQ(out, QByteArray("x\xEF\xBF\xBD\n"));
+    out.clear();
+    EXPECT_EQ(run({"read-selection", "--json"}), 0);
+    EXPECT_TRUE(out.contains("\"selectedText\" : \"x\xEF\xBF\xBD\"")) << out.toStdString();
+}
+
 TEST_F(Bridge, LibraryFailureIsReportedWithNothingOnStandardOutput) {
     d.accessibility.trusted = false;
     EXPECT_EQ(run({"diagnose-selection"}), 1);
@@ -257,10 +269,24 @@ TEST(BridgeProgramProcess, HelpAndArgumentErrorsNeedNoDisplay) {
     EXPECT_TRUE(badOut.isEmpty());
     EXPECT_EQ(badErr, QByteArray("Quenmar macOS bridge: --delay must be between 0 and 60 seconds.\n"));
 
-    const auto [noDisplayStatus, noDisplayOut, noDisplayErr] = runProgram({QStringLiteral("read-selection")});
-    EXPECT_EQ(noDisplayStatus, 1);
-    EXPECT_TRUE(noDisplayOut.isEmpty());
-    EXPECT_TRUE(noDisplayErr.startsWith("Quenmar macOS bridge: "));
+    // A desktop command without a reachable X display: one error line and status 1, never Qt's abort.
+    const struct {
+        const char* variable;
+        const char* value;
+        const char* message;
+    } sessions[] = {
+        {nullptr, nullptr, "No graphical session is available (DISPLAY is not set)."},
+        {"WAYLAND_DISPLAY", "wayland-4711", "No graphical session is available (DISPLAY is not set)."},
+        {"DISPLAY", ":4711", "No graphical session is available (cannot connect to display :4711)."},
+    };
+    for (const auto& s : sessions) {
+        if (s.variable) environment.insert(QString::fromUtf8(s.variable), QString::fromUtf8(s.value));
+        const auto [status, out, err] = runProgram({QStringLiteral("read-selection")});
+        EXPECT_EQ(status, 1) << s.message;
+        EXPECT_TRUE(out.isEmpty());
+        EXPECT_EQ(err, QByteArray("Quenmar macOS bridge: ") + s.message + "\n");
+        if (s.variable) environment.remove(QString::fromUtf8(s.variable));
+    }
 }
 
 }  // namespace

@@ -117,6 +117,29 @@ TEST(CommandLineOptions, ParsesEveryCaseOfTheGrammar) {
 
 TEST(CommandLineOptions, UsageTextHasItsExactShape) {
     const QString usage = CommandLineOptions::usageText();
+    EXPECT_EQ(
+        usage,
+        QStringLiteral("Quenmar macOS Accessibility bridge\n"
+                       "\n"
+                       "Usage:\n"
+                       "  quenmar-macos-bridge permission-status [--prompt]\n"
+                       "  quenmar-macos-bridge read-selection [--delay <seconds>] [--json]\n"
+                       "  quenmar-macos-bridge replace-selection [--replacement <text>] [--delay <seconds>]\n"
+                       "  quenmar-macos-bridge replace-selection-request [--delay <seconds>]\n"
+                       "  quenmar-macos-bridge diagnose-selection [--delay <seconds>]\n"
+                       "  quenmar-macos-bridge compatibility-check [--delay <seconds>]\n"
+                       "\n"
+                       "Options:\n"
+                       "  --delay <seconds>          Wait before accessing the focused application\n"
+                       "  --before-chars <number>    Context before selection (default: 500)\n"
+                       "  --after-chars <number>     Context after selection (default: 500)\n"
+                       "  --json                     Emit structured selection data\n"
+                       "  --prompt                   Ask macOS for Accessibility permission\n"
+                       "  --replacement <text>       Replacement text; reads UTF-8 stdin when omitted\n"
+                       "  -h, --help                 Show this help\n"
+                       "\n"
+                       "The --delay option lets you invoke the bridge in Terminal and switch to the\n"
+                       "target application before the accessibility operation runs."));
     const QStringList lines = usage.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 21);
     EXPECT_FALSE(usage.endsWith(QLatin1Char('\n')));

@@ -1,8 +1,10 @@
 // The Linux backends through the platform interfaces, against real GTK 3 and Qt 6 programs.
 #include "DesktopFixture.h"
+#include "support/GTestQtPrinters.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -18,10 +20,10 @@ namespace ax = platform::ax;
 
 namespace {
 
-// Text with an accented letter and a character outside the basic plane before the selection, so that
-// code-point, UTF-16 and UTF-8 positions all differ.
+// Text with an accented letter and characters outside the basic plane before and inside the selection, so
+// that code-point, UTF-16 and UTF-8 positions and lengths all differ.
 const QString kBefore = QStringLiteral("Caf\u00e9 \U0001F600 na\u00efve: ");
-const QString kSelected = QStringLiteral("select me");
+const QString kSelected = QStringLiteral("select \U0001F389 me");
 const QString kAfter = QStringLiteral(" please");
 const QString kReplacement = QStringLiteral("r\u00e9sum\u00e9 \U0001F680 done");
 
@@ -98,6 +100,43 @@ INSTANTIATE_TEST_SUITE_P(Widgets, DesktopAccessibilityText,
                              return std::string(info.param.toolkit == Toolkit::gtk ? "Gtk" : "Qt") +
                                     (QLatin1String(info.param.focus) == QLatin1String("entry") ? "Field" : "Editor");
                          });
+
+// A toolkit may store a written text in its own form, or take less of it than it was given. What it stored
+// in its own line-break form counts as written; when it took less, the write fails and the original text
+// is put back, so that a failed write leaves the document as it was.
+TEST(DesktopAccessibility, WritesCountWhatTheToolkitStoredAndAFailedWriteLeavesTheTextAsItWas) {
+    struct Case {
+        Toolkit toolkit;
+        const char* focus;
+        QString replacement;
+        AXError result;
+        QString stored;  // the replaced part afterwards
+    };
+    // D-Bus strings end at a NUL character: the toolkit gets less than it was told to insert.
+    const QString cut = QStringLiteral("cut") + QChar(0) + QStringLiteral("here");
+    const QString crlf = QStringLiteral("two\r\nlines");
+    const Case cases[] = {
+        {Toolkit::qt, "editor", crlf, platform::kAXErrorSuccess, QStringLiteral("two\nlines")},
+        {Toolkit::gtk, "editor", crlf, platform::kAXErrorSuccess, crlf},
+        {Toolkit::gtk, "entry", cut, platform::kAXErrorFailure, kSelected},
+        {Toolkit::qt, "entry", cut, platform::kAXErrorFailure, kSelected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.toolkit == Toolkit::gtk ? "GTK " : "Qt ") << c.focus << " "
+                                        << c.replacement.toUtf8().toPercentEncoding(" ").constData());
+        const bool inEditor = QLatin1String(c.focus) == QLatin1String("editor");
+        const QString text = kBefore + kSelected + kAfter;
+        Target target({c.toolkit, inEditor ? QString() : text, inEditor ? text : QString(),
+                       QString::fromLatin1(c.focus), kSelected});
+        ASSERT_TRUE(target.started());
+        ASSERT_TRUE(target.bringToFront());
+        AXElementRef element = focusedElement();
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->setAttributeValue(ax::SelectedText, c.replacement), c.result);
+        EXPECT_TRUE(target.waitForText(kBefore + c.stored + kAfter, inEditor));
+        EXPECT_EQ(read<QString>(element, ax::Value), kBefore + c.stored + kAfter);
+    }
+}
 
 }  // namespace
 
@@ -275,6 +314,36 @@ TEST(DesktopKeys, PostedCopyReachesTheTargetAndIsNotCountedAsUserInput) {
     EXPECT_EQ(front.state()->first, QStringLiteral("front"));
 }
 
+// Terminals copy and paste with Shift added to the shortcut; in the xterm family a Control chord on C
+// interrupts the running program and there is no clipboard chord at all, so nothing is sent there.
+TEST(DesktopKeys, ShortcutChordsFollowTheWindowClassOfTerminals) {
+    struct Case {
+        QStringList windowClass;
+        bool posted;
+        QStringList received;
+    };
+    const Case cases[] = {
+        {{}, true, {"control+c", "control+v"}},
+        {{"gnome-terminal-server", "Gnome-terminal"}, true, {"control+shift+c", "control+shift+v"}},
+        {{"xterm", "XTerm"}, false, {}},
+    };
+    auto d = desktop();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowClass.join(QLatin1Char(',')).toStdString());
+        const QString text = QStringLiteral("one two"), entry = QStringLiteral("entry");
+        Target target({Toolkit::gtk, text, {}, entry, QStringLiteral("two"), false, c.windowClass});
+        ASSERT_TRUE(target.started());
+        ASSERT_TRUE(target.bringToFront());
+        for (const std::uint16_t key : {platform::keycode::C, platform::keycode::V}) {
+            EXPECT_EQ(d.keyEvents->postKeyPress(key, platform::keyflag::Command, std::nullopt), c.posted);
+        }
+        // A plain key afterwards marks the end of what the window got.
+        ASSERT_TRUE(d.keyEvents->postKeyPress(platform::keycode::Delete, 0, std::nullopt));
+        ASSERT_TRUE(waitUntil([&] { return target.keysPressed().contains(QStringLiteral("BackSpace")); }));
+        EXPECT_EQ(target.keysPressed(), c.received + QStringList{QStringLiteral("BackSpace")});
+    }
+}
+
 TEST(DesktopKeys, UserKeysAndClicksChangeTheCountersEveryProcessReads) {
     auto d = desktop();
     auto counters = [&] {
@@ -329,21 +398,57 @@ TEST(DesktopPasteboard, PromisedTextIsProducedWhenPastedAndCarriesTheConcealment
     EXPECT_EQ(provided, 1);  // produced once, kept for later readers
 }
 
-TEST(DesktopPasteboard, ContentsOfAnOwnerThatExitedStayOnTheClipboard) {
+// The processes that keep the clipboard of an exited probe: forked from it, so running its program.
+QList<int> clipboardKeepers() {
+    const QString probe = QFileInfo(testBinary(QStringLiteral("quenmar_desktop_probe"))).canonicalFilePath();
+    QList<int> pids;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number) continue;
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == probe) pids << pid;
+    }
+    return pids;
+}
+
+TEST(DesktopPasteboard, ContentsOfAnOwnerThatExitedStayOnTheClipboardWhileNoOneElseTakesIt) {
     auto d = desktop();
-    const auto before = d.pasteboard->changeCount();
-    auto run = runProgram(testBinary(QStringLiteral("quenmar_desktop_probe")),
-                          {QStringLiteral("own-clipboard"), QStringLiteral("kept \u00e9 text")});
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->exitCode, 0);
-    EXPECT_TRUE(waitUntil([&] { return d.pasteboard->changeCount() != before; }));
-    EXPECT_EQ(d.pasteboard->string(), QStringLiteral("kept \u00e9 text"));
-    const auto types = d.pasteboard->itemTypes();
-    ASSERT_EQ(types.size(), 1);
-    EXPECT_TRUE(types[0].contains(platform::pasteboard::StringType));
-    EXPECT_EQ(d.pasteboard->data(0, platform::pasteboard::StringType), QByteArray("kept \xc3\xa9 text"));
-    // Taking the clipboard back ends the keeper.
+    int previousKeeper = 0;
+    for (const QString& text : {QStringLiteral("kept \u00e9 text"), QStringLiteral("kept again")}) {
+        const auto before = d.pasteboard->changeCount();
+        const QString probe = testBinary(QStringLiteral("quenmar_desktop_probe"));
+        auto run = runProgram(probe, {QStringLiteral("own-clipboard"), text});
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->exitCode, 0);
+        EXPECT_TRUE(waitUntil([&] { return d.pasteboard->changeCount() != before; }));
+        EXPECT_EQ(d.pasteboard->string(), text);
+        const auto types = d.pasteboard->itemTypes();
+        ASSERT_EQ(types.size(), 1);
+        EXPECT_TRUE(types[0].contains(platform::pasteboard::StringType));
+        EXPECT_EQ(d.pasteboard->data(0, platform::pasteboard::StringType), text.toUtf8());
+
+        // One keeper at a time (the one before ended when the new owner took the clipboard), holding
+        // nothing of the process it came from but its own display connection.
+        ASSERT_TRUE(waitUntil([&] { return clipboardKeepers().size() == 1; }));
+        const int keeper = clipboardKeepers().first();
+        EXPECT_NE(keeper, previousKeeper);
+        previousKeeper = keeper;
+        EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(keeper)).symLinkTarget(), QStringLiteral("/"));
+        QStringList open;
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(keeper);
+        const auto kinds = QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System;
+        for (const QString& fd : QDir(fds).entryList(kinds)) {
+            const QString target = QFile::symLinkTarget(fds + QLatin1Char('/') + fd);
+            open << fd + QLatin1Char('=') + target.section(QLatin1Char('/'), -1);
+        }
+        open.sort();
+        ASSERT_EQ(open.size(), 4) << open.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(open.mid(0, 3), (QStringList{"0=null", "1=null", "2=null"}));
+        EXPECT_TRUE(open[3].startsWith(QLatin1String("3=socket:"))) << open[3].toStdString();
+    }
+    // Taking the clipboard ends the keeper.
     d.pasteboard->clearContents();
+    EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().isEmpty(); }));
 }
 
 }  // namespace

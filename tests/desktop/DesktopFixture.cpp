@@ -28,6 +28,13 @@ Target::Target(const TargetOptions& options) : options_(options) {
                         QStringLiteral("--focus"), options.focus, QStringLiteral("--state"),
                         dir_.filePath(QStringLiteral("state"))};
     if (!options.select.isEmpty()) args << QStringLiteral("--select") << options.select;
+    if (options.toolkit == Toolkit::gtk) {
+        args << QStringLiteral("--keys") << dir_.filePath(QStringLiteral("keys"));
+        if (options.windowClass.size() == 2) {
+            args << QStringLiteral("--name=") + options.windowClass[0]
+                 << QStringLiteral("--class=") + options.windowClass[1];
+        }
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     if (!options.accessible) {
@@ -69,6 +76,12 @@ std::optional<std::pair<QString, QString>> Target::state() const {
     const qsizetype nul = all.indexOf('\0');
     if (nul < 0) return std::nullopt;
     return std::make_pair(QString::fromUtf8(all.left(nul)), QString::fromUtf8(all.mid(nul + 1)));
+}
+
+QStringList Target::keysPressed() const {
+    QFile f(dir_.filePath(QStringLiteral("keys")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool Target::waitForText(const QString& expected, bool editor, double timeout) const {

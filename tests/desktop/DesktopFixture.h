@@ -25,6 +25,7 @@ struct TargetOptions {
     QString focus = QStringLiteral("entry");  // or "editor"
     QString select;                            // selected in the focused widget
     bool accessible = true;                    // false: the program exposes nothing to accessibility
+    QStringList windowClass = {};              // WM_CLASS instance and class (GTK only); empty: the default
 };
 
 // One running target program. Stopped (by its own pid) when destroyed.
@@ -39,6 +40,8 @@ public:
     std::int32_t pid() const { return pid_; }
     // The field's and the editor's text as the program last wrote them.
     std::optional<std::pair<QString, QString>> state() const;
+    // The key presses the program's window got, one per entry, e.g. "control+shift+c" (GTK only).
+    QStringList keysPressed() const;
     // Waits until the program reports this editor (or field) text.
     bool waitForText(const QString& expected, bool editor, double timeout = 5.0) const;
     // Brings the program to the front and waits until the desktop sees its focused element.

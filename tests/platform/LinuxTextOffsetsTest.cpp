@@ -43,4 +43,13 @@ TEST(TextOffsets, ToolkitUnitsAndInsertionLengths) {
     EXPECT_EQ(offsetLength(insert, TextUnit::utf16), 4);
 }
 
+TEST(TextOffsets, WrittenTextMatchesWhatTheToolkitStoredInItsLineBreakForm) {
+    EXPECT_TRUE(sameTextAsWritten(u"a\nb\nc", u"a\r\nb\rc"));
+    EXPECT_TRUE(sameTextAsWritten(u"a\u2029b", u"a\nb"));
+    EXPECT_TRUE(sameTextAsWritten(u"\U0001F600", u"\U0001F600"));
+    EXPECT_FALSE(sameTextAsWritten(u"ab", u"a\nb"));
+    EXPECT_FALSE(sameTextAsWritten(u"a\n\nb", u"a\r\nb"));
+    EXPECT_FALSE(sameTextAsWritten(u"cut", QStringLiteral("cut") + QChar(0) + QStringLiteral("here")));
+}
+
 }  // namespace

@@ -103,6 +103,68 @@ TEST_F(AccessibilityRead, FocusedDescendantWithASelectionIsUsedInsteadOfAnEmptyF
     EXPECT_EQ(snapshot->payload.selectedRange, (SelectionRangePayload{5, 4}));
 }
 
+// What the window's text descendant does when the focused element gave no text (nothing else offers one, and
+// the fallback is not allowed, so the direct error shows in the trace).
+TEST(AccessibilityReadDescendant, FocusedElementWithoutTextAndTheDescendantsRead) {
+    enum class Focused { unreadable, empty };
+    enum class Descendant { selection, empty, unreadable };
+    const struct {
+        const char* name;
+        Focused focused;
+        Descendant descendant;
+        std::optional<QString> text;  // captured from the descendant; none: the read fails
+        std::int64_t traceError;
+    } cases[] = {
+        {"unreadable, descendant selected", Focused::unreadable, Descendant::selection,
+         QStringLiteral("team"), 0},
+        {"unreadable, descendant unreadable", Focused::unreadable, Descendant::unreadable, std::nullopt, 2},
+        {"empty, descendant selected", Focused::empty, Descendant::selection, QStringLiteral("team"), 0},
+        {"empty, descendant empty", Focused::empty, Descendant::empty, std::nullopt, 1},
+        {"empty, descendant unreadable", Focused::empty, Descendant::unreadable, std::nullopt, 2},
+    };
+    for (const auto& c : cases) {
+        SelectionWorld w;
+        constexpr std::int32_t pid = 42;
+        auto app = w.d.addFrontApplication(pid, QStringLiteral("com.example.Mail"), QStringLiteral("Mail"));
+        auto focused = FakeElement::make("focused", pid);
+        focused->set(ax::Value, QStringLiteral("subject"));
+        if (c.focused == Focused::empty) {
+            focused->set(ax::SelectedText, QString()).set(ax::SelectedTextRange, AXTextRange{0, 0});
+        } else {
+            focused->fail(ax::SelectedText, kAXErrorNoValue);
+        }
+        app->set(ax::FocusedUIElement, AXElementRef(focused));
+        auto body = FakeElement::make("body", pid);
+        body->set(ax::Value, QStringLiteral("dear team")).setSettable(ax::SelectedText, true);
+        switch (c.descendant) {
+            case Descendant::selection:
+                body->set(ax::SelectedText, QStringLiteral("team"))
+                    .set(ax::SelectedTextRange, AXTextRange{5, 4});
+                break;
+            case Descendant::empty:
+                body->set(ax::SelectedText, QString()).set(ax::SelectedTextRange, AXTextRange{5, 0});
+                break;
+            case Descendant::unreadable:
+                body->fail(ax::SelectedText, kAXErrorCannotComplete)
+                    .set(ax::SelectedTextRange, AXTextRange{5, 0});
+                break;
+        }
+        w.d.window(pid)->addChild(body);
+
+        const auto result = w.adapter.readSelection(500, 500, false, SelectionPurpose::plain);
+        if (c.text) {
+            ASSERT_TRUE(result) << c.name << ": " << result.error().message().toStdString();
+            EXPECT_EQ(result->payload.selectedText, *c.text) << c.name;
+            EXPECT_EQ(result->element, body) << c.name;
+            EXPECT_EQ(result->payload.contextBefore, QStringLiteral("dear ")) << c.name;
+        } else {
+            ASSERT_FALSE(result) << c.name;
+            EXPECT_EQ(result.error(), BridgeError::clipboardFallbackDisabled()) << c.name;
+            EXPECT_EQ(SelectionWorld::trace(), captureTrace(3, c.traceError, 0, 0, 0, 0)) << c.name;
+        }
+    }
+}
+
 TEST_F(AccessibilityRead, DescendantSearchStopsAt3000NodesAndDepth30) {
     auto app = d.addFrontApplication(pid, QStringLiteral("com.example.Big"), QStringLiteral("Big"));
     app->fail(ax::FocusedUIElement, kAXErrorNoValue);
@@ -176,6 +238,36 @@ TEST_F(AccessibilityRead, BusyTargetIsAskedAgainFiveTimesAtMost) {
     const auto failed = read(Purpose::plain, /*allowFallback=*/false);
     ASSERT_FALSE(failed);
     // The direct error leads to the fallback route, which is not allowed here.
+    EXPECT_EQ(failed.error(), BridgeError::clipboardFallbackDisabled());
+    EXPECT_EQ(trace(), captureTrace(3, 3, 0, 0, 0, 0));
+}
+
+TEST_F(AccessibilityRead, SystemWideFocusIsTheLastResort) {
+    auto app = d.addFrontApplication(pid, QStringLiteral("com.example.Editor"), QStringLiteral("Editor"));
+    app->fail(ax::FocusedUIElement, kAXErrorFailure);
+    auto field = FakeElement::make("field", pid);
+    field->set(ax::SelectedText, QStringLiteral("elsewhere")).setSettable(ax::SelectedText, true);
+    d.accessibility.systemWide->set(ax::FocusedUIElement, AXElementRef(field));
+
+    // The front application names no focused element and its window has no text: the system-wide focus is
+    // read, and the capture belongs to the front application.
+    const auto fromFront = read();
+    ASSERT_TRUE(fromFront) << fromFront.error().message().toStdString();
+    EXPECT_EQ(fromFront->element, field);
+    EXPECT_EQ(fromFront->payload.applicationName, QStringLiteral("Editor"));
+
+    // Nothing in front: the application is the one that owns the element.
+    d.workspace.frontmost.reset();
+    const auto unowned = read();
+    ASSERT_TRUE(unowned);
+    EXPECT_EQ(unowned->payload.processIdentifier, pid);
+    EXPECT_EQ(unowned->payload.bundleIdentifier, QStringLiteral("com.example.Editor"));
+
+    // Nothing has a focus at all: the direct read fails with no focused element and the fallback is tried.
+    d.workspace.frontmost = pid;
+    d.accessibility.systemWide->fail(ax::FocusedUIElement, kAXErrorNoValue);
+    const auto failed = adapter.readSelection(500, 500, false, Purpose::plain);
+    ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), BridgeError::clipboardFallbackDisabled());
     EXPECT_EQ(trace(), captureTrace(3, 3, 0, 0, 0, 0));
 }
@@ -272,6 +364,178 @@ TEST_F(AccessibilityRead, TerminalSelectionWithoutRangeUsesTheCopyItemUnderTheHo
     ASSERT_FALSE(nothing);
     EXPECT_EQ(nothing.error(), BridgeError::noTextSelected());
     EXPECT_EQ(trace(), captureTrace(0, 1, 3, 0, 0, 0));
+}
+
+// After a failed direct read: which failures go on to the keyboard-and-clipboard route, when the Copy item is
+// looked for (and looked for again after 0.05 s), and what a disabled one means.
+TEST(AccessibilityReadFallback, DirectFailureDecisionTable) {
+    enum class Direct { noFocus, noSelectedText, emptySelection, untrusted };
+    enum class CopyItem { none, enabled, disabled };
+    const struct {
+        const char* name;
+        Purpose purpose;
+        Direct direct;
+        CopyItem copyItem;
+        std::optional<BridgeError> error;  // none: the copied text is returned
+        TracePairs trace;
+        QList<double> sleeps;
+    } cases[] = {
+        {"plain, no focused element",
+         Purpose::plain,
+         Direct::noFocus,
+         CopyItem::enabled,
+         std::nullopt,
+         captureTrace(3, 3, 0, 1, 0, 0),
+         {}},
+        {"plain, no selected text",
+         Purpose::plain,
+         Direct::noSelectedText,
+         CopyItem::enabled,
+         std::nullopt,
+         captureTrace(3, 2, 0, 1, 0, 0),
+         {}},
+        {"plain, empty selection",
+         Purpose::plain,
+         Direct::emptySelection,
+         CopyItem::enabled,
+         std::nullopt,
+         captureTrace(3, 1, 0, 1, 0, 0),
+         {}},
+        {"plain, untrusted",
+         Purpose::plain,
+         Direct::untrusted,
+         CopyItem::enabled,
+         BridgeError::accessibilityPermissionRequired(),
+         captureTrace(0, 4, 0, 0, 0, 0),
+         {}},
+        {"hot key, empty selection, Copy enabled",
+         Purpose::shortcut,
+         Direct::emptySelection,
+         CopyItem::enabled,
+         std::nullopt,
+         captureTrace(3, 1, 2, 0, 1, 0),
+         {}},
+        {"hot key, empty selection, Copy disabled",
+         Purpose::shortcut,
+         Direct::emptySelection,
+         CopyItem::disabled,
+         BridgeError::noTextSelected(),
+         captureTrace(0, 1, 3, 0, 0, 0),
+         {}},
+        {"hot key, empty selection, no Copy item",
+         Purpose::shortcut,
+         Direct::emptySelection,
+         CopyItem::none,
+         std::nullopt,
+         captureTrace(3, 1, 1, 1, 0, 0),
+         {0.05}},
+        {"hot key, no focused element, Copy disabled",
+         Purpose::shortcut,
+         Direct::noFocus,
+         CopyItem::disabled,
+         std::nullopt,
+         captureTrace(3, 3, 3, 1, 0, 0),
+         {}},
+        {"hot key, untrusted",
+         Purpose::shortcut,
+         Direct::untrusted,
+         CopyItem::enabled,
+         BridgeError::accessibilityPermissionRequired(),
+         captureTrace(0, 4, 0, 0, 0, 0),
+         {}},
+        {"guard, empty selection, Copy disabled",
+         Purpose::guardedReread,
+         Direct::emptySelection,
+         CopyItem::disabled,
+         std::nullopt,
+         captureTrace(3, 1, 3, 1, 0, 0),
+         {}},
+        {"guard, no selected text, Copy enabled",
+         Purpose::guardedReread,
+         Direct::noSelectedText,
+         CopyItem::enabled,
+         std::nullopt,
+         captureTrace(3, 2, 2, 0, 1, 0),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SelectionWorld w;
+        constexpr std::int32_t pid = 42;
+        auto app = w.d.addFrontApplication(pid, QStringLiteral("com.example.App"), QStringLiteral("App"));
+        switch (c.direct) {
+            case Direct::noFocus:
+                app->fail(ax::FocusedUIElement, kAXErrorFailure);
+                w.d.accessibility.systemWide->fail(ax::FocusedUIElement, kAXErrorNoValue);
+                break;
+            case Direct::noSelectedText:
+                w.d.addTextField(pid, QStringLiteral("hello"), {1, 2})
+                    ->fail(ax::SelectedText, kAXErrorAttributeUnsupported)
+                    .unset(ax::SelectedTextRange);
+                break;
+            case Direct::emptySelection:
+                w.d.addTextField(pid, QStringLiteral("hello"), {2, 0});
+                break;
+            case Direct::untrusted:
+                w.d.addTextField(pid, QStringLiteral("hello"), {1, 2});
+                w.d.accessibility.trusted = false;
+                break;
+        }
+        FakeTargetApplication target(w.d.clock, w.d.keyEvents, w.d.pasteboard, pid);
+        target.selection = QStringLiteral("copied");
+        if (c.copyItem != CopyItem::none) {
+            target.attachCopyMenuItem(*w.addEditMenu(app, c.copyItem == CopyItem::enabled));
+        }
+
+        const auto result = w.adapter.readSelection(500, 500, true, c.purpose);
+        if (c.error) {
+            ASSERT_FALSE(result) << c.name;
+            EXPECT_EQ(result.error(), *c.error) << c.name;
+        } else {
+            ASSERT_TRUE(result) << c.name << ": " << result.error().message().toStdString();
+            EXPECT_EQ(result->payload.selectedText, QStringLiteral("copied")) << c.name;
+            EXPECT_EQ(result->payload.selectionMethod, QStringLiteral("keyboardClipboardFallback")) << c.name;
+        }
+        EXPECT_EQ(SelectionWorld::trace(), c.trace) << c.name;
+        EXPECT_EQ(w.d.clock.sleeps, c.sleeps) << c.name;
+    }
+}
+
+TEST_F(AccessibilityRead, CopyItemIsLookedForInTheEditMenuFirst) {
+    auto app = d.addFrontApplication(pid, QStringLiteral("com.example.Files"), QStringLiteral("Files"));
+    auto item = [](const char* name, std::optional<QString> character,
+                   std::optional<std::int64_t> modifiers) {
+        auto e = FakeElement::make(name);
+        if (character) e->set(ax::MenuItemCmdChar, *character);
+        if (modifiers) e->set(ax::MenuItemCmdModifiers, *modifiers);
+        return e;
+    };
+    auto barItem = [](std::optional<QString> title, const QList<FakeElementRef>& items) {
+        auto menu = FakeElement::make("menu");
+        menu->addChildren(items);
+        auto e = FakeElement::make("bar item");
+        if (title) e->set(ax::Title, *title);
+        e->addChild(menu);
+        return e;
+    };
+    // Ahead of the Edit menu, under a bar item without a title: an item with a modifier besides Command,
+    // and a lowercase c whose modifiers cannot be read (Command alone), found only when Edit has none.
+    auto copyPath = item("Copy Path", QStringLiteral("c"), std::nullopt);
+    auto shifted = item("Copy Style", QStringLiteral("C"), 1);
+    auto editCopy = item("Copy", QStringLiteral("C"), 0);
+    auto bar = FakeElement::make("bar");
+    bar->addChildren(
+        {barItem(std::nullopt, {shifted, copyPath}), barItem(QStringLiteral("Edit"), {editCopy})});
+    app->set(ax::MenuBar, AXElementRef(bar));
+    const auto front = d.workspace.frontmostApplication();
+    ASSERT_TRUE(adapter.findCopyCommand(front));
+    EXPECT_EQ(adapter.findCopyCommand(front)->element, editCopy);
+    EXPECT_EQ(adapter.findCopyCommand(front)->isEnabled, std::nullopt);
+
+    editCopy->set(ax::MenuItemCmdModifiers, std::int64_t(8));
+    EXPECT_EQ(adapter.findCopyCommand(front)->element, copyPath);
+    copyPath->set(ax::MenuItemCmdChar, QString());
+    EXPECT_FALSE(adapter.findCopyCommand(front));
+    EXPECT_FALSE(adapter.findCopyCommand(std::nullopt));
 }
 
 TEST_F(AccessibilityRead, CopyItemBeyondThe400thIsNotFound) {

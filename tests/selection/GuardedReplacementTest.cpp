@@ -4,6 +4,7 @@
 #include "selection/GuardedReplacementRequest.h"
 
 #include <functional>
+#include <limits>
 
 using namespace quenmar;
 using namespace quenmar::test;
@@ -282,6 +283,15 @@ TEST(GuardedReplacementRequest, DecodesStrictlyAndIgnoresUnknownKeys) {
                                                 InputActivitySnapshot{1, 2, 3, 4}, QStringLiteral("c")}));
     EXPECT_EQ(GuardedReplacementRequest::fromJson(full->toJson()), full);
 
+    // The ends of the ranges are valid: the lowest process id and the highest counters.
+    const auto bounds = GuardedReplacementRequest::fromJsonBytes(
+        R"({"expectedText":"a","expectedProcessIdentifier":-2147483648,"replacementText":"b",)"
+        R"("expectedInputActivity":{"keyDownCount":4294967295,"leftMouseDownCount":0,)"
+        R"("rightMouseDownCount":0,"otherMouseDownCount":0}})");
+    ASSERT_TRUE(bounds);
+    EXPECT_EQ(bounds->expectedProcessIdentifier, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(bounds->expectedInputActivity.keyDownCount, 4294967295u);
+
     const auto nulls = GuardedReplacementRequest::fromJsonBytes(
         json(R"("expectedText":"a","expectedProcessIdentifier":1,"expectedBundleIdentifier":null,)"
              R"("expectedSelectedRange":null,"replacementText":"b")"));
@@ -305,6 +315,18 @@ TEST(GuardedReplacementRequest, DecodesStrictlyAndIgnoresUnknownKeys) {
         R"({"expectedText":"a","expectedProcessIdentifier":1,"replacementText":"b","expectedInputActivity":)"
         R"({"keyDownCount":4294967296,"leftMouseDownCount":0,"rightMouseDownCount":0,"otherMouseDownCount":0}})",
         "{\"expectedText\":\"\xff\"}",
+        R"({"expectedText":"a","expectedProcessIdentifier":1,"replacementText":"b"})",
+        R"({"expectedText":"a","expectedProcessIdentifier":1,"replacementText":"b","expectedInputActivity":[]})",
+        R"({"expectedText":"a","expectedProcessIdentifier":1,"replacementText":"b","expectedInputActivity":)"
+        R"({"keyDownCount":0,"leftMouseDownCount":0,"rightMouseDownCount":0}})",
+        R"({"expectedText":"a","expectedProcessIdentifier":1,"replacementText":"b","expectedInputActivity":)"
+        R"({"keyDownCount":0.5,"leftMouseDownCount":0,"rightMouseDownCount":0,"otherMouseDownCount":0}})",
+        json(R"("expectedText":"a","expectedProcessIdentifier":-2147483649,"replacementText":"b")"),
+        json(R"("expectedText":7,"expectedProcessIdentifier":1,"replacementText":"b")"),
+        json(R"("expectedText":"a","expectedProcessIdentifier":1,"replacementText":["b"])"),
+        json(
+            R"("expectedText":"a","expectedProcessIdentifier":1,"replacementText":"b","expectedSelectedRange":[1,2])"),
+        json(R"("expectedText":"a","expectedProcessIdentifier":1,"replacementText":"b"} trailing)"),
     };
     for (const QByteArray& bytes : invalid) {
         EXPECT_FALSE(GuardedReplacementRequest::fromJsonBytes(bytes)) << bytes.toStdString();

@@ -106,8 +106,11 @@ TEST_F(ClipboardFallback, MenuPressThatCopiesNothingEndsTheReadExceptInTheGuarde
 
     SelectionCaptureTrace::shared().reset();
     menuPresses = 0;
+    const double start = d.clock.now();
     const auto guarded = fallback->readSelectedText(pid, Policy::guardedReread, menuPress());
     ASSERT_FALSE(guarded);
+    // Every attempt of the guard waits the full second, menu press or not (give or take a polling slice).
+    EXPECT_NEAR(d.clock.now() - start, 3 * 1.0 + 2 * 0.08, 0.065);
     EXPECT_EQ(menuPresses, 2);
     EXPECT_EQ(d.keyEvents.posted.size(), 1);  // the last attempt always uses keys
     EXPECT_EQ(trace(), captureTrace(0, 0, 0, 1, 2, 0));
@@ -185,6 +188,27 @@ TEST_F(ClipboardFallback, NewerCopyAfterThePasteIsKept) {
     d.clock.runEventLoop(3.0);
     EXPECT_FALSE(scheduler->hasPending());
     EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("copied later"));
+}
+
+TEST_F(ClipboardFallback, OperationsStartedBeforeTheRestoreKeepTheUserClipboard) {
+    // A read or a second paste that starts while the first paste's restore still waits must treat the
+    // user's contents, not our staged replacement, as the clipboard to put back.
+    for (bool secondIsPaste : {false, true}) {
+        d.pasteboard.copyItems(userClipboard);
+        target.pasteReadDelay.reset();
+        ASSERT_TRUE(fallback->replaceSelectedText(QStringLiteral("first"), pid));
+        d.clock.runEventLoop(0.5);
+        ASSERT_TRUE(scheduler->hasPending());
+        if (secondIsPaste) {
+            ASSERT_TRUE(fallback->replaceSelectedText(QStringLiteral("second"), pid));
+        } else {
+            ASSERT_TRUE(fallback->readSelectedText(pid, Policy::plain, {}));
+            EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+        }
+        d.clock.runEventLoop(3.0);
+        EXPECT_FALSE(scheduler->hasPending());
+        EXPECT_EQ(d.pasteboard.contents(), userClipboard) << (secondIsPaste ? "paste" : "read");
+    }
 }
 
 TEST_F(ClipboardFallback, LinkLikeReplacementDeletesTheSelectionBeforeThePaste) {

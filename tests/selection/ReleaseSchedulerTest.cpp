@@ -3,6 +3,8 @@
 
 #include "SelectionFixture.h"
 
+#include "selection/QuenmarAccessibilityService.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -73,6 +75,30 @@ TEST_F(RealRelease, ReadBetweenMinimumAndGraceIsReleasedRightAfterIt) {
     EXPECT_LT(r.after, 2.0);
 }
 
+// A service may go away right after a paste; its restore must still run, later, on the main thread.
+TEST(RealReleaseAfterTheService, RestoreStillRunsOnceTheServiceIsGone) {
+    FakeDesktop d;
+    d.addFrontApplication(42, QStringLiteral("com.example.Editor"), QStringLiteral("Editor"));
+    d.addTextField(42, QStringLiteral("one two"), {4, 3}, /*settable=*/false);
+    FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, 42);
+    target.selection = QStringLiteral("two");
+    target.pasteReadDelay = 0.01;
+    d.pasteboard.copyString(QStringLiteral("the user's clipboard"));
+    {
+        QuenmarAccessibilityService service(d.desktop());
+        ASSERT_TRUE(service.replaceCurrentSelection(QStringLiteral("2"), 500, 500));
+        d.clock.runEventLoop(0.05);  // the target reads the paste
+        ASSERT_EQ(target.pasted.size(), 1);
+        EXPECT_EQ(target.pasted[0].first, QStringLiteral("2"));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (d.pasteboard.storedString() != QStringLiteral("the user's clipboard") && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("the user's clipboard"));
+}
+
 TEST(PasteboardConsumptionTracker, ProvidesOnlyTheStringType) {
     FakeDesktop d;
     KeyboardClipboardFallback fallback{d.pasteboard, d.keyEvents, d.workspace, d.clock,
@@ -83,6 +109,21 @@ TEST(PasteboardConsumptionTracker, ProvidesOnlyTheStringType) {
     EXPECT_FALSE(tracker->isConsumed());
     EXPECT_EQ(tracker->provideData(platform::pasteboard::StringType), QStringLiteral("caf\u00E9").toUtf8());
     EXPECT_TRUE(tracker->isConsumed());
+}
+
+// The background wait lets go of the tracker before the restore runs on the main thread; a target that reads
+// in between must still get the staged text, not an empty paste.
+TEST(PasteboardConsumptionTracker, StagedTextStaysReadableWhileItsItemIsOnThePasteboard) {
+    FakeDesktop d;
+    KeyboardClipboardFallback fallback{d.pasteboard, d.keyEvents, d.workspace, d.clock,
+                                       std::make_shared<ThreadReleaseScheduler>()};
+    std::weak_ptr<PasteboardConsumptionTracker> tracker = fallback.stagePrivately(QStringLiteral("pasted"));
+    EXPECT_EQ(d.pasteboard.string(), QStringLiteral("pasted"));
+    EXPECT_TRUE(tracker.lock() && tracker.lock()->isConsumed());
+
+    // Once the item is gone, so is the tracker.
+    d.pasteboard.copyString(QStringLiteral("newer"));
+    EXPECT_TRUE(tracker.expired());
 }
 
 }  // namespace

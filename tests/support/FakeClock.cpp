@@ -52,7 +52,8 @@ void FakeClock::advanceBy(double seconds, bool eventLoop) {
         if (due.at > nowMicros_) nowMicros_ = due.at;
         due.action();
     }
-    nowMicros_ = target;
+    // A callback that slept may already have moved time past the target.
+    nowMicros_ = std::max(nowMicros_, target);
 }
 
 }  // namespace quenmar::test

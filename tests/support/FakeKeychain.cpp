@@ -12,13 +12,19 @@ std::optional<OSStatus> FakeKeychain::injected(Operation operation) {
     return status;
 }
 
-void FakeKeychain::record(Call call) {
-    calls_.append(std::move(call));
+void FakeKeychain::record(const Call& call) {
+    calls_.append(call);
+}
+
+void FakeKeychain::setBeforeCall(std::function<void(const Call&)> hook) {
+    beforeCall_ = std::move(hook);
 }
 
 OSStatus FakeKeychain::add(const KeychainItem& item) {
+    const Call call{Operation::add, item.service, item.account};
+    if (beforeCall_) beforeCall_(call);
     std::lock_guard guard(mutex_);
-    record({Operation::add, item.service, item.account});
+    record(call);
     if (auto status = injected(Operation::add)) return *status;
     const Key key{item.service, item.account};
     if (items_.contains(key)) return errSecDuplicateItem;
@@ -28,8 +34,10 @@ OSStatus FakeKeychain::add(const KeychainItem& item) {
 
 KeychainCopyResult FakeKeychain::copy(const QString& service, const QString& account, bool withData,
                                       KeychainInteraction interaction) {
+    const Call call{Operation::copy, service, account, withData, interaction};
+    if (beforeCall_) beforeCall_(call);
     std::lock_guard guard(mutex_);
-    record({Operation::copy, service, account, withData, interaction});
+    record(call);
     if (auto status = injected(Operation::copy)) return {*status, std::nullopt};
     const auto found = items_.find({service, account});
     if (found == items_.end()) return {errSecItemNotFound, std::nullopt};
@@ -40,8 +48,10 @@ KeychainCopyResult FakeKeychain::copy(const QString& service, const QString& acc
 
 OSStatus FakeKeychain::update(const QString& service, const QString& account,
                               const KeychainChanges& changes) {
+    const Call call{Operation::update, service, account};
+    if (beforeCall_) beforeCall_(call);
     std::lock_guard guard(mutex_);
-    record({Operation::update, service, account});
+    record(call);
     if (auto status = injected(Operation::update)) return *status;
     const auto found = items_.find({service, account});
     if (found == items_.end()) return errSecItemNotFound;
@@ -52,16 +62,20 @@ OSStatus FakeKeychain::update(const QString& service, const QString& account,
 }
 
 OSStatus FakeKeychain::remove(const QString& service, const QString& account) {
+    const Call call{Operation::remove, service, account};
+    if (beforeCall_) beforeCall_(call);
     std::lock_guard guard(mutex_);
-    record({Operation::remove, service, account});
+    record(call);
     if (auto status = injected(Operation::remove)) return *status;
     return items_.erase({service, account}) > 0 ? errSecSuccess : errSecItemNotFound;
 }
 
 KeychainListResult FakeKeychain::list(const QString& service, bool withData,
                                       KeychainInteraction interaction) {
+    const Call call{Operation::list, service, {}, withData, interaction};
+    if (beforeCall_) beforeCall_(call);
     std::lock_guard guard(mutex_);
-    record({Operation::list, service, {}, withData, interaction});
+    record(call);
     if (auto status = injected(Operation::list)) return {*status, {}};
     KeychainListResult result;
     for (const auto& [key, stored] : items_) {

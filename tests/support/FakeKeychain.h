@@ -10,6 +10,7 @@
 #include <QPair>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,9 @@ public:
     platform::KeychainListResult list(const QString& service, bool withData,
                                       platform::KeychainInteraction interaction) override;
 
+    // Runs at the start of every call, on the caller's thread and outside the keychain's own lock (for
+    // example to hold a call up the way an unlock prompt would). Set it before calls are made.
+    void setBeforeCall(std::function<void(const Call&)> hook);
     // The next call of `operation` answers `status` and changes nothing; queued answers are used in order.
     void failNext(Operation operation, platform::OSStatus status);
     // Puts an item in place directly (no call is recorded).
@@ -53,12 +57,13 @@ public:
 private:
     using Key = QPair<QString, QString>;
     std::optional<platform::OSStatus> injected(Operation operation);
-    void record(Call call);
+    void record(const Call& call);
 
     mutable std::mutex mutex_;
     std::map<Key, platform::KeychainItem> items_;
     std::map<Operation, std::deque<platform::OSStatus>> failures_;
     QList<Call> calls_;
+    std::function<void(const Call&)> beforeCall_;
 };
 
 }  // namespace quenmar::testing

@@ -128,7 +128,9 @@ Result<QNetworkRequest, ModelDiscoveryRequestError> request(const AppConfigurati
     if (apiKey && !isHeaderSafe(*apiKey)) return ModelDiscoveryRequestError(APIKeyStoreError::missing());
     if (configuration.provider == AIProvider::anthropic) {
         if (!apiKey) return ModelDiscoveryRequestError(APIKeyStoreError::missing());
-        request.setRawHeader("x-api-key", apiKey->toUtf8());
+        // An empty key is still sent as one; Qt drops a header whose value is a null byte array.
+        const QByteArray key = apiKey->toUtf8();
+        request.setRawHeader("x-api-key", key.isNull() ? QByteArray("") : key);
         request.setRawHeader("anthropic-version", "2023-06-01");
         if (configuration.anthropicWorkspaceID) {
             if (!isHeaderSafe(*configuration.anthropicWorkspaceID)) {

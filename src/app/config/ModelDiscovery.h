@@ -2,7 +2,7 @@
 
 // The model list of the configured endpoint: where it is, the authenticated request for it, and the sorted
 // model names of its reply; for Ollama also where the list of models loaded in memory is. Nothing here sends
-// anything (see ModelListFetch for that).
+// anything (see ModelDiscoveryFetch for that).
 
 #include "app/config/AIProvider.h"
 #include "app/config/APIKeyStoreError.h"

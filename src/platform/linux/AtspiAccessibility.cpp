@@ -12,6 +12,7 @@
 #undef signals
 #include <atspi/atspi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <queue>
@@ -300,6 +301,15 @@ Got<QString> textBetween(AtspiText* text, AtspiAccessible* a, int start, int end
     if (call.failed() || !s || (!*s && call.timedOut())) r.error = call.code();
     g_free(s);
     return r;
+}
+
+// The length of the element's text in the toolkit's unit.
+Got<int> characterCount(AtspiText* text, AtspiAccessible* a) {
+    Call call(a);
+    if (call.paused()) return {0, kAXErrorCannotComplete};
+    const int n = atspi_text_get_character_count(text, call.error());
+    if (call.failed() || n < 0) return {0, call.code()};
+    return {n, kAXErrorSuccess};
 }
 
 Got<Selection> selectionOf(AtspiText* text, AtspiAccessible* a) {
@@ -855,7 +865,9 @@ private:
     }
 
     // Replaces the selection: delete it, insert the text where it began (with the length in the unit the
-    // toolkit expects), then read back what is there now.
+    // toolkit expects), then read back what is there now. A toolkit may take less than it was given (a length
+    // limit, a character it refuses): the original text is then put back, so that a failure leaves the
+    // document as it was.
     AXError replaceSelection(const QString& replacement) {
         AtspiAccessible* a = obj_.get();
         auto text = QUENMAR_IFACE(AtspiText, atspi_accessible_get_text_iface, a);
@@ -868,6 +880,7 @@ private:
         auto sel = selectionOf(text.get(), a);
         if (!sel.ok()) return sel.error;
         const Selection at = sel.value;
+        const auto lengthBefore = characterCount(text.get(), a);
         QString original;
         if (at.end > at.start) {
             auto old = textBetween(text.get(), a, at.start, at.end);
@@ -876,6 +889,13 @@ private:
             Call del(a);
             if (!atspi_editable_text_delete_text(editable.get(), at.start, at.end, del.error())) return failure(del);
         }
+        auto putBack = [&] {
+            if (original.isEmpty()) return;
+            const QByteArray back = original.toUtf8();
+            Call restore(a);
+            atspi_editable_text_insert_text(editable.get(), at.start, back.constData(),
+                                            static_cast<gint>(insertionLength(original, at.unit)), restore.error());
+        };
         if (!replacement.isEmpty()) {
             const QByteArray utf8 = replacement.toUtf8();
             Call insert(a);
@@ -883,24 +903,31 @@ private:
                                                  static_cast<gint>(insertionLength(replacement, at.unit)),
                                                  insert.error())) {
                 const AXError e = failure(insert);
-                // Put the deleted text back rather than leave the selection gone.
-                if (!original.isEmpty()) {
-                    const QByteArray back = original.toUtf8();
-                    Call restore(a);
-                    atspi_editable_text_insert_text(editable.get(), at.start, back.constData(),
-                                                    static_cast<gint>(insertionLength(original, at.unit)),
-                                                    restore.error());
-                }
+                putBack();
                 return e;
             }
         }
-        const int end = at.start + static_cast<int>(offsetLength(replacement, at.unit));
-        auto now = textBetween(text.get(), a, at.start, end);
+        // What the toolkit really inserted: from the change of the text's length where it can be read.
+        int inserted = static_cast<int>(offsetLength(replacement, at.unit));
+        const auto lengthAfter =
+            lengthBefore.ok() ? characterCount(text.get(), a) : Got<int>{0, kAXErrorFailure};
+        const bool insertionKnown = lengthBefore.ok() && lengthAfter.ok();
+        if (insertionKnown) inserted = lengthAfter.value - (lengthBefore.value - (at.end - at.start));
+        auto now = textBetween(text.get(), a, at.start, at.start + std::max(inserted, 0));
         if (!now.ok()) return now.error;
-        if (now.value != replacement) return kAXErrorFailure;
+        if (!sameTextAsWritten(now.value, replacement)) {
+            if (insertionKnown && inserted >= 0) {
+                Call undo(a);
+                if (inserted == 0 || atspi_editable_text_delete_text(editable.get(), at.start,
+                                                                     at.start + inserted, undo.error())) {
+                    putBack();
+                }
+            }
+            return kAXErrorFailure;
+        }
         // Leave the caret after the inserted text, as typing would (some widgets move it to the end).
         Call caret(a);
-        atspi_text_set_caret_offset(text.get(), end, caret.error());
+        atspi_text_set_caret_offset(text.get(), at.start + inserted, caret.error());
         return kAXErrorSuccess;
     }
 

@@ -170,8 +170,13 @@ void keepClipboardAfterExit(const QList<QPair<QString, QByteArray>>& contents, u
         dup2(null, 1);
         dup2(null, 2);
     }
-    // Keep no descriptor of the exiting process open (pipes its caller waits on, sockets, files).
-    for (int fd = 3; fd < 4096; ++fd) close(fd);
+    // Keep no descriptor of the exiting process open (pipes its caller waits on, sockets, files), however
+    // high it is numbered, nor its working directory (which would keep a removable disk busy).
+    if (close_range(3, ~0U, 0) != 0) {
+        const long limit = sysconf(_SC_OPEN_MAX);
+        for (long fd = 3; fd < (limit > 0 ? limit : 65536); ++fd) close(static_cast<int>(fd));
+    }
+    if (chdir("/") != 0) _exit(0);
     serve(offers, static_cast<Window>(exitingOwner), replaceOwner);
 }
 

@@ -5,6 +5,8 @@
 
 // GLib headers use "signals" as a field name; Qt's macro of that name must not be in the way.
 #undef signals
+// For the object-path calls: creating a collection by path tells a dismissed prompt from a failure.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include <memory>
@@ -58,8 +60,13 @@ struct SecretValueUnref {
 using Value = std::unique_ptr<SecretValue, SecretValueUnref>;
 
 // Maps a libsecret or D-Bus failure onto a status and logs what went wrong (never any secret: libsecret's
-// messages name objects and operations only).
+// messages name objects and operations only). A call that failed without saying why ended in a prompt the
+// user dismissed.
 OSStatus failure(GError* error, const char* operation) {
+    if (!error) {
+        qCWarning(lcKeychain, "%s failed: the prompt was dismissed", operation);
+        return errSecUserCanceled;
+    }
     OSStatus status = errSecInternalComponent;
     if (error->domain == SECRET_ERROR) {
         switch (error->code) {
@@ -131,6 +138,29 @@ OSStatus defaultCollection(SecretService* service, GRef<SecretCollection>& colle
     return errSecSuccess;
 }
 
+// Creates the default collection; the keyring asks the user for the new keyring's password. A dismissed
+// prompt comes back as no path or as "/" (no object), depending on the libsecret version, and without an
+// error either way.
+OSStatus createDefaultCollection(SecretService* service, GRef<SecretCollection>& collection) {
+    Attributes properties(g_hash_table_new_full(g_str_hash, g_str_equal, nullptr,
+                                                reinterpret_cast<GDestroyNotify>(g_variant_unref)));
+    g_hash_table_insert(properties.get(), const_cast<char*>("org.freedesktop.Secret.Collection.Label"),
+                        g_variant_ref_sink(g_variant_new_string("Default keyring")));
+    GError* error = nullptr;
+    gchar* path = secret_service_create_collection_dbus_path_sync(
+        service, properties.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_CREATE_NONE, nullptr, &error);
+    const bool created = path && g_strcmp0(path, "/") != 0;
+    if (error || !created) {
+        g_free(path);
+        return failure(error, "creating the default collection");
+    }
+    collection.reset(
+        secret_collection_new_for_dbus_path_sync(service, path, SECRET_COLLECTION_NONE, nullptr, &error));
+    g_free(path);
+    if (!collection) return failure(error, "opening the new default collection");
+    return errSecSuccess;
+}
+
 // Asks the keyring to unlock an item or collection; the keyring may prompt the user.
 OSStatus unlock(SecretService* service, gpointer object) {
     GList objects{object, nullptr, nullptr};
@@ -142,29 +172,72 @@ OSStatus unlock(SecretService* service, gpointer object) {
     return count > 0 ? errSecSuccess : errSecUserCanceled;
 }
 
+struct StrvFree {
+    void operator()(gchar** strings) const { g_strfreev(strings); }
+};
+using Paths = std::unique_ptr<gchar*, StrvFree>;
+
+// An object the keyring no longer has: it was deleted after a search found it (by another thread or
+// program).
+bool vanished(const GError* error) {
+    return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+           g_error_matches(error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT);
+}
+
+// A failed call on one item; errSecItemNotFound when the item was deleted since it was found.
+OSStatus itemFailure(GError* error, const char* operation) {
+    if (error && vanished(error)) {
+        g_error_free(error);
+        return errSecItemNotFound;
+    }
+    return failure(error, operation);
+}
+
 struct Matches {
     std::vector<GRef<SecretItem>> unlocked;
-    std::vector<GRef<SecretItem>> locked;
+    // Items that are still locked; only their number matters.
+    int locked = 0;
 };
 
-OSStatus search(SecretService* service, GHashTable* attributes, bool unlockItems, bool loadSecrets,
-                Matches& matches) {
+// The items matching `attributes`. The search goes by object path so that an item deleted between the
+// search and the reading of its properties drops out instead of failing the whole search.
+OSStatus search(SecretService* service, GHashTable* attributes, bool unlockItems, Matches& matches) {
     matches = {};
-    int flags = SECRET_SEARCH_ALL;
-    if (unlockItems) flags |= SECRET_SEARCH_UNLOCK;
-    if (loadSecrets) flags |= SECRET_SEARCH_LOAD_SECRETS;
+    gchar** unlockedPaths = nullptr;
+    gchar** lockedPaths = nullptr;
     GError* error = nullptr;
-    GList* items = secret_service_search_sync(service, schema(), attributes,
-                                              static_cast<SecretSearchFlags>(flags), nullptr, &error);
-    if (error) {
-        g_list_free_full(items, g_object_unref);
-        return failure(error, "searching the keyring");
+    const gboolean searched = secret_service_search_for_dbus_paths_sync(
+        service, schema(), attributes, nullptr, &unlockedPaths, &lockedPaths, &error);
+    const Paths unlocked(unlockedPaths);
+    const Paths locked(lockedPaths);
+    if (!searched) return failure(error, "searching the keyring");
+
+    Paths opened;
+    if (unlockItems && locked && *locked) {
+        gchar** openedPaths = nullptr;
+        (void)secret_service_unlock_dbus_paths_sync(service, const_cast<const gchar**>(locked.get()), nullptr,
+                                                    &openedPaths, &error);
+        opened.reset(openedPaths);
+        if (error) return failure(error, "unlocking");
     }
-    for (GList* link = items; link; link = link->next) {
-        auto* item = static_cast<SecretItem*>(link->data);
-        (secret_item_get_locked(item) ? matches.locked : matches.unlocked).emplace_back(item);
+    std::vector<const gchar*> paths;
+    for (gchar** path = unlocked.get(); path && *path; ++path) paths.push_back(*path);
+    for (gchar** path = opened.get(); path && *path; ++path) paths.push_back(*path);
+    for (gchar** path = locked.get(); path && *path; ++path) {
+        if (!opened || !g_strv_contains(opened.get(), *path)) ++matches.locked;
     }
-    g_list_free(items);
+
+    for (const gchar* path : paths) {
+        GRef<SecretItem> item(
+            secret_item_new_for_dbus_path_sync(service, path, SECRET_ITEM_NONE, nullptr, &error));
+        if (!item) {
+            if (!vanished(error)) return failure(error, "reading an item");
+            g_clear_error(&error);
+            continue;
+        }
+        matches.unlocked.push_back(std::move(item));
+    }
     return errSecSuccess;
 }
 
@@ -172,16 +245,15 @@ OSStatus search(SecretService* service, GHashTable* attributes, bool unlockItems
 // its items from a search, so when nothing matches and the default collection (where items are written) is
 // locked, the answer is errSecInteractionNotAllowed without interaction; with interaction the collection is
 // unlocked and searched again.
-OSStatus find(SecretService* service, GHashTable* attributes, bool interactive, bool loadSecrets,
-              Matches& matches) {
-    if (OSStatus status = search(service, attributes, interactive, loadSecrets, matches)) return status;
-    if (!matches.unlocked.empty() || !matches.locked.empty()) return errSecSuccess;
+OSStatus find(SecretService* service, GHashTable* attributes, bool interactive, Matches& matches) {
+    if (OSStatus status = search(service, attributes, interactive, matches)) return status;
+    if (!matches.unlocked.empty() || matches.locked) return errSecSuccess;
     GRef<SecretCollection> collection;
     if (OSStatus status = defaultCollection(service, collection)) return status;
     if (!collection || !secret_collection_get_locked(collection.get())) return errSecSuccess;
     if (!interactive) return errSecInteractionNotAllowed;
     if (OSStatus status = unlock(service, collection.get())) return status;
-    return search(service, attributes, true, loadSecrets, matches);
+    return search(service, attributes, true, matches);
 }
 
 // The answer for items that stayed locked: refused without interaction, dismissed with it.
@@ -214,13 +286,14 @@ OSStatus toItem(SecretItem* secretItem, bool withData, KeychainItem& item) {
     g_free(label);
     if (!withData) return errSecSuccess;
 
+    // errSecItemNotFound when the item was deleted since it was found.
     Value value(secret_item_get_secret(secretItem));
     if (!value) {
         GError* error = nullptr;
         if (!secret_item_load_secret_sync(secretItem, nullptr, &error))
-            return failure(error, "reading a secret");
+            return itemFailure(error, "reading a secret");
         value.reset(secret_item_get_secret(secretItem));
-        if (!value) return errSecInternalComponent;
+        if (!value) return errSecItemNotFound;
     }
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
@@ -230,6 +303,35 @@ OSStatus toItem(SecretItem* secretItem, bool withData, KeychainItem& item) {
 
 QByteArray encodedGeneric(const QByteArray& generic) {
     return generic.toBase64();
+}
+
+OSStatus change(SecretItem* item, const QString& service, const QString& account,
+                const KeychainChanges& changes) {
+    GError* error = nullptr;
+    if (changes.data) {
+        Value value = secretValue(*changes.data);
+        if (!secret_item_set_secret_sync(item, value.get(), nullptr, &error)) {
+            return itemFailure(error, "changing a secret");
+        }
+    }
+    if (changes.label) {
+        if (!secret_item_set_label_sync(item, changes.label->toUtf8().constData(), nullptr, &error)) {
+            return itemFailure(error, "changing a label");
+        }
+    }
+    if (changes.generic) {
+        // Attributes are replaced as a whole: carry over the ones that stay.
+        Attributes current(secret_item_get_attributes(item));
+        Attributes replacement = identity(service, account);
+        put(replacement.get(), kGeneric, encodedGeneric(*changes.generic));
+        bool present = false;
+        const QByteArray accessible = attribute(current.get(), kAccessible, present);
+        if (present) put(replacement.get(), kAccessible, accessible);
+        if (!secret_item_set_attributes_sync(item, schema(), replacement.get(), nullptr, &error)) {
+            return itemFailure(error, "changing attributes");
+        }
+    }
+    return errSecSuccess;
 }
 
 }  // namespace
@@ -242,17 +344,13 @@ OSStatus SecretServiceKeychain::add(const KeychainItem& item) {
 
     Attributes attributes = identity(item.service, item.account);
     Matches existing;
-    if (OSStatus status = find(service.get(), attributes.get(), true, false, existing)) return status;
-    if (!existing.unlocked.empty() || !existing.locked.empty()) return errSecDuplicateItem;
+    if (OSStatus status = find(service.get(), attributes.get(), true, existing)) return status;
+    if (!existing.unlocked.empty() || existing.locked) return errSecDuplicateItem;
 
     GRef<SecretCollection> collection;
     if (OSStatus status = defaultCollection(service.get(), collection)) return status;
-    GError* error = nullptr;
     if (!collection) {
-        collection.reset(secret_collection_create_sync(service.get(), "Default keyring",
-                                                       SECRET_COLLECTION_DEFAULT,
-                                                       SECRET_COLLECTION_CREATE_NONE, nullptr, &error));
-        if (!collection) return failure(error, "creating the default collection");
+        if (OSStatus status = createDefaultCollection(service.get(), collection)) return status;
     }
     if (secret_collection_get_locked(collection.get())) {
         if (OSStatus status = unlock(service.get(), collection.get())) return status;
@@ -265,6 +363,7 @@ OSStatus SecretServiceKeychain::add(const KeychainItem& item) {
     // The keyring wants a label; without one the service stands in, as desktop keyring managers show it.
     const QByteArray label = item.label.value_or(item.service).toUtf8();
     Value value = secretValue(item.data.value_or(QByteArray()));
+    GError* error = nullptr;
     GRef<SecretItem> created(secret_item_create_sync(collection.get(), schema(), attributes.get(),
                                                      label.constData(), value.get(), SECRET_ITEM_CREATE_NONE,
                                                      nullptr, &error));
@@ -281,11 +380,11 @@ KeychainCopyResult SecretServiceKeychain::copy(const QString& service, const QSt
 
     Attributes attributes = identity(service, account);
     Matches matches;
-    if (OSStatus status = find(connection.get(), attributes.get(), interactive, withData, matches)) {
+    if (OSStatus status = find(connection.get(), attributes.get(), interactive, matches)) {
         return {status, std::nullopt};
     }
     if (matches.unlocked.empty()) {
-        return {matches.locked.empty() ? errSecItemNotFound : lockedStatus(interactive), std::nullopt};
+        return {matches.locked ? lockedStatus(interactive) : errSecItemNotFound, std::nullopt};
     }
     KeychainItem item;
     if (OSStatus status = toItem(matches.unlocked.front().get(), withData, item))
@@ -301,38 +400,18 @@ OSStatus SecretServiceKeychain::update(const QString& service, const QString& ac
 
     Attributes attributes = identity(service, account);
     Matches matches;
-    if (OSStatus status = find(connection.get(), attributes.get(), true, false, matches)) return status;
-    if (!matches.locked.empty()) return lockedStatus(true);
+    if (OSStatus status = find(connection.get(), attributes.get(), true, matches)) return status;
+    if (matches.locked) return lockedStatus(true);
     if (matches.unlocked.empty()) return errSecItemNotFound;
 
+    bool changed = false;
     for (const auto& item : matches.unlocked) {
-        GError* error = nullptr;
-        if (changes.data) {
-            Value value = secretValue(*changes.data);
-            if (!secret_item_set_secret_sync(item.get(), value.get(), nullptr, &error)) {
-                return failure(error, "changing a secret");
-            }
-        }
-        if (changes.label) {
-            if (!secret_item_set_label_sync(item.get(), changes.label->toUtf8().constData(), nullptr,
-                                            &error)) {
-                return failure(error, "changing a label");
-            }
-        }
-        if (changes.generic) {
-            // Attributes are replaced as a whole: carry over the ones that stay.
-            Attributes current(secret_item_get_attributes(item.get()));
-            Attributes replacement = identity(service, account);
-            put(replacement.get(), kGeneric, encodedGeneric(*changes.generic));
-            bool present = false;
-            const QByteArray accessible = attribute(current.get(), kAccessible, present);
-            if (present) put(replacement.get(), kAccessible, accessible);
-            if (!secret_item_set_attributes_sync(item.get(), schema(), replacement.get(), nullptr, &error)) {
-                return failure(error, "changing attributes");
-            }
-        }
+        const OSStatus status = change(item.get(), service, account, changes);
+        if (status == errSecItemNotFound) continue;  // deleted meanwhile
+        if (status) return status;
+        changed = true;
     }
-    return errSecSuccess;
+    return changed ? errSecSuccess : errSecItemNotFound;
 }
 
 OSStatus SecretServiceKeychain::remove(const QString& service, const QString& account) {
@@ -342,14 +421,21 @@ OSStatus SecretServiceKeychain::remove(const QString& service, const QString& ac
 
     Attributes attributes = identity(service, account);
     Matches matches;
-    if (OSStatus status = find(connection.get(), attributes.get(), true, false, matches)) return status;
-    if (!matches.locked.empty()) return lockedStatus(true);
+    if (OSStatus status = find(connection.get(), attributes.get(), true, matches)) return status;
+    if (matches.locked) return lockedStatus(true);
     if (matches.unlocked.empty()) return errSecItemNotFound;
+    bool deleted = false;
     for (const auto& item : matches.unlocked) {
         GError* error = nullptr;
-        if (!secret_item_delete_sync(item.get(), nullptr, &error)) return failure(error, "deleting an item");
+        if (secret_item_delete_sync(item.get(), nullptr, &error)) {
+            deleted = true;
+            continue;
+        }
+        // Deleted meanwhile by another thread or program: gone either way.
+        if (OSStatus status = itemFailure(error, "deleting an item"); status != errSecItemNotFound)
+            return status;
     }
-    return errSecSuccess;
+    return deleted ? errSecSuccess : errSecItemNotFound;
 }
 
 KeychainListResult SecretServiceKeychain::list(const QString& service, bool withData,
@@ -362,17 +448,19 @@ KeychainListResult SecretServiceKeychain::list(const QString& service, bool with
     Attributes attributes = newAttributes();
     put(attributes.get(), kService, service.toUtf8());
     Matches matches;
-    if (OSStatus status = find(connection.get(), attributes.get(), interactive, withData, matches)) {
+    if (OSStatus status = find(connection.get(), attributes.get(), interactive, matches)) {
         return {status, {}};
     }
-    if (!matches.locked.empty()) return {lockedStatus(interactive), {}};
-    if (matches.unlocked.empty()) return {errSecItemNotFound, {}};
+    if (matches.locked) return {lockedStatus(interactive), {}};
     KeychainListResult result;
     for (const auto& secretItem : matches.unlocked) {
         KeychainItem item;
-        if (OSStatus status = toItem(secretItem.get(), withData, item)) return {status, {}};
+        const OSStatus status = toItem(secretItem.get(), withData, item);
+        if (status == errSecItemNotFound) continue;  // deleted meanwhile
+        if (status) return {status, {}};
         result.items.append(std::move(item));
     }
+    if (result.items.isEmpty()) result.status = errSecItemNotFound;
     return result;
 }
 

@@ -42,4 +42,29 @@ std::int64_t insertionLength(const QString& text, TextUnit unit) {
     return text.toUtf8().size();
 }
 
+namespace {
+
+QString withPlainLineBreaks(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r')) {
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+            out += QLatin1Char('\n');
+        } else if (c == QChar(0x2028) || c == QChar(0x2029)) {
+            out += QLatin1Char('\n');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool sameTextAsWritten(QStringView stored, QStringView written) {
+    return stored == written || withPlainLineBreaks(stored) == withPlainLineBreaks(written);
+}
+
 }  // namespace quenmar::platform

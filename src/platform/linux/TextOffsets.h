@@ -30,4 +30,8 @@ std::int64_t offsetLength(QStringView text, TextUnit unit);
 // units for Qt.
 std::int64_t insertionLength(const QString& text, TextUnit unit);
 
+// Whether a toolkit's text equals what was written to it, allowing for the line-break form it stores
+// (Qt's editors keep a CR LF pair as one LF, for example).
+bool sameTextAsWritten(QStringView stored, QStringView written);
+
 }  // namespace quenmar::platform

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -96,6 +98,10 @@ TEST_F(KeychainAPIKeyStoreTest, OllamaFallsBackToTheBearerTokenOtherProvidersNev
     EXPECT_EQ(*store.load(AIProvider::ollama), std::optional<QString>(QStringLiteral("token-1")));
     EXPECT_EQ(*store.load(AIProvider::openAI), std::nullopt);
     for (const auto& call : keychain.calls()) {
+        // Reads ask for the data and leave interaction on.
+        EXPECT_EQ(call.service, kService);
+        EXPECT_TRUE(call.withData);
+        EXPECT_EQ(call.interaction, KeychainInteraction::allowed);
         if (call.account == QStringLiteral("bearer-token")) continue;
         EXPECT_TRUE(call.account == QStringLiteral("ollama") || call.account == QStringLiteral("openai"));
     }
@@ -165,6 +171,32 @@ TEST_F(KeychainAPIKeyStoreTest, ConcurrentFirstLookupsReadTheKeychainOnce) {
     EXPECT_EQ(keychain.callCount(Op::copy), 1);
 }
 
+TEST_F(KeychainAPIKeyStoreTest, SaveWaitingForTheKeychainHoldsUpNoLoad) {
+    keychain.put(storedItem(QStringLiteral("anthropic"), "ant"));
+    std::promise<void> writing;
+    std::promise<void> answer;
+    const std::shared_future<void> answered = answer.get_future().share();
+    keychain.setBeforeCall([&](const FakeKeychain::Call& call) {
+        if (call.operation != Op::update) return;
+        writing.set_value();
+        answered.wait();
+    });
+
+    auto saving =
+        std::async(std::launch::async, [&] { return store.save(QStringLiteral("sk"), AIProvider::openAI); });
+    if (writing.get_future().wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        answer.set_value();
+        FAIL() << "the save never reached the keychain";
+    }
+    auto loading = std::async(std::launch::async, [&] { return store.load(AIProvider::anthropic); });
+    const bool done = loading.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    answer.set_value();
+    EXPECT_TRUE(done) << "a save waiting for the keychain held up a load";
+    EXPECT_EQ(*loading.get(), std::optional<QString>(QStringLiteral("ant")));
+    EXPECT_TRUE(saving.get());
+    EXPECT_EQ(*store.load(AIProvider::openAI), std::optional<QString>(QStringLiteral("sk")));
+}
+
 class KeychainEmbeddingKeyStoreTest : public ::testing::Test {
 protected:
     FakeKeychain keychain;
@@ -204,6 +236,11 @@ TEST_F(KeychainEmbeddingKeyStoreTest, LoadReadsTheKeychainEveryTime) {
     (void)store.load();
     (void)store.load();
     EXPECT_EQ(keychain.callCount(Op::copy), 2);
+    for (const auto& call : keychain.calls()) {
+        EXPECT_EQ(call.service, kService);
+        EXPECT_EQ(call.account, QStringLiteral("metric-embedding"));
+        EXPECT_EQ(call.interaction, KeychainInteraction::allowed);
+    }
 }
 
 TEST_F(KeychainEmbeddingKeyStoreTest, SaveTrimsUpdatesInPlaceAndBlankDeletes) {

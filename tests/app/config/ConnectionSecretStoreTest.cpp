@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
 namespace quenmar {
 namespace {
 
@@ -299,6 +305,70 @@ TEST(KeychainConnectionSecretStoreHooks, ReaderAdopterAndListerStandInForTheKeyc
     const auto failed = failing.all();
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), APIKeyStoreError::keychain(-25291));
+}
+
+TEST(KeychainConnectionSecretStoreThreads, ReadsWithoutInteractionTakeTurnsAcrossStores) {
+    FakeKeychain keychain;
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    keychain.setBeforeCall([&](const FakeKeychain::Call& call) {
+        if (call.operation != Op::copy || call.interaction != KeychainInteraction::notAllowed) return;
+        const int now = ++inside;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        --inside;
+    });
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; ++i) {
+        threads.emplace_back([&keychain, i] {
+            // A store each: the turns are taken process-wide, not per store.
+            KeychainConnectionSecretStore store(keychain);
+            (void)store.load(QStringLiteral("pg/db%1").arg(i));
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(keychain.callCount(Op::copy), 6);
+    EXPECT_EQ(most.load(), 1);
+}
+
+TEST(KeychainConnectionSecretStoreThreads, ReadWaitingForTheUserHoldsUpNoOtherCall) {
+    FakeKeychain keychain;
+    for (const char* account : {"pg/prompted", "pg/other", "es/logs"}) keychain.put(storedItem(account, "v"));
+    std::promise<void> prompting;
+    std::promise<void> answer;
+    const std::shared_future<void> answered = answer.get_future().share();
+    keychain.setBeforeCall([&](const FakeKeychain::Call& call) {
+        if (call.operation == Op::copy && call.account == QStringLiteral("pg/prompted") &&
+            call.interaction == KeychainInteraction::allowed) {
+            prompting.set_value();
+            answered.wait();
+        }
+    });
+    keychain.failNext(Op::copy, errSecInteractionNotAllowed);
+    KeychainConnectionSecretStore store(keychain);
+    KeychainConnectionSecretStore other(keychain);
+
+    auto prompted = std::async(std::launch::async, [&] { return store.load(QStringLiteral("pg/prompted")); });
+    if (prompting.get_future().wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        answer.set_value();
+        FAIL() << "the refused read was not retried with interaction";
+    }
+    // Reads without interaction, of this store and another, and writes go on meanwhile.
+    auto others = std::async(std::launch::async, [&] {
+        return store.load(QStringLiteral("pg/other")).has_value() &&
+               other.load(QStringLiteral("es/logs")).has_value() &&
+               store.save(QStringLiteral("s"), QStringLiteral("redis/cache")).has_value() &&
+               store.remove(QStringLiteral("redis/cache")).has_value() && store.all().has_value();
+    });
+    const bool done = others.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    answer.set_value();
+    EXPECT_TRUE(done) << "a read waiting for the user held up the others";
+    EXPECT_TRUE(others.get());
+    const auto loaded = prompted.get();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(*loaded, std::optional<QString>(QStringLiteral("v")));
 }
 
 TEST(InMemoryConnectionSecretStore, KeepsValuesUntilRemoved) {

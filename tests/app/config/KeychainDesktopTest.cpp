@@ -13,8 +13,17 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -66,6 +75,15 @@ QString defaultCollection() {
     return reply.arguments().value(0).value<QDBusObjectPath>().path();
 }
 
+bool isLocked(const QString& path) {
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        kSecrets, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    message.setArguments({QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked")});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(message);
+    return reply.type() != QDBusMessage::ReplyMessage ||
+           reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
+}
+
 bool lockCollection(const QString& path) {
     const QDBusMessage reply =
         callSecrets(kServiceInterface, QStringLiteral("Lock"),
@@ -92,6 +110,49 @@ bool unlockCollection(const QString& path) {
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
+// Dismisses the keyring's password prompts with Escape, as a user closing them would, until destroyed. Keeps
+// trying, since a prompt may take a moment to take keys after it shows.
+class PromptDismisser {
+public:
+    explicit PromptDismisser(QProcessEnvironment environment)
+        : environment_(std::move(environment)), thread_([this] { run(); }) {}
+    ~PromptDismisser() {
+        stop_ = true;
+        thread_.join();
+    }
+
+    // Whether a prompt showed at all.
+    bool dismissedAny() const { return dismissed_; }
+
+private:
+    QByteArray xdotool(const QStringList& arguments) const {
+        QProcess process;
+        process.setProcessEnvironment(environment_);
+        process.start(QStringLiteral("xdotool"), arguments);
+        process.waitForFinished(5000);
+        return process.readAllStandardOutput();
+    }
+
+    void run() {
+        while (!stop_) {
+            const QByteArray windows = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--class"), QStringLiteral("gcr-prompter")});
+            for (const QByteArray& window : windows.split('\n')) {
+                if (window.isEmpty()) continue;
+                dismissed_ = true;
+                xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window),
+                         QStringLiteral("key"), QStringLiteral("Escape")});
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    const QProcessEnvironment environment_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> dismissed_{false};
+    std::thread thread_;
+};
+
 class KeychainDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -99,7 +160,11 @@ protected:
         if (!qEnvironmentVariableIsSet("HS_DIR"))
             GTEST_SKIP() << "needs the headless session's scratch keyring";
         collection_ = defaultCollection();
-        ASSERT_FALSE(collection_.isEmpty()) << "no default Secret Service collection";
+        // Without an unlocked default collection the first write would wait for a password prompt that
+        // nobody answers here: stop at once instead.
+        ASSERT_FALSE(collection_.isEmpty() || collection_ == QStringLiteral("/"))
+            << "no default Secret Service collection";
+        ASSERT_FALSE(isLocked(collection_)) << "the default Secret Service collection is locked";
     }
 
     void TearDown() override {
@@ -261,6 +326,144 @@ TEST_F(KeychainDesktopTest, LockedCollectionRefusesReadsWithoutInteraction) {
     ASSERT_EQ(copied.status, errSecSuccess);
     EXPECT_EQ(copied.item->data, QByteArray("session"));
     EXPECT_EQ(keychain.remove(service, item.account), errSecSuccess);
+}
+
+TEST_F(KeychainDesktopTest, CallsFromSeveralThreadsAtOnce) {
+    // The stores are called from request threads and the main thread alike.
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 8; ++i) {
+                KeychainItem item;
+                item.service = service;
+                item.account = QStringLiteral("thread-%1/%2").arg(t).arg(i);
+                item.data = item.account.toUtf8();
+                const bool ok =
+                    keychain.add(item) == errSecSuccess &&
+                    keychain.copy(service, item.account, true, KeychainInteraction::notAllowed)
+                            .item.value_or(KeychainItem{})
+                            .data == item.data &&
+                    keychain.update(service, item.account, KeychainChanges{QByteArray("changed"), {}, {}}) ==
+                        errSecSuccess &&
+                    keychain.copy(service, item.account, true, KeychainInteraction::allowed)
+                            .item.value_or(KeychainItem{})
+                            .data == QByteArray("changed") &&
+                    keychain.list(service, false, KeychainInteraction::notAllowed).status == errSecSuccess &&
+                    keychain.remove(service, item.account) == errSecSuccess;
+                if (!ok) ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(keychain.list(service, false, KeychainInteraction::notAllowed).status, errSecItemNotFound);
+}
+
+TEST_F(KeychainDesktopTest, TwoThreadsRemovingAndChangingTheSameItems) {
+    // Each item is changed and removed by two threads at once: the one that comes second finds nothing.
+    for (int round = 0; round < 8; ++round) {
+        KeychainItem item;
+        item.service = service;
+        item.account = QStringLiteral("shared/%1").arg(round);
+        item.data = QByteArray("v");
+        ASSERT_EQ(keychain.add(item), errSecSuccess);
+        std::atomic<int> unexpected{0};
+        auto worker = [&] {
+            const OSStatus changed = keychain.update(
+                service, item.account, KeychainChanges{QByteArray("w"), QStringLiteral("l"), {}});
+            const OSStatus removed = keychain.remove(service, item.account);
+            for (OSStatus status : {changed, removed}) {
+                if (status != errSecSuccess && status != errSecItemNotFound) ++unexpected;
+            }
+        };
+        std::thread first(worker);
+        std::thread second(worker);
+        first.join();
+        second.join();
+        EXPECT_EQ(unexpected.load(), 0) << "round " << round;
+    }
+}
+
+TEST_F(KeychainDesktopTest, DismissedUnlockPromptIsACancellation) {
+    lock();
+    KeychainCopyResult copied;
+    {
+        PromptDismisser dismisser(QProcessEnvironment::systemEnvironment());
+        copied = keychain.copy(service, QStringLiteral("absent"), true, KeychainInteraction::allowed);
+    }
+    EXPECT_EQ(copied.status, errSecUserCanceled);
+}
+
+TEST_F(KeychainDesktopTest, ConnectionSecretsOfALockedKeyring) {
+    KeychainConnectionSecretStore store;
+    lock();
+    PromptDismisser dismisser(QProcessEnvironment::systemEnvironment());
+    // A saved sign-in is given up without asking the user.
+    const auto session = store.load(QStringLiteral("splunksession/desktop-test"));
+    ASSERT_TRUE(session);
+    EXPECT_EQ(*session, std::nullopt);
+    EXPECT_FALSE(dismisser.dismissedAny());
+    // Any other secret is asked for once; dismissing the prompt fails the read with the first refusal.
+    const auto secret = store.load(QStringLiteral("pg/desktop-test"));
+    ASSERT_FALSE(secret);
+    EXPECT_EQ(secret.error(), APIKeyStoreError::keychain(errSecInteractionNotAllowed));
+    EXPECT_TRUE(dismisser.dismissedAny());
+}
+
+// Run by the next test in a child process whose session bus holds a keyring daemon without any keyring.
+TEST(KeychainDesktopChild, DISABLED_FirstAddWithTheNewKeyringPromptDismissed) {
+    KeychainItem item;
+    item.service = QStringLiteral("com.quenmar.app.desktop-test");
+    item.account = QStringLiteral("first");
+    item.data = QByteArray("secret");
+    EXPECT_EQ(systemKeychain().add(item), errSecUserCanceled);
+    EXPECT_EQ(
+        systemKeychain().copy(item.service, item.account, false, KeychainInteraction::notAllowed).status,
+        errSecItemNotFound);
+}
+
+// With no keyring at all the first add creates the default one, for which the keyring asks a password.
+TEST(KeychainDesktopPrompt, DismissedNewKeyringPromptIsACancellation) {
+    if (!qEnvironmentVariableIsSet("HS_DIR")) GTEST_SKIP() << "needs the headless session's display";
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QDir root(scratch.path());
+    for (const char* folder : {"data", "run"}) ASSERT_TRUE(root.mkdir(QString::fromLatin1(folder)));
+    QFile::setPermissions(root.filePath(QStringLiteral("run")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString address = QStringLiteral("unix:path=") + root.filePath(QStringLiteral("bus"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+
+    // The keyring daemon and its prompter start on demand on this bus and end with it.
+    QProcess bus;
+    bus.setProcessEnvironment(environment);
+    bus.start(QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+               QStringLiteral("--address=") + address});
+    ASSERT_TRUE(bus.waitForReadyRead(10000)) << "no private session bus";
+
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    bool finished = false;
+    {
+        PromptDismisser dismisser(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=KeychainDesktopChild.*"),
+                     QStringLiteral("--gtest_also_run_disabled_tests")});
+        finished = child.waitForFinished(30000);
+    }
+    for (QProcess* process : {&child, &bus}) {
+        if (process->state() != QProcess::NotRunning) process->kill();
+        process->waitForFinished();
+    }
+    ASSERT_TRUE(finished) << "the add never came back";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().constData()
+                                   << child.readAllStandardError().constData();
 }
 
 }  // namespace

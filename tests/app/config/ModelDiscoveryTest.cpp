@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace quenmar {
@@ -129,6 +130,11 @@ TEST(ModelDiscoveryRequest, CarriesTheProvidersHeadersAndTheTimeout) {
          QStringLiteral("sk-ant"),
          std::nullopt,
          {{"x-api-key", "sk-ant"}, {"anthropic-version", "2023-06-01"}}},
+        {"anthropic with an empty key",
+         AIProvider::anthropic,
+         QString(),
+         std::nullopt,
+         {{"x-api-key", ""}, {"anthropic-version", "2023-06-01"}}},
         {"anthropic with workspace",
          AIProvider::anthropic,
          QStringLiteral("sk-ant"),
@@ -150,6 +156,20 @@ TEST(ModelDiscoveryRequest, CarriesTheProvidersHeadersAndTheTimeout) {
         for (const QByteArray& name : request->rawHeaderList())
             headers.append({name, request->rawHeader(name)});
         EXPECT_EQ(headers, c.headers);
+    }
+}
+
+TEST(ModelDiscoveryRequest, TimeOutIsTheConfiguredOneOrQtsDefault) {
+    const QPair<qint64, int> cases[] = {
+        {45000, 45000}, {1, 1}, {0, 30000}, {-250, 30000}, {qint64(1) << 40, std::numeric_limits<int>::max()},
+    };
+    for (const auto& [configured, expected] : cases) {
+        SCOPED_TRACE(configured);
+        AppConfiguration config = configuration(AIProvider::ollama, "http://127.0.0.1:11434/api/chat");
+        config.timeoutMilliseconds = configured;
+        const auto request = ModelDiscovery::request(config, std::nullopt);
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->transferTimeout(), expected);
     }
 }
 

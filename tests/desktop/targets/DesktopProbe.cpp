@@ -2,11 +2,16 @@
 // real backends, or leaves contents on the clipboard and exits.
 //   quenmar_desktop_probe counters          prints the four input counters on one line
 //   quenmar_desktop_probe clipboard         prints the clipboard's types, one per line, then "text=" + text
-//   quenmar_desktop_probe own-clipboard T   puts T on the clipboard, then exits
+//   quenmar_desktop_probe own-clipboard T   puts T on the clipboard, then exits (holding its standard
+//                                           output under a high descriptor number too, as a long-running
+//                                           program may hold descriptors, which a keeper must not keep)
 #include "platform/Desktop.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
@@ -30,6 +35,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == QLatin1String("own-clipboard")) {
+        rlimit files{};
+        if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_max > 5000) {
+            files.rlim_cur = files.rlim_max;
+            if (setrlimit(RLIMIT_NOFILE, &files) == 0) dup2(STDOUT_FILENO, 5000);
+        }
         desktop.pasteboard->clearContents();
         quenmar::platform::PasteboardItem item;
         item.data = {{quenmar::platform::pasteboard::StringType, args.value(2).toUtf8()}};

@@ -4,6 +4,8 @@
 //   --entry TEXT     text of the field          --editor TEXT  text of the editor
 //   --focus WIDGET   "entry" or "editor"        --select TEXT  select the first occurrence in that widget
 //   --state FILE     after every change, write the field text, a NUL byte and the editor text to FILE
+//   --keys FILE      append every key press the window gets as one line, e.g. "control+shift+c"
+//   GTK's own --name NAME and --class CLASS set the window class (WM_CLASS) the desktop sees.
 // Prints "ready" on standard output once the window is shown.
 #include <gtk/gtk.h>
 
@@ -13,6 +15,7 @@
 static GtkWidget* entry;
 static GtkWidget* editor;
 static const char* state_path;
+static const char* keys_path;
 
 static void write_state(void) {
     if (!state_path) return;
@@ -47,6 +50,20 @@ static void on_copy(GtkMenuItem* item, gpointer window) {
 
 static void on_changed(void) { write_state(); }
 
+static gboolean on_key(GtkWidget* window, GdkEventKey* event, gpointer data) {
+    (void)window;
+    (void)data;
+    if (!keys_path || event->is_modifier) return FALSE;
+    FILE* f = fopen(keys_path, "a");
+    if (!f) return FALSE;
+    const char* name = gdk_keyval_name(gdk_keyval_to_lower(event->keyval));
+    fprintf(f, "%s%s%s%s\n", (event->state & GDK_CONTROL_MASK) ? "control+" : "",
+            (event->state & GDK_SHIFT_MASK) ? "shift+" : "", (event->state & GDK_MOD1_MASK) ? "alt+" : "",
+            name ? name : "?");
+    fclose(f);
+    return FALSE;
+}
+
 static gboolean on_mapped(GtkWidget* window, GdkEvent* event, gpointer data) {
     (void)event;
     (void)data;
@@ -68,12 +85,14 @@ int main(int argc, char** argv) {
         else if (!strcmp(argv[i], "--focus")) focus = argv[i + 1];
         else if (!strcmp(argv[i], "--select")) select = argv[i + 1];
         else if (!strcmp(argv[i], "--state")) state_path = argv[i + 1];
+        else if (!strcmp(argv[i], "--keys")) keys_path = argv[i + 1];
     }
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "GTK target");
     gtk_window_set_default_size(GTK_WINDOW(window), 480, 320);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+    g_signal_connect(window, "key-press-event", G_CALLBACK(on_key), NULL);
 
     GtkAccelGroup* accel = gtk_accel_group_new();
     gtk_window_add_accel_group(GTK_WINDOW(window), accel);
