@@ -108,7 +108,7 @@ void EngineQueue::run(std::function<void()> work) {
         hookQuit(q);
         ended = takeEnded(q);
         q.work.push_back(std::move(work));
-        // Every idle thread takes one piece of work; more work than that needs another thread.
+        // Every idle thread takes one item of work; more work than that needs another thread.
         if (q.work.size() > q.idle && q.threads.size() < kMaximumThreads) {
             try {
                 q.threads.emplace_back(workLoop, std::ref(q));
