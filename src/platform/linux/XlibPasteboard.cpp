@@ -188,7 +188,7 @@ struct XlibPasteboard::State {
     // program waits there. Made on that thread, and gone with the application object.
     void watchConnection() {
         QCoreApplication* app = QCoreApplication::instance();
-        if (notifier || !display || !app || QThread::currentThread() != app->thread()) return;
+        if (notifier || handedOver || !display || !app || QThread::currentThread() != app->thread()) return;
         notifier = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, app);
         QObject::connect(notifier, &QSocketNotifier::activated, notifier, [weak = self] {
             if (auto state = weak.lock()) {
