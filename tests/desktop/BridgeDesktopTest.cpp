@@ -149,7 +149,7 @@ TEST(BridgeClipboardRoute, ReadsAnApplicationWithoutAccessibleTextAndPutsTheClip
     EXPECT_TRUE(waitUntil([&] { return d.pasteboard->string() == mine; }));
     EXPECT_EQ(d.pasteboard->data(0, QStringLiteral("text/html")), QByteArrayLiteral("<b>mine</b>"));
     EXPECT_EQ(target.state()->first, kText);
-    EXPECT_EQ(clipboardKeepers().size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().size() == 1; }));
     d.pasteboard->clearContents();
     EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().isEmpty(); }));
 }

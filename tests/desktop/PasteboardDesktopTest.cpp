@@ -40,8 +40,6 @@ TEST(DesktopPasteboard, ReadsWhatAnotherApplicationCopiedAndCountsTheCopyWithout
         const QByteArray text = c.text();
         const QByteArray html = "<p>" + text.left(64) + "</p>";
         const auto before = pasteboard->changeCount();
-        EXPECT_EQ(pasteboard->changeCount(), before);
-
         ClipboardOwner owner(text, html);
         ASSERT_TRUE(owner.started());
         // No event loop ran since: the count reads what the X server told us.

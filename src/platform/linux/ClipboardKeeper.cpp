@@ -86,7 +86,7 @@ ClipboardKeeperLaunch startClipboardKeeper(const x11::ClipboardContents& content
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
     std::string window = std::to_string(exitingOwner);
-    char* argv[] = {path.data() ? const_cast<char*>(path.constData()) : nullptr, window.data(), nullptr};
+    char* argv[] = {const_cast<char*>(path.constData()), window.data(), nullptr};
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
