@@ -19,7 +19,9 @@ namespace {
 const QString kHtml = QStringLiteral("text/html");
 
 // Text beyond Latin-1 and the basic plane; the large one needs many chunks of the incremental protocol.
-QByteArray smallText() { return QStringLiteral("copied \u00e9 \u2713 \U0001F600 text").toUtf8(); }
+QByteArray smallText() {
+    return QStringLiteral("copied \u00e9 \u2713 \U0001F600 text").toUtf8();
+}
 QByteArray largeText() {
     QByteArray line = QStringLiteral("line of a large copy \u00e9 \U0001F680 ").toUtf8();
     QByteArray all;
@@ -48,7 +50,8 @@ TEST(DesktopPasteboard, ReadsWhatAnotherApplicationCopiedAndCountsTheCopyWithout
         ASSERT_EQ(types.size(), 1);
         EXPECT_TRUE(types[0].contains(StringType)) << types[0].join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(types[0].contains(kHtml));
-        for (const QString& type : types[0]) EXPECT_NE(type, type.toUpper()) << "protocol target " << type.toStdString();
+        for (const QString& type : types[0])
+            EXPECT_NE(type, type.toUpper()) << "protocol target " << type.toStdString();
         EXPECT_EQ(pasteboard->string(), QString::fromUtf8(text));
         EXPECT_EQ(pasteboard->data(0, StringType), text);
         EXPECT_EQ(pasteboard->data(0, kHtml), html);

@@ -52,7 +52,8 @@ QString clipboardKeeperProgram() {
                            QStringLiteral("/../libexec/quenmar/quenmar-clipboard-keeper"));
 }
 
-ClipboardKeeperLaunch startClipboardKeeper(const x11::ClipboardContents& contents, unsigned long exitingOwner) {
+ClipboardKeeperLaunch startClipboardKeeper(const x11::ClipboardContents& contents,
+                                           unsigned long exitingOwner) {
     ClipboardKeeperLaunch launch;
     const QString program = clipboardKeeperProgram();
     const QByteArray path = program.toLocal8Bit();
@@ -62,7 +63,8 @@ ClipboardKeeperLaunch startClipboardKeeper(const x11::ClipboardContents& content
     }
     int sockets[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
-        launch.failure = QStringLiteral("no socket for the clipboard keeper: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        launch.failure = QStringLiteral("no socket for the clipboard keeper: %1")
+                             .arg(QString::fromLocal8Bit(std::strerror(errno)));
         return launch;
     }
 
@@ -83,7 +85,8 @@ ClipboardKeeperLaunch startClipboardKeeper(const x11::ClipboardContents& content
     for (int s : {SIGPIPE, SIGHUP, SIGINT, SIGTERM, SIGCHLD}) sigaddset(&defaults, s);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
     std::string window = std::to_string(exitingOwner);
     char* argv[] = {const_cast<char*>(path.constData()), window.data(), nullptr};
@@ -94,7 +97,8 @@ ClipboardKeeperLaunch startClipboardKeeper(const x11::ClipboardContents& content
     ::close(sockets[1]);
     if (spawned != 0) {
         ::close(sockets[0]);
-        launch.failure = QStringLiteral("the clipboard keeper did not start: %1").arg(QString::fromLocal8Bit(std::strerror(spawned)));
+        launch.failure = QStringLiteral("the clipboard keeper did not start: %1")
+                             .arg(QString::fromLocal8Bit(std::strerror(spawned)));
         return launch;
     }
     // The keeper's first process only detaches the one that keeps the clipboard, and ends at once.

@@ -24,6 +24,7 @@ struct ClipboardKeeperLaunch {
 
 // Starts the keeper for `contents` (eager data only). It takes the clipboard from `exitingOwner` (our
 // window, or no owner at all once this process has gone) and leaves it alone when someone else owns it.
-ClipboardKeeperLaunch startClipboardKeeper(const x11::ClipboardContents& contents, unsigned long exitingOwner);
+ClipboardKeeperLaunch startClipboardKeeper(const x11::ClipboardContents& contents,
+                                           unsigned long exitingOwner);
 
 }  // namespace quenmar::platform

@@ -26,7 +26,11 @@ Bytes utf8ToLatin1(const Bytes& in) {
     out.reserve(in.size());
     for (std::size_t i = 0; i < in.size();) {
         const unsigned char c = in[i];
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+        std::size_t length = c < 0x80           ? 1
+                             : (c >> 5) == 0x6  ? 2
+                             : (c >> 4) == 0xe  ? 3
+                             : (c >> 3) == 0x1e ? 4
+                                                : 0;
         if (length == 0 || i + length > in.size()) {
             out.push_back('?');
             ++i;
@@ -106,16 +110,19 @@ bool SelectionServer::own(Time time, ClipboardContents contents, Provider provid
     }
 
     auto offer = [&](const std::string& name, const std::string& source, Encoding encoding) {
-        const bool known = std::any_of(offered_.begin(), offered_.end(), [&](const Target& t) { return t.name == name; });
+        const bool known =
+            std::any_of(offered_.begin(), offered_.end(), [&](const Target& t) { return t.name == name; });
         if (!known) offered_.push_back({XInternAtom(display_, name.c_str(), False), name, source, encoding});
     };
     for (const std::string& type : order) {
         if (type == kUtf8TextType || type == kPlainTextType) {
             // Plain text under the names X11 readers ask for; a type given explicitly keeps its own data.
             offer("UTF8_STRING", type, Encoding::asIs);
-            offer(std::string(kUtf8TextType), sources_.count(std::string(kUtf8TextType)) ? std::string(kUtf8TextType) : type,
+            offer(std::string(kUtf8TextType),
+                  sources_.count(std::string(kUtf8TextType)) ? std::string(kUtf8TextType) : type,
                   Encoding::asIs);
-            offer(std::string(kPlainTextType), sources_.count(std::string(kPlainTextType)) ? std::string(kPlainTextType) : type,
+            offer(std::string(kPlainTextType),
+                  sources_.count(std::string(kPlainTextType)) ? std::string(kPlainTextType) : type,
                   Encoding::asIs);
             offer("STRING", type, Encoding::latin1);
             offer("TEXT", type, Encoding::text);
@@ -155,8 +162,10 @@ std::optional<std::pair<Atom, Bytes>> SelectionServer::produce(const Target& off
     auto source = sourceData(chosen.source);
     if (!source) return std::nullopt;
     switch (chosen.encoding) {
-        case Encoding::asIs: return std::make_pair(chosen.atom, std::move(*source));
-        case Encoding::latin1: return std::make_pair(string_, utf8ToLatin1(*source));
+        case Encoding::asIs:
+            return std::make_pair(chosen.atom, std::move(*source));
+        case Encoding::latin1:
+            return std::make_pair(string_, utf8ToLatin1(*source));
         case Encoding::text: {
             const Atom type = isAscii(*source) ? string_ : utf8String_;
             return std::make_pair(type, std::move(*source));
@@ -228,8 +237,8 @@ bool SelectionServer::convertMultiple(Window requestor, Atom property) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, requestor, property, 0, 4096, False, AnyPropertyType, &type, &format, &count,
-                           &after, &data) != Success) {
+    if (XGetWindowProperty(display_, requestor, property, 0, 4096, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) != Success) {
         return false;
     }
     if (!data || format != 32 || count % 2 != 0) {
@@ -242,7 +251,8 @@ bool SelectionServer::convertMultiple(Window requestor, Atom property) {
         const Atom target = Atom(pairs[i]);
         const Atom into = Atom(pairs[i + 1]);
         // Nested MULTIPLE and large answers are refused, as the protocol allows.
-        if (into == None || target == multiple_ || !convert(requestor, target, into, false)) pairs[i + 1] = long(None);
+        if (into == None || target == multiple_ || !convert(requestor, target, into, false))
+            pairs[i + 1] = long(None);
     }
     XChangeProperty(display_, requestor, property, type == None ? atomPair_ : type, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(pairs.data()), int(pairs.size()));
@@ -321,7 +331,8 @@ void SelectionServer::startTransfer(Window requestor, Atom property, Atom type, 
 
 void SelectionServer::continueTransfer(Transfer& t) {
     const std::size_t n = std::min(chunk_, t.bytes.size() - t.offset);
-    XChangeProperty(display_, t.requestor, t.property, t.type, 8, PropModeReplace, t.bytes.data() + t.offset, int(n));
+    XChangeProperty(display_, t.requestor, t.property, t.type, 8, PropModeReplace, t.bytes.data() + t.offset,
+                    int(n));
     t.offset += n;
     t.lastActivity = monotonicNow();
 }

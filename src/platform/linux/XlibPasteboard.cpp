@@ -34,6 +34,8 @@ using x11::Bytes;
 
 // How long one answer of another owner may take: a request, or one chunk of an incremental transfer.
 constexpr double kAnswerTimeout = 1.0;
+// An owner that keeps sending chunks beyond this is not believed.
+constexpr qsizetype kLargestAnswer = qsizetype(1) << 30;
 // How long a clipboard manager may take to save our contents when we exit.
 constexpr double kManagerTimeout = 2.0;
 // How long the keeper program may take to take the clipboard over.
@@ -45,14 +47,16 @@ QByteArray toQByteArray(const Bytes& bytes) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
-Bytes toBytes(const QByteArray& bytes) { return Bytes(bytes.begin(), bytes.end()); }
+Bytes toBytes(const QByteArray& bytes) {
+    return Bytes(bytes.begin(), bytes.end());
+}
 
 // X11 names its own targets in capitals (TARGETS, TIMESTAMP, SAVE_TARGETS, COMPOUND_TEXT, PIXMAP, _NET_...);
 // data types are MIME types or dotted names.
 bool isProtocolTarget(const QString& name) {
     return std::all_of(name.cbegin(), name.cend(), [](QChar c) {
-        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-               c == QLatin1Char('_');
+        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
     });
 }
 
@@ -67,7 +71,8 @@ QStringList typesOfTargets(const QStringList& targets) {
             types << target;
         }
     }
-    if (types.contains(kTextPlain) && !types.contains(pasteboard::StringType)) types << pasteboard::StringType;
+    if (types.contains(kTextPlain) && !types.contains(pasteboard::StringType))
+        types << pasteboard::StringType;
     types.removeDuplicates();
     return types;
 }
@@ -145,10 +150,18 @@ struct XlibPasteboard::State {
         display = XOpenDisplay(nullptr);
         if (!display) return false;
         x11::tolerateErrors(display);
-        const char* names[] = {"CLIPBOARD",         "TARGETS",           "INCR",
-                               "UTF8_STRING",       "TEXT",              "_QUENMAR_CLIPBOARD_TIME",
-                               "CLIPBOARD_MANAGER", "SAVE_TARGETS",      "_QUENMAR_CLIPBOARD_0",
-                               "_QUENMAR_CLIPBOARD_1", "_QUENMAR_CLIPBOARD_2", "_QUENMAR_CLIPBOARD_3"};
+        const char* names[] = {"CLIPBOARD",
+                               "TARGETS",
+                               "INCR",
+                               "UTF8_STRING",
+                               "TEXT",
+                               "_QUENMAR_CLIPBOARD_TIME",
+                               "CLIPBOARD_MANAGER",
+                               "SAVE_TARGETS",
+                               "_QUENMAR_CLIPBOARD_0",
+                               "_QUENMAR_CLIPBOARD_1",
+                               "_QUENMAR_CLIPBOARD_2",
+                               "_QUENMAR_CLIPBOARD_3"};
         Atom atoms[std::size(names)];
         XInternAtoms(display, const_cast<char**>(names), int(std::size(names)), False, atoms);
         clipboard = atoms[0];
@@ -162,8 +175,8 @@ struct XlibPasteboard::State {
         std::copy(atoms + 8, atoms + 12, transferProperties.begin());
         XSetWindowAttributes attributes{};
         attributes.event_mask = PropertyChangeMask;
-        window = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
-                               CopyFromParent, CWEventMask, &attributes);
+        window = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, CopyFromParent,
+                               InputOnly, CopyFromParent, CWEventMask, &attributes);
         int errorBase = 0;
         if (XFixesQueryExtension(display, &xfixesEventBase, &errorBase)) {
             int major = 5, minor = 0;
@@ -171,7 +184,8 @@ struct XlibPasteboard::State {
         }
         if (xfixes) {
             XFixesSelectSelectionInput(display, window, clipboard,
-                                       XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSetSelectionOwnerNotifyMask |
+                                           XFixesSelectionWindowDestroyNotifyMask |
                                            XFixesSelectionClientCloseNotifyMask);
         }
         lastOwner = XGetSelectionOwner(display, clipboard);
@@ -224,7 +238,8 @@ struct XlibPasteboard::State {
         }
         if (event.type == PropertyNotify && event.xproperty.window == window) {
             if (event.xproperty.atom == stamp) stampTime = event.xproperty.time;
-            if (event.xproperty.atom == awaitedProperty && event.xproperty.state == PropertyNewValue) ++newValues;
+            if (event.xproperty.atom == awaitedProperty && event.xproperty.state == PropertyNewValue)
+                ++newValues;
         }
     }
 
@@ -304,8 +319,8 @@ struct XlibPasteboard::State {
             int format = 0;
             unsigned long items = 0, after = 0;
             unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, window, property, offset, 256 * 1024, False, AnyPropertyType, &type,
-                                   &format, &items, &after, &data) != Success) {
+            if (XGetWindowProperty(display, window, property, offset, 256 * 1024, False, AnyPropertyType,
+                                   &type, &format, &items, &after, &data) != Success) {
                 return std::nullopt;
             }
             if (type == None) {
@@ -349,6 +364,7 @@ struct XlibPasteboard::State {
         auto giveUp = [&]() -> std::optional<Property> {
             awaitedProperty = None;
             if (selection == clipboard) {
+                if (cachedAt != count) cachedTargets.reset();
                 cachedAt = count;
                 ownerUnresponsive = true;
             }
@@ -375,6 +391,10 @@ struct XlibPasteboard::State {
             auto chunk = readProperty(property, true);
             if (!chunk) continue;  // our own deletion seen late
             if (chunk->bytes.isEmpty()) break;
+            if (whole.bytes.size() + chunk->bytes.size() > kLargestAnswer) {
+                awaitedProperty = None;
+                return std::nullopt;
+            }
             whole.type = chunk->type;
             whole.format = chunk->format;
             whole.bytes += chunk->bytes;
@@ -455,7 +475,8 @@ struct XlibPasteboard::State {
 
     std::optional<QByteArray> ownData(const QString& type) {
         // The plain-text type is what a reader of UTF8_STRING gets.
-        const std::string target = type == pasteboard::StringType ? std::string("UTF8_STRING") : type.toStdString();
+        const std::string target =
+            type == pasteboard::StringType ? std::string("UTF8_STRING") : type.toStdString();
         auto bytes = server->dataOfTarget(target);
         if (!bytes) return std::nullopt;
         return toQByteArray(*bytes);
@@ -491,7 +512,8 @@ struct XlibPasteboard::State {
         if (saveToManager()) return;
         const ClipboardKeeperLaunch keeper = startClipboardKeeper(lastWrite, window);
         if (keeper.done < 0) {
-            qWarning().noquote() << QStringLiteral("The clipboard's contents end with this program: %1.").arg(keeper.failure);
+            qWarning().noquote()
+                << QStringLiteral("The clipboard's contents end with this program: %1.").arg(keeper.failure);
             return;
         }
         // Serve until the keeper has taken the clipboard (or left it to someone else): it then closes its
@@ -598,8 +620,8 @@ std::optional<QByteArray> XlibPasteboard::data(int item, const QString& type) {
     } else if (type == pasteboard::StringType) {
         result = state_->foreignText();
     } else {
-        const auto reply =
-            state_->convert(state_->clipboard, XInternAtom(state_->display, type.toUtf8().constData(), False));
+        const auto reply = state_->convert(state_->clipboard,
+                                           XInternAtom(state_->display, type.toUtf8().constData(), False));
         if (reply) result = reply->bytes;
     }
     state_->drain();
@@ -618,20 +640,24 @@ bool XlibPasteboard::writeItems(const QList<PasteboardItem>& items) {
         }
     }
     x11::ClipboardContents contents;
-    for (const auto& [type, bytes] : merged.data) contents.data.emplace_back(type.toStdString(), toBytes(bytes));
+    for (const auto& [type, bytes] : merged.data)
+        contents.data.emplace_back(type.toStdString(), toBytes(bytes));
     for (const QString& type : merged.promisedTypes) contents.promised.push_back(type.toStdString());
     x11::SelectionServer::Provider provider;
     if (merged.provider) {
-        provider = [p = merged.provider](const std::string& type) { return toBytes(p(QString::fromStdString(type))); };
+        provider = [p = merged.provider](const std::string& type) {
+            return toBytes(p(QString::fromStdString(type)));
+        };
     }
 
     std::lock_guard lock(state_->mutex);
     if (!state_->open()) return false;
     // Promised, concealed and transient contents are not handed on when this program ends.
-    state_->lastWritePrivate = !merged.promisedTypes.isEmpty() ||
-                               std::any_of(merged.data.cbegin(), merged.data.cend(), [](const auto& e) {
-                                   return e.first == pasteboard::ConcealedType || e.first == pasteboard::TransientType;
-                               });
+    state_->lastWritePrivate =
+        !merged.promisedTypes.isEmpty() ||
+        std::any_of(merged.data.cbegin(), merged.data.cend(), [](const auto& e) {
+            return e.first == pasteboard::ConcealedType || e.first == pasteboard::TransientType;
+        });
     state_->lastWrite = {};
     if (!state_->lastWritePrivate) state_->lastWrite.data = contents.data;
     return state_->take(std::move(contents), std::move(provider));

@@ -17,8 +17,8 @@ static void provide(GtkClipboard* clipboard, GtkSelectionData* selection, guint 
     (void)clipboard;
     (void)user;
     if (info == 1) {
-        gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8, (const guchar*)html_data,
-                               (gint)html_size);
+        gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
+                               (const guchar*)html_data, (gint)html_size);
     } else {
         gtk_selection_data_set_text(selection, text_data, (gint)text_size);
     }

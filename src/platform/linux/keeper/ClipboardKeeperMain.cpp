@@ -19,8 +19,12 @@ using namespace quenmar::platform::x11;
 
 namespace {
 
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
-int connectionLost(Display*) { _exit(0); }
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+int connectionLost(Display*) {
+    _exit(0);
+}
 
 std::string readAll(int fd) {
     std::string all;
@@ -45,7 +49,8 @@ void closeInput() {
 }
 
 Time serverTime(Display* d, Window w) {
-    XChangeProperty(d, w, XInternAtom(d, "_QUENMAR_CLIPBOARD_TIME", False), XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XChangeProperty(d, w, XInternAtom(d, "_QUENMAR_CLIPBOARD_TIME", False), XA_STRING, 8, PropModeAppend,
+                    nullptr, 0);
     XEvent event;
     XWindowEvent(d, w, PropertyChangeMask, &event);
     return event.xproperty.time;
