@@ -6,7 +6,7 @@
 #include "selection/QuenmarAccessibilityService.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QTextStream>
 
@@ -37,7 +37,7 @@ bool waitUntil(const std::function<bool()>& condition, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     const auto desktop = quenmar::platform::systemDesktop();
 

@@ -398,19 +398,6 @@ TEST(DesktopPasteboard, PromisedTextIsProducedWhenPastedAndCarriesTheConcealment
     EXPECT_EQ(provided, 1);  // produced once, kept for later readers
 }
 
-// The processes that keep the clipboard of an exited probe: forked from it, so running its program.
-QList<int> clipboardKeepers() {
-    const QString probe = QFileInfo(testBinary(QStringLiteral("quenmar_desktop_probe"))).canonicalFilePath();
-    QList<int> pids;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const int pid = entry.toInt(&number);
-        if (!number) continue;
-        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == probe) pids << pid;
-    }
-    return pids;
-}
-
 TEST(DesktopPasteboard, ContentsOfAnOwnerThatExitedStayOnTheClipboardWhileNoOneElseTakesIt) {
     auto d = desktop();
     int previousKeeper = 0;

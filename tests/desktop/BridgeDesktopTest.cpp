@@ -144,11 +144,42 @@ TEST(BridgeClipboardRoute, ReadsAnApplicationWithoutAccessibleTextAndPutsTheClip
     EXPECT_FALSE(doc[QStringLiteral("supportsDirectReplacement")].toBool());
     EXPECT_EQ(doc[QStringLiteral("processIdentifier")].toInteger(), target.pid());
 
-    // The bridge has exited; the clipboard holds the user's contents again, every type of them.
+    // The bridge has exited; the clipboard holds the user's contents again, every type of them, kept by
+    // the keeper program until someone else copies.
     EXPECT_TRUE(waitUntil([&] { return d.pasteboard->string() == mine; }));
     EXPECT_EQ(d.pasteboard->data(0, QStringLiteral("text/html")), QByteArrayLiteral("<b>mine</b>"));
     EXPECT_EQ(target.state()->first, kText);
+    EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().size() == 1; }));
     d.pasteboard->clearContents();
+    EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().isEmpty(); }));
+}
+
+// The bridge serves the staged replacement when the application pastes, while it waits to put the
+// user's clipboard back; the user's clipboard outlives the bridge.
+TEST(BridgeClipboardRoute, PastesIntoAnApplicationWithoutAccessibleTextAndPutsTheClipboardBack) {
+    Target target({Toolkit::gtk, kText, {}, QStringLiteral("entry"), kSelected, false});
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(target.bringToFront());
+    auto d = desktop();
+    const QByteArray mine = QStringLiteral("copied by the user \u2713").toUtf8();
+    std::optional<ClipboardOwner> owner;
+    owner.emplace(mine);
+    ASSERT_TRUE(owner->started());
+
+    auto run = runBridge({QStringLiteral("replace-selection"), QStringLiteral("--replacement"), kReplacement});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitCode, 0) << run->err.toStdString();
+    EXPECT_EQ(run->out, "replaced\n");
+    EXPECT_TRUE(target.waitForText(kBefore + kReplacement + kAfter, false));
+
+    // The application that copied it has gone meanwhile: the keeper holds the user's clipboard.
+    owner.reset();
+    EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().size() == 1; }));
+    EXPECT_EQ(d.pasteboard->string(), QString::fromUtf8(mine));
+    EXPECT_EQ(clipboardTextReadElsewhere(), mine);
+    ClipboardOwner next("copied next");
+    ASSERT_TRUE(next.started());
+    EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().isEmpty(); }));
 }
 
 TEST(BridgeDiagnostics, DiagnoseAndCompatibilityCheckDescribeTheFocusedField) {

@@ -3,9 +3,14 @@
 #include "platform/Clock.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
+
+#include <signal.h>
 
 namespace quenmar::desktoptest {
 
@@ -133,6 +138,74 @@ std::optional<QList<std::uint32_t>> countersFromAnotherProcess() {
     for (const QByteArray& part : run->out.trimmed().split(' ')) values << part.toUInt();
     if (values.size() != 4) return std::nullopt;
     return values;
+}
+
+ClipboardOwner::ClipboardOwner(const QByteArray& text, const QByteArray& html) {
+    QStringList args = {QStringLiteral("own"), dir_.filePath(QStringLiteral("text"))};
+    QFile t(args[1]);
+    if (!t.open(QIODevice::WriteOnly) || t.write(text) != text.size()) return;
+    t.close();
+    if (!html.isEmpty()) {
+        args << dir_.filePath(QStringLiteral("html"));
+        QFile h(args[2]);
+        if (!h.open(QIODevice::WriteOnly) || h.write(html) != html.size()) return;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(testBinary(QStringLiteral("quenmar_clipboard_tool")), args);
+    QByteArray out;
+    QElapsedTimer timer;
+    timer.start();
+    while (!out.contains("ready\n") && process_.state() != QProcess::NotRunning && timer.elapsed() < 15000) {
+        process_.waitForReadyRead(100);
+        out += process_.readAllStandardOutput();
+    }
+    started_ = out.contains("ready\n") && process_.state() == QProcess::Running;
+}
+
+ClipboardOwner::~ClipboardOwner() {
+    if (process_.state() != QProcess::NotRunning) {
+        ::kill(pid_t(process_.processId()), SIGCONT);  // in case a test stopped it
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+std::optional<QByteArray> clipboardTextReadElsewhere(double timeout) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QProcess reader;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    reader.setProcessEnvironment(env);
+    reader.start(testBinary(QStringLiteral("quenmar_clipboard_tool")), {QStringLiteral("read"), out});
+    if (!reader.waitForStarted(5000)) return std::nullopt;
+    auto& clock = platform::systemClock();
+    const double deadline = clock.now() + timeout;
+    while (reader.state() != QProcess::NotRunning && clock.now() < deadline) clock.runEventLoop(0.02);
+    if (reader.state() != QProcess::NotRunning) {
+        reader.kill();
+        reader.waitForFinished(5000);
+        return std::nullopt;
+    }
+    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) return std::nullopt;
+    QFile f(out);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return f.readAll();
+}
+
+QList<int> clipboardKeepers() {
+    const QString keeper = QFileInfo(QStringLiteral(QUENMAR_KEEPER_PROGRAM)).canonicalFilePath();
+    QList<int> pids;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number) continue;
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == keeper) pids << pid;
+    }
+    return pids;
 }
 
 bool simulateUserKey(const QString& key) {

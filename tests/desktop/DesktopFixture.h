@@ -75,6 +75,31 @@ std::optional<Run> runProgram(const QString& program, const QStringList& argumen
 // The session's input counters as another process reads them.
 std::optional<QList<std::uint32_t>> countersFromAnotherProcess();
 
+// Another application (a GTK program) that owns the clipboard with this text (and HTML) until it is
+// destroyed. Waits for it without running the event loop.
+class ClipboardOwner {
+public:
+    explicit ClipboardOwner(const QByteArray& text, const QByteArray& html = {});
+    ~ClipboardOwner();
+    ClipboardOwner(const ClipboardOwner&) = delete;
+    ClipboardOwner& operator=(const ClipboardOwner&) = delete;
+
+    bool started() const { return started_; }
+    std::int32_t pid() const { return std::int32_t(process_.processId()); }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    bool started_ = false;
+};
+
+// The clipboard's text as another application (a GTK program) reads it, while this process waits in the
+// event loop in the slices the selection library waits in; nothing when the read failed.
+std::optional<QByteArray> clipboardTextReadElsewhere(double timeout = 20.0);
+
+// The running processes of the clipboard keeper program.
+QList<int> clipboardKeepers();
+
 // Presses a key or a mouse button the way another client of the X server would.
 bool simulateUserKey(const QString& key = QStringLiteral("shift"));
 bool simulateUserClick(int button);

@@ -1000,6 +1000,26 @@ void switchAccessibilityOn(DBusConnection* bus) {
     dbus_error_free(&error);
 }
 
+// libatspi looks for the accessibility bus on the X display first, over an X connection of its own, and
+// only then asks the session bus. Hand it the address from the session bus connection held already.
+void provideAccessibilityBusAddress(DBusConnection* bus) {
+    if (client().tried || qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS")) return;
+    DBusMessage* call = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+    if (!call) return;
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, 1000, &error);
+    dbus_message_unref(call);
+    dbus_error_free(&error);
+    if (!reply) return;
+    const char* address = nullptr;
+    if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &address, DBUS_TYPE_INVALID) && address &&
+        *address) {
+        qputenv("AT_SPI_BUS_ADDRESS", QByteArray(address));
+    }
+    dbus_message_unref(reply);
+}
+
 }  // namespace
 
 bool AtspiAccessibility::isProcessTrusted(bool prompt) {
@@ -1015,6 +1035,7 @@ bool AtspiAccessibility::isProcessTrusted(bool prompt) {
     dbus_connection_set_exit_on_disconnect(bus, FALSE);
     const bool enabled = readAccessibilitySwitch(bus).value_or(false);
     if (!enabled && prompt) switchAccessibilityOn(bus);
+    if (enabled) provideAccessibilityBusAddress(bus);
     dbus_connection_unref(bus);
     if (!enabled || !ensureClient()) return false;
     c.trustedUntil = now() + 5.0;

@@ -2,27 +2,29 @@
 
 // On X11 the clipboard's contents live in the process that owns it: when a short-lived process that put
 // the user's clipboard back (after reading a selection through it) exits, the contents would vanish. Where
-// no clipboard manager takes them over, a small detached process keeps serving them until another
-// application takes the clipboard or the X session ends, as command-line clipboard tools do.
+// no clipboard manager takes them over, the small keeper program (quenmar-clipboard-keeper, installed
+// beside the engine) keeps serving them until another application takes the clipboard or the X session
+// ends, as command-line clipboard tools do. It holds nothing of the exiting program but the contents.
 
-#include <QByteArray>
-#include <QList>
-#include <QPair>
+#include "platform/linux/ClipboardContents.h"
+
 #include <QString>
 
 namespace quenmar::platform {
 
-// Starts the keeper for `contents` (MIME type, bytes) and returns at once. The keeper takes the clipboard
-// once `exitingOwner` (our own clipboard window, closing as this process exits) no longer holds it; with
-// `replaceOwner` it takes it from that window straight away. When someone else owns the clipboard by then,
-// it leaves it alone.
-void keepClipboardAfterExit(const QList<QPair<QString, QByteArray>>& contents, unsigned long exitingOwner,
-                            bool replaceOwner);
+// The keeper program: ../libexec/quenmar/quenmar-clipboard-keeper beside the running program.
+QString clipboardKeeperProgram();
 
-// The window that owns the clipboard now (0 for none).
-unsigned long clipboardOwner();
+// A started keeper, detached from this process. `done` (a socket) reports end of file once the keeper has
+// taken the clipboard or decided to leave it alone.
+struct ClipboardKeeperLaunch {
+    int done = -1;
+    QString failure;  // why none was started
+};
 
-// Whether a clipboard manager runs that takes contents over from exiting owners.
-bool clipboardManagerRuns();
+// Starts the keeper for `contents` (eager data only). It takes the clipboard from `exitingOwner` (our
+// window, or no owner at all once this process has gone) and leaves it alone when someone else owns it.
+ClipboardKeeperLaunch startClipboardKeeper(const x11::ClipboardContents& contents,
+                                           unsigned long exitingOwner);
 
 }  // namespace quenmar::platform

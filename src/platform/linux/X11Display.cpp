@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 
 namespace quenmar::platform::x11 {
 namespace {
@@ -13,15 +14,25 @@ namespace {
 std::atomic<Display*> ourDisplay{nullptr};
 std::atomic<int> errorsSeen{0};
 XErrorHandler previousHandler = nullptr;
+std::atomic<Display*> toleratedDisplays[8] = {};
 
 // Xlib's default handler ends the process on any protocol error (for example a window that vanished while
-// we looked at it). Errors on our connection are counted instead; others go to whoever installed a handler.
+// we looked at it). Errors on our connections are counted or ignored instead; others go to whoever
+// installed a handler before us.
 int onXError(Display* d, XErrorEvent* e) {
     if (d == ourDisplay.load()) {
         errorsSeen.fetch_add(1);
         return 0;
     }
+    for (auto& tolerated : toleratedDisplays) {
+        if (tolerated.load() == d) return 0;
+    }
     return previousHandler ? previousHandler(d, e) : 0;
+}
+
+void installErrorHandler() {
+    static std::once_flag installed;
+    std::call_once(installed, [] { previousHandler = XSetErrorHandler(onXError); });
 }
 
 }  // namespace
@@ -37,7 +48,7 @@ Connection* Connection::shared() {
 
 Connection::Connection(Display* d) : display_(d), root_(DefaultRootWindow(d)) {
     ourDisplay = d;
-    previousHandler = XSetErrorHandler(onXError);
+    installErrorHandler();
 }
 
 Atom Connection::atom(const char* name) {
@@ -96,6 +107,21 @@ bool Connection::syncAndCheckErrors() {
     std::lock_guard lock(mutex_);
     XSync(display_, False);
     return errorsSeen.exchange(0) == 0;
+}
+
+void tolerateErrors(Display* display) {
+    installErrorHandler();
+    for (auto& slot : toleratedDisplays) {
+        Display* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, display)) return;
+    }
+}
+
+void stopToleratingErrors(Display* display) {
+    for (auto& slot : toleratedDisplays) {
+        Display* expected = display;
+        slot.compare_exchange_strong(expected, nullptr);
+    }
 }
 
 double monotonicSeconds() {

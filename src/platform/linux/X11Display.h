@@ -41,7 +41,12 @@ private:
     std::recursive_mutex mutex_;
 };
 
-// Milliseconds of a monotonic clock, for bounded waits.
+// Seconds of a monotonic clock, for bounded waits.
 double monotonicSeconds();
+
+// Makes protocol errors on another connection of ours harmless instead of fatal (for example a window that
+// vanished while we answered it). Xlib's error handler is one per process, shared with the connection above.
+void tolerateErrors(Display* display);
+void stopToleratingErrors(Display* display);
 
 }  // namespace quenmar::platform::x11

@@ -5,6 +5,7 @@
 #include "platform/linux/X11Workspace.h"
 
 #include <QHash>
+#include <QRandomGenerator>
 
 // Xlib's macros (Bool, Status, ...) must come after every Qt header.
 #include "platform/linux/X11Display.h"
@@ -50,7 +51,8 @@ struct X11KeyEvents::State {
     bool haveXInput2 = false;
     std::optional<Reading> lastReading;
     double lastReadingAt = -1;
-    std::uint32_t fallbackNonce = 0;
+    // Starts anywhere, so that readings of two processes that both failed never compare equal by accident.
+    std::uint32_t fallbackNonce = QRandomGenerator::system()->generate();
 };
 
 X11KeyEvents::X11KeyEvents(X11Workspace& workspace) : workspace_(workspace), state_(std::make_unique<State>()) {}

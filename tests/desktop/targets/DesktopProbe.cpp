@@ -7,14 +7,14 @@
 //                                           program may hold descriptors, which a keeper must not keep)
 #include "platform/Desktop.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QTextStream>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const quenmar::platform::Desktop desktop = quenmar::platform::systemDesktop();
     QTextStream out(stdout);

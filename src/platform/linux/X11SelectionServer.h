@@ -1,0 +1,88 @@
+#pragma once
+
+// The owner's side of an X11 selection: answers other clients' requests for the contents we put on it
+// (TARGETS, TIMESTAMP, MULTIPLE, each offered type, the incremental protocol for answers larger than one
+// request may carry) and notices when someone else takes it. One piece of code for every owner we run: the
+// pasteboard of a running program and the keeper program that holds contents after that program exits.
+// Plain Xlib without Qt; the caller owns the connection, reads its events and hands them in.
+
+#include "platform/linux/ClipboardContents.h"
+
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenmar::platform::x11 {
+
+class SelectionServer {
+public:
+    // Produces the data of a promised type when it is first asked for.
+    using Provider = std::function<Bytes(const std::string& type)>;
+
+    // `window` is ours: it owns the selection and receives its events (with PropertyChangeMask selected).
+    SelectionServer(Display* display, Window window, Atom selection);
+    ~SelectionServer();
+    SelectionServer(const SelectionServer&) = delete;
+    SelectionServer& operator=(const SelectionServer&) = delete;
+
+    // Puts these contents on the selection at server time `time` (never CurrentTime); false when the server
+    // gave the selection to someone else.
+    bool own(Time time, ClipboardContents contents, Provider provider);
+    bool owns() const { return owned_; }
+    Time ownedSince() const { return time_; }
+
+    // The targets offered for the contents, in order, without the protocol's own targets.
+    std::vector<std::string> targetNames() const;
+    // The bytes a reader of `target` gets (the provider asked once when they were promised).
+    std::optional<Bytes> dataOfTarget(const std::string& target);
+
+    // Whether answering `event` would call the provider.
+    bool needsProvider(const XEvent& event) const;
+    // Handles a SelectionRequest or SelectionClear of our selection, or a PropertyNotify that moves an
+    // incremental transfer on; false for any other event.
+    bool handle(const XEvent& event);
+    // Whether incremental transfers are still running; ends those whose reader stopped taking chunks.
+    bool transferring();
+
+private:
+    enum class Encoding { asIs, latin1, text };
+    struct Target {
+        Atom atom;
+        std::string name;
+        std::string source;  // the contents' type it is made from
+        Encoding encoding;
+    };
+    struct Transfer;
+
+    const Target* targetFor(Atom atom) const;
+    std::optional<Bytes> sourceData(const std::string& type);
+    // The answer for one target: its property type and bytes.
+    std::optional<std::pair<Atom, Bytes>> produce(const Target& target);
+    // Writes the answer for one target to the requestor's property; false when it cannot be answered.
+    bool convert(Window requestor, Atom target, Atom property, bool allowIncremental);
+    bool convertMultiple(Window requestor, Atom property);
+    void startTransfer(Window requestor, Atom property, Atom type, Bytes bytes);
+    void continueTransfer(Transfer& transfer);
+    void endTransfer(std::size_t index);
+    void watchRequestor(Window requestor, bool on);
+
+    Display* display_;
+    Window window_;
+    Atom selection_;
+    Atom targets_, timestamp_, multiple_, incr_, atomPair_, utf8String_, string_, text_, integer_, atom_;
+    std::size_t chunk_;
+    bool owned_ = false;
+    Time time_ = CurrentTime;
+    std::vector<Target> offered_;
+    std::map<std::string, std::optional<Bytes>> sources_;  // nothing yet: promised
+    Provider provider_;
+    std::vector<std::unique_ptr<Transfer>> transfers_;
+    std::map<Window, int> watched_;
+};
+
+}  // namespace quenmar::platform::x11

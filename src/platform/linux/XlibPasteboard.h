@@ -1,0 +1,49 @@
+#pragma once
+
+// The X11 clipboard (the CLIPBOARD selection) over Xlib, on a connection of its own: works in a program
+// with nothing but a QCoreApplication. X11 has one item per clipboard, offered in several targets; it is
+// reported as a single item whose types are the MIME targets, with the X string targets (UTF8_STRING,
+// STRING, TEXT) standing for the plain-text type.
+//
+// The change count grows on every change of owner, ours or anyone's (XFixes selection notifications), and
+// on each of our own writes; every call first reads what the X server has sent, so it is current without
+// the event loop having run. Requests of other applications for contents we own are answered from the Qt
+// event loop (the connection's descriptor is watched on the thread of the application object) and
+// whenever the pasteboard is called. Reading another owner's data waits at most about a second for each
+// answer. Promised data is produced by the item's provider when a reader asks, on the application
+// object's thread.
+//
+// When the program ends while its (not private) contents are on the clipboard, they are handed to a
+// clipboard manager where one runs, else to the keeper program (see ClipboardKeeper.h).
+
+#include "platform/Pasteboard.h"
+
+#include <memory>
+
+namespace quenmar::platform {
+
+class XlibPasteboard final : public Pasteboard {
+public:
+    XlibPasteboard();
+    ~XlibPasteboard() override;
+    XlibPasteboard(const XlibPasteboard&) = delete;
+    XlibPasteboard& operator=(const XlibPasteboard&) = delete;
+
+    std::int64_t changeCount() override;
+    std::int64_t clearContents() override;
+    QList<QStringList> itemTypes() override;
+    std::optional<QByteArray> data(int item, const QString& type) override;
+    bool writeItems(const QList<PasteboardItem>& items) override;
+    std::optional<QString> string() override;
+
+    // Hands contents we own over so that they outlive this process (see above). Runs by itself when the
+    // application object or this pasteboard is destroyed; only the first call does anything.
+    void handOver();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace quenmar::platform

@@ -1,0 +1,124 @@
+// The X11 clipboard against another application's (a GTK program's): reading what it copied, serving what
+// we copied, large contents through the incremental protocol both ways, and an owner that stops answering.
+#include "DesktopFixture.h"
+#include "support/GTestQtPrinters.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+using namespace quenmar;
+using namespace quenmar::desktoptest;
+using platform::pasteboard::StringType;
+
+namespace {
+
+const QString kHtml = QStringLiteral("text/html");
+
+// Text beyond Latin-1 and the basic plane; the large one needs many chunks of the incremental protocol.
+QByteArray smallText() {
+    return QStringLiteral("copied \u00e9 \u2713 \U0001F600 text").toUtf8();
+}
+QByteArray largeText() {
+    QByteArray line = QStringLiteral("line of a large copy \u00e9 \U0001F680 ").toUtf8();
+    QByteArray all;
+    for (int i = 0; all.size() < 1536 * 1024; ++i) all += line + QByteArray::number(i) + '\n';
+    return all;
+}
+
+struct Contents {
+    const char* name;
+    QByteArray (*text)();
+};
+const Contents kSizes[] = {{"small", smallText}, {"large", largeText}};
+
+TEST(DesktopPasteboard, ReadsWhatAnotherApplicationCopiedAndCountsTheCopyWithoutRunningTheEventLoop) {
+    platform::Pasteboard* pasteboard = desktop().pasteboard;
+    for (const Contents& c : kSizes) {
+        SCOPED_TRACE(c.name);
+        const QByteArray text = c.text();
+        const QByteArray html = "<p>" + text.left(64) + "</p>";
+        const auto before = pasteboard->changeCount();
+        ClipboardOwner owner(text, html);
+        ASSERT_TRUE(owner.started());
+        // No event loop ran since: the count reads what the X server told us.
+        EXPECT_GT(pasteboard->changeCount(), before);
+        const auto types = pasteboard->itemTypes();
+        ASSERT_EQ(types.size(), 1);
+        EXPECT_TRUE(types[0].contains(StringType)) << types[0].join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(types[0].contains(kHtml));
+        for (const QString& type : types[0])
+            EXPECT_NE(type, type.toUpper()) << "protocol target " << type.toStdString();
+        EXPECT_EQ(pasteboard->string(), QString::fromUtf8(text));
+        EXPECT_EQ(pasteboard->data(0, StringType), text);
+        EXPECT_EQ(pasteboard->data(0, kHtml), html);
+        EXPECT_EQ(pasteboard->data(1, StringType), std::nullopt);
+    }
+}
+
+TEST(DesktopPasteboard, AnotherApplicationReadsOurContentsAndPromisedDataIsMadeWhenItAsks) {
+    platform::Pasteboard* pasteboard = desktop().pasteboard;
+    for (const bool promised : {false, true}) {
+        for (const Contents& c : kSizes) {
+            SCOPED_TRACE(testing::Message() << c.name << (promised ? " promised" : ""));
+            const QByteArray text = c.text();
+            pasteboard->clearContents();
+            int provided = 0;
+            QThread* providedOn = nullptr;
+            platform::PasteboardItem item;
+            if (promised) {
+                item.promisedTypes = {StringType};
+                item.provider = [&](const QString& type) {
+                    ++provided;
+                    providedOn = QThread::currentThread();
+                    return type == StringType ? text : QByteArray();
+                };
+            } else {
+                item.data = {{StringType, text}};
+            }
+            ASSERT_TRUE(pasteboard->writeItems({item}));
+            EXPECT_EQ(provided, 0);
+
+            EXPECT_EQ(clipboardTextReadElsewhere(), text);
+            if (promised) {
+                EXPECT_EQ(provided, 1);
+                EXPECT_EQ(providedOn, QCoreApplication::instance()->thread());
+                // Made once and kept for later readers.
+                EXPECT_EQ(clipboardTextReadElsewhere(), text);
+                EXPECT_EQ(provided, 1);
+            }
+        }
+    }
+    pasteboard->clearContents();
+}
+
+TEST(DesktopPasteboard, AnOwnerThatStopsAnsweringHoldsReadsUpOnceAndOnlyForAMoment) {
+    platform::Pasteboard* pasteboard = desktop().pasteboard;
+    auto& clock = platform::systemClock();
+    {
+        ClipboardOwner owner(smallText());
+        ASSERT_TRUE(owner.started());
+        const auto count = pasteboard->changeCount();
+        ASSERT_EQ(::kill(owner.pid(), SIGSTOP), 0);
+        double start = clock.now();
+        EXPECT_EQ(pasteboard->string(), std::nullopt);
+        EXPECT_LT(clock.now() - start, 2.5);
+        // The same owner is not waited for again until the clipboard changes.
+        start = clock.now();
+        EXPECT_EQ(pasteboard->itemTypes(), QList<QStringList>{});
+        EXPECT_EQ(pasteboard->data(0, kHtml), std::nullopt);
+        EXPECT_EQ(pasteboard->string(), std::nullopt);
+        EXPECT_LT(clock.now() - start, 0.5);
+        EXPECT_EQ(pasteboard->changeCount(), count);
+        ::kill(owner.pid(), SIGCONT);
+    }
+    const QByteArray next = "copied after the pause";
+    ClipboardOwner owner(next);
+    ASSERT_TRUE(owner.started());
+    EXPECT_EQ(pasteboard->string(), QString::fromUtf8(next));
+}
+
+}  // namespace
