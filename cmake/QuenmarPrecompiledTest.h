@@ -1,0 +1,4 @@
+#include "QuenmarPrecompiled.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
