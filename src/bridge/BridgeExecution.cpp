@@ -15,7 +15,7 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-using Outcome = Expected<int, ExecutionFailure>;
+using Outcome = Result<int, ExecutionFailure>;
 
 Outcome failed(const BridgeError& error) {
     return unexpected(ExecutionFailure(error));

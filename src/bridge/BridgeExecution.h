@@ -30,7 +30,7 @@ public:
 
     // The exit status on success (0, or 2 when permission-status found no permission); nothing has been
     // written to standard output when it fails.
-    Expected<int, ExecutionFailure> execute(const BridgeCommand& command);
+    Result<int, ExecutionFailure> execute(const BridgeCommand& command);
     // The replacement text of replace-selection when --replacement was not given; kept exactly as read.
     BridgeResult<QString> readReplacementFromStandardInput();
 

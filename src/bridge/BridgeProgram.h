@@ -6,7 +6,7 @@
 
 #include "bridge/BridgeStreams.h"
 #include "platform/Clock.h"
-#include "selection/Expected.h"
+#include "common/Result.h"
 #include "selection/QuenmarAccessibilityService.h"
 
 #include <QString>
@@ -25,7 +25,7 @@ struct BridgeSession {
 };
 
 // Opens the session, or says why the desktop cannot be reached.
-using BridgeSessionOpener = std::function<Expected<BridgeSession, QString>()>;
+using BridgeSessionOpener = std::function<Result<BridgeSession, QString>()>;
 
 inline const QString kErrorPrefix = QStringLiteral("Quenmar macOS bridge: ");
 

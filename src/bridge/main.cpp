@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
 
     BridgeStreams streams = processStreams();
-    const BridgeSessionOpener openSession = [&]() -> Expected<BridgeSession, QString> {
+    const BridgeSessionOpener openSession = [&]() -> Result<BridgeSession, QString> {
         const QString display = qEnvironmentVariable("DISPLAY");
         if (display.isEmpty()) return unexpected(kNoSession);
 

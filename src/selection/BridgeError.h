@@ -3,7 +3,7 @@
 // The one error type of the selection library, with the sentence users see for each case.
 
 #include "platform/Accessibility.h"
-#include "selection/Expected.h"
+#include "common/Result.h"
 
 #include <QString>
 
@@ -66,7 +66,7 @@ private:
 };
 
 template <typename T>
-using BridgeResult = Expected<T, BridgeError>;
+using BridgeResult = Result<T, BridgeError>;
 
 // Texts the library puts into clipboardFallbackFailed and invalidInput.
 namespace bridge_text {

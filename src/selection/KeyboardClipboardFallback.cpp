@@ -151,7 +151,7 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
         const bool useMenu = copyCommand && !(guarded && attempt == attempts);
         bool menuWorked = false;
         double wait = timing::copyKeyWait;
-        if (useMenu && copyCommand().ok()) {
+        if (useMenu && copyCommand().has_value()) {
             menuWorked = true;
             trace.increment(SelectionCaptureTrace::Key::menuPresses);
             wait = guarded ? timing::guardedMenuPressWait : timing::menuPressWait;

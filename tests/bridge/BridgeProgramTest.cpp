@@ -39,7 +39,7 @@ protected:
     }
 
     int run(const QStringList& arguments) {
-        return runBridgeProgram(arguments, streams, [this]() -> Expected<BridgeSession, QString> {
+        return runBridgeProgram(arguments, streams, [this]() -> Result<BridgeSession, QString> {
             ++sessionsOpened;
             if (sessionFailure) return unexpected(*sessionFailure);
             auto service = std::make_shared<QuenmarAccessibilityService>(d.desktop(), scheduler);

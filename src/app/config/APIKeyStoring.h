@@ -4,7 +4,7 @@
 
 #include "app/config/AIProvider.h"
 #include "app/config/APIKeyStoreError.h"
-#include "app/config/Result.h"
+#include "common/Result.h"
 
 #include <QString>
 

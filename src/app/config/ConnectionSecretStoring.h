@@ -4,7 +4,7 @@
 // command word, a slash and the connection or source name ("pg/prod"); the stores treat it as opaque text.
 
 #include "app/config/APIKeyStoreError.h"
-#include "app/config/Result.h"
+#include "common/Result.h"
 
 #include <QMap>
 #include <QString>

@@ -4,7 +4,7 @@
 // hold it.
 
 #include "app/config/APIKeyStoreError.h"
-#include "app/config/Result.h"
+#include "common/Result.h"
 
 #include <QString>
 

@@ -8,7 +8,7 @@
 #include "app/config/APIKeyStoreError.h"
 #include "app/config/AppConfiguration.h"
 #include "app/config/ModelDiscoveryError.h"
-#include "app/config/Result.h"
+#include "common/Result.h"
 
 #include <QByteArray>
 #include <QNetworkRequest>

@@ -7,7 +7,7 @@
 
 #include "app/config/AIProvider.h"
 #include "app/config/ModelDiscoveryError.h"
-#include "app/config/Result.h"
+#include "common/Result.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>

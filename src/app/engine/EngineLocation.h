@@ -3,7 +3,7 @@
 // Where the engine is: the packaged executable next to the program, or in development the script
 // "src/cli.js" under the project root, run with node.
 
-#include "app/config/Result.h"
+#include "common/Result.h"
 #include "app/engine/RewriteCommand.h"
 #include "app/engine/RewriteRunnerError.h"
 

@@ -18,7 +18,7 @@
 #include "app/config/EmbeddingKeyStoring.h"
 #include "app/config/EndpointReachability.h"
 #include "app/config/ExtractedDocument.h"
-#include "app/config/Result.h"
+#include "common/Result.h"
 #include "app/config/RewriteMode.h"
 #include "app/conversations/core/AssistProgress.h"
 #include "app/conversations/core/AssistRequest.h"

@@ -4,7 +4,7 @@
 // password belongs to the login a form shows.
 
 #include "app/config/APIKeyStoreError.h"
-#include "app/config/Result.h"
+#include "common/Result.h"
 #include "app/extensions/core/SplunkLogin.h"
 
 #include <QString>

@@ -1,7 +1,8 @@
 #pragma once
 
-// The value of an operation or the error that kept it from producing one. Shaped like C++23's
-// std::expected (has_value, value, error, *, ->) so that it can give way to it later.
+// The value of an operation or the error that kept it from producing one; failures travel through this
+// instead of exceptions. Shaped like C++23's std::expected (has_value, value, error, *, ->, unexpected)
+// so that it can give way to it later.
 
 #include <optional>
 #include <type_traits>
@@ -9,6 +10,17 @@
 #include <variant>
 
 namespace quenmar {
+
+// An error spelled out as such, for results whose value could also be built from the error's type.
+template <typename E>
+struct Unexpected {
+    E error;
+};
+
+template <typename E>
+Unexpected<std::decay_t<E>> unexpected(E&& error) {
+    return {std::forward<E>(error)};
+}
 
 template <typename T, typename E>
 class [[nodiscard]] Result {
@@ -20,6 +32,8 @@ public:
              !std::is_same_v<std::remove_cvref_t<U>, Result>) Result(U&& value)
         : state_(std::in_place_index<0>, std::forward<U>(value)) {}
     Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}
+    template <typename F>
+    Result(Unexpected<F> failure) : state_(std::in_place_index<1>, std::move(failure.error)) {}
 
     bool has_value() const { return state_.index() == 0; }
     explicit operator bool() const { return has_value(); }
@@ -45,6 +59,8 @@ class [[nodiscard]] Result<void, E> {
 public:
     Result() = default;
     Result(E error) : error_(std::move(error)) {}
+    template <typename F>
+    Result(Unexpected<F> failure) : error_(std::move(failure.error)) {}
 
     bool has_value() const { return !error_.has_value(); }
     explicit operator bool() const { return has_value(); }
