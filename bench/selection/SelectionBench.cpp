@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         return status;
     };
     quenmar::QuenmarAccessibilityService service(desktop);
-    if (!waitUntil([&] { return desktop.workspace->activate(pid) && service.readSelectionText(500, 500).ok(); }, 10)) {
+    if (!waitUntil([&] { return desktop.workspace->activate(pid) && service.readSelectionText(500, 500).has_value(); }, 10)) {
         out << "the GTK target's selection cannot be read\n";
         return finish(1);
     }
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         t.start();
         auto session = service.captureSelection(500, 500, true);
         const double ms = t.nsecsElapsed() / 1e6;
-        if (!session.ok()) {
+        if (!session.has_value()) {
             out << "capture failed\n";
             return finish(1);
         }
