@@ -89,6 +89,11 @@ public:
                                     KeychainInteraction interaction) = 0;
 };
 
+// Writes `changes` to the item of a service and account, adding the item (readable after the first unlock,
+// on this device only) when there is none yet. What every secret store does to save.
+OSStatus updateOrAdd(Keychain& keychain, const QString& service, const QString& account,
+                     const KeychainChanges& changes);
+
 // The keychain of this desktop session (a process-wide object, created on first use).
 Keychain& systemKeychain();
 

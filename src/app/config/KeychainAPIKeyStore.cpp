@@ -54,15 +54,8 @@ Result<void, APIKeyStoreError> KeychainAPIKeyStore::save(const QString& key, AIP
 
     const QString account = rawValue(provider);
     const QByteArray data = trimmed.toUtf8();
-    OSStatus status = keychain_.update(service_, account, KeychainChanges{data, std::nullopt, std::nullopt});
-    if (status == errSecItemNotFound) {
-        KeychainItem item;
-        item.service = service_;
-        item.account = account;
-        item.accessibility = KeychainAccessibility::afterFirstUnlockThisDeviceOnly;
-        item.data = data;
-        status = keychain_.add(item);
-    }
+    const OSStatus status = updateOrAdd(keychain_, service_, account,
+                                        KeychainChanges{data, std::nullopt, std::nullopt});
     if (status != errSecSuccess) return APIKeyStoreError::keychain(status);
 
     std::lock_guard guard(cacheLock_);

@@ -109,8 +109,7 @@ Result<std::optional<QString>, APIKeyStoreError> KeychainConnectionSecretStore::
 Result<void, APIKeyStoreError> KeychainConnectionSecretStore::save(const QString& secret,
                                                                    const QString& account) {
     const KeychainChanges changes{secret.toUtf8(), label(account), std::nullopt};
-    OSStatus status = keychain_.update(service_, account, changes);
-    if (status == errSecItemNotFound) status = keychain_.add(newItem(secret, account));
+    const OSStatus status = updateOrAdd(keychain_, service_, account, changes);
     if (status != errSecSuccess) return APIKeyStoreError::keychain(status);
 
     std::lock_guard guard(lock_);

@@ -27,15 +27,8 @@ Result<void, APIKeyStoreError> KeychainEmbeddingKeyStore::save(const QString& ke
     if (trimmed.isEmpty()) return remove();
 
     const QByteArray data = trimmed.toUtf8();
-    OSStatus status = keychain_.update(service_, account_, KeychainChanges{data, std::nullopt, std::nullopt});
-    if (status == errSecItemNotFound) {
-        KeychainItem item;
-        item.service = service_;
-        item.account = account_;
-        item.accessibility = KeychainAccessibility::afterFirstUnlockThisDeviceOnly;
-        item.data = data;
-        status = keychain_.add(item);
-    }
+    const OSStatus status = updateOrAdd(keychain_, service_, account_,
+                                        KeychainChanges{data, std::nullopt, std::nullopt});
     if (status != errSecSuccess) return APIKeyStoreError::keychain(status);
     return {};
 }

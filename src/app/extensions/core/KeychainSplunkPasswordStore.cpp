@@ -39,17 +39,8 @@ Result<void, APIKeyStoreError> KeychainSplunkPasswordStore::save(const QString& 
     const QString label =
         QStringLiteral("Quenmar \u2014 Splunk %1 (%2)").arg(login.connection, login.username);
 
-    OSStatus status = keychain_.update(service_, login.connection, KeychainChanges{data, label, generic});
-    if (status == errSecItemNotFound) {
-        KeychainItem item;
-        item.service = service_;
-        item.account = login.connection;
-        item.label = label;
-        item.generic = generic;
-        item.accessibility = KeychainAccessibility::afterFirstUnlockThisDeviceOnly;
-        item.data = data;
-        status = keychain_.add(item);
-    }
+    const OSStatus status = updateOrAdd(keychain_, service_, login.connection,
+                                        KeychainChanges{data, label, generic});
     if (status != errSecSuccess) return APIKeyStoreError::keychain(status);
     return {};
 }
