@@ -334,6 +334,20 @@ OSStatus change(SecretItem* item, const QString& service, const QString& account
     return errSecSuccess;
 }
 
+// The unlocked items of a service and account that an update or a removal works on, unlocking them (which
+// may ask the user) when needed.
+OSStatus itemsToChange(const QString& service, const QString& account, Matches& matches) {
+    if (!holdable(service) || !holdable(account)) return errSecParam;
+    GRef<SecretService> connection;
+    if (OSStatus status = connect(connection)) return status;
+
+    Attributes attributes = identity(service, account);
+    if (OSStatus status = find(connection.get(), attributes.get(), true, matches)) return status;
+    if (matches.locked) return lockedStatus(true);
+    if (matches.unlocked.empty()) return errSecItemNotFound;
+    return errSecSuccess;
+}
+
 }  // namespace
 
 OSStatus SecretServiceKeychain::add(const KeychainItem& item) {
@@ -394,15 +408,8 @@ KeychainCopyResult SecretServiceKeychain::copy(const QString& service, const QSt
 
 OSStatus SecretServiceKeychain::update(const QString& service, const QString& account,
                                        const KeychainChanges& changes) {
-    if (!holdable(service) || !holdable(account)) return errSecParam;
-    GRef<SecretService> connection;
-    if (OSStatus status = connect(connection)) return status;
-
-    Attributes attributes = identity(service, account);
     Matches matches;
-    if (OSStatus status = find(connection.get(), attributes.get(), true, matches)) return status;
-    if (matches.locked) return lockedStatus(true);
-    if (matches.unlocked.empty()) return errSecItemNotFound;
+    if (OSStatus status = itemsToChange(service, account, matches)) return status;
 
     bool changed = false;
     for (const auto& item : matches.unlocked) {
@@ -415,15 +422,8 @@ OSStatus SecretServiceKeychain::update(const QString& service, const QString& ac
 }
 
 OSStatus SecretServiceKeychain::remove(const QString& service, const QString& account) {
-    if (!holdable(service) || !holdable(account)) return errSecParam;
-    GRef<SecretService> connection;
-    if (OSStatus status = connect(connection)) return status;
-
-    Attributes attributes = identity(service, account);
     Matches matches;
-    if (OSStatus status = find(connection.get(), attributes.get(), true, matches)) return status;
-    if (matches.locked) return lockedStatus(true);
-    if (matches.unlocked.empty()) return errSecItemNotFound;
+    if (OSStatus status = itemsToChange(service, account, matches)) return status;
     bool deleted = false;
     for (const auto& item : matches.unlocked) {
         GError* error = nullptr;
