@@ -5,14 +5,14 @@
 #include "platform/Desktop.h"
 #include "selection/QuenmarAccessibilityService.h"
 
-#include <QElapsedTimer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTextStream>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -43,9 +43,10 @@ int main(int argc, char** argv) {
 
     QProcess target;
     target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    target.start(QStringLiteral(QUENMAR_TEST_BIN_DIR "/quenmar_gtk_target"),
-                 {QStringLiteral("--entry"), QStringLiteral("Caf\u00e9 \U0001F600 before the words to read, after"),
-                  QStringLiteral("--select"), QStringLiteral("the words to read")});
+    target.start(
+        QStringLiteral(QUENMAR_TEST_BIN_DIR "/quenmar_gtk_target"),
+        {QStringLiteral("--entry"), QStringLiteral("Caf\u00e9 \U0001F600 before the words to read, after"),
+         QStringLiteral("--select"), QStringLiteral("the words to read")});
     QByteArray ready;
     if (!waitUntil([&] { return (ready += target.readAllStandardOutput()).contains("ready\n"); }, 15)) {
         out << "the GTK target did not start (is this a desktop session with accessibility on?)\n";
@@ -58,7 +59,11 @@ int main(int argc, char** argv) {
         return status;
     };
     quenmar::QuenmarAccessibilityService service(desktop);
-    if (!waitUntil([&] { return desktop.workspace->activate(pid) && service.readSelectionText(500, 500).has_value(); }, 10)) {
+    if (!waitUntil(
+            [&] {
+                return desktop.workspace->activate(pid) && service.readSelectionText(500, 500).has_value();
+            },
+            10)) {
         out << "the GTK target's selection cannot be read\n";
         return finish(1);
     }
@@ -92,7 +97,9 @@ int main(int argc, char** argv) {
         if (i >= 2) program << ms;
     }
 
-    out << QStringLiteral("capture in one process (median of %1): %2 ms\n").arg(kRuns).arg(median(inProcess), 0, 'f', 2);
+    out << QStringLiteral("capture in one process (median of %1): %2 ms\n")
+               .arg(kRuns)
+               .arg(median(inProcess), 0, 'f', 2);
     out << QStringLiteral("quenmar-macos-bridge read-selection --json (median of %1): %2 ms\n")
                .arg(kRuns)
                .arg(median(program), 0, 'f', 2);

@@ -5,8 +5,8 @@
 // pasteboard restore has run.
 
 #include "bridge/BridgeStreams.h"
-#include "platform/Clock.h"
 #include "common/Result.h"
+#include "platform/Clock.h"
 #include "selection/QuenmarAccessibilityService.h"
 
 #include <QString>

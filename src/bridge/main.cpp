@@ -31,8 +31,9 @@ int main(int argc, char** argv) {
         static char* applicationArgv[] = {argv[0], nullptr};
         auto application = std::make_shared<QCoreApplication>(applicationArgc, applicationArgv);
         if (!platform::displayReachable()) {
-            return unexpected(QStringLiteral("No graphical session is available (cannot connect to display ") +
-                              display + QStringLiteral(")."));
+            return unexpected(
+                QStringLiteral("No graphical session is available (cannot connect to display ") + display +
+                QStringLiteral(")."));
         }
         BridgeSession session;
         session.keepAlive = application;

@@ -42,8 +42,8 @@ class AXElement;
 using AXElementRef = std::shared_ptr<AXElement>;
 
 // The value of an attribute. monostate means "the call succeeded but there is no value".
-using AXValue = std::variant<std::monostate, QString, bool, std::int64_t, AXTextRange, AXElementRef,
-                             QList<AXElementRef>>;
+using AXValue =
+    std::variant<std::monostate, QString, bool, std::int64_t, AXTextRange, AXElementRef, QList<AXElementRef>>;
 
 // Result of an attribute read: the code, and the value when the code is kAXErrorSuccess.
 struct AXResult {

@@ -2,8 +2,8 @@
 
 // The one error type of the selection library, with the sentence users see for each case.
 
-#include "platform/Accessibility.h"
 #include "common/Result.h"
+#include "platform/Accessibility.h"
 
 #include <QString>
 

@@ -61,8 +61,9 @@ TEST_P(DesktopAccessibilityText, ReadsTheSelectionInUtf16UnitsAndReplacesIt) {
     const Widget w = GetParam();
     const QString text = kBefore + kSelected + kAfter;
     const bool inEditor = QLatin1String(w.focus) == QLatin1String("editor");
-    Target target({w.toolkit, inEditor ? QString() : text, inEditor ? QStringLiteral("first line\n") + text : QString(),
-                   QString::fromLatin1(w.focus), kSelected});
+    Target target({w.toolkit, inEditor ? QString() : text,
+                   inEditor ? QStringLiteral("first line\n") + text : QString(), QString::fromLatin1(w.focus),
+                   kSelected});
     ASSERT_TRUE(target.started());
     ASSERT_TRUE(target.bringToFront());
 
@@ -87,7 +88,8 @@ TEST_P(DesktopAccessibilityText, ReadsTheSelectionInUtf16UnitsAndReplacesIt) {
     EXPECT_TRUE(target.waitForText(expected, inEditor));
     EXPECT_EQ(read<QString>(element, ax::Value), expected);
     // The caret stands after the inserted text, counted in UTF-16 units.
-    EXPECT_EQ(read<AXTextRange>(element, ax::SelectedTextRange), (AXTextRange{location + kReplacement.size(), 0}));
+    EXPECT_EQ(read<AXTextRange>(element, ax::SelectedTextRange),
+              (AXTextRange{location + kReplacement.size(), 0}));
     EXPECT_EQ(read<QString>(element, ax::SelectedText), QString());
 }
 
@@ -98,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Widgets, DesktopAccessibilityText,
                                          Widget{Toolkit::qt, "editor", "AXTextArea"}),
                          [](const auto& info) {
                              return std::string(info.param.toolkit == Toolkit::gtk ? "Gtk" : "Qt") +
-                                    (QLatin1String(info.param.focus) == QLatin1String("entry") ? "Field" : "Editor");
+                                    (QLatin1String(info.param.focus) == QLatin1String("entry") ? "Field"
+                                                                                               : "Editor");
                          });
 
 // A toolkit may store a written text in its own form, or take less of it than it was given. What it stored
@@ -141,7 +144,9 @@ TEST(DesktopAccessibility, WritesCountWhatTheToolkitStoredAndAFailedWriteLeavesT
 }  // namespace
 
 namespace quenmar::desktoptest {
-void PrintTo(Toolkit t, std::ostream* os) { *os << (t == Toolkit::gtk ? "GTK" : "Qt"); }
+void PrintTo(Toolkit t, std::ostream* os) {
+    *os << (t == Toolkit::gtk ? "GTK" : "Qt");
+}
 }  // namespace quenmar::desktoptest
 
 namespace {
@@ -149,7 +154,11 @@ namespace {
 class DesktopAccessibilityMenu : public testing::TestWithParam<Toolkit> {};
 
 TEST_P(DesktopAccessibilityMenu, EditMenuOffersCopyWithControlAsTheShortcutModifierAndPressingItCopies) {
-    Target target({GetParam(), QStringLiteral("alpha beta gamma"), {}, QStringLiteral("entry"), QStringLiteral("beta")});
+    Target target({GetParam(),
+                   QStringLiteral("alpha beta gamma"),
+                   {},
+                   QStringLiteral("entry"),
+                   QStringLiteral("beta")});
     ASSERT_TRUE(target.started());
     ASSERT_TRUE(target.bringToFront());
     AXElementRef app = desktop().accessibility->applicationElement(target.pid());
@@ -187,7 +196,9 @@ TEST_P(DesktopAccessibilityMenu, EditMenuOffersCopyWithControlAsTheShortcutModif
 }
 
 INSTANTIATE_TEST_SUITE_P(Toolkits, DesktopAccessibilityMenu, testing::Values(Toolkit::gtk, Toolkit::qt),
-                         [](const auto& info) { return std::string(info.param == Toolkit::gtk ? "Gtk" : "Qt"); });
+                         [](const auto& info) {
+                             return std::string(info.param == Toolkit::gtk ? "Gtk" : "Qt");
+                         });
 
 TEST(DesktopAccessibility, WindowsAndFocusedWindowOfTheApplication) {
     Target target({Toolkit::gtk, QStringLiteral("x"), {}, QStringLiteral("entry"), {}});
@@ -235,9 +246,8 @@ TEST(DesktopAccessibility, FailuresReadAsResultCodes) {
 
     // An element whose application has gone.
     target.stop();
-    EXPECT_TRUE(waitUntil([&] {
-        return element->copyAttributeValue(ax::Value).error == platform::kAXErrorInvalidUIElement;
-    }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return element->copyAttributeValue(ax::Value).error == platform::kAXErrorInvalidUIElement; }));
 }
 
 TEST(DesktopWorkspace, FrontApplicationFollowsActivationAndCarriesItsDesktopEntry) {
@@ -268,7 +278,8 @@ TEST(DesktopWorkspace, FrontApplicationFollowsActivationAndCarriesItsDesktopEntr
     EXPECT_EQ(front->bundleIdentifier, QStringLiteral("quenmar_qt_target"));
     EXPECT_EQ(front->localizedName, QStringLiteral("Quenmar Qt Target"));
 
-    EXPECT_EQ(workspace->runningApplication(gtk.pid())->bundleIdentifier, QStringLiteral("Quenmar_gtk_target"));
+    EXPECT_EQ(workspace->runningApplication(gtk.pid())->bundleIdentifier,
+              QStringLiteral("Quenmar_gtk_target"));
     const std::int32_t gone = gtk.pid();
     gtk.stop();
     EXPECT_EQ(workspace->runningApplication(gone), std::nullopt);
@@ -277,7 +288,11 @@ TEST(DesktopWorkspace, FrontApplicationFollowsActivationAndCarriesItsDesktopEntr
 }
 
 TEST(DesktopKeys, PostedCopyReachesTheTargetAndIsNotCountedAsUserInput) {
-    Target target({Toolkit::gtk, QStringLiteral("one two three"), {}, QStringLiteral("entry"), QStringLiteral("two"),
+    Target target({Toolkit::gtk,
+                   QStringLiteral("one two three"),
+                   {},
+                   QStringLiteral("entry"),
+                   QStringLiteral("two"),
                    false});
     ASSERT_TRUE(target.started());
     ASSERT_TRUE(target.bringToFront());
@@ -366,7 +381,11 @@ TEST(DesktopKeys, UserKeysAndClicksChangeTheCountersEveryProcessReads) {
 }
 
 TEST(DesktopPasteboard, PromisedTextIsProducedWhenPastedAndCarriesTheConcealmentMarkers) {
-    Target target({Toolkit::gtk, QStringLiteral("paste here: X"), {}, QStringLiteral("entry"), QStringLiteral("X"),
+    Target target({Toolkit::gtk,
+                   QStringLiteral("paste here: X"),
+                   {},
+                   QStringLiteral("entry"),
+                   QStringLiteral("X"),
                    false});
     ASSERT_TRUE(target.started());
     ASSERT_TRUE(target.bringToFront());
@@ -385,7 +404,8 @@ TEST(DesktopPasteboard, PromisedTextIsProducedWhenPastedAndCarriesTheConcealment
     ASSERT_TRUE(d.pasteboard->writeItems({item}));
     EXPECT_EQ(provided, 0);
 
-    auto probe = runProgram(testBinary(QStringLiteral("quenmar_desktop_probe")), {QStringLiteral("clipboard")});
+    auto probe =
+        runProgram(testBinary(QStringLiteral("quenmar_desktop_probe")), {QStringLiteral("clipboard")});
     ASSERT_TRUE(probe);
     const QString out = QString::fromUtf8(probe->out);
     EXPECT_TRUE(out.contains(QStringLiteral("x-kde-passwordManagerHint\n"))) << out.toStdString();

@@ -1,8 +1,8 @@
 // The quenmar-macos-bridge program against real GTK 3 and Qt 6 programs.
 #include "DesktopFixture.h"
 
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -18,13 +18,17 @@ const QString kAfter = QStringLiteral(" please");
 const QString kText = kBefore + kSelected + kAfter;
 const QString kReplacement = QStringLiteral("r\u00e9sum\u00e9 \U0001F680 done");
 
-QString bridge() { return QStringLiteral(QUENMAR_BIN_DIR "/quenmar-macos-bridge"); }
+QString bridge() {
+    return QStringLiteral(QUENMAR_BIN_DIR "/quenmar-macos-bridge");
+}
 
 std::optional<Run> runBridge(const QStringList& arguments, const QByteArray& input = {}) {
     return runProgram(bridge(), arguments, input);
 }
 
-QJsonObject jsonOf(const Run& run) { return QJsonDocument::fromJson(run.out).object(); }
+QJsonObject jsonOf(const Run& run) {
+    return QJsonDocument::fromJson(run.out).object();
+}
 
 class BridgeByToolkit : public testing::TestWithParam<Toolkit> {};
 
@@ -60,7 +64,8 @@ TEST_P(BridgeByToolkit, ReplacesTheSelectionInTheFieldAndTheEditor) {
         Target target({GetParam(), editor ? QString() : kText, editor ? kText : QString(), focus, kSelected});
         ASSERT_TRUE(target.started());
         ASSERT_TRUE(target.bringToFront());
-        auto run = runBridge({QStringLiteral("replace-selection"), QStringLiteral("--replacement"), kReplacement});
+        auto run =
+            runBridge({QStringLiteral("replace-selection"), QStringLiteral("--replacement"), kReplacement});
         ASSERT_TRUE(run);
         EXPECT_EQ(run->exitCode, 0) << run->err.toStdString();
         EXPECT_EQ(run->out, "replaced\n");
@@ -69,7 +74,9 @@ TEST_P(BridgeByToolkit, ReplacesTheSelectionInTheFieldAndTheEditor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Toolkits, BridgeByToolkit, testing::Values(Toolkit::gtk, Toolkit::qt),
-                         [](const auto& info) { return std::string(info.param == Toolkit::gtk ? "Gtk" : "Qt"); });
+                         [](const auto& info) {
+                             return std::string(info.param == Toolkit::gtk ? "Gtk" : "Qt");
+                         });
 
 // The request a script builds from a selection document read by an earlier run.
 QByteArray requestFrom(const QJsonObject& selection, const QString& replacement) {
@@ -94,7 +101,8 @@ TEST(BridgeGuardedReplacement, WritesWhenTheSelectionIsUnchangedAndRefusesAfterT
         ASSERT_TRUE(target.bringToFront());
         auto read = runBridge({QStringLiteral("read-selection"), QStringLiteral("--json")});
         ASSERT_TRUE(read && read->exitCode == 0);
-        auto run = runBridge({QStringLiteral("replace-selection-request")}, requestFrom(jsonOf(*read), kReplacement));
+        auto run = runBridge({QStringLiteral("replace-selection-request")},
+                             requestFrom(jsonOf(*read), kReplacement));
         ASSERT_TRUE(run);
         EXPECT_EQ(run->exitCode, 0) << run->err.toStdString();
         EXPECT_EQ(run->out, "replaced\n");
@@ -112,11 +120,13 @@ TEST(BridgeGuardedReplacement, WritesWhenTheSelectionIsUnchangedAndRefusesAfterT
         ASSERT_TRUE(typing && typing->exitCode == 0);
         const QString typed = kBefore + QStringLiteral("x") + kAfter;
         ASSERT_TRUE(target.waitForText(typed, true));
-        auto run = runBridge({QStringLiteral("replace-selection-request")}, requestFrom(jsonOf(*read), kReplacement));
+        auto run = runBridge({QStringLiteral("replace-selection-request")},
+                             requestFrom(jsonOf(*read), kReplacement));
         ASSERT_TRUE(run);
         EXPECT_EQ(run->exitCode, 1);
         EXPECT_TRUE(run->out.isEmpty());
-        EXPECT_TRUE(run->err.startsWith("Quenmar macOS bridge: The original selection changed")) << run->err.toStdString();
+        EXPECT_TRUE(run->err.startsWith("Quenmar macOS bridge: The original selection changed"))
+            << run->err.toStdString();
         EXPECT_TRUE(target.waitForText(typed, true, 0.3));
     }
 }
@@ -166,7 +176,8 @@ TEST(BridgeClipboardRoute, PastesIntoAnApplicationWithoutAccessibleTextAndPutsTh
     owner.emplace(mine);
     ASSERT_TRUE(owner->started());
 
-    auto run = runBridge({QStringLiteral("replace-selection"), QStringLiteral("--replacement"), kReplacement});
+    auto run =
+        runBridge({QStringLiteral("replace-selection"), QStringLiteral("--replacement"), kReplacement});
     ASSERT_TRUE(run);
     EXPECT_EQ(run->exitCode, 0) << run->err.toStdString();
     EXPECT_EQ(run->out, "replaced\n");
@@ -196,7 +207,8 @@ TEST(BridgeDiagnostics, DiagnoseAndCompatibilityCheckDescribeTheFocusedField) {
     bool foundField = false;
     for (const auto& node : tree[QStringLiteral("relevantNodes")].toArray()) {
         const QJsonObject n = node.toObject();
-        if (n[QStringLiteral("focused")].toBool() && n[QStringLiteral("role")].toString() == QLatin1String("AXTextField")) {
+        if (n[QStringLiteral("focused")].toBool() &&
+            n[QStringLiteral("role")].toString() == QLatin1String("AXTextField")) {
             foundField = true;
             EXPECT_EQ(n[QStringLiteral("selectedTextLength")].toInteger(), kSelected.size());
             EXPECT_EQ(n[QStringLiteral("valueLength")].toInteger(), kText.size());

@@ -24,14 +24,19 @@ bool waitUntil(const std::function<bool()>& condition, double timeout) {
     }
 }
 
-platform::Desktop desktop() { return platform::systemDesktop(); }
+platform::Desktop desktop() {
+    return platform::systemDesktop();
+}
 
-QString testBinary(const QString& name) { return QStringLiteral(QUENMAR_TEST_BIN_DIR "/") + name; }
+QString testBinary(const QString& name) {
+    return QStringLiteral(QUENMAR_TEST_BIN_DIR "/") + name;
+}
 
 Target::Target(const TargetOptions& options) : options_(options) {
-    QStringList args = {QStringLiteral("--entry"), options.entry, QStringLiteral("--editor"), options.editor,
-                        QStringLiteral("--focus"), options.focus, QStringLiteral("--state"),
-                        dir_.filePath(QStringLiteral("state"))};
+    QStringList args = {QStringLiteral("--entry"),  options.entry,
+                        QStringLiteral("--editor"), options.editor,
+                        QStringLiteral("--focus"),  options.focus,
+                        QStringLiteral("--state"),  dir_.filePath(QStringLiteral("state"))};
     if (!options.select.isEmpty()) args << QStringLiteral("--select") << options.select;
     if (options.toolkit == Toolkit::gtk) {
         args << QStringLiteral("--keys") << dir_.filePath(QStringLiteral("keys"));
@@ -43,7 +48,7 @@ Target::Target(const TargetOptions& options) : options_(options) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     if (!options.accessible) {
-        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));    // GTK
+        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));      // GTK
         env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("0"));  // Qt
     }
     env.remove(QStringLiteral("ASAN_OPTIONS"));
@@ -61,10 +66,13 @@ Target::Target(const TargetOptions& options) : options_(options) {
             return out.contains("ready\n") || process_.state() != QProcess::Running;
         },
         15.0);
-    if (ready && process_.state() == QProcess::Running) pid_ = static_cast<std::int32_t>(process_.processId());
+    if (ready && process_.state() == QProcess::Running)
+        pid_ = static_cast<std::int32_t>(process_.processId());
 }
 
-Target::~Target() { stop(); }
+Target::~Target() {
+    stop();
+}
 
 void Target::stop() {
     if (process_.state() != QProcess::NotRunning) {
@@ -105,7 +113,8 @@ bool Target::bringToFront(double timeout) {
     if (!options_.accessible) return true;
     return waitUntil(
         [&] {
-            auto focused = d.accessibility->systemWideElement()->copyAttributeValue(platform::ax::FocusedUIElement);
+            auto focused =
+                d.accessibility->systemWideElement()->copyAttributeValue(platform::ax::FocusedUIElement);
             if (!focused.ok()) return false;
             auto element = std::get_if<platform::AXElementRef>(&focused.value);
             std::int32_t pid = 0;
@@ -214,8 +223,9 @@ bool simulateUserKey(const QString& key) {
 }
 
 bool simulateUserClick(int button) {
-    auto run = runProgram(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("10"),
-                                                    QStringLiteral("click"), QString::number(button)});
+    auto run = runProgram(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("10"),
+                           QStringLiteral("click"), QString::number(button)});
     return run && run->exitCode == 0;
 }
 

@@ -23,9 +23,9 @@ struct TargetOptions {
     QString entry;
     QString editor;
     QString focus = QStringLiteral("entry");  // or "editor"
-    QString select;                            // selected in the focused widget
-    bool accessible = true;                    // false: the program exposes nothing to accessibility
-    QStringList windowClass = {};              // WM_CLASS instance and class (GTK only); empty: the default
+    QString select;                           // selected in the focused widget
+    bool accessible = true;                   // false: the program exposes nothing to accessibility
+    QStringList windowClass = {};             // WM_CLASS instance and class (GTK only); empty: the default
 };
 
 // One running target program. Stopped (by its own pid) when destroyed.
@@ -69,8 +69,8 @@ struct Run {
     QByteArray out;
     QByteArray err;
 };
-std::optional<Run> runProgram(const QString& program, const QStringList& arguments, const QByteArray& input = {},
-                              double timeout = 20.0);
+std::optional<Run> runProgram(const QString& program, const QStringList& arguments,
+                              const QByteArray& input = {}, double timeout = 20.0);
 
 // The session's input counters as another process reads them.
 std::optional<QList<std::uint32_t>> countersFromAnotherProcess();

@@ -44,7 +44,8 @@ TEST(AccessibleRoles, TextRolesReadAsTheRolesCallersLookFor) {
     for (const Case& c : cases) {
         const AXRoleNames names = axRoleNames({QStringView(c.role), c.multiLine, c.editable, c.inMenuBar});
         EXPECT_EQ(names.role, QLatin1String(c.expectedRole)) << QStringView(c.role).toString().toStdString();
-        EXPECT_EQ(names.subrole, QLatin1String(c.expectedSubrole)) << QStringView(c.role).toString().toStdString();
+        EXPECT_EQ(names.subrole, QLatin1String(c.expectedSubrole))
+            << QStringView(c.role).toString().toStdString();
     }
 }
 
@@ -69,7 +70,8 @@ TEST(MenuKeyBinding, ControlPlaysTheShortcutModifiersPart) {
         {u"", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(parseMenuKeyBinding(QStringView(c.binding)), c.expected) << QStringView(c.binding).toString().toStdString();
+        EXPECT_EQ(parseMenuKeyBinding(QStringView(c.binding)), c.expected)
+            << QStringView(c.binding).toString().toStdString();
     }
 }
 

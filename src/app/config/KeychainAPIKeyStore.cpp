@@ -54,8 +54,8 @@ Result<void, APIKeyStoreError> KeychainAPIKeyStore::save(const QString& key, AIP
 
     const QString account = rawValue(provider);
     const QByteArray data = trimmed.toUtf8();
-    const OSStatus status = updateOrAdd(keychain_, service_, account,
-                                        KeychainChanges{data, std::nullopt, std::nullopt});
+    const OSStatus status =
+        updateOrAdd(keychain_, service_, account, KeychainChanges{data, std::nullopt, std::nullopt});
     if (status != errSecSuccess) return APIKeyStoreError::keychain(status);
 
     std::lock_guard guard(cacheLock_);

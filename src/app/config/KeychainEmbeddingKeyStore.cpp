@@ -27,8 +27,8 @@ Result<void, APIKeyStoreError> KeychainEmbeddingKeyStore::save(const QString& ke
     if (trimmed.isEmpty()) return remove();
 
     const QByteArray data = trimmed.toUtf8();
-    const OSStatus status = updateOrAdd(keychain_, service_, account_,
-                                        KeychainChanges{data, std::nullopt, std::nullopt});
+    const OSStatus status =
+        updateOrAdd(keychain_, service_, account_, KeychainChanges{data, std::nullopt, std::nullopt});
     if (status != errSecSuccess) return APIKeyStoreError::keychain(status);
     return {};
 }

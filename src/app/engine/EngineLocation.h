@@ -3,9 +3,9 @@
 // Where the engine is: the packaged executable next to the program, or in development the script
 // "src/cli.js" under the project root, run with node.
 
-#include "common/Result.h"
 #include "app/engine/RewriteCommand.h"
 #include "app/engine/RewriteRunnerError.h"
+#include "common/Result.h"
 
 #include <QString>
 #include <QStringList>

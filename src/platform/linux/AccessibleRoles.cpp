@@ -94,14 +94,17 @@ AXRoleNames axRoleNames(const AccessibleRoleFacts& facts) {
     }
     if (name == QLatin1String("paragraph") || name == QLatin1String("document frame")) {
         if (facts.editable) return {QStringLiteral("AXTextArea"), {}};
-        return {name == QLatin1String("paragraph") ? QStringLiteral("AXStaticText") : QStringLiteral("AXGroup"), {}};
+        return {
+            name == QLatin1String("paragraph") ? QStringLiteral("AXStaticText") : QStringLiteral("AXGroup"),
+            {}};
     }
     // GTK's menu-bar entries are "menu"s holding their items; Qt's are "menu item"s holding a popup menu.
     if (facts.inMenuBar && (name == QLatin1String("menu") || name == QLatin1String("menu item"))) {
         return {QStringLiteral("AXMenuBarItem"), {}};
     }
     if (name == QLatin1String("menu")) return {QStringLiteral("AXMenuItem"), {}};
-    if (name == QLatin1String("dialog") || name == QLatin1String("alert") || name == QLatin1String("file chooser")) {
+    if (name == QLatin1String("dialog") || name == QLatin1String("alert") ||
+        name == QLatin1String("file chooser")) {
         return {QStringLiteral("AXWindow"), QStringLiteral("AXDialog")};
     }
     if (name == QLatin1String("frame") || name == QLatin1String("window")) {

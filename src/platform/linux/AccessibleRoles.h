@@ -9,10 +9,10 @@
 namespace quenmar::platform {
 
 struct AccessibleRoleFacts {
-    QStringView roleName;        // the toolkit-independent role name, e.g. "text", "password text", "menu"
-    bool multiLine = false;      // the element holds several lines of text
-    bool editable = false;       // its text can be edited
-    bool inMenuBar = false;      // it is a direct child of a menu bar
+    QStringView roleName;    // the toolkit-independent role name, e.g. "text", "password text", "menu"
+    bool multiLine = false;  // the element holds several lines of text
+    bool editable = false;   // its text can be edited
+    bool inMenuBar = false;  // it is a direct child of a menu bar
 };
 
 struct AXRoleNames {

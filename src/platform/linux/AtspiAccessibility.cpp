@@ -55,8 +55,9 @@ bool ensureClient() {
         c.tried = true;
         // The library reports D-Bus trouble on standard error as well; callers get result codes instead.
         for (const char* domain : {"dbind", "Atspi", "atspi"}) {
-            g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_MESSAGE),
-                              silence, nullptr);
+            g_log_set_handler(
+                domain, GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_MESSAGE),
+                silence, nullptr);
         }
         const int status = atspi_init();
         c.available = status == 0 || status == 1;
@@ -75,7 +76,9 @@ struct Unref {
     }
 };
 using Obj = std::shared_ptr<AtspiAccessible>;
-Obj adopt(AtspiAccessible* p) { return p ? Obj(p, Unref()) : Obj(); }
+Obj adopt(AtspiAccessible* p) {
+    return p ? Obj(p, Unref()) : Obj();
+}
 
 template <class T>
 struct GObj {
@@ -112,7 +115,8 @@ bool applicationAlive(AtspiAccessible* a) {
 // A failure that may mean the object's application has gone: the code for a dead element then.
 AXError unlessGone(AtspiAccessible* a, AXError code) {
     if (!a) return code;
-    if (code != kAXErrorAttributeUnsupported && code != kAXErrorActionUnsupported && code != kAXErrorFailure) {
+    if (code != kAXErrorAttributeUnsupported && code != kAXErrorActionUnsupported &&
+        code != kAXErrorFailure) {
         return code;
     }
     return applicationAlive(a) ? code : kAXErrorInvalidUIElement;
@@ -389,10 +393,18 @@ public:
         if (paused()) return {kAXErrorCannotComplete, {}};
         AXResult result{kAXErrorFailure, {}};
         switch (kind_) {
-            case Kind::systemWide: result = systemWideAttribute(attribute); break;
-            case Kind::application: result = applicationAttribute(attribute); break;
-            case Kind::object: result = objectAttribute(attribute); break;
-            case Kind::submenu: result = submenuAttribute(attribute); break;
+            case Kind::systemWide:
+                result = systemWideAttribute(attribute);
+                break;
+            case Kind::application:
+                result = applicationAttribute(attribute);
+                break;
+            case Kind::object:
+                result = objectAttribute(attribute);
+                break;
+            case Kind::submenu:
+                result = submenuAttribute(attribute);
+                break;
         }
         if (kind_ != Kind::systemWide) result.error = unlessGone(obj_.get(), result.error);
         return result;
@@ -421,7 +433,8 @@ private:
         settable = false;
         if (!ensureClient()) return kAXErrorAPIDisabled;
         if (paused()) return kAXErrorCannotComplete;
-        if (kind_ != Kind::object) return knownAttribute(attribute) ? kAXErrorSuccess : kAXErrorAttributeUnsupported;
+        if (kind_ != Kind::object)
+            return knownAttribute(attribute) ? kAXErrorSuccess : kAXErrorAttributeUnsupported;
         AtspiAccessible* a = obj_.get();
         if (attribute == ax::SelectedText || attribute == ax::Value) {
             auto text = QUENMAR_IFACE(AtspiText, atspi_accessible_get_text_iface, a);
@@ -459,12 +472,14 @@ private:
         if (attribute == ax::Value) {
             const QString* text = std::get_if<QString>(&value);
             if (!text) return kAXErrorIllegalArgument;
-            auto editable = QUENMAR_IFACE(AtspiEditableText, atspi_accessible_get_editable_text_iface, obj_.get());
+            auto editable =
+                QUENMAR_IFACE(AtspiEditableText, atspi_accessible_get_editable_text_iface, obj_.get());
             if (!editable) return editable.error;
             Call call(obj_.get());
             if (call.paused()) return kAXErrorCannotComplete;
             const QByteArray utf8 = text->toUtf8();
-            if (!atspi_editable_text_set_text_contents(editable.get(), utf8.constData(), call.error())) return failure(call);
+            if (!atspi_editable_text_set_text_contents(editable.get(), utf8.constData(), call.error()))
+                return failure(call);
             return kAXErrorSuccess;
         }
         if (attribute == ax::Focused || attribute == ax::Main) {
@@ -504,7 +519,8 @@ private:
         if (action == ax::PressAction && kind_ == Kind::object) {
             AtspiAccessible* a = obj_.get();
             auto actions = QUENMAR_IFACE(AtspiAction, atspi_accessible_get_action_iface, a);
-            if (!actions) return actions.error == kAXErrorCannotComplete ? actions.error : kAXErrorActionUnsupported;
+            if (!actions)
+                return actions.error == kAXErrorCannotComplete ? actions.error : kAXErrorActionUnsupported;
             Call count(a);
             if (count.paused()) return kAXErrorCannotComplete;
             const int n = atspi_action_get_n_actions(actions.get(), count.error());
@@ -538,11 +554,15 @@ private:
     bool paused() const { return obj_ && client().unresponsiveUntil.value(busOf(obj_.get()), -1) > now(); }
 
     static bool knownAttribute(const QString& a) {
-        static const QStringList known = {ax::FocusedUIElement, ax::SelectedText, ax::SelectedTextRange, ax::Value,
-                                          ax::FocusedWindow, ax::MainWindow, ax::Windows, ax::Children,
-                                          ax::Focused, ax::Main, ax::MenuBar, ax::Title, ax::MenuItemCmdChar,
-                                          ax::MenuItemCmdModifiers, ax::Enabled, ax::Role, ax::Subrole,
-                                          ax::Identifier};
+        static const QStringList known = {ax::FocusedUIElement,  ax::SelectedText,
+                                          ax::SelectedTextRange, ax::Value,
+                                          ax::FocusedWindow,     ax::MainWindow,
+                                          ax::Windows,           ax::Children,
+                                          ax::Focused,           ax::Main,
+                                          ax::MenuBar,           ax::Title,
+                                          ax::MenuItemCmdChar,   ax::MenuItemCmdModifiers,
+                                          ax::Enabled,           ax::Role,
+                                          ax::Subrole,           ax::Identifier};
         return known.contains(a);
     }
 
@@ -618,7 +638,8 @@ private:
             if (w.active) return {kAXErrorSuccess, objectElement(w.active)};
             if (attribute == ax::MainWindow) {
                 for (const Obj& window : w.all) {
-                    if (statesOf(window.get()).has(ATSPI_STATE_SHOWING)) return {kAXErrorSuccess, objectElement(window)};
+                    if (statesOf(window.get()).has(ATSPI_STATE_SHOWING))
+                        return {kAXErrorSuccess, objectElement(window)};
                 }
             }
             return {kAXErrorNoValue, {}};
@@ -684,7 +705,8 @@ private:
 
     // Objects under `root` in the given state or role, found by the application itself; nothing when it
     // offers no such search.
-    std::optional<QList<Obj>> collectionMatches(const Obj& root, AtspiStateType state, AtspiRole role, int count = 0) {
+    std::optional<QList<Obj>> collectionMatches(const Obj& root, AtspiStateType state, AtspiRole role,
+                                                int count = 0) {
         auto collection = QUENMAR_IFACE(AtspiCollection, atspi_accessible_get_collection_iface, root.get());
         if (!collection) return std::nullopt;
         GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
@@ -693,16 +715,15 @@ private:
         g_array_free(states, TRUE);
         GArray* roles = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
         if (role != ATSPI_ROLE_INVALID) g_array_append_val(roles, role);
-        GObj<AtspiMatchRule> rule(atspi_match_rule_new(stateSet.get(), ATSPI_Collection_MATCH_ALL, nullptr,
-                                                       ATSPI_Collection_MATCH_ALL, roles,
-                                                       role != ATSPI_ROLE_INVALID ? ATSPI_Collection_MATCH_ANY
-                                                                                  : ATSPI_Collection_MATCH_ALL,
-                                                       nullptr, ATSPI_Collection_MATCH_ALL, FALSE));
+        GObj<AtspiMatchRule> rule(atspi_match_rule_new(
+            stateSet.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, roles,
+            role != ATSPI_ROLE_INVALID ? ATSPI_Collection_MATCH_ANY : ATSPI_Collection_MATCH_ALL, nullptr,
+            ATSPI_Collection_MATCH_ALL, FALSE));
         g_array_free(roles, TRUE);
         Call call(root.get());
         if (call.paused()) return std::nullopt;
-        GArray* found = atspi_collection_get_matches(collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL,
-                                                     count, TRUE, call.error());
+        GArray* found = atspi_collection_get_matches(
+            collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, count, TRUE, call.error());
         if (!found || call.failed()) {
             if (found) g_array_free(found, TRUE);
             return std::nullopt;
@@ -759,7 +780,8 @@ private:
             if (!role.ok()) return {role.error, {}};
             // GTK's menu entries hold their items directly; callers expect an entry to hold one menu that
             // holds the items.
-            if (role.value == ATSPI_ROLE_MENU) return {kAXErrorSuccess, QList<AXElementRef>{element(Kind::submenu, obj_)}};
+            if (role.value == ATSPI_ROLE_MENU)
+                return {kAXErrorSuccess, QList<AXElementRef>{element(Kind::submenu, obj_)}};
             auto children = childrenOf(a);
             if (!children.ok()) return {children.error, {}};
             QList<AXElementRef> list;
@@ -806,7 +828,8 @@ private:
             if (value.isEmpty()) return {kAXErrorNoValue, {}};
             return {kAXErrorSuccess, value};
         }
-        if (attribute == ax::MenuItemCmdChar || attribute == ax::MenuItemCmdModifiers) return shortcutAttribute(attribute);
+        if (attribute == ax::MenuItemCmdChar || attribute == ax::MenuItemCmdModifiers)
+            return shortcutAttribute(attribute);
         return {kAXErrorAttributeUnsupported, {}};
     }
 
@@ -887,14 +910,16 @@ private:
             if (!old.ok()) return old.error;
             original = old.value;
             Call del(a);
-            if (!atspi_editable_text_delete_text(editable.get(), at.start, at.end, del.error())) return failure(del);
+            if (!atspi_editable_text_delete_text(editable.get(), at.start, at.end, del.error()))
+                return failure(del);
         }
         auto putBack = [&] {
             if (original.isEmpty()) return;
             const QByteArray back = original.toUtf8();
             Call restore(a);
             atspi_editable_text_insert_text(editable.get(), at.start, back.constData(),
-                                            static_cast<gint>(insertionLength(original, at.unit)), restore.error());
+                                            static_cast<gint>(insertionLength(original, at.unit)),
+                                            restore.error());
         };
         if (!replacement.isEmpty()) {
             const QByteArray utf8 = replacement.toUtf8();
@@ -958,7 +983,8 @@ std::optional<bool> readAccessibilitySwitch(DBusConnection* bus) {
     if (!get) return std::nullopt;
     const char* interface = "org.a11y.Status";
     const char* property = "IsEnabled";
-    dbus_message_append_args(get, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
+    dbus_message_append_args(get, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property,
+                             DBUS_TYPE_INVALID);
     DBusError error;
     dbus_error_init(&error);
     DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, get, 1000, &error);
@@ -995,7 +1021,8 @@ void switchAccessibilityOn(DBusConnection* bus) {
     dbus_message_iter_close_container(&it, &variant);
     DBusError error;
     dbus_error_init(&error);
-    if (DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, set, 1000, &error)) dbus_message_unref(reply);
+    if (DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, set, 1000, &error))
+        dbus_message_unref(reply);
     dbus_message_unref(set);
     dbus_error_free(&error);
 }
@@ -1004,7 +1031,8 @@ void switchAccessibilityOn(DBusConnection* bus) {
 // only then asks the session bus. Hand it the address from the session bus connection held already.
 void provideAccessibilityBusAddress(DBusConnection* bus) {
     if (client().tried || qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS")) return;
-    DBusMessage* call = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+    DBusMessage* call =
+        dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
     if (!call) return;
     DBusError error;
     dbus_error_init(&error);

@@ -3,7 +3,9 @@
 namespace quenmar::platform {
 
 AXError axErrorForFailedCall(QStringView message, double elapsed, double timeout) {
-    const auto has = [&](const char* needle) { return message.contains(QLatin1String(needle), Qt::CaseInsensitive); };
+    const auto has = [&](const char* needle) {
+        return message.contains(QLatin1String(needle), Qt::CaseInsensitive);
+    };
     if (has("no longer exists") || has("UnknownObject") || has("No such object") || has("ServiceUnknown") ||
         has("was not provided by any .service files") || has("Disconnected")) {
         return kAXErrorInvalidUIElement;

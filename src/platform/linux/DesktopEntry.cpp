@@ -65,9 +65,12 @@ std::optional<QString> desktopEntryName(const QString& path, const QString& loca
         if (eq < 0) continue;
         const QString key = line.left(eq).trimmed();
         const QString value = line.mid(eq + 1).trimmed();
-        if (key == QLatin1String("Name")) plain = value;
-        else if (!lang.isEmpty() && key == QStringLiteral("Name[%1]").arg(lang)) full = value;
-        else if (!shortLang.isEmpty() && key == QStringLiteral("Name[%1]").arg(shortLang)) language = value;
+        if (key == QLatin1String("Name"))
+            plain = value;
+        else if (!lang.isEmpty() && key == QStringLiteral("Name[%1]").arg(lang))
+            full = value;
+        else if (!shortLang.isEmpty() && key == QStringLiteral("Name[%1]").arg(shortLang))
+            language = value;
     }
     if (full && !full->isEmpty()) return full;
     if (language && !language->isEmpty()) return language;

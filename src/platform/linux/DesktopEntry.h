@@ -21,7 +21,8 @@ std::optional<QString> findDesktopEntry(const QStringList& names, const QStringL
 // The path of the entry with id `id` in `directories`.
 std::optional<QString> desktopEntryPath(const QString& id, const QStringList& directories);
 
-// The entry's "Name" in the user's language (Name[ll_CC], Name[ll], then Name) from its [Desktop Entry] group.
+// The entry's "Name" in the user's language (Name[ll_CC], Name[ll], then Name) from its [Desktop Entry]
+// group.
 std::optional<QString> desktopEntryName(const QString& path, const QString& localeName);
 
 }  // namespace quenmar::platform

@@ -30,11 +30,20 @@ std::optional<MenuShortcut> finish(const QString& key, bool command, std::int64_
 
 bool apply(Modifier m, bool& command, std::int64_t& modifiers) {
     switch (m) {
-        case Modifier::command: command = true; return true;
-        case Modifier::shift: modifiers |= menumodifier::Shift; return true;
-        case Modifier::option: modifiers |= menumodifier::Option; return true;
-        case Modifier::control: modifiers |= menumodifier::Control; return true;
-        case Modifier::none: return false;
+        case Modifier::command:
+            command = true;
+            return true;
+        case Modifier::shift:
+            modifiers |= menumodifier::Shift;
+            return true;
+        case Modifier::option:
+            modifiers |= menumodifier::Option;
+            return true;
+        case Modifier::control:
+            modifiers |= menumodifier::Control;
+            return true;
+        case Modifier::none:
+            return false;
     }
     return false;
 }
@@ -58,7 +67,8 @@ std::optional<MenuShortcut> parseAccelerator(QStringView accel) {
 
 // "Ctrl+Shift+F", "Ctrl++"
 std::optional<MenuShortcut> parsePlusSeparated(QStringView binding) {
-    // Only the first key of a multi-key sequence ("Ctrl+K, Ctrl+C") would be pressed first: not a plain shortcut.
+    // Only the first key of a multi-key sequence ("Ctrl+K, Ctrl+C") would be pressed first: not a plain
+    // shortcut.
     if (binding.contains(QLatin1String(", "))) return std::nullopt;
     bool command = false;
     std::int64_t modifiers = 0;

@@ -22,7 +22,8 @@ std::uint64_t lastForeignEventTime(std::uint64_t lastEventTime, const QList<OwnI
 QList<OwnInputSpan> decodeOwnInputSpans(const QList<std::uint32_t>& words) {
     QList<OwnInputSpan> spans;
     for (qsizetype i = 0; i + 3 < words.size(); i += 4) {
-        spans.append({(std::uint64_t(words[i]) << 32) | words[i + 1], (std::uint64_t(words[i + 2]) << 32) | words[i + 3]});
+        spans.append({(std::uint64_t(words[i]) << 32) | words[i + 1],
+                      (std::uint64_t(words[i + 2]) << 32) | words[i + 3]});
     }
     return spans;
 }

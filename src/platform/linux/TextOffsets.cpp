@@ -12,7 +12,8 @@ std::int64_t utf16OffsetFromCodePoints(QStringView text, std::int64_t codePoints
     std::int64_t counted = 0;
     const auto size = static_cast<std::int64_t>(text.size());
     while (counted < codePoints && units < size) {
-        const bool pair = units + 1 < size && text[units].isHighSurrogate() && text[units + 1].isLowSurrogate();
+        const bool pair =
+            units + 1 < size && text[units].isHighSurrogate() && text[units + 1].isLowSurrogate();
         units += pair ? 2 : 1;
         ++counted;
     }
@@ -25,7 +26,8 @@ std::int64_t codePointsFromUtf16Offset(QStringView text, std::int64_t utf16Units
     std::int64_t counted = 0;
     const auto size = static_cast<std::int64_t>(text.size());
     while (units < utf16Units && units < size) {
-        const bool pair = units + 1 < size && text[units].isHighSurrogate() && text[units + 1].isLowSurrogate();
+        const bool pair =
+            units + 1 < size && text[units].isHighSurrogate() && text[units + 1].isLowSurrogate();
         units += pair ? 2 : 1;
         ++counted;
     }

@@ -68,8 +68,8 @@ std::optional<QList<unsigned long>> Connection::cardinals(Window w, Atom propert
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, w, property, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after,
-                           &data) != Success) {
+    if (XGetWindowProperty(display_, w, property, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) != Success) {
         return std::nullopt;
     }
     std::optional<QList<unsigned long>> result;
@@ -87,12 +87,13 @@ std::optional<QByteArray> Connection::bytes(Window w, Atom property) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, w, property, 0, 65536, False, AnyPropertyType, &type, &format, &count, &after,
-                           &data) != Success) {
+    if (XGetWindowProperty(display_, w, property, 0, 65536, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) != Success) {
         return std::nullopt;
     }
     std::optional<QByteArray> result;
-    if (data && format == 8) result = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
+    if (data && format == 8)
+        result = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
     if (data) XFree(data);
     return result;
 }

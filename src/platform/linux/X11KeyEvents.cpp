@@ -55,7 +55,8 @@ struct X11KeyEvents::State {
     std::uint32_t fallbackNonce = QRandomGenerator::system()->generate();
 };
 
-X11KeyEvents::X11KeyEvents(X11Workspace& workspace) : workspace_(workspace), state_(std::make_unique<State>()) {}
+X11KeyEvents::X11KeyEvents(X11Workspace& workspace)
+    : workspace_(workspace), state_(std::make_unique<State>()) {}
 
 X11KeyEvents::~X11KeyEvents() = default;
 
@@ -64,7 +65,8 @@ namespace {
 void initialise(Connection& c, bool& haveSync, bool& haveXTest, bool& haveXInput2) {
     std::lock_guard lock(c.mutex());
     int event = 0, error = 0, major = 0, minor = 0;
-    haveSync = XSyncQueryExtension(c.display(), &event, &error) && XSyncInitialize(c.display(), &major, &minor);
+    haveSync =
+        XSyncQueryExtension(c.display(), &event, &error) && XSyncInitialize(c.display(), &major, &minor);
     haveXTest = XTestQueryExtension(c.display(), &event, &error, &major, &minor);
     int opcode = 0;
     if (XQueryExtension(c.display(), "XInputExtension", &opcode, &event, &error)) {
@@ -115,9 +117,12 @@ QList<DeviceCounter> deviceCounters(Connection& c, bool haveXInput2, XSyncCounte
     XSyncSystemCounter* counters = XSyncListSystemCounters(c.display(), &count);
     for (int i = 0; i < count; ++i) {
         const char* name = counters[i].name;
-        if (!std::strcmp(name, "SERVERTIME")) serverTime = counters[i].counter;
-        else if (!std::strcmp(name, "IDLETIME")) idleTime = counters[i].counter;
-        else if (!std::strncmp(name, "DEVICEIDLETIME ", 15)) byDevice.insert(std::atoi(name + 15), counters[i].counter);
+        if (!std::strcmp(name, "SERVERTIME"))
+            serverTime = counters[i].counter;
+        else if (!std::strcmp(name, "IDLETIME"))
+            idleTime = counters[i].counter;
+        else if (!std::strncmp(name, "DEVICEIDLETIME ", 15))
+            byDevice.insert(std::atoi(name + 15), counters[i].counter);
     }
     if (counters) XSyncFreeSystemCounterList(counters);
 
@@ -216,8 +221,10 @@ std::optional<X11KeyEvents::Reading> X11KeyEvents::read() {
     for (qsizetype i = 0; i < devices.size(); ++i) {
         std::uint64_t t = times->lastEvent[i];
         if (devices[i].syntheticKeyboard) t = lastForeignEventTime(t, spans);
-        if (devices[i].keyboard) reading.keyboard = std::max(reading.keyboard, t);
-        else reading.pointer = std::max(reading.pointer, t);
+        if (devices[i].keyboard)
+            reading.keyboard = std::max(reading.keyboard, t);
+        else
+            reading.pointer = std::max(reading.pointer, t);
     }
     return reading;
 }
@@ -240,7 +247,8 @@ std::uint32_t X11KeyEvents::counter(InputEventType type) {
             return ++state_->fallbackNonce;
         }
     }
-    return type == InputEventType::keyDown ? std::uint32_t(reading->keyboard) : std::uint32_t(reading->pointer);
+    return type == InputEventType::keyDown ? std::uint32_t(reading->keyboard)
+                                           : std::uint32_t(reading->pointer);
 }
 
 bool X11KeyEvents::preflightPostEventAccess() {
@@ -254,7 +262,9 @@ bool X11KeyEvents::preflightPostEventAccess() {
     return state_->haveXTest;
 }
 
-bool X11KeyEvents::requestPostEventAccess() { return preflightPostEventAccess(); }
+bool X11KeyEvents::requestPostEventAccess() {
+    return preflightPostEventAccess();
+}
 
 bool X11KeyEvents::waitUntilNoKeyIsDown(double timeout) {
     Connection* c = Connection::shared();
@@ -283,10 +293,14 @@ struct KeyName {
 
 std::optional<KeyName> keyNamed(std::uint16_t keyCode) {
     switch (keyCode) {
-        case keycode::C: return KeyName{XK_c, 54};
-        case keycode::V: return KeyName{XK_v, 55};
-        case keycode::Delete: return KeyName{XK_BackSpace, 22};
-        default: return std::nullopt;
+        case keycode::C:
+            return KeyName{XK_c, 54};
+        case keycode::V:
+            return KeyName{XK_v, 55};
+        case keycode::Delete:
+            return KeyName{XK_BackSpace, 22};
+        default:
+            return std::nullopt;
     }
 }
 
@@ -296,7 +310,8 @@ constexpr std::uint64_t kOptionFlag = 0x80000;
 
 }  // namespace
 
-bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags, std::optional<std::int32_t> toProcess) {
+bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags,
+                                std::optional<std::int32_t> toProcess) {
     Connection* c = Connection::shared();
     const auto name = keyNamed(keyCode);
     if (!c || !name || !preflightPostEventAccess()) return false;
@@ -305,9 +320,13 @@ bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags, std:
     // added, and in the xterm family any Ctrl chord on C interrupts the running program, so nothing is sent.
     if (flags & keyflag::Command) {
         switch (shortcutStyleForWindowClass(workspace_.windowClass(toProcess))) {
-            case ShortcutStyle::standard: break;
-            case ShortcutStyle::terminalShifted: flags |= kShiftFlag; break;
-            case ShortcutStyle::terminalInterrupts: return false;
+            case ShortcutStyle::standard:
+                break;
+            case ShortcutStyle::terminalShifted:
+                flags |= kShiftFlag;
+                break;
+            case ShortcutStyle::terminalInterrupts:
+                return false;
         }
     }
 
@@ -374,7 +393,8 @@ bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags, std:
         for (KeyCode m : modifiers) XTestFakeKeyEvent(d, m, True, CurrentTime);
         XTestFakeKeyEvent(d, key, True, CurrentTime);
         XTestFakeKeyEvent(d, key, False, CurrentTime);
-        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) XTestFakeKeyEvent(d, *it, False, CurrentTime);
+        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+            XTestFakeKeyEvent(d, *it, False, CurrentTime);
         XSync(d, False);
     }
     const auto after = readTimes(*c, devices, serverTime, idleTime);

@@ -38,7 +38,8 @@ public:
 
     bool preflightPostEventAccess() override;
     bool requestPostEventAccess() override;
-    bool postKeyPress(std::uint16_t keyCode, std::uint64_t flags, std::optional<std::int32_t> toProcess) override;
+    bool postKeyPress(std::uint16_t keyCode, std::uint64_t flags,
+                      std::optional<std::int32_t> toProcess) override;
 
     std::uint32_t counter(InputEventType type) override;
 

@@ -104,8 +104,10 @@ QList<Window> windowsOf(Connection& c, std::int32_t pid) {
     QList<Window> viewable, hidden;
     for (Window w : candidates) {
         if (windowPid(c, w) != pid) continue;
-        if (isViewable(c, w)) viewable << w;
-        else if (c.bytes(w, XA_WM_CLASS)) hidden << w;  // e.g. minimised; a group leader has no class
+        if (isViewable(c, w))
+            viewable << w;
+        else if (c.bytes(w, XA_WM_CLASS))
+            hidden << w;  // e.g. minimised; a group leader has no class
     }
     return viewable + hidden;
 }
@@ -140,20 +142,27 @@ RunningApplication describe(Connection& c, Window w, std::int32_t pid) {
         if (cls.size() > 1) names << cls[1];
         if (!cls.isEmpty()) names << cls[0];
         entry = findDesktopEntry(names, dirs);
-        if (entry) app.bundleIdentifier = entry;
-        else if (!names.isEmpty()) app.bundleIdentifier = names.first();
+        if (entry)
+            app.bundleIdentifier = entry;
+        else if (!names.isEmpty())
+            app.bundleIdentifier = names.first();
     }
     if (entry) {
-        if (auto path = desktopEntryPath(*entry, dirs)) app.localizedName = desktopEntryName(*path, QLocale().name());
+        if (auto path = desktopEntryPath(*entry, dirs))
+            app.localizedName = desktopEntryName(*path, QLocale().name());
     }
     if (!app.localizedName) {
-        if (cls.size() > 1) app.localizedName = cls[1];
-        else if (!cls.isEmpty()) app.localizedName = cls[0];
+        if (cls.size() > 1)
+            app.localizedName = cls[1];
+        else if (!cls.isEmpty())
+            app.localizedName = cls[0];
     }
     return app;
 }
 
-bool processExists(std::int32_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+bool processExists(std::int32_t pid) {
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
 
 }  // namespace
 
@@ -182,7 +191,8 @@ std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t 
     Connection* c = Connection::shared();
     if (c) {
         std::lock_guard lock(c->mutex());
-        if (auto front = frontWindow(*c); front && windowPid(*c, *front) == pid) return describe(*c, *front, pid);
+        if (auto front = frontWindow(*c); front && windowPid(*c, *front) == pid)
+            return describe(*c, *front, pid);
         const QList<Window> windows = windowsOf(*c, pid);
         if (!windows.isEmpty()) return describe(*c, windows.first(), pid);
     }
@@ -218,7 +228,9 @@ std::optional<unsigned long> X11Workspace::windowOf(std::int32_t pid) {
     return windows.first();
 }
 
-bool X11Workspace::activate(std::int32_t pid) { return activateWindow(pid, {}); }
+bool X11Workspace::activate(std::int32_t pid) {
+    return activateWindow(pid, {});
+}
 
 bool X11Workspace::activateWindow(std::int32_t pid, const QString& title) {
     Connection* c = Connection::shared();

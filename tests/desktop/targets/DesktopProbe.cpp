@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
         using quenmar::platform::InputEventType;
         auto* c = desktop.inputCounters;
         out << c->counter(InputEventType::keyDown) << ' ' << c->counter(InputEventType::leftMouseDown) << ' '
-            << c->counter(InputEventType::rightMouseDown) << ' ' << c->counter(InputEventType::otherMouseDown) << '\n';
+            << c->counter(InputEventType::rightMouseDown) << ' ' << c->counter(InputEventType::otherMouseDown)
+            << '\n';
         return 0;
     }
     if (mode == QLatin1String("clipboard")) {

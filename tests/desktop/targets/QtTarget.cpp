@@ -23,12 +23,18 @@ int main(int argc, char** argv) {
     QString entryText, editorText, focus = QStringLiteral("entry"), select, statePath;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--entry")) entryText = args[i + 1];
-        else if (args[i] == QLatin1String("--editor")) editorText = args[i + 1];
-        else if (args[i] == QLatin1String("--focus")) focus = args[i + 1];
-        else if (args[i] == QLatin1String("--select")) select = args[i + 1];
-        else if (args[i] == QLatin1String("--state")) statePath = args[i + 1];
-        else if (args[i] == QLatin1String("--app-id")) QGuiApplication::setDesktopFileName(args[i + 1]);
+        if (args[i] == QLatin1String("--entry"))
+            entryText = args[i + 1];
+        else if (args[i] == QLatin1String("--editor"))
+            editorText = args[i + 1];
+        else if (args[i] == QLatin1String("--focus"))
+            focus = args[i + 1];
+        else if (args[i] == QLatin1String("--select"))
+            select = args[i + 1];
+        else if (args[i] == QLatin1String("--state"))
+            statePath = args[i + 1];
+        else if (args[i] == QLatin1String("--app-id"))
+            QGuiApplication::setDesktopFileName(args[i + 1]);
     }
 
     QMainWindow window;
@@ -54,8 +60,10 @@ int main(int argc, char** argv) {
     find->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")));
     QObject::connect(copy, &QAction::triggered, [&] {
         QWidget* w = QApplication::focusWidget();
-        if (auto* line = qobject_cast<QLineEdit*>(w)) line->copy();
-        else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) plain->copy();
+        if (auto* line = qobject_cast<QLineEdit*>(w))
+            line->copy();
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+            plain->copy();
     });
 
     auto writeState = [&] {
@@ -73,8 +81,10 @@ int main(int argc, char** argv) {
     const bool inEditor = focus == QLatin1String("editor");
     window.resize(480, 320);
     window.show();
-    if (inEditor) editor->setFocus();
-    else entry->setFocus();
+    if (inEditor)
+        editor->setFocus();
+    else
+        entry->setFocus();
     if (!select.isEmpty()) {
         if (inEditor) {
             const int start = editorText.indexOf(select);

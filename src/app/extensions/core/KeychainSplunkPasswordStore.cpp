@@ -39,8 +39,8 @@ Result<void, APIKeyStoreError> KeychainSplunkPasswordStore::save(const QString& 
     const QString label =
         QStringLiteral("Quenmar \u2014 Splunk %1 (%2)").arg(login.connection, login.username);
 
-    const OSStatus status = updateOrAdd(keychain_, service_, login.connection,
-                                        KeychainChanges{data, label, generic});
+    const OSStatus status =
+        updateOrAdd(keychain_, service_, login.connection, KeychainChanges{data, label, generic});
     if (status != errSecSuccess) return APIKeyStoreError::keychain(status);
     return {};
 }

@@ -4,8 +4,8 @@
 // password belongs to the login a form shows.
 
 #include "app/config/APIKeyStoreError.h"
-#include "common/Result.h"
 #include "app/extensions/core/SplunkLogin.h"
+#include "common/Result.h"
 
 #include <QString>
 
