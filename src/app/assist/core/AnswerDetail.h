@@ -3,6 +3,9 @@
 // How long an answer the user wants. "normal" is the engine's default and is never sent.
 
 #include "common/RawValues.h"
+#include "platform/Preferences.h"
+
+#include <QString>
 
 namespace quenmar {
 
@@ -13,5 +16,15 @@ constexpr RawValueTable<AnswerDetail, 3> rawValueTable(AnswerDetail) {
              {AnswerDetail::normal, "normal"},
              {AnswerDetail::detailed, "detailed"}}};
 }
+
+// The answer-length pop-up: each choice's title and tool tip.
+QString popUpTitle(AnswerDetail detail);
+QString popUpToolTip(AnswerDetail detail);
+
+// The user default holding the last choice.
+inline const QString kAnswerDetailKey = QStringLiteral("assistAnswerDetail");
+
+// The remembered choice; anything but one of the three raw values (or nothing) reads as `detailed`.
+AnswerDetail storedAnswerDetail(const platform::Preferences& defaults);
 
 }  // namespace quenmar
