@@ -2,6 +2,8 @@
 
 // How long an answer the user wants. "normal" is the engine's default and is never sent.
 
+#include "platform/Preferences.h"
+
 #include <QString>
 
 #include <array>
@@ -33,5 +35,15 @@ inline std::optional<AnswerDetail> answerDetailFromRawValue(const QString& raw) 
     }
     return std::nullopt;
 }
+
+// The answer-length pop-up: each choice's title and tool tip.
+QString popUpTitle(AnswerDetail detail);
+QString popUpToolTip(AnswerDetail detail);
+
+// The user default holding the last choice.
+inline const QString kAnswerDetailKey = QStringLiteral("assistAnswerDetail");
+
+// The remembered choice; anything but one of the three raw values (or nothing) reads as `detailed`.
+AnswerDetail storedAnswerDetail(const platform::Preferences& defaults);
 
 }  // namespace quenmar
