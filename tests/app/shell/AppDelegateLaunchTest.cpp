@@ -87,7 +87,8 @@ TEST(AppDelegateLaunchTest, KeyImportFromTheEnvironment) {
             fixture.keychain.put(item);
         }
         if (c.readFails)
-            fixture.keychain.failNext(quenmar::testing::FakeKeychain::Operation::copy, platform::errSecInteractionNotAllowed);
+            fixture.keychain.failNext(quenmar::testing::FakeKeychain::Operation::copy,
+                                      platform::errSecInteractionNotAllowed);
         fixture.launch();
         KeychainAPIKeyStore fresh(fixture.keychain);
         const auto stored = fresh.load(AIProvider::ollama);
