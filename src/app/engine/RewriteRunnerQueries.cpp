@@ -2,6 +2,7 @@
 // text of a file added to a conversation. They run beside any other request (no one-request rule, no
 // cancel), send no input, and never use the engine's standard error.
 
+#include "app/engine/EngineProcess.h"
 #include "app/engine/EngineText.h"
 #include "app/engine/RewriteRunner.h"
 

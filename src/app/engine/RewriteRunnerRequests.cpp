@@ -8,11 +8,13 @@
 #include "app/engine/AssistOutputReader.h"
 #include "app/engine/AssistRequestPayload.h"
 #include "app/engine/AssistResponsePayload.h"
+#include "app/engine/AssistSession.h"
 #include "app/engine/DocumentSummaryRequestPayload.h"
 #include "app/engine/DocumentSummaryResponsePayload.h"
 #include "app/engine/RewriteRequestPayload.h"
 #include "app/engine/RewriteResponsePayload.h"
 #include "app/engine/RewriteRunner.h"
+#include "selection/AppSelectionSession.h"
 
 #include <QJsonDocument>
 
@@ -27,18 +29,6 @@ QByteArray compact(const QJsonObject& object) {
 
 QStringList RewriteRunner::rewriteArguments(RewriteMode mode) {
     return {QStringLiteral("rewrite-request"), QStringLiteral("--mode"), rawValue(mode)};
-}
-
-void RewriteRunner::run(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection,
-                        std::function<void(Result<void, RewriteRunnerError>)> completion) {
-    run(mode, std::move(selection), true,
-        [completion = std::move(completion)](Result<RewrittenText, RewriteRunnerError> result) {
-            if (result.has_value()) {
-                completion({});
-            } else {
-                completion(result.error());
-            }
-        });
 }
 
 void RewriteRunner::run(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection,

@@ -1,6 +1,7 @@
 // The engine's environment, variable by variable, and what reaches a real engine process.
 
 #include "EngineTestSupport.h"
+#include "app/engine/AssistSession.h"
 
 #include <gtest/gtest.h>
 

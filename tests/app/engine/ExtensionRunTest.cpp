@@ -307,7 +307,7 @@ TEST_F(ExtensionRunTest, StreamedRunHandsOverEveryLineAndEndsWithTheLastResultLi
     bool started = false;
     fake.runner->runExtensionStreaming(
         {"prom", "index-build", "--json"}, QByteArray("{}"), {}, lines.handler(),
-        [&](std::shared_ptr<EngineProcess> process) { started = process != nullptr; }, results.handler());
+        [&](std::shared_ptr<RunningEngine> process) { started = process != nullptr; }, results.handler());
     ASSERT_TRUE(results.waitFor());
     EXPECT_TRUE(started);
     ASSERT_TRUE(results.first().has_value());
@@ -383,7 +383,7 @@ TEST_F(ExtensionRunTest, StreamedRunStoppedThroughItsProcessFails) {
                               .out("{\"type\":\"progress\"}\n")
                               .touch(fake.engine.path("started"))
                               .hang());
-    Collected<std::shared_ptr<EngineProcess>> processes;
+    Collected<std::shared_ptr<RunningEngine>> processes;
     Collected<Result> results;
     fake.runner->runExtensionStreaming({"knowledge", "rebuild", "docs"}, std::nullopt, {}, {},
                                        processes.handler(), results.handler());

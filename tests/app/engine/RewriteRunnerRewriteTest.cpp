@@ -3,6 +3,8 @@
 
 #include "EngineTestSupport.h"
 #include "platform/Accessibility.h"
+#include "selection/AppSelectionSession.h"
+#include "selection/QuenmarAccessibilityService.h"
 #include "support/FakeDesktop.h"
 #include "support/FakeReleaseScheduler.h"
 
