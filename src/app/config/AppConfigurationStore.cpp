@@ -397,9 +397,16 @@ AppConfiguration AppConfigurationStore::load() const {
     return c;
 }
 
-void AppConfigurationStore::save(const AppConfiguration& c) {
+void AppConfigurationStore::save(const AppConfiguration& c, SaveScope scope) {
     auto& d = defaults_;
+    const auto held = [&](const QString& name) {
+        return scope == SaveScope::all || (d.contains(name) && !d.objectIsForced(name));
+    };
+    const auto set = [&](const QString& name, const QJsonValue& value) {
+        if (held(name)) d.setValue(name, value);
+    };
     const auto setOrRemove = [&](const QString& name, const std::optional<QString>& text) {
+        if (!held(name)) return;
         if (text) {
             d.setValue(name, *text);
         } else {
@@ -407,39 +414,43 @@ void AppConfigurationStore::save(const AppConfiguration& c) {
         }
     };
 
-    if (!d.objectIsForced(key::provider)) d.setValue(key::provider, rawValue(c.provider));
-    if (!d.objectIsForced(key::ollamaURL)) d.setValue(key::ollamaURL, c.ollamaURL);
-    if (!d.objectIsForced(key::model)) d.setValue(key::model, c.model);
-    d.setValue(key::allowRemoteOllama, c.allowRemoteOllama);
-    d.setValue(key::timeoutMilliseconds, c.timeoutMilliseconds);
-    if (c.temperature) {
-        d.setValue(key::temperatureUsesDefault, false);
-        d.setValue(key::temperature, *c.temperature);
-    } else {
-        d.setValue(key::temperatureUsesDefault, true);
-        d.remove(key::temperature);
+    if (!d.objectIsForced(key::provider)) set(key::provider, rawValue(c.provider));
+    if (!d.objectIsForced(key::ollamaURL)) set(key::ollamaURL, c.ollamaURL);
+    if (!d.objectIsForced(key::model)) set(key::model, c.model);
+    set(key::allowRemoteOllama, c.allowRemoteOllama);
+    set(key::timeoutMilliseconds, c.timeoutMilliseconds);
+    if (held(key::temperature) || held(key::temperatureUsesDefault)) {
+        if (c.temperature) {
+            d.setValue(key::temperatureUsesDefault, false);
+            d.setValue(key::temperature, *c.temperature);
+        } else {
+            d.setValue(key::temperatureUsesDefault, true);
+            d.remove(key::temperature);
+        }
     }
-    if (c.contextTokens) {
-        d.setValue(key::contextTokens, *c.contextTokens);
-    } else {
-        d.remove(key::contextTokens);
+    if (held(key::contextTokens)) {
+        if (c.contextTokens) {
+            d.setValue(key::contextTokens, *c.contextTokens);
+        } else {
+            d.remove(key::contextTokens);
+        }
     }
-    d.setValue(key::hotKey, rawValue(c.hotKey));
-    d.setValue(key::authenticateWithAPIKey, c.authenticateWithAPIKey);
+    set(key::hotKey, rawValue(c.hotKey));
+    set(key::authenticateWithAPIKey, c.authenticateWithAPIKey);
     setOrRemove(key::cloudConsentProvider, c.cloudConsentProvider
                                                ? std::optional<QString>(rawValue(*c.cloudConsentProvider))
                                                : std::nullopt);
     setOrRemove(key::cloudConsentEndpoint, c.cloudConsentEndpoint);
     setOrRemove(key::anthropicWorkspaceID, c.anthropicWorkspaceID);
-    d.setValue(key::metricEmbeddingURL, c.metricEmbeddingURL);
-    d.setValue(key::metricEmbeddingModel, c.metricEmbeddingModel);
+    set(key::metricEmbeddingURL, c.metricEmbeddingURL);
+    set(key::metricEmbeddingModel, c.metricEmbeddingModel);
     // Not chosen leaves an earlier choice in place.
     if (fromRawValue<MetricEmbeddingProvider>(c.metricEmbeddingProvider)) {
-        d.setValue(key::metricEmbeddingProvider, c.metricEmbeddingProvider);
+        set(key::metricEmbeddingProvider, c.metricEmbeddingProvider);
     }
-    if (!isClipboardFallbackManaged()) d.setValue(key::allowClipboardFallback, c.allowClipboardFallback);
-    if (!isSurroundingTextManaged()) d.setValue(key::sendsSurroundingText, c.sendsSurroundingText);
-    if (!areSiteChecksManaged()) d.setValue(key::checksQuenmarSite, c.checksQuenmarSite);
+    if (!isClipboardFallbackManaged()) set(key::allowClipboardFallback, c.allowClipboardFallback);
+    if (!isSurroundingTextManaged()) set(key::sendsSurroundingText, c.sendsSurroundingText);
+    if (!areSiteChecksManaged()) set(key::checksQuenmarSite, c.checksQuenmarSite);
 }
 
 QMap<QString, QString> AppConfigurationStore::managedSnapshot() const {
