@@ -23,6 +23,7 @@
 #include "app/shell/StatusItem.h"
 #include "platform/Keychain.h"
 #include "platform/Preferences.h"
+#include "selection/QuenmarAccessibilityService.h"
 
 #include <QDateTime>
 #include <QMap>

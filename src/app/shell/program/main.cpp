@@ -11,6 +11,7 @@
 #include "platform/Desktop.h"
 #include "platform/linux/FilePreferences.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "selection/QuenmarAccessibilityService.h"
 
 #include <QApplication>
 #include <QLayout>
