@@ -1,5 +1,6 @@
 #include "app/config/AppConfigurationStore.h"
 
+#include "common/JsonRules.h"
 #include "platform/XdgPaths.h"
 
 #include <QJsonArray>
@@ -110,7 +111,7 @@ QString describe(const std::optional<QJsonValue>& value) {
         case QJsonValue::Bool:
             return value->toBool() ? QStringLiteral("true") : QStringLiteral("false");
         case QJsonValue::Double:
-            if (const auto whole = platform::wholeNumber(*value)) return QString::number(*whole);
+            if (const auto whole = jsonInteger(*value)) return QString::number(*whole);
             return QString::number(value->toDouble(), 'g', 17);
         case QJsonValue::Object:
         case QJsonValue::Array:
@@ -270,7 +271,7 @@ QString AppConfigurationStore::loadedEmbeddingProvider() const {
         !defaults_.objectIsForced(key::metricEmbeddingProvider)) {
         return rawValue(MetricEmbeddingProvider::organization);
     }
-    if (metricEmbeddingProviderFromRawValue(raw)) return raw;
+    if (fromRawValue<MetricEmbeddingProvider>(raw)) return raw;
     return {};
 }
 
@@ -282,10 +283,10 @@ AppConfiguration AppConfigurationStore::load() const {
     AppConfiguration c;
     auto& d = defaults_;
 
-    if (auto stored = d.stringValue(key::provider); stored && aiProviderFromRawValue(*stored)) {
-        c.provider = *aiProviderFromRawValue(*stored);
+    if (auto stored = d.stringValue(key::provider); stored && fromRawValue<AIProvider>(*stored)) {
+        c.provider = *fromRawValue<AIProvider>(*stored);
     } else if (auto fromEnvironment =
-                   aiProviderFromRawValue(variable(variable::provider).value_or(QString()))) {
+                   fromRawValue<AIProvider>(variable(variable::provider).value_or(QString()))) {
         c.provider = *fromEnvironment;
     } else {
         c.provider = AIProvider::ollama;
@@ -332,10 +333,10 @@ AppConfiguration AppConfigurationStore::load() const {
                                  .value_or(variable(variable::metricEmbeddingModel).value_or(QString()));
     c.metricEmbeddingProvider = loadedEmbeddingProvider();
 
-    if (auto stored = d.stringValue(key::hotKey); stored && hotKeyChoiceFromRawValue(*stored)) {
-        c.hotKey = *hotKeyChoiceFromRawValue(*stored);
+    if (auto stored = d.stringValue(key::hotKey); stored && fromRawValue<HotKeyChoice>(*stored)) {
+        c.hotKey = *fromRawValue<HotKeyChoice>(*stored);
     } else {
-        c.hotKey = hotKeyChoiceFromRawValue(variable(variable::hotKey).value_or(QString()))
+        c.hotKey = fromRawValue<HotKeyChoice>(variable(variable::hotKey).value_or(QString()))
                        .value_or(HotKeyChoice::commandShiftR);
     }
 
@@ -346,7 +347,7 @@ AppConfiguration AppConfigurationStore::load() const {
     }
 
     c.cloudConsentProvider =
-        aiProviderFromRawValue(d.stringValue(key::cloudConsentProvider).value_or(QString()));
+        fromRawValue<AIProvider>(d.stringValue(key::cloudConsentProvider).value_or(QString()));
     c.cloudConsentEndpoint = d.stringValue(key::cloudConsentEndpoint);
     c.anthropicWorkspaceID = d.stringValue(key::anthropicWorkspaceID);
 
@@ -444,7 +445,7 @@ void AppConfigurationStore::save(const AppConfiguration& c, SaveScope scope) {
     set(key::metricEmbeddingURL, c.metricEmbeddingURL);
     set(key::metricEmbeddingModel, c.metricEmbeddingModel);
     // Not chosen leaves an earlier choice in place.
-    if (metricEmbeddingProviderFromRawValue(c.metricEmbeddingProvider)) {
+    if (fromRawValue<MetricEmbeddingProvider>(c.metricEmbeddingProvider)) {
         set(key::metricEmbeddingProvider, c.metricEmbeddingProvider);
     }
     if (!isClipboardFallbackManaged()) set(key::allowClipboardFallback, c.allowClipboardFallback);

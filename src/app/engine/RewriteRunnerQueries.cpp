@@ -12,7 +12,7 @@ namespace quenmar {
 
 RewriteRunner::QueryOutput RewriteRunner::runQuery(const QStringList& arguments) {
     auto command = engineCommand(arguments);
-    if (!command) return QueryOutput{QueryOutput::Kind::notStarted, {}, command.error().description()};
+    if (!command) return QueryOutput{QueryOutput::Kind::notStarted, {}, command.error().message()};
     EngineLaunch launch;
     launch.program = command.value().executableURL;
     launch.arguments = command.value().arguments;

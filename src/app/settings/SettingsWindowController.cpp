@@ -77,7 +77,7 @@ void SettingsWindowController::save(const SettingsForm& form) {
     configuration.extensionsEnabled = form.extensionsEnabled;
     const AppConfiguration::Validation validation = configuration.validated();
     if (const auto* error = std::get_if<AppConfigurationError>(&validation)) {
-        view_->showError(message(*error));
+        view_->showError(error->message());
         return;
     }
     configuration = std::get<AppConfiguration>(validation);
@@ -93,7 +93,7 @@ void SettingsWindowController::save(const SettingsForm& form) {
                                                    configuration.extensionsEnabled);
     if (setup_.setShowsDockWhileRunning) setup_.setShowsDockWhileRunning(form.showDockIcon);
     if (auto login = setup_.loginItemManager->setEnabled(form.launchAtLogin); !login) {
-        view_->showError(login.error().description());
+        view_->showError(login.error().message());
         return;
     }
     view_->showError({});

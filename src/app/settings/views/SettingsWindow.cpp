@@ -33,7 +33,8 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     provider_ = new QComboBox;
     provider_->setObjectName(QStringLiteral("provider"));
-    for (AIProvider provider : kAllAIProviders) provider_->addItem(displayName(provider), rawValue(provider));
+    for (AIProvider provider : allCases<AIProvider>())
+        provider_->addItem(displayName(provider), rawValue(provider));
     endpoint_ = new QLineEdit;
     endpoint_->setObjectName(QStringLiteral("endpoint"));
     model_ = new QLineEdit;
@@ -97,7 +98,7 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     });
     connect(provider_, &QComboBox::currentIndexChanged, this, [this] {
         if (filling_ || !fieldsForProvider) return;
-        const auto provider = aiProviderFromRawValue(provider_->currentData().toString());
+        const auto provider = fromRawValue<AIProvider>(provider_->currentData().toString());
         if (!provider) return;
         const AppConfiguration::ProviderFields fields = fieldsForProvider(*provider);
         if (endpoint_->isEnabled()) endpoint_->setText(fields.endpoint);
@@ -159,11 +160,12 @@ void SettingsWindow::showError(const QString& message) {
 
 SettingsForm SettingsWindow::form() const {
     SettingsForm form;
-    form.provider = aiProviderFromRawValue(provider_->currentData().toString()).value_or(AIProvider::ollama);
+    form.provider =
+        fromRawValue<AIProvider>(provider_->currentData().toString()).value_or(AIProvider::ollama);
     form.endpoint = endpoint_->text();
     form.model = model_->text();
     form.hotKey =
-        hotKeyChoiceFromRawValue(hotKey_->currentData().toString()).value_or(HotKeyChoice::commandShiftR);
+        fromRawValue<HotKeyChoice>(hotKey_->currentData().toString()).value_or(HotKeyChoice::commandShiftR);
     form.extensionsEnabled = extensions_->isChecked();
     form.launchAtLogin = launchAtLogin_->isChecked();
     form.showDockIcon = showDockIcon_->isChecked();

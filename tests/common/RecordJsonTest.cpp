@@ -1,5 +1,5 @@
 #include "app/extensions/core/AssistSource.h"
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include "support/JsonFixtures.h"
 
@@ -10,13 +10,27 @@ namespace {
 
 using test::jsonObject;
 
+// A nested record with two required texts.
+struct Source {
+    QString command;
+    QString name;
+
+    static std::optional<Source> fromJson(const QJsonValue& value, JsonDecodeError* error = nullptr) {
+        JsonObjectReader reader(value, error);
+        Source source{reader.text("command"), reader.text("name")};
+        if (!reader.ok()) return std::nullopt;
+        return source;
+    }
+    bool operator==(const Source&) const = default;
+};
+
 // A record with one field of each kind, to drive the reader through its rules.
 struct Sample {
     QString name;
     std::optional<qint64> count;
     std::optional<double> share;
     std::optional<bool> on;
-    QList<AssistSource> sources;
+    QList<Source> sources;
 
     static std::optional<Sample> fromJson(const QJsonValue& value, JsonDecodeError* error) {
         JsonObjectReader reader(value, error);
@@ -25,7 +39,7 @@ struct Sample {
         sample.count = reader.optionalInteger("count");
         sample.share = reader.optionalNumber("share");
         sample.on = reader.optionalFlag("on");
-        sample.sources = reader.records<AssistSource>("sources");
+        sample.sources = reader.records<Source>("sources");
         if (!reader.ok()) return std::nullopt;
         return sample;
     }
@@ -75,37 +89,26 @@ TEST(RecordJson, ErrorsNameTheOffendingValue) {
     for (const Case& c : cases) {
         JsonDecodeError error;
         EXPECT_FALSE(Sample::fromJson(jsonObject(c.json), &error)) << c.json;
-        EXPECT_EQ(error.kind, c.kind) << c.json;
-        EXPECT_EQ(error.description(), QString::fromUtf8(c.description)) << c.json;
+        EXPECT_EQ(error.kind(), c.kind) << c.json;
+        EXPECT_EQ(error.message(), QString::fromUtf8(c.description)) << c.json;
     }
 }
 
 TEST(RecordJson, DocumentsThatAreNotJsonObjects) {
     for (const char* bytes : {"", "   ", "not json", "{\"name\":", "[1,2]"}) {
         JsonDecodeError error;
-        EXPECT_FALSE(decodeJsonDocument<AssistSource>(QByteArray(bytes), &error)) << bytes;
-        EXPECT_FALSE(error.description().isEmpty());
+        EXPECT_FALSE(decodeJsonDocument<Source>(QByteArray(bytes), &error)) << bytes;
+        EXPECT_FALSE(error.message().isEmpty());
     }
     JsonDecodeError error;
-    decodeJsonDocument<AssistSource>("nothing", &error);
-    EXPECT_EQ(error.description(), "The engine's answer could not be read: it is not valid JSON.");
-    decodeJsonDocument<AssistSource>("[]", &error);
-    EXPECT_EQ(error.description(), "The engine's answer could not be read: it is not an object.");
+    decodeJsonDocument<Source>("nothing", &error);
+    EXPECT_EQ(error.message(), "The engine's answer could not be read: it is not valid JSON.");
+    decodeJsonDocument<Source>("[]", &error);
+    EXPECT_EQ(error.message(), "The engine's answer could not be read: it is not an object.");
 
-    const auto source = decodeJsonDocument<AssistSource>("  {\"command\":\"pg\",\"name\":\"db1/orders\"}\n");
+    const auto source = decodeJsonDocument<Source>("  {\"command\":\"pg\",\"name\":\"db1/orders\"}\n");
     ASSERT_TRUE(source);
-    EXPECT_EQ(*source, (AssistSource{"pg", "db1/orders"}));
-}
-
-TEST(AssistSource, BothKeysRequiredAndValueEquality) {
-    EXPECT_EQ(AssistSource::fromJson(jsonObject(R"({"command":"es","name":"logs","extra":true})")),
-              (AssistSource{"es", "logs"}));
-    EXPECT_FALSE(AssistSource::fromJson(jsonObject(R"({"command":"es"})")));
-    EXPECT_FALSE(AssistSource::fromJson(jsonObject(R"({"name":"logs"})")));
-    EXPECT_FALSE(AssistSource::fromJson(jsonObject(R"({"command":"es","name":3})")));
-    EXPECT_EQ((AssistSource{"pg", "orders"}).toJson(), jsonObject(R"({"command":"pg","name":"orders"})"));
-    EXPECT_NE((AssistSource{"pg", "orders"}), (AssistSource{"mysql", "orders"}));
-    EXPECT_EQ((AssistSource{"pg", "orders"}).key(), "pg:orders");
+    EXPECT_EQ(*source, (Source{"pg", "db1/orders"}));
 }
 
 }  // namespace
