@@ -3,6 +3,7 @@
 #include <QCborValue>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QRegularExpression>
 
 namespace quenmar {
 
@@ -187,6 +188,39 @@ std::optional<QStringList> JsonObjectReader::optionalTexts(const QString& key) {
     QStringList items = textList(value, key);
     if (!ok_) return std::nullopt;
     return items;
+}
+
+std::optional<QMap<QString, qint64>> JsonObjectReader::optionalIntegerMap(const QString& key) {
+    const QJsonValue value = optional(key);
+    if (!ok_ || value.isUndefined()) return std::nullopt;
+    if (!value.isObject()) {
+        fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("an object"));
+        return std::nullopt;
+    }
+    const QJsonObject entries = value.toObject();
+    QMap<QString, qint64> map;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (!isJsonInteger(it.value())) {
+            fail(JsonDecodeError::Case::wrongType, key + QLatin1Char('.') + it.key(),
+                 QStringLiteral("an integer"));
+            return std::nullopt;
+        }
+        map.insert(it.key(), QCborValue::fromJsonValue(it.value()).toInteger());
+    }
+    return map;
+}
+
+std::optional<qint64> JsonObjectReader::lenientInteger(const QString& key) {
+    if (!ok_) return std::nullopt;
+    const QJsonValue value = object_.value(key);
+    if (isJsonInteger(value)) return QCborValue::fromJsonValue(value).toInteger();
+    if (!value.isString()) return std::nullopt;
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString text = value.toString();
+    if (!decimal.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(number) : std::nullopt;
 }
 
 }  // namespace quenmar

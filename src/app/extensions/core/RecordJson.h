@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +52,13 @@ public:
     QStringList texts(const QString& key);
     std::optional<QStringList> optionalTexts(const QString& key);
 
+    // A JSON object with free keys whose values are all integers.
+    std::optional<QMap<QString, qint64>> optionalIntegerMap(const QString& key);
+
+    // Never fails: a JSON integer, or a text of one optional sign and ASCII digits within the signed 64-bit
+    // range ("+5432", "-1"); anything else (blanks, fractions, other types) reads as absent.
+    std::optional<qint64> lenientInteger(const QString& key);
+
     // Nested records are read with `T::fromJson(const QJsonValue&, JsonDecodeError*)`.
     template <class T>
     T record(const QString& key) {
@@ -78,6 +86,24 @@ public:
         const QJsonValue value = optional(key);
         if (!ok_ || value.isUndefined()) return std::nullopt;
         return decodeList<T>(value, key);
+    }
+
+    // A JSON object with free keys whose values are all records of type T.
+    template <class T>
+    std::optional<QMap<QString, T>> optionalRecordMap(const QString& key) {
+        const QJsonValue value = optional(key);
+        if (!ok_ || value.isUndefined()) return std::nullopt;
+        if (!value.isObject()) {
+            fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("an object"));
+            return std::nullopt;
+        }
+        const QJsonObject entries = value.toObject();
+        QMap<QString, T> map;
+        for (auto it = entries.begin(); it != entries.end() && ok_; ++it) {
+            map.insert(it.key(), decodeNested<T>(it.value(), key + QLatin1Char('.') + it.key()));
+        }
+        if (!ok_) return std::nullopt;
+        return map;
     }
 
 private:

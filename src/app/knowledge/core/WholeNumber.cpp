@@ -13,4 +13,9 @@ std::optional<qint64> roundedHalfAwayFromZero(double value) {
     return static_cast<qint64>(rounded);
 }
 
+QString percentDigits(std::optional<double> share) {
+    const std::optional<qint64> percent = roundedHalfAwayFromZero(share.value_or(0) * 100);
+    return percent ? QString::number(*percent) : QStringLiteral("?");
+}
+
 }  // namespace quenmar
