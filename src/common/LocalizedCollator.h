@@ -10,12 +10,6 @@ namespace quenmar {
 
 // A collator for the locale. The C locale has no collation (Qt would compare code points there, ignoring
 // case and digit runs), so English stands in for it.
-inline QCollator localizedCollator(const QLocale& locale = QLocale()) {
-    QCollator collator(locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                                       : locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
-}
+QCollator localizedCollator(const QLocale& locale = QLocale());
 
 }  // namespace quenmar

@@ -3,7 +3,7 @@
 // Reading one member of a JSON object so that its failure is forgiven: the member reads as absent (or
 // its default) and the rest of the record is unaffected.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -3,7 +3,7 @@
 // A Confluence source's saved settings and state, as the engine reports them. Carried whole for now:
 // the record keeps the engine's object and compares by it.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QJsonObject>
 

@@ -3,7 +3,7 @@
 // The embedding profile a knowledge source's index was built with: the built-in model on this computer,
 // or (kind "remote") an embedding service of the organization.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,9 +3,9 @@
 // The envelopes of the knowledge list and status answers: one JSON object whose "sources" holds the
 // records in the engine's order. One record that cannot be read fails the whole answer.
 
-#include "app/extensions/core/RecordJson.h"
 #include "app/knowledge/core/KnowledgeSource.h"
 #include "app/knowledge/core/KnowledgeStatus.h"
+#include "common/RecordJson.h"
 
 #include <QList>
 

@@ -3,7 +3,7 @@
 // The organization's retrieval policy for a knowledge source: its decisions and whether the source may be
 // searched now.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 // One progress line of a streamed knowledge load (adding, importing, replacing or rebuilding a source).
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QLocale>
 #include <QString>

@@ -3,7 +3,7 @@
 // What a rebuild of a knowledge source with another embedding profile leaves behind. For now only the
 // candidate index that a refused rebuild kept, which a source's status lists.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 // The summary of the retrieval self-test the engine runs while it indexes a source.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QList>
 #include <QString>

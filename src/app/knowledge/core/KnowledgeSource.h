@@ -3,11 +3,11 @@
 // One entry of the knowledge source list the engine prints: a flat summary of one source, read
 // leniently where the list must not fail for a part only some readers need.
 
-#include "app/extensions/core/RecordJson.h"
 #include "app/knowledge/core/KnowledgeConfluenceInfo.h"
 #include "app/knowledge/core/KnowledgeEmbeddingProfile.h"
 #include "app/knowledge/core/KnowledgeSourceParts.h"
 #include "app/knowledge/core/KnowledgeWebsiteSummary.h"
+#include "common/RecordJson.h"
 
 #include <QMap>
 #include <QString>

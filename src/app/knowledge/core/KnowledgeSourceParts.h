@@ -3,7 +3,7 @@
 // The small records that the knowledge source list and the source status share. Every member is read
 // strictly: a value of another JSON type, at any depth, fails the record and the record holding it.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 #include <QStringList>

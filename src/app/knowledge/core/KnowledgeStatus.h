@@ -4,7 +4,6 @@
 // type, and a failure inside a nested record fails the status (the website, Confluence and unindexed
 // parts forgive malformed members inside them, but not a value that is not an object).
 
-#include "app/extensions/core/RecordJson.h"
 #include "app/knowledge/core/KnowledgeConfluenceInfo.h"
 #include "app/knowledge/core/KnowledgeEmbeddingProfile.h"
 #include "app/knowledge/core/KnowledgePolicy.h"
@@ -13,6 +12,7 @@
 #include "app/knowledge/core/KnowledgeSourceParts.h"
 #include "app/knowledge/core/KnowledgeUnindexed.h"
 #include "app/knowledge/core/KnowledgeWebsiteStatus.h"
+#include "common/RecordJson.h"
 
 #include <QList>
 #include <QMap>

@@ -2,7 +2,7 @@
 
 // The reply of the test command of a knowledge source, and the report lines made from it.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QList>
 #include <QString>

@@ -34,55 +34,6 @@ QString locationIn(const QJsonObject& object) {
 
 }  // namespace
 
-QString rawValue(KnowledgeUnindexedItem::Keys key) {
-    using Keys = KnowledgeUnindexedItem::Keys;
-    switch (key) {
-        case Keys::path:
-            return QStringLiteral("path");
-        case Keys::page:
-            return QStringLiteral("page");
-        case Keys::headingPath:
-            return QStringLiteral("headingPath");
-        case Keys::anchor:
-            return QStringLiteral("anchor");
-        case Keys::reason:
-            return QStringLiteral("reason");
-    }
-    return {};
-}
-
-QString rawValue(KnowledgeUnindexedPreserved::Keys key) {
-    using Keys = KnowledgeUnindexedPreserved::Keys;
-    switch (key) {
-        case Keys::path:
-            return QStringLiteral("path");
-        case Keys::page:
-            return QStringLiteral("page");
-        case Keys::sections:
-            return QStringLiteral("sections");
-        case Keys::reason:
-            return QStringLiteral("reason");
-    }
-    return {};
-}
-
-QString rawValue(KnowledgeUnindexed::Keys key) {
-    using Keys = KnowledgeUnindexed::Keys;
-    switch (key) {
-        case Keys::sections:
-            return QStringLiteral("sections");
-        case Keys::documents:
-            return QStringLiteral("documents");
-        case Keys::pages:
-            return QStringLiteral("pages");
-        case Keys::items:
-            return QStringLiteral("items");
-        case Keys::preserved:
-            return QStringLiteral("preserved");
-    }
-    return {};
-}
-
 std::optional<KnowledgeUnindexedItem> KnowledgeUnindexedItem::fromJson(const QJsonValue& value,
                                                                        JsonDecodeError* error) {
     if (!JsonObjectReader(value, error).ok()) return std::nullopt;

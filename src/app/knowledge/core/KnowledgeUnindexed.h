@@ -3,7 +3,8 @@
 // The engine's report of the sections that did not become searchable, and of the documents kept in
 // their earlier indexed version. Read leniently: only a value that is not a JSON object fails.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RawValues.h"
+#include "common/RecordJson.h"
 
 #include <QList>
 #include <QString>
@@ -56,8 +57,29 @@ struct KnowledgeUnindexed {
                                                       JsonDecodeError* error = nullptr);
 };
 
-QString rawValue(KnowledgeUnindexedItem::Keys key);
-QString rawValue(KnowledgeUnindexedPreserved::Keys key);
-QString rawValue(KnowledgeUnindexed::Keys key);
+constexpr RawValueTable<KnowledgeUnindexedItem::Keys, 5> rawValueTable(KnowledgeUnindexedItem::Keys) {
+    using Keys = KnowledgeUnindexedItem::Keys;
+    return {{{Keys::path, "path"},
+             {Keys::page, "page"},
+             {Keys::headingPath, "headingPath"},
+             {Keys::anchor, "anchor"},
+             {Keys::reason, "reason"}}};
+}
+
+constexpr RawValueTable<KnowledgeUnindexedPreserved::Keys, 4> rawValueTable(
+    KnowledgeUnindexedPreserved::Keys) {
+    using Keys = KnowledgeUnindexedPreserved::Keys;
+    return {
+        {{Keys::path, "path"}, {Keys::page, "page"}, {Keys::sections, "sections"}, {Keys::reason, "reason"}}};
+}
+
+constexpr RawValueTable<KnowledgeUnindexed::Keys, 5> rawValueTable(KnowledgeUnindexed::Keys) {
+    using Keys = KnowledgeUnindexed::Keys;
+    return {{{Keys::sections, "sections"},
+             {Keys::documents, "documents"},
+             {Keys::pages, "pages"},
+             {Keys::items, "items"},
+             {Keys::preserved, "preserved"}}};
+}
 
 }  // namespace quenmar

@@ -4,15 +4,6 @@
 
 namespace quenmar {
 
-namespace {
-
-QString rawValue(KnowledgeWebsiteLimitReached::Keys key) {
-    return key == KnowledgeWebsiteLimitReached::Keys::limit ? QStringLiteral("limit")
-                                                            : QStringLiteral("value");
-}
-
-}  // namespace
-
 std::optional<KnowledgeWebsiteLimitReached> KnowledgeWebsiteLimitReached::fromJson(const QJsonValue& value,
                                                                                    JsonDecodeError* error) {
     JsonObjectReader reader(value, error);

@@ -3,7 +3,8 @@
 // A crawl limit that stopped or cut short a website run. Read leniently: only a value that is not a JSON
 // object fails.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RawValues.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 
@@ -22,5 +23,11 @@ struct KnowledgeWebsiteLimitReached {
     static std::optional<KnowledgeWebsiteLimitReached> fromJson(const QJsonValue& value,
                                                                 JsonDecodeError* error = nullptr);
 };
+
+constexpr RawValueTable<KnowledgeWebsiteLimitReached::Keys, 2> rawValueTable(
+    KnowledgeWebsiteLimitReached::Keys) {
+    using Keys = KnowledgeWebsiteLimitReached::Keys;
+    return {{{Keys::limit, "limit"}, {Keys::value, "value"}}};
+}
 
 }  // namespace quenmar

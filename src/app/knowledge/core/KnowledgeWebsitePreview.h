@@ -3,8 +3,8 @@
 // The final "preview" line of a website preview run and the records nested in it. The page, discovery
 // and exclusion records also serve the run result and the website status.
 
-#include "app/extensions/core/RecordJson.h"
 #include "app/knowledge/core/KnowledgeWebsiteLimitReached.h"
+#include "common/RecordJson.h"
 
 #include <QList>
 #include <QMap>

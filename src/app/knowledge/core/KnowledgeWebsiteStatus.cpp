@@ -4,16 +4,6 @@
 
 namespace quenmar {
 
-namespace {
-
-QString rawValue(KnowledgeWebsiteStatus::Keys key) {
-    static const char* const names[] = {"seeds", "mode",  "scope",       "limits",
-                                        "pages", "stale", "lastRefresh", "error"};
-    return QString::fromLatin1(names[static_cast<int>(key)]);
-}
-
-}  // namespace
-
 std::optional<KnowledgeWebsiteStatus::Scope> KnowledgeWebsiteStatus::Scope::fromJson(const QJsonValue& value,
                                                                                      JsonDecodeError* error) {
     JsonObjectReader reader(value, error);

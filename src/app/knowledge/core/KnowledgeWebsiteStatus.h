@@ -5,10 +5,11 @@
 // member that cannot be read is left absent and the rest still counts; only a value that is not a JSON
 // object fails. The nested records are read strictly.
 
-#include "app/extensions/core/RecordJson.h"
 #include "app/knowledge/core/KnowledgeUnindexed.h"
 #include "app/knowledge/core/KnowledgeWebsiteLimitReached.h"
 #include "app/knowledge/core/KnowledgeWebsitePreview.h"
+#include "common/RawValues.h"
+#include "common/RecordJson.h"
 
 #include <QList>
 #include <QMap>
@@ -80,5 +81,17 @@ struct KnowledgeWebsiteStatus {
     static std::optional<KnowledgeWebsiteStatus> fromJson(const QJsonValue& value,
                                                           JsonDecodeError* error = nullptr);
 };
+
+constexpr RawValueTable<KnowledgeWebsiteStatus::Keys, 8> rawValueTable(KnowledgeWebsiteStatus::Keys) {
+    using Keys = KnowledgeWebsiteStatus::Keys;
+    return {{{Keys::seeds, "seeds"},
+             {Keys::mode, "mode"},
+             {Keys::scope, "scope"},
+             {Keys::limits, "limits"},
+             {Keys::pages, "pages"},
+             {Keys::stale, "stale"},
+             {Keys::lastRefresh, "lastRefresh"},
+             {Keys::error, "error"}}};
+}
 
 }  // namespace quenmar

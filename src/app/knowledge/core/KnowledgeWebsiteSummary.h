@@ -3,7 +3,7 @@
 // The website part of a source's entry in the knowledge source list: its saved settings and the last
 // refresh. Read strictly: one value of another JSON type makes the whole summary unreadable.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 #include <QStringList>
