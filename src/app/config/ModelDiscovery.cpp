@@ -1,11 +1,10 @@
 #include "app/config/ModelDiscovery.h"
 
 #include "common/JsonRules.h"
+#include "common/LocalizedCollator.h"
 
-#include <QCollator>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -160,13 +159,7 @@ Result<QStringList, ModelDiscoveryError> models(const QByteArray& data, AIProvid
     }
     if (names.isEmpty()) return ModelDiscoveryError::noModels();
 
-    // The user's collation; the C locale has none (Qt compares code points there, ignoring case and digit
-    // runs), so English stands in for it.
-    QLocale locale;
-    if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = localizedCollator();
     std::stable_sort(names.begin(), names.end(),
                      [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     return names;
