@@ -12,7 +12,7 @@ namespace quenmar {
 
 RewriteRunner::QueryOutput RewriteRunner::runQuery(const QStringList& arguments) {
     auto command = engineCommand(arguments);
-    if (!command) return QueryOutput{QueryOutput::Kind::broken, {}, command.error().description()};
+    if (!command) return QueryOutput{QueryOutput::Kind::broken, {}, command.error().message()};
     auto environment = configuredEnvironment(false, {});
     if (!environment) return QueryOutput{QueryOutput::Kind::broken, {}, environment.error().message()};
     QString launchError;

@@ -53,7 +53,7 @@ void RewriteRunner::run(RewriteMode mode, std::shared_ptr<AppSelectionSession> s
         [selection, applyToDocument](const QByteArray& output) -> Result {
             JsonDecodeError error;
             const auto reply = decodeJsonDocument<RewriteResponsePayload>(output, &error);
-            if (!reply) return RewriteRunnerError::failed(error.description());
+            if (!reply) return RewriteRunnerError::failed(error.message());
             // Only no character at all is empty; a reply of white space is written back as it is.
             if (reply->replacementText.isEmpty()) {
                 return RewriteRunnerError::failed(QStringLiteral("The rewrite service returned empty text."));
@@ -61,7 +61,7 @@ void RewriteRunner::run(RewriteMode mode, std::shared_ptr<AppSelectionSession> s
             if (applyToDocument) {
                 const BridgeResult<void> written = selection->replaceIfCurrent(reply->replacementText);
                 if (!written) {
-                    if (written.error().errorCase() == BridgeError::Case::selectionChanged) {
+                    if (written.error().kind() == BridgeError::Case::selectionChanged) {
                         return RewriteRunnerError::selectionChanged(reply->replacementText);
                     }
                     return RewriteRunnerError::failed(written.error().message());
@@ -97,7 +97,7 @@ void RewriteRunner::runAssist(AssistTask task, const AssistRequest& request,
             JsonDecodeError error;
             const std::optional<AssistResponsePayload> reply =
                 decodeJsonDocument<AssistResponsePayload>(output, &error);
-            if (!reply) return RewriteRunnerError::failed(error.description());
+            if (!reply) return RewriteRunnerError::failed(error.message());
             DiagnosticLog::record(QStringLiteral("assist.tokens"),
                                   {{QStringLiteral("prompt"), reply->promptTokens.value_or(0)},
                                    {QStringLiteral("completion"), reply->completionTokens.value_or(0)},
@@ -123,7 +123,7 @@ void RewriteRunner::runDocumentSummary(
         [](const QByteArray& output) -> Result {
             JsonDecodeError error;
             const auto reply = decodeJsonDocument<DocumentSummaryResponsePayload>(output, &error);
-            if (!reply) return RewriteRunnerError::failed(error.description());
+            if (!reply) return RewriteRunnerError::failed(error.message());
             if (reply->summaryText.isEmpty()) {
                 return RewriteRunnerError::failed(
                     QStringLiteral("The document summary service returned empty text."));
@@ -177,7 +177,7 @@ void RewriteRunner::runAssistChat(const AssistSession& session, const QString& q
         [reader](const QByteArray&) -> Result {
             JsonDecodeError error;
             const auto reply = decodeJsonDocument<AssistChatResponsePayload>(reader->finish(), &error);
-            if (!reply) return RewriteRunnerError::failed(error.description());
+            if (!reply) return RewriteRunnerError::failed(error.message());
             if (reply->answer.isEmpty()) {
                 return RewriteRunnerError::failed(QStringLiteral("The assistant returned no answer."));
             }

@@ -9,8 +9,9 @@ namespace quenmar {
 namespace {
 
 TEST(AnswerDetail, PopUpListsThreeChoicesInOrder) {
-    const QStringList titles = {popUpTitle(kAllAnswerDetails[0]), popUpTitle(kAllAnswerDetails[1]),
-                                popUpTitle(kAllAnswerDetails[2])};
+    const QStringList titles = {popUpTitle(allCases<AnswerDetail>()[0]),
+                                popUpTitle(allCases<AnswerDetail>()[1]),
+                                popUpTitle(allCases<AnswerDetail>()[2])};
     EXPECT_EQ(titles, QStringList({"Brief", "Normal", "Detailed"}));
     EXPECT_EQ(popUpToolTip(AnswerDetail::brief), "Shortest useful answer. Fastest.");
     EXPECT_EQ(popUpToolTip(AnswerDetail::normal), "Quenmar's usual answer.");
@@ -38,7 +39,7 @@ TEST(AnswerDetail, StoredChoiceFallsBackToDetailed) {
         if (c.stored) defaults.setValue("assistAnswerDetail", *c.stored);
         EXPECT_EQ(storedAnswerDetail(defaults), c.expected);
     }
-    EXPECT_EQ(answerDetailFromRawValue("Normal"), std::nullopt);
+    EXPECT_EQ(fromRawValue<AnswerDetail>("Normal"), std::nullopt);
 }
 
 }  // namespace

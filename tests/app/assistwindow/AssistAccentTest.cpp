@@ -25,7 +25,7 @@ AccentRGB rgb(QRgb value) {
 }
 
 TEST(AssistAccent, RawValuesAndStoredChoice) {
-    EXPECT_EQ(assistAccentFromRawValue("teal"), AssistAccent::teal);
+    EXPECT_EQ(fromRawValue<AssistAccent>("teal"), AssistAccent::teal);
     EXPECT_EQ(settingsTitle(AssistAccent::system), "System (default)");
     EXPECT_EQ(settingsTitle(AssistAccent::graphite), "Graphite");
 
@@ -65,7 +65,7 @@ TEST(AssistAccentPalette, LuminanceAndContrast) {
 }
 
 TEST(AssistAccentPalette, OnFillIsWhiteInLightAndBlackInDark) {
-    for (AssistAccent accent : kAllAssistAccents) {
+    for (AssistAccent accent : allCases<AssistAccent>()) {
         if (accent == AssistAccent::system) continue;
         SCOPED_TRACE(rawValue(accent).toStdString());
         test::FakePreferences defaults;

@@ -113,7 +113,7 @@ TEST(EngineFakesTest, ExtensionFakeAnswersScriptedRunsAtOnceAndHoldsTheRest) {
     EXPECT_FALSE(engine->isRunning());
     runs.finish(1, ExtensionRunError(PostgresExtensionError::failed(QStringLiteral("stopped"))));
     ASSERT_EQ(results.size(), 2u);
-    EXPECT_EQ(results[1].error().description(), "stopped");
+    EXPECT_EQ(results[1].error().message(), "stopped");
     EXPECT_EQ(lines.size(), 1u);
 
     runs.advanceReadEpoch();

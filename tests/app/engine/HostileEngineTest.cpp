@@ -88,7 +88,7 @@ TEST(HostileEngineTest, ACancelEndsAnyRequestWithinFiveSecondsAndFreesTheRunner)
                [collected, timer](SingleShotResult result) {
                    result = result.has_value() ? result
                                                : SingleShotResult(RewriteRunnerError::failed(
-                                                     result.error().description() +
+                                                     result.error().message() +
                                                      QStringLiteral(" after %1 ms").arg(timer->elapsed())));
                    collected->add(std::move(result));
                });
@@ -110,9 +110,9 @@ TEST(HostileEngineTest, ACancelEndsAnyRequestWithinFiveSecondsAndFreesTheRunner)
         ASSERT_TRUE(results[i]->waitFor(1, std::chrono::seconds(5)));
         EXPECT_LT(sinceCancel[i]->elapsed(), 5000);
         ASSERT_FALSE(results[i]->first().has_value());
-        EXPECT_TRUE(results[i]->first().error().description().startsWith(
-            RewriteRunnerError::cancelled().description()))
-            << results[i]->first().error().description().toStdString();
+        EXPECT_TRUE(
+            results[i]->first().error().message().startsWith(RewriteRunnerError::cancelled().message()))
+            << results[i]->first().error().message().toStdString();
         EXPECT_FALSE(runners[i]->isRunning());
     }
     // The engines were reaped and what they started ended with them, unless it left their group.
@@ -213,11 +213,11 @@ TEST(HostileEngineTest, RunsThatNobodyCanStopEndAtTheirTimeLimit) {
     ASSERT_TRUE(file.waitFor(1, bound));
     ASSERT_TRUE(single.waitFor(1, bound));
     EXPECT_GE(timer.elapsed(), 1000);
-    EXPECT_EQ(extension.first().error().description(), limitText);
+    EXPECT_EQ(extension.first().error().message(), limitText);
     EXPECT_FALSE(web.first().has_value());
     EXPECT_FALSE(source.first().has_value());
     ASSERT_TRUE(std::holds_alternative<AskFileFailure>(file.first()));
-    EXPECT_EQ(std::get<AskFileFailure>(file.first()).message, "report.txt could not be read: " + limitText);
+    EXPECT_EQ(std::get<AskFileFailure>(file.first()).message(), "report.txt could not be read: " + limitText);
     EXPECT_EQ(single.first().error(), RewriteRunnerError::failed(limitText));
     EXPECT_FALSE(runner->isRunning());
 
@@ -269,9 +269,9 @@ TEST(HostileEngineTest, OutputPastTheLimitFailsTheRequestAndEndsTheEngine) {
     ASSERT_TRUE(streamed.waitFor(1, bound));
     ASSERT_TRUE(chat.waitFor(1, bound));
     EXPECT_EQ(single.first().error(), RewriteRunnerError::failed(limitText));
-    EXPECT_EQ(extension.first().error().description(), limitText);
-    EXPECT_EQ(streamed.first().error().description(), limitText);
-    ASSERT_TRUE(chat.first().has_value()) << chat.first().error().description().toStdString();
+    EXPECT_EQ(extension.first().error().message(), limitText);
+    EXPECT_EQ(streamed.first().error().message(), limitText);
+    ASSERT_TRUE(chat.first().has_value()) << chat.first().error().message().toStdString();
     EXPECT_EQ(chat.first().value().text, "done");
     EXPECT_FALSE(runner->isRunning());
     for (const FakeEngineRun& run : fake.engine.runs()) EXPECT_TRUE(processEnded(run.pid));
@@ -305,7 +305,7 @@ TEST(HostileEngineTest, OnlyTheEndOfAHugeStandardErrorMakesTheMessage) {
     EXPECT_TRUE(message.startsWith(QString::fromUtf8("\xc3\xa9")));
     EXPECT_LE(message.toUtf8().size(), kEngineErrorTailBytes);
     EXPECT_GE(message.toUtf8().size(), kEngineErrorTailBytes - 3);
-    EXPECT_EQ(extension.first().error().description(), message);
+    EXPECT_EQ(extension.first().error().message(), message);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ QString popUpToolTip(AnswerDetail detail) {
 AnswerDetail storedAnswerDetail(const platform::Preferences& defaults) {
     const std::optional<QString> stored = defaults.stringValue(kAnswerDetailKey);
     if (!stored) return AnswerDetail::detailed;
-    return answerDetailFromRawValue(*stored).value_or(AnswerDetail::detailed);
+    return fromRawValue<AnswerDetail>(*stored).value_or(AnswerDetail::detailed);
 }
 
 }  // namespace quenmar

@@ -9,19 +9,18 @@ namespace {
 
 struct AccentEntry {
     AssistAccent accent;
-    const char* raw;
     QRgb light;
     QRgb dark;
 };
 
 constexpr std::array<AccentEntry, 7> kAccents{{
-    {AssistAccent::system, "system", 0, 0},
-    {AssistAccent::blue, "blue", 0x2563EB, 0x60A5FA},
-    {AssistAccent::teal, "teal", 0x0F766E, 0x2DD4BF},
-    {AssistAccent::green, "green", 0x15803D, 0x4ADE80},
-    {AssistAccent::purple, "purple", 0x7C3AED, 0xA78BFA},
-    {AssistAccent::orange, "orange", 0xC2410C, 0xFB923C},
-    {AssistAccent::graphite, "graphite", 0x4B5563, 0x9CA3AF},
+    {AssistAccent::system, 0, 0},
+    {AssistAccent::blue, 0x2563EB, 0x60A5FA},
+    {AssistAccent::teal, 0x0F766E, 0x2DD4BF},
+    {AssistAccent::green, 0x15803D, 0x4ADE80},
+    {AssistAccent::purple, 0x7C3AED, 0xA78BFA},
+    {AssistAccent::orange, 0xC2410C, 0xFB923C},
+    {AssistAccent::graphite, 0x4B5563, 0x9CA3AF},
 }};
 
 const AccentEntry& entry(AssistAccent accent) {
@@ -34,17 +33,6 @@ AccentRGB fromBytes(QRgb rgb) {
 }
 
 }  // namespace
-
-QString rawValue(AssistAccent accent) {
-    return QString::fromLatin1(entry(accent).raw);
-}
-
-std::optional<AssistAccent> assistAccentFromRawValue(const QString& raw) {
-    for (const AccentEntry& e : kAccents) {
-        if (raw == QLatin1String(e.raw)) return e.accent;
-    }
-    return std::nullopt;
-}
 
 QString settingsTitle(AssistAccent accent) {
     if (accent == AssistAccent::system) return QStringLiteral("System (default)");
@@ -64,7 +52,7 @@ AssistAccentSettings& AssistAccentSettings::center() {
 AssistAccent AssistAccentSettings::accent(const platform::Preferences& defaults) {
     const std::optional<QString> stored = defaults.stringValue(key);
     if (!stored) return AssistAccent::system;
-    return assistAccentFromRawValue(*stored).value_or(AssistAccent::system);
+    return fromRawValue<AssistAccent>(*stored).value_or(AssistAccent::system);
 }
 
 AccentRGB::AccentRGB(const QColor& colour) {

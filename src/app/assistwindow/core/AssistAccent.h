@@ -5,6 +5,7 @@
 // colour is checked for contrast against the backgrounds it is drawn on and pushed towards black or white
 // until it reads well. Nothing is cached: readers ask for a colour when they paint, with their palette.
 
+#include "common/RawValues.h"
 #include "platform/Preferences.h"
 
 #include <QColor>
@@ -20,13 +21,16 @@ namespace quenmar {
 
 enum class AssistAccent { system, blue, teal, green, purple, orange, graphite };
 
-inline constexpr std::array<AssistAccent, 7> kAllAssistAccents{
-    AssistAccent::system, AssistAccent::blue,   AssistAccent::teal,    AssistAccent::green,
-    AssistAccent::purple, AssistAccent::orange, AssistAccent::graphite};
+constexpr RawValueTable<AssistAccent, 7> rawValueTable(AssistAccent) {
+    return {{{AssistAccent::system, "system"},
+             {AssistAccent::blue, "blue"},
+             {AssistAccent::teal, "teal"},
+             {AssistAccent::green, "green"},
+             {AssistAccent::purple, "purple"},
+             {AssistAccent::orange, "orange"},
+             {AssistAccent::graphite, "graphite"}}};
+}
 
-QString rawValue(AssistAccent accent);
-// Exact and case-sensitive.
-std::optional<AssistAccent> assistAccentFromRawValue(const QString& raw);
 // How the settings window lists the accent: "System (default)", "Blue", "Teal", ...
 QString settingsTitle(AssistAccent accent);
 
