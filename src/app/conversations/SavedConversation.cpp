@@ -37,30 +37,25 @@ struct TextList {
     }
 };
 
-struct TextMap {
-    QMap<QString, QString> entries;
+QString readEntry(JsonObjectReader& reader, const QString& key, QString*) {
+    return reader.text(key);
+}
 
-    static std::optional<TextMap> fromJson(const QJsonValue& value, JsonDecodeError* error) {
+QStringList readEntry(JsonObjectReader& reader, const QString& key, QStringList*) {
+    return reader.texts(key);
+}
+
+// A JSON object read as a map by text key.
+template <class T>
+struct TextKeyedMap {
+    QMap<QString, T> entries;
+
+    static std::optional<TextKeyedMap> fromJson(const QJsonValue& value, JsonDecodeError* error) {
         JsonObjectReader reader(value, error);
-        TextMap map;
+        TextKeyedMap map;
         const QJsonObject object = value.toObject();
         for (auto it = object.begin(); it != object.end() && reader.ok(); ++it) {
-            map.entries.insert(it.key(), reader.text(it.key()));
-        }
-        if (!reader.ok()) return std::nullopt;
-        return map;
-    }
-};
-
-struct TextListMap {
-    QMap<QString, QStringList> entries;
-
-    static std::optional<TextListMap> fromJson(const QJsonValue& value, JsonDecodeError* error) {
-        JsonObjectReader reader(value, error);
-        TextListMap map;
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end() && reader.ok(); ++it) {
-            map.entries.insert(it.key(), reader.texts(it.key()));
+            map.entries.insert(it.key(), readEntry(reader, it.key(), static_cast<T*>(nullptr)));
         }
         if (!reader.ok()) return std::nullopt;
         return map;
@@ -196,11 +191,11 @@ std::optional<SavedSession> SavedSession::fromJson(const QJsonValue& value, Json
     session.webSearchOff = reader.flag(QStringLiteral("webSearchOff"));
     session.agentState = reader.optionalText(QStringLiteral("agentState"));
     session.databaseReports = reader.texts(QStringLiteral("databaseReports"));
-    session.sourceReports = reader.record<TextListMap>(QStringLiteral("sourceReports")).entries;
+    session.sourceReports = reader.record<TextKeyedMap<QStringList>>(QStringLiteral("sourceReports")).entries;
     for (const TextList& keys : reader.records<TextList>(QStringLiteral("turnSources"))) {
         session.turnSources.append(keys.items);
     }
-    session.lastSources = reader.record<TextMap>(QStringLiteral("lastSources")).entries;
+    session.lastSources = reader.record<TextKeyedMap<QString>>(QStringLiteral("lastSources")).entries;
     session.showsReasoning = reader.flag(QStringLiteral("showsReasoning"));
     session.requestHistory = reader.records<AssistRequestRecord>(QStringLiteral("requestHistory"));
     if (!reader.ok()) return std::nullopt;

@@ -1,3 +1,4 @@
+#include "app/assistwindow/ActivityFixtures.h"
 #include "app/assistwindow/core/ActivityLines.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +9,7 @@ namespace {
 using Kind = ActivityLine::Kind;
 using Tone = ActivityLine::Tone;
 
-AssistDatabaseQuery query(const char* status, std::optional<QString> sql = std::nullopt,
-                          std::optional<QString> reason = std::nullopt) {
-    AssistDatabaseQuery result;
-    result.status = status;
-    result.sql = std::move(sql);
-    result.reason = std::move(reason);
-    return result;
-}
+using test::query;
 
 AssistDatabaseQuery from(AssistDatabaseQuery q, const char* command, const char* name) {
     q.source = AssistSource{command, name};

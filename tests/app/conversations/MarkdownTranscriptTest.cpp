@@ -1,3 +1,4 @@
+#include "app/assistwindow/ActivityFixtures.h"
 #include "app/conversations/MarkdownTranscript.h"
 #include "app/engine/EngineTestSupport.h"
 
@@ -16,14 +17,7 @@ const QString kFooter =
     "matters "
     "before acting; the final call is yours.";
 
-AssistDatabaseQuery query(const char* status, std::optional<QString> sql = std::nullopt,
-                          std::optional<QString> reason = std::nullopt) {
-    AssistDatabaseQuery result;
-    result.status = status;
-    result.sql = std::move(sql);
-    result.reason = std::move(reason);
-    return result;
-}
+using test::query;
 
 TranscriptPart part(Kind kind, const QString& text) {
     return TranscriptPart{kind, text, std::nullopt, false};
