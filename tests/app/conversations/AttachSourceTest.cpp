@@ -171,6 +171,17 @@ TEST(AttachSource, Cases) {
     }
 }
 
+TEST(AttachSource, FirstSystemsReportsComeBackWhenTheSecondLeaves) {
+    AssistSession session;
+    session.attachSource({"pg", "db"}, false);
+    session.recordReports({"from pg"}, {});
+    session.sourceReports.clear();  // as after a reply that filed nothing by source
+    session.attachSource({"es", "logs"}, false);
+    session.recordReports({"from pg", "from es"}, {AssistSourceReports{"es", "logs", {"from es"}}});
+    session.detachSource("es");
+    EXPECT_EQ(session.databaseReports, QStringList{"from pg"});
+}
+
 TEST(AttachSource, FilesApartSetsFileTurnsAsideUntilTheLastDetach) {
     AssistSession session;
     session.logSessionKey = "KEY";
