@@ -9,7 +9,7 @@ namespace {
 
 std::optional<Retention> storedRetention(const platform::Preferences& defaults) {
     const std::optional<QString> raw = defaults.stringValue(kRetentionKey);
-    return raw ? retentionFromRawValue(*raw) : std::nullopt;
+    return raw ? fromRawValue<Retention>(*raw) : std::nullopt;
 }
 
 // The stored number of parallel questions, cut to a whole number; anything that is not a number reads as 0.
@@ -21,27 +21,6 @@ qint64 storedParallel(const platform::Preferences& defaults) {
 }
 
 }  // namespace
-
-QString rawValue(Retention retention) {
-    switch (retention) {
-        case Retention::days7:
-            return QStringLiteral("7");
-        case Retention::days30:
-            return QStringLiteral("30");
-        case Retention::days90:
-            return QStringLiteral("90");
-        case Retention::untilDeleted:
-            return QStringLiteral("forever");
-    }
-    return {};
-}
-
-std::optional<Retention> retentionFromRawValue(const QString& raw) {
-    for (Retention retention : kAllRetentions) {
-        if (rawValue(retention) == raw) return retention;
-    }
-    return std::nullopt;
-}
 
 std::optional<int> days(Retention retention) {
     if (retention == Retention::untilDeleted) return std::nullopt;

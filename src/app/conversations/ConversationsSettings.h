@@ -4,12 +4,12 @@
 // a value the administrator forces always wins, and writes to a forced key are skipped.
 
 #include "app/config/ProfileManaged.h"
+#include "common/RawValues.h"
 #include "platform/Preferences.h"
 
 #include <QList>
 #include <QString>
 
-#include <array>
 #include <optional>
 
 namespace quenmar::ConversationsSettings {
@@ -23,12 +23,13 @@ inline const QString kParallelQuestionsKey = QStringLiteral("assistParallelQuest
 // that word as a macro, so the case has another name).
 enum class Retention { days7, days30, days90, untilDeleted };
 
-inline constexpr std::array<Retention, 4> kAllRetentions{Retention::days7, Retention::days30,
-                                                         Retention::days90, Retention::untilDeleted};
+constexpr RawValueTable<Retention, 4> rawValueTable(Retention) {
+    return {{{Retention::days7, "7"},
+             {Retention::days30, "30"},
+             {Retention::days90, "90"},
+             {Retention::untilDeleted, "forever"}}};
+}
 
-QString rawValue(Retention retention);
-// Exactly one of the four raw values: case-sensitive, no trimming.
-std::optional<Retention> retentionFromRawValue(const QString& raw);
 // None for untilDeleted.
 std::optional<int> days(Retention retention);
 QString title(Retention retention);

@@ -4,85 +4,14 @@
 
 namespace quenmar {
 
-namespace {
-
 using recordjson::insertIfPresent;
 
-JsonDecodeError wrongType(const QString& path, const QString& expected) {
-    return JsonDecodeError{JsonDecodeError::Case::wrongType, path, expected};
-}
-
-// The shapes of the session's maps and nested lists, read through the reader's nested records so that
-// their failures carry a path like any other.
-struct TextList {
-    QStringList items;
-
-    static std::optional<TextList> fromJson(const QJsonValue& value, JsonDecodeError* error) {
-        if (!value.isArray()) {
-            if (error) *error = wrongType({}, QStringLiteral("a list"));
-            return std::nullopt;
-        }
-        TextList list;
-        const QJsonArray array = value.toArray();
-        for (qsizetype i = 0; i < array.size(); ++i) {
-            if (!array.at(i).isString()) {
-                if (error)
-                    *error = wrongType(QLatin1Char('[') + QString::number(i) + QLatin1Char(']'),
-                                       QStringLiteral("a text"));
-                return std::nullopt;
-            }
-            list.items.append(array.at(i).toString());
-        }
-        return list;
-    }
-};
-
-QString readEntry(JsonObjectReader& reader, const QString& key, QString*) {
-    return reader.text(key);
-}
-
-QStringList readEntry(JsonObjectReader& reader, const QString& key, QStringList*) {
-    return reader.texts(key);
-}
-
-// A JSON object read as a map by text key.
-template <class T>
-struct TextKeyedMap {
-    QMap<QString, T> entries;
-
-    static std::optional<TextKeyedMap> fromJson(const QJsonValue& value, JsonDecodeError* error) {
-        JsonObjectReader reader(value, error);
-        TextKeyedMap map;
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end() && reader.ok(); ++it) {
-            map.entries.insert(it.key(), readEntry(reader, it.key(), static_cast<T*>(nullptr)));
-        }
-        if (!reader.ok()) return std::nullopt;
-        return map;
-    }
-};
-
-QJsonObject jsonObject(const QMap<QString, QString>& map) {
-    QJsonObject object;
-    for (auto it = map.cbegin(); it != map.cend(); ++it) object.insert(it.key(), it.value());
-    return object;
-}
-
-QJsonObject jsonObject(const QMap<QString, QStringList>& map) {
-    QJsonObject object;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        object.insert(it.key(), QJsonArray::fromStringList(it.value()));
-    return object;
-}
-
-}  // namespace
-
-QString message(SavedConversationRefusal refusal) {
-    switch (refusal) {
-        case SavedConversationRefusal::unreadable:
+QString SavedConversationRefusal::message() const {
+    switch (kind_) {
+        case unreadable:
             return QStringLiteral(
                 "This conversation cannot be read: what is stored is not a conversation Quenmar can open.");
-        case SavedConversationRefusal::otherVersion:
+        case otherVersion:
             return QStringLiteral(
                 "This conversation was saved by another version of Quenmar and cannot be opened here.");
     }
@@ -158,8 +87,6 @@ std::optional<SavedTranscriptEntry> SavedTranscriptEntry::fromJson(const QJsonVa
 }
 
 QJsonObject SavedSession::toJson() const {
-    QJsonArray turnSourcesArray;
-    for (const QStringList& keys : turnSources) turnSourcesArray.append(QJsonArray::fromStringList(keys));
     QJsonObject object{{QStringLiteral("selectedText"), selectedText},
                        {QStringLiteral("openingAnswer"), openingAnswer},
                        {QStringLiteral("turns"), recordjson::array(turns)},
@@ -167,9 +94,9 @@ QJsonObject SavedSession::toJson() const {
                        {QStringLiteral("sourceEverUsed"), sourceEverUsed},
                        {QStringLiteral("webSearchOff"), webSearchOff},
                        {QStringLiteral("databaseReports"), QJsonArray::fromStringList(databaseReports)},
-                       {QStringLiteral("sourceReports"), jsonObject(sourceReports)},
-                       {QStringLiteral("turnSources"), turnSourcesArray},
-                       {QStringLiteral("lastSources"), jsonObject(lastSources)},
+                       {QStringLiteral("sourceReports"), recordjson::object(sourceReports)},
+                       {QStringLiteral("turnSources"), recordjson::array(turnSources)},
+                       {QStringLiteral("lastSources"), recordjson::object(lastSources)},
                        {QStringLiteral("showsReasoning"), showsReasoning},
                        {QStringLiteral("requestHistory"), recordjson::array(requestHistory)}};
     insertIfPresent(object, QStringLiteral("compactedBrief"), compactedBrief);
@@ -191,11 +118,9 @@ std::optional<SavedSession> SavedSession::fromJson(const QJsonValue& value, Json
     session.webSearchOff = reader.flag(QStringLiteral("webSearchOff"));
     session.agentState = reader.optionalText(QStringLiteral("agentState"));
     session.databaseReports = reader.texts(QStringLiteral("databaseReports"));
-    session.sourceReports = reader.record<TextKeyedMap<QStringList>>(QStringLiteral("sourceReports")).entries;
-    for (const TextList& keys : reader.records<TextList>(QStringLiteral("turnSources"))) {
-        session.turnSources.append(keys.items);
-    }
-    session.lastSources = reader.record<TextKeyedMap<QString>>(QStringLiteral("lastSources")).entries;
+    session.sourceReports = reader.textListMap(QStringLiteral("sourceReports"));
+    session.turnSources = reader.textLists(QStringLiteral("turnSources"));
+    session.lastSources = reader.textMap(QStringLiteral("lastSources"));
     session.showsReasoning = reader.flag(QStringLiteral("showsReasoning"));
     session.requestHistory = reader.records<AssistRequestRecord>(QStringLiteral("requestHistory"));
     if (!reader.ok()) return std::nullopt;
@@ -238,9 +163,9 @@ QByteArray SavedConversation::encoded() const {
 
 Result<SavedConversation, SavedConversationRefusal> readSavedConversation(const QByteArray& bytes) {
     std::optional<SavedConversation> conversation = decodeJsonDocument<SavedConversation>(bytes);
-    if (!conversation) return SavedConversationRefusal::unreadable;
+    if (!conversation) return SavedConversationRefusal(SavedConversationRefusal::unreadable);
     if (conversation->format != SavedConversation::currentFormat())
-        return SavedConversationRefusal::otherVersion;
+        return SavedConversationRefusal(SavedConversationRefusal::otherVersion);
     return std::move(*conversation);
 }
 

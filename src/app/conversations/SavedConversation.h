@@ -104,12 +104,25 @@ struct SavedSession {
 };
 
 // Why a stored document cannot be opened.
-enum class SavedConversationRefusal {
-    unreadable,    // not JSON, or a required key missing or of another type
-    otherVersion,  // a readable document of another format word
-};
+class SavedConversationRefusal {
+public:
+    enum class Case {
+        unreadable,    // not JSON, or a required key missing, null or of another type
+        otherVersion,  // a readable document of another format word
+    };
+    using enum Case;
 
-QString message(SavedConversationRefusal refusal);
+    constexpr SavedConversationRefusal(Case kind) : kind_(kind) {}
+
+    Case kind() const { return kind_; }
+    // The sentence shown to the user.
+    QString message() const;
+
+    bool operator==(const SavedConversationRefusal&) const = default;
+
+private:
+    Case kind_;
+};
 
 using DateFormatter = std::function<QString(const QDateTime&)>;
 

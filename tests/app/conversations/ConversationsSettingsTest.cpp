@@ -260,17 +260,17 @@ TEST(ConversationsSettings, RetentionVocabulary) {
     QStringList raws;
     QStringList titles;
     QList<std::optional<int>> dayCounts;
-    for (Retention r : kAllRetentions) {
+    for (Retention r : allCases<Retention>()) {
         raws.append(rawValue(r));
         titles.append(title(r));
         dayCounts.append(days(r));
-        EXPECT_EQ(retentionFromRawValue(rawValue(r)), r);
+        EXPECT_EQ(fromRawValue<Retention>(rawValue(r)), r);
     }
     EXPECT_EQ(raws, (QStringList{"7", "30", "90", "forever"}));
     EXPECT_EQ(titles, (QStringList{"7 days", "30 days", "90 days", "Until I delete them"}));
     EXPECT_EQ(dayCounts, (QList<std::optional<int>>{7, 30, 90, std::nullopt}));
-    EXPECT_EQ(retentionFromRawValue("07"), std::nullopt);
-    EXPECT_EQ(retentionFromRawValue(""), std::nullopt);
+    EXPECT_EQ(fromRawValue<Retention>("07"), std::nullopt);
+    EXPECT_EQ(fromRawValue<Retention>(""), std::nullopt);
 }
 
 }  // namespace

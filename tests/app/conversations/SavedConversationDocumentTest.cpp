@@ -195,9 +195,9 @@ TEST(SavedConversationDocument, Refusals) {
             EXPECT_TRUE(read.has_value()) << c.name;
         }
     }
-    EXPECT_EQ(message(Refusal::unreadable),
+    EXPECT_EQ(SavedConversationRefusal(Refusal::unreadable).message(),
               "This conversation cannot be read: what is stored is not a conversation Quenmar can open.");
-    EXPECT_EQ(message(Refusal::otherVersion),
+    EXPECT_EQ(SavedConversationRefusal(Refusal::otherVersion).message(),
               "This conversation was saved by another version of Quenmar and cannot be opened here.");
 }
 

@@ -7,11 +7,14 @@
 // null or of another JSON type makes the whole record undecodable. Optional values are left out when
 // written, never written as null. Integers are kept exact as signed 64-bit values.
 
+#include "common/JsonRules.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -21,14 +24,28 @@ namespace quenmar {
 
 // Why a record could not be read. `path` names the offending value ("evidence.totalLines",
 // "turns[2].role"); it is empty when the document as a whole is at fault.
-struct JsonDecodeError {
+class JsonDecodeError {
+public:
     enum class Case { notJson, missingKey, wrongType };
 
-    Case kind = Case::notJson;
-    QString path;
-    QString expected;  // for wrongType: "a text", "an integer", ...
+    JsonDecodeError() = default;
+    JsonDecodeError(Case kind, QString path, QString expected = {})
+        : kind_(kind), path_(std::move(path)), expected_(std::move(expected)) {}
 
-    QString description() const;
+    Case kind() const { return kind_; }
+    const QString& path() const { return path_; }
+    // For wrongType: "a text", "an integer", ...
+    const QString& expected() const { return expected_; }
+
+    // The sentence shown to the user.
+    QString message() const;
+
+    bool operator==(const JsonDecodeError&) const = default;
+
+private:
+    Case kind_ = Case::notJson;
+    QString path_;
+    QString expected_;
 };
 
 // Reads the fields of one JSON object, remembering the first failure. After a failure every further
@@ -50,6 +67,11 @@ public:
     std::optional<bool> optionalFlag(const QString& key);
     QStringList texts(const QString& key);
     std::optional<QStringList> optionalTexts(const QString& key);
+    // A list of lists of texts.
+    QList<QStringList> textLists(const QString& key);
+    // An object read as a map by its keys, of texts or of lists of texts.
+    QMap<QString, QString> textMap(const QString& key);
+    QMap<QString, QStringList> textListMap(const QString& key);
 
     // Nested records are read with `T::fromJson(const QJsonValue&, JsonDecodeError*)`.
     template <class T>
@@ -87,13 +109,15 @@ private:
     QJsonValue optional(const QString& key);
     void fail(JsonDecodeError::Case kind, const QString& path, const QString& expected = {});
     QStringList textList(const QJsonValue& value, const QString& key);
+    // The object under a required key; wrongType for any other value.
+    QJsonObject mapObject(const QString& key);
 
     template <class T>
     T decodeNested(const QJsonValue& value, const QString& path) {
         JsonDecodeError nested;
         std::optional<T> decoded = T::fromJson(value, &nested);
         if (!decoded) {
-            fail(nested.kind, joinPath(path, nested.path), nested.expected);
+            fail(nested.kind(), joinPath(path, nested.path()), nested.expected());
             return T{};
         }
         return std::move(*decoded);
@@ -126,10 +150,6 @@ private:
 template <class T>
 std::optional<T> decodeJsonDocument(const QByteArray& bytes, JsonDecodeError* error = nullptr);
 
-// True when the value is a JSON integer that fits a signed 64-bit integer (a whole number written
-// with a fraction part or an exponent counts; 2.5 does not).
-bool isJsonInteger(const QJsonValue& value);
-
 // Parses bytes into a JSON value; nullopt (and notJson) when they are not one JSON object or array.
 std::optional<QJsonValue> parseJsonDocument(const QByteArray& bytes, JsonDecodeError* error = nullptr);
 
@@ -159,6 +179,10 @@ inline void insertIfPresent(QJsonObject& object, const QString& key,
                             const std::optional<QStringList>& value) {
     if (value) object.insert(key, QJsonArray::fromStringList(*value));
 }
+
+QJsonArray array(const QList<QStringList>& lists);
+QJsonObject object(const QMap<QString, QString>& map);
+QJsonObject object(const QMap<QString, QStringList>& map);
 
 template <class T>
 QJsonArray array(const QList<T>& items) {

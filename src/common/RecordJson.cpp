@@ -1,36 +1,29 @@
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
-#include <QCborValue>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
 namespace quenmar {
 
-QString JsonDecodeError::description() const {
+QString JsonDecodeError::message() const {
     const QString lead = QStringLiteral("The engine's answer could not be read: ");
-    switch (kind) {
+    switch (kind_) {
         case Case::notJson:
             return lead + QStringLiteral("it is not valid JSON.");
         case Case::missingKey:
-            return lead + QStringLiteral("\"%1\" is missing.").arg(path);
+            return lead + QStringLiteral("\"%1\" is missing.").arg(path_);
         case Case::wrongType:
-            if (path.isEmpty()) return lead + QStringLiteral("it is not %1.").arg(expected);
-            return lead + QStringLiteral("\"%1\" is not %2.").arg(path, expected);
+            if (path_.isEmpty()) return lead + QStringLiteral("it is not %1.").arg(expected_);
+            return lead + QStringLiteral("\"%1\" is not %2.").arg(path_, expected_);
     }
     return lead;
-}
-
-bool isJsonInteger(const QJsonValue& value) {
-    // Qt keeps integers of up to 64 bits exactly; the CBOR view tells them from fractions and from
-    // numbers too large for 64 bits, which Qt holds as doubles.
-    return value.isDouble() && QCborValue::fromJsonValue(value).isInteger();
 }
 
 std::optional<QJsonValue> parseJsonDocument(const QByteArray& bytes, JsonDecodeError* error) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || document.isNull()) {
-        if (error) *error = JsonDecodeError{JsonDecodeError::Case::notJson, {}, {}};
+        if (error) *error = JsonDecodeError(JsonDecodeError::Case::notJson, {});
         return std::nullopt;
     }
     if (document.isArray()) return QJsonValue(document.array());
@@ -48,7 +41,7 @@ JsonObjectReader::JsonObjectReader(const QJsonValue& value, JsonDecodeError* err
 void JsonObjectReader::fail(JsonDecodeError::Case kind, const QString& path, const QString& expected) {
     if (!ok_) return;
     ok_ = false;
-    if (error_) *error_ = JsonDecodeError{kind, path, expected};
+    if (error_) *error_ = JsonDecodeError(kind, path, expected);
 }
 
 QString JsonObjectReader::joinPath(const QString& outer, const QString& inner) {
@@ -97,21 +90,20 @@ std::optional<QString> JsonObjectReader::optionalText(const QString& key) {
 qint64 JsonObjectReader::integer(const QString& key) {
     const QJsonValue value = required(key);
     if (!ok_) return 0;
-    if (!isJsonInteger(value)) {
+    const std::optional<qint64> integer = jsonInteger(value);
+    if (!integer) {
         fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("an integer"));
         return 0;
     }
-    return QCborValue::fromJsonValue(value).toInteger();
+    return *integer;
 }
 
 std::optional<qint64> JsonObjectReader::optionalInteger(const QString& key) {
     const QJsonValue value = optional(key);
     if (!ok_ || value.isUndefined()) return std::nullopt;
-    if (!isJsonInteger(value)) {
-        fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("an integer"));
-        return std::nullopt;
-    }
-    return QCborValue::fromJsonValue(value).toInteger();
+    const std::optional<qint64> integer = jsonInteger(value);
+    if (!integer) fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("an integer"));
+    return integer;
 }
 
 double JsonObjectReader::number(const QString& key) {
@@ -188,5 +180,75 @@ std::optional<QStringList> JsonObjectReader::optionalTexts(const QString& key) {
     if (!ok_) return std::nullopt;
     return items;
 }
+
+QList<QStringList> JsonObjectReader::textLists(const QString& key) {
+    const QJsonValue value = required(key);
+    if (!ok_) return {};
+    if (!value.isArray()) {
+        fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("a list"));
+        return {};
+    }
+    const QJsonArray array = value.toArray();
+    QList<QStringList> lists;
+    for (qsizetype i = 0; i < array.size() && ok_; ++i) {
+        lists.append(textList(array.at(i), key + QLatin1Char('[') + QString::number(i) + QLatin1Char(']')));
+    }
+    return ok_ ? lists : QList<QStringList>{};
+}
+
+QJsonObject JsonObjectReader::mapObject(const QString& key) {
+    const QJsonValue value = required(key);
+    if (!ok_) return {};
+    if (!value.isObject()) {
+        fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("an object"));
+        return {};
+    }
+    return value.toObject();
+}
+
+QMap<QString, QString> JsonObjectReader::textMap(const QString& key) {
+    const QJsonObject object = mapObject(key);
+    QMap<QString, QString> map;
+    for (auto it = object.begin(); it != object.end() && ok_; ++it) {
+        if (!it.value().isString()) {
+            fail(JsonDecodeError::Case::wrongType, joinPath(key, it.key()), QStringLiteral("a text"));
+            break;
+        }
+        map.insert(it.key(), it.value().toString());
+    }
+    return ok_ ? map : QMap<QString, QString>{};
+}
+
+QMap<QString, QStringList> JsonObjectReader::textListMap(const QString& key) {
+    const QJsonObject object = mapObject(key);
+    QMap<QString, QStringList> map;
+    for (auto it = object.begin(); it != object.end() && ok_; ++it) {
+        map.insert(it.key(), textList(it.value(), joinPath(key, it.key())));
+    }
+    return ok_ ? map : QMap<QString, QStringList>{};
+}
+
+namespace recordjson {
+
+QJsonArray array(const QList<QStringList>& lists) {
+    QJsonArray result;
+    for (const QStringList& list : lists) result.append(QJsonArray::fromStringList(list));
+    return result;
+}
+
+QJsonObject object(const QMap<QString, QString>& map) {
+    QJsonObject result;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) result.insert(it.key(), it.value());
+    return result;
+}
+
+QJsonObject object(const QMap<QString, QStringList>& map) {
+    QJsonObject result;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        result.insert(it.key(), QJsonArray::fromStringList(it.value()));
+    return result;
+}
+
+}  // namespace recordjson
 
 }  // namespace quenmar
