@@ -37,137 +37,105 @@ AssistSession readingOrders() {
 }
 
 TEST(AttachSource, Cases) {
-    struct Expected {
-        QList<AssistSource> sources;
-        QList<AssistTurn> turns;
-        std::optional<QString> brief;
-        qsizetype requests;
-        QStringList databaseReports;
-        QMap<QString, QStringList> sourceReports;
-        QStringList statuses;
+    using Reports = QMap<QString, QStringList>;
+    // Starting from readingOrders(), changed by `before`; what is expected defaults to what it held.
+    struct Case {
+        const char* name = "";
+        std::function<void(AssistSession&)> before = [](AssistSession&) {};
+        AssistSource attached = {};
+        QList<AssistSource> sources = {};
+        QList<AssistTurn> turns = turnsNamed({"from orders", "plain"});
+        std::optional<QString> brief = "brief";
+        qsizetype requests = 1;
+        QStringList databaseReports = {"orders report"};
+        Reports sourceReports = {{"pg:db1/orders", {"orders report"}}};
+        QStringList statuses = {"pg"};
     };
-    const struct {
-        const char* name;
-        AssistSession session;
-        AssistSource attached;
-        Expected expected;
-    } cases[] = {
-        {"B: the same connection again changes nothing",
-         readingOrders(),
-         {"pg", "db1/orders"},
-         {{{"pg", "db1/orders"}},
-          turnsNamed({"from orders", "plain"}),
-          "brief",
-          1,
-          {"orders report"},
-          {{"pg:db1/orders", {"orders report"}}},
-          {"pg"}}},
-        {"B: another database on the same server keeps the turns",
-         readingOrders(),
-         {"pg", "db1/billing"},
-         {{{"pg", "db1/billing"}}, turnsNamed({"from orders", "plain"}), "brief", 0, {}, {}, {}}},
-        {"B: another server forgets the turns and the brief",
-         readingOrders(),
-         {"pg", "db2/orders"},
-         {{{"pg", "db2/orders"}}, turnsNamed({"plain"}), std::nullopt, 0, {}, {}, {}}},
-        {"C: a second system files the first one's reports",
-         [] {
-             AssistSession session = readingOrders();
-             session.sourceReports.clear();
-             return session;
-         }(),
-         {"es", "logs"},
-         {{{"pg", "db1/orders"}, {"es", "logs"}},
-          turnsNamed({"from orders", "plain"}),
-          "brief",
-          1,
-          {"orders report"},
-          {{"pg:db1/orders", {"orders report"}}},
-          {"pg"}}},
-        {"C: reports already filed stay as they are",
-         [] {
-             AssistSession session = readingOrders();
-             session.sourceReports.insert("pg:db1/orders", {"filed"});
-             return session;
-         }(),
-         {"es", "logs"},
-         {{{"pg", "db1/orders"}, {"es", "logs"}},
-          turnsNamed({"from orders", "plain"}),
-          "brief",
-          1,
-          {"orders report"},
-          {{"pg:db1/orders", {"filed"}}},
-          {"pg"}}},
-        {"B with two systems: reports of the others remain",
-         [] {
-             AssistSession session = readingOrders();
-             session.sources.append(AssistSource{"es", "logs"});
-             session.sourceReports.insert("es:logs", {"logs report"});
-             session.databaseReports = {"orders report", "logs report"};
-             return session;
-         }(),
-         {"pg", "db2/orders"},
-         {{{"pg", "db2/orders"}, {"es", "logs"}},
-          turnsNamed({"plain"}),
-          std::nullopt,
-          0,
-          {"logs report"},
-          {{"es:logs", {"logs report"}}},
-          {}}},
-        {"A: the connection last used keeps its requests and takes its reports",
-         [] {
-             AssistSession session = readingOrders();
-             session.sources.clear();
-             session.databaseReports = {"other"};
-             return session;
-         }(),
-         {"pg", "db1/orders"},
-         {{{"pg", "db1/orders"}},
-          turnsNamed({"from orders", "plain"}),
-          "brief",
-          1,
-          {"orders report"},
-          {{"pg:db1/orders", {"orders report"}}},
-          {"pg"}}},
-        {"A: the connection last used without filed reports keeps the reports",
-         [] {
-             AssistSession session = readingOrders();
-             session.sources.clear();
-             session.sourceReports.clear();
-             session.databaseReports = {"kept"};
-             return session;
-         }(),
-         {"pg", "db1/orders"},
-         {{{"pg", "db1/orders"}}, turnsNamed({"from orders", "plain"}), "brief", 1, {"kept"}, {}, {"pg"}}},
-        {"A: any other connection empties requests and reports",
-         [] {
-             AssistSession session = readingOrders();
-             session.sources.clear();
-             return session;
-         }(),
-         {"pg", "db1/billing"},
-         {{{"pg", "db1/billing"}},
-          turnsNamed({"from orders", "plain"}),
-          "brief",
-          0,
-          {},
-          {{"pg:db1/orders", {"orders report"}}},
-          {"pg"}}},
+    const Case cases[] = {
+        {.name = "B: the same connection again changes nothing",
+         .attached = {"pg", "db1/orders"},
+         .sources = {{"pg", "db1/orders"}}},
+        {.name = "B: another database on the same server keeps the turns",
+         .attached = {"pg", "db1/billing"},
+         .sources = {{"pg", "db1/billing"}},
+         .requests = 0,
+         .databaseReports = {},
+         .sourceReports = {},
+         .statuses = {}},
+        {.name = "B: another server forgets the turns and the brief",
+         .attached = {"pg", "db2/orders"},
+         .sources = {{"pg", "db2/orders"}},
+         .turns = turnsNamed({"plain"}),
+         .brief = std::nullopt,
+         .requests = 0,
+         .databaseReports = {},
+         .sourceReports = {},
+         .statuses = {}},
+        {.name = "B with two systems: reports of the others remain",
+         .before =
+             [](AssistSession& session) {
+                 session.sources.append(AssistSource{"es", "logs"});
+                 session.sourceReports.insert("es:logs", {"logs report"});
+                 session.databaseReports = {"orders report", "logs report"};
+             },
+         .attached = {"pg", "db2/orders"},
+         .sources = {{"pg", "db2/orders"}, {"es", "logs"}},
+         .turns = turnsNamed({"plain"}),
+         .brief = std::nullopt,
+         .requests = 0,
+         .databaseReports = {"logs report"},
+         .sourceReports = {{"es:logs", {"logs report"}}},
+         .statuses = {}},
+        {.name = "C: a second system files the first one's reports",
+         .before = [](AssistSession& session) { session.sourceReports.clear(); },
+         .attached = {"es", "logs"},
+         .sources = {{"pg", "db1/orders"}, {"es", "logs"}}},
+        {.name = "C: reports already filed stay as they are",
+         .before = [](AssistSession& session) { session.sourceReports.insert("pg:db1/orders", {"filed"}); },
+         .attached = {"es", "logs"},
+         .sources = {{"pg", "db1/orders"}, {"es", "logs"}},
+         .sourceReports = {{"pg:db1/orders", {"filed"}}}},
+        {.name = "A: the connection last used keeps its requests and takes its reports",
+         .before =
+             [](AssistSession& session) {
+                 session.sources.clear();
+                 session.databaseReports = {"other"};
+             },
+         .attached = {"pg", "db1/orders"},
+         .sources = {{"pg", "db1/orders"}}},
+        {.name = "A: the connection last used without filed reports keeps the reports",
+         .before =
+             [](AssistSession& session) {
+                 session.sources.clear();
+                 session.sourceReports.clear();
+                 session.databaseReports = {"kept"};
+             },
+         .attached = {"pg", "db1/orders"},
+         .sources = {{"pg", "db1/orders"}},
+         .databaseReports = {"kept"},
+         .sourceReports = {}},
+        {.name = "A: any other connection empties requests and reports",
+         .before = [](AssistSession& session) { session.sources.clear(); },
+         .attached = {"pg", "db1/billing"},
+         .sources = {{"pg", "db1/billing"}},
+         .requests = 0,
+         .databaseReports = {}},
     };
-    for (const auto& c : cases) {
-        AssistSession session = c.session;
+    for (const Case& c : cases) {
+        AssistSession session = readingOrders();
+        c.before(session);
         session.attachSource(c.attached, false);
         EXPECT_TRUE(session.sourceEverUsed) << c.name;
         EXPECT_FALSE(session.agentState) << c.name;
         EXPECT_EQ(session.lastSources.value(c.attached.command), c.attached.name) << c.name;
-        EXPECT_EQ(session.sources, c.expected.sources) << c.name;
-        EXPECT_EQ(session.turns, c.expected.turns) << c.name;
-        EXPECT_EQ(session.compactedBrief, c.expected.brief) << c.name;
-        EXPECT_EQ(session.compactedTurnCount, c.expected.brief ? 3 : 0) << c.name;
-        EXPECT_EQ(session.requestHistory.size(), c.expected.requests) << c.name;
-        EXPECT_EQ(session.databaseReports, c.expected.databaseReports) << c.name;
-        EXPECT_EQ(session.sourceReports, c.expected.sourceReports) << c.name;
-        EXPECT_EQ(session.sourceStatuses.keys(), c.expected.statuses) << c.name;
+        EXPECT_EQ(session.sources, c.sources) << c.name;
+        EXPECT_EQ(session.turns, c.turns) << c.name;
+        EXPECT_EQ(session.compactedBrief, c.brief) << c.name;
+        EXPECT_EQ(session.compactedTurnCount, c.brief ? 3 : 0) << c.name;
+        EXPECT_EQ(session.requestHistory.size(), c.requests) << c.name;
+        EXPECT_EQ(session.databaseReports, c.databaseReports) << c.name;
+        EXPECT_EQ(session.sourceReports, c.sourceReports) << c.name;
+        EXPECT_EQ(session.sourceStatuses.keys(), c.statuses) << c.name;
     }
 }
 
