@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QRegularExpression>
 
 namespace quenmar {
 
@@ -196,14 +197,20 @@ QList<QStringList> JsonObjectReader::textLists(const QString& key) {
     return ok_ ? lists : QList<QStringList>{};
 }
 
-QJsonObject JsonObjectReader::mapObject(const QString& key) {
-    const QJsonValue value = required(key);
-    if (!ok_) return {};
+std::optional<QJsonObject> JsonObjectReader::optionalMapObject(const QString& key) {
+    const QJsonValue value = optional(key);
+    if (!ok_ || value.isUndefined()) return std::nullopt;
     if (!value.isObject()) {
         fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("an object"));
-        return {};
+        return std::nullopt;
     }
     return value.toObject();
+}
+
+QJsonObject JsonObjectReader::mapObject(const QString& key) {
+    required(key);
+    if (!ok_) return {};
+    return optionalMapObject(key).value_or(QJsonObject{});
 }
 
 QMap<QString, QString> JsonObjectReader::textMap(const QString& key) {
@@ -226,6 +233,37 @@ QMap<QString, QStringList> JsonObjectReader::textListMap(const QString& key) {
         map.insert(it.key(), textList(it.value(), joinPath(key, it.key())));
     }
     return ok_ ? map : QMap<QString, QStringList>{};
+}
+
+std::optional<QMap<QString, qint64>> JsonObjectReader::optionalIntegerMap(const QString& key) {
+    const std::optional<QJsonObject> entries = optionalMapObject(key);
+    if (!entries) return std::nullopt;
+    QMap<QString, qint64> map;
+    for (auto it = entries->begin(); it != entries->end(); ++it) {
+        const std::optional<qint64> integer = jsonInteger(it.value());
+        if (!integer) {
+            fail(JsonDecodeError::Case::wrongType, key + QLatin1Char('.') + it.key(),
+                 QStringLiteral("an integer"));
+            return std::nullopt;
+        }
+        map.insert(it.key(), *integer);
+    }
+    return map;
+}
+
+std::optional<qint64> JsonObjectReader::lenientInteger(const QString& key) {
+    if (!ok_) return std::nullopt;
+    const QJsonValue value = object_.value(key);
+    if (const std::optional<qint64> integer = jsonInteger(value)) return integer;
+    if (!value.isString()) return std::nullopt;
+    // Exactly one optional sign and ASCII digits: toLongLong alone would also take blanks around them.
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString text = value.toString();
+    if (!decimal.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    return number;
 }
 
 namespace recordjson {

@@ -73,6 +73,13 @@ public:
     QMap<QString, QString> textMap(const QString& key);
     QMap<QString, QStringList> textListMap(const QString& key);
 
+    // A JSON object with free keys whose values are all integers.
+    std::optional<QMap<QString, qint64>> optionalIntegerMap(const QString& key);
+
+    // Never fails: a JSON integer, or a text of one optional sign and ASCII digits within the signed 64-bit
+    // range ("+5432", "-1"); anything else (blanks, fractions, other types) reads as absent.
+    std::optional<qint64> lenientInteger(const QString& key);
+
     // Nested records are read with `T::fromJson(const QJsonValue&, JsonDecodeError*)`.
     template <class T>
     T record(const QString& key) {
@@ -102,6 +109,19 @@ public:
         return decodeList<T>(value, key);
     }
 
+    // A JSON object with free keys whose values are all records of type T.
+    template <class T>
+    std::optional<QMap<QString, T>> optionalRecordMap(const QString& key) {
+        const std::optional<QJsonObject> entries = optionalMapObject(key);
+        if (!entries) return std::nullopt;
+        QMap<QString, T> map;
+        for (auto it = entries->begin(); it != entries->end() && ok_; ++it) {
+            map.insert(it.key(), decodeNested<T>(it.value(), key + QLatin1Char('.') + it.key()));
+        }
+        if (!ok_) return std::nullopt;
+        return map;
+    }
+
 private:
     // The value of a required key; records missingKey for a missing or null one.
     QJsonValue required(const QString& key);
@@ -109,7 +129,9 @@ private:
     QJsonValue optional(const QString& key);
     void fail(JsonDecodeError::Case kind, const QString& path, const QString& expected = {});
     QStringList textList(const QJsonValue& value, const QString& key);
-    // The object under a required key; wrongType for any other value.
+    // The object under an optional key whose keys are free (a map); records wrongType for another value.
+    std::optional<QJsonObject> optionalMapObject(const QString& key);
+    // The same under a required key; missingKey for a missing or null one.
     QJsonObject mapObject(const QString& key);
 
     template <class T>
