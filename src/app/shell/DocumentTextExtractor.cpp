@@ -24,10 +24,22 @@ DocumentExtractionError systemError(const QString& path, const QString& reason) 
                                                QLatin1Char('.'));
 }
 
+// Every surrogate in its pair.
+bool surrogatesPaired(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (text.at(i).isSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<QString> decodeStrictly(const QByteArray& bytes, QStringConverter::Encoding encoding) {
     QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return std::nullopt;
+    if (decoder.hasError() || !surrogatesPaired(text)) return std::nullopt;
     return text;
 }
 

@@ -26,7 +26,7 @@ bool isWordElement(const QXmlStreamReader& xml, QLatin1String name) {
 
 }  // namespace
 
-std::optional<QString> DocxText::read(const QString& path, Failure* failure) {
+std::optional<QString> DocxText::read(const QString& path, Failure* failure, Limits limits) {
     auto fail = [failure](Failure why) -> std::optional<QString> {
         if (failure) *failure = why;
         return std::nullopt;
@@ -51,7 +51,7 @@ std::optional<QString> DocxText::read(const QString& path, Failure* failure) {
             ended = true;
         } else {
             inflated += count;
-            if (inflated > maximumPartSize) return fail(Failure::unreadable);
+            if (inflated > limits.partSize) return fail(Failure::unreadable);
             xml.addData(QByteArray(buffer, qsizetype(count)));
         }
         while (!xml.atEnd()) {
@@ -74,7 +74,7 @@ std::optional<QString> DocxText::read(const QString& path, Failure* failure) {
             } else if (token == QXmlStreamReader::Characters && inText) {
                 text += xml.text();
             }
-            if (text.size() > maximumTextLength) return fail(Failure::tooMuchText);
+            if (text.size() > limits.textLength) return fail(Failure::tooMuchText);
         }
         if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
             return fail(Failure::unreadable);

@@ -10,16 +10,21 @@
 
 namespace quenmar {
 
-struct DocxText {
+struct DocxTextLimits {
     // The body part is read no further than this many inflated bytes.
-    static constexpr qint64 maximumPartSize = 256LL * 1024 * 1024;
+    qint64 partSize = 256LL * 1024 * 1024;
     // Reading stops once the text holds this many UTF-16 units: far beyond what a summary accepts.
-    static constexpr qsizetype maximumTextLength = 16 * 1024 * 1024;
+    qsizetype textLength = 16 * 1024 * 1024;
+};
+
+struct DocxText {
+    using Limits = DocxTextLimits;
 
     enum class Failure { unreadable, tooMuchText };
 
-    // The text, or why there is none.
-    static std::optional<QString> read(const QString& path, Failure* failure = nullptr);
+    // The text, or why there is none: a part beyond its limit is unreadable, a text beyond its limit too
+    // much text.
+    static std::optional<QString> read(const QString& path, Failure* failure = nullptr, Limits limits = {});
 };
 
 }  // namespace quenmar
