@@ -1,7 +1,6 @@
 #include "common/RecordJson.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
+#include <QRegularExpression>
 
 namespace quenmar {
 
@@ -20,14 +19,9 @@ QString JsonDecodeError::message() const {
 }
 
 std::optional<QJsonValue> parseJsonDocument(const QByteArray& bytes, JsonDecodeError* error) {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError || document.isNull()) {
-        if (error) *error = JsonDecodeError(JsonDecodeError::Case::notJson, {});
-        return std::nullopt;
-    }
-    if (document.isArray()) return QJsonValue(document.array());
-    return QJsonValue(document.object());
+    std::optional<QJsonValue> value = parseStrictJson(bytes);
+    if (!value && error) *error = JsonDecodeError(JsonDecodeError::Case::notJson, {});
+    return value;
 }
 
 JsonObjectReader::JsonObjectReader(const QJsonValue& value, JsonDecodeError* error) : error_(error) {
@@ -179,6 +173,47 @@ std::optional<QStringList> JsonObjectReader::optionalTexts(const QString& key) {
     QStringList items = textList(value, key);
     if (!ok_) return std::nullopt;
     return items;
+}
+
+std::optional<QJsonObject> JsonObjectReader::optionalMapObject(const QString& key) {
+    const QJsonValue value = optional(key);
+    if (!ok_ || value.isUndefined()) return std::nullopt;
+    if (!value.isObject()) {
+        fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("an object"));
+        return std::nullopt;
+    }
+    return value.toObject();
+}
+
+std::optional<QMap<QString, qint64>> JsonObjectReader::optionalIntegerMap(const QString& key) {
+    const std::optional<QJsonObject> entries = optionalMapObject(key);
+    if (!entries) return std::nullopt;
+    QMap<QString, qint64> map;
+    for (auto it = entries->begin(); it != entries->end(); ++it) {
+        const std::optional<qint64> integer = jsonInteger(it.value());
+        if (!integer) {
+            fail(JsonDecodeError::Case::wrongType, key + QLatin1Char('.') + it.key(),
+                 QStringLiteral("an integer"));
+            return std::nullopt;
+        }
+        map.insert(it.key(), *integer);
+    }
+    return map;
+}
+
+std::optional<qint64> JsonObjectReader::lenientInteger(const QString& key) {
+    if (!ok_) return std::nullopt;
+    const QJsonValue value = object_.value(key);
+    if (const std::optional<qint64> integer = jsonInteger(value)) return integer;
+    if (!value.isString()) return std::nullopt;
+    // Exactly one optional sign and ASCII digits: toLongLong alone would also take blanks around them.
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString text = value.toString();
+    if (!decimal.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    return number;
 }
 
 }  // namespace quenmar

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -67,6 +68,13 @@ public:
     QStringList texts(const QString& key);
     std::optional<QStringList> optionalTexts(const QString& key);
 
+    // A JSON object with free keys whose values are all integers.
+    std::optional<QMap<QString, qint64>> optionalIntegerMap(const QString& key);
+
+    // Never fails: a JSON integer, or a text of one optional sign and ASCII digits within the signed 64-bit
+    // range ("+5432", "-1"); anything else (blanks, fractions, other types) reads as absent.
+    std::optional<qint64> lenientInteger(const QString& key);
+
     // Nested records are read with `T::fromJson(const QJsonValue&, JsonDecodeError*)`.
     template <class T>
     T record(const QString& key) {
@@ -96,6 +104,19 @@ public:
         return decodeList<T>(value, key);
     }
 
+    // A JSON object with free keys whose values are all records of type T.
+    template <class T>
+    std::optional<QMap<QString, T>> optionalRecordMap(const QString& key) {
+        const std::optional<QJsonObject> entries = optionalMapObject(key);
+        if (!entries) return std::nullopt;
+        QMap<QString, T> map;
+        for (auto it = entries->begin(); it != entries->end() && ok_; ++it) {
+            map.insert(it.key(), decodeNested<T>(it.value(), key + QLatin1Char('.') + it.key()));
+        }
+        if (!ok_) return std::nullopt;
+        return map;
+    }
+
 private:
     // The value of a required key; records missingKey for a missing or null one.
     QJsonValue required(const QString& key);
@@ -103,6 +124,8 @@ private:
     QJsonValue optional(const QString& key);
     void fail(JsonDecodeError::Case kind, const QString& path, const QString& expected = {});
     QStringList textList(const QJsonValue& value, const QString& key);
+    // The object under an optional key whose keys are free (a map); records wrongType for another value.
+    std::optional<QJsonObject> optionalMapObject(const QString& key);
 
     template <class T>
     T decodeNested(const QJsonValue& value, const QString& path) {
@@ -142,7 +165,8 @@ private:
 template <class T>
 std::optional<T> decodeJsonDocument(const QByteArray& bytes, JsonDecodeError* error = nullptr);
 
-// Parses bytes into a JSON value; nullopt (and notJson) when they are not one JSON object or array.
+// Parses bytes into a JSON value; nullopt (and notJson) when they are not one JSON object or array by the
+// strict rules of JsonRules.h.
 std::optional<QJsonValue> parseJsonDocument(const QByteArray& bytes, JsonDecodeError* error = nullptr);
 
 template <class T>

@@ -111,5 +111,78 @@ TEST(RecordJson, DocumentsThatAreNotJsonObjects) {
     EXPECT_EQ(*source, (Source{"pg", "db1/orders"}));
 }
 
+TEST(RecordJson, LenientIntegerNeverFails) {
+    struct Case {
+        const char* value;
+        std::optional<qint64> integer;
+    };
+    const Case cases[] = {
+        {"5432", 5432},
+        {R"("5432")", 5432},
+        {R"("+5432")", 5432},
+        {R"("-1")", -1},
+        {R"("-9223372036854775808")", std::numeric_limits<qint64>::min()},
+        {"3.0", 3},
+        {R"("")", std::nullopt},
+        {R"(" 5")", std::nullopt},
+        {R"("5 ")", std::nullopt},
+        {R"("5a")", std::nullopt},
+        {R"("+")", std::nullopt},
+        {R"("+-5")", std::nullopt},
+        {R"("٥")", std::nullopt},
+        {"5432.5", std::nullopt},
+        {"true", std::nullopt},
+        {"[]", std::nullopt},
+        {"{}", std::nullopt},
+        {"null", std::nullopt},
+        {R"("9223372036854775808")", std::nullopt},
+        {"9223372036854775808", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const QByteArray json = QByteArray(R"({"port":)") + c.value + R"(,"after":"x"})";
+        JsonDecodeError error;
+        JsonObjectReader reader(jsonObject(json.constData()), &error);
+        EXPECT_EQ(reader.lenientInteger("port"), c.integer) << c.value;
+        EXPECT_EQ(reader.optionalText("after"), QStringLiteral("x")) << c.value;
+        EXPECT_TRUE(reader.ok()) << c.value;
+    }
+    JsonObjectReader missing(jsonObject("{}"), nullptr);
+    EXPECT_EQ(missing.lenientInteger("port"), std::nullopt);
+}
+
+TEST(RecordJson, OptionalMapsAreStrict) {
+    const QJsonObject object = jsonObject(R"({"limits":{"maxPages":500,"maxDepth":3.0},"none":null,
+        "sources":{"a":{"command":"pg","name":"x"}},"badLimit":{"maxPages":"50"},"badSource":{"a":{"command":"pg"}},
+        "notMap":[1]})");
+    JsonObjectReader reader(object, nullptr);
+    EXPECT_EQ(reader.optionalIntegerMap("limits"),
+              (QMap<QString, qint64>{{"maxPages", 500}, {"maxDepth", 3}}));
+    EXPECT_EQ(reader.optionalIntegerMap("none"), std::nullopt);
+    EXPECT_EQ(reader.optionalRecordMap<Source>("missing"), std::nullopt);
+    EXPECT_EQ(reader.optionalRecordMap<Source>("sources"), (QMap<QString, Source>{{"a", Source{"pg", "x"}}}));
+    EXPECT_TRUE(reader.ok());
+
+    struct Case {
+        const char* key;
+        bool records;
+        const char* message;
+    };
+    for (const Case& c : {Case{"badLimit", false, R"("badLimit.maxPages" is not an integer.)"},
+                          Case{"badSource", true, R"("badSource.a.name" is missing.)"},
+                          Case{"notMap", false, R"("notMap" is not an object.)"},
+                          Case{"notMap", true, R"("notMap" is not an object.)"}}) {
+        JsonDecodeError error;
+        JsonObjectReader failing(object, &error);
+        if (c.records) {
+            EXPECT_EQ(failing.optionalRecordMap<Source>(c.key), std::nullopt);
+        } else {
+            EXPECT_EQ(failing.optionalIntegerMap(c.key), std::nullopt);
+        }
+        EXPECT_FALSE(failing.ok()) << c.key;
+        EXPECT_EQ(error.message(), QStringLiteral("The engine's answer could not be read: ") + c.message)
+            << c.key;
+    }
+}
+
 }  // namespace
 }  // namespace quenmar

@@ -5,7 +5,7 @@
 #include "app/shell/views/AboutPanel.h"
 #include "app/shell/views/MainMenuBar.h"
 #include "app/shell/views/TrayStatusItem.h"
-#include "app/ui/MenuWindowPresenter.h"
+#include "app/ui/views/MenuWindowPresenter.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "app/settings/views/SettingsWindow.h"
 
-#include "app/ui/MenuWindowPresenter.h"
+#include "app/ui/views/MenuWindowPresenter.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "app/shell/views/AboutPanel.h"
 #include "app/shell/views/MainMenuBar.h"
 #include "app/shell/views/TrayStatusItem.h"
-#include "app/ui/MenuWindowPresenter.h"
+#include "app/ui/views/MenuWindowPresenter.h"
 #include "platform/Desktop.h"
 #include "platform/linux/FilePreferences.h"
 #include "platform/linux/XdgAutostartLoginItem.h"

@@ -1,4 +1,4 @@
-#include "app/ui/MenuWindowPresenter.h"
+#include "app/ui/views/MenuWindowPresenter.h"
 
 #include <QWidget>
 
