@@ -1,5 +1,7 @@
 #include "app/ui/SystemWorkNotificationCentre.h"
 
+#include "common/DeliverOn.h"
+
 #include <QCoreApplication>
 #include <QUuid>
 
@@ -7,7 +9,7 @@ namespace quenmar {
 namespace {
 
 void later(std::function<void()> call) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+    deliverOn(QCoreApplication::instance(), std::move(call))();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/ui/WorkNotifier.h"
 
 #include "app/ui/WorkNotificationText.h"
+#include "common/DeliverOn.h"
 
 #include <QCoreApplication>
 #include <QJsonValue>
@@ -8,13 +9,12 @@
 namespace quenmar {
 
 void SilentWorkNotificationCentre::requestAuthorization(std::function<void(bool)> done) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [done = std::move(done)] { done(false); }, Qt::QueuedConnection);
+    deliverOn(QCoreApplication::instance(), std::move(done))(false);
 }
 
 void SilentWorkNotificationCentre::post(const QString&, const QString&, WorkEvent::Target,
                                         std::function<void()> done) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(done), Qt::QueuedConnection);
+    deliverOn(QCoreApplication::instance(), std::move(done))();
 }
 
 namespace {
@@ -63,10 +63,9 @@ void WorkNotifier::notify(const WorkEvent& event, const WorkPresence& presence) 
     if (presence.userIsLooking()) return;
     const QString body = WorkNotificationText::body(event, settings_.includesQuestion());
     // The task keeps the notifier alive until it has posted.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self = shared_from_this(), body, target = event.target()] { self->postWhenPermitted(body, target); },
-        Qt::QueuedConnection);
+    deliverOn(QCoreApplication::instance(), [self = shared_from_this(), body, target = event.target()] {
+        self->postWhenPermitted(body, target);
+    })();
 }
 
 void WorkNotifier::postWhenPermitted(const QString& body, WorkEvent::Target target) {
