@@ -1,6 +1,6 @@
 #include "app/config/EndpointReachability.h"
 
-#include "platform/Preferences.h"
+#include "common/JsonRules.h"
 
 #include <QJsonDocument>
 
@@ -34,7 +34,7 @@ std::optional<EndpointReachability> EndpointReachability::fromJson(const QJsonOb
 
     const QJsonValue status = object.value(QStringLiteral("status"));
     if (!status.isUndefined() && !status.isNull()) {
-        const auto whole = platform::wholeNumber(status);
+        const auto whole = jsonInteger(status);
         if (!whole) return std::nullopt;
         result.status = *whole;
     }

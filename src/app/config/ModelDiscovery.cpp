@@ -1,11 +1,11 @@
 #include "app/config/ModelDiscovery.h"
 
-#include <QCollator>
+#include "common/LocalizedCollator.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -163,13 +163,7 @@ Result<QStringList, ModelDiscoveryError> models(const QByteArray& data, AIProvid
     }
     if (names.isEmpty()) return ModelDiscoveryError::noModels();
 
-    // The user's collation; the C locale has none (Qt compares code points there, ignoring case and digit
-    // runs), so English stands in for it.
-    QLocale locale;
-    if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = localizedCollator();
     std::stable_sort(names.begin(), names.end(),
                      [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     return names;

@@ -1,5 +1,7 @@
 #include "app/engine/ConnectionSecretMigration.h"
 
+#include "app/config/ConnectionSecretStoring.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,7 +25,7 @@ std::optional<QList<std::pair<QString, QString>>> exportedSecrets(const QString&
 
 }  // namespace
 
-void ConnectionSecretMigration::run(const std::shared_ptr<RewriteRunner>& runner,
+void ConnectionSecretMigration::run(const std::shared_ptr<ExtensionRuns>& runner,
                                     std::function<void()> done) {
     auto finish = [done] {
         if (done) done();

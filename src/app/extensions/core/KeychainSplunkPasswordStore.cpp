@@ -1,6 +1,6 @@
 #include "app/extensions/core/KeychainSplunkPasswordStore.h"
 
-#include "app/config/Utf8.h"
+#include "common/Utf8.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -1,0 +1,26 @@
+#pragma once
+
+// Reads the engine's extension catalogue: one run of the engine command "extensions".
+
+#include "app/engine/ExtensionRunError.h"
+#include "app/engine/RewriteRunner.h"
+#include "app/extensions/core/ExtensionCatalogState.h"
+#include "common/Result.h"
+
+#include <functional>
+
+namespace quenmar {
+
+struct ExtensionCatalog {
+    using Completion = std::function<void(Result<ExtensionCatalogState, ExtensionRunError>)>;
+
+    // A run failure is passed on as the gateway reports it; a reply that does not decode fails with
+    // PostgresExtensionError::failed carrying the reply itself, or "The engine listed no extensions." when
+    // it is empty. Simultaneous reads share one engine run. The completion comes on a background thread.
+    static void state(RewriteRunner& runner, Completion completion);
+
+    // The decoding step alone.
+    static Result<ExtensionCatalogState, ExtensionRunError> decode(const QString& output);
+};
+
+}  // namespace quenmar

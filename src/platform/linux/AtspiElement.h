@@ -1,0 +1,53 @@
+#pragma once
+
+// One accessibility element over AT-SPI: the system-wide element, an application (by process id), an
+// object of an application's tree, or the menu a menu-bar entry opens. Answers the attributes, actions and
+// writes callers ask for by name, with the result codes they reason about.
+//
+// Internal to the AT-SPI backend: include only from platform/linux.
+
+#include "platform/linux/AtspiCall.h"
+
+namespace quenmar::platform {
+
+class X11Workspace;
+
+namespace atspi {
+
+class AtspiElement final : public AXElement {
+public:
+    enum class Kind { systemWide, application, object, submenu };
+
+    AtspiElement(Kind kind, Obj obj, std::int32_t pid, X11Workspace& workspace);
+
+    AXResult copyAttributeValue(const QString& attribute) override;
+    AXError isAttributeSettable(const QString& attribute, bool& settable) override;
+    AXError setAttributeValue(const QString& attribute, const AXValue& value) override;
+    AXError performAction(const QString& action) override;
+    AXError processIdentifier(std::int32_t& pid) override;
+
+private:
+    AXError settability(const QString& attribute, bool& settable);
+    AXError set(const QString& attribute, const AXValue& value);
+    AXError perform(const QString& action);
+
+    AXElementRef element(Kind kind, Obj obj) const;
+    AXElementRef objectElement(Obj obj) const;
+
+    AXResult systemWideAttribute(const QString& attribute);
+    // The application's root object on the accessibility bus; nothing when the process exposes none.
+    Obj application();
+    AXResult applicationAttribute(const QString& attribute);
+    AXResult objectAttribute(const QString& attribute);
+    AXResult roleAttribute(const QString& attribute);
+    AXResult submenuAttribute(const QString& attribute);
+    AXError raiseWindow();
+
+    Kind kind_;
+    Obj obj_;
+    std::int32_t pid_;
+    X11Workspace& workspace_;
+};
+
+}  // namespace atspi
+}  // namespace quenmar::platform

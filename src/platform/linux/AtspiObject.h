@@ -1,0 +1,34 @@
+#pragma once
+
+// What the AT-SPI backend asks of one object of another application: its states, children, role, name,
+// process, the unit its toolkit counts text in. Each is one call (or a few), bounded by the call layer.
+//
+// Internal to the AT-SPI backend: include only from platform/linux.
+
+#include "platform/linux/AtspiCall.h"
+
+#include <QList>
+
+namespace quenmar::platform::atspi {
+
+struct States {
+    AXError error = kAXErrorSuccess;
+    std::shared_ptr<AtspiStateSet> set;
+    bool has(AtspiStateType s) const { return set && atspi_state_set_contains(set.get(), s); }
+};
+
+States statesOf(AtspiAccessible* a);
+Got<QList<Obj>> childrenOf(AtspiAccessible* a);
+Got<AtspiRole> roleOf(AtspiAccessible* a);
+QString roleName(AtspiRole role);
+Got<QString> nameOf(AtspiAccessible* a);
+bool isWindowRole(AtspiRole role);
+// Whether the object offers the text interface.
+bool hasText(AtspiAccessible* a);
+// The unit the object's toolkit counts text offsets in (learnt once per application).
+TextUnit unitOf(AtspiAccessible* a);
+Got<std::int32_t> pidOf(AtspiAccessible* a);
+// The application object of a process on the accessibility bus; nothing when it exposes none.
+Obj applicationForPid(std::int32_t pid);
+
+}  // namespace quenmar::platform::atspi

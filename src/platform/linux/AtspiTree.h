@@ -1,0 +1,31 @@
+#pragma once
+
+// Searches of another application's tree over AT-SPI: its windows, the focused object of a window, its
+// menu bar. Each is bounded, since every step is a call into the application.
+//
+// Internal to the AT-SPI backend: include only from platform/linux.
+
+#include "platform/linux/AtspiCall.h"
+
+#include <QList>
+
+namespace quenmar::platform::atspi {
+
+struct Windows {
+    AXError error = kAXErrorSuccess;
+    QList<Obj> all;
+    Obj active;
+};
+
+// The application's windows and the active one among them.
+Windows windowsOf(const Obj& app);
+
+// The application's focused object: in its active window, else in its showing ones. kAXErrorNoValue when
+// none is found.
+Got<Obj> focusedObjectOf(const Obj& app);
+
+// The menu bar of the application's active window, else of its other windows. kAXErrorNoValue when none is
+// found.
+Got<Obj> menuBarOf(const Obj& app);
+
+}  // namespace quenmar::platform::atspi
