@@ -1,7 +1,5 @@
 #include "common/RecordJson.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QRegularExpression>
 
 namespace quenmar {
@@ -21,14 +19,9 @@ QString JsonDecodeError::message() const {
 }
 
 std::optional<QJsonValue> parseJsonDocument(const QByteArray& bytes, JsonDecodeError* error) {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError || document.isNull()) {
-        if (error) *error = JsonDecodeError(JsonDecodeError::Case::notJson, {});
-        return std::nullopt;
-    }
-    if (document.isArray()) return QJsonValue(document.array());
-    return QJsonValue(document.object());
+    std::optional<QJsonValue> value = parseStrictJson(bytes);
+    if (!value && error) *error = JsonDecodeError(JsonDecodeError::Case::notJson, {});
+    return value;
 }
 
 JsonObjectReader::JsonObjectReader(const QJsonValue& value, JsonDecodeError* error) : error_(error) {

@@ -165,7 +165,8 @@ private:
 template <class T>
 std::optional<T> decodeJsonDocument(const QByteArray& bytes, JsonDecodeError* error = nullptr);
 
-// Parses bytes into a JSON value; nullopt (and notJson) when they are not one JSON object or array.
+// Parses bytes into a JSON value; nullopt (and notJson) when they are not one JSON object or array by the
+// strict rules of JsonRules.h.
 std::optional<QJsonValue> parseJsonDocument(const QByteArray& bytes, JsonDecodeError* error = nullptr);
 
 template <class T>

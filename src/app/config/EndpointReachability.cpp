@@ -2,8 +2,6 @@
 
 #include "common/JsonRules.h"
 
-#include <QJsonDocument>
-
 namespace quenmar {
 namespace {
 
@@ -20,10 +18,9 @@ bool readOptionalString(const QJsonObject& object, const QString& key, std::opti
 
 std::optional<EndpointReachability> EndpointReachability::parse(const QByteArray& data) {
     if (data.isEmpty()) return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
-    return fromJson(document.object());
+    const std::optional<QJsonValue> document = parseStrictJson(data);
+    if (!document || !document->isObject()) return std::nullopt;
+    return fromJson(document->toObject());
 }
 
 std::optional<EndpointReachability> EndpointReachability::fromJson(const QJsonObject& object) {

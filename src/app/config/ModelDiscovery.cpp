@@ -1,11 +1,10 @@
 #include "app/config/ModelDiscovery.h"
 
+#include "common/JsonRules.h"
 #include "common/LocalizedCollator.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 #include <QSet>
 
 #include <algorithm>
@@ -145,12 +144,9 @@ Result<QNetworkRequest, ModelDiscoveryRequestError> request(const AppConfigurati
 }
 
 Result<QStringList, ModelDiscoveryError> models(const QByteArray& data, AIProvider provider) {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        return ModelDiscoveryError::invalidResponse();
-    }
-    const std::optional<QStringList> raw = rawNames(document.object(), provider);
+    const std::optional<QJsonValue> document = parseStrictJson(data);
+    if (!document || !document->isObject()) return ModelDiscoveryError::invalidResponse();
+    const std::optional<QStringList> raw = rawNames(document->toObject(), provider);
     if (!raw) return ModelDiscoveryError::invalidResponse();
 
     QStringList names;

@@ -9,6 +9,7 @@
 #include "app/extensions/core/KeychainSplunkPasswordStore.h"
 #include "app/shell/AssistStandIn.h"
 #include "app/shell/UpdateCheck.h"
+#include "common/DeliverOn.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -20,19 +21,6 @@ namespace {
 const QString kTabsKey = QStringLiteral("assistTabs");
 const QString kTabsLayoutKey = QStringLiteral("assistTabsLayout");
 const QString kParallelKey = QStringLiteral("assistParallelQuestions");
-
-// Hands a result that arrives on a background thread to the main thread, where it runs only while the
-// owner still exists.
-// The pointer is made on the main thread; the background thread only copies it.
-template <typename Owner, typename Function>
-void onMainThread(const QPointer<Owner>& owner, Function function) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [owner, function = std::move(function)]() mutable {
-            if (owner) function(owner.data());
-        },
-        Qt::QueuedConnection);
-}
 
 }  // namespace
 
@@ -120,7 +108,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     startManagedChecks();
     // 25. The global shortcut; a failure is reported and launching goes on.
     if (auto failure = registerHotKey(configuration_.hotKey)) {
-        if (services_.showRewritePanelError) services_.showRewritePanelError(failure->description());
+        if (services_.showRewritePanelError) services_.showRewritePanelError(failure->message());
     }
     // 26.
     offerInstallerCleanup();
@@ -174,7 +162,7 @@ void AppDelegate::createSettingsWindow() {
     setup.onSave = [self = QPointer<AppDelegate>(this)](
                        const AppConfiguration& configuration) -> std::optional<QString> {
         if (!self) return std::nullopt;
-        if (auto failure = self->applyConfiguration(configuration)) return failure->description();
+        if (auto failure = self->applyConfiguration(configuration)) return failure->message();
         return std::nullopt;
     };
     setup.setShowsDockWhileRunning = services_.setShowsDockWhileRunning;
@@ -368,7 +356,7 @@ void AppDelegate::reapplyManagedSettingsIfChanged() {
                           {{QStringLiteral("keys"), snapshot.size()}});
     if (auto failure = applyConfiguration(reloaded)) {
         DiagnosticLog::failure(QStringLiteral("settings.managed.shortcut"),
-                               QStringLiteral("HotKeyRegistrationError"), failure->description());
+                               QStringLiteral("HotKeyRegistrationError"), failure->message());
         updateRunners(reloaded);
         configuration_ = reloaded;
         refreshExtensionVisibility();
@@ -398,26 +386,21 @@ void AppDelegate::reloadExtensionCatalog(std::function<void(const QList<Extensio
         if (done) done(extensionCatalog_);
         return;
     }
-    ExtensionCatalog::state(*runner_, [owner = QPointer<AppDelegate>(this), done = std::move(done)](
-                                          Result<ExtensionCatalogState, ExtensionRunError> result) mutable {
-        // A failing read is not reported: it empties the catalogue and clears the policy state.
-        ExtensionCatalogState state = result ? std::move(result.value()) : ExtensionCatalogState::none();
-        onMainThread(owner, [state = std::move(state), done = std::move(done)](AppDelegate* self) mutable {
-            if (!state.list.isEmpty() && !self->migratedConnectionSecrets_) {
-                self->migratedConnectionSecrets_ = true;
-                ConnectionSecretMigration::run(
-                    self->runner_, [owner = QPointer<AppDelegate>(self), state = std::move(state),
-                                    done = std::move(done)]() mutable {
-                        onMainThread(owner, [state = std::move(state),
-                                             done = std::move(done)](AppDelegate* owner) mutable {
-                            owner->applyCatalogState(state, std::move(done));
-                        });
-                    });
+    ExtensionCatalog::state(
+        *runner_, deliverOn(this, [this, done = std::move(done)](
+                                      Result<ExtensionCatalogState, ExtensionRunError> result) mutable {
+            // A failing read is not reported: it empties the catalogue and clears the policy state.
+            ExtensionCatalogState state = result ? std::move(result.value()) : ExtensionCatalogState::none();
+            if (!state.list.isEmpty() && !migratedConnectionSecrets_) {
+                migratedConnectionSecrets_ = true;
+                ConnectionSecretMigration::run(runner_, deliverOn(this, [this, state = std::move(state),
+                                                                         done = std::move(done)]() mutable {
+                                                   applyCatalogState(state, std::move(done));
+                                               }));
                 return;
             }
-            self->applyCatalogState(state, std::move(done));
-        });
-    });
+            applyCatalogState(state, std::move(done));
+        }));
 }
 
 void AppDelegate::applyCatalogState(const ExtensionCatalogState& state,

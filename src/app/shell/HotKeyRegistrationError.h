@@ -6,10 +6,17 @@
 
 namespace quenmar {
 
-struct HotKeyRegistrationError {
-    QString message;
-    QString description() const { return message; }
+class HotKeyRegistrationError {
+public:
+    HotKeyRegistrationError(QString message) : message_(std::move(message)) {}
+
+    // The sentence shown to the user.
+    const QString& message() const { return message_; }
+
     bool operator==(const HotKeyRegistrationError&) const = default;
+
+private:
+    QString message_;
 };
 
 }  // namespace quenmar

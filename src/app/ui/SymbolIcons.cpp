@@ -8,11 +8,6 @@
 
 #include <mutex>
 
-// The resources live in a static library: nothing would pull them into the program without this call.
-static void initSymbolResources() {
-    Q_INIT_RESOURCE(symbols);
-}
-
 namespace quenmar::ui {
 
 namespace {
@@ -61,7 +56,6 @@ const SymbolEntry* entryFor(const QString& symbol) {
 void prepareIconLookup() {
     static std::once_flag once;
     std::call_once(once, [] {
-        initSymbolResources();
         QStringList paths = QIcon::themeSearchPaths();
         const QStringList standard = QStandardPaths::locateAll(
             QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory);

@@ -1,9 +1,9 @@
 // The assist-chat run: payload, progress lines while the engine works, the result line and its failures.
 
 #include "EngineTestSupport.h"
-#include "app/engine/AssistSession.h"
 #include "app/config/PlainAgentStreamSettings.h"
 #include "app/engine/AssistChatRequestPayload.h"
+#include "app/engine/AssistSession.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/ui/FakeDialogs.h"
 
-#include <QTimer>
+#include "common/DeliverOn.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ std::optional<QString> FakeDialogs::saveAnswer(const ui::SavePanel& panel, bool 
 }
 
 void FakeDialogs::later(std::function<void()> call) {
-    QTimer::singleShot(0, this, std::move(call));
+    deliverOn(this, std::move(call))();
 }
 
 ui::AlertAnswer FakeDialogs::runAlert(const ui::Alert& alert) {

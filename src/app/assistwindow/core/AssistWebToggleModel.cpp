@@ -1,9 +1,7 @@
 #include "app/assistwindow/core/AssistWebToggleModel.h"
 
 #include "app/config/PlainAgentWebSettings.h"
-
-#include <QCoreApplication>
-#include <QPointer>
+#include "common/DeliverOn.h"
 
 namespace quenmar {
 
@@ -49,18 +47,10 @@ AssistWebToggleState AssistWebToggleModel::state() const {
 
 void AssistWebToggleModel::refresh() {
     push();
-    QPointer<AssistWebToggleModel> model(this);
-    queryEngine_([model](std::optional<PlainWebStatus> status) {
-        // Any thread: only the weak pointer is copied here; it is read on the main thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [model, status = std::move(status)] {
-                if (!model) return;
-                model->engine_ = status;
-                model->push();
-            },
-            Qt::QueuedConnection);
-    });
+    queryEngine_(deliverOn(this, [this](std::optional<PlainWebStatus> status) {
+        engine_ = std::move(status);
+        push();
+    }));
 }
 
 void AssistWebToggleModel::push() {

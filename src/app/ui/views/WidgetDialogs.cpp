@@ -1,11 +1,11 @@
 #include "app/ui/views/WidgetDialogs.h"
 
 #include "app/ui/views/AlertBox.h"
+#include "common/DeliverOn.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
-#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -47,7 +47,7 @@ void beginSheet(QDialog* dialog, QWidget* parent, std::function<Answer()> answer
     });
     QObject::connect(dialog, &QObject::destroyed, qApp, [pending, none] {
         if (!*pending) return;
-        QTimer::singleShot(0, qApp, [call = std::exchange(*pending, nullptr), none] { call(none); });
+        deliverOn(qApp, std::exchange(*pending, nullptr))(none);
     });
     dialog->show();
 }
