@@ -193,6 +193,29 @@ TEST(BridgeClipboardRoute, PastesIntoAnApplicationWithoutAccessibleTextAndPutsTh
     EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().isEmpty(); }));
 }
 
+// A field that reports a selection running past its text (0 to G_MAXINT), or from G_MAXINT to G_MININT: no
+// range of it reaches the document; the text is read through the clipboard instead.
+TEST(BridgeClipboardRoute, ReadsAFieldWhoseSelectionLiesOutsideItsTextThroughTheClipboard) {
+    for (const char* lie : {"huge", "extremes"}) {
+        SCOPED_TRACE(lie);
+        TargetOptions options{Toolkit::gtk, kText, {}, QStringLiteral("entry"), kSelected};
+        options.lie = QString::fromLatin1(lie);
+        Target target(options);
+        ASSERT_TRUE(target.started());
+        ASSERT_TRUE(target.bringToFront());
+
+        auto run = runBridge({QStringLiteral("read-selection"), QStringLiteral("--json")});
+        ASSERT_TRUE(run);
+        ASSERT_EQ(run->exitCode, 0) << run->err.toStdString();
+        const QJsonObject doc = jsonOf(*run);
+        EXPECT_FALSE(doc.contains(QStringLiteral("selectedRange"))) << run->out.toStdString();
+        EXPECT_EQ(doc[QStringLiteral("selectedText")].toString(), kSelected);
+        EXPECT_EQ(doc[QStringLiteral("selectionMethod")].toString(),
+                  QStringLiteral("keyboardClipboardFallback"));
+        EXPECT_EQ(target.state()->first, kText);
+    }
+}
+
 TEST(BridgeDiagnostics, DiagnoseAndCompatibilityCheckDescribeTheFocusedField) {
     Target target({Toolkit::qt, kText, {}, QStringLiteral("entry"), kSelected});
     ASSERT_TRUE(target.started());

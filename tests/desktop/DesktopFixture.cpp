@@ -40,6 +40,7 @@ Target::Target(const TargetOptions& options) : options_(options) {
     if (!options.select.isEmpty()) args << QStringLiteral("--select") << options.select;
     if (options.toolkit == Toolkit::gtk) {
         args << QStringLiteral("--keys") << dir_.filePath(QStringLiteral("keys"));
+        if (!options.lie.isEmpty()) args << QStringLiteral("--lie") << options.lie;
         if (options.windowClass.size() == 2) {
             args << QStringLiteral("--name=") + options.windowClass[0]
                  << QStringLiteral("--class=") + options.windowClass[1];

@@ -26,6 +26,8 @@ struct TargetOptions {
     QString select;                           // selected in the focused widget
     bool accessible = true;                   // false: the program exposes nothing to accessibility
     QStringList windowClass = {};             // WM_CLASS instance and class (GTK only); empty: the default
+    QString lie =
+        {};  // GTK only: the field reports this kind of selection outside its text (see GtkTarget.c)
 };
 
 // One running target program. Stopped (by its own pid) when destroyed.
