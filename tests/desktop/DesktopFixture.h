@@ -95,6 +95,33 @@ private:
     bool started_ = false;
 };
 
+// Another application (a plain X client) that owns the clipboard and misbehaves as its arguments say (see
+// targets/HostileClipboardOwner.c: --delay, --types, --size, --bogus, --silent) until it is destroyed.
+// The ways a hostile clipboard owner misbehaves: answering after the time an answer may take, answering
+// each of 40 types just in time, offering 60 types of 4 MiB, listing 200,000 targets the X server never
+// made, never answering.
+struct HostileClipboardKind {
+    const char* name;
+    QStringList arguments;
+};
+QList<HostileClipboardKind> hostileClipboardKinds();
+// The text every hostile owner offers.
+inline const QString kHostileOwnersText = QStringLiteral("the hostile owner's text");
+
+class HostileClipboardOwner {
+public:
+    explicit HostileClipboardOwner(const QStringList& arguments);
+    ~HostileClipboardOwner();
+    HostileClipboardOwner(const HostileClipboardOwner&) = delete;
+    HostileClipboardOwner& operator=(const HostileClipboardOwner&) = delete;
+
+    bool started() const { return started_; }
+
+private:
+    QProcess process_;
+    bool started_ = false;
+};
+
 // The clipboard's text as another application (a GTK program) reads it, while this process waits in the
 // event loop in the slices the selection library waits in; nothing when the read failed.
 std::optional<QByteArray> clipboardTextReadElsewhere(double timeout = 20.0);
