@@ -77,7 +77,7 @@ double gatewayRequest(const std::shared_ptr<RewriteRunner>& runner) {
         },
         [&](Result result) {
             if (!result.has_value())
-                std::fprintf(stderr, "request failed: %s\n", qPrintable(result.error().description()));
+                std::fprintf(stderr, "request failed: %s\n", qPrintable(result.error().message()));
             std::lock_guard guard(mutex);
             finished = true;
             done.notify_one();

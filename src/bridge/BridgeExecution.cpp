@@ -2,7 +2,7 @@
 
 #include "bridge/CommandLineOptions.h"
 
-#include <QStringDecoder>
+#include "common/Utf8.h"
 
 namespace quenmar::bridge {
 
@@ -21,26 +21,10 @@ Outcome failed(const BridgeError& error) {
     return unexpected(ExecutionFailure(error));
 }
 
-// UTF-8 of a text with every unpaired surrogate (a range may cut a pair in half) written as U+FFFD, as the
-// JSON documents write it; the plain conversion would put a question mark in its place.
-QByteArray utf8Repairing(QString text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            ++i;
-        } else if (c.isSurrogate()) {
-            text[i] = QChar::ReplacementCharacter;
-        }
-    }
-    return text.toUtf8();
-}
-
 }  // namespace
 
 QString failureMessage(const ExecutionFailure& failure) {
-    return std::visit(Overloaded{[](const BridgeError& e) { return e.message(); },
-                                 [](BridgeInputError e) { return bridgeInputErrorMessage(e); }},
-                      failure);
+    return std::visit([](const auto& error) { return error.message(); }, failure);
 }
 
 BridgeExecution::BridgeExecution(QuenmarAccessibilityService& service, platform::Clock& clock,
@@ -52,7 +36,9 @@ void BridgeExecution::wait(double delay) {
 }
 
 void BridgeExecution::printLine(const QString& text) {
-    streams_.writeStandardOutput(utf8Repairing(text) + '\n');
+    // A range may cut a surrogate pair in half; the half is written as U+FFFD, as the JSON documents write
+    // it.
+    streams_.writeStandardOutput(encodeUtf8(text) + '\n');
 }
 
 void BridgeExecution::writeDocument(const QByteArray& bytes) {
@@ -62,17 +48,16 @@ void BridgeExecution::writeDocument(const QByteArray& bytes) {
 
 BridgeResult<QString> BridgeExecution::readReplacementFromStandardInput() {
     const QByteArray bytes = streams_.readStandardInput();
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder(bytes);
-    if (decoder.hasError()) {
+    const std::optional<QString> text = decodeUtf8(bytes, ByteOrderMark::drop);
+    if (!text) {
         return unexpected(
             BridgeError::invalidInput(QStringLiteral("Replacement input must be valid UTF-8.")));
     }
-    if (text.isEmpty()) {
+    if (text->isEmpty()) {
         return unexpected(BridgeError::invalidInput(
             QStringLiteral("Replacement text is empty. Supply --replacement <text> or pipe text to stdin.")));
     }
-    return text;
+    return *text;
 }
 
 Outcome BridgeExecution::execute(const BridgeCommand& command) {

@@ -2,9 +2,9 @@
 
 namespace quenmar::bridge {
 
-QString bridgeInputErrorMessage(BridgeInputError error) {
-    switch (error) {
-        case BridgeInputError::missingGuardedReplacementRequest:
+QString BridgeInputError::message() const {
+    switch (kind_) {
+        case Case::missingGuardedReplacementRequest:
             return QStringLiteral("Expected a guarded replacement request on stdin.");
     }
     return {};

@@ -6,8 +6,21 @@
 
 namespace quenmar::bridge {
 
-enum class BridgeInputError { missingGuardedReplacementRequest };
+class BridgeInputError {
+public:
+    enum class Case { missingGuardedReplacementRequest };
+    using enum Case;
 
-QString bridgeInputErrorMessage(BridgeInputError error);
+    constexpr BridgeInputError(Case kind) : kind_(kind) {}
+
+    Case kind() const { return kind_; }
+    // The sentence shown to the user.
+    QString message() const;
+
+    bool operator==(const BridgeInputError&) const = default;
+
+private:
+    Case kind_;
+};
 
 }  // namespace quenmar::bridge

@@ -11,10 +11,17 @@ namespace quenmar::platform {
 enum class LoginItemStatus { notRegistered, enabled, requiresApproval, notFound };
 
 // What the desktop answered when a registration could not be changed.
-struct LoginItemServiceError {
-    QString message;
-    QString description() const { return message; }
+class LoginItemServiceError {
+public:
+    LoginItemServiceError(QString message) : message_(std::move(message)) {}
+
+    // The sentence shown to the user.
+    const QString& message() const { return message_; }
+
     bool operator==(const LoginItemServiceError&) const = default;
+
+private:
+    QString message_;
 };
 
 class LoginItemService {

@@ -1,18 +1,8 @@
 #include "platform/Preferences.h"
 
-#include <cmath>
+#include "common/JsonRules.h"
 
 namespace quenmar::platform {
-
-std::optional<qint64> wholeNumber(const QJsonValue& value) {
-    if (!value.isDouble()) return std::nullopt;
-    // toInteger falls back to its argument when the number is a fraction or out of range, so two
-    // different fallbacks agreeing means the number itself is whole.
-    const qint64 first = value.toInteger(0);
-    const qint64 second = value.toInteger(1);
-    if (first != second) return std::nullopt;
-    return first;
-}
 
 std::optional<bool> Preferences::boolValue(const QString& key) const {
     const auto stored = value(key);
@@ -23,7 +13,7 @@ std::optional<bool> Preferences::boolValue(const QString& key) const {
 std::optional<qint64> Preferences::integerValue(const QString& key) const {
     const auto stored = value(key);
     if (!stored) return std::nullopt;
-    return wholeNumber(*stored);
+    return jsonInteger(*stored);
 }
 
 std::optional<double> Preferences::numberValue(const QString& key) const {

@@ -37,7 +37,7 @@ public:
     // two apart.
     bool contains(const QString& key) const { return value(key).has_value(); }
     std::optional<bool> boolValue(const QString& key) const;
-    // A number that is whole and fits a signed 64-bit integer.
+    // A number that is whole and fits a signed 64-bit integer (common/JsonRules.h).
     std::optional<qint64> integerValue(const QString& key) const;
     // Any number.
     std::optional<double> numberValue(const QString& key) const;
@@ -46,8 +46,5 @@ public:
 signals:
     void changed();
 };
-
-// Whole numbers that fit a signed 64-bit integer; the typed integer read above uses it too.
-std::optional<qint64> wholeNumber(const QJsonValue& value);
 
 }  // namespace quenmar::platform

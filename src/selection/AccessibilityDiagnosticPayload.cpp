@@ -17,7 +17,7 @@ constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
 std::optional<std::int64_t> anyInteger(const QJsonValue& v) {
-    return jf::integer(v);
+    return jsonInteger(v);
 }
 }  // namespace
 
@@ -46,7 +46,7 @@ std::optional<AccessibilityNodeDiagnostic> AccessibilityNodeDiagnostic::fromJson
     const auto status =
         jf::integerInRange(o.value(QStringLiteral("selectedTextStatus")), kInt32Min, kInt32Max);
     const auto settable = jf::boolean(o.value(QStringLiteral("selectedTextSettable")));
-    const auto children = jf::integer(o.value(QStringLiteral("childCount")));
+    const auto children = jsonInteger(o.value(QStringLiteral("childCount")));
     if (!path || !depth || !focused || !status || !settable || !children) return std::nullopt;
     if (!jf::optionalField<QString>(o, QStringLiteral("role"), jf::string, n.role) ||
         !jf::optionalField<QString>(o, QStringLiteral("subrole"), jf::string, n.subrole) ||
@@ -91,7 +91,7 @@ std::optional<AccessibilityDiagnosticPayload> AccessibilityDiagnosticPayload::fr
         return std::nullopt;
     }
     const auto pid = jf::integerInRange(o.value(QStringLiteral("processIdentifier")), kInt32Min, kInt32Max);
-    const auto scanned = jf::integer(o.value(QStringLiteral("scannedNodeCount")));
+    const auto scanned = jsonInteger(o.value(QStringLiteral("scannedNodeCount")));
     const auto truncated = jf::boolean(o.value(QStringLiteral("truncated")));
     const QJsonValue nodes = o.value(QStringLiteral("relevantNodes"));
     if (!pid || !scanned || !truncated || !nodes.isArray()) return std::nullopt;

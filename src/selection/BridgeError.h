@@ -44,7 +44,7 @@ public:
     static BridgeError keyboardEventPermissionRequired();
     static BridgeError selectionChanged();
 
-    Case errorCase() const { return case_; }
+    Case kind() const { return case_; }
     // The accessibility result code of the cases that carry one (0 otherwise).
     platform::AXError code() const { return code_; }
     const std::optional<QString>& applicationName() const { return applicationName_; }

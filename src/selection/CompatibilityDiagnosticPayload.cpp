@@ -43,14 +43,14 @@ std::optional<CompatibilityDiagnosticPayload> CompatibilityDiagnosticPayload::fr
         !jf::optionalField<QString>(o, QStringLiteral("bundleIdentifier"), jf::string, p.bundleIdentifier)) {
         return std::nullopt;
     }
-    const auto version = jf::integer(o.value(QStringLiteral("schemaVersion")));
+    const auto version = jsonInteger(o.value(QStringLiteral("schemaVersion")));
     const auto readable = jf::boolean(o.value(QStringLiteral("selectionReadable")));
-    const auto length = jf::integer(o.value(QStringLiteral("selectionLength")));
+    const auto length = jsonInteger(o.value(QStringLiteral("selectionLength")));
     const auto method = jf::string(o.value(QStringLiteral("selectionMethod")));
     const auto clipboard = jf::boolean(o.value(QStringLiteral("usesClipboardFallback")));
     const auto direct = jf::boolean(o.value(QStringLiteral("supportsDirectReplacement")));
-    const auto before = jf::integer(o.value(QStringLiteral("contextBeforeLength")));
-    const auto after = jf::integer(o.value(QStringLiteral("contextAfterLength")));
+    const auto before = jsonInteger(o.value(QStringLiteral("contextBeforeLength")));
+    const auto after = jsonInteger(o.value(QStringLiteral("contextAfterLength")));
     if (!version || !readable || !length || !method || !clipboard || !direct || !before || !after) {
         return std::nullopt;
     }

@@ -1,9 +1,7 @@
 #include "selection/GuardedReplacementRequest.h"
 
+#include "common/JsonRules.h"
 #include "selection/JsonFields.h"
-
-#include <QJsonDocument>
-#include <QJsonParseError>
 
 #include <limits>
 
@@ -53,10 +51,9 @@ std::optional<GuardedReplacementRequest> GuardedReplacementRequest::fromJson(con
 }
 
 std::optional<GuardedReplacementRequest> GuardedReplacementRequest::fromJsonBytes(const QByteArray& bytes) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
-    return fromJson(document.object());
+    const std::optional<QJsonValue> document = parseStrictJson(bytes);
+    if (!document || !document->isObject()) return std::nullopt;
+    return fromJson(document->toObject());
 }
 
 }  // namespace quenmar

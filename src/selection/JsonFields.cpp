@@ -1,26 +1,12 @@
 #include "selection/JsonFields.h"
 
-#include <QCborValue>
-
-#include <cmath>
-#include <limits>
+#include "common/JsonRules.h"
 
 namespace quenmar::json_fields {
 
-std::optional<std::int64_t> integer(const QJsonValue& value) {
-    if (!value.isDouble()) return std::nullopt;
-    const QCborValue cbor = QCborValue::fromJsonValue(value);
-    if (cbor.isInteger()) return cbor.toInteger();
-    // An integral number written with a fraction or exponent (1.0, 1e2) still names an integer.
-    const double d = value.toDouble();
-    if (!std::isfinite(d) || std::trunc(d) != d) return std::nullopt;
-    if (d < -9223372036854775808.0 || d >= 9223372036854775808.0) return std::nullopt;
-    return static_cast<std::int64_t>(d);
-}
-
 std::optional<std::int64_t> integerInRange(const QJsonValue& value, std::int64_t lowest,
                                            std::int64_t highest) {
-    const auto n = integer(value);
+    const auto n = jsonInteger(value);
     if (!n || *n < lowest || *n > highest) return std::nullopt;
     return n;
 }

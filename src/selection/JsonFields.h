@@ -1,7 +1,9 @@
 #pragma once
 
-// Strict readers of typed JSON fields, shared by the records' fromJson. A number must be integral and in
-// range for an integer field; a wrong type or range makes the field unreadable.
+// Strict readers of typed JSON fields, shared by the records' fromJson. A number must be integral
+// (common/JsonRules.h) and in range for an integer field; a wrong type or range makes the field unreadable.
+
+#include "common/JsonRules.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -12,7 +14,6 @@
 
 namespace quenmar::json_fields {
 
-std::optional<std::int64_t> integer(const QJsonValue& value);
 std::optional<std::int64_t> integerInRange(const QJsonValue& value, std::int64_t lowest,
                                            std::int64_t highest);
 std::optional<QString> string(const QJsonValue& value);

@@ -1,6 +1,8 @@
 #include "selection/JsonWriter.h"
 
-#include <QCborValue>
+#include "common/JsonRules.h"
+#include "common/Utf8.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
@@ -11,43 +13,6 @@
 namespace quenmar::JsonWriter {
 
 namespace {
-
-void appendUtf8(QByteArray& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.append(char(cp));
-    } else if (cp < 0x800) {
-        out.append(char(0xC0 | (cp >> 6)));
-        out.append(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.append(char(0xE0 | (cp >> 12)));
-        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(char(0x80 | (cp & 0x3F)));
-    } else {
-        out.append(char(0xF0 | (cp >> 18)));
-        out.append(char(0x80 | ((cp >> 12) & 0x3F)));
-        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(char(0x80 | (cp & 0x3F)));
-    }
-}
-
-// UTF-8 of a text, with unpaired surrogates replaced.
-QByteArray utf8(const QString& text) {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() &&
-            QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            appendUtf8(out, QChar::surrogateToUcs4(u, text.at(i + 1).unicode()));
-            ++i;
-        } else if (QChar::isSurrogate(u)) {
-            appendUtf8(out, 0xFFFD);
-        } else {
-            appendUtf8(out, u);
-        }
-    }
-    return out;
-}
 
 class Writer {
 public:
@@ -83,9 +48,8 @@ private:
     void indent(int level) { out_.append(QByteArray(2 * level, ' ')); }
 
     void number(const QJsonValue& v) {
-        const QCborValue cbor = QCborValue::fromJsonValue(v);
-        if (cbor.isInteger()) {
-            out_.append(QByteArray::number(cbor.toInteger()));
+        if (const std::optional<qint64> integer = jsonInteger(v)) {
+            out_.append(QByteArray::number(*integer));
         } else {
             out_.append(QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest));
         }
@@ -94,7 +58,7 @@ private:
     void string(const QString& text) {
         static const char hex[] = "0123456789abcdef";
         out_.append('"');
-        for (const char c : utf8(text)) {
+        for (const char c : encodeUtf8(text)) {
             const auto b = static_cast<unsigned char>(c);
             switch (b) {
                 case '"':
@@ -150,7 +114,7 @@ private:
 
     void object(const QJsonObject& o, int level) {
         std::vector<std::pair<QByteArray, QString>> keys;
-        for (auto it = o.begin(); it != o.end(); ++it) keys.emplace_back(utf8(it.key()), it.key());
+        for (auto it = o.begin(); it != o.end(); ++it) keys.emplace_back(encodeUtf8(it.key()), it.key());
         std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         out_.append("{\n");
         bool first = true;

@@ -20,7 +20,7 @@ namespace {
 
 // The capture trace's code for a failed direct read.
 std::int64_t traceErrorCode(const BridgeError& error) {
-    switch (error.errorCase()) {
+    switch (error.kind()) {
         case BridgeError::Case::noTextSelected:
             return 1;
         case BridgeError::Case::selectedTextUnavailable:
@@ -59,7 +59,7 @@ BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readSelection(std::in
     auto direct = readDirectSelection(beforeLimit, afterLimit, allowClipboardFallback, purpose);
     if (direct) return direct;
     const BridgeError& error = direct.error();
-    const auto errorCase = error.errorCase();
+    const auto errorCase = error.kind();
     const bool lookForCopy =
         (purpose == SelectionPurpose::shortcut || purpose == SelectionPurpose::guardedReread) &&
         (errorCase == BridgeError::Case::focusedElementUnavailable ||

@@ -2,31 +2,6 @@
 
 namespace quenmar {
 
-QString SelectionCaptureTrace::keyText(Key key) {
-    switch (key) {
-        case Key::route:
-            return QStringLiteral("route");
-        case Key::error:
-            return QStringLiteral("error");
-        case Key::copyItem:
-            return QStringLiteral("copy_item");
-        case Key::keyPresses:
-            return QStringLiteral("key_presses");
-        case Key::menuPresses:
-            return QStringLiteral("menu_presses");
-        case Key::web:
-            return QStringLiteral("web");
-    }
-    return {};
-}
-
-std::optional<SelectionCaptureTrace::Key> SelectionCaptureTrace::keyFromText(const QString& text) {
-    for (Key key : allCases) {
-        if (keyText(key) == text) return key;
-    }
-    return std::nullopt;
-}
-
 SelectionCaptureTrace& SelectionCaptureTrace::shared() {
     static SelectionCaptureTrace instance;
     return instance;
@@ -51,9 +26,9 @@ std::int64_t SelectionCaptureTrace::value(Key key) const {
 QList<QPair<QString, std::int64_t>> SelectionCaptureTrace::snapshot() const {
     std::lock_guard guard(lock_);
     QList<QPair<QString, std::int64_t>> pairs;
-    for (Key key : allCases) {
+    for (Key key : allCases<Key>()) {
         const auto it = values_.find(key);
-        pairs.append({keyText(key), it == values_.end() ? 0 : it->second});
+        pairs.append({rawValue(key), it == values_.end() ? 0 : it->second});
     }
     return pairs;
 }

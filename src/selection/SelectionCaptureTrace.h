@@ -3,25 +3,22 @@
 // Which road the last selection capture took, as small integer codes (never any of the user's text), so
 // that the application can write it into its diagnostic log.
 
+#include "common/RawValues.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <optional>
 
 namespace quenmar {
 
 class SelectionCaptureTrace {
 public:
+    // Written to the log as their raw values (rawValueTable below).
     enum class Key { route, error, copyItem, keyPresses, menuPresses, web };
-    static constexpr std::array<Key, 6> allCases{Key::route,      Key::error,       Key::copyItem,
-                                                 Key::keyPresses, Key::menuPresses, Key::web};
-    static QString keyText(Key key);
-    static std::optional<Key> keyFromText(const QString& text);
 
     // Values of "route".
     static constexpr std::int64_t routeDirect = 1;
@@ -46,5 +43,15 @@ private:
     mutable std::mutex lock_;
     std::map<Key, std::int64_t> values_;
 };
+
+constexpr RawValueTable<SelectionCaptureTrace::Key, 6> rawValueTable(SelectionCaptureTrace::Key) {
+    using Key = SelectionCaptureTrace::Key;
+    return {{{Key::route, "route"},
+             {Key::error, "error"},
+             {Key::copyItem, "copy_item"},
+             {Key::keyPresses, "key_presses"},
+             {Key::menuPresses, "menu_presses"},
+             {Key::web, "web"}}};
+}
 
 }  // namespace quenmar

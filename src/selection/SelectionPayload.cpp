@@ -14,8 +14,8 @@ QJsonObject SelectionRangePayload::toJson() const {
 }
 
 std::optional<SelectionRangePayload> SelectionRangePayload::fromJson(const QJsonObject& object) {
-    const auto location = jf::integer(object.value(QStringLiteral("location")));
-    const auto length = jf::integer(object.value(QStringLiteral("length")));
+    const auto location = jsonInteger(object.value(QStringLiteral("location")));
+    const auto length = jsonInteger(object.value(QStringLiteral("length")));
     if (!location || !length) return std::nullopt;
     return SelectionRangePayload{*location, *length};
 }

@@ -108,7 +108,7 @@ TEST(CommandLineOptions, ParsesEveryCaseOfTheGrammar) {
             EXPECT_TRUE(*parsed == *command) << describe(c.arguments).toStdString();
         } else {
             ASSERT_FALSE(parsed) << describe(c.arguments).toStdString();
-            EXPECT_EQ(parsed.error().errorCase(), BridgeError::Case::invalidArguments);
+            EXPECT_EQ(parsed.error().kind(), BridgeError::Case::invalidArguments);
             EXPECT_EQ(parsed.error().message(), QString::fromUtf8(std::get<const char*>(c.expected)))
                 << describe(c.arguments).toStdString();
         }

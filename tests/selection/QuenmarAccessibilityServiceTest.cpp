@@ -88,11 +88,23 @@ TEST_F(Service, CapturesWrapTheSelectionInASession) {
 
 TEST_F(Service, GuardedRequestIsDecodedBeforeTheGuardRuns) {
     ReplacementGuardTrace::shared().record(ReplacementGuardTrace::Reason::notFrontmost, 0, 0, 0);
+    // A request whose expected text is written as given, byte for byte.
+    const auto withExpectedText = [](const QByteArray& text) {
+        return R"({"expectedText":")" + text +
+               R"(","expectedProcessIdentifier":42,"replacementText":"2","expectedInputActivity":)"
+               R"({"keyDownCount":0,"leftMouseDownCount":0,"rightMouseDownCount":0,"otherMouseDownCount":0}})";
+    };
     const struct {
         QByteArray data;
         const char* message;
     } cases[] = {
         {"  \n", "Guarded replacement request is invalid JSON."},
+        // Not JSON to a standard decoder, though Qt's parser takes them.
+        {withExpectedText(QByteArray("tw\0o", 4)), "Guarded replacement request is invalid JSON."},
+        {withExpectedText("tw\no"), "Guarded replacement request is invalid JSON."},
+        {withExpectedText("tw\to"), "Guarded replacement request is invalid JSON."},
+        {withExpectedText(R"(tw\xo)"), "Guarded replacement request is invalid JSON."},
+        {withExpectedText(R"(\ud83d)"), "Guarded replacement request is invalid JSON."},
         {R"({"expectedText":"two","expectedProcessIdentifier":42,"expectedInputActivity":{"keyDownCount":0,)"
          R"("leftMouseDownCount":0,"rightMouseDownCount":0,"otherMouseDownCount":0}})",
          "Guarded replacement request is invalid JSON."},

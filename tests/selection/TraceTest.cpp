@@ -35,11 +35,11 @@ TEST(SelectionCaptureTrace, SnapshotHasSixKeysInOrderAndResets) {
 }
 
 TEST(SelectionCaptureTrace, KeysReadFromTheirTextOnly) {
-    for (Key key : SelectionCaptureTrace::allCases) {
-        EXPECT_EQ(SelectionCaptureTrace::keyFromText(SelectionCaptureTrace::keyText(key)), key);
+    for (Key key : allCases<Key>()) {
+        EXPECT_EQ(fromRawValue<Key>(rawValue(key)), key);
     }
-    EXPECT_EQ(SelectionCaptureTrace::keyFromText(QStringLiteral("copyItem")), std::nullopt);
-    EXPECT_EQ(SelectionCaptureTrace::keyFromText(QStringLiteral("")), std::nullopt);
+    EXPECT_EQ(fromRawValue<Key>(QStringLiteral("copyItem")), std::nullopt);
+    EXPECT_EQ(fromRawValue<Key>(QStringLiteral("")), std::nullopt);
 }
 
 TEST(SelectionCaptureTrace, IncrementsFromManyThreadsAreNotLost) {

@@ -2,36 +2,18 @@
 
 // The model provider a configuration talks to.
 
-#include <QString>
+#include "common/RawValues.h"
 
-#include <array>
-#include <optional>
+#include <QString>
 
 namespace quenmar {
 
 enum class AIProvider { ollama, openAI, anthropic };
 
-inline constexpr std::array<AIProvider, 3> kAllAIProviders{AIProvider::ollama, AIProvider::openAI,
-                                                           AIProvider::anthropic};
-
-inline QString rawValue(AIProvider provider) {
-    switch (provider) {
-        case AIProvider::ollama:
-            return QStringLiteral("ollama");
-        case AIProvider::openAI:
-            return QStringLiteral("openai");
-        case AIProvider::anthropic:
-            return QStringLiteral("anthropic");
-    }
-    return {};
-}
-
-// Exact, case-sensitive.
-inline std::optional<AIProvider> aiProviderFromRawValue(const QString& raw) {
-    for (AIProvider provider : kAllAIProviders) {
-        if (rawValue(provider) == raw) return provider;
-    }
-    return std::nullopt;
+constexpr RawValueTable<AIProvider, 3> rawValueTable(AIProvider) {
+    return {{{AIProvider::ollama, "ollama"},
+             {AIProvider::openAI, "openai"},
+             {AIProvider::anthropic, "anthropic"}}};
 }
 
 // The endpoint a provider starts from: the local chat endpoint for Ollama, the public API for the others.

@@ -172,7 +172,7 @@ QString AppConfiguration::inferenceDestinationDescription() const {
 }
 
 std::optional<MetricEmbeddingProvider> AppConfiguration::explicitMetricEmbeddingProvider() const {
-    if (const auto chosen = metricEmbeddingProviderFromRawValue(metricEmbeddingProvider)) return chosen;
+    if (const auto chosen = fromRawValue<MetricEmbeddingProvider>(metricEmbeddingProvider)) return chosen;
     if (!metricEmbeddingURL.trimmed().isEmpty() && !metricEmbeddingModel.trimmed().isEmpty()) {
         return MetricEmbeddingProvider::organization;
     }

@@ -2,34 +2,34 @@
 
 namespace quenmar {
 
-QString message(AppConfigurationError error) {
-    switch (error) {
-        case AppConfigurationError::invalidEndpoint:
+QString AppConfigurationError::message() const {
+    switch (kind_) {
+        case Case::invalidEndpoint:
             return QStringLiteral("Enter a valid HTTP or HTTPS provider endpoint.");
-        case AppConfigurationError::invalidModel:
+        case Case::invalidModel:
             return QStringLiteral("Enter a model name.");
-        case AppConfigurationError::remoteEndpointRequiresOptIn:
+        case Case::remoteEndpointRequiresOptIn:
             return QStringLiteral("Enable remote Ollama access to connect outside this Mac.");
-        case AppConfigurationError::localEndpointMustUseHTTP:
+        case Case::localEndpointMustUseHTTP:
             return QStringLiteral("The local Ollama endpoint must use HTTP.");
-        case AppConfigurationError::invalidTimeout:
+        case Case::invalidTimeout:
             return QStringLiteral("Timeout must be between 1,000 and 300,000 milliseconds.");
-        case AppConfigurationError::invalidTemperature:
+        case Case::invalidTemperature:
             return QStringLiteral(
                 "Temperature must be between 0 and 2 (Anthropic: 0 to 1), or blank for defaults.");
-        case AppConfigurationError::invalidContextTokens:
+        case Case::invalidContextTokens:
             return QStringLiteral(
                 "Context window must be between 512 and 2,000,000 tokens, or blank to ask the model.");
-        case AppConfigurationError::invalidHotKey:
+        case Case::invalidHotKey:
             return QStringLiteral("Choose a valid global shortcut.");
-        case AppConfigurationError::authenticationRequiresHTTPS:
+        case Case::authenticationRequiresHTTPS:
             return QStringLiteral(
                 "Remote OpenAI-compatible endpoints and API-key authentication require HTTPS.");
-        case AppConfigurationError::cloudProviderRequiresAuthentication:
+        case Case::cloudProviderRequiresAuthentication:
             return QStringLiteral("Anthropic endpoints require API key authentication.");
-        case AppConfigurationError::cloudConsentRequired:
+        case Case::cloudConsentRequired:
             return QStringLiteral("Review and accept the endpoint data warning before using this provider.");
-        case AppConfigurationError::invalidAnthropicWorkspaceID:
+        case Case::invalidAnthropicWorkspaceID:
             return QStringLiteral("Anthropic Workspace ID must start with wrkspc_.");
     }
     return {};

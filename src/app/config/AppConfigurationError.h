@@ -6,21 +6,35 @@
 
 namespace quenmar {
 
-enum class AppConfigurationError {
-    invalidEndpoint,
-    invalidModel,
-    remoteEndpointRequiresOptIn,
-    localEndpointMustUseHTTP,
-    invalidTimeout,
-    invalidTemperature,
-    invalidContextTokens,
-    invalidHotKey,
-    authenticationRequiresHTTPS,
-    cloudProviderRequiresAuthentication,
-    cloudConsentRequired,
-    invalidAnthropicWorkspaceID,
-};
+class AppConfigurationError {
+public:
+    enum class Case {
+        invalidEndpoint,
+        invalidModel,
+        remoteEndpointRequiresOptIn,
+        localEndpointMustUseHTTP,
+        invalidTimeout,
+        invalidTemperature,
+        invalidContextTokens,
+        invalidHotKey,
+        authenticationRequiresHTTPS,
+        cloudProviderRequiresAuthentication,
+        cloudConsentRequired,
+        invalidAnthropicWorkspaceID,
+    };
+    // AppConfigurationError::invalidModel and the like name the cases.
+    using enum Case;
 
-QString message(AppConfigurationError error);
+    constexpr AppConfigurationError(Case kind) : kind_(kind) {}
+
+    Case kind() const { return kind_; }
+    // The sentence shown to the user.
+    QString message() const;
+
+    bool operator==(const AppConfigurationError&) const = default;
+
+private:
+    Case kind_;
+};
 
 }  // namespace quenmar

@@ -1,5 +1,6 @@
 #include "app/config/AppConfigurationStore.h"
 
+#include "common/JsonRules.h"
 #include "platform/XdgPaths.h"
 
 #include <QJsonArray>
@@ -110,7 +111,7 @@ QString describe(const std::optional<QJsonValue>& value) {
         case QJsonValue::Bool:
             return value->toBool() ? QStringLiteral("true") : QStringLiteral("false");
         case QJsonValue::Double:
-            if (const auto whole = platform::wholeNumber(*value)) return QString::number(*whole);
+            if (const auto whole = jsonInteger(*value)) return QString::number(*whole);
             return QString::number(value->toDouble(), 'g', 17);
         case QJsonValue::Object:
         case QJsonValue::Array:
@@ -270,7 +271,7 @@ QString AppConfigurationStore::loadedEmbeddingProvider() const {
         !defaults_.objectIsForced(key::metricEmbeddingProvider)) {
         return rawValue(MetricEmbeddingProvider::organization);
     }
-    if (metricEmbeddingProviderFromRawValue(raw)) return raw;
+    if (fromRawValue<MetricEmbeddingProvider>(raw)) return raw;
     return {};
 }
 
@@ -282,10 +283,10 @@ AppConfiguration AppConfigurationStore::load() const {
     AppConfiguration c;
     auto& d = defaults_;
 
-    if (auto stored = d.stringValue(key::provider); stored && aiProviderFromRawValue(*stored)) {
-        c.provider = *aiProviderFromRawValue(*stored);
+    if (auto stored = d.stringValue(key::provider); stored && fromRawValue<AIProvider>(*stored)) {
+        c.provider = *fromRawValue<AIProvider>(*stored);
     } else if (auto fromEnvironment =
-                   aiProviderFromRawValue(variable(variable::provider).value_or(QString()))) {
+                   fromRawValue<AIProvider>(variable(variable::provider).value_or(QString()))) {
         c.provider = *fromEnvironment;
     } else {
         c.provider = AIProvider::ollama;
@@ -332,10 +333,10 @@ AppConfiguration AppConfigurationStore::load() const {
                                  .value_or(variable(variable::metricEmbeddingModel).value_or(QString()));
     c.metricEmbeddingProvider = loadedEmbeddingProvider();
 
-    if (auto stored = d.stringValue(key::hotKey); stored && hotKeyChoiceFromRawValue(*stored)) {
-        c.hotKey = *hotKeyChoiceFromRawValue(*stored);
+    if (auto stored = d.stringValue(key::hotKey); stored && fromRawValue<HotKeyChoice>(*stored)) {
+        c.hotKey = *fromRawValue<HotKeyChoice>(*stored);
     } else {
-        c.hotKey = hotKeyChoiceFromRawValue(variable(variable::hotKey).value_or(QString()))
+        c.hotKey = fromRawValue<HotKeyChoice>(variable(variable::hotKey).value_or(QString()))
                        .value_or(HotKeyChoice::commandShiftR);
     }
 
@@ -346,7 +347,7 @@ AppConfiguration AppConfigurationStore::load() const {
     }
 
     c.cloudConsentProvider =
-        aiProviderFromRawValue(d.stringValue(key::cloudConsentProvider).value_or(QString()));
+        fromRawValue<AIProvider>(d.stringValue(key::cloudConsentProvider).value_or(QString()));
     c.cloudConsentEndpoint = d.stringValue(key::cloudConsentEndpoint);
     c.anthropicWorkspaceID = d.stringValue(key::anthropicWorkspaceID);
 
@@ -396,9 +397,16 @@ AppConfiguration AppConfigurationStore::load() const {
     return c;
 }
 
-void AppConfigurationStore::save(const AppConfiguration& c) {
+void AppConfigurationStore::save(const AppConfiguration& c, SaveScope scope) {
     auto& d = defaults_;
+    const auto held = [&](const QString& name) {
+        return scope == SaveScope::all || (d.contains(name) && !d.objectIsForced(name));
+    };
+    const auto set = [&](const QString& name, const QJsonValue& value) {
+        if (held(name)) d.setValue(name, value);
+    };
     const auto setOrRemove = [&](const QString& name, const std::optional<QString>& text) {
+        if (!held(name)) return;
         if (text) {
             d.setValue(name, *text);
         } else {
@@ -406,39 +414,43 @@ void AppConfigurationStore::save(const AppConfiguration& c) {
         }
     };
 
-    if (!d.objectIsForced(key::provider)) d.setValue(key::provider, rawValue(c.provider));
-    if (!d.objectIsForced(key::ollamaURL)) d.setValue(key::ollamaURL, c.ollamaURL);
-    if (!d.objectIsForced(key::model)) d.setValue(key::model, c.model);
-    d.setValue(key::allowRemoteOllama, c.allowRemoteOllama);
-    d.setValue(key::timeoutMilliseconds, c.timeoutMilliseconds);
-    if (c.temperature) {
-        d.setValue(key::temperatureUsesDefault, false);
-        d.setValue(key::temperature, *c.temperature);
-    } else {
-        d.setValue(key::temperatureUsesDefault, true);
-        d.remove(key::temperature);
+    if (!d.objectIsForced(key::provider)) set(key::provider, rawValue(c.provider));
+    if (!d.objectIsForced(key::ollamaURL)) set(key::ollamaURL, c.ollamaURL);
+    if (!d.objectIsForced(key::model)) set(key::model, c.model);
+    set(key::allowRemoteOllama, c.allowRemoteOllama);
+    set(key::timeoutMilliseconds, c.timeoutMilliseconds);
+    if (held(key::temperature) || held(key::temperatureUsesDefault)) {
+        if (c.temperature) {
+            d.setValue(key::temperatureUsesDefault, false);
+            d.setValue(key::temperature, *c.temperature);
+        } else {
+            d.setValue(key::temperatureUsesDefault, true);
+            d.remove(key::temperature);
+        }
     }
-    if (c.contextTokens) {
-        d.setValue(key::contextTokens, *c.contextTokens);
-    } else {
-        d.remove(key::contextTokens);
+    if (held(key::contextTokens)) {
+        if (c.contextTokens) {
+            d.setValue(key::contextTokens, *c.contextTokens);
+        } else {
+            d.remove(key::contextTokens);
+        }
     }
-    d.setValue(key::hotKey, rawValue(c.hotKey));
-    d.setValue(key::authenticateWithAPIKey, c.authenticateWithAPIKey);
+    set(key::hotKey, rawValue(c.hotKey));
+    set(key::authenticateWithAPIKey, c.authenticateWithAPIKey);
     setOrRemove(key::cloudConsentProvider, c.cloudConsentProvider
                                                ? std::optional<QString>(rawValue(*c.cloudConsentProvider))
                                                : std::nullopt);
     setOrRemove(key::cloudConsentEndpoint, c.cloudConsentEndpoint);
     setOrRemove(key::anthropicWorkspaceID, c.anthropicWorkspaceID);
-    d.setValue(key::metricEmbeddingURL, c.metricEmbeddingURL);
-    d.setValue(key::metricEmbeddingModel, c.metricEmbeddingModel);
+    set(key::metricEmbeddingURL, c.metricEmbeddingURL);
+    set(key::metricEmbeddingModel, c.metricEmbeddingModel);
     // Not chosen leaves an earlier choice in place.
-    if (metricEmbeddingProviderFromRawValue(c.metricEmbeddingProvider)) {
-        d.setValue(key::metricEmbeddingProvider, c.metricEmbeddingProvider);
+    if (fromRawValue<MetricEmbeddingProvider>(c.metricEmbeddingProvider)) {
+        set(key::metricEmbeddingProvider, c.metricEmbeddingProvider);
     }
-    if (!isClipboardFallbackManaged()) d.setValue(key::allowClipboardFallback, c.allowClipboardFallback);
-    if (!isSurroundingTextManaged()) d.setValue(key::sendsSurroundingText, c.sendsSurroundingText);
-    if (!areSiteChecksManaged()) d.setValue(key::checksQuenmarSite, c.checksQuenmarSite);
+    if (!isClipboardFallbackManaged()) set(key::allowClipboardFallback, c.allowClipboardFallback);
+    if (!isSurroundingTextManaged()) set(key::sendsSurroundingText, c.sendsSurroundingText);
+    if (!areSiteChecksManaged()) set(key::checksQuenmarSite, c.checksQuenmarSite);
 }
 
 QMap<QString, QString> AppConfigurationStore::managedSnapshot() const {

@@ -34,9 +34,18 @@ public:
 
     // Never fails; validation is `AppConfiguration::validated()`.
     AppConfiguration load() const;
+    enum class SaveScope {
+        // Every user setting.
+        all,
+        // Only the keys the user's own values already hold (a forced key does not count; the temperature
+        // counts when either of its two keys is held), so that environment values and defaults in force
+        // are not turned into stored choices.
+        keysUserHolds,
+    };
+
     // Writes the user settings. Locked switches, `extensionsEnabled` and the administrator fields are not
     // written.
-    void save(const AppConfiguration& configuration);
+    void save(const AppConfiguration& configuration, SaveScope scope = SaveScope::all);
     // For every watched key an administrator forces: the key to the text of its value (empty when it has
     // none). The administrator's file is read again first, so that polling sees changes made on disk.
     QMap<QString, QString> managedSnapshot() const;

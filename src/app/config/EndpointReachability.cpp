@@ -1,8 +1,6 @@
 #include "app/config/EndpointReachability.h"
 
-#include "platform/Preferences.h"
-
-#include <QJsonDocument>
+#include "common/JsonRules.h"
 
 namespace quenmar {
 namespace {
@@ -20,10 +18,9 @@ bool readOptionalString(const QJsonObject& object, const QString& key, std::opti
 
 std::optional<EndpointReachability> EndpointReachability::parse(const QByteArray& data) {
     if (data.isEmpty()) return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
-    return fromJson(document.object());
+    const std::optional<QJsonValue> document = parseStrictJson(data);
+    if (!document || !document->isObject()) return std::nullopt;
+    return fromJson(document->toObject());
 }
 
 std::optional<EndpointReachability> EndpointReachability::fromJson(const QJsonObject& object) {
@@ -34,7 +31,7 @@ std::optional<EndpointReachability> EndpointReachability::fromJson(const QJsonOb
 
     const QJsonValue status = object.value(QStringLiteral("status"));
     if (!status.isUndefined() && !status.isNull()) {
-        const auto whole = platform::wholeNumber(status);
+        const auto whole = jsonInteger(status);
         if (!whole) return std::nullopt;
         result.status = *whole;
     }

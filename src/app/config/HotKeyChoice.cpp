@@ -2,29 +2,6 @@
 
 namespace quenmar {
 
-QString rawValue(HotKeyChoice choice) {
-    switch (choice) {
-        case HotKeyChoice::commandShiftR:
-            return QStringLiteral("commandShiftR");
-        case HotKeyChoice::commandOptionR:
-            return QStringLiteral("commandOptionR");
-        case HotKeyChoice::controlShiftR:
-            return QStringLiteral("controlShiftR");
-        case HotKeyChoice::controlOptionR:
-            return QStringLiteral("controlOptionR");
-        case HotKeyChoice::commandShiftV:
-            return QStringLiteral("commandShiftV");
-    }
-    return {};
-}
-
-std::optional<HotKeyChoice> hotKeyChoiceFromRawValue(const QString& raw) {
-    for (HotKeyChoice choice : kAllHotKeyChoices) {
-        if (rawValue(choice) == raw) return choice;
-    }
-    return std::nullopt;
-}
-
 QString title(HotKeyChoice choice) {
     switch (choice) {
         case HotKeyChoice::commandShiftR:

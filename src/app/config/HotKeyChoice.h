@@ -3,20 +3,24 @@
 // The five system-wide shortcuts the user can pick from. Settings store the raw value; the hot-key
 // registration takes the key position and modifier mask; the title names the shortcut wherever it is shown.
 
+#include "common/RawValues.h"
+
 #include <QString>
 
-#include <array>
 #include <cstdint>
-#include <optional>
 
 namespace quenmar {
 
 enum class HotKeyChoice { commandShiftR, commandOptionR, controlShiftR, controlOptionR, commandShiftV };
 
-// In the order the settings window lists them.
-inline constexpr std::array<HotKeyChoice, 5> kAllHotKeyChoices{
-    HotKeyChoice::commandShiftR, HotKeyChoice::commandOptionR, HotKeyChoice::controlShiftR,
-    HotKeyChoice::controlOptionR, HotKeyChoice::commandShiftV};
+// In the order the settings window lists them (allCases).
+constexpr RawValueTable<HotKeyChoice, 5> rawValueTable(HotKeyChoice) {
+    return {{{HotKeyChoice::commandShiftR, "commandShiftR"},
+             {HotKeyChoice::commandOptionR, "commandOptionR"},
+             {HotKeyChoice::controlShiftR, "controlShiftR"},
+             {HotKeyChoice::controlOptionR, "controlOptionR"},
+             {HotKeyChoice::commandShiftV, "commandShiftV"}}};
+}
 
 // Modifier bits of `carbonModifiers`. Command maps to Super and Option to Alt on this desktop.
 inline constexpr std::uint32_t kCommandKeyMask = 0x0100;
@@ -28,9 +32,6 @@ inline constexpr std::uint32_t kControlKeyMask = 0x1000;
 inline constexpr std::uint32_t kKeyCodeR = 15;
 inline constexpr std::uint32_t kKeyCodeV = 9;
 
-QString rawValue(HotKeyChoice choice);
-// Exact, case-sensitive.
-std::optional<HotKeyChoice> hotKeyChoiceFromRawValue(const QString& raw);
 // "⌘⇧R" and the like.
 QString title(HotKeyChoice choice);
 std::uint32_t keyCode(HotKeyChoice choice);

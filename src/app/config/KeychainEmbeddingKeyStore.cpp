@@ -1,6 +1,6 @@
 #include "app/config/KeychainEmbeddingKeyStore.h"
 
-#include "app/config/Utf8.h"
+#include "common/Utf8.h"
 
 namespace quenmar {
 

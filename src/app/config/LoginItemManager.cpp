@@ -7,7 +7,7 @@ namespace quenmar {
 
 using platform::LoginItemStatus;
 
-QString LoginItemError::description() const {
+QString LoginItemError::message() const {
     switch (kind_) {
         case Case::packagedApplicationRequired:
             return QStringLiteral("Launch at login is available only from the installed Quenmar.app.");

@@ -22,11 +22,12 @@ public:
         return LoginItemError(Case::packagedApplicationRequired, {});
     }
     static LoginItemError service(platform::LoginItemServiceError error) {
-        return LoginItemError(Case::service, std::move(error.message));
+        return LoginItemError(Case::service, error.message());
     }
 
     Case kind() const { return kind_; }
-    QString description() const;
+    // The sentence shown to the user.
+    QString message() const;
     bool operator==(const LoginItemError&) const = default;
 
 private:

@@ -1,5 +1,7 @@
 #include "app/config/ManagedKnowledgeEmbedding.h"
 
+#include "common/JsonRules.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,8 +25,10 @@ ManagedKnowledgeEmbedding ManagedKnowledgeEmbedding::read(bool forced,
         return failed(QStringLiteral("the managed value is not text or a dictionary"));
     }
 
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    if (!document.isObject()) return failed(QStringLiteral("the managed value is not a JSON object"));
+    const std::optional<QJsonValue> document = parseStrictJson(text.toUtf8());
+    if (!document || !document->isObject()) {
+        return failed(QStringLiteral("the managed value is not a JSON object"));
+    }
     return present(text);
 }
 

@@ -2,20 +2,16 @@
 
 // Which service turns metric names into embeddings: none, the built-in model, or the organization's service.
 
-#include <QString>
-
-#include <array>
-#include <optional>
+#include "common/RawValues.h"
 
 namespace quenmar {
 
 enum class MetricEmbeddingProvider { off, builtin, organization };
 
-inline constexpr std::array<MetricEmbeddingProvider, 3> kAllMetricEmbeddingProviders{
-    MetricEmbeddingProvider::off, MetricEmbeddingProvider::builtin, MetricEmbeddingProvider::organization};
-
-QString rawValue(MetricEmbeddingProvider provider);
-// Exact, case-sensitive.
-std::optional<MetricEmbeddingProvider> metricEmbeddingProviderFromRawValue(const QString& raw);
+constexpr RawValueTable<MetricEmbeddingProvider, 3> rawValueTable(MetricEmbeddingProvider) {
+    return {{{MetricEmbeddingProvider::off, "off"},
+             {MetricEmbeddingProvider::builtin, "builtin"},
+             {MetricEmbeddingProvider::organization, "organization"}}};
+}
 
 }  // namespace quenmar

@@ -1,11 +1,10 @@
 #include "app/config/ModelDiscovery.h"
 
-#include <QCollator>
+#include "common/JsonRules.h"
+#include "common/LocalizedCollator.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
-#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -145,12 +144,9 @@ Result<QNetworkRequest, ModelDiscoveryRequestError> request(const AppConfigurati
 }
 
 Result<QStringList, ModelDiscoveryError> models(const QByteArray& data, AIProvider provider) {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        return ModelDiscoveryError::invalidResponse();
-    }
-    const std::optional<QStringList> raw = rawNames(document.object(), provider);
+    const std::optional<QJsonValue> document = parseStrictJson(data);
+    if (!document || !document->isObject()) return ModelDiscoveryError::invalidResponse();
+    const std::optional<QStringList> raw = rawNames(document->toObject(), provider);
     if (!raw) return ModelDiscoveryError::invalidResponse();
 
     QStringList names;
@@ -163,13 +159,7 @@ Result<QStringList, ModelDiscoveryError> models(const QByteArray& data, AIProvid
     }
     if (names.isEmpty()) return ModelDiscoveryError::noModels();
 
-    // The user's collation; the C locale has none (Qt compares code points there, ignoring case and digit
-    // runs), so English stands in for it.
-    QLocale locale;
-    if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = localizedCollator();
     std::stable_sort(names.begin(), names.end(),
                      [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     return names;

@@ -1,6 +1,7 @@
 #include "app/config/ModelDiscoveryFetch.h"
 
 #include "app/config/ModelDiscovery.h"
+#include "common/DeliverOn.h"
 
 #include <QMetaObject>
 #include <QNetworkReply>
@@ -50,12 +51,8 @@ void fetch(QNetworkAccessManager& network, QNetworkRequest request, AIProvider p
            Completion completion) {
     const QString scheme = request.url().scheme().toLower();
     if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) {
-        QMetaObject::invokeMethod(
-            context,
-            [completion = std::move(completion)] {
-                completion(Outcome(discoveryFailure(ModelDiscoveryError::invalidResponse())));
-            },
-            Qt::QueuedConnection);
+        deliverOn(context,
+                  std::move(completion))(Outcome(discoveryFailure(ModelDiscoveryError::invalidResponse())));
         return;
     }
     if (request.transferTimeout() <= 0)

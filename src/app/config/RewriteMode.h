@@ -3,10 +3,9 @@
 // The eight ways a selection can be rewritten. The raw value is the engine's "--mode" argument; the title
 // is the name shown to the user.
 
-#include <QString>
+#include "common/RawValues.h"
 
-#include <array>
-#include <optional>
+#include <QString>
 
 namespace quenmar {
 
@@ -21,13 +20,17 @@ enum class RewriteMode {
     keyPoints
 };
 
-inline constexpr std::array<RewriteMode, 8> kAllRewriteModes{
-    RewriteMode::grammar,   RewriteMode::professional, RewriteMode::friendly,  RewriteMode::concise,
-    RewriteMode::technical, RewriteMode::sanitize,     RewriteMode::summarize, RewriteMode::keyPoints};
+constexpr RawValueTable<RewriteMode, 8> rawValueTable(RewriteMode) {
+    return {{{RewriteMode::grammar, "grammar"},
+             {RewriteMode::professional, "professional"},
+             {RewriteMode::friendly, "friendly"},
+             {RewriteMode::concise, "concise"},
+             {RewriteMode::technical, "technical"},
+             {RewriteMode::sanitize, "sanitize"},
+             {RewriteMode::summarize, "summarize"},
+             {RewriteMode::keyPoints, "key-points"}}};
+}
 
-QString rawValue(RewriteMode mode);
-// Exact, case-sensitive.
-std::optional<RewriteMode> rewriteModeFromRawValue(const QString& raw);
 QString title(RewriteMode mode);
 
 }  // namespace quenmar

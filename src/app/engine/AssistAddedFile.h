@@ -2,7 +2,7 @@
 
 // One file the user added to an Assist conversation.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 

@@ -9,7 +9,7 @@
 #include "app/engine/AssistSourceStatus.h"
 #include "app/engine/AssistTurn.h"
 #include "app/engine/PendingWebApproval.h"
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 // A choice the engine offers when it needs the user to say which thing was meant.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // One database statement the engine read (or refused) for an answer.
 
 #include "app/extensions/core/AssistSource.h"
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 

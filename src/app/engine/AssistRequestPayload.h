@@ -3,7 +3,7 @@
 // Standard input of "assist-request". Task, language and detail travel as arguments.
 
 #include "app/conversations/core/AssistRequest.h"
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 

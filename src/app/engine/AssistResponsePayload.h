@@ -2,7 +2,7 @@
 
 // Standard output of "assist-request".
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 #include <QStringList>

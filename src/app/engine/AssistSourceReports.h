@@ -2,7 +2,7 @@
 
 // The reports of one attached source: in a chat reply's "sourceReports" and in the next request's.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 #include <QStringList>

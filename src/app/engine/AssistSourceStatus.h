@@ -3,7 +3,7 @@
 // How one attached source stands: the whole reply of "source-status", and each element of a chat
 // reply's "sourceStatus".
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 

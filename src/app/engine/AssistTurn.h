@@ -2,7 +2,7 @@
 
 // One turn of an Assist conversation's history, as the engine returns it.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 

@@ -1,5 +1,8 @@
 #include "app/engine/ConnectionSecretMigration.h"
 
+#include "app/config/ConnectionSecretStoring.h"
+#include "common/JsonRules.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,9 +12,10 @@ namespace {
 
 // The "secrets export" reply: {"secrets": {account: secret, ...}}; anything else is no reply.
 std::optional<QList<std::pair<QString, QString>>> exportedSecrets(const QString& output) {
-    const QJsonDocument document = QJsonDocument::fromJson(output.toUtf8());
-    const QJsonValue secrets = document.object().value(QLatin1String("secrets"));
-    if (!document.isObject() || !secrets.isObject()) return std::nullopt;
+    const std::optional<QJsonValue> document = parseStrictJson(output.toUtf8());
+    if (!document || !document->isObject()) return std::nullopt;
+    const QJsonValue secrets = document->toObject().value(QLatin1String("secrets"));
+    if (!secrets.isObject()) return std::nullopt;
     QList<std::pair<QString, QString>> accounts;
     const QJsonObject object = secrets.toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
@@ -23,7 +27,7 @@ std::optional<QList<std::pair<QString, QString>>> exportedSecrets(const QString&
 
 }  // namespace
 
-void ConnectionSecretMigration::run(const std::shared_ptr<RewriteRunner>& runner,
+void ConnectionSecretMigration::run(const std::shared_ptr<ExtensionRuns>& runner,
                                     std::function<void()> done) {
     auto finish = [done] {
         if (done) done();

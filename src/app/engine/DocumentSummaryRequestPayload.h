@@ -2,7 +2,7 @@
 
 // Standard input of "document-summary-request". The style travels as the "--style" argument.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 

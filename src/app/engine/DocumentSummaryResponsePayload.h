@@ -2,7 +2,7 @@
 
 // Standard output of "document-summary-request"; every key is required.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 

@@ -2,20 +2,14 @@
 
 // How a document is summarized; the raw value is the engine's "--style" argument.
 
-#include <QString>
+#include "common/RawValues.h"
 
 namespace quenmar {
 
 enum class DocumentSummaryStyle { summary, keyPoints };
 
-inline QString rawValue(DocumentSummaryStyle style) {
-    switch (style) {
-        case DocumentSummaryStyle::summary:
-            return QStringLiteral("summary");
-        case DocumentSummaryStyle::keyPoints:
-            return QStringLiteral("key-points");
-    }
-    return {};
+constexpr RawValueTable<DocumentSummaryStyle, 2> rawValueTable(DocumentSummaryStyle) {
+    return {{{DocumentSummaryStyle::summary, "summary"}, {DocumentSummaryStyle::keyPoints, "key-points"}}};
 }
 
 }  // namespace quenmar

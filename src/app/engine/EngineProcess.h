@@ -5,6 +5,9 @@
 // process is always reaped. The engine never takes our signals down: a closed input pipe is an error of
 // the request, not SIGPIPE.
 
+#include "app/engine/EngineEnvironment.h"
+#include "app/engine/RunningEngine.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QMap>
@@ -21,8 +24,6 @@
 
 namespace quenmar {
 
-using EnvironmentVariables = QMap<QString, QString>;
-
 struct EngineLaunch {
     QString program;  // absolute path
     QStringList arguments;
@@ -33,7 +34,7 @@ struct EngineLaunch {
     std::optional<QByteArray> input;
 };
 
-class EngineProcess {
+class EngineProcess final : public RunningEngine {
 public:
     struct Output {
         // The exit code, or the signal number when a signal ended the process.
@@ -55,7 +56,7 @@ public:
     // Starts the process. On failure returns null and sets the error's description.
     static std::shared_ptr<EngineProcess> launch(const EngineLaunch& launch, QString* error);
 
-    ~EngineProcess();
+    ~EngineProcess() override;
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;
 
@@ -63,7 +64,7 @@ public:
     Output finish(const Handlers& handlers = {});
 
     // Asks the process to stop (SIGTERM). Safe from any thread; does nothing once the process was reaped.
-    void terminate();
+    void terminate() override;
 
     // At quit: from now on no engine starts (launch fails); every engine still running is asked to stop,
     // killed when it has not ended after `grace`, and given up by the request reading it (so that a
@@ -72,7 +73,7 @@ public:
     // finished).
     static void stopAll(std::chrono::milliseconds grace);
 
-    bool isRunning() const;
+    bool isRunning() const override;
     pid_t processId() const { return pid_; }
 
 private:

@@ -10,16 +10,22 @@
 
 #include <QString>
 
-#include <type_traits>
 #include <variant>
 
 namespace quenmar {
 
 // The process could not be started, or its input could not be written.
-struct EngineProcessError {
-    QString message;
-    QString description() const { return message; }
+class EngineProcessError {
+public:
+    EngineProcessError(QString message) : message_(std::move(message)) {}
+
+    // The sentence shown to the user.
+    const QString& message() const { return message_; }
+
     bool operator==(const EngineProcessError&) const = default;
+
+private:
+    QString message_;
 };
 
 class ExtensionRunError {
@@ -33,16 +39,8 @@ public:
     ExtensionRunError(EngineProcessError error) : error_(std::move(error)) {}
 
     // The text shown to the user.
-    QString description() const {
-        return std::visit(
-            [](const auto& error) {
-                if constexpr (std::is_same_v<std::decay_t<decltype(error)>, APIKeyStoreError>) {
-                    return error.message();
-                } else {
-                    return error.description();
-                }
-            },
-            error_);
+    QString message() const {
+        return std::visit([](const auto& error) { return QString(error.message()); }, error_);
     }
 
     // The engine's failure, when that is what this is.

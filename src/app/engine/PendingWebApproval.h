@@ -2,7 +2,7 @@
 
 // A web access (a search or the fetch of a page) the engine waits for the user to approve.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 

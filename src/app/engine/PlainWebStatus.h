@@ -2,7 +2,7 @@
 
 // The whole reply of "plain-web-status": whether a question without sources may search the web.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 

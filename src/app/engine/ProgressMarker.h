@@ -3,7 +3,7 @@
 // The least read from every line of a streamed engine output: a line whose type is "progress" is a
 // progress line; every other line, also one that is not JSON, is a result candidate.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 
 // Standard input of "rewrite-request". The mode travels as the "--mode" argument.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 

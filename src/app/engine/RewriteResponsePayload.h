@@ -2,7 +2,7 @@
 
 // Standard output of "rewrite-request".
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,6 @@
 #include "app/engine/RewriteRunner.h"
 
+#include "app/engine/EngineProcess.h"
 #include "app/engine/EngineQueue.h"
 #include "app/engine/EngineText.h"
 

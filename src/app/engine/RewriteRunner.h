@@ -9,43 +9,23 @@
 // Completions and progress handlers are called on the background thread where the request ran; callers
 // move to the main thread themselves.
 
-#include "app/assist/core/AnswerDetail.h"
-#include "app/assist/core/AskFileResult.h"
-#include "app/config/APIKeyStoring.h"
 #include "app/config/AppConfiguration.h"
-#include "app/config/ConnectionSecretStoring.h"
-#include "app/config/DocumentSummaryResult.h"
-#include "app/config/EmbeddingKeyStoring.h"
-#include "app/config/EndpointReachability.h"
-#include "app/config/ExtractedDocument.h"
-#include "app/config/RewriteMode.h"
-#include "app/conversations/core/AssistProgress.h"
-#include "app/conversations/core/AssistRequest.h"
-#include "app/conversations/core/AssistTask.h"
-#include "app/engine/AssistAnswer.h"
-#include "app/engine/AssistResult.h"
-#include "app/engine/AssistSession.h"
-#include "app/engine/AssistSourceStatus.h"
-#include "app/engine/DocumentSummaryStyle.h"
+#include "app/engine/ChatRuns.h"
+#include "app/engine/EngineEnvironment.h"
 #include "app/engine/EngineLocation.h"
-#include "app/engine/EngineProcess.h"
-#include "app/engine/ExtensionRunError.h"
-#include "app/engine/PlainWebStatus.h"
+#include "app/engine/EngineQueries.h"
+#include "app/engine/EngineSettings.h"
+#include "app/engine/ExtensionRuns.h"
 #include "app/engine/RewriteCommand.h"
 #include "app/engine/RewriteRunnerError.h"
-#include "app/engine/RewrittenText.h"
-#include "app/engine/TranslationLanguage.h"
+#include "app/engine/SingleShotRequests.h"
 #include "app/extensions/core/AssistSource.h"
-#include "app/extensions/core/SplunkPasswordStoring.h"
 #include "common/Result.h"
-#include "platform/Preferences.h"
-#include "selection/AppSelectionSession.h"
-#include "selection/QuenmarAccessibilityService.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -56,10 +36,24 @@
 
 namespace quenmar {
 
-// Account text ("pg/" + connection name, ...) to secret.
-using ConnectionSecrets = QMap<QString, QString>;
+class APIKeyStoring;
+class ConnectionSecretStoring;
+class EmbeddingKeyStoring;
+class EngineProcess;
+class QuenmarAccessibilityService;
+class SplunkPasswordStoring;
+namespace platform {
+class Preferences;
+}
 
-class RewriteRunner : public std::enable_shared_from_this<RewriteRunner> {
+// Controllers reach it through the narrow interfaces it implements (ChatRuns, SingleShotRequests,
+// ExtensionRuns, EngineQueries, EngineSettings); the wiring holds the runner itself.
+class RewriteRunner final : public ChatRuns,
+                            public SingleShotRequests,
+                            public ExtensionRuns,
+                            public EngineQueries,
+                            public EngineSettings,
+                            public std::enable_shared_from_this<RewriteRunner> {
 public:
     struct Dependencies {
         EngineLocation location;
@@ -101,15 +95,15 @@ public:
     // Records the launched process; terminates it at once when a cancel came first.
     void attach(const std::shared_ptr<EngineProcess>& process);
     // The owner's stop: sets the cancel flag and terminates the current process, if any.
-    void cancel();
+    void cancel() override;
     // Whether a single-shot request is in progress.
-    bool isRunning() const;
+    bool isRunning() const override;
 
     // --- Settings copy ---------------------------------------------------------------------------------
 
-    AppConfiguration configuration() const;
+    AppConfiguration configuration() const override;
     // Replaces the settings copy; requests that start later use it.
-    void setConfiguration(AppConfiguration configuration);
+    void setConfiguration(AppConfiguration configuration) override;
 
     // --- Environment ---------------------------------------------------------------------------------
 
@@ -125,7 +119,7 @@ public:
     // The key of the organisation's metric-embedding service, or none.
     std::optional<QString> embeddingKey(const AppConfiguration& configuration);
 
-    const std::shared_ptr<ConnectionSecretStoring>& connectionSecrets() const {
+    const std::shared_ptr<ConnectionSecretStoring>& connectionSecrets() const override {
         return dependencies_.connectionSecrets;
     }
 
@@ -161,29 +155,26 @@ public:
 
     // --- Rewrite, assist, document summary and chat -----------------------------------------------------
 
-    // Rewrites the captured selection and writes the result back through the guarded replacement, while
-    // the runner is still busy. Completes with success once the document holds the rewritten text; with
-    // selectionChanged (carrying the rewritten text) when the selection moved meanwhile.
-    void run(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection,
-             std::function<void(Result<void, RewriteRunnerError>)> completion);
-    // The same; without write-back it completes with the rewritten text and leaves the document alone.
+    // Rewrites the captured selection; with write-back the guarded replacement runs while the runner is
+    // still busy (see SingleShotRequests).
+    using SingleShotRequests::run;
     void run(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection, bool applyToDocument,
-             std::function<void(Result<RewrittenText, RewriteRunnerError>)> completion);
+             std::function<void(Result<RewrittenText, RewriteRunnerError>)> completion) override;
 
     // An explain, draft-reply or translate task on a selection.
     void runAssist(AssistTask task, const AssistRequest& request, std::optional<TranslationLanguage> language,
                    AnswerDetail detail,
-                   std::function<void(Result<AssistResult, RewriteRunnerError>)> completion);
+                   std::function<void(Result<AssistResult, RewriteRunnerError>)> completion) override;
 
     void runDocumentSummary(
         const ExtractedDocument& document, DocumentSummaryStyle style,
-        std::function<void(Result<DocumentSummaryResult, RewriteRunnerError>)> completion);
+        std::function<void(Result<DocumentSummaryResult, RewriteRunnerError>)> completion) override;
 
     // One question of an Assist conversation. Progress lines go to onProgress (when given) while the engine
     // works, on the background thread, before the completion.
     void runAssistChat(const AssistSession& session, const QString& question, AnswerDetail detail,
                        std::function<void(const AssistProgress&)> onProgress,
-                       std::function<void(Result<AssistAnswer, RewriteRunnerError>)> completion);
+                       std::function<void(Result<AssistAnswer, RewriteRunnerError>)> completion) override;
 
     // The chat request's standard input.
     static QByteArray assistChatRequestData(const AssistSession& session, const QString& question,
@@ -197,40 +188,29 @@ public:
 
     // --- Extension runs --------------------------------------------------------------------------------
 
-    using ExtensionCompletion = std::function<void(Result<QString, ExtensionRunError>)>;
-
-    // Runs one engine command and completes with its trimmed standard output. Identical metadata-only
-    // reads without input or secrets that are in flight together share one engine process.
+    // See ExtensionRuns.
     void runExtension(const QStringList& arguments, std::optional<QByteArray> input,
-                      ConnectionSecrets secrets, bool keepOutputOnFailure, ExtensionCompletion completion);
-
-    // Like runExtension, and also hands every output line to onLine while the engine works. onStart
-    // receives the started process so that the caller can stop it. Completes with the last result line.
+                      ConnectionSecrets secrets, bool keepOutputOnFailure,
+                      ExtensionCompletion completion) override;
     void runExtensionStreaming(const QStringList& arguments, std::optional<QByteArray> input,
                                ConnectionSecrets secrets, std::function<void(const QString& line)> onLine,
-                               std::function<void(std::shared_ptr<EngineProcess>)> onStart,
-                               ExtensionCompletion completion);
-
-    // For a change command: advances its system's generation now and returns a completion that advances
-    // it again before calling the given one. Otherwise returns the completion unchanged.
-    ExtensionCompletion noteChange(const QStringList& arguments, ExtensionCompletion completion);
-
-    // The read generation of an argument list: "<epoch>.<generation>".
-    QString readGeneration(const QStringList& arguments);
-
-    // Separates every read before a settings change from every read after it.
-    void advanceReadEpoch();
+                               std::function<void(std::shared_ptr<RunningEngine>)> onStart,
+                               ExtensionCompletion completion) override;
+    ExtensionCompletion noteChange(const QStringList& arguments, ExtensionCompletion completion) override;
+    QString readGeneration(const QStringList& arguments) override;
+    void advanceReadEpoch() override;
 
     // --- Small queries -------------------------------------------------------------------------------
     // They never take part in the one-request rule and send no input. The first three give none on every
     // failure; readAskFile names the file in its failure message.
 
     void checkEndpoint(const QString& endpoint, qint64 timeoutMilliseconds,
-                       std::function<void(std::optional<EndpointReachability>)> completion);
-    void plainWebStatus(bool sourceUsed, std::function<void(std::optional<PlainWebStatus>)> completion);
+                       std::function<void(std::optional<EndpointReachability>)> completion) override;
+    void plainWebStatus(bool sourceUsed,
+                        std::function<void(std::optional<PlainWebStatus>)> completion) override;
     void sourceStatus(const QString& command, const QString& name,
-                      std::function<void(std::optional<AssistSourceStatus>)> completion);
-    void readAskFile(const QString& path, std::function<void(AskFileOutcome)> completion);
+                      std::function<void(std::optional<AssistSourceStatus>)> completion) override;
+    void readAskFile(const QString& path, std::function<void(AskFileOutcome)> completion) override;
 
 private:
     explicit RewriteRunner(Dependencies dependencies);
@@ -252,7 +232,7 @@ private:
     Result<QString, ExtensionRunError> streamExtension(
         const QStringList& arguments, const std::optional<QByteArray>& input,
         const ConnectionSecrets& secrets, const std::function<void(const QString&)>& onLine,
-        const std::function<void(std::shared_ptr<EngineProcess>)>& onStart);
+        const std::function<void(std::shared_ptr<RunningEngine>)>& onStart);
     QString readGenerationLocked(const QStringList& arguments) const;
     void runOnQueue(std::function<void()> work);
 

@@ -1,7 +1,12 @@
 // The engine's environment: everything it learns about the settings and secrets, never on the command line.
 
+#include "app/config/APIKeyStoring.h"
+#include "app/config/ConnectionSecretStoring.h"
+#include "app/config/EmbeddingKeyStoring.h"
 #include "app/engine/RewriteRunner.h"
 #include "app/extensions/core/ExtensionsTrustedCA.h"
+#include "app/extensions/core/SplunkPasswordStoring.h"
+#include "platform/Preferences.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,19 +20,19 @@ namespace {
 // own environment: all of these go before any is set.
 const QStringList& policyVariables() {
     static const QStringList names{
-        QStringLiteral("QUENMAR_PRIVACY_POLICY_PATH"),
-        QStringLiteral("QUENMAR_PRIVACY_POLICY_PUBLIC_KEY_PATH"),
-        QStringLiteral("QUENMAR_PRIVACY_POLICY_ID"),
-        QStringLiteral("QUENMAR_PRIVACY_POLICY_MIN_REVISION"),
-        QStringLiteral("QUENMAR_PRIVACY_POLICY_STATE_DIR"),
-        QStringLiteral("QUENMAR_PRIVACY_RECEIPT_PATH"),
-        QStringLiteral("QUENMAR_EXTENSION_LIMITS"),
-        QStringLiteral("QUENMAR_AUDIT_FORWARD"),
-        QStringLiteral("QUENMAR_AUDIT_REQUIRED"),
-        QStringLiteral("QUENMAR_KNOWLEDGE_EMBEDDING_MANAGED"),
-        QStringLiteral("QUENMAR_KNOWLEDGE_EMBEDDING_MANAGED_ERROR"),
-        QStringLiteral("QUENMAR_KNOWLEDGE_EMBEDDING_MANAGED_STATE"),
-        QStringLiteral("QUENMAR_ALLOW_UNSIGNED_PRIVACY_POLICY"),
+        QLatin1String(engine_variable::privacyPolicyPath),
+        QLatin1String(engine_variable::privacyPolicyPublicKeyPath),
+        QLatin1String(engine_variable::privacyPolicyID),
+        QLatin1String(engine_variable::privacyPolicyMinimumRevision),
+        QLatin1String(engine_variable::privacyPolicyStateDirectory),
+        QLatin1String(engine_variable::privacyReceiptPath),
+        QLatin1String(engine_variable::extensionLimits),
+        QLatin1String(engine_variable::auditForward),
+        QLatin1String(engine_variable::auditRequired),
+        QLatin1String(engine_variable::knowledgeEmbeddingManaged),
+        QLatin1String(engine_variable::knowledgeEmbeddingManagedError),
+        QLatin1String(engine_variable::knowledgeEmbeddingManagedState),
+        QLatin1String(engine_variable::allowUnsignedPrivacyPolicy),
     };
     return names;
 }
@@ -74,12 +79,12 @@ std::optional<QString> usableKey(const Result<std::optional<QString>, APIKeyStor
 }  // namespace
 
 bool RewriteRunner::usesMonitoringAgent() {
-    const std::optional<QString> value = processVariable(QStringLiteral("QUENMAR_PROMETHEUS_AGENT_PATH"));
+    const std::optional<QString> value = processVariable(QLatin1String(engine_variable::prometheusAgentPath));
     return !value || *value != QLatin1String("1");
 }
 
 bool RewriteRunner::usesMySQLMeasurements() {
-    if (const auto value = processVariable(QStringLiteral("QUENMAR_PROMETHEUS_MYSQL_MEASUREMENTS"))) {
+    if (const auto value = processVariable(QLatin1String(engine_variable::prometheusMySQLMeasurements))) {
         return *value == QLatin1String("1");
     }
     // The package carries no setting that turns the measurements off.
@@ -102,8 +107,8 @@ EnvironmentVariables RewriteRunner::splunkLoginEnvironment(const std::optional<A
     const auto stored = dependencies_.splunkPasswords->load(source->name);
     if (!stored || !*stored) return {};
     const QByteArray login = QJsonDocument((*stored)->login.toJson()).toJson(QJsonDocument::Compact);
-    return {{QStringLiteral("QUENMAR_SPLUNK_PASSWORD"), (*stored)->password},
-            {QStringLiteral("QUENMAR_SPLUNK_LOGIN"), QString::fromUtf8(login)}};
+    return {{QLatin1String(engine_variable::splunkPassword), (*stored)->password},
+            {QLatin1String(engine_variable::splunkLogin), QString::fromUtf8(login)}};
 }
 
 Result<EnvironmentVariables, APIKeyStoreError> RewriteRunner::configuredEnvironment(
@@ -116,8 +121,8 @@ Result<EnvironmentVariables, APIKeyStoreError> RewriteRunner::configuredEnvironm
     };
     auto remove = [&](const char* name) { environment.remove(QLatin1String(name)); };
 
-    remove("QUENMAR_CONNECTION_SECRETS");
-    set("QUENMAR_EMBEDDED", QStringLiteral("1"));
+    remove(engine_variable::connectionSecrets);
+    set(engine_variable::embedded, QStringLiteral("1"));
     if (connectionSecrets && configuration.extensionsEnabled) {
         ConnectionSecrets secrets;
         if (dependencies_.connectionSecrets) {
@@ -129,68 +134,69 @@ Result<EnvironmentVariables, APIKeyStoreError> RewriteRunner::configuredEnvironm
             // QJsonObject keeps its keys sorted; compact output has no white space.
             QJsonObject object;
             for (auto it = secrets.cbegin(); it != secrets.cend(); ++it) object.insert(it.key(), it.value());
-            set("QUENMAR_CONNECTION_SECRETS",
+            set(engine_variable::connectionSecrets,
                 QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
         }
     }
 
-    if (usesMySQLMeasurements()) set("QUENMAR_PROMETHEUS_MYSQL_MEASUREMENTS", QStringLiteral("1"));
+    if (usesMySQLMeasurements()) set(engine_variable::prometheusMySQLMeasurements, QStringLiteral("1"));
     // PATH passes unchanged: the extra folders the engine may need elsewhere are on the usual PATH here.
-    set("QUENMAR_PROVIDER", rawValue(configuration.provider));
-    set("QUENMAR_ENDPOINT_URL", configuration.ollamaURL);
-    set("QUENMAR_MODEL", configuration.model);
-    set("QUENMAR_ALLOW_REMOTE_OLLAMA", flag(configuration.allowRemoteOllama));
-    set("QUENMAR_CAPACITY_HISTORY_DAYS", QString::number(capacityHistoryDays(preferences)));
+    set(engine_variable::provider, rawValue(configuration.provider));
+    set(engine_variable::endpointURL, configuration.ollamaURL);
+    set(engine_variable::model, configuration.model);
+    set(engine_variable::allowRemoteOllama, flag(configuration.allowRemoteOllama));
+    set(engine_variable::capacityHistoryDays, QString::number(capacityHistoryDays(preferences)));
     const QString trustedCA = preferences ? ExtensionsTrustedCA::read(*preferences) : QString();
-    set("QUENMAR_TLS_CA", trustedCA);
-    if (!trustedCA.isEmpty()) set("NODE_EXTRA_CA_CERTS", trustedCA);
-    set("QUENMAR_EXTENSIONS", configuration.extensionsEnabled ? QStringLiteral("on") : QStringLiteral("off"));
-    set("QUENMAR_ALLOW_EXTERNAL_CLOUD",
+    set(engine_variable::tlsCA, trustedCA);
+    if (!trustedCA.isEmpty()) set(engine_variable::nodeExtraCACerts, trustedCA);
+    set(engine_variable::extensions,
+        configuration.extensionsEnabled ? QStringLiteral("on") : QStringLiteral("off"));
+    set(engine_variable::allowExternalCloud,
         flag(configuration.hasCurrentEndpointConsent() && configuration.provider != AIProvider::ollama));
-    set("QUENMAR_TEMPERATURE",
+    set(engine_variable::temperature,
         configuration.temperature ? temperatureText(*configuration.temperature) : QString());
-    set("QUENMAR_TIMEOUT_MS", QString::number(configuration.timeoutMilliseconds));
+    set(engine_variable::timeoutMilliseconds, QString::number(configuration.timeoutMilliseconds));
     if (configuration.contextTokens) {
-        set("QUENMAR_CONTEXT_TOKENS", QString::number(*configuration.contextTokens));
+        set(engine_variable::contextTokens, QString::number(*configuration.contextTokens));
     } else {
-        remove("QUENMAR_CONTEXT_TOKENS");
+        remove(engine_variable::contextTokens);
     }
     const std::optional<MetricEmbeddingProvider> embeddingProvider =
         configuration.explicitMetricEmbeddingProvider();
     if (embeddingProvider) {
-        set("QUENMAR_METRIC_EMBEDDING_PROVIDER", rawValue(*embeddingProvider));
+        set(engine_variable::metricEmbeddingProvider, rawValue(*embeddingProvider));
     } else {
-        remove("QUENMAR_METRIC_EMBEDDING_PROVIDER");
+        remove(engine_variable::metricEmbeddingProvider);
     }
 
     const QString embeddingURL = configuration.metricEmbeddingURL.trimmed();
     const QString embeddingModel = configuration.metricEmbeddingModel.trimmed();
     if (embeddingProvider == MetricEmbeddingProvider::organization && !embeddingURL.isEmpty() &&
         !embeddingModel.isEmpty()) {
-        set("QUENMAR_METRIC_EMBEDDING_URL", embeddingURL);
-        set("QUENMAR_METRIC_EMBEDDING_MODEL", embeddingModel);
+        set(engine_variable::metricEmbeddingURL, embeddingURL);
+        set(engine_variable::metricEmbeddingModel, embeddingModel);
         const QUrl url(embeddingURL);
         const QString host = url.isValid() ? url.host().toLower() : QString();
         if (!host.isEmpty() && !AppConfiguration::isLoopbackHost(host)) {
-            set("QUENMAR_METRIC_EMBEDDING_ALLOW_REMOTE", QStringLiteral("1"));
+            set(engine_variable::metricEmbeddingAllowRemote, QStringLiteral("1"));
         } else {
-            remove("QUENMAR_METRIC_EMBEDDING_ALLOW_REMOTE");
+            remove(engine_variable::metricEmbeddingAllowRemote);
         }
         // Without a key the inherited one, if any, stays.
         if (const std::optional<QString> key = embeddingKey(configuration))
-            set("QUENMAR_METRIC_EMBEDDING_API_KEY", *key);
+            set(engine_variable::metricEmbeddingAPIKey, *key);
     } else {
-        remove("QUENMAR_METRIC_EMBEDDING_URL");
-        remove("QUENMAR_METRIC_EMBEDDING_MODEL");
-        remove("QUENMAR_METRIC_EMBEDDING_ALLOW_REMOTE");
-        remove("QUENMAR_METRIC_EMBEDDING_API_KEY");
+        remove(engine_variable::metricEmbeddingURL);
+        remove(engine_variable::metricEmbeddingModel);
+        remove(engine_variable::metricEmbeddingAllowRemote);
+        remove(engine_variable::metricEmbeddingAPIKey);
     }
 
-    set("NODE_USE_SYSTEM_CA", QStringLiteral("1"));
-    remove("QUENMAR_API_KEY");
-    remove("QUENMAR_ANTHROPIC_WORKSPACE_ID");
-    remove("QUENMAR_SPLUNK_PASSWORD");
-    remove("QUENMAR_SPLUNK_LOGIN");
+    set(engine_variable::nodeUseSystemCA, QStringLiteral("1"));
+    remove(engine_variable::apiKey);
+    remove(engine_variable::anthropicWorkspaceID);
+    remove(engine_variable::splunkPassword);
+    remove(engine_variable::splunkLogin);
     for (const QString& name : policyVariables()) environment.remove(name);
 
     if (configuration.authenticateWithAPIKey) {
@@ -198,30 +204,30 @@ Result<EnvironmentVariables, APIKeyStoreError> RewriteRunner::configuredEnvironm
         const auto key = dependencies_.apiKeyStore->load(configuration.provider);
         if (!key) return key.error();
         if (!*key || (*key)->isEmpty()) return APIKeyStoreError::missing();
-        set("QUENMAR_API_KEY", **key);
+        set(engine_variable::apiKey, **key);
     }
     if (configuration.provider == AIProvider::anthropic && configuration.anthropicWorkspaceID) {
-        set("QUENMAR_ANTHROPIC_WORKSPACE_ID", *configuration.anthropicWorkspaceID);
+        set(engine_variable::anthropicWorkspaceID, *configuration.anthropicWorkspaceID);
     }
 
     auto setIfPresent = [&](const char* name, const std::optional<QString>& value) {
         if (value) set(name, *value);
     };
-    setIfPresent("QUENMAR_PRIVACY_POLICY_PATH", configuration.privacyPolicyPath);
-    setIfPresent("QUENMAR_PRIVACY_POLICY_PUBLIC_KEY_PATH", configuration.privacyPolicyPublicKeyPath);
-    setIfPresent("QUENMAR_PRIVACY_POLICY_ID", configuration.privacyPolicyID);
+    setIfPresent(engine_variable::privacyPolicyPath, configuration.privacyPolicyPath);
+    setIfPresent(engine_variable::privacyPolicyPublicKeyPath, configuration.privacyPolicyPublicKeyPath);
+    setIfPresent(engine_variable::privacyPolicyID, configuration.privacyPolicyID);
     if (configuration.privacyPolicyMinimumRevision) {
-        set("QUENMAR_PRIVACY_POLICY_MIN_REVISION",
+        set(engine_variable::privacyPolicyMinimumRevision,
             QString::number(*configuration.privacyPolicyMinimumRevision));
     }
-    setIfPresent("QUENMAR_PRIVACY_POLICY_STATE_DIR", configuration.privacyPolicyStateDirectory);
-    setIfPresent("QUENMAR_PRIVACY_RECEIPT_PATH", configuration.privacyReceiptPath);
-    setIfPresent("QUENMAR_EXTENSION_LIMITS", configuration.extensionLimits);
-    setIfPresent("QUENMAR_AUDIT_FORWARD", configuration.auditForward);
+    setIfPresent(engine_variable::privacyPolicyStateDirectory, configuration.privacyPolicyStateDirectory);
+    setIfPresent(engine_variable::privacyReceiptPath, configuration.privacyReceiptPath);
+    setIfPresent(engine_variable::extensionLimits, configuration.extensionLimits);
+    setIfPresent(engine_variable::auditForward, configuration.auditForward);
     environment.insert(configuration.knowledgeEmbeddingManaged.environment());
-    if (configuration.auditRequired == true) set("QUENMAR_AUDIT_REQUIRED", QStringLiteral("1"));
+    if (configuration.auditRequired == true) set(engine_variable::auditRequired, QStringLiteral("1"));
 
-    remove("QUENMAR_MACOS_BRIDGE");
+    remove(engine_variable::macOSBridge);
     return environment;
 }
 

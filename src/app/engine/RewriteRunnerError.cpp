@@ -2,7 +2,7 @@
 
 namespace quenmar {
 
-QString RewriteRunnerError::description() const {
+QString RewriteRunnerError::message() const {
     switch (kind_) {
         case Case::selectionChanged:
             return QStringLiteral(

@@ -28,7 +28,7 @@ public:
     const QString& payload() const { return payload_; }
 
     // The user-facing sentence.
-    QString description() const;
+    QString message() const;
 
     bool operator==(const RewriteRunnerError&) const = default;
 

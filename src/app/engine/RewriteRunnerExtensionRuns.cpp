@@ -3,6 +3,7 @@
 // generation so that no read joins across a change.
 
 #include "app/engine/AssistOutputReader.h"
+#include "app/engine/EngineProcess.h"
 #include "app/engine/EngineText.h"
 #include "app/engine/RewriteRunner.h"
 #include "app/extensions/core/ExtensionCommand.h"
@@ -138,7 +139,7 @@ Result<QString, ExtensionRunError> RewriteRunner::startExtension(const QStringLi
 void RewriteRunner::runExtensionStreaming(const QStringList& arguments, std::optional<QByteArray> input,
                                           ConnectionSecrets secrets,
                                           std::function<void(const QString&)> onLine,
-                                          std::function<void(std::shared_ptr<EngineProcess>)> onStart,
+                                          std::function<void(std::shared_ptr<RunningEngine>)> onStart,
                                           ExtensionCompletion completion) {
     ExtensionCompletion finish = noteChange(arguments, std::move(completion));
     runOnQueue([self = shared_from_this(), arguments, input = std::move(input), secrets = std::move(secrets),
@@ -150,7 +151,7 @@ void RewriteRunner::runExtensionStreaming(const QStringList& arguments, std::opt
 Result<QString, ExtensionRunError> RewriteRunner::streamExtension(
     const QStringList& arguments, const std::optional<QByteArray>& input, const ConnectionSecrets& secrets,
     const std::function<void(const QString&)>& onLine,
-    const std::function<void(std::shared_ptr<EngineProcess>)>& onStart) {
+    const std::function<void(std::shared_ptr<RunningEngine>)>& onStart) {
     auto command = engineCommand(arguments);
     if (!command) return ExtensionRunError(command.error());
     auto environment = configuredEnvironment(true, secrets);

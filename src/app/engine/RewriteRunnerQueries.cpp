@@ -2,6 +2,7 @@
 // text of a file added to a conversation. They run beside any other request (no one-request rule, no
 // cancel), send no input, and never use the engine's standard error.
 
+#include "app/engine/EngineProcess.h"
 #include "app/engine/EngineText.h"
 #include "app/engine/RewriteRunner.h"
 
@@ -11,7 +12,7 @@ namespace quenmar {
 
 RewriteRunner::QueryOutput RewriteRunner::runQuery(const QStringList& arguments) {
     auto command = engineCommand(arguments);
-    if (!command) return QueryOutput{QueryOutput::Kind::notStarted, {}, command.error().description()};
+    if (!command) return QueryOutput{QueryOutput::Kind::notStarted, {}, command.error().message()};
     EngineLaunch launch;
     launch.program = command.value().executableURL;
     launch.arguments = command.value().arguments;

@@ -8,11 +8,13 @@
 #include "app/engine/AssistOutputReader.h"
 #include "app/engine/AssistRequestPayload.h"
 #include "app/engine/AssistResponsePayload.h"
+#include "app/engine/AssistSession.h"
 #include "app/engine/DocumentSummaryRequestPayload.h"
 #include "app/engine/DocumentSummaryResponsePayload.h"
 #include "app/engine/RewriteRequestPayload.h"
 #include "app/engine/RewriteResponsePayload.h"
 #include "app/engine/RewriteRunner.h"
+#include "selection/AppSelectionSession.h"
 
 #include <QJsonDocument>
 
@@ -27,18 +29,6 @@ QByteArray compact(const QJsonObject& object) {
 
 QStringList RewriteRunner::rewriteArguments(RewriteMode mode) {
     return {QStringLiteral("rewrite-request"), QStringLiteral("--mode"), rawValue(mode)};
-}
-
-void RewriteRunner::run(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection,
-                        std::function<void(Result<void, RewriteRunnerError>)> completion) {
-    run(mode, std::move(selection), true,
-        [completion = std::move(completion)](Result<RewrittenText, RewriteRunnerError> result) {
-            if (result.has_value()) {
-                completion({});
-            } else {
-                completion(result.error());
-            }
-        });
 }
 
 void RewriteRunner::run(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection,
@@ -61,7 +51,7 @@ void RewriteRunner::run(RewriteMode mode, std::shared_ptr<AppSelectionSession> s
         [selection, applyToDocument](const QByteArray& output) -> Result {
             JsonDecodeError error;
             const auto reply = decodeJsonDocument<RewriteResponsePayload>(output, &error);
-            if (!reply) return RewriteRunnerError::failed(error.description());
+            if (!reply) return RewriteRunnerError::failed(error.message());
             // Only no character at all is empty; a reply of white space is written back as it is.
             if (reply->replacementText.isEmpty()) {
                 return RewriteRunnerError::failed(QStringLiteral("The rewrite service returned empty text."));
@@ -69,7 +59,7 @@ void RewriteRunner::run(RewriteMode mode, std::shared_ptr<AppSelectionSession> s
             if (applyToDocument) {
                 const BridgeResult<void> written = selection->replaceIfCurrent(reply->replacementText);
                 if (!written) {
-                    if (written.error().errorCase() == BridgeError::Case::selectionChanged) {
+                    if (written.error().kind() == BridgeError::Case::selectionChanged) {
                         return RewriteRunnerError::selectionChanged(reply->replacementText);
                     }
                     return RewriteRunnerError::failed(written.error().message());
@@ -105,7 +95,7 @@ void RewriteRunner::runAssist(AssistTask task, const AssistRequest& request,
             JsonDecodeError error;
             const std::optional<AssistResponsePayload> reply =
                 decodeJsonDocument<AssistResponsePayload>(output, &error);
-            if (!reply) return RewriteRunnerError::failed(error.description());
+            if (!reply) return RewriteRunnerError::failed(error.message());
             DiagnosticLog::record(QStringLiteral("assist.tokens"),
                                   {{QStringLiteral("prompt"), reply->promptTokens.value_or(0)},
                                    {QStringLiteral("completion"), reply->completionTokens.value_or(0)},
@@ -131,7 +121,7 @@ void RewriteRunner::runDocumentSummary(
         [](const QByteArray& output) -> Result {
             JsonDecodeError error;
             const auto reply = decodeJsonDocument<DocumentSummaryResponsePayload>(output, &error);
-            if (!reply) return RewriteRunnerError::failed(error.description());
+            if (!reply) return RewriteRunnerError::failed(error.message());
             if (reply->summaryText.isEmpty()) {
                 return RewriteRunnerError::failed(
                     QStringLiteral("The document summary service returned empty text."));
@@ -185,7 +175,7 @@ void RewriteRunner::runAssistChat(const AssistSession& session, const QString& q
         [reader](const QByteArray&) -> Result {
             JsonDecodeError error;
             const auto reply = decodeJsonDocument<AssistChatResponsePayload>(reader->finish(), &error);
-            if (!reply) return RewriteRunnerError::failed(error.description());
+            if (!reply) return RewriteRunnerError::failed(error.message());
             if (reply->answer.isEmpty()) {
                 return RewriteRunnerError::failed(QStringLiteral("The assistant returned no answer."));
             }

@@ -2,7 +2,7 @@
 
 // The user's answer to one pending web access, sent with the next request.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 

@@ -1,7 +1,8 @@
 #include "platform/linux/SecretServiceKeychain.h"
 
+#include "common/Utf8.h"
+
 #include <QLoggingCategory>
-#include <QStringDecoder>
 
 // GLib headers use "signals" as a field name; Qt's macro of that name must not be in the way.
 #undef signals
@@ -116,9 +117,7 @@ Attributes identity(const QString& service, const QString& account) {
 
 Value secretValue(const QByteArray& data) {
     // Text shows as text in the desktop's keyring manager; anything else is kept as plain bytes.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    (void)decoder.decode(data);
-    const char* type = decoder.hasError() ? "application/octet-stream" : "text/plain";
+    const char* type = decodeUtf8(data) ? "text/plain" : "application/octet-stream";
     return Value(secret_value_new(data.constData(), data.size(), type));
 }
 

@@ -58,8 +58,8 @@ TEST(AnswerDetail, RawValues) {
     EXPECT_EQ(rawValue(AnswerDetail::brief), "brief");
     EXPECT_EQ(rawValue(AnswerDetail::normal), "normal");
     EXPECT_EQ(rawValue(AnswerDetail::detailed), "detailed");
-    EXPECT_EQ(answerDetailFromRawValue("detailed"), AnswerDetail::detailed);
-    EXPECT_FALSE(answerDetailFromRawValue("Brief"));
+    EXPECT_EQ(fromRawValue<AnswerDetail>("detailed"), AnswerDetail::detailed);
+    EXPECT_FALSE(fromRawValue<AnswerDetail>("Brief"));
 }
 
 }  // namespace

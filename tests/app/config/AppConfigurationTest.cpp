@@ -22,7 +22,7 @@ std::optional<AppConfigurationError> errorOf(const AppConfiguration::Validation&
 AppConfiguration validOrFail(const AppConfiguration& configuration) {
     const auto validation = configuration.validated();
     const auto* valid = std::get_if<AppConfiguration>(&validation);
-    EXPECT_NE(valid, nullptr) << "error: " << message(*errorOf(validation)).toStdString();
+    EXPECT_NE(valid, nullptr) << "error: " << errorOf(validation)->message().toStdString();
     return valid ? *valid : AppConfiguration{};
 }
 
@@ -205,7 +205,7 @@ TEST(AppConfiguration, EveryErrorHasItsSentence) {
         {E::cloudConsentRequired, "Review and accept the endpoint data warning before using this provider."},
         {E::invalidAnthropicWorkspaceID, "Anthropic Workspace ID must start with wrkspc_."},
     };
-    for (const auto& [error, text] : texts) EXPECT_EQ(message(error), QString::fromUtf8(text));
+    for (const auto& [error, text] : texts) EXPECT_EQ(error.message(), QString::fromUtf8(text));
 }
 
 TEST(AppConfiguration, ValidationNormalisesEndpointModelWorkspaceAndConsent) {
@@ -425,7 +425,7 @@ TEST(AppConfiguration, ProviderFieldsFromSavedOrDefaults) {
               (AppConfiguration::ProviderFields{"https://api.anthropic.com/v1/messages", "claude-sonnet-5",
                                                 false, true, std::nullopt}));
     // Each provider's defaults validate once the anthropic key switch is on.
-    for (AIProvider provider : kAllAIProviders) {
+    for (AIProvider provider : allCases<AIProvider>()) {
         AppConfiguration c;
         c.provider = provider;
         c.ollamaURL = defaultEndpoint(provider);

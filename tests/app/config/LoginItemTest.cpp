@@ -43,7 +43,7 @@ TEST(LoginItemManagerTest, RefusalsAndFailures) {
     LoginItemManager copy(service, false);
     auto refused = copy.setEnabled(true);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().description(),
+    EXPECT_EQ(refused.error().message(),
               QString("Launch at login is available only from the installed Quenmar.app."));
     EXPECT_EQ(service->registrations, 0);
     EXPECT_TRUE(copy.setEnabled(false).has_value());  // disabling is always allowed
@@ -53,7 +53,7 @@ TEST(LoginItemManagerTest, RefusalsAndFailures) {
     auto failed = installed.setEnabled(true);
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error(), LoginItemError::service({"disk full"}));
-    EXPECT_EQ(failed.error().description(), QString("disk full"));
+    EXPECT_EQ(failed.error().message(), QString("disk full"));
 }
 
 TEST(LoginItemManagerTest, PackagedMeansRunFromTheInstalledFolder) {

@@ -81,7 +81,7 @@ TEST(ModelDiscoveryEndpoint, EndpointsWithoutSchemeOrHostAreRefused) {
     for (const char* endpoint : {"localhost:11434", "127.0.0.1:11434", "", "just words", "http://",
                                  "/api/chat", "http://exa mple.com/api"}) {
         SCOPED_TRACE(endpoint);
-        for (AIProvider provider : kAllAIProviders) {
+        for (AIProvider provider : allCases<AIProvider>()) {
             const auto url = ModelDiscovery::endpoint(configuration(provider, endpoint));
             ASSERT_FALSE(url);
             EXPECT_EQ(url.error(), ModelDiscoveryError::invalidEndpoint());

@@ -22,18 +22,18 @@ TEST(HotKeyChoice, TableOfChoices) {
         {HotKeyChoice::controlOptionR, "controlOptionR", "⌃⌥R", 15, 0x1800},
         {HotKeyChoice::commandShiftV, "commandShiftV", "⌘⇧V", 9, 0x0300},
     };
-    ASSERT_EQ(kAllHotKeyChoices.size(), std::size(rows));
+    ASSERT_EQ(allCases<HotKeyChoice>().size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const Row& row = rows[i];
-        EXPECT_EQ(kAllHotKeyChoices[i], row.choice);
+        EXPECT_EQ(allCases<HotKeyChoice>()[i], row.choice);
         EXPECT_EQ(rawValue(row.choice), row.raw);
-        EXPECT_EQ(hotKeyChoiceFromRawValue(row.raw), row.choice);
+        EXPECT_EQ(fromRawValue<HotKeyChoice>(row.raw), row.choice);
         EXPECT_EQ(title(row.choice), QString::fromUtf8(row.title));
         EXPECT_EQ(keyCode(row.choice), row.keyCode);
         EXPECT_EQ(carbonModifiers(row.choice), row.modifiers);
     }
     for (const char* other : {"CommandShiftR", "", "commandshiftr", "commandShiftR "}) {
-        EXPECT_EQ(hotKeyChoiceFromRawValue(other), std::nullopt) << other;
+        EXPECT_EQ(fromRawValue<HotKeyChoice>(other), std::nullopt) << other;
     }
 }
 
@@ -48,22 +48,22 @@ TEST(RewriteMode, TableOfModes) {
         {RewriteMode::summarize, "summarize", "Summarize"},
         {RewriteMode::keyPoints, "key-points", "Key points"},
     };
-    ASSERT_EQ(kAllRewriteModes.size(), std::size(rows));
+    ASSERT_EQ(allCases<RewriteMode>().size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const auto& [mode, raw, name] = rows[i];
-        EXPECT_EQ(kAllRewriteModes[i], mode);
+        EXPECT_EQ(allCases<RewriteMode>()[i], mode);
         EXPECT_EQ(rawValue(mode), raw);
-        EXPECT_EQ(rewriteModeFromRawValue(raw), mode);
+        EXPECT_EQ(fromRawValue<RewriteMode>(raw), mode);
         EXPECT_EQ(title(mode), name);
     }
     for (const char* other : {"keyPoints", "KEY-POINTS", "keypoints", "Grammar", ""}) {
-        EXPECT_EQ(rewriteModeFromRawValue(other), std::nullopt) << other;
+        EXPECT_EQ(fromRawValue<RewriteMode>(other), std::nullopt) << other;
     }
 }
 
 TEST(AIProvider, RawValuesAndNames) {
-    EXPECT_EQ(aiProviderFromRawValue("openai"), AIProvider::openAI);
-    EXPECT_EQ(aiProviderFromRawValue("OpenAI"), std::nullopt);
+    EXPECT_EQ(fromRawValue<AIProvider>("openai"), AIProvider::openAI);
+    EXPECT_EQ(fromRawValue<AIProvider>("OpenAI"), std::nullopt);
     EXPECT_EQ(displayName(AIProvider::ollama), "Ollama");
     EXPECT_EQ(displayName(AIProvider::openAI), "OpenAI-compatible");
     EXPECT_EQ(displayName(AIProvider::anthropic), "Anthropic API");
@@ -71,6 +71,6 @@ TEST(AIProvider, RawValuesAndNames) {
     EXPECT_TRUE(defaultEndpoint(AIProvider::openAI).endsWith("/v1/responses"));
     EXPECT_TRUE(defaultEndpoint(AIProvider::anthropic).startsWith("https://"));
     EXPECT_TRUE(defaultEndpoint(AIProvider::anthropic).endsWith("/v1/messages"));
-    EXPECT_EQ(metricEmbeddingProviderFromRawValue("organization"), MetricEmbeddingProvider::organization);
-    EXPECT_EQ(metricEmbeddingProviderFromRawValue("Off"), std::nullopt);
+    EXPECT_EQ(fromRawValue<MetricEmbeddingProvider>("organization"), MetricEmbeddingProvider::organization);
+    EXPECT_EQ(fromRawValue<MetricEmbeddingProvider>("Off"), std::nullopt);
 }

@@ -85,10 +85,10 @@ TEST(AssistTask, RawValues) {
     EXPECT_EQ(rawValue(AssistTask::explain), "explain");
     EXPECT_EQ(rawValue(AssistTask::draftReply), "draft-reply");
     EXPECT_EQ(rawValue(AssistTask::translate), "translate");
-    EXPECT_EQ(assistTaskFromRawValue("draft-reply"), AssistTask::draftReply);
-    EXPECT_FALSE(assistTaskFromRawValue("Draft-Reply"));
-    EXPECT_FALSE(assistTaskFromRawValue("draftReply"));
-    EXPECT_EQ(kAllAssistTasks,
+    EXPECT_EQ(fromRawValue<AssistTask>("draft-reply"), AssistTask::draftReply);
+    EXPECT_FALSE(fromRawValue<AssistTask>("Draft-Reply"));
+    EXPECT_FALSE(fromRawValue<AssistTask>("draftReply"));
+    EXPECT_EQ(allCases<AssistTask>(),
               (std::array{AssistTask::explain, AssistTask::draftReply, AssistTask::translate}));
     EXPECT_EQ(QSet<AssistTask>({AssistTask::explain, AssistTask::explain, AssistTask::translate}).size(), 2);
 }

@@ -102,7 +102,7 @@ TEST(AssistChatResponsePayload, UndecodableReplies) {
     for (const Case& c : cases) {
         JsonDecodeError error;
         EXPECT_FALSE(AssistChatResponsePayload::fromJson(c.reply, &error)) << c.name;
-        EXPECT_FALSE(error.description().isEmpty()) << c.name;
+        EXPECT_FALSE(error.message().isEmpty()) << c.name;
     }
 }
 
@@ -110,8 +110,7 @@ TEST(AssistChatResponsePayload, ErrorNamesTheNestedKey) {
     JsonDecodeError error;
     AssistChatResponsePayload::fromJson(
         minimalWith({{"evidence", jsonObject(R"({"excerpted":true,"matchedTerms":["a"]})")}}), &error);
-    EXPECT_EQ(error.description(),
-              "The engine's answer could not be read: \"evidence.totalLines\" is missing.");
+    EXPECT_EQ(error.message(), "The engine's answer could not be read: \"evidence.totalLines\" is missing.");
 }
 
 TEST(AssistChatResponsePayload, NullOptionalKeysReadAsAbsent) {

@@ -1,6 +1,7 @@
 // The engine's environment, variable by variable, and what reaches a real engine process.
 
 #include "EngineTestSupport.h"
+#include "app/engine/AssistSession.h"
 
 #include <gtest/gtest.h>
 
@@ -289,7 +290,7 @@ TEST_F(EngineEnvironmentTest, APIKeyOnlyWithAuthenticationAndItsFailures) {
     fake.runner->runExtension({"pg", "list"}, std::nullopt, {}, false, extension.handler());
     ASSERT_TRUE(extension.waitFor());
     ASSERT_TRUE(extension.first().error().keyStoreError());
-    EXPECT_EQ(extension.first().error().description(), APIKeyStoreError::keychain(-25308).message());
+    EXPECT_EQ(extension.first().error().message(), APIKeyStoreError::keychain(-25308).message());
     EXPECT_EQ(fake.engine.runCount(), 0);
 }
 
@@ -370,7 +371,7 @@ TEST_F(EngineEnvironmentTest, ChatSendsConnectionSecretsAndTheFirstSplunkSignIn)
     Collected<Result<AssistAnswer, RewriteRunnerError>> results;
     fake.runner->runAssistChat(session, "q", AnswerDetail::normal, {}, results.handler());
     ASSERT_TRUE(results.waitFor());
-    ASSERT_TRUE(results.first().has_value()) << results.first().error().description().toStdString();
+    ASSERT_TRUE(results.first().has_value()) << results.first().error().message().toStdString();
     const QMap<QString, QString> environment = fake.engine.runs().last().environment;
     EXPECT_EQ(environment.value("QUENMAR_CONNECTION_SECRETS"), "{\"pg/main\":\"s\"}");
     EXPECT_EQ(environment.value("QUENMAR_SPLUNK_PASSWORD"), "pw");

@@ -117,7 +117,7 @@ bool processIsGone(qint64 pid) {
     Collected<Result<QString, ExtensionRunError>> late;
     fake.runner->runExtension({"extensions"}, std::nullopt, {}, false, late.handler());
     if (late.size() != 1 || late.first().has_value()) fail("a request after quitting did not fail at once");
-    if (late.first().error().description() != "Could not start the Quenmar engine: Quenmar is quitting.")
+    if (late.first().error().message() != "Could not start the Quenmar engine: Quenmar is quitting.")
         fail("a request after quitting has the wrong text");
     if (fake.engine.runCount() != 4) fail("an engine started after quitting");
     EngineQueue::shutdown();  // a second call returns at once

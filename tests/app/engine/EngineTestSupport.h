@@ -2,7 +2,12 @@
 
 // Helpers for tests that wait for engine requests completing on background threads.
 
+#include "app/config/APIKeyStoring.h"
+#include "app/config/ConnectionSecretStoring.h"
+#include "app/config/EmbeddingKeyStoring.h"
+#include "app/engine/EngineProcess.h"
 #include "app/engine/RewriteRunner.h"
+#include "app/extensions/core/SplunkPasswordStoring.h"
 #include "fake-engine/FakeEngine.h"
 #include "support/FakePreferences.h"
 

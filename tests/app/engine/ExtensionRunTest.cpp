@@ -138,7 +138,7 @@ TEST_F(ExtensionRunTest, AFailedJoinedReadFailsEveryCallerOnce) {
     ASSERT_TRUE(results.waitFor(3));
     for (const Result& result : results.values()) {
         ASSERT_FALSE(result.has_value());
-        EXPECT_EQ(result.error().description(), "Quenmar: the server is down");
+        EXPECT_EQ(result.error().message(), "Quenmar: the server is down");
     }
     EXPECT_EQ(calls, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(fake.engine.runCount(), 1);
@@ -255,7 +255,7 @@ TEST_F(ExtensionRunTest, FailureTexts) {
         } else {
             ASSERT_TRUE(result.error().extensionError());
             EXPECT_EQ(*result.error().extensionError(), PostgresExtensionError::failed(c.text));
-            EXPECT_EQ(result.error().description(), c.text);
+            EXPECT_EQ(result.error().message(), c.text);
         }
     }
 }
@@ -282,14 +282,14 @@ TEST_F(ExtensionRunTest, ATextWithANulIsNeverCutShortOnItsWayToTheEngine) {
     const QString name = QString("a") + QChar(u'\0') + QString("b");
     const Result removed = runAndWait({"pg", "remove", name, "--json"});
     ASSERT_FALSE(removed.has_value());
-    EXPECT_EQ(removed.error().description(), "Could not start the Quenmar engine: Invalid argument.");
+    EXPECT_EQ(removed.error().message(), "Could not start the Quenmar engine: Invalid argument.");
 
     AppConfiguration configuration = fake.runner->configuration();
     configuration.model = QString("gemma") + QChar(u'\0') + QString("3");
     fake.runner->setConfiguration(configuration);
     const Result listed = runAndWait({"pg", "test", "main", "--json"});
     ASSERT_FALSE(listed.has_value());
-    EXPECT_EQ(listed.error().description(), "Could not start the Quenmar engine: Invalid argument.");
+    EXPECT_EQ(listed.error().message(), "Could not start the Quenmar engine: Invalid argument.");
     EXPECT_EQ(fake.engine.runCount(), 0);
 }
 
@@ -307,7 +307,7 @@ TEST_F(ExtensionRunTest, StreamedRunHandsOverEveryLineAndEndsWithTheLastResultLi
     bool started = false;
     fake.runner->runExtensionStreaming(
         {"prom", "index-build", "--json"}, QByteArray("{}"), {}, lines.handler(),
-        [&](std::shared_ptr<EngineProcess> process) { started = process != nullptr; }, results.handler());
+        [&](std::shared_ptr<RunningEngine> process) { started = process != nullptr; }, results.handler());
     ASSERT_TRUE(results.waitFor());
     EXPECT_TRUE(started);
     ASSERT_TRUE(results.first().has_value());
@@ -372,7 +372,7 @@ TEST_F(ExtensionRunTest, StreamedRunResults) {
         if (c.ok) {
             EXPECT_EQ(results.first().value(), c.text);
         } else {
-            EXPECT_EQ(results.first().error().description(), c.text);
+            EXPECT_EQ(results.first().error().message(), c.text);
         }
     }
 }
@@ -383,7 +383,7 @@ TEST_F(ExtensionRunTest, StreamedRunStoppedThroughItsProcessFails) {
                               .out("{\"type\":\"progress\"}\n")
                               .touch(fake.engine.path("started"))
                               .hang());
-    Collected<std::shared_ptr<EngineProcess>> processes;
+    Collected<std::shared_ptr<RunningEngine>> processes;
     Collected<Result> results;
     fake.runner->runExtensionStreaming({"knowledge", "rebuild", "docs"}, std::nullopt, {}, {},
                                        processes.handler(), results.handler());
@@ -392,7 +392,7 @@ TEST_F(ExtensionRunTest, StreamedRunStoppedThroughItsProcessFails) {
     processes.first()->terminate();
     ASSERT_TRUE(results.waitFor());
     ASSERT_FALSE(results.first().has_value());
-    EXPECT_EQ(results.first().error().description(), "The engine stopped without saying why.");
+    EXPECT_EQ(results.first().error().message(), "The engine stopped without saying why.");
     // The change advanced its system at the start and at the end.
     EXPECT_EQ(fake.runner->readGeneration({"knowledge"}), "0.2");
 }

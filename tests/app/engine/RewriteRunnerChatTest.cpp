@@ -3,6 +3,7 @@
 #include "EngineTestSupport.h"
 #include "app/config/PlainAgentStreamSettings.h"
 #include "app/engine/AssistChatRequestPayload.h"
+#include "app/engine/AssistSession.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST_F(RewriteRunnerChatTest, ProgressLinesReachTheHandlerAndTheUnterminatedLast
                  .sleepMs(5)
                  .out("tus\":\"sql\",\"sql\":\"select 1\"}\n{\"type\":\"progress\",\"number\":\"x\"}\n")
                  .out(kReply));
-    ASSERT_TRUE(result.result.has_value()) << result.result.error().description().toStdString();
+    ASSERT_TRUE(result.result.has_value()) << result.result.error().message().toStdString();
     ASSERT_EQ(result.progress.size(), 2u);  // the undecodable progress line is dropped
     EXPECT_EQ(result.progress[0].status, "thinking");
     EXPECT_EQ(result.progress[1].sql, "select 1");
@@ -72,7 +73,7 @@ TEST_F(RewriteRunnerChatTest, FailuresOfTheReply) {
     Chat result = chat(FakeEngineScript().whenAny().readInput().out("{\"type\":\"progress\"}\n"));
     ASSERT_FALSE(result.result.has_value());
     EXPECT_EQ(result.result.error().kind(), RewriteRunnerError::Case::failed);
-    EXPECT_EQ(result.result.error().description(),
+    EXPECT_EQ(result.result.error().message(),
               "The engine's answer could not be read: it is not valid JSON.");
 
     QByteArray empty = kReply;

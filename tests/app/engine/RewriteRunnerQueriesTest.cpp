@@ -121,7 +121,7 @@ TEST_F(RewriteRunnerQueriesTest, ReadAskFileNamesTheFileInEveryFailure) {
     ASSERT_TRUE(notStarted.waitFor());
     EXPECT_EQ(notStarted.first(),
               AskFileOutcome(AskFileFailure{"report.docx could not be read: " +
-                                            RewriteRunnerError::invalidProjectRoot().description()}));
+                                            RewriteRunnerError::invalidProjectRoot().message()}));
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_F(RewriteRunnerRequestsTest, AssistFailures) {
     auto result = assist(AssistTask::explain, std::nullopt, AnswerDetail::normal, "{\"text\":\"T\"}");
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind(), RewriteRunnerError::Case::failed);
-    EXPECT_EQ(result.error().description(), "The engine's answer could not be read: \"model\" is missing.");
+    EXPECT_EQ(result.error().message(), "The engine's answer could not be read: \"model\" is missing.");
 
     result =
         assist(AssistTask::explain, std::nullopt, AnswerDetail::normal, "{\"text\":\"\",\"model\":\"m\"}");
@@ -128,8 +128,7 @@ TEST_F(RewriteRunnerRequestsTest, DocumentSummary) {
 
     result = summarize("{\"summaryText\":\"S\",\"sectionsProcessed\":3,\"model\":\"m\"}");
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().description(),
-              "The engine's answer could not be read: \"durationMs\" is missing.");
+    EXPECT_EQ(result.error().message(), "The engine's answer could not be read: \"durationMs\" is missing.");
 
     result = summarize("{\"summaryText\":\"\",\"sectionsProcessed\":0,\"durationMs\":1,\"model\":\"m\"}");
     EXPECT_EQ(result.error(),

@@ -3,6 +3,8 @@
 
 #include "EngineTestSupport.h"
 #include "platform/Accessibility.h"
+#include "selection/AppSelectionSession.h"
+#include "selection/QuenmarAccessibilityService.h"
 #include "support/FakeDesktop.h"
 #include "support/FakeReleaseScheduler.h"
 
@@ -66,7 +68,7 @@ TEST_F(RewriteRunnerRewriteTest, SurroundingTextTravelsOnlyWhenTheSettingIsOn) {
 
 TEST_F(RewriteRunnerRewriteTest, RewrittenTextIsWrittenBackEvenWhenItIsASpace) {
     const auto result = rewrite<void>("{\"replacementText\":\" \"}", true, RewriteMode::concise);
-    ASSERT_TRUE(result.has_value()) << result.error().description().toStdString();
+    ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
     ASSERT_EQ(field->writes.size(), 1);
     EXPECT_EQ(std::get<QString>(field->writes[0].second), " ");
     EXPECT_FALSE(fake.runner->isRunning());
@@ -78,7 +80,7 @@ TEST_F(RewriteRunnerRewriteTest, AMovedSelectionLeavesTheDocumentAloneAndKeepsTh
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), RewriteRunnerError::selectionChanged("Two."));
     EXPECT_EQ(
-        result.error().description(),
+        result.error().message(),
         "The original selection changed while Quenmar was working, so your document was left untouched.");
     EXPECT_TRUE(field->writes.isEmpty());
 }

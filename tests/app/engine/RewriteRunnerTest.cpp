@@ -43,7 +43,7 @@ protected:
 TEST_F(RewriteRunnerTest, SendsArgumentsInputAndWorkingDirectoryAndReturnsOutput) {
     fake.engine.setScript(FakeEngineScript().whenAny().readInput().out("{\"replacementText\":\"hi\"}\n"));
     const Result result = runAndWait("{\"selectedText\":\"x\"}");
-    ASSERT_TRUE(result.has_value()) << result.error().description().toStdString();
+    ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
     EXPECT_EQ(result.value(), "{\"replacementText\":\"hi\"}\n");
 
     const auto runs = fake.engine.runs();
@@ -74,7 +74,7 @@ TEST_F(RewriteRunnerTest, SecondRequestIsRefusedWhileASiblingRunsFreely) {
     ASSERT_EQ(second.size(), 1u);
     ASSERT_FALSE(second.first().has_value());
     EXPECT_EQ(second.first().error(), RewriteRunnerError::alreadyRunning());
-    EXPECT_EQ(second.first().error().description(),
+    EXPECT_EQ(second.first().error().message(),
               "Another Quenmar request is already in progress. Please wait for it to finish.");
 
     const auto sibling = fake.runner->makeSibling();
@@ -114,7 +114,7 @@ TEST_F(RewriteRunnerTest, CancelWhileTheEngineRunsEndsCancelled) {
     ASSERT_TRUE(results.waitFor());
     ASSERT_FALSE(results.first().has_value());
     EXPECT_EQ(results.first().error(), RewriteRunnerError::cancelled());
-    EXPECT_EQ(results.first().error().description(), "Document summarization was cancelled.");
+    EXPECT_EQ(results.first().error().message(), "Document summarization was cancelled.");
 
     // The cancel does not outlive its request.
     fake.engine.setScript(FakeEngineScript().whenAny().readInput().out("ok"));
@@ -184,7 +184,7 @@ TEST_F(RewriteRunnerTest, NonZeroExitFailsWithTrimmedStandardError) {
         const Result result = runAndWait();
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), RewriteRunnerError::failed(c.message));
-        EXPECT_EQ(result.error().description(), c.description);
+        EXPECT_EQ(result.error().message(), c.description);
     }
 }
 
@@ -199,7 +199,7 @@ TEST_F(RewriteRunnerTest, AMegabyteOnEveryPipeDoesNotBlock) {
                               .outRepeat(1 << 14, QByteArray(64, 'o'))
                               .errRepeat(1 << 14, QByteArray(64, 'e')));
     const Result result = runAndWait(input);
-    ASSERT_TRUE(result.has_value()) << result.error().description().toStdString();
+    ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
     EXPECT_EQ(result.value(), QByteArray(1 << 20, 'o'));
     ASSERT_EQ(fake.engine.runs().size(), 1);
     EXPECT_EQ(fake.engine.runs()[0].input, input);
@@ -293,7 +293,7 @@ TEST_F(RewriteRunnerTest, MissingEngineFailsBeforeAnyProcessStarts) {
     ASSERT_TRUE(results.waitFor());
     EXPECT_EQ(results.first().error(), RewriteRunnerError::invalidProjectRoot());
     EXPECT_EQ(
-        results.first().error().description(),
+        results.first().error().message(),
         "Quenmar could not find its rewrite engine. Rebuild the development app or reinstall the packaged "
         "application.");
     EXPECT_EQ(fake.engine.runCount(), 0);

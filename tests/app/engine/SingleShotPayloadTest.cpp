@@ -166,10 +166,10 @@ TEST(DocumentSummaryPayloads, RequestAndReply) {
 TEST(TranslationLanguage, RawValuesAreExact) {
     EXPECT_EQ(rawValue(TranslationLanguage::english), "english");
     EXPECT_EQ(rawValue(TranslationLanguage::spanish), "spanish");
-    EXPECT_EQ(translationLanguageFromRawValue("spanish"), TranslationLanguage::spanish);
-    EXPECT_FALSE(translationLanguageFromRawValue("Spanish"));
-    EXPECT_FALSE(translationLanguageFromRawValue(""));
-    EXPECT_EQ(kAllTranslationLanguages[0], TranslationLanguage::english);
+    EXPECT_EQ(fromRawValue<TranslationLanguage>("spanish"), TranslationLanguage::spanish);
+    EXPECT_FALSE(fromRawValue<TranslationLanguage>("Spanish"));
+    EXPECT_FALSE(fromRawValue<TranslationLanguage>(""));
+    EXPECT_EQ(allCases<TranslationLanguage>()[0], TranslationLanguage::english);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST(ExtensionCatalogTest, RepliesThroughTheEngine) {
         fake.engine.setScript(FakeEngineScript().when({"extensions"}).out(c.output));
         const CatalogResult result = readCatalog(fake);
         if (c.state) {
-            ASSERT_TRUE(result.has_value()) << result.error().description().toStdString();
+            ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
             EXPECT_EQ(result.value(), *c.state);
         } else {
             ASSERT_FALSE(result.has_value());

@@ -66,9 +66,9 @@ TEST(ExtensionCommand, ChangedSystem) {
 }
 
 TEST(PostgresExtensionError, Descriptions) {
-    EXPECT_EQ(PostgresExtensionError::failed("timeout").description(), "timeout");
-    EXPECT_EQ(PostgresExtensionError::failed("").description(), "");
-    EXPECT_EQ(PostgresExtensionError::engineUnavailable().description(),
+    EXPECT_EQ(PostgresExtensionError::failed("timeout").message(), "timeout");
+    EXPECT_EQ(PostgresExtensionError::failed("").message(), "");
+    EXPECT_EQ(PostgresExtensionError::engineUnavailable().message(),
               "Could not run the Quenmar engine. Reinstall Quenmar.");
 }
 

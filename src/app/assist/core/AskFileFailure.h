@@ -7,12 +7,17 @@
 
 namespace quenmar {
 
-struct AskFileFailure {
-    QString message;
+class AskFileFailure {
+public:
+    AskFileFailure(QString message) : message_(std::move(message)) {}
+
+    // The sentence shown to the user.
+    const QString& message() const { return message_; }
 
     bool operator==(const AskFileFailure&) const = default;
 
-    QString description() const { return message; }
+private:
+    QString message_;
 };
 
 }  // namespace quenmar

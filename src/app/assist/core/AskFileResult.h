@@ -3,7 +3,7 @@
 // The engine's reply to "ask-file": the text of one file the user added to a conversation.
 
 #include "app/assist/core/AskFileFailure.h"
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 

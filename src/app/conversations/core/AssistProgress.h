@@ -4,7 +4,7 @@
 // (resolving the request, running a database statement, thinking, compacting, drafting the answer).
 
 #include "app/extensions/core/AssistSource.h"
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // One question of an Assist conversation's request history, as sent to the engine and saved with the
 // conversation.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 // One extension connection attached to an Assist conversation.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QJsonValue>
 #include <QString>

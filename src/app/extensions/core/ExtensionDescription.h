@@ -2,7 +2,7 @@
 
 // One entry of the engine's extension catalogue, and the getting-started text shown with it.
 
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
 #include <QJsonValue>
 #include <QString>

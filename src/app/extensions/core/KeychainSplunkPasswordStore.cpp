@@ -1,9 +1,9 @@
 #include "app/extensions/core/KeychainSplunkPasswordStore.h"
 
-#include "app/config/Utf8.h"
+#include "common/JsonRules.h"
+#include "common/Utf8.h"
 
 #include <QJsonDocument>
-#include <QJsonParseError>
 
 namespace quenmar {
 
@@ -24,11 +24,10 @@ Result<std::optional<StoredSplunkLogin>, APIKeyStoreError> KeychainSplunkPasswor
     if (!result.item || !result.item->data || !result.item->generic) return malformed;
     const std::optional<QString> password = decodeUtf8(*result.item->data);
     if (!password) return malformed;
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(*result.item->generic, &parseError);
-    if (parseError.error != QJsonParseError::NoError) return malformed;
-    const std::optional<SplunkLogin> login = SplunkLogin::fromJson(document.object());
-    if (!document.isObject() || !login) return malformed;
+    const std::optional<QJsonValue> document = parseStrictJson(*result.item->generic);
+    if (!document || !document->isObject()) return malformed;
+    const std::optional<SplunkLogin> login = SplunkLogin::fromJson(document->toObject());
+    if (!login) return malformed;
     return std::optional<StoredSplunkLogin>(StoredSplunkLogin{*login, *password});
 }
 

@@ -2,7 +2,7 @@
 
 namespace quenmar {
 
-QString PostgresExtensionError::description() const {
+QString PostgresExtensionError::message() const {
     switch (kind_) {
         case Case::failed:
             return message_;

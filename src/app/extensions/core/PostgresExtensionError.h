@@ -19,11 +19,9 @@ public:
     }
 
     Case kind() const { return kind_; }
-    // The message carried by `failed` (empty for the other case).
-    const QString& message() const { return message_; }
 
-    // The text shown to the user: the message itself for `failed`, also when it is empty.
-    QString description() const;
+    // The text shown to the user: the message carried by `failed`, also when it is empty.
+    QString message() const;
 
     bool operator==(const PostgresExtensionError&) const = default;
 

@@ -1,40 +1,27 @@
-#include "app/extensions/core/RecordJson.h"
+#include "common/RecordJson.h"
 
-#include <QCborValue>
-#include <QJsonDocument>
-#include <QJsonParseError>
+#include <QRegularExpression>
 
 namespace quenmar {
 
-QString JsonDecodeError::description() const {
+QString JsonDecodeError::message() const {
     const QString lead = QStringLiteral("The engine's answer could not be read: ");
-    switch (kind) {
+    switch (kind_) {
         case Case::notJson:
             return lead + QStringLiteral("it is not valid JSON.");
         case Case::missingKey:
-            return lead + QStringLiteral("\"%1\" is missing.").arg(path);
+            return lead + QStringLiteral("\"%1\" is missing.").arg(path_);
         case Case::wrongType:
-            if (path.isEmpty()) return lead + QStringLiteral("it is not %1.").arg(expected);
-            return lead + QStringLiteral("\"%1\" is not %2.").arg(path, expected);
+            if (path_.isEmpty()) return lead + QStringLiteral("it is not %1.").arg(expected_);
+            return lead + QStringLiteral("\"%1\" is not %2.").arg(path_, expected_);
     }
     return lead;
 }
 
-bool isJsonInteger(const QJsonValue& value) {
-    // Qt keeps integers of up to 64 bits exactly; the CBOR view tells them from fractions and from
-    // numbers too large for 64 bits, which Qt holds as doubles.
-    return value.isDouble() && QCborValue::fromJsonValue(value).isInteger();
-}
-
 std::optional<QJsonValue> parseJsonDocument(const QByteArray& bytes, JsonDecodeError* error) {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError || document.isNull()) {
-        if (error) *error = JsonDecodeError{JsonDecodeError::Case::notJson, {}, {}};
-        return std::nullopt;
-    }
-    if (document.isArray()) return QJsonValue(document.array());
-    return QJsonValue(document.object());
+    std::optional<QJsonValue> value = parseStrictJson(bytes);
+    if (!value && error) *error = JsonDecodeError(JsonDecodeError::Case::notJson, {});
+    return value;
 }
 
 JsonObjectReader::JsonObjectReader(const QJsonValue& value, JsonDecodeError* error) : error_(error) {
@@ -48,7 +35,7 @@ JsonObjectReader::JsonObjectReader(const QJsonValue& value, JsonDecodeError* err
 void JsonObjectReader::fail(JsonDecodeError::Case kind, const QString& path, const QString& expected) {
     if (!ok_) return;
     ok_ = false;
-    if (error_) *error_ = JsonDecodeError{kind, path, expected};
+    if (error_) *error_ = JsonDecodeError(kind, path, expected);
 }
 
 QString JsonObjectReader::joinPath(const QString& outer, const QString& inner) {
@@ -97,21 +84,20 @@ std::optional<QString> JsonObjectReader::optionalText(const QString& key) {
 qint64 JsonObjectReader::integer(const QString& key) {
     const QJsonValue value = required(key);
     if (!ok_) return 0;
-    if (!isJsonInteger(value)) {
+    const std::optional<qint64> integer = jsonInteger(value);
+    if (!integer) {
         fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("an integer"));
         return 0;
     }
-    return QCborValue::fromJsonValue(value).toInteger();
+    return *integer;
 }
 
 std::optional<qint64> JsonObjectReader::optionalInteger(const QString& key) {
     const QJsonValue value = optional(key);
     if (!ok_ || value.isUndefined()) return std::nullopt;
-    if (!isJsonInteger(value)) {
-        fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("an integer"));
-        return std::nullopt;
-    }
-    return QCborValue::fromJsonValue(value).toInteger();
+    const std::optional<qint64> integer = jsonInteger(value);
+    if (!integer) fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("an integer"));
+    return integer;
 }
 
 double JsonObjectReader::number(const QString& key) {
@@ -187,6 +173,47 @@ std::optional<QStringList> JsonObjectReader::optionalTexts(const QString& key) {
     QStringList items = textList(value, key);
     if (!ok_) return std::nullopt;
     return items;
+}
+
+std::optional<QJsonObject> JsonObjectReader::optionalMapObject(const QString& key) {
+    const QJsonValue value = optional(key);
+    if (!ok_ || value.isUndefined()) return std::nullopt;
+    if (!value.isObject()) {
+        fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("an object"));
+        return std::nullopt;
+    }
+    return value.toObject();
+}
+
+std::optional<QMap<QString, qint64>> JsonObjectReader::optionalIntegerMap(const QString& key) {
+    const std::optional<QJsonObject> entries = optionalMapObject(key);
+    if (!entries) return std::nullopt;
+    QMap<QString, qint64> map;
+    for (auto it = entries->begin(); it != entries->end(); ++it) {
+        const std::optional<qint64> integer = jsonInteger(it.value());
+        if (!integer) {
+            fail(JsonDecodeError::Case::wrongType, key + QLatin1Char('.') + it.key(),
+                 QStringLiteral("an integer"));
+            return std::nullopt;
+        }
+        map.insert(it.key(), *integer);
+    }
+    return map;
+}
+
+std::optional<qint64> JsonObjectReader::lenientInteger(const QString& key) {
+    if (!ok_) return std::nullopt;
+    const QJsonValue value = object_.value(key);
+    if (const std::optional<qint64> integer = jsonInteger(value)) return integer;
+    if (!value.isString()) return std::nullopt;
+    // Exactly one optional sign and ASCII digits: toLongLong alone would also take blanks around them.
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString text = value.toString();
+    if (!decimal.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    return number;
 }
 
 }  // namespace quenmar

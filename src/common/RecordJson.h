@@ -7,11 +7,14 @@
 // null or of another JSON type makes the whole record undecodable. Optional values are left out when
 // written, never written as null. Integers are kept exact as signed 64-bit values.
 
+#include "common/JsonRules.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -21,14 +24,28 @@ namespace quenmar {
 
 // Why a record could not be read. `path` names the offending value ("evidence.totalLines",
 // "turns[2].role"); it is empty when the document as a whole is at fault.
-struct JsonDecodeError {
+class JsonDecodeError {
+public:
     enum class Case { notJson, missingKey, wrongType };
 
-    Case kind = Case::notJson;
-    QString path;
-    QString expected;  // for wrongType: "a text", "an integer", ...
+    JsonDecodeError() = default;
+    JsonDecodeError(Case kind, QString path, QString expected = {})
+        : kind_(kind), path_(std::move(path)), expected_(std::move(expected)) {}
 
-    QString description() const;
+    Case kind() const { return kind_; }
+    const QString& path() const { return path_; }
+    // For wrongType: "a text", "an integer", ...
+    const QString& expected() const { return expected_; }
+
+    // The sentence shown to the user.
+    QString message() const;
+
+    bool operator==(const JsonDecodeError&) const = default;
+
+private:
+    Case kind_ = Case::notJson;
+    QString path_;
+    QString expected_;
 };
 
 // Reads the fields of one JSON object, remembering the first failure. After a failure every further
@@ -50,6 +67,13 @@ public:
     std::optional<bool> optionalFlag(const QString& key);
     QStringList texts(const QString& key);
     std::optional<QStringList> optionalTexts(const QString& key);
+
+    // A JSON object with free keys whose values are all integers.
+    std::optional<QMap<QString, qint64>> optionalIntegerMap(const QString& key);
+
+    // Never fails: a JSON integer, or a text of one optional sign and ASCII digits within the signed 64-bit
+    // range ("+5432", "-1"); anything else (blanks, fractions, other types) reads as absent.
+    std::optional<qint64> lenientInteger(const QString& key);
 
     // Nested records are read with `T::fromJson(const QJsonValue&, JsonDecodeError*)`.
     template <class T>
@@ -80,6 +104,19 @@ public:
         return decodeList<T>(value, key);
     }
 
+    // A JSON object with free keys whose values are all records of type T.
+    template <class T>
+    std::optional<QMap<QString, T>> optionalRecordMap(const QString& key) {
+        const std::optional<QJsonObject> entries = optionalMapObject(key);
+        if (!entries) return std::nullopt;
+        QMap<QString, T> map;
+        for (auto it = entries->begin(); it != entries->end() && ok_; ++it) {
+            map.insert(it.key(), decodeNested<T>(it.value(), key + QLatin1Char('.') + it.key()));
+        }
+        if (!ok_) return std::nullopt;
+        return map;
+    }
+
 private:
     // The value of a required key; records missingKey for a missing or null one.
     QJsonValue required(const QString& key);
@@ -87,13 +124,15 @@ private:
     QJsonValue optional(const QString& key);
     void fail(JsonDecodeError::Case kind, const QString& path, const QString& expected = {});
     QStringList textList(const QJsonValue& value, const QString& key);
+    // The object under an optional key whose keys are free (a map); records wrongType for another value.
+    std::optional<QJsonObject> optionalMapObject(const QString& key);
 
     template <class T>
     T decodeNested(const QJsonValue& value, const QString& path) {
         JsonDecodeError nested;
         std::optional<T> decoded = T::fromJson(value, &nested);
         if (!decoded) {
-            fail(nested.kind, joinPath(path, nested.path), nested.expected);
+            fail(nested.kind(), joinPath(path, nested.path()), nested.expected());
             return T{};
         }
         return std::move(*decoded);
@@ -126,11 +165,8 @@ private:
 template <class T>
 std::optional<T> decodeJsonDocument(const QByteArray& bytes, JsonDecodeError* error = nullptr);
 
-// True when the value is a JSON integer that fits a signed 64-bit integer (a whole number written
-// with a fraction part or an exponent counts; 2.5 does not).
-bool isJsonInteger(const QJsonValue& value);
-
-// Parses bytes into a JSON value; nullopt (and notJson) when they are not one JSON object or array.
+// Parses bytes into a JSON value; nullopt (and notJson) when they are not one JSON object or array by the
+// strict rules of JsonRules.h.
 std::optional<QJsonValue> parseJsonDocument(const QByteArray& bytes, JsonDecodeError* error = nullptr);
 
 template <class T>

@@ -1,0 +1,76 @@
+// Starts the quenmar program ten times, each in fresh settings folders, and prints the median time from
+// spawn to its icon docked in the tray host, and the median resident memory after 5 seconds idle.
+// Usage: startup_bench [path-to-quenmar] [runs]
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// The tray host re-parents docked icons under its own window.
+bool docked() {
+    QProcess tree;
+    tree.start("sh", {"-c", "xwininfo -root -tree | grep -i -A200 trayer | grep -ci quenmar"});
+    tree.waitForFinished(5000);
+    return tree.readAllStandardOutput().trimmed().toInt() > 0;
+}
+
+long residentKilobytes(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const QString program =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(QUENMAR_BIN_DIR "/quenmar");
+    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
+    std::vector<double> startMs;
+    std::vector<double> memoryMb;
+    for (int run = 0; run < runs; ++run) {
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        environment.insert("XDG_DATA_HOME", home.path() + "/data");
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        QElapsedTimer timer;
+        timer.start();
+        process.start(program, {});
+        if (!process.waitForStarted(10000)) {
+            std::fprintf(stderr, "could not start %s\n", qPrintable(program));
+            return 1;
+        }
+        while (!docked() && timer.elapsed() < 20000) QThread::msleep(2);
+        startMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        QThread::sleep(5);
+        memoryMb.push_back(residentKilobytes(process.processId()) / 1024.0);
+        process.terminate();
+        process.waitForFinished(10000);
+        std::printf("run %d: docked after %.1f ms, resident %.1f MB\n", run + 1, startMs.back(),
+                    memoryMb.back());
+    }
+    std::printf("median of %d: docked after %.1f ms, resident %.1f MB after 5 s idle\n", runs,
+                median(startMs), median(memoryMb));
+    return 0;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// Time stamps the engine writes as text, read and shown in the user's locale and time zone.
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+
+#include <optional>
+
+namespace quenmar {
+
+// The moment of an internet date-time: "YYYY-MM-DDTHH:MM:SS", optional fractional seconds, then "Z" or
+// an offset "+HH:MM"/"-HH:MM". Anything else (no zone, no time, other separators) has no moment.
+std::optional<QDateTime> parseInternetDateTime(const QString& text);
+
+// The locale's long date without the weekday ("March 5, 2025"), in the given zone.
+QString longDateText(const QDateTime& moment, const QLocale& locale, const QTimeZone& zone);
+
+// The long date with an abbreviated month and the short time ("Mar 5, 2025 at 2:14 PM"), in the given zone.
+QString abbreviatedDateTimeText(const QDateTime& moment, const QLocale& locale, const QTimeZone& zone);
+
+}  // namespace quenmar

@@ -1,0 +1,427 @@
+#include "app/shell/AppDelegate.h"
+
+#include "app/config/DiagnosticLog.h"
+#include "app/config/KeychainConnectionSecretStore.h"
+#include "app/config/KeychainEmbeddingKeyStore.h"
+#include "app/engine/ConnectionSecretMigration.h"
+#include "app/extensions/ExtensionCatalog.h"
+#include "app/extensions/core/ExtensionsPackaging.h"
+#include "app/extensions/core/KeychainSplunkPasswordStore.h"
+#include "app/shell/AssistStandIn.h"
+#include "app/shell/UpdateCheck.h"
+#include "common/DeliverOn.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace quenmar {
+namespace {
+
+const QString kTabsKey = QStringLiteral("assistTabs");
+const QString kTabsLayoutKey = QStringLiteral("assistTabsLayout");
+const QString kParallelKey = QStringLiteral("assistParallelQuestions");
+
+}  // namespace
+
+AppDelegate::AppDelegate(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {}
+
+AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::tabsOn() const {
+    return services_.defaults->boolValue(kTabsKey).value_or(false);
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    // 1. Old diagnostic logs go before anything can write a new line.
+    if (!services_.diagnosticsFolder.isEmpty()) {
+        DiagnosticLog::discardStale(services_.now ? services_.now() : QDateTime::currentDateTimeUtc(),
+                                    services_.diagnosticsFolder);
+    }
+    // 2. One copy per user.
+    if (services_.claimSingleInstance && !services_.claimSingleInstance()) return false;
+    launched_ = true;
+    // 3. The main menu, with File while tabs are on.
+    refreshTabsMenu();
+    // 4. Preference changes.
+    observeDefaults();
+    // 5. Accessibility.
+    if (services_.promptForAccessibility) services_.promptForAccessibility();
+    // 6. The settings store over the preferences and the environment of this moment.
+    configurationStore_ = std::make_unique<AppConfigurationStore>(*services_.defaults, services_.environment);
+    // 7. The conversations.
+    AssistConstruction construction;
+    platform::Preferences* defaults = services_.defaults;
+    construction.tabsEnabled = [defaults] { return defaults->boolValue(kTabsKey).value_or(false); };
+    construction.sidebarLayout = [defaults] {
+        return defaults->stringValue(kTabsLayoutKey) == QStringLiteral("side");
+    };
+    construction.parallelLimit = [defaults] {
+        if (!defaults->boolValue(kTabsKey).value_or(false)) return 1;
+        const qint64 value = defaults->integerValue(kParallelKey).value_or(1);
+        return int(std::clamp<qint64>(value, 1, 4));
+    };
+    construction.configure = [](int) {};  // the conversations' own wiring joins here
+    conversations_ = services_.makeAssist ? services_.makeAssist(std::move(construction))
+                                          : std::make_unique<AssistStandIn>(std::move(construction));
+    // 8. The provider API keys.
+    apiKeyStore_ = services_.keychain ? std::make_shared<KeychainAPIKeyStore>(*services_.keychain)
+                                      : std::make_shared<KeychainAPIKeyStore>();
+    // 9. The settings in force.
+    bool fellBack = false;
+    configuration_ = loadValidated(&fellBack);
+    // 10. A key from the environment, when the store has none.
+    importAPIKeyFromEnvironment();
+    // 11. Write back what the user has stored already; a validation fallback replaces it all.
+    configurationStore_->save(configuration_, fellBack ? AppConfigurationStore::SaveScope::all
+                                                       : AppConfigurationStore::SaveScope::keysUserHolds);
+    // 12-14. The engine runner with the secret stores.
+    platform::Keychain& keychain = services_.keychain ? *services_.keychain : platform::systemKeychain();
+    RewriteRunner::Dependencies dependencies;
+    dependencies.location = services_.engineLocation;
+    dependencies.configuration = configuration_;
+    dependencies.preferences = services_.defaults;
+    dependencies.apiKeyStore = apiKeyStore_;
+    dependencies.splunkPasswords = std::make_shared<KeychainSplunkPasswordStore>(keychain);
+    dependencies.connectionSecrets = std::make_shared<KeychainConnectionSecretStore>(keychain);
+    dependencies.embeddingKeys = std::make_shared<KeychainEmbeddingKeyStore>(
+        QStringLiteral("com.quenmar.app.api-auth"), QStringLiteral("metric-embedding"), keychain);
+    if (services_.makeAccessibility) {
+        dependencies.accessibility = services_.makeAccessibility();
+        dependencies.makeAccessibility = services_.makeAccessibility;
+    }
+    runner_ = RewriteRunner::create(std::move(dependencies));
+    // 15. Each conversation gets a sibling runner.
+    conversations_->setRunnerFactory([runner = runner_] { return runner->makeSibling(); });
+    // 16. Saved conversations: the keeper joins with the conversations' own work.
+    // 17-18.
+    installWorkNotifications();
+    makeRewritePanelAndDocumentSummary();
+    // 19. The settings window.
+    createSettingsWindow();
+    // 20. The tray icon and its menu.
+    configureStatusItem();
+    // 21.
+    runSiteChecks();
+    // 22-24. The administrator's values, every 30 seconds and on every activation.
+    startManagedChecks();
+    // 25. The global shortcut; a failure is reported and launching goes on.
+    if (auto failure = registerHotKey(configuration_.hotKey)) {
+        if (services_.showRewritePanelError) services_.showRewritePanelError(failure->message());
+    }
+    // 26.
+    offerInstallerCleanup();
+    return true;
+}
+
+void AppDelegate::observeDefaults() {
+    // Queued even when the change comes from this thread, so that no handler runs inside a write.
+    connect(
+        services_.defaults, &platform::Preferences::changed, this,
+        [this] {
+            refreshTabsMenu();
+            if (conversations_) conversations_->settingsChanged();
+            if (conversations_) conversations_->tabsSettingMayHaveChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+AppConfiguration AppDelegate::loadValidated(bool* fellBack) const {
+    const AppConfiguration loaded = configurationStore_->load();
+    const AppConfiguration::Validation validation = loaded.validated();
+    if (const auto* valid = std::get_if<AppConfiguration>(&validation)) return *valid;
+    if (fellBack) *fellBack = true;
+    return loaded.fallbackPreservingManagedControls();
+}
+
+void AppDelegate::importAPIKeyFromEnvironment() {
+    const QString value = services_.environment.value(QStringLiteral("QUENMAR_API_KEY"));
+    if (value.trimmed().isEmpty()) return;
+    // Keyring calls may wait for the keyring; they run off the main thread. A key is saved only when the
+    // read succeeded and found none: a failed read (a locked keyring) says nothing about what is stored.
+    QThreadPool::globalInstance()->start([store = apiKeyStore_, provider = configuration_.provider, value] {
+        const auto stored = store->load(provider);
+        if (stored && !stored->has_value()) (void)store->save(value, provider);
+    });
+}
+
+void AppDelegate::createSettingsWindow() {
+    SettingsWindowController::Setup setup;
+    setup.configurationStore = configurationStore_.get();
+    setup.loginItemManager =
+        std::make_shared<LoginItemManager>(services_.loginItemService, services_.isPackagedApplication);
+    setup.apiKeyStore = apiKeyStore_;
+    setup.runner = runner_;
+    setup.checkEndpoint = [runner = runner_](const QString& endpoint, qint64 timeout,
+                                             std::function<void(std::optional<EndpointReachability>)> done) {
+        runner->checkEndpoint(endpoint, timeout, std::move(done));
+    };
+    setup.extensionsPackaged = extensionsPackaged();
+    setup.tabsDefaults = services_.defaults;
+    setup.onSave = [self = QPointer<AppDelegate>(this)](
+                       const AppConfiguration& configuration) -> std::optional<QString> {
+        if (!self) return std::nullopt;
+        if (auto failure = self->applyConfiguration(configuration)) return failure->message();
+        return std::nullopt;
+    };
+    setup.setShowsDockWhileRunning = services_.setShowsDockWhileRunning;
+    if (services_.makeSettingsView) {
+        settingsController_ =
+            std::make_unique<SettingsWindowController>(std::move(setup), services_.makeSettingsView());
+    }
+}
+
+bool AppDelegate::extensionsPackaged() const {
+    return ExtensionsPackaging::isIncluded(services_.buildInfo.value(ExtensionsPackaging::key));
+}
+
+bool AppDelegate::extensionsOffered() const {
+    return configuration_.extensionsEnabled && extensionsPackaged() && !managedByPolicy_;
+}
+
+void AppDelegate::configureStatusItem() {
+    if (!services_.makeStatusItem) return;
+    StatusMenuActions actions;
+    QPointer<AppDelegate> self(this);
+    // The rewrite panel and the document summary join with their own work.
+    actions.showRewritePanel = [] {};
+    actions.summarizeDocument = [] {};
+    actions.runAssistTask = [self](AssistTask task) {
+        if (self && self->conversations_) self->conversations_->runAssistTask(task);
+    };
+    actions.openDownloadPage = [] {};
+    actions.showAbout = [self] {
+        if (self) self->showAbout();
+    };
+    actions.showSettings = [self] {
+        if (self) self->showSettings();
+    };
+    actions.showExtensions = [self] {
+        if (self) self->showExtensions();
+    };
+    actions.installCommandLineTool = [] {};
+    actions.quit = [self] {
+        if (self) self->quitApplication();
+    };
+    statusItem_ = services_.makeStatusItem(std::move(actions));
+    statusItem_->setToolTip(QStringLiteral("Quenmar"));
+    statusItem_->setUpdateItem({}, false);
+    extensionsMenuItemVisible_ = extensionsOffered();
+    statusItem_->setExtensionsVisible(extensionsMenuItemVisible_);
+}
+
+void AppDelegate::startManagedChecks() {
+    managedSnapshot_ = configurationStore_->managedSnapshot();
+    managedCheckTimer_.setInterval(services_.managedCheckIntervalMilliseconds);
+    connect(&managedCheckTimer_, &QTimer::timeout, this, [this] { reapplyManagedSettingsIfChanged(); });
+    managedCheckTimer_.start();
+}
+
+void AppDelegate::applicationBecameActive() {
+    if (!launched_) return;
+    // One task per trigger: two close together run one after the other and the second finds no change.
+    QMetaObject::invokeMethod(
+        this, [this] { reapplyManagedSettingsIfChanged(); }, Qt::QueuedConnection);
+}
+
+std::optional<HotKeyRegistrationError> AppDelegate::registerHotKey(HotKeyChoice choice) {
+    if (services_.registerHotKey) {
+        if (auto failure = services_.registerHotKey(choice)) return failure;
+    }
+    hotKeyChoice_ = choice;
+    if (statusItem_) statusItem_->setToolTip(statusToolTip());
+    return std::nullopt;
+}
+
+QString AppDelegate::statusToolTip() const {
+    const QString separator = QStringLiteral(" \u2014 ");
+    return QStringLiteral("Quenmar") + separator + displayName(configuration_.provider) + separator +
+           title(hotKeyChoice_.value_or(configuration_.hotKey));
+}
+
+// --- Menus ---------------------------------------------------------------------------------------------
+
+void AppDelegate::refreshTabsMenu() {
+    const bool keeping = conversations_ && conversations_->keepsConversations();
+    const bool sidebar = services_.defaults->stringValue(kTabsLayoutKey) == QStringLiteral("side");
+    if (mainMenu_.refresh(tabsOn(), keeping, sidebar) && services_.mainMenuChanged)
+        services_.mainMenuChanged();
+}
+
+MenuItemState AppDelegate::validateMenuItem(const QString& action) const {
+    MenuValidationInput input;
+    input.conversationsExist = conversations_ != nullptr;
+    if (conversations_) {
+        input.tabsEnabled = conversations_->tabsEnabled();
+        input.sidebarInEffect = conversations_->sidebarInEffect();
+        input.openConversations = conversations_->openCount();
+    }
+    return MenuValidation::validate(action, input);
+}
+
+bool AppDelegate::performMenuAction(const QString& action) {
+    if (!conversations_) return false;
+    const QMap<QString, void (AssistServices::*)()> actions{
+        {QStringLiteral("openNewAssistTab"), &AssistServices::openNewAssistTab},
+        {QStringLiteral("showConversationHistory"), &AssistServices::showConversationHistory},
+        {QStringLiteral("renameAssistTab"), &AssistServices::renameAssistTab},
+        {QStringLiteral("showNextAssistTab"), &AssistServices::showNextAssistTab},
+        {QStringLiteral("showPreviousAssistTab"), &AssistServices::showPreviousAssistTab},
+    };
+    const auto found = actions.constFind(action);
+    if (found == actions.constEnd()) return false;
+    if (!validateMenuItem(action).enabled) return true;
+    (conversations_.get()->*found.value())();
+    return true;
+}
+
+void AppDelegate::updateBusyIndicator() {
+    const bool busy = requestInProgress || (conversations_ && conversations_->anythingRunning());
+    if (statusItem_) statusItem_->setBusy(busy);
+}
+
+void AppDelegate::showAbout() {
+    if (services_.showAboutPanel) services_.showAboutPanel(UpdateCheck::displayVersion(services_.buildInfo));
+}
+
+void AppDelegate::showSettings() {
+    if (!settingsController_) return;
+    settingsController_->onClosed = [self = QPointer<AppDelegate>(this)] {
+        if (self) self->loadExtensionCatalogInBackground();
+    };
+    settingsController_->show(SettingsTab::general);
+}
+
+void AppDelegate::showExtensions() {
+    if (settingsController_) settingsController_->show(SettingsTab::extensions);
+}
+
+void AppDelegate::quitApplication() {
+    if (services_.quit) services_.quit();
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
+    if (hasVisibleWindows) return true;
+    if (conversations_ && conversations_->tabsEnabled() && conversations_->openCount() > 0) {
+        conversations_->revealActive();
+        return true;
+    }
+    QString model = configuration_.model;
+    while (!model.isEmpty() && (model.front() == QLatin1Char(' ') || model.front() == QLatin1Char('\t')))
+        model.remove(0, 1);
+    while (!model.isEmpty() && (model.back() == QLatin1Char(' ') || model.back() == QLatin1Char('\t')))
+        model.chop(1);
+    if (!model.isEmpty()) {
+        if (conversations_) conversations_->startAskSession(true, false);
+        return true;
+    }
+    if (settingsController_) showSettings();
+    return true;
+}
+
+void AppDelegate::reopen() {
+    if (!launched_) return;
+    applicationShouldHandleReopen(services_.hasVisibleWindows && services_.hasVisibleWindows());
+    // Without a tray host the status menu is reachable only this way.
+    if (statusItem_) statusItem_->popUp();
+}
+
+// --- Settings application ------------------------------------------------------------------------------
+
+std::optional<HotKeyRegistrationError> AppDelegate::applyConfiguration(
+    const AppConfiguration& configuration) {
+    if (!hotKeyChoice_ || *hotKeyChoice_ != configuration.hotKey) {
+        if (auto failure = registerHotKey(configuration.hotKey)) return failure;
+    }
+    updateRunners(configuration);
+    configuration_ = configuration;
+    refreshExtensionVisibility();
+    runSiteChecks();
+    if (statusItem_) statusItem_->setToolTip(statusToolTip());
+    return std::nullopt;
+}
+
+void AppDelegate::updateRunners(const AppConfiguration& configuration) {
+    if (runner_) runner_->setConfiguration(configuration);
+    if (conversations_) conversations_->updateConfiguration(configuration);
+}
+
+void AppDelegate::reapplyManagedSettingsIfChanged() {
+    const QMap<QString, QString> snapshot = configurationStore_->managedSnapshot();
+    if (snapshot == managedSnapshot_) return;
+    managedSnapshot_ = snapshot;
+    const AppConfiguration reloaded = loadValidated();
+    DiagnosticLog::record(QStringLiteral("settings.managed.changed"),
+                          {{QStringLiteral("keys"), snapshot.size()}});
+    if (auto failure = applyConfiguration(reloaded)) {
+        DiagnosticLog::failure(QStringLiteral("settings.managed.shortcut"),
+                               QStringLiteral("HotKeyRegistrationError"), failure->message());
+        updateRunners(reloaded);
+        configuration_ = reloaded;
+        refreshExtensionVisibility();
+    }
+    if (settingsController_) settingsController_->managedSettingsChanged();
+}
+
+void AppDelegate::refreshExtensionVisibility() {
+    extensionsMenuItemVisible_ = extensionsOffered();
+    if (statusItem_) statusItem_->setExtensionsVisible(extensionsMenuItemVisible_);
+    if (!extensionsMenuItemVisible_) setExtensionCatalog({});
+}
+
+void AppDelegate::setExtensionCatalog(QList<ExtensionDescription> catalog) {
+    extensionCatalog_ = std::move(catalog);
+    if (conversations_) conversations_->setAvailableExtensions(extensionCatalog_);
+}
+
+void AppDelegate::loadExtensionCatalogInBackground() {
+    reloadExtensionCatalog([self = QPointer<AppDelegate>(this)](const QList<ExtensionDescription>&) {
+        if (self) emit self->extensionCatalogLoaded();
+    });
+}
+
+void AppDelegate::reloadExtensionCatalog(std::function<void(const QList<ExtensionDescription>&)> done) {
+    if (!runner_) {
+        if (done) done(extensionCatalog_);
+        return;
+    }
+    ExtensionCatalog::state(
+        *runner_, deliverOn(this, [this, done = std::move(done)](
+                                      Result<ExtensionCatalogState, ExtensionRunError> result) mutable {
+            // A failing read is not reported: it empties the catalogue and clears the policy state.
+            ExtensionCatalogState state = result ? std::move(result.value()) : ExtensionCatalogState::none();
+            if (!state.list.isEmpty() && !migratedConnectionSecrets_) {
+                migratedConnectionSecrets_ = true;
+                ConnectionSecretMigration::run(runner_, deliverOn(this, [this, state = std::move(state),
+                                                                         done = std::move(done)]() mutable {
+                                                   applyCatalogState(state, std::move(done));
+                                               }));
+                return;
+            }
+            applyCatalogState(state, std::move(done));
+        }));
+}
+
+void AppDelegate::applyCatalogState(const ExtensionCatalogState& state,
+                                    std::function<void(const QList<ExtensionDescription>&)> done) {
+    setExtensionCatalog(state.list);
+    if (state.isManaged()) {
+        managedByPolicy_ = state.list.isEmpty();
+        extensionPolicyReason_ = state.reason;
+    } else {
+        managedByPolicy_ = false;
+        extensionPolicyReason_.reset();
+    }
+    if (settingsController_) {
+        const bool barred = state.isManaged() && state.list.isEmpty();
+        if (settingsController_->extensionsManagedByPolicy != barred) {
+            settingsController_->extensionsManagedByPolicy = barred;
+            settingsController_->applyExtensionAvailability();
+        }
+    }
+    refreshExtensionVisibility();
+    if (done) done(extensionCatalog_);
+}
+
+}  // namespace quenmar

@@ -1,0 +1,180 @@
+#pragma once
+
+// The one object that owns every long-lived service of the application: the settings store and the
+// settings in force, the key stores, the main engine runner, the Assist conversations, the settings
+// window, the status item and the main menu, and the managed-settings timer. It builds them once, in a
+// fixed order, when launching finishes, and refuses to run as a second copy. Everything here runs on the
+// main thread. The services that touch the desktop come in through `Services`, real ones from the
+// program, fakes from the tests.
+
+#include "app/config/AppConfiguration.h"
+#include "app/config/AppConfigurationStore.h"
+#include "app/config/BuildInfo.h"
+#include "app/config/KeychainAPIKeyStore.h"
+#include "app/config/LoginItemManager.h"
+#include "app/engine/EngineLocation.h"
+#include "app/engine/RewriteRunner.h"
+#include "app/extensions/core/ExtensionDescription.h"
+#include "app/settings/SettingsWindowController.h"
+#include "app/shell/ApplicationMainMenu.h"
+#include "app/shell/AssistServices.h"
+#include "app/shell/HotKeyRegistrationError.h"
+#include "app/shell/MenuValidation.h"
+#include "app/shell/StatusItem.h"
+#include "platform/Keychain.h"
+#include "platform/Preferences.h"
+#include "selection/QuenmarAccessibilityService.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quenmar {
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    struct Services {
+        platform::Preferences* defaults = nullptr;  // the user's preferences with the forced values
+        QProcessEnvironment environment;            // captured at start
+        BuildInfo buildInfo;
+        platform::Keychain* keychain = nullptr;
+        // The diagnostic log's folder and the time its stale files are judged by.
+        QString diagnosticsFolder;
+        std::function<QDateTime()> now;
+        // True when this process may go on; false after handing over to the copy already running.
+        std::function<bool()> claimSingleInstance;
+        // Asks for the accessibility interface when it is not on (the answer is not used).
+        std::function<void()> promptForAccessibility;
+        EngineLocation engineLocation;
+        std::function<std::shared_ptr<QuenmarAccessibilityService>()> makeAccessibility;
+        // The conversations; the stand-in when not given.
+        std::function<std::unique_ptr<AssistServices>(AssistConstruction)> makeAssist;
+        std::function<std::unique_ptr<SettingsWindowView>()> makeSettingsView;
+        std::shared_ptr<platform::LoginItemService> loginItemService;
+        bool isPackagedApplication = false;
+        // The presenter's Dock preference, stored by the settings window.
+        std::function<void(bool)> setShowsDockWhileRunning;
+        std::function<std::unique_ptr<StatusItem>(StatusMenuActions)> makeStatusItem;
+        // The menu bars rebuild themselves from `mainMenu()`.
+        std::function<void()> mainMenuChanged;
+        std::function<void(const QString& version)> showAboutPanel;
+        std::function<void()> quit;
+        // Whether any window of ours is on screen.
+        std::function<bool()> hasVisibleWindows;
+        // Registers the global shortcut; until the hot-key work is wired in, every choice registers.
+        std::function<std::optional<HotKeyRegistrationError>(HotKeyChoice)> registerHotKey;
+        // Where a shortcut that could not be registered at launch is reported.
+        std::function<void(const QString&)> showRewritePanelError;
+        int managedCheckIntervalMilliseconds = 30000;
+    };
+
+    explicit AppDelegate(Services services, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch sequence. False when another copy runs: nothing was built.
+    bool applicationDidFinishLaunching();
+    // A second launch handed over to this one.
+    void reopen();
+    // The application came to the front.
+    void applicationBecameActive();
+
+    // --- Menus -----------------------------------------------------------------------------------------
+    const ApplicationMainMenu& mainMenu() const { return mainMenu_; }
+    void refreshTabsMenu();
+    MenuItemState validateMenuItem(const QString& action) const;
+    // Runs a main-menu action by name ("openNewAssistTab", ...); false for one the delegate does not own.
+    bool performMenuAction(const QString& action);
+    void updateBusyIndicator();
+    QString statusToolTip() const;
+    void showAbout();
+    void showSettings();
+    void showExtensions();
+    void quitApplication();
+    // Always true, as the reopen of a running application is always handled.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+
+    // --- Settings application --------------------------------------------------------------------------
+    std::optional<HotKeyRegistrationError> applyConfiguration(const AppConfiguration& configuration);
+    void updateRunners(const AppConfiguration& configuration);
+    void reapplyManagedSettingsIfChanged();
+    // Reads the catalogue; `done` gets the resulting list on the main thread.
+    void reloadExtensionCatalog(std::function<void(const QList<ExtensionDescription>&)> done = {});
+    void refreshExtensionVisibility();
+    bool extensionsOffered() const;
+
+    // --- Requests outside the conversations ------------------------------------------------------------
+    bool requestInProgress = false;
+    bool selectionCaptureInProgress = false;
+
+    // --- State, read by tests and by the later steps -----------------------------------------------------
+    const AppConfiguration& configuration() const { return configuration_; }
+    AppConfigurationStore* configurationStore() const { return configurationStore_.get(); }
+    const std::shared_ptr<RewriteRunner>& runner() const { return runner_; }
+    AssistServices* conversations() const { return conversations_.get(); }
+    SettingsWindowController* settingsController() const { return settingsController_.get(); }
+    StatusItem* statusItem() const { return statusItem_.get(); }
+    const std::shared_ptr<KeychainAPIKeyStore>& apiKeyStore() const { return apiKeyStore_; }
+    const std::optional<HotKeyChoice>& hotKeyChoice() const { return hotKeyChoice_; }
+    const QList<ExtensionDescription>& extensionCatalog() const { return extensionCatalog_; }
+    bool managedByPolicy() const { return managedByPolicy_; }
+    const std::optional<QString>& extensionPolicyReason() const { return extensionPolicyReason_; }
+    bool migratedConnectionSecrets() const { return migratedConnectionSecrets_; }
+    const QMap<QString, QString>& managedSnapshot() const { return managedSnapshot_; }
+    bool extensionsMenuItemVisible() const { return extensionsMenuItemVisible_; }
+    bool extensionsPackaged() const;
+
+signals:
+    // The catalogue load started when the settings window closed has finished.
+    void extensionCatalogLoaded();
+
+private:
+    // Launch steps owned by later work; empty until it fills them.
+    void installWorkNotifications() {}
+    void makeRewritePanelAndDocumentSummary() {}
+    void runSiteChecks() {}
+    void offerInstallerCleanup() {}
+
+    void observeDefaults();
+    void loadSettings();
+    void importAPIKeyFromEnvironment();
+    void createSettingsWindow();
+    void configureStatusItem();
+    void startManagedChecks();
+    std::optional<HotKeyRegistrationError> registerHotKey(HotKeyChoice choice);
+    void setExtensionCatalog(QList<ExtensionDescription> catalog);
+    void applyCatalogState(const struct ExtensionCatalogState& state,
+                           std::function<void(const QList<ExtensionDescription>&)> done);
+    void loadExtensionCatalogInBackground();
+    AppConfiguration loadValidated(bool* fellBack = nullptr) const;
+    bool tabsOn() const;
+
+    Services services_;
+    bool launched_ = false;
+
+    std::unique_ptr<AppConfigurationStore> configurationStore_;
+    std::unique_ptr<AssistServices> conversations_;
+    std::shared_ptr<KeychainAPIKeyStore> apiKeyStore_;
+    std::shared_ptr<RewriteRunner> runner_;
+    std::unique_ptr<SettingsWindowController> settingsController_;
+    std::unique_ptr<StatusItem> statusItem_;
+    ApplicationMainMenu mainMenu_;
+    AppConfiguration configuration_;
+    std::optional<HotKeyChoice> hotKeyChoice_;
+    bool migratedConnectionSecrets_ = false;
+    bool managedByPolicy_ = false;
+    std::optional<QString> extensionPolicyReason_;
+    QMap<QString, QString> managedSnapshot_;
+    QTimer managedCheckTimer_;
+    QList<ExtensionDescription> extensionCatalog_;
+    bool extensionsMenuItemVisible_ = false;
+};
+
+}  // namespace quenmar

@@ -1,0 +1,146 @@
+// The quenmar program: one copy per user, a tray icon with the status menu, the settings window.
+
+#include "app/config/DiagnosticLog.h"
+#include "app/settings/views/SettingsWindow.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/SingleInstance.h"
+#include "app/shell/views/AboutPanel.h"
+#include "app/shell/views/MainMenuBar.h"
+#include "app/shell/views/TrayStatusItem.h"
+#include "app/ui/views/MenuWindowPresenter.h"
+#include "platform/Desktop.h"
+#include "platform/linux/FilePreferences.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
+#include "selection/QuenmarAccessibilityService.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <sys/socket.h>
+#include <unistd.h>
+#include <csignal>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminate(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop, so that quitting runs its usual course.
+void quitOnTerminationSignals(QApplication& application) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [notifier] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        QApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace quenmar;
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quenmar"));
+    QApplication::setDesktopFileName(BuildInfo::main().identifier().value_or(QStringLiteral("quenmar")));
+    // Closing the last window leaves the application running in the tray.
+    QApplication::setQuitOnLastWindowClosed(false);
+    quitOnTerminationSignals(application);
+
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString identifier = BuildInfo::main().identifier().value_or(QStringLiteral("com.quenmar.app"));
+    platform::FilePreferences defaults(platform::FilePreferences::userFileFor(environment),
+                                       platform::FilePreferences::systemManagedFile());
+    MenuWindowPresenter::loadPreference(defaults);
+
+    SingleInstance instance(environment, identifier);
+    QPointer<SettingsWindow> settingsWindow;
+    QList<QPointer<MainMenuBar>> menuBars;
+    QPointer<AboutPanel> about;
+    AppDelegate* delegatePointer = nullptr;
+
+    AppDelegate::Services services;
+    services.defaults = &defaults;
+    services.environment = environment;
+    services.buildInfo = BuildInfo::main();
+    services.keychain = &platform::systemKeychain();
+    services.diagnosticsFolder = DiagnosticLog::folder();
+    services.claimSingleInstance = [&instance] { return instance.claim(); };
+    services.promptForAccessibility = [] {
+        platform::Accessibility* accessibility = platform::systemDesktop().accessibility;
+        if (accessibility && !accessibility->isProcessTrusted(false)) accessibility->isProcessTrusted(true);
+    };
+    services.engineLocation = EngineLocation::forThisProgram();
+    services.makeAccessibility = [] { return std::make_shared<QuenmarAccessibilityService>(); };
+    services.loginItemService = std::make_shared<platform::XdgAutostartLoginItem>(
+        environment, identifier, QCoreApplication::applicationFilePath());
+    services.isPackagedApplication = LoginItemManager::isPackagedApplication(
+        QCoreApplication::applicationFilePath(), BuildInfo::installedProgramFolder());
+    services.setShowsDockWhileRunning = [&defaults](bool shows) {
+        MenuWindowPresenter::setShowsDockWhileRunning(shows, defaults);
+    };
+    services.makeStatusItem = [](StatusMenuActions actions) {
+        return std::make_unique<TrayStatusItem>(std::move(actions));
+    };
+    services.makeSettingsView = [&] {
+        auto window = std::make_unique<SettingsWindow>();
+        settingsWindow = window.get();
+        MainMenuBar::Handlers handlers;
+        handlers.perform = [&delegatePointer](const QString& action) {
+            if (delegatePointer) delegatePointer->performMenuAction(action);
+        };
+        handlers.validate = [&delegatePointer](const QString& action) {
+            return delegatePointer ? delegatePointer->validateMenuItem(action) : MenuItemState{};
+        };
+        auto* bar = new MainMenuBar(delegatePointer->mainMenu(), handlers, window.get());
+        window->layout()->setMenuBar(bar);
+        menuBars << bar;
+        return window;
+    };
+    services.mainMenuChanged = [&menuBars] {
+        for (const QPointer<MainMenuBar>& bar : menuBars) {
+            if (bar) bar->rebuild();
+        }
+    };
+    services.showAboutPanel = [&about](const QString& version) {
+        if (!about) {
+            about = new AboutPanel(version);
+            about->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        about->show();
+        about->raise();
+        about->activateWindow();
+    };
+    services.quit = [] { QApplication::quit(); };
+    services.hasVisibleWindows = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->isWindow() && !widget->inherits("QMenu")) return true;
+        }
+        return false;
+    };
+
+    AppDelegate delegate(std::move(services));
+    delegatePointer = &delegate;
+    if (!delegate.applicationDidFinishLaunching()) return 0;
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::reopen);
+    QObject::connect(&application, &QGuiApplication::applicationStateChanged, &delegate,
+                     [&delegate](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive) delegate.applicationBecameActive();
+                     });
+    const int status = QApplication::exec();
+    delete about;
+    return status;
+}

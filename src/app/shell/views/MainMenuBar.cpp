@@ -1,0 +1,83 @@
+#include "app/shell/views/MainMenuBar.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace quenmar {
+
+MainMenuBar::MainMenuBar(const ApplicationMainMenu& menu, Handlers handlers, QWidget* parent)
+    : QMenuBar(parent), menu_(menu), handlers_(std::move(handlers)) {
+    setObjectName(QStringLiteral("mainMenuBar"));
+    rebuild();
+}
+
+void MainMenuBar::rebuild() {
+    clear();
+    for (const MenuDescription& description : menu_.menus()) {
+        QMenu* menu = addMenu(description.title);
+        menu->setObjectName(description.identifier.isEmpty() ? description.title : description.identifier);
+        for (const MenuEntry& entry : description.entries) addEntry(menu, entry);
+        connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
+            if (!handlers_.validate) return;
+            for (QAction* action : menu->actions()) {
+                const QString name = action->data().toString();
+                if (name.isEmpty()) continue;
+                const MenuItemState state = handlers_.validate(name);
+                action->setEnabled(state.enabled);
+                action->setToolTip(state.toolTip);
+            }
+        });
+    }
+}
+
+void MainMenuBar::addEntry(QMenu* menu, const MenuEntry& entry) {
+    if (entry.separator()) {
+        menu->addSeparator();
+        return;
+    }
+    QAction* action = menu->addAction(entry.title);
+    action->setObjectName(entry.action);
+    action->setData(entry.action);
+    if (!entry.shortcut.isEmpty()) {
+        action->setShortcut(QKeySequence(entry.shortcut, QKeySequence::PortableText));
+        // Editing chords belong to the focused field first.
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
+    connect(action, &QAction::triggered, this, [this, name = entry.action] {
+        if (name == QLatin1String("terminate")) {
+            QApplication::quit();
+        } else if (name == QLatin1String("performClose")) {
+            if (QWidget* window = QApplication::activeWindow()) window->close();
+        } else if (!routeToFocus(name) && handlers_.perform) {
+            handlers_.perform(name);
+        }
+    });
+}
+
+bool MainMenuBar::routeToFocus(const QString& action) {
+    // The Edit items go to the focused text field, as the first responder would take them.
+    QWidget* focus = QApplication::focusWidget();
+    const char* slot = nullptr;
+    if (action == QLatin1String("undo"))
+        slot = "undo";
+    else if (action == QLatin1String("redo"))
+        slot = "redo";
+    else if (action == QLatin1String("cut"))
+        slot = "cut";
+    else if (action == QLatin1String("copy"))
+        slot = "copy";
+    else if (action == QLatin1String("paste"))
+        slot = "paste";
+    else if (action == QLatin1String("selectAll"))
+        slot = "selectAll";
+    if (!slot) return false;
+    if (focus && (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+                  qobject_cast<QPlainTextEdit*>(focus))) {
+        QMetaObject::invokeMethod(focus, slot);
+    }
+    return true;
+}
+
+}  // namespace quenmar

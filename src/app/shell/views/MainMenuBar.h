@@ -1,0 +1,37 @@
+#pragma once
+
+// The main menu as a menu bar on one of our windows, built from the delegate's description. Each bar
+// rebuilds only when the description changed, so actions stay the same objects otherwise.
+
+#include "app/shell/ApplicationMainMenu.h"
+#include "app/shell/MenuValidation.h"
+
+#include <QMenuBar>
+
+#include <functional>
+
+namespace quenmar {
+
+class MainMenuBar final : public QMenuBar {
+    Q_OBJECT
+
+public:
+    struct Handlers {
+        std::function<void(const QString& action)> perform;  // actions the delegate owns
+        std::function<MenuItemState(const QString& action)> validate;
+    };
+
+    MainMenuBar(const ApplicationMainMenu& menu, Handlers handlers, QWidget* parent = nullptr);
+
+    // Builds the bar again from the description.
+    void rebuild();
+
+private:
+    void addEntry(QMenu* menu, const MenuEntry& entry);
+    bool routeToFocus(const QString& action);
+
+    const ApplicationMainMenu& menu_;
+    Handlers handlers_;
+};
+
+}  // namespace quenmar

@@ -1,0 +1,16 @@
+#pragma once
+
+// The tray glyph: a filled chevron pointing down under an arc that ends in a small arrow head, drawn in
+// the given colour (the palette's text colour, so that it reads on light and dark panels).
+
+#include <QColor>
+#include <QIcon>
+
+namespace quenmar {
+
+struct MenuBarIcon {
+    // 20 by 20, at the given opacity (0.65 while busy).
+    static QIcon make(const QColor& colour, qreal opacity = 1.0);
+};
+
+}  // namespace quenmar

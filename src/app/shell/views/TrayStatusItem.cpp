@@ -1,0 +1,104 @@
+#include "app/shell/views/TrayStatusItem.h"
+
+#include "app/shell/views/MenuBarIcon.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QPalette>
+
+namespace quenmar {
+
+TrayStatusItem::TrayStatusItem(StatusMenuActions actions, QObject* parent)
+    : QObject(parent), actions_(std::move(actions)) {
+    menu_.setObjectName(QStringLiteral("statusMenu"));
+    const auto add = [this](const QString& title, const std::function<void()>& action, const QString& name,
+                            const QKeySequence& shortcut = {}) {
+        QAction* item = menu_.addAction(title);
+        item->setObjectName(name);
+        item->setShortcut(shortcut);
+        connect(item, &QAction::triggered, this, [action] {
+            if (action) action();
+        });
+        return item;
+    };
+    add(QStringLiteral("Rewrite Selection…"), actions_.showRewritePanel, QStringLiteral("showRewritePanel"));
+    add(QStringLiteral("Summarize Document…"), actions_.summarizeDocument,
+        QStringLiteral("summarizeDocument"));
+    const std::pair<QString, AssistTask> tasks[] = {
+        {QStringLiteral("Explain / Ask…"), AssistTask::explain},
+        {QStringLiteral("Draft a Reply…"), AssistTask::draftReply},
+        {QStringLiteral("Translate Selection…"), AssistTask::translate}};
+    for (const auto& [title, task] : tasks) {
+        QAction* item = add(title, {}, QStringLiteral("runAssistTask-") + rawValue(task));
+        item->setData(rawValue(task));
+        connect(item, &QAction::triggered, this, [this, task = task] {
+            if (actions_.runAssistTask) actions_.runAssistTask(task);
+        });
+    }
+    menu_.addSeparator();
+    update_ = add(QString(), actions_.openDownloadPage, QStringLiteral("openDownloadPage"));
+    update_->setVisible(false);
+    add(QStringLiteral("About Quenmar"), actions_.showAbout, QStringLiteral("showAbout"));
+    add(QStringLiteral("Settings…"), actions_.showSettings, QStringLiteral("showSettings"),
+        QKeySequence(QStringLiteral("Ctrl+,")));
+    extensions_ =
+        add(QStringLiteral("Extensions…"), actions_.showExtensions, QStringLiteral("showExtensions"));
+    extensions_->setVisible(false);
+    add(QStringLiteral("Install Command Line Tool…"), actions_.installCommandLineTool,
+        QStringLiteral("installCommandLineTool"));
+    menu_.addSeparator();
+    add(QStringLiteral("Quit Quenmar"), actions_.quit, QStringLiteral("quitApplication"),
+        QKeySequence(QStringLiteral("Ctrl+Q")));
+
+    tray_.setContextMenu(&menu_);
+    tray_.setToolTip(QStringLiteral("Quenmar"));
+    // A left click opens the menu too, as a menu-bar item would.
+    connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) popUp();
+    });
+    qApp->installEventFilter(this);
+    repaintGlyph();
+    tray_.show();
+}
+
+TrayStatusItem::~TrayStatusItem() {
+    qApp->removeEventFilter(this);
+    tray_.hide();
+}
+
+bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
+    // The glyph follows the palette's text colour.
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) repaintGlyph();
+    return QObject::eventFilter(watched, event);
+}
+
+void TrayStatusItem::repaintGlyph() {
+    tray_.setIcon(MenuBarIcon::make(QApplication::palette().color(QPalette::WindowText), busy_ ? 0.65 : 1.0));
+}
+
+void TrayStatusItem::setToolTip(const QString& text) {
+    tray_.setToolTip(text);
+}
+
+void TrayStatusItem::setBusy(bool busy) {
+    if (busy == busy_) return;
+    busy_ = busy;
+    repaintGlyph();
+}
+
+void TrayStatusItem::setExtensionsVisible(bool visible) {
+    extensions_->setVisible(visible);
+}
+
+void TrayStatusItem::setUpdateItem(const QString& title, bool visible) {
+    update_->setText(title);
+    update_->setVisible(visible && !title.isEmpty());
+}
+
+void TrayStatusItem::popUp() {
+    menu_.popup(QCursor::pos());
+    menu_.activateWindow();
+}
+
+}  // namespace quenmar

@@ -1,0 +1,191 @@
+// The launch sequence over fakes: a declined start, the key import, what is written back, the reopen.
+
+#include "ShellTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace quenmar::test {
+namespace {
+
+TEST(AppDelegateLaunchTest, DeclinedStartBuildsNothing) {
+    ShellFixture fixture;
+    fixture.claim = false;
+    fixture.delegate = std::make_unique<AppDelegate>(fixture.services());
+    EXPECT_FALSE(fixture.delegate->applicationDidFinishLaunching());
+    EXPECT_EQ(fixture.status, nullptr);
+    EXPECT_EQ(fixture.settings, nullptr);
+    EXPECT_EQ(fixture.delegate->runner(), nullptr);
+    EXPECT_EQ(fixture.delegate->conversations(), nullptr);
+    EXPECT_TRUE(fixture.registrations.isEmpty());
+    EXPECT_EQ(fixture.menuChanges, 0);
+    // A reopen or an activation reaching a declined copy does nothing.
+    fixture.delegate->reopen();
+    fixture.delegate->applicationBecameActive();
+    EXPECT_EQ(fixture.defaults.reloadCount(), 0);
+}
+
+TEST(AppDelegateLaunchTest, LaunchBuildsEveryService) {
+    ShellFixture fixture;
+    AppDelegate& delegate = fixture.launch();
+    ASSERT_NE(fixture.status, nullptr);
+    ASSERT_NE(fixture.settings, nullptr);
+    ASSERT_NE(delegate.runner(), nullptr);
+    EXPECT_TRUE(fixture.assist->hasRunnerFactory());
+    EXPECT_EQ(fixture.registrations, QList<HotKeyChoice>{HotKeyChoice::commandShiftR});
+    EXPECT_EQ(delegate.hotKeyChoice(), HotKeyChoice::commandShiftR);
+    EXPECT_EQ(fixture.status->toolTip,
+              QString("Quenmar \u2014 Ollama \u2014 ") + title(HotKeyChoice::commandShiftR));
+    EXPECT_TRUE(fixture.status->extensionsVisible);
+    EXPECT_FALSE(fixture.status->updateVisible);
+    EXPECT_FALSE(fixture.settings->visible);
+
+    // About shows the version with the build; Quit quits.
+    fixture.status->actions.showAbout();
+    EXPECT_EQ(fixture.aboutVersions, QStringList{"1.4.0 (build 57)"});
+    fixture.status->actions.quit();
+    EXPECT_EQ(fixture.quits, 1);
+    fixture.status->actions.runAssistTask(AssistTask::draftReply);
+    EXPECT_EQ(fixture.assist->actions().last(), QString("runAssistTask draft-reply"));
+}
+
+TEST(AppDelegateLaunchTest, AShortcutThatCannotBeRegisteredIsReportedAndLaunchGoesOn) {
+    ShellFixture fixture;
+    fixture.hotKeyFailure = HotKeyRegistrationError{"The shortcut is taken."};
+    AppDelegate& delegate = fixture.launch();
+    EXPECT_EQ(fixture.panelErrors, QStringList{"The shortcut is taken."});
+    EXPECT_FALSE(delegate.hotKeyChoice().has_value());
+    EXPECT_NE(fixture.status, nullptr);
+    // The next settings application registers again.
+    fixture.hotKeyFailure.reset();
+    EXPECT_FALSE(delegate.applyConfiguration(delegate.configuration()).has_value());
+    EXPECT_EQ(fixture.registrations.size(), 2);
+}
+
+TEST(AppDelegateLaunchTest, KeyImportFromTheEnvironment) {
+    struct Case {
+        const char* name;
+        QString variable;
+        std::optional<QString> stored;
+        bool readFails;
+        std::optional<QString> expected;
+    };
+    const QList<Case> cases{
+        {"blank imports nothing", " \t\n", std::nullopt, false, std::nullopt},
+        {"imported when none is stored", " sk-new \n", std::nullopt, false, "sk-new"},
+        {"a stored key is kept", "sk-new", "sk-old", false, "sk-old"},
+        {"a locked keyring is not written over", "sk-new", std::nullopt, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellFixture fixture;
+        fixture.environment.insert("QUENMAR_API_KEY", c.variable);
+        if (c.stored) {
+            platform::KeychainItem item;
+            item.service = "com.quenmar.app.api-auth";
+            item.account = "ollama";
+            item.data = c.stored->toUtf8();
+            fixture.keychain.put(item);
+        }
+        if (c.readFails)
+            fixture.keychain.failNext(quenmar::testing::FakeKeychain::Operation::copy,
+                                      platform::errSecInteractionNotAllowed);
+        fixture.launch();
+        KeychainAPIKeyStore fresh(fixture.keychain);
+        const auto stored = fresh.load(AIProvider::ollama);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored.value(), c.expected);
+    }
+}
+
+TEST(AppDelegateLaunchTest, LaunchWritesBackOnlyWhatTheUserStored) {
+    // An environment value applies while it is set and is never stored.
+    ShellFixture fixture;
+    fixture.environment.insert("QUENMAR_PROVIDER", "openai");
+    fixture.environment.insert("QUENMAR_MODEL", "from-environment");
+    fixture.environment.insert("QUENMAR_API_KEY", "sk-1");
+    fixture.defaults.setValue("temperatureUsesDefault", true);
+    fixture.defaults.setValue("timeoutMilliseconds", 45000);
+    EXPECT_EQ(fixture.launch().configuration().model, QString("from-environment"));
+    EXPECT_EQ(fixture.delegate->configuration().provider, AIProvider::openAI);
+    EXPECT_TRUE(fixture.delegate->configuration().authenticateWithAPIKey);
+    QStringList keys = fixture.defaults.userKeys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"temperatureUsesDefault", "timeoutMilliseconds"}));
+
+    // A later launch with another value, or none, follows it.
+    ShellFixture later;
+    later.environment.insert("QUENMAR_MODEL", "changed");
+    EXPECT_EQ(later.launch().configuration().model, QString("changed"));
+    EXPECT_FALSE(later.delegate->configuration().authenticateWithAPIKey);
+    EXPECT_TRUE(later.defaults.userKeys().isEmpty());
+}
+
+TEST(AppDelegateLaunchTest, AValidationFallbackIsStored) {
+    ShellFixture fixture;
+    fixture.defaults.setValue("timeoutMilliseconds", 5);
+    fixture.environment.insert("QUENMAR_MODEL", "from-environment");
+    const AppConfiguration& configuration = fixture.launch().configuration();
+    EXPECT_EQ(configuration.timeoutMilliseconds, 30000);
+    EXPECT_EQ(fixture.defaults.userValue("timeoutMilliseconds"), QJsonValue(30000));
+    EXPECT_EQ(fixture.defaults.userValue("model"), QJsonValue(AppConfiguration().model));
+}
+
+TEST(AppDelegateLaunchTest, ReopenRouting) {
+    struct Case {
+        const char* name;
+        bool visibleWindows;
+        bool tabs;
+        int open;
+        QString model;
+        QString action;  // the stand-in's last action, or "settings"
+    };
+    const QList<Case> cases{
+        {"windows on screen", true, true, 2, "m", {}},
+        {"tabs with an open conversation", false, true, 1, "m", "revealActive"},
+        {"tabs without open conversations", false, true, 0, "m", "startAskSession dock"},
+        {"a model", false, false, 3, " m ", "startAskSession dock"},
+        {"no model", false, false, 0, " \t", "settings"},  // applied directly: validation refuses it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellFixture fixture;
+        fixture.defaults.setValue("assistTabs", c.tabs);
+        fixture.launch();
+        AppConfiguration configuration = fixture.delegate->configuration();
+        configuration.model = c.model;
+        ASSERT_FALSE(fixture.delegate->applyConfiguration(configuration).has_value());
+        fixture.assist->setOpenCount(c.open);
+        fixture.visibleWindows = c.visibleWindows;
+        const qsizetype before = fixture.assist->actions().size();
+        fixture.delegate->reopen();
+        EXPECT_EQ(fixture.status->popUps, 1);  // the status menu comes up too
+        if (c.action == "settings") {
+            EXPECT_TRUE(fixture.settings->visible);
+            EXPECT_EQ(fixture.settings->tab, SettingsTab::general);
+        } else if (c.action.isEmpty()) {
+            EXPECT_EQ(fixture.assist->actions().size(), before);
+            EXPECT_FALSE(fixture.settings->visible);
+        } else {
+            ASSERT_GT(fixture.assist->actions().size(), before);
+            EXPECT_EQ(fixture.assist->actions().last(), c.action);
+        }
+    }
+}
+
+TEST(AppDelegateLaunchTest, PreferenceChangesKeepTheFileMenuInStep) {
+    ShellFixture fixture;
+    fixture.launch();
+    EXPECT_FALSE(fixture.delegate->mainMenu().file().has_value());
+    fixture.defaults.setValue("assistTabs", true);
+    ASSERT_TRUE(waitUntil([&] { return fixture.menuChanges == 1; }));
+    EXPECT_EQ(fixture.delegate->mainMenu().file(), (FileMenu{false, false, true}));
+    fixture.defaults.setValue("somethingElse", 1);
+    ASSERT_TRUE(waitUntil([&] { return fixture.assist->actions().count("settingsChanged") == 2; }));
+    EXPECT_EQ(fixture.menuChanges, 1);  // nothing it depends on changed
+    fixture.defaults.setValue("assistTabsLayout", "side");
+    ASSERT_TRUE(waitUntil([&] { return fixture.menuChanges == 2; }));
+    EXPECT_EQ(fixture.delegate->mainMenu().file(), (FileMenu{false, true, true}));
+}
+
+}  // namespace
+}  // namespace quenmar::test

@@ -1,0 +1,116 @@
+// The menu rules: the File menu, validation, busy dimming, the tool tip and the version texts.
+
+#include "ShellTestSupport.h"
+#include "app/shell/UpdateCheck.h"
+
+#include <gtest/gtest.h>
+
+namespace quenmar::test {
+namespace {
+
+TEST(MenuRulesTest, FileMenuFollowsTheSettings) {
+    ApplicationMainMenu menu;
+    EXPECT_FALSE(menu.refresh(false, true, true));  // off and absent: nothing to do
+    EXPECT_TRUE(menu.refresh(true, false, false));
+    QList<MenuDescription> menus = menu.menus();
+    ASSERT_EQ(menus.size(), 3);
+    EXPECT_EQ(menus[1].identifier, ApplicationMainMenu::fileMenuIdentifier);
+    QStringList titles;
+    for (const MenuEntry& entry : menus[1].entries) titles << entry.title;
+    EXPECT_EQ(titles, (QStringList{"New Tab", "Close Tab", "Rename Tab…"}));
+    EXPECT_FALSE(menu.refresh(true, false, false));  // unchanged: kept as it is
+    EXPECT_TRUE(menu.refresh(true, true, true));
+    titles.clear();
+    menus = menu.menus();
+    for (const MenuEntry& entry : menus[1].entries) titles << entry.title;
+    EXPECT_EQ(titles, (QStringList{"New Tab", "Close Tab", "Rename Tab…", "", "Show Next Tab",
+                                   "Show Previous Tab", "", "History…"}));
+    EXPECT_TRUE(menu.refresh(false, true, true));
+    EXPECT_EQ(menu.menus().size(), 2);
+    EXPECT_EQ(menu.menus()[0].title, QString("Quenmar"));
+    EXPECT_EQ(menu.menus()[1].title, QString("Edit"));
+}
+
+TEST(MenuRulesTest, Validation) {
+    struct Case {
+        QString action;
+        MenuValidationInput input;
+        MenuItemState state;
+    };
+    const QString limit = MenuValidation::tabLimitText;
+    const QList<Case> cases{
+        {"showNextAssistTab", {true, true, true, 2}, {true, {}}},
+        {"showNextAssistTab", {true, true, true, 1}, {false, {}}},
+        {"showPreviousAssistTab", {true, true, false, 3}, {false, {}}},
+        {"showPreviousAssistTab", {true, false, true, 3}, {false, {}}},
+        {"showNextAssistTab", {false, true, true, 3}, {false, {}}},
+        {"openNewAssistTab", {true, true, false, 7}, {true, {}}},
+        {"openNewAssistTab", {true, true, false, 8}, {false, limit}},
+        {"openNewAssistTab", {true, false, false, 0}, {false, {}}},
+        {"openNewAssistTab", {false, true, false, 0}, {false, {}}},
+        {"renameAssistTab", {false, false, false, 0}, {true, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action.toStdString() + " open " + std::to_string(c.input.openConversations));
+        EXPECT_EQ(MenuValidation::validate(c.action, c.input), c.state);
+    }
+}
+
+TEST(MenuRulesTest, BusyDimming) {
+    ShellFixture fixture;
+    AppDelegate& delegate = fixture.launch();
+    const QList<std::tuple<bool, int, bool>> cases{
+        {false, 0, false}, {true, 0, true}, {false, 1, true}, {true, 2, true}};
+    for (const auto& [request, outside, busy] : cases) {
+        delegate.requestInProgress = request;
+        for (int i = 0; i < outside; ++i) fixture.assist->outsideStarted();
+        delegate.updateBusyIndicator();
+        EXPECT_EQ(fixture.status->busy, busy);
+        for (int i = 0; i < outside; ++i) fixture.assist->outsideEnded();
+    }
+    // Disabled actions of the delegate are not run.
+    EXPECT_TRUE(delegate.performMenuAction("openNewAssistTab"));
+    EXPECT_FALSE(fixture.assist->actions().contains("openNewAssistTab"));
+    fixture.defaults.setValue("assistTabs", true);
+    EXPECT_TRUE(delegate.performMenuAction("openNewAssistTab"));
+    EXPECT_TRUE(fixture.assist->actions().contains("openNewAssistTab"));
+    EXPECT_FALSE(delegate.performMenuAction("cut"));
+}
+
+TEST(MenuRulesTest, ToolTip) {
+    const QList<std::tuple<AIProvider, HotKeyChoice, QString>> cases{
+        {AIProvider::ollama, HotKeyChoice::commandShiftR, "Ollama"},
+        {AIProvider::openAI, HotKeyChoice::controlOptionR, "OpenAI-compatible"},
+        {AIProvider::anthropic, HotKeyChoice::commandShiftV, "Anthropic API"},
+    };
+    ShellFixture fixture;
+    AppDelegate& delegate = fixture.launch();
+    for (const auto& [provider, hotKey, name] : cases) {
+        AppConfiguration configuration = delegate.configuration();
+        configuration.provider = provider;
+        configuration.hotKey = hotKey;
+        configuration.ollamaURL = defaultEndpoint(provider);
+        configuration.model = defaultModel(provider);
+        ASSERT_FALSE(delegate.applyConfiguration(configuration).has_value());
+        EXPECT_EQ(fixture.status->toolTip, "Quenmar \u2014 " + name + " \u2014 " + title(hotKey));
+    }
+}
+
+TEST(MenuRulesTest, VersionTexts) {
+    const QList<std::pair<BuildInfo::Table, QString>> cases{
+        {{{BuildInfo::versionKey, "1.4.0"},
+          {BuildInfo::buildKey, "57"},
+          {BuildInfo::flavorKey, "beta"},
+          {BuildInfo::commitKey, "1a2b3c4"}},
+         "1.4.0 (build 57 \u00B7 beta \u00B7 1a2b3c4)"},
+        {{{BuildInfo::versionKey, "1.4.0"}, {BuildInfo::buildKey, "57"}}, "1.4.0 (build 57)"},
+        {{{BuildInfo::versionKey, "1.4.0"}, {BuildInfo::commitKey, ""}, {BuildInfo::buildKey, 57}}, "1.4.0"},
+        {{}, "0"},
+    };
+    for (const auto& [table, text] : cases) EXPECT_EQ(UpdateCheck::displayVersion(BuildInfo(table)), text);
+    EXPECT_EQ(UpdateCheck::runningVersion(BuildInfo({{BuildInfo::versionKey, 2}})), QString("0"));
+    EXPECT_EQ(BuildInfo::main().identifier(), QString("com.quenmar.app"));
+}
+
+}  // namespace
+}  // namespace quenmar::test

@@ -1,0 +1,208 @@
+// Settings application, managed-settings polling and the extension catalogue, through the fake engine.
+
+#include "ShellTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace quenmar::test {
+namespace {
+
+QByteArray catalogue(const QByteArray& entries, const QByteArray& extra = {}) {
+    return R"({"extensions":[)" + entries + "]" + extra + "}";
+}
+const QByteArray kPg =
+    R"({"command":"pg","label":"PostgreSQL","argument":"","summary":"s","sources":["orders"]})";
+
+QList<ExtensionDescription> reload(AppDelegate& delegate) {
+    std::optional<QList<ExtensionDescription>> result;
+    delegate.reloadExtensionCatalog([&](const QList<ExtensionDescription>& list) { result = list; });
+    EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
+    return result.value_or(QList<ExtensionDescription>{});
+}
+
+int runsOf(const FakeEngine& engine, const QStringList& arguments) {
+    int count = 0;
+    for (const FakeEngineRun& run : engine.runs()) count += run.arguments == arguments ? 1 : 0;
+    return count;
+}
+
+TEST(SettingsApplicationTest, AnUnchangedSnapshotReadsNothing) {
+    ShellFixture fixture;
+    fixture.defaults.force("model", "managed-model");
+    AppDelegate& delegate = fixture.launch();
+    const AppConfiguration before = delegate.configuration();
+    fixture.defaults.setValue("model", "user-model");  // shadowed; no reload may pick it up as a change
+    delegate.reapplyManagedSettingsIfChanged();
+    delegate.applicationBecameActive();
+    delegate.applicationBecameActive();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delegate.configuration(), before);
+    EXPECT_FALSE(fixture.log().contains("settings.managed"));
+    EXPECT_EQ(fixture.registrations.size(), 1);
+}
+
+TEST(SettingsApplicationTest, AManagedChangeIsLoggedAndApplied) {
+    ShellFixture fixture;
+    AppDelegate& delegate = fixture.launch();
+    fixture.settings->visible = true;
+    const int loads = fixture.settings->loads;
+    fixture.defaults.force("model", "managed-model");
+    fixture.defaults.force("timeoutMilliseconds", 60000);
+    delegate.applicationBecameActive();
+    ASSERT_TRUE(waitUntil([&] { return delegate.configuration().model == "managed-model"; }));
+    EXPECT_EQ(delegate.runner()->configuration().model, QString("managed-model"));
+    EXPECT_EQ(fixture.assist->configuration()->model, QString("managed-model"));
+    EXPECT_EQ(delegate.managedSnapshot().size(), 2);
+    EXPECT_TRUE(fixture.log().contains("settings.managed.changed keys=2"));
+    EXPECT_EQ(fixture.settings->loads, loads + 1);  // the visible window reloaded its form
+    EXPECT_EQ(fixture.registrations.size(), 1);     // same shortcut: not registered again
+    EXPECT_EQ(delegate.runner()->readGeneration({"pg", "list", "--json"}), QString("1.0"));
+}
+
+TEST(SettingsApplicationTest, AManagedShortcutThatFailsIsLoggedAndTheRestApplied) {
+    ShellFixture fixture;
+    AppDelegate& delegate = fixture.launch();
+    fixture.hotKeyFailure = HotKeyRegistrationError{"taken"};
+    fixture.defaults.force("hotKey", rawValue(HotKeyChoice::controlOptionR));
+    fixture.defaults.force("model", "managed-model");
+    delegate.reapplyManagedSettingsIfChanged();
+    EXPECT_EQ(delegate.configuration().model, QString("managed-model"));
+    EXPECT_EQ(delegate.configuration().hotKey, HotKeyChoice::controlOptionR);
+    EXPECT_EQ(delegate.hotKeyChoice(), HotKeyChoice::commandShiftR);
+    EXPECT_EQ(delegate.runner()->configuration().model, QString("managed-model"));
+    EXPECT_TRUE(fixture.log().contains(
+        "settings.managed.shortcut.failed type=HotKeyRegistrationError message=taken"));
+    // The tool tip still names the shortcut in force.
+    EXPECT_TRUE(fixture.status->toolTip.endsWith(title(HotKeyChoice::commandShiftR)));
+}
+
+TEST(SettingsApplicationTest, SavingTheSettingsWindow) {
+    ShellFixture fixture;
+    AppDelegate& delegate = fixture.launch();
+    fixture.delegate->showSettings();
+    ASSERT_TRUE(fixture.settings->visible);
+
+    // Same shortcut: applied without registering again, then stored.
+    SettingsForm form = fixture.settings->form;
+    form.model = "llama3";
+    form.provider = AIProvider::openAI;
+    form.endpoint = "https://api.openai.com/v1";
+    fixture.settings->onSave(form);
+    EXPECT_EQ(fixture.settings->error, QString());
+    EXPECT_EQ(fixture.registrations.size(), 1);
+    EXPECT_EQ(delegate.configuration().model, QString("llama3"));
+    EXPECT_EQ(fixture.defaults.userValue("model"), QJsonValue("llama3"));
+    EXPECT_EQ(fixture.status->toolTip,
+              QString("Quenmar \u2014 OpenAI-compatible \u2014 ") + title(HotKeyChoice::commandShiftR));
+
+    // A shortcut that cannot be registered changes nothing and is shown.
+    fixture.hotKeyFailure = HotKeyRegistrationError{"The shortcut is taken."};
+    form.hotKey = HotKeyChoice::commandShiftV;
+    form.model = "other";
+    fixture.settings->onSave(form);
+    EXPECT_EQ(fixture.settings->error, QString("The shortcut is taken."));
+    EXPECT_EQ(delegate.configuration().model, QString("llama3"));
+    EXPECT_EQ(fixture.defaults.userValue("model"), QJsonValue("llama3"));
+    EXPECT_EQ(delegate.runner()->configuration().model, QString("llama3"));
+
+    // Launch at login and the Dock switch are stored with a successful save.
+    fixture.hotKeyFailure.reset();
+    form.launchAtLogin = true;
+    fixture.settings->onSave(form);
+    EXPECT_EQ(fixture.settings->error, QString());
+    EXPECT_EQ(fixture.login->state, platform::LoginItemStatus::enabled);
+}
+
+TEST(SettingsApplicationTest, ExtensionsOffAndOn) {
+    ShellFixture fixture;
+    fixture.engine.setScript(FakeEngineScript()
+                                 .when({"extensions"})
+                                 .out(catalogue(kPg))
+                                 .when({"secrets", "export"})
+                                 .out("{\"secrets\":{}}"));
+    AppDelegate& delegate = fixture.launch();
+    EXPECT_EQ(reload(delegate).size(), 1);
+    EXPECT_EQ(fixture.assist->availableExtensions().size(), 1);
+
+    AppConfiguration off = delegate.configuration();
+    off.extensionsEnabled = false;
+    ASSERT_FALSE(delegate.applyConfiguration(off).has_value());
+    EXPECT_FALSE(fixture.status->extensionsVisible);
+    EXPECT_TRUE(fixture.assist->availableExtensions().isEmpty());
+    EXPECT_TRUE(delegate.extensionCatalog().isEmpty());
+
+    AppConfiguration on = off;
+    on.extensionsEnabled = true;
+    ASSERT_FALSE(delegate.applyConfiguration(on).has_value());
+    EXPECT_TRUE(fixture.status->extensionsVisible);
+    EXPECT_TRUE(delegate.extensionCatalog().isEmpty());  // until the next load
+    EXPECT_EQ(reload(delegate).size(), 1);
+    EXPECT_EQ(fixture.assist->availableExtensions().size(), 1);
+}
+
+TEST(SettingsApplicationTest, ManagedCatalogues) {
+    ShellFixture fixture;
+    fixture.engine.setScript(FakeEngineScript()
+                                 .when({"extensions"})
+                                 .out(catalogue({}, R"(,"managed":true,"reason":"Off by policy")")));
+    AppDelegate& delegate = fixture.launch();
+    EXPECT_TRUE(reload(delegate).isEmpty());
+    EXPECT_TRUE(delegate.managedByPolicy());
+    EXPECT_EQ(delegate.extensionPolicyReason(), QString("Off by policy"));
+    EXPECT_FALSE(fixture.status->extensionsVisible);
+    EXPECT_TRUE(fixture.settings->locks.extensionsOffered == false);
+    EXPECT_TRUE(delegate.settingsController()->extensionsManagedByPolicy);
+
+    // Managed but still listing extensions: offered, with the reason kept.
+    fixture.engine.setScript(FakeEngineScript()
+                                 .when({"extensions"})
+                                 .out(catalogue(kPg, R"(,"managed":true,"reason":"Audited")"))
+                                 .when({"secrets", "export"})
+                                 .out("{\"secrets\":{}}"));
+    EXPECT_EQ(reload(delegate).size(), 1);
+    EXPECT_FALSE(delegate.managedByPolicy());
+    EXPECT_EQ(delegate.extensionPolicyReason(), QString("Audited"));
+    EXPECT_TRUE(fixture.status->extensionsVisible);
+    EXPECT_TRUE(fixture.settings->locks.extensionsOffered);
+
+    // A failing read clears the policy state.
+    fixture.engine.setScript(FakeEngineScript().when({"extensions"}).err("broken").exit(1));
+    EXPECT_TRUE(reload(delegate).isEmpty());
+    EXPECT_FALSE(delegate.managedByPolicy());
+    EXPECT_FALSE(delegate.extensionPolicyReason().has_value());
+}
+
+TEST(SettingsApplicationTest, TheSecretMigrationRunsOnceAfterTheFirstListedCatalogue) {
+    ShellFixture fixture;
+    fixture.engine.setScript(FakeEngineScript().when({"extensions"}).out(catalogue({})));
+    AppDelegate& delegate = fixture.launch();
+    reload(delegate);
+    EXPECT_FALSE(delegate.migratedConnectionSecrets());
+    fixture.engine.setScript(FakeEngineScript()
+                                 .when({"extensions"})
+                                 .out(catalogue(kPg))
+                                 .when({"secrets", "export"})
+                                 .out("{\"secrets\":{}}"));
+    reload(delegate);
+    reload(delegate);
+    EXPECT_TRUE(delegate.migratedConnectionSecrets());
+    EXPECT_EQ(runsOf(fixture.engine, {"secrets", "export"}), 1);
+}
+
+TEST(SettingsApplicationTest, ClosingTheSettingsWindowLoadsTheCatalogue) {
+    ShellFixture fixture;
+    fixture.engine.setScript(FakeEngineScript().when({"extensions"}).out(catalogue({})));
+    AppDelegate& delegate = fixture.launch();
+    bool loaded = false;
+    QObject::connect(&delegate, &AppDelegate::extensionCatalogLoaded, [&] { loaded = true; });
+    delegate.showSettings();
+    fixture.settings->close();
+    ASSERT_TRUE(waitUntil([&] { return loaded; }));
+    EXPECT_EQ(runsOf(fixture.engine, {"extensions"}), 1);
+    // Extensions… selects the Extensions tab.
+    delegate.showExtensions();
+    EXPECT_EQ(fixture.settings->tab, SettingsTab::extensions);
+}
+
+}  // namespace
+}  // namespace quenmar::test

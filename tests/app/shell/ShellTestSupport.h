@@ -1,0 +1,166 @@
+#pragma once
+
+// A delegate over fakes: preferences, keychain, login item, the fake engine, a recording status item and
+// settings view, and the Assist stand-in.
+
+#include "app/config/DiagnosticLog.h"
+#include "app/engine/EngineTestSupport.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/AssistStandIn.h"
+#include "support/FakeKeychain.h"
+#include "support/FakeLoginItemService.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+#include <QThreadPool>
+
+namespace quenmar::test {
+
+class FakeStatusItem final : public StatusItem {
+public:
+    void setToolTip(const QString& text) override { toolTip = text; }
+    void setBusy(bool value) override { busy = value; }
+    void setExtensionsVisible(bool visible) override { extensionsVisible = visible; }
+    void setUpdateItem(const QString& title, bool visible) override {
+        updateVisible = visible && !title.isEmpty();
+    }
+    void popUp() override { ++popUps; }
+    StatusMenuActions actions;
+    QString toolTip;
+    bool busy = false;
+    bool extensionsVisible = false;
+    bool updateVisible = false;
+    int popUps = 0;
+};
+
+class FakeSettingsView final : public SettingsWindowView {
+public:
+    void setForm(const SettingsForm& f, const SettingsLocks& l) override {
+        form = f;
+        locks = l;
+        ++loads;
+    }
+    void setExtensionsOffered(bool offered) override { locks.extensionsOffered = offered; }
+    void selectTab(SettingsTab t) override { tab = t; }
+    void present() override { visible = true; }
+    bool isVisible() const override { return visible; }
+    void showError(const QString& message) override { error = message; }
+    void close() {
+        visible = false;
+        if (onClosed) onClosed();
+    }
+    SettingsForm form;
+    SettingsLocks locks;
+    std::optional<SettingsTab> tab;
+    bool visible = false;
+    QString error;
+    int loads = 0;
+};
+
+// Runs the main thread's events until the condition holds; false after 20 seconds.
+template <typename Condition>
+bool waitUntil(Condition condition) {
+    QDeadlineTimer deadline(20000);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+struct ShellFixture {
+    FakeEngine engine;
+    QTemporaryDir root;
+    QTemporaryDir logFolder;
+    FakePreferences defaults;
+    quenmar::testing::FakeKeychain keychain;
+    std::shared_ptr<FakeLoginItemService> login = std::make_shared<FakeLoginItemService>();
+    QProcessEnvironment environment;
+    BuildInfo buildInfo{{{BuildInfo::identifierKey, QString("com.quenmar.app")},
+                         {BuildInfo::versionKey, QString("1.4.0")},
+                         {BuildInfo::buildKey, QString("57")}}};
+    bool claim = true;
+    std::optional<HotKeyRegistrationError> hotKeyFailure;
+    QList<HotKeyChoice> registrations;
+    QStringList panelErrors;
+    int menuChanges = 0;
+    QStringList aboutVersions;
+    int quits = 0;
+    bool visibleWindows = false;
+
+    FakeStatusItem* status = nullptr;
+    FakeSettingsView* settings = nullptr;
+    AssistStandIn* assist = nullptr;
+    std::unique_ptr<AppDelegate> delegate;
+
+    ShellFixture() {
+        DiagnosticLog::setContext({logFolder.path(),
+                                   [](const QString& name) -> std::optional<QString> {
+                                       if (name == DiagnosticLog::variable) return QStringLiteral("1");
+                                       return std::nullopt;
+                                   },
+                                   &platform::systemClock()});
+    }
+    ~ShellFixture() {
+        delegate.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        DiagnosticLog::setContext(DiagnosticLog::systemContext());
+    }
+
+    AppDelegate::Services services() {
+        AppDelegate::Services s;
+        s.defaults = &defaults;
+        s.environment = environment;
+        s.buildInfo = buildInfo;
+        s.keychain = &keychain;
+        s.claimSingleInstance = [this] { return claim; };
+        s.engineLocation.packagedEnginePath = FakeEngine::executablePath();
+        s.engineLocation.projectRoot = root.path();
+        s.makeAssist = [this](AssistConstruction construction) {
+            auto standIn = std::make_unique<AssistStandIn>(std::move(construction));
+            assist = standIn.get();
+            return standIn;
+        };
+        s.makeSettingsView = [this] {
+            auto view = std::make_unique<FakeSettingsView>();
+            settings = view.get();
+            return view;
+        };
+        s.loginItemService = login;
+        s.isPackagedApplication = true;
+        s.makeStatusItem = [this](StatusMenuActions actions) {
+            auto item = std::make_unique<FakeStatusItem>();
+            item->actions = std::move(actions);
+            status = item.get();
+            return item;
+        };
+        s.mainMenuChanged = [this] { ++menuChanges; };
+        s.showAboutPanel = [this](const QString& version) { aboutVersions << version; };
+        s.quit = [this] { ++quits; };
+        s.hasVisibleWindows = [this] { return visibleWindows; };
+        s.registerHotKey = [this](HotKeyChoice choice) -> std::optional<HotKeyRegistrationError> {
+            registrations << choice;
+            return hotKeyFailure;
+        };
+        s.showRewritePanelError = [this](const QString& message) { panelErrors << message; };
+        return s;
+    }
+
+    AppDelegate& launch() {
+        delegate = std::make_unique<AppDelegate>(services());
+        delegate->applicationDidFinishLaunching();
+        QThreadPool::globalInstance()->waitForDone();
+        return *delegate;
+    }
+
+    QString log() const {
+        QFile file(logFolder.path() + "/" + DiagnosticLog::logName);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll());
+    }
+};
+
+}  // namespace quenmar::test
