@@ -5,8 +5,10 @@
 namespace quenmar::AssistTabs {
 
 namespace {
+
 constexpr std::int64_t kTitleLength = 40;
-}
+
+}  // namespace
 
 QString title(const QString& question) {
     const QString collapsed = question.simplified();

@@ -1,13 +1,15 @@
 #pragma once
 
-// The fixed texts of the Assist tabs.
+// Rules of the Assist tabs that other areas share.
 
 #include <QString>
 
 namespace quenmar::AssistTabs {
 
-// The automatic title of a tab from its first question: white space collapsed, at most 40 characters
-// (grapheme clusters), a longer text cut and ended with "…"; "New conversation" when nothing is left.
+// The title of a tab asked `question`: white-space runs made single spaces (and none at the ends), more
+// than 40 characters cut to 40 (less a blank the cut leaves at the end) followed by "…"; an empty question
+// gives "New conversation". Characters are what a reader sees as one (grapheme clusters), so no accent or
+// emoji is cut in half.
 QString title(const QString& question);
 
 }  // namespace quenmar::AssistTabs
