@@ -494,9 +494,6 @@ void AppDelegate::summarizeDocument() {
     panel.prompt = QStringLiteral("Choose");
     panel.informativeText = QStringLiteral(
         "Supported formats: TXT, Markdown, RTF, PDF, and DOCX. The original file will not be changed.");
-    panel.canChooseFiles = true;
-    panel.canChooseDirectories = false;
-    panel.allowsMultipleSelection = false;
     panel.allowedExtensions = DocumentTextExtractor::allowedExtensions();
     const std::optional<QStringList> chosen = services_.dialogs->runOpenPanel(panel);
     if (!chosen || chosen->isEmpty()) return;

@@ -137,6 +137,7 @@ void DocumentSummaryWindowController::saveSummary() {
     if (summaryText_.isEmpty() || !setup_.dialogs) return;
     ui::SavePanel panel;
     panel.message = QStringLiteral("Save Document Summary");
+    panel.prompt = QStringLiteral("Save");
     panel.suggestedName = proposedSaveName(sourceFileName_);
     panel.allowedExtensions = {QStringLiteral("md"), QStringLiteral("txt")};
     setup_.dialogs->beginSavePanelSheet(
