@@ -19,9 +19,9 @@
 #include "common/DeliverOn.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QFileInfo>
 #include <QLocale>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -37,7 +37,13 @@ const QString kParallelKey = QStringLiteral("assistParallelQuestions");
 AppDelegate::AppDelegate(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {}
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    // The notifier every caller uses posts through services that end with this object.
+    if (workCentre_) {
+        WorkNotifier::setShared(std::make_shared<WorkNotifier>(
+            std::make_shared<SilentWorkNotificationCentre>(), WorkNotificationSettings{}));
+    }
+}
 
 bool AppDelegate::tabsOn() const {
     return services_.defaults->boolValue(kTabsKey).value_or(false);
@@ -478,8 +484,8 @@ void AppDelegate::makeRewritePanelAndDocumentSummary() {
     DocumentSummaryWindowController::Setup setup;
     setup.dialogs = services_.dialogs;
     setup.copyToClipboard = services_.copyToClipboard;
-    summaryWindow_ =
-        std::make_unique<DocumentSummaryWindowController>(std::move(setup), services_.makeDocumentSummaryView());
+    summaryWindow_ = std::make_unique<DocumentSummaryWindowController>(std::move(setup),
+                                                                       services_.makeDocumentSummaryView());
 }
 
 void AppDelegate::summarizeDocument() {
@@ -498,9 +504,8 @@ void AppDelegate::summarizeDocument() {
     const std::optional<QStringList> chosen = services_.dialogs->runOpenPanel(panel);
     if (!chosen || chosen->isEmpty()) return;
     const QString path = chosen->first();
-    auto handle = deliverOn(this, [this, path](DocumentExtractionOutcome outcome) {
-        handleDocumentExtraction(outcome, path);
-    });
+    auto handle = deliverOn(
+        this, [this, path](DocumentExtractionOutcome outcome) { handleDocumentExtraction(outcome, path); });
     QThreadPool::globalInstance()->start([extractor = documentExtractor_, path, handle]() mutable {
         Result<ExtractedDocument, DocumentExtractionError> extracted = extractor.extract(path);
         if (extracted) {
@@ -511,7 +516,8 @@ void AppDelegate::summarizeDocument() {
     });
 }
 
-void AppDelegate::handleDocumentExtraction(const DocumentExtractionOutcome& outcome, const QString& sourcePath) {
+void AppDelegate::handleDocumentExtraction(const DocumentExtractionOutcome& outcome,
+                                           const QString& sourcePath) {
     if (!summaryWindow_) return;
     if (!outcome) {
         summaryWindow_->showError(outcome.error(), QFileInfo(sourcePath).fileName());
@@ -519,7 +525,8 @@ void AppDelegate::handleDocumentExtraction(const DocumentExtractionOutcome& outc
     }
     const ExtractedDocument& document = outcome.value();
     if (!confirmOffDeviceDocumentTransferIfNeeded(document)) return;
-    summaryWindow_->showProcessing(document.fileName, document.wordCount, displayName(configuration_.provider),
+    summaryWindow_->showProcessing(document.fileName, document.wordCount,
+                                   displayName(configuration_.provider),
                                    [self = QPointer<AppDelegate>(this)] {
                                        if (self && self->runner_) self->runner_->cancel();
                                    });
@@ -528,7 +535,8 @@ void AppDelegate::handleDocumentExtraction(const DocumentExtractionOutcome& outc
     updateBusyIndicator();
     runner_->runDocumentSummary(
         document, DocumentSummaryStyle::summary,
-        deliverOn(this, [this, fileName = document.fileName](Result<DocumentSummaryResult, RewriteRunnerError> result) {
+        deliverOn(this, [this, fileName = document.fileName](
+                            Result<DocumentSummaryResult, RewriteRunnerError> result) {
             requestInProgress = false;
             if (conversations_) conversations_->outsideEnded();
             updateBusyIndicator();
@@ -566,7 +574,8 @@ void AppDelegate::installWorkNotifications() {
         if (self) self->bringForward(target);
     };
     workCentre_->becomeResponseHandler();
-    WorkNotifier::setShared(std::make_shared<WorkNotifier>(workCentre_, WorkNotificationSettings{services_.defaults}));
+    WorkNotifier::setShared(
+        std::make_shared<WorkNotifier>(workCentre_, WorkNotificationSettings{services_.defaults}));
 }
 
 void AppDelegate::bringForward(WorkEvent::Target target) {
@@ -600,8 +609,8 @@ void AppDelegate::runSiteChecks() {
 
 void AppDelegate::checkForNewerRelease() {
     if (!network_) network_ = new QNetworkAccessManager(this);
-    const QUrl url =
-        services_.releaseManifestURL.isEmpty() ? SiteChecks::releaseManifestURL() : services_.releaseManifestURL;
+    const QUrl url = services_.releaseManifestURL.isEmpty() ? SiteChecks::releaseManifestURL()
+                                                            : services_.releaseManifestURL;
     SiteChecks::fetchReleaseManifest(*network_, url, this, [this](std::optional<QByteArray> body) {
         if (!body) return;
         std::optional<ReleaseManifest> manifest =
@@ -609,7 +618,8 @@ void AppDelegate::checkForNewerRelease() {
         if (!manifest) return;
         availableUpdate_ = std::move(manifest);
         if (statusItem_)
-            statusItem_->setUpdateItem(QStringLiteral("Update available: ") + availableUpdate_->version, true);
+            statusItem_->setUpdateItem(QStringLiteral("Update available: ") + availableUpdate_->version,
+                                       true);
     });
 }
 
@@ -626,13 +636,15 @@ void AppDelegate::openDownloadPage() {
 
 void AppDelegate::installCommandLineTool() {
     const QString tool = CommandLineInstaller::toolBeside(services_.programPath);
-    const std::optional<QString> path = services_.environment.contains(QStringLiteral("PATH"))
-                                            ? std::optional<QString>(services_.environment.value(QStringLiteral("PATH")))
-                                            : std::nullopt;
+    const std::optional<QString> path =
+        services_.environment.contains(QStringLiteral("PATH"))
+            ? std::optional<QString>(services_.environment.value(QStringLiteral("PATH")))
+            : std::nullopt;
     const QStringList folders = services_.commandLineFolders.isEmpty()
                                     ? CommandLineInstaller::candidateFolders(services_.home)
                                     : services_.commandLineFolders;
-    const auto result = CommandLineInstaller::install(tool, services_.home, path, folders, services_.programPath);
+    const auto result =
+        CommandLineInstaller::install(tool, services_.home, path, folders, services_.programPath);
     if (!services_.dialogs) return;
     ui::Alert alert;
     alert.style = ui::AlertStyle::warning;

@@ -40,14 +40,15 @@ void DocumentSummaryWindowController::push(bool scrollToTop) {
 }
 
 void DocumentSummaryWindowController::showProcessing(const QString& fileName, qint64 wordCount,
-                                                     const QString& providerName, std::function<void()> onCancel) {
+                                                     const QString& providerName,
+                                                     std::function<void()> onCancel) {
     sourceFileName_ = fileName;
     summaryText_.clear();
     isProcessing_ = true;
     onCancel_ = std::move(onCancel);
     state_.title = fileName;
-    state_.status = QStringLiteral("Summarizing ") + QLocale().toString(wordCount) + QStringLiteral(" words with ") +
-                    providerName + QStringLiteral("\u2026");
+    state_.status = QStringLiteral("Summarizing ") + QLocale().toString(wordCount) +
+                    QStringLiteral(" words with ") + providerName + QStringLiteral("\u2026");
     state_.statusIsFailure = false;
     state_.text.clear();
     state_.copyEnabled = false;
@@ -76,7 +77,8 @@ void DocumentSummaryWindowController::showResult(const DocumentSummaryResult& re
     push(true);
 }
 
-void DocumentSummaryWindowController::showError(const QString& message, const std::optional<QString>& fileName) {
+void DocumentSummaryWindowController::showError(const QString& message,
+                                                const std::optional<QString>& fileName) {
     isProcessing_ = false;
     onCancel_ = nullptr;
     if (fileName) {
@@ -152,8 +154,9 @@ void DocumentSummaryWindowController::saveSummary() {
                 state_.statusIsFailure = true;
                 setStatus(QStringLiteral("Could not save the summary: ") + *failure);
             });
-            QThreadPool::globalInstance()->start(
-                [path = *path, text, report = std::move(report)]() mutable { report(writeAtomically(path, text)); });
+            QThreadPool::globalInstance()->start([path = *path, text, report = std::move(report)]() mutable {
+                report(writeAtomically(path, text));
+            });
         }));
 }
 

@@ -9,12 +9,13 @@ ui::Alert EndpointConsent::alert(const AppConfiguration& configuration) {
     alert.title = exposure.kind == AppConfiguration::EndpointExposure::Kind::publicAddress
                       ? QStringLiteral("Selected text will leave your private environment")
                       : QStringLiteral("Confirm where your selected text is sent");
-    alert.text = AppConfiguration::notice(exposure, configuration.provider, configuration.ollamaURL) +
-                 QStringLiteral(
-                     "\n\nDo not send secrets, regulated data, customer data, or other sensitive content unless "
-                     "your organization explicitly permits it for this endpoint. Quenmar sends only the active "
-                     "selection, bounded context, and rewrite instructions; it does not send the entire document "
-                     "or silently switch providers.");
+    alert.text =
+        AppConfiguration::notice(exposure, configuration.provider, configuration.ollamaURL) +
+        QStringLiteral(
+            "\n\nDo not send secrets, regulated data, customer data, or other sensitive content unless "
+            "your organization explicitly permits it for this endpoint. Quenmar sends only the active "
+            "selection, bounded context, and rewrite instructions; it does not send the entire document "
+            "or silently switch providers.");
     alert.buttons = {{QStringLiteral("I Understand and Use This Endpoint")}, {QStringLiteral("Cancel")}};
     return alert;
 }

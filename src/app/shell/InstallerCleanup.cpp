@@ -44,7 +44,8 @@ void InstallerCleanup::keep(platform::Preferences& defaults, const QString& imag
 }
 
 void InstallerCleanup::offerIfStillMounted(const Context& context) {
-    const std::optional<InstallerImage::Build> running = InstallerImage::Build::fromInfo(context.buildInfo.table());
+    const std::optional<InstallerImage::Build> running =
+        InstallerImage::Build::fromInfo(context.buildInfo.table());
     if (!running) return;
     if (!InstallerImage::isInApplicationsFolder(context.bundlePath, context.home)) return;
     auto offerFound = deliverOn(context.owner, [context](QList<InstallerImage> found) {
@@ -67,7 +68,8 @@ void InstallerCleanup::offer(const Context& context, const InstallerImage& image
     alert.style = ui::AlertStyle::warning;
     alert.title = QStringLiteral("Eject the Quenmar installer?");
     alert.text = image.explanation();
-    alert.buttons = {{QStringLiteral("Eject and Move to Bin")}, {QStringLiteral("Eject")}, {QStringLiteral("Keep")}};
+    alert.buttons = {
+        {QStringLiteral("Eject and Move to Bin")}, {QStringLiteral("Eject")}, {QStringLiteral("Keep")}};
     const ui::AlertAnswer answer = context.dialogs->runAlert(alert);
     if (answer == 0 || answer == 1) {
         eject(context, image, answer == 0);
@@ -82,7 +84,8 @@ void InstallerCleanup::eject(const Context& context, const InstallerImage& image
         const InstallerToolRun detach =
             context.runTool(InstallerRelaunch::hdiutil, {QStringLiteral("detach"), image.mountPoint});
         if (detach.status != 0) {
-            const QString reason = detach.error.isEmpty() ? QStringLiteral("hdiutil detach failed") : detach.error;
+            const QString reason =
+                detach.error.isEmpty() ? QStringLiteral("hdiutil detach failed") : detach.error;
             report(QStringLiteral("The installer could not be ejected (") + reason +
                    QStringLiteral("). Eject it in Finder."));
             return;

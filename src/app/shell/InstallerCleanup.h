@@ -28,7 +28,8 @@ public:
         QString bundlePath;  // the application's place (the install prefix)
         QString home;
         std::function<InstallerToolRun(const QString&, const QStringList&)> runTool = runInstallerTool;
-        std::function<std::optional<InstallerImage::Build>(const QString&)> buildAt = InstallerImage::Build::at;
+        std::function<std::optional<InstallerImage::Build>(const QString&)> buildAt =
+            InstallerImage::Build::at;
         // Moves a file to the Bin; the failure's description, or none.
         std::function<std::optional<QString>(const QString&)> moveToTrash = moveFileToTrash;
     };

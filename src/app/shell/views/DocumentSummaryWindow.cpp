@@ -61,6 +61,8 @@ DocumentSummaryWindow::DocumentSummaryWindow(QWidget* parent)
 
     text_->setObjectName(QStringLiteral("textView"));
     text_->setReadOnly(true);
+    // Selectable, not editable: no caret.
+    text_->setCursorWidth(0);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setFont(ui::systemFont(14));
     text_->document()->setDocumentMargin(14);
@@ -189,7 +191,8 @@ void DocumentSummaryWindow::showFindBar() {
 
 void DocumentSummaryWindow::findNext(bool backwards) {
     if (find_->text().isEmpty()) return;
-    const QTextDocument::FindFlags flags = backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    const QTextDocument::FindFlags flags =
+        backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
     if (!text_->find(find_->text(), flags)) {
         // Wraps around once.
         text_->moveCursor(backwards ? QTextCursor::End : QTextCursor::Start);
