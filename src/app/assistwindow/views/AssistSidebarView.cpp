@@ -19,7 +19,8 @@ void AssistSidebarView::refreshAccent() {
 void AssistSidebarView::paintEvent(QPaintEvent*) {
     // A separator along the trailing edge.
     QPainter painter(this);
-    painter.fillRect(QRect(width() - 1, 0, 1, height()), ui::ColorRoles(palette()).color(ui::ColorRole::separator));
+    painter.fillRect(QRect(width() - 1, 0, 1, height()),
+                     ui::ColorRoles(palette()).color(ui::ColorRole::separator));
 }
 
 }  // namespace quenmar
