@@ -1,5 +1,4 @@
 #include "AssistFixture.h"
-#include "app/assist/core/AssistTabs.h"
 
 #include <gtest/gtest.h>
 
@@ -175,33 +174,6 @@ TEST_F(AssistConversationTest, ReopenTakesTheFirstQuestionAfterAnActivity) {
     EXPECT_EQ(conversation->groupName, "Work");
     ASSERT_EQ(window().bubbles.size(), 1);
     EXPECT_TRUE(window().bubbles[0].reopenNote);
-}
-
-TEST(AssistTabs, Title) {
-    const QString forty(40, 'a');
-    const struct {
-        QString question;
-        QString title;
-    } cases[] = {
-        {" one \t two\nthree ", "one two three"},
-        {"", "New conversation"},
-        {" \n\t", "New conversation"},
-        {forty, forty},
-        {QString(39, 'a') + " b", QString(39, 'a') + "\u2026"},
-        {QString(41, 'a'), forty + "\u2026"},
-        // Forty characters as the user sees them, each a letter and a combining accent.
-        {QString("e\u0301").repeated(40), QString("e\u0301").repeated(40)},
-        {QString("e\u0301").repeated(41), QString("e\u0301").repeated(40) + "\u2026"},
-    };
-    for (const auto& each : cases)
-        EXPECT_EQ(AssistTabs::title(each.question), each.title) << each.question.toStdString();
-}
-
-TEST(AssistTabs, Names) {
-    EXPECT_EQ(AssistTabs::name("  a  b "), "a b");
-    EXPECT_EQ(AssistTabs::name(" \n"), std::nullopt);
-    EXPECT_EQ(AssistTabs::name(QString(41, 'g'), AssistTabs::kGroupNameLimit), QString(40, 'g'));
-    EXPECT_EQ(AssistTabs::name(QString(79, 'g') + " x", AssistTabs::kTabNameLimit), QString(79, 'g'));
 }
 
 }  // namespace

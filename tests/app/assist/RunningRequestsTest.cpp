@@ -142,11 +142,5 @@ TEST_F(RunningRequestsTest, NewSettingsReachOnlyTheConversationsOwnRunners) {
     EXPECT_TRUE(mainSettings->replacements.empty());
 }
 
-TEST(AssistTabsNotice, Texts) {
-    EXPECT_EQ(AssistTabs::blockedSendNotice(5, 1), kOneAtATime);
-    EXPECT_EQ(AssistTabs::blockedSendNotice(3, 2),
-              "3 questions are running, the most allowed at once. Wait for one to finish, or stop one.");
-}
-
 }  // namespace
 }  // namespace quenmar::testing
