@@ -114,6 +114,8 @@ public:
     const std::optional<QString>& customTitle() const { return customTitle_; }
     void setCustomTitle(const std::optional<QString>& title);
     const QString& automaticTitle() const { return automaticTitle_; }
+    // The title shown unless the user gave one.
+    void setAutomaticTitle(const QString& title);
 
     // --- Show operations: the window's mode ---------------------------------------------------------
     void showChat(const QString& model, bool fromDock, bool keeping, Placement place = {});
@@ -224,7 +226,6 @@ public:
 private:
     // Window behaviour
     void applyTabbing();
-    void setAutomaticTitle(const QString& title);
     AssistAccentPalette::Style resolvePalette() const;
     void presentBlockedSend(const QString& reason, QObject* window);
     bool confirmDetach(const QStringList& names);

@@ -24,6 +24,7 @@
 #include <optional>
 
 class QObject;
+class QWindow;
 
 namespace quenmar {
 
@@ -91,6 +92,8 @@ public:
     virtual QPalette windowPalette() const = 0;
     // The window as sheets and placements take it, and whether a sheet is up on it already.
     virtual QObject* windowObject() = 0;
+    // The native window the user sees (the host's while a tab host holds the window); none before it exists.
+    virtual QWindow* nativeWindow() const = 0;
     virtual bool isShowingSheet() const = 0;
 
     // --- The controls -------------------------------------------------------------------------------

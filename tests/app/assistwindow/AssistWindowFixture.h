@@ -3,7 +3,7 @@
 // A controller over the recording window, with its owner, preferences, dialogs and a manual delay.
 
 #include "FakeAssistOwner.h"
-#include "RecordingAssistWindow.h"
+#include "support/assistwindow/RecordingAssistWindow.h"
 
 #include "support/FakePreferences.h"
 #include "support/GTestQtPrinters.h"

@@ -96,6 +96,7 @@ public:
     void setSidebarLayout(bool usesSidebar) override { sidebarLayout = usesSidebar; }
     QPalette windowPalette() const override { return palette; }
     QObject* windowObject() override { return &object_; }
+    QWindow* nativeWindow() const override { return nullptr; }
     bool isShowingSheet() const override { return sheetUp; }
     void apply(const AssistWindowControls& next) override;
     QString composerText() const override { return composer; }

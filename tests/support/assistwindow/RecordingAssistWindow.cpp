@@ -1,4 +1,4 @@
-#include "RecordingAssistWindow.h"
+#include "support/assistwindow/RecordingAssistWindow.h"
 
 #include <QColor>
 
