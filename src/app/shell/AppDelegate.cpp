@@ -659,25 +659,28 @@ void AppDelegate::installCommandLineTool() {
     services_.dialogs->runAlert(alert);
 }
 
-void AppDelegate::offerInstallerCleanup() {
-    InstallerCleanup::Context context;
-    context.owner = this;
-    context.defaults = services_.defaults;
-    context.dialogs = services_.dialogs;
+InstallerContext AppDelegate::installerContext() const {
+    InstallerContext context;
     context.buildInfo = services_.buildInfo;
     context.bundlePath = services_.bundlePath;
     context.home = services_.home;
     if (services_.runInstallerTool) context.runTool = services_.runInstallerTool;
+    return context;
+}
+
+void AppDelegate::offerInstallerCleanup() {
+    InstallerCleanup::Context context;
+    static_cast<InstallerContext&>(context) = installerContext();
+    context.owner = this;
+    context.defaults = services_.defaults;
+    context.dialogs = services_.dialogs;
     InstallerCleanup::offerIfStillMounted(context);
 }
 
 void AppDelegate::applicationWillTerminate() {
     if (!launched_) return;
     InstallerRelaunch::Context context;
-    context.buildInfo = services_.buildInfo;
-    context.bundlePath = services_.bundlePath;
-    context.home = services_.home;
-    if (services_.runInstallerTool) context.runTool = services_.runInstallerTool;
+    static_cast<InstallerContext&>(context) = installerContext();
     InstallerRelaunch::startIfUpdating(context);
 }
 

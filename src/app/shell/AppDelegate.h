@@ -21,7 +21,7 @@
 #include "app/shell/DocumentSummaryWindowController.h"
 #include "app/shell/DocumentTextExtractor.h"
 #include "app/shell/HotKeyRegistrationError.h"
-#include "app/shell/InstallerTool.h"
+#include "app/shell/InstallerImage.h"
 #include "app/shell/MenuValidation.h"
 #include "app/shell/ReleaseManifest.h"
 #include "app/shell/StatusItem.h"
@@ -194,6 +194,7 @@ private:
     void handleDocumentExtraction(const DocumentExtractionOutcome& outcome, const QString& sourcePath);
     bool confirmOffDeviceDocumentTransferIfNeeded(const ExtractedDocument& document);
     QDateTime now() const;
+    InstallerContext installerContext() const;
 
     void observeDefaults();
     void loadSettings();
