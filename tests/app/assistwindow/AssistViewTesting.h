@@ -1,0 +1,83 @@
+#pragma once
+
+// Helpers of the Assist widget tests: a window to show a view in, and a reader renderer that records
+// what it was asked.
+
+#include "app/assistwindow/views/AssistDetailsBlock.h"
+
+#include <QApplication>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+namespace quenmar::test {
+
+// A window of the given width holding `view` with a margin, as the transcript or the composer's place
+// holds it. The view belongs to the window.
+inline std::unique_ptr<QWidget> hostWindow(QWidget* view, int width, int margin = 16) {
+    auto window = std::make_unique<QWidget>();
+    window->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->addWidget(view);
+    layout->addStretch(1);
+    window->setFixedWidth(width);
+    window->show();
+    QApplication::processEvents();
+    return window;
+}
+
+// Lets queued work (re-planning, menus closing, handlers called later) happen.
+inline void settle() {
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The reader renderer's stand-in: a text view filled with a marked copy of what it is given, and a content
+// height that is the text's own unless a test sets one.
+class FakeDetailsReader final : public AssistDetailsReader {
+public:
+    struct Record {
+        int fills = 0;
+        int measures = 0;
+        qreal lastWidth = 0;
+        std::optional<qreal> height;  // what contentHeight answers; the document's height when none
+    };
+
+    explicit FakeDetailsReader(std::shared_ptr<Record> record = std::make_shared<Record>())
+        : record_(std::move(record)), view_(new QTextEdit) {
+        view_->setReadOnly(true);
+        view_->setObjectName(QStringLiteral("readerText"));
+    }
+
+    QTextEdit* textView() override { return view_; }
+    void fillEvidence(const QString& supporting) override {
+        ++record_->fills;
+        view_->setPlainText(QStringLiteral("reader: ") + supporting);
+    }
+    void fillActivity(const AssistActivity& activity, bool showingReasoning) override {
+        ++record_->fills;
+        view_->setPlainText(QStringLiteral("reader: ") + activity.heading() + (showingReasoning ? activity.reasoning : QString()));
+    }
+    qreal contentHeight(qreal width) override {
+        ++record_->measures;
+        record_->lastWidth = width;
+        if (record_->height) return *record_->height;
+        std::unique_ptr<QTextDocument> measured(view_->document()->clone());
+        measured->setTextWidth(width);
+        return measured->size().height();
+    }
+
+    const std::shared_ptr<Record>& record() const { return record_; }
+
+private:
+    std::shared_ptr<Record> record_;
+    QTextEdit* view_;  // the block that places it owns it
+};
+
+}  // namespace quenmar::test
