@@ -134,7 +134,8 @@ void drawDolphin(Canvas& c) {
     body.closeSubpath();
     c.fillAndStroke(body, w, kRoundJoin);
     c.fillAndStroke(c.polyline({{0.46, 0.72}, {0.40, 0.88}, {0.58, 0.75}}), w, kRoundJoin);
-    c.fillAndStroke(c.polyline({{0.23, 0.34}, {0.06, 0.40}, {0.14, 0.30}, {0.10, 0.16}}, true), w, kRoundJoin);
+    c.fillAndStroke(c.polyline({{0.23, 0.34}, {0.06, 0.40}, {0.14, 0.30}, {0.10, 0.16}}, true), w,
+                    kRoundJoin);
     c.dot(Canvas::oval(c.square(0.72, 0.60, 0.05)));
     QPainterPath wave(c.at(0.10, 0.12));
     c.curve(wave, 0.50, 0.12, 0.22, 0.20, 0.38, 0.04);
@@ -334,8 +335,8 @@ using Drawing = void (*)(Canvas&);
 
 Drawing drawingFor(const QString& word) {
     static const std::pair<const char*, Drawing> table[] = {
-        {"pg", drawElephant}, {"mysql", drawDolphin},  {"es", drawSearchIndex}, {"prom", drawFlame},
-        {"splunk", drawLogPage}, {"influx", drawTimeSeries}, {"mssql", drawTable},   {"redis", drawKey},
+        {"pg", drawElephant},    {"mysql", drawDolphin},     {"es", drawSearchIndex}, {"prom", drawFlame},
+        {"splunk", drawLogPage}, {"influx", drawTimeSeries}, {"mssql", drawTable},    {"redis", drawKey},
         {"k8s", drawHelm},       {"security", drawShield},   {"knowledge", drawBook},
     };
     for (const auto& [name, drawing] : table)

@@ -1,5 +1,6 @@
 // The chip row's controls: chip widths, floors and tool tips, the usage ring's fraction and drawing, the
 // round buttons' fading, the logo, and their picture.
+#include "app/assistwindow/AssistViewTesting.h"
 #include "app/assistwindow/core/AssistAccent.h"
 #include "app/assistwindow/views/AssistChipButton.h"
 #include "app/assistwindow/views/AssistCircleButton.h"
@@ -11,7 +12,6 @@
 #include "support/GTestQtPrinters.h"
 #include "support/ui/FakeTextMeasurer.h"
 #include "support/widgets/WidgetTesting.h"
-#include "app/assistwindow/AssistViewTesting.h"
 
 #include <QHBoxLayout>
 #include <QImage>
@@ -94,7 +94,7 @@ TEST(AssistUsageRing, ShowsTheFractionHeldToAWholeRingAndRoundsHalvesUp) {
         int percent;
     };
     const Case cases[] = {
-        {1.7, true, 1.0, 100}, {-0.2, true, 0.0, 0},   {std::nullopt, false, 0.0, 0},
+        {1.7, true, 1.0, 100},    {-0.2, true, 0.0, 0}, {std::nullopt, false, 0.0, 0},
         {0.125, true, 0.125, 13}, {0.5, true, 0.5, 50}, {0.004, true, 0.004, 0},
     };
     QWidget parent;
@@ -107,8 +107,9 @@ TEST(AssistUsageRing, ShowsTheFractionHeldToAWholeRingAndRoundsHalvesUp) {
         EXPECT_DOUBLE_EQ(ring->fraction(), c.held) << what;
         EXPECT_EQ(ring->percent(), c.percent) << what;
         EXPECT_EQ(ring->accessibleDescription(), QStringLiteral("%1 percent").arg(c.percent)) << what;
-        EXPECT_EQ(ring->toolTip(),
-                  QStringLiteral("%1% of the model's context window is used by this conversation.").arg(c.percent))
+        EXPECT_EQ(
+            ring->toolTip(),
+            QStringLiteral("%1% of the model's context window is used by this conversation.").arg(c.percent))
             << what;
         EXPECT_EQ(ring->size(), QSize(50, 22));
     }
@@ -120,11 +121,12 @@ TEST(AssistUsageRing, TheArcStartsAtTheTopAndRunsClockwise) {
     ring->setUsage(0.25, styleFor(ring->palette()));
     const QImage image = ring->grab().toImage();
     const QColor arc = ring->stroke();
-    // The circle is 16 across at x 2, centred: its right and left points.
-    const QColor right = image.pixelColor(18, 11);
+    // The circle is 16 across at x 2, centred: just above its right end, and its left end.
+    const QColor right = image.pixelColor(17, 9);
     const QColor left = image.pixelColor(2, 11);
     const auto near = [](const QColor& a, const QColor& b) {
-        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <
+               60;
     };
     EXPECT_TRUE(near(right, arc)) << "a quarter reaches three o'clock";
     EXPECT_FALSE(near(left, arc)) << "and not nine o'clock";
@@ -163,10 +165,12 @@ TEST(AssistChips, Screenshots) {
     layout->setSpacing(6);
     auto* system = new AssistChipButton(QStringLiteral("cylinder.split.1x2"), QString());
     system->configureGlyph(QStringLiteral("pg"), QStringLiteral("orders-db +1"));
-    auto* plain = new AssistChipButton(QStringLiteral("cylinder.split.1x2"), QStringLiteral("Nothing attached"));
+    auto* plain =
+        new AssistChipButton(QStringLiteral("cylinder.split.1x2"), QStringLiteral("Nothing attached"));
     auto* model = new AssistChipButton(QStringLiteral("cpu"), QStringLiteral("llama-3.1-70b-instruct"));
-    auto* files = new AssistChipButton(QStringLiteral("doc.on.doc"),
-                                       QStringLiteral("Attached: quarterly-revenue-by-region-and-product-line.xlsx"));
+    auto* files =
+        new AssistChipButton(QStringLiteral("doc.on.doc"),
+                             QStringLiteral("Attached: quarterly-revenue-by-region-and-product-line.xlsx"));
     auto* ring = new AssistUsageRing;
     auto* send = new AssistCircleButton(QStringLiteral("Ask"));
     send->setIcon(ui::symbolIcon(QStringLiteral("arrow.up")));
@@ -174,9 +178,10 @@ TEST(AssistChips, Screenshots) {
     stop->setIcon(ui::symbolIcon(QStringLiteral("stop.fill")));
     auto* blocked = new AssistCircleButton(QStringLiteral("Ask"));
     blocked->setIcon(ui::symbolIcon(QStringLiteral("arrow.up")));
-    for (QWidget* view : {static_cast<QWidget*>(system), static_cast<QWidget*>(plain),
-                          static_cast<QWidget*>(model), static_cast<QWidget*>(files), static_cast<QWidget*>(ring),
-                          static_cast<QWidget*>(send), static_cast<QWidget*>(stop), static_cast<QWidget*>(blocked)})
+    for (QWidget* view :
+         {static_cast<QWidget*>(system), static_cast<QWidget*>(plain), static_cast<QWidget*>(model),
+          static_cast<QWidget*>(files), static_cast<QWidget*>(ring), static_cast<QWidget*>(send),
+          static_cast<QWidget*>(stop), static_cast<QWidget*>(blocked)})
         layout->addWidget(view);
     layout->addStretch(1);
     // Styled as the window styles them, again when the palette changes.

@@ -1,5 +1,6 @@
 // The composer: Return and Shift-Return, the key interceptor, the question counter and its hint, the
 // height, the disabled state, file drops, and its pictures.
+#include "app/assistwindow/AssistViewTesting.h"
 #include "app/assistwindow/core/AssistAccent.h"
 #include "app/assistwindow/views/AssistCircleButton.h"
 #include "app/assistwindow/views/AssistComposer.h"
@@ -8,7 +9,6 @@
 #include "support/FakePreferences.h"
 #include "support/GTestQtPrinters.h"
 #include "support/widgets/WidgetTesting.h"
-#include "app/assistwindow/AssistViewTesting.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -41,7 +41,14 @@ struct ComposerFixture {
         composer->textEdit()->setFocus();
     }
 
-    void type(const QString& text) { QTest::keyClicks(composer->textEdit(), text); }
+    // Line breaks are typed as Shift-Return.
+    void type(const QString& text) {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0) press(Qt::Key_Return, Qt::ShiftModifier);
+            QTest::keyClicks(composer->textEdit(), lines[i]);
+        }
+    }
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(composer->textEdit(), key, modifiers);
     }
@@ -58,14 +65,26 @@ TEST(AssistComposer, ReturnSendsTheTrimmedTextAndShiftReturnBreaksTheLine) {
         int askedAfter;
     };
     const Case cases[] = {
-        {"a command with blanks around it", QStringLiteral("  /help  "), Qt::NoModifier, {QStringLiteral("/help")},
-         QStringLiteral("  /help  "), 1},
-        {"a question", QStringLiteral("Why is it slow?"), Qt::NoModifier, {QStringLiteral("Why is it slow?")},
-         QStringLiteral("Why is it slow?"), 1},
+        {"a command with blanks around it",
+         QStringLiteral("  /help  "),
+         Qt::NoModifier,
+         {QStringLiteral("/help")},
+         QStringLiteral("  /help  "),
+         1},
+        {"a question",
+         QStringLiteral("Why is it slow?"),
+         Qt::NoModifier,
+         {QStringLiteral("Why is it slow?")},
+         QStringLiteral("Why is it slow?"),
+         1},
         {"only blanks", QStringLiteral("   "), Qt::NoModifier, {}, QStringLiteral("   "), 0},
         {"Shift-Return", QStringLiteral("first"), Qt::ShiftModifier, {}, QStringLiteral("first\n"), 0},
-        {"Enter on the keypad", QStringLiteral("sum"), Qt::KeypadModifier, {QStringLiteral("sum")},
-         QStringLiteral("sum"), 1},
+        {"Enter on the keypad",
+         QStringLiteral("sum"),
+         Qt::KeypadModifier,
+         {QStringLiteral("sum")},
+         QStringLiteral("sum"),
+         1},
     };
     for (const Case& c : cases) {
         ComposerFixture f;
@@ -102,8 +121,9 @@ TEST(AssistComposer, TheKeyInterceptorSeesTheCommandsFirst) {
     f.press(Qt::Key_Escape);
     f.press(Qt::Key_Return);
     f.press(Qt::Key_Return, Qt::ShiftModifier);
-    const QList<std::pair<C, bool>> expected{{C::moveUp, false},  {C::moveDown, false},     {C::insertTab, false},
-                                             {C::cancel, false},  {C::insertNewline, false}, {C::insertNewline, true}};
+    const QList<std::pair<C, bool>> expected{{C::moveUp, false},        {C::moveDown, false},
+                                             {C::insertTab, false},     {C::cancel, false},
+                                             {C::insertNewline, false}, {C::insertNewline, true}};
     EXPECT_EQ(seen, expected);
     // Handled: neither sent nor a line added, no tab typed.
     EXPECT_TRUE(f.submitted.isEmpty());
@@ -137,7 +157,8 @@ TEST(AssistComposer, TheHintDropsTheKeyHelpAfterTheFifthQuestion) {
     for (const Case& c : cases) {
         ComposerFixture f(c.stored);
         EXPECT_EQ(f.composer->asked(), c.asked) << c.what;
-        EXPECT_EQ(f.composer->hint(), c.asked < 5 ? AssistComposer::longHint : AssistComposer::shortHint) << c.what;
+        EXPECT_EQ(f.composer->hint(), c.asked < 5 ? AssistComposer::longHint : AssistComposer::shortHint)
+            << c.what;
         EXPECT_TRUE(f.composer->placeholder()->isVisible()) << c.what;
     }
 
@@ -206,9 +227,9 @@ TEST(AssistComposer, WhileDisabledTypingThePlusButtonAndClicksDoNothing) {
     f.composer->textEdit()->clearFocus();
     QTest::mouseClick(f.composer, Qt::LeftButton, Qt::NoModifier, QPoint(f.composer->width() - 4, 4));
     EXPECT_FALSE(f.composer->textEdit()->hasFocus());
-    for (QWidget* faded : {static_cast<QWidget*>(f.composer->textEdit()),
-                           static_cast<QWidget*>(f.composer->placeholder()),
-                           static_cast<QWidget*>(f.composer->plusButton())})
+    for (QWidget* faded :
+         {static_cast<QWidget*>(f.composer->textEdit()), static_cast<QWidget*>(f.composer->placeholder()),
+          static_cast<QWidget*>(f.composer->plusButton())})
         EXPECT_DOUBLE_EQ(assistviews::viewOpacity(*faded), 0.55) << faded->objectName().toStdString();
 
     f.composer->setComposerEnabled(true);
@@ -262,7 +283,8 @@ TEST(AssistComposer, DropsOfFilesAreHandedOnInOrderOnlyWhileEnabled) {
     for (const Case& c : cases) {
         ComposerFixture f;
         f.composer->setComposerEnabled(c.enabled);
-        QWidget* target = c.onTextArea ? f.composer->textEdit()->viewport() : static_cast<QWidget*>(f.composer);
+        QWidget* target =
+            c.onTextArea ? f.composer->textEdit()->viewport() : static_cast<QWidget*>(f.composer);
         const auto data = filesAndText(c.urls);
         const auto [entered, dropped] = dragAndDrop(target, *data);
         EXPECT_EQ(entered, c.accepted) << c.what;
@@ -331,7 +353,8 @@ TEST(AssistComposer, Screenshots) {
         composer->setTrailing({web, send, stop});
         // As the window does: the accent follows the palette.
         composer->onAppearanceChange = [composer, web, send, stop, &defaults] {
-            const AssistAccentPalette::Style now = AssistAccentPalette::resolve(composer->palette(), defaults);
+            const AssistAccentPalette::Style now =
+                AssistAccentPalette::resolve(composer->palette(), defaults);
             web->setIcon(ui::symbolIcon(QStringLiteral("globe"), now.graphic.toColor()));
             send->applyFill(now);
             stop->applyFill(now);

@@ -1,10 +1,10 @@
 // The draft block: its note and text, a repeated draft leaving the label alone, wrapping within the
 // transcript, and its picture.
+#include "app/assistwindow/AssistViewTesting.h"
 #include "app/assistwindow/views/AssistDraftView.h"
 #include "app/assistwindow/views/AssistWrappingText.h"
 #include "support/GTestQtPrinters.h"
 #include "support/widgets/WidgetTesting.h"
-#include "app/assistwindow/AssistViewTesting.h"
 
 #include <QLabel>
 

@@ -1,10 +1,10 @@
 // The evidence block: its heading, the plain rendering, rendering once through the reader, the height cap,
 // measuring again on width changes, and its picture.
+#include "app/assistwindow/AssistViewTesting.h"
 #include "app/assistwindow/views/AssistEvidenceView.h"
 #include "app/ui/Fonts.h"
 #include "support/GTestQtPrinters.h"
 #include "support/widgets/WidgetTesting.h"
-#include "app/assistwindow/AssistViewTesting.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -45,7 +45,8 @@ TEST(AssistEvidenceView, TheHeadingCountsTheFindingLines) {
 }
 
 TEST(AssistEvidenceView, ThePlainRenderingEmphasisesFindingLabels) {
-    const auto document = AssistEvidenceView::attributed(QStringLiteral("F12 counts\nF7\nplain F3 line"), QPalette());
+    const auto document =
+        AssistEvidenceView::attributed(QStringLiteral("F12 counts\nF7\nplain F3 line"), QPalette());
     EXPECT_EQ(document->toPlainText(), QStringLiteral("F12 counts\nF7\nplain F3 line"));
     const auto weightAt = [&](int blockNumber, int position) {
         const QTextBlock block = document->findBlockByNumber(blockNumber);

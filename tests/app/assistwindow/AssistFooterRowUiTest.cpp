@@ -1,5 +1,6 @@
 // The footer row: one line when it fits, wrapped lines when not, no view moved when the plan is the same,
 // a new plan right after a view is hidden, and its picture.
+#include "app/assistwindow/AssistViewTesting.h"
 #include "app/assistwindow/core/AssistAccent.h"
 #include "app/assistwindow/views/AssistChipButton.h"
 #include "app/assistwindow/views/AssistFooterRow.h"
@@ -7,7 +8,6 @@
 #include "support/FakePreferences.h"
 #include "support/GTestQtPrinters.h"
 #include "support/widgets/WidgetTesting.h"
-#include "app/assistwindow/AssistViewTesting.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -31,7 +31,8 @@ public:
 struct FooterFixture {
     test::FakePreferences defaults;
     QWidget* chips = new QWidget;
-    AssistChipButton* system = new AssistChipButton(QStringLiteral("cylinder.split.1x2"), QStringLiteral("orders-db"));
+    AssistChipButton* system =
+        new AssistChipButton(QStringLiteral("cylinder.split.1x2"), QStringLiteral("orders-db"));
     AssistChipButton* model = new AssistChipButton(QStringLiteral("cpu"), QStringLiteral("llama-3.1-70b"));
     AssistChipButton* files = new AssistChipButton(QStringLiteral("doc.on.doc"), QStringLiteral("2 files"));
     QComboBox* detail = new QComboBox;
@@ -95,7 +96,9 @@ TEST(AssistFooterRow, ANarrowRowWrapsTheButtonsUnderTheChips) {
     EXPECT_EQ(lines[1].left, QList<QWidget*>{f.progress}) << "the spinner leads the first wrapped line";
     QList<QWidget*> wrapped;
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (i > 1) EXPECT_TRUE(lines[i].left.isEmpty());
+        if (i > 1) {
+            EXPECT_TRUE(lines[i].left.isEmpty());
+        }
         wrapped += lines[i].right;
         // Right-aligned.
         QWidget* last = lines[i].right.last();
@@ -137,8 +140,9 @@ TEST(AssistFooterRow, HidingAButtonPlansAgainAtOnce) {
     }
     f.buttons[1]->show();
     test::settle();
-    EXPECT_TRUE(std::any_of(f.row->placed().cbegin(), f.row->placed().cend(),
-                            [&](const AssistFooterRow::Line& line) { return line.right.contains(f.buttons[1]); }));
+    EXPECT_TRUE(
+        std::any_of(f.row->placed().cbegin(), f.row->placed().cend(),
+                    [&](const AssistFooterRow::Line& line) { return line.right.contains(f.buttons[1]); }));
 }
 
 TEST(AssistFooterRow, NothingVisibleMeansNoLine) {

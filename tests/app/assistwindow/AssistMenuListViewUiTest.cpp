@@ -1,9 +1,9 @@
 // The scrolling list inside a menu entry: its size, choosing once and later, closing the menus, the
 // highlight following the pointer after a scroll, and its picture.
+#include "app/assistwindow/AssistViewTesting.h"
 #include "app/assistwindow/views/AssistMenuListView.h"
 #include "support/GTestQtPrinters.h"
 #include "support/widgets/WidgetTesting.h"
-#include "app/assistwindow/AssistViewTesting.h"
 
 #include <QMenu>
 #include <QScrollArea>

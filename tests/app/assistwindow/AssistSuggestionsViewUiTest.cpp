@@ -1,11 +1,11 @@
 // The "/" suggestions list: the selection across refinements, wrapping, scrolling, taking by key and by
 // click, doing nothing while hidden, and its picture.
+#include "app/assistwindow/AssistViewTesting.h"
 #include "app/assistwindow/core/AssistCommandSuggestions.h"
 #include "app/assistwindow/views/AssistSuggestionsView.h"
 #include "support/FakePreferences.h"
 #include "support/GTestQtPrinters.h"
 #include "support/widgets/WidgetTesting.h"
-#include "app/assistwindow/AssistViewTesting.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -19,10 +19,12 @@ namespace {
 QList<AssistSuggestion> numbered(int count, std::optional<int> preferred = std::nullopt) {
     QList<AssistSuggestion> list;
     for (int i = 0; i < count; ++i) {
-        list.append({.completion = QStringLiteral("/cmd%1 ").arg(i + 1),
-                     .title = QStringLiteral("/cmd%1").arg(i + 1),
-                     .detail = QStringLiteral("Command number %1").arg(i + 1),
-                     .startsSelected = preferred == i});
+        AssistSuggestion suggestion;
+        suggestion.completion = QStringLiteral("/cmd%1 ").arg(i + 1);
+        suggestion.title = QStringLiteral("/cmd%1").arg(i + 1);
+        suggestion.detail = QStringLiteral("Command number %1").arg(i + 1);
+        suggestion.startsSelected = preferred == i;
+        list.append(suggestion);
     }
     return list;
 }

@@ -62,7 +62,7 @@ public:
     }
     void fillActivity(const AssistActivity& activity, bool showingReasoning) override {
         ++record_->fills;
-        view_->setPlainText(QStringLiteral("reader: ") + activity.heading() + (showingReasoning ? activity.reasoning : QString()));
+        view_->setPlainText(QStringLiteral("reader: ") + activity.transcript(showingReasoning));
     }
     qreal contentHeight(qreal width) override {
         ++record_->measures;

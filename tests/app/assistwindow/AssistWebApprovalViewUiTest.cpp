@@ -1,10 +1,10 @@
 // The web-approval panel: one report once every step is decided, "Allow all", decided steps left alone,
 // the step texts as sent, and its picture.
+#include "app/assistwindow/AssistViewTesting.h"
 #include "app/assistwindow/views/AssistWebApprovalView.h"
 #include "app/assistwindow/views/AssistWrappingText.h"
 #include "support/GTestQtPrinters.h"
 #include "support/widgets/WidgetTesting.h"
-#include "app/assistwindow/AssistViewTesting.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,12 +16,17 @@ namespace quenmar {
 namespace {
 
 PendingWebApproval step(const QString& id, const QString& text) {
-    return {.approvalId = id, .tool = QStringLiteral("web_search"), .text = text};
+    PendingWebApproval pending;
+    pending.approvalId = id;
+    pending.tool = QStringLiteral("web_search");
+    pending.text = text;
+    return pending;
 }
 
 QList<PendingWebApproval> threeSteps() {
     return {step(QStringLiteral("w1"), QStringLiteral("Search the web for: postgres 16 vacuum tuning")),
-            step(QStringLiteral("w2"), QStringLiteral("Fetch https://www.postgresql.org/docs/16/runtime-config.html")),
+            step(QStringLiteral("w2"),
+                 QStringLiteral("Fetch https://www.postgresql.org/docs/16/runtime-config.html")),
             step(QStringLiteral("w3"), QStringLiteral("Search the web for: autovacuum_naptime <default>"))};
 }
 
@@ -35,7 +40,8 @@ struct PanelFixture {
     std::unique_ptr<QWidget> window;
 
     explicit PanelFixture(const QList<PendingWebApproval>& items)
-        : panel(new AssistWebApprovalView(items, [this](const QList<WebApprovalDecision>& r) { reports.append(r); })) {
+        : panel(new AssistWebApprovalView(
+              items, [this](const QList<WebApprovalDecision>& r) { reports.append(r); })) {
         window = test::hostWindow(panel, 560);
     }
     void click(const QString& id, QPushButton* AssistWebApprovalView::Row::*button) {
@@ -52,7 +58,9 @@ TEST(AssistWebApprovalView, ASingleStepReportsAtOnce) {
     const Case cases[] = {
         {&AssistWebApprovalView::Row::allow, {decision("w1", true)}, QStringLiteral("Allowed")},
         {&AssistWebApprovalView::Row::skip, {decision("w1", false)}, QStringLiteral("Skipped")},
-        {&AssistWebApprovalView::Row::allowAll, {decision("w1", true, true)}, QStringLiteral("Allowed (all)")},
+        {&AssistWebApprovalView::Row::allowAll,
+         {decision("w1", true, true)},
+         QStringLiteral("Allowed (all)")},
     };
     for (const Case& c : cases) {
         PanelFixture f({threeSteps()[0]});
@@ -93,7 +101,8 @@ TEST(AssistWebApprovalView, DecidedStepsStayDecidedAndNothingIsReportedTwice) {
     EXPECT_TRUE(f.reports.isEmpty());
     f.click(QStringLiteral("w2"), &AssistWebApprovalView::Row::allow);
     ASSERT_EQ(f.reports.size(), 1);
-    const QList<WebApprovalDecision> expected{decision("w1", true), decision("w2", true), decision("w3", false)};
+    const QList<WebApprovalDecision> expected{decision("w1", true), decision("w2", true),
+                                              decision("w3", false)};
     EXPECT_EQ(f.reports[0], expected);
     f.panel->decide(QStringLiteral("w2"), true, true);
     EXPECT_EQ(f.reports.size(), 1);

@@ -15,9 +15,9 @@
 namespace quenmar::ui {
 namespace {
 
-const QStringList kWords{QStringLiteral("pg"),     QStringLiteral("mysql"),    QStringLiteral("es"),
-                         QStringLiteral("prom"),   QStringLiteral("splunk"),   QStringLiteral("influx"),
-                         QStringLiteral("mssql"),  QStringLiteral("redis"),    QStringLiteral("k8s"),
+const QStringList kWords{QStringLiteral("pg"),       QStringLiteral("mysql"),     QStringLiteral("es"),
+                         QStringLiteral("prom"),     QStringLiteral("splunk"),    QStringLiteral("influx"),
+                         QStringLiteral("mssql"),    QStringLiteral("redis"),     QStringLiteral("k8s"),
                          QStringLiteral("security"), QStringLiteral("knowledge"), QStringLiteral("other")};
 
 QImage painted(const QString& word, int size, const QPalette& palette) {
@@ -37,7 +37,8 @@ QPalette accented(const QColor& accent) {
 TEST(ExtensionGlyph, OtherWordsAndWordsInAnotherCaseDrawTheCylinder) {
     const QPalette palette = QApplication::palette();
     const QImage cylinder = painted(QStringLiteral("other"), 44, palette);
-    for (const QString& word : {QStringLiteral("PG"), QString(), QStringLiteral("Knowledge"), QStringLiteral("pg ")})
+    for (const QString& word :
+         {QStringLiteral("PG"), QString(), QStringLiteral("Knowledge"), QStringLiteral("pg ")})
         EXPECT_EQ(painted(word, 44, palette), cylinder) << word.toStdString();
     // Every named word has a drawing of its own.
     QList<QImage> seen{cylinder};
@@ -58,7 +59,8 @@ TEST(ExtensionGlyph, TheIconTakesItsColoursWhenPaintedAndScalesItsLines) {
             for (int x = 0; x < image.width(); ++x) {
                 const QColor pixel = image.pixelColor(x, y);
                 count += pixel.alpha() > 200 && std::abs(pixel.red() - colour.red()) < 40 &&
-                         std::abs(pixel.green() - colour.green()) < 40 && std::abs(pixel.blue() - colour.blue()) < 40;
+                         std::abs(pixel.green() - colour.green()) < 40 &&
+                         std::abs(pixel.blue() - colour.blue()) < 40;
             }
         return count;
     };

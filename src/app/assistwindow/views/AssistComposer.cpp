@@ -194,7 +194,8 @@ void AssistComposer::textDidChange() {
 
 void AssistComposer::applyColours() {
     const ui::ColorRoles colours(palette());
-    plusButton_->setIcon(ui::symbolIcon(QStringLiteral("plus"), colours.color(ui::ColorRole::secondaryLabel)));
+    plusButton_->setIcon(
+        ui::symbolIcon(QStringLiteral("plus"), colours.color(ui::ColorRole::secondaryLabel)));
     QPalette hint = placeholder_->palette();
     hint.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
     placeholder_->setPalette(hint);
@@ -293,7 +294,8 @@ void AssistComposer::dropEvent(QDropEvent* event) {
     if (!takeFileDrop(event)) event->ignore();
 }
 
-ComposerTextEdit::ComposerTextEdit(AssistComposer& composer) : QPlainTextEdit(&composer), composer_(composer) {
+ComposerTextEdit::ComposerTextEdit(AssistComposer& composer)
+    : QPlainTextEdit(&composer), composer_(composer) {
     setFont(ui::systemFont(13));
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);

@@ -36,7 +36,8 @@ public:
     enum class Command { moveUp, moveDown, insertTab, insertNewline, cancel };
 
     static inline const QString askedKey = QStringLiteral("AssistComposerQuestionsAsked");
-    static inline const QString longHint = QStringLiteral("Ask anything…   / for commands · ⇧↩ for a new line");
+    static inline const QString longHint =
+        QStringLiteral("Ask anything…   / for commands · ⇧↩ for a new line");
     static inline const QString shortHint = QStringLiteral("Ask anything…");
     static constexpr int kQuestionsWithHelp = 5;
     static constexpr qreal kMinimumHeight = 46;

@@ -69,7 +69,8 @@ void AssistDisclosureButton::paintEvent(QPaintEvent*) {
     const ui::ColorRoles colours(palette());
     const QColor label = colours.color(ui::ColorRole::label);
     assistviews::paintRoundedFrame(painter, QRectF(rect()).adjusted(0, 2, 0, -2), 6,
-                                   assistviews::withAlpha(label, hovered_ || isDown() ? 0.09 : 0.05), QColor());
+                                   assistviews::withAlpha(label, hovered_ || isDown() ? 0.09 : 0.05),
+                                   QColor());
     const QFontMetricsF metrics(font());
     const qreal available = std::max<qreal>(0, width() - 16);
     painter.setFont(font());
@@ -129,7 +130,8 @@ QTextEdit* AssistDetailsBlock::documentView() const {
 
 void AssistDetailsBlock::setTitle(const QString& summary) {
     toggle_->setText((expanded_ ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + summary);
-    toggle_->setAccessibleName(summary + (expanded_ ? QStringLiteral(", expanded") : QStringLiteral(", collapsed")));
+    toggle_->setAccessibleName(summary +
+                               (expanded_ ? QStringLiteral(", expanded") : QStringLiteral(", collapsed")));
 }
 
 void AssistDetailsBlock::setExpanded(bool expanded) {

@@ -74,8 +74,8 @@ public:
     virtual void resizeToContents() = 0;
 
 protected:
-    AssistDetailsBlock(int toggleHeight, const QString& toggleToolTip, std::unique_ptr<AssistDetailsReader> reader,
-                       QWidget* parent);
+    AssistDetailsBlock(int toggleHeight, const QString& toggleToolTip,
+                       std::unique_ptr<AssistDetailsReader> reader, QWidget* parent);
 
     // The button's title: the arrow of the state, then `summary`.
     void setTitle(const QString& summary);

@@ -32,8 +32,9 @@ const QRegularExpression& findingLabel() {
 
 AssistEvidenceView::AssistEvidenceView(const QString& supporting, std::unique_ptr<AssistDetailsReader> reader,
                                        QWidget* parent)
-    : AssistDetailsBlock(26, QStringLiteral("The measurements this answer cites, and what was and was not covered."),
-                         std::move(reader), parent),
+    : AssistDetailsBlock(
+          26, QStringLiteral("The measurements this answer cites, and what was and was not covered."),
+          std::move(reader), parent),
       supporting_(supporting) {
     setObjectName(QStringLiteral("evidence"));
     refresh();
@@ -105,8 +106,8 @@ void AssistEvidenceView::resizeToContents() {
         setDetailsHeight(0);
         return;
     }
-    const qreal needed = hasReader() ? reader()->contentHeight(readerWidth()) + 4
-                                     : plainHeight(*documentView()->document());
+    const qreal needed =
+        hasReader() ? reader()->contentHeight(readerWidth()) + 4 : plainHeight(*documentView()->document());
     setDetailsHeight(std::min(needed, kMaximumHeight));
 }
 

@@ -20,7 +20,8 @@ public:
     static constexpr qreal kMaximumHeight = 320;
 
     // `reader` renders the text when reader answers are on; without one the block draws it plainly.
-    explicit AssistEvidenceView(const QString& supporting, std::unique_ptr<AssistDetailsReader> reader = nullptr,
+    explicit AssistEvidenceView(const QString& supporting,
+                                std::unique_ptr<AssistDetailsReader> reader = nullptr,
                                 QWidget* parent = nullptr);
 
     // The text exactly as passed in: the transcript saves and copies it.

@@ -29,8 +29,9 @@ AssistFooterItem itemFor(int id, const QWidget* view) {
 
 }  // namespace
 
-AssistFooterRow::AssistFooterRow(QWidget* chips, QWidget* ring, QWidget* progress, const QList<QWidget*>& buttons,
-                                 const QList<QWidget*>& watching, QWidget* parent)
+AssistFooterRow::AssistFooterRow(QWidget* chips, QWidget* ring, QWidget* progress,
+                                 const QList<QWidget*>& buttons, const QList<QWidget*>& watching,
+                                 QWidget* parent)
     : QWidget(parent),
       chips_(chips),
       ring_(ring),
@@ -61,7 +62,8 @@ AssistFooterContents AssistFooterRow::contents() const {
     }
     contents.ring = itemFor(kRing, ring_);
     contents.progress = itemFor(kProgress, progress_);
-    for (int i = 0; i < buttons_.size(); ++i) contents.buttons.push_back(itemFor(kFirstButton + i, buttons_[i]));
+    for (int i = 0; i < buttons_.size(); ++i)
+        contents.buttons.push_back(itemFor(kFirstButton + i, buttons_[i]));
     return contents;
 }
 

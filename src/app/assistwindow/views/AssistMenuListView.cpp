@@ -45,8 +45,8 @@ AssistMenuListView::AssistMenuListView(const QStringList& titles, std::function<
     qreal widest = -1;
     for (const QString& title : titles)
         widest = std::max(widest, assistviews::fontMetricsMeasurer().lineWidth(title, font));
-    const int width = widest < 0 ? kTextInsets + kMarkRoom
-                                 : static_cast<int>(std::ceil(widest)) + kTextInsets + kMarkRoom;
+    const int width =
+        widest < 0 ? kTextInsets + kMarkRoom : static_cast<int>(std::ceil(widest)) + kTextInsets + kMarkRoom;
     const int shown = std::min<int>(static_cast<int>(titles.size()), kVisibleRows);
     size_ = QSize(std::clamp(width, kMinimumWidth, kMaximumWidth), kRowHeight * shown);
     resize(size_);
@@ -69,7 +69,8 @@ AssistMenuListView::AssistMenuListView(const QStringList& titles, std::function<
         };
         rows_.append(row);
     }
-    connect(scroller_->verticalScrollBar(), &QScrollBar::valueChanged, this, &AssistMenuListView::clipScrolled);
+    connect(scroller_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &AssistMenuListView::clipScrolled);
 }
 
 AssistMenuListView::~AssistMenuListView() = default;
@@ -79,7 +80,8 @@ void AssistMenuListView::resizeEvent(QResizeEvent* event) {
     scroller_->setGeometry(rect());
     const int contentHeight = kRowHeight * static_cast<int>(rows_.size());
     const bool scrolls = contentHeight > height();
-    const int width = std::max(0, this->width() - (scrolls ? scroller_->verticalScrollBar()->sizeHint().width() : 0));
+    const int width =
+        std::max(0, this->width() - (scrolls ? scroller_->verticalScrollBar()->sizeHint().width() : 0));
     document_->resize(width, contentHeight);
     for (int i = 0; i < rows_.size(); ++i) rows_[i]->setGeometry(0, kRowHeight * i, width, kRowHeight);
 }
@@ -90,7 +92,11 @@ void AssistMenuListView::choose(int index) {
     closeMenuChain();
     // After the menus have gone; the list itself may be gone by then, the handler is not.
     QMetaObject::invokeMethod(
-        qApp, [handler = onChoose_, index] { if (handler) handler(index); }, Qt::QueuedConnection);
+        qApp,
+        [handler = onChoose_, index] {
+            if (handler) handler(index);
+        },
+        Qt::QueuedConnection);
 }
 
 void AssistMenuListView::clipScrolled() {

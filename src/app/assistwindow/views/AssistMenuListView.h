@@ -30,7 +30,8 @@ public:
     static constexpr int kRowHeight = 22;
     static constexpr int kVisibleRows = 12;
 
-    AssistMenuListView(const QStringList& titles, std::function<void(int)> onChoose, QWidget* parent = nullptr);
+    AssistMenuListView(const QStringList& titles, std::function<void(int)> onChoose,
+                       QWidget* parent = nullptr);
     ~AssistMenuListView() override;
 
     // Chooses row `index`: the first valid choice closes the menus and calls the handler later; every

@@ -64,7 +64,8 @@ void AssistSuggestionsView::moveSelection(int step) {
 }
 
 bool AssistSuggestionsView::takeSelection() {
-    if (isHidden() || suggestions_.isEmpty() || selected_ < 0 || selected_ >= suggestions_.size()) return false;
+    if (isHidden() || suggestions_.isEmpty() || selected_ < 0 || selected_ >= suggestions_.size())
+        return false;
     const AssistSuggestion suggestion = suggestions_[selected_];
     if (suggestion.completion.isEmpty()) return false;
     if (onTake) onTake(suggestion);
@@ -137,7 +138,8 @@ void AssistSuggestionsView::placeContents() {
     const int width = std::max(0, scroller_->width() - (scrolls ? bar->sizeHint().width() : 0));
     document_->resize(width, contentHeight);
     for (int i = 0; i < rows_.size(); ++i) rows_[i]->setGeometry(0, kRowHeight * i, width, kRowHeight);
-    // Set here as well as by the scroll area's own (deferred) layout, so the selection can be revealed at once.
+    // Set here as well as by the scroll area's own (deferred) layout, so the selection can be revealed at
+    // once.
     bar->setRange(0, std::max(0, contentHeight - visible));
     bar->setPageStep(visible);
 }
@@ -163,8 +165,9 @@ SuggestionRow::SuggestionRow(const AssistSuggestion& suggestion, const platform:
                              QWidget* parent)
     : QWidget(parent), defaults_(defaults), title_(suggestion.title), detail_(suggestion.detail) {
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(suggestion.detail.isEmpty() ? suggestion.title
-                                                  : suggestion.title + QStringLiteral(" ") + suggestion.detail);
+    setAccessibleName(suggestion.detail.isEmpty()
+                          ? suggestion.title
+                          : suggestion.title + QStringLiteral(" ") + suggestion.detail);
 }
 
 void SuggestionRow::setSelected(bool selected) {
@@ -179,9 +182,8 @@ void SuggestionRow::paintEvent(QPaintEvent*) {
     QColor detailColour;
     if (selected_) {
         using AssistAccentPalette::Role;
-        assistviews::paintRoundedFrame(painter, rect(),
-                                       5, AssistAccentPalette::color(Role::selection, defaults_, palette()),
-                                       QColor());
+        assistviews::paintRoundedFrame(
+            painter, rect(), 5, AssistAccentPalette::color(Role::selection, defaults_, palette()), QColor());
         titleColour = AssistAccentPalette::color(Role::onSelection, defaults_, palette());
         detailColour = assistviews::withAlpha(titleColour, 0.8);
     } else {
@@ -195,7 +197,8 @@ void SuggestionRow::paintEvent(QPaintEvent*) {
     const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF detailMetrics(detailFont);
     // The title keeps its width; the detail gives way.
-    const qreal titleWidth = std::min(titleMetrics.horizontalAdvance(title_), std::max<qreal>(0, width() - 16));
+    const qreal titleWidth =
+        std::min(titleMetrics.horizontalAdvance(title_), std::max<qreal>(0, width() - 16));
     const qreal baseline = (height() - titleMetrics.height()) / 2 + titleMetrics.ascent();
     painter.setPen(titleColour);
     painter.setFont(titleFont);
@@ -205,7 +208,8 @@ void SuggestionRow::paintEvent(QPaintEvent*) {
     if (detailWidth > 0 && !detail_.isEmpty()) {
         painter.setPen(detailColour);
         painter.setFont(detailFont);
-        painter.drawText(QPointF(detailX, baseline), detailMetrics.elidedText(detail_, Qt::ElideRight, detailWidth));
+        painter.drawText(QPointF(detailX, baseline),
+                         detailMetrics.elidedText(detail_, Qt::ElideRight, detailWidth));
     }
 }
 

@@ -54,7 +54,8 @@ AssistWebApprovalView::AssistWebApprovalView(const QList<PendingWebApproval>& it
 
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(8);
-        const auto button = [&](const QString& name, const QString& label, void (AssistWebApprovalView::*choice)()) {
+        const auto button = [&](const QString& name, const QString& label,
+                                void (AssistWebApprovalView::*choice)()) {
             auto* pushButton = new QPushButton(label, this);
             pushButton->setObjectName(name + QLatin1Char(':') + item.approvalId);
             pushButton->setProperty(kApprovalId, item.approvalId);
@@ -62,8 +63,10 @@ AssistWebApprovalView::AssistWebApprovalView(const QList<PendingWebApproval>& it
             buttons->addWidget(pushButton);
             return pushButton;
         };
-        row.allow = button(QStringLiteral("allow"), QStringLiteral("Allow"), &AssistWebApprovalView::allowClicked);
-        row.skip = button(QStringLiteral("skip"), QStringLiteral("Skip"), &AssistWebApprovalView::skipClicked);
+        row.allow =
+            button(QStringLiteral("allow"), QStringLiteral("Allow"), &AssistWebApprovalView::allowClicked);
+        row.skip =
+            button(QStringLiteral("skip"), QStringLiteral("Skip"), &AssistWebApprovalView::skipClicked);
         row.allowAll = button(QStringLiteral("allowAll"), QStringLiteral("Allow all for this question"),
                               &AssistWebApprovalView::allowAllClicked);
         row.allowAll->setToolTip(
