@@ -182,6 +182,7 @@ TEST(AssistActivityView, Screenshots) {
     auto window = test::hostWindow(column, 560);
     open->toggleExpanded();
     test::settle();
+    test::fitWindow(*window);
     test::saveScreenshots(*window, QStringLiteral("assist-activity"));
 }
 

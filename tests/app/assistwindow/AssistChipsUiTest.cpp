@@ -158,6 +158,13 @@ TEST(AssistLogo, DrawsTheApplicationsGlyphWithoutAnIcon) {
     EXPECT_LT(painted, 300);
 }
 
+TEST(AssistChips, EverySymbolTheWindowShowsIsKnown) {
+    for (const char* symbol :
+         {"plus", "arrow.up", "stop.fill", "cylinder.split.1x2", "cpu", "doc.on.doc", "doc.badge.plus",
+          "xmark.circle", "xmark", "chevron.right", "globe", "network.slash"})
+        EXPECT_FALSE(ui::symbolIcon(QString::fromLatin1(symbol)).isNull()) << symbol;
+}
+
 TEST(AssistChips, Screenshots) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -185,17 +192,7 @@ TEST(AssistChips, Screenshots) {
         layout->addWidget(view);
     layout->addStretch(1);
     // Styled as the window styles them, again when the palette changes.
-    class Restyle final : public QObject {
-    public:
-        std::function<void()> apply;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::PaletteChange) apply();
-            return false;
-        }
-    };
-    auto* restyle = new Restyle;
-    restyle->setParent(row);
-    restyle->apply = [=] {
+    test::restyleOnPaletteChange(*row, [=] {
         const AssistAccentPalette::Style style = styleFor(row->palette());
         system->apply(style);
         files->apply(style);
@@ -204,10 +201,9 @@ TEST(AssistChips, Screenshots) {
         stop->applyFill(style);
         blocked->applyFill(style);
         blocked->setEnabled(false);
-    };
-    row->installEventFilter(restyle);
-    restyle->apply();
+    });
     auto window = test::hostWindow(row, 900, 12);
+    test::fitWindow(*window);
     test::saveScreenshots(*window, QStringLiteral("assist-chips"));
 }
 

@@ -368,6 +368,7 @@ TEST(AssistComposer, Screenshots) {
     make(QStringLiteral("Which tables grew the most last week, and why?\nShow the top five."), true);
     make(QStringLiteral("Summarise the slow queries from yesterday."), false);
     auto window = test::hostWindow(column, 560);
+    test::fitWindow(*window);
     test::saveScreenshots(*window, QStringLiteral("assist-composer"));
 }
 

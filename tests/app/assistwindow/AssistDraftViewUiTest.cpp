@@ -49,6 +49,7 @@ TEST(AssistDraftView, Screenshots) {
         "orders_created_at index is bloated (31%), and autovacuum has not run on the table for nine days, "
         "so queries filtering on created_at read far more pages than they need."));
     auto window = test::hostWindow(view, 520);
+    test::fitWindow(*window);
     test::saveScreenshots(*window, QStringLiteral("assist-draft"));
 }
 

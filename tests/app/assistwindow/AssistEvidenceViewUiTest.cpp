@@ -143,6 +143,7 @@ TEST(AssistEvidenceView, Screenshots) {
     auto window = test::hostWindow(column, 560);
     open->toggleExpanded();
     test::settle();
+    test::fitWindow(*window);
     test::saveScreenshots(*window, QStringLiteral("assist-evidence"));
 }
 

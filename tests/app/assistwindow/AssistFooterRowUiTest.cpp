@@ -160,8 +160,13 @@ TEST(AssistFooterRow, NothingVisibleMeansNoLine) {
 }
 
 TEST(AssistFooterRow, Screenshots) {
-    FooterFixture f(400);
-    f.files->apply(AssistAccentPalette::resolve(f.files->palette(), f.defaults));
+    FooterFixture f(460);
+    test::restyleOnPaletteChange(*f.files, [&] {
+        const AssistAccentPalette::Style style = AssistAccentPalette::resolve(f.files->palette(), f.defaults);
+        f.files->apply(style);
+        f.ring->setUsage(0.31, style);
+    });
+    test::fitWindow(*f.window);
     test::saveScreenshots(*f.window, QStringLiteral("assist-footer-wrapped"));
 }
 

@@ -109,6 +109,7 @@ TEST(AssistMenuListView, Screenshots) {
     auto* list = new AssistMenuListView(titles, [](int) {});
     auto window = test::hostWindow(list, 260, 6);
     list->rows()[2]->setHovered(true);
+    test::fitWindow(*window);
     test::saveScreenshots(*window, QStringLiteral("assist-menu-list"));
 }
 

@@ -6,11 +6,13 @@
 #include "app/assistwindow/views/AssistDetailsBlock.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace quenmar::test {
@@ -18,6 +20,8 @@ namespace quenmar::test {
 // A window of the given width holding `view` with a margin, as the transcript or the composer's place
 // holds it. The view belongs to the window.
 inline std::unique_ptr<QWidget> hostWindow(QWidget* view, int width, int margin = 16) {
+    // Away from the windows, so that no row is under the pointer by chance.
+    QCursor::setPos(QPoint(5000, 5000));
     auto window = std::make_unique<QWidget>();
     window->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(window.get());
@@ -28,6 +32,36 @@ inline std::unique_ptr<QWidget> hostWindow(QWidget* view, int width, int margin 
     window->show();
     QApplication::processEvents();
     return window;
+}
+
+// Runs `restyle` now and whenever `watched` gets a new palette, as the window restyles its accent.
+inline void restyleOnPaletteChange(QWidget& watched, std::function<void()> restyle) {
+    class Restyler final : public QObject {
+    public:
+        Restyler(QObject* parent, std::function<void()> apply) : QObject(parent), apply_(std::move(apply)) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::PaletteChange) apply_();
+            return false;
+        }
+
+    private:
+        std::function<void()> apply_;
+    };
+    restyle();
+    watched.installEventFilter(new Restyler(&watched, std::move(restyle)));
+}
+
+// Shrinks a window to what its contents need, before its picture is taken.
+inline void fitWindow(QWidget& window) {
+    QCoreApplication::processEvents();
+    QLayout* layout = window.layout();
+    if (layout && layout->hasHeightForWidth()) {
+        window.setMinimumHeight(0);
+        window.resize(window.width(), layout->totalHeightForWidth(window.width()));
+    } else {
+        window.adjustSize();
+    }
+    QCoreApplication::processEvents();
 }
 
 // Lets queued work (re-planning, menus closing, handlers called later) happen.

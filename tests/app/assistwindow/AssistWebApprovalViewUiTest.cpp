@@ -122,6 +122,7 @@ TEST(AssistWebApprovalView, StepTextsShowExactlyAsSentAndCanBeSelected) {
 TEST(AssistWebApprovalView, Screenshots) {
     PanelFixture f(threeSteps());
     f.click(QStringLiteral("w1"), &AssistWebApprovalView::Row::allow);
+    test::fitWindow(*f.window);
     test::saveScreenshots(*f.window, QStringLiteral("assist-web-approval"));
 }
 

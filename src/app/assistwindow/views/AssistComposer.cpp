@@ -7,6 +7,7 @@
 #include "app/ui/Fonts.h"
 #include "app/ui/SymbolIcons.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <algorithm>
@@ -52,6 +54,10 @@ AssistComposer::AssistComposer(platform::Preferences& defaults, QWidget* parent)
 
     textEdit_->setObjectName(QStringLiteral("composerText"));
     connect(textEdit_, &QPlainTextEdit::textChanged, this, &AssistComposer::textDidChange);
+    // Lines are laid out anew when the width changes, and not always at once: the height follows them.
+    connect(textEdit_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &AssistComposer::resizeToText);
+    assistviews::useSlimScrollBar(*textEdit_);
 
     placeholder_->setObjectName(QStringLiteral("composerHint"));
     placeholder_->setFont(ui::systemFont(13));
@@ -309,10 +315,30 @@ ComposerTextEdit::ComposerTextEdit(AssistComposer& composer)
 }
 
 qreal ComposerTextEdit::usedHeight() const {
+    // Laid out here as the field lays out its lines, at the width of now: the field itself lays out lines
+    // scrolled out of view again only when they are shown.
+    const qreal width = std::max(1, viewport()->width());
+    const QTextOption option = document()->defaultTextOption();
     qreal used = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        used += blockBoundingRect(block).height();
-    return used;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block.text(), document()->defaultFont());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width);
+            used += line.height();
+            if (line.leading() < 0) used += std::ceil(line.leading());
+        }
+        layout.endLayout();
+    }
+    // The field scrolls unless one pixel more than its lines is free below them.
+    return used + 1;
+}
+
+void ComposerTextEdit::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    composer_.resizeToText();
 }
 
 void ComposerTextEdit::keyPressEvent(QKeyEvent* event) {

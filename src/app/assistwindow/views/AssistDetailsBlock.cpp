@@ -43,6 +43,7 @@ void prepareTextView(QTextEdit& view) {
     view.setLineWrapMode(QTextEdit::WidgetWidth);
     view.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setDetailsInsets(*view.document());
+    assistviews::useSlimScrollBar(view);
 }
 
 }  // namespace
@@ -112,6 +113,7 @@ AssistDetailsBlock::AssistDetailsBlock(int toggleHeight, const QString& toggleTo
     textView_->setObjectName(QStringLiteral("detailsText"));
     if (reader_) {
         textView_->hide();
+        assistviews::useSlimScrollBar(*reader_->textView());
         detailsLayout->addWidget(reader_->textView());
     } else {
         detailsLayout->addWidget(textView_);

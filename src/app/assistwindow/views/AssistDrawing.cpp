@@ -1,10 +1,13 @@
 #include "app/assistwindow/views/AssistDrawing.h"
 
+#include "app/ui/ColorRoles.h"
 #include "app/ui/SymbolIcons.h"
 
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QPainterPath>
+#include <QScrollBar>
 
 namespace quenmar::assistviews {
 
@@ -61,6 +64,47 @@ void setViewOpacity(QWidget& widget, qreal opacity) {
 qreal viewOpacity(const QWidget& widget) {
     const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(widget.graphicsEffect());
     return effect ? effect->opacity() : 1.0;
+}
+
+namespace {
+
+// Writes the scroll bar's colours into its style sheet, again whenever the area's palette changes (a
+// scroll bar with a style sheet of its own does not hear of palette changes).
+class SlimScrollBarStyle final : public QObject {
+public:
+    explicit SlimScrollBarStyle(QAbstractScrollArea& area) : QObject(&area), area_(area) {}
+
+    void apply() {
+        const QColor label = ui::ColorRoles(area_.palette()).color(ui::ColorRole::label);
+        const QString sheet =
+            QStringLiteral(
+                "QScrollBar:vertical { width: 9px; background: transparent; margin: 4px 2px 4px 0; }"
+                "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 20px; }"
+                "QScrollBar::handle:vertical:pressed { background: %2; }"
+                "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                .arg(withAlpha(label, 0.3).name(QColor::HexArgb),
+                     withAlpha(label, 0.5).name(QColor::HexArgb));
+        QScrollBar* bar = area_.verticalScrollBar();
+        if (bar->styleSheet() != sheet) bar->setStyleSheet(sheet);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange) apply();
+        return false;
+    }
+
+private:
+    QAbstractScrollArea& area_;
+};
+
+}  // namespace
+
+void useSlimScrollBar(QAbstractScrollArea& area) {
+    auto* style = new SlimScrollBarStyle(area);
+    style->apply();
+    area.installEventFilter(style);
 }
 
 void paintTemplateIcon(QPainter& painter, const QIcon& icon, const QRectF& square, const QColor& tint) {

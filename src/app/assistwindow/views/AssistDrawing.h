@@ -6,6 +6,7 @@
 
 #include "app/ui/TextMeasurer.h"
 
+#include <QAbstractScrollArea>
 #include <QColor>
 #include <QIcon>
 #include <QPainter>
@@ -31,6 +32,10 @@ void setTextColour(QWidget& widget, const QColor& colour);
 // Fades a whole view (1 shows it as it is).
 void setViewOpacity(QWidget& widget, qreal opacity);
 qreal viewOpacity(const QWidget& widget);
+
+// A thin scroll bar without arrows or track for a scrolling area inside a rounded view, coloured from the
+// palette again whenever the palette changes.
+void useSlimScrollBar(QAbstractScrollArea& area);
 
 // Paints a template symbol as a mask in `tint`, fitted into `square` keeping its proportions.
 void paintTemplateIcon(QPainter& painter, const QIcon& icon, const QRectF& square, const QColor& tint);

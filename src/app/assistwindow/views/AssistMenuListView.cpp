@@ -60,6 +60,7 @@ AssistMenuListView::AssistMenuListView(const QStringList& titles, std::function<
     scroller_->viewport()->setAutoFillBackground(false);
     document_->setAutoFillBackground(false);
     scroller_->setWidget(document_);
+    assistviews::useSlimScrollBar(*scroller_);
 
     QPointer<AssistMenuListView> self(this);
     for (int i = 0; i < titles.size(); ++i) {

@@ -27,6 +27,7 @@ AssistSuggestionsView::AssistSuggestionsView(const platform::Preferences& defaul
     scroller_->viewport()->setAutoFillBackground(false);
     document_->setAutoFillBackground(false);
     scroller_->setWidget(document_);
+    assistviews::useSlimScrollBar(*scroller_);
     resize(320, kRowHeight + 2 * kInset);
     hide();
 }

@@ -1,16 +1,20 @@
 #include "app/assistwindow/views/AssistWrappingText.h"
 
+#include <QEvent>
 #include <QTextDocument>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <memory>
 
 namespace quenmar {
 
 AssistWrappingText::AssistWrappingText(QWidget* parent) : QTextEdit(parent) {
     setReadOnly(true);
     setAcceptRichText(false);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Selected with the pointer and copied; no caret blinks in it.
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setFocusPolicy(Qt::ClickFocus);
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -30,10 +34,16 @@ void AssistWrappingText::setText(const QString& text) {
 }
 
 int AssistWrappingText::heightForWidth(int width) const {
-    // The document is the view's own: its width is the view's width, so measuring at another width is
-    // followed by the view's own layout at its real width.
-    document()->setTextWidth(std::max(1, width));
-    return static_cast<int>(std::ceil(document()->size().height()));
+    // Measured on a copy: the view's own document keeps the width the view lays it out at.
+    const int revision = document()->revision();
+    if (measured_.width != width || measured_.revision != revision || measured_.font != font()) {
+        const std::unique_ptr<QTextDocument> copy(document()->clone());
+        copy->setDefaultFont(font());
+        copy->setDefaultTextOption(document()->defaultTextOption());
+        copy->setTextWidth(std::max(1, width));
+        measured_ = {width, revision, font(), static_cast<int>(std::ceil(copy->size().height()))};
+    }
+    return measured_.height;
 }
 
 QSize AssistWrappingText::sizeHint() const {
@@ -42,6 +52,11 @@ QSize AssistWrappingText::sizeHint() const {
 
 QSize AssistWrappingText::minimumSizeHint() const {
     return {1, heightForWidth(width() > 1 ? width() : 400)};
+}
+
+void AssistWrappingText::changeEvent(QEvent* event) {
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) updateGeometry();
 }
 
 void AssistWrappingText::wheelEvent(QWheelEvent* event) {

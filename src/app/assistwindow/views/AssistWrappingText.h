@@ -24,8 +24,19 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The last height measured, and for what.
+    struct Measured {
+        int width = -1;
+        int revision = -1;
+        QFont font;
+        int height = 0;
+    };
+    mutable Measured measured_;
 };
 
 }  // namespace quenmar
