@@ -7,6 +7,7 @@
 #include "app/engine/EngineTestSupport.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AssistStandIn.h"
+#include "support/FakeHotKeys.h"
 #include "support/FakeKeychain.h"
 #include "support/FakeLoginItemService.h"
 
@@ -83,9 +84,7 @@ struct ShellFixture {
                          {BuildInfo::versionKey, QString("1.4.0")},
                          {BuildInfo::buildKey, QString("57")}}};
     bool claim = true;
-    std::optional<HotKeyRegistrationError> hotKeyFailure;
-    QList<HotKeyChoice> registrations;
-    QStringList panelErrors;
+    FakeHotKeys hotKeys;
     int menuChanges = 0;
     QStringList aboutVersions;
     int quits = 0;
@@ -141,11 +140,7 @@ struct ShellFixture {
         s.showAboutPanel = [this](const QString& version) { aboutVersions << version; };
         s.quit = [this] { ++quits; };
         s.hasVisibleWindows = [this] { return visibleWindows; };
-        s.registerHotKey = [this](HotKeyChoice choice) -> std::optional<HotKeyRegistrationError> {
-            registrations << choice;
-            return hotKeyFailure;
-        };
-        s.showRewritePanelError = [this](const QString& message) { panelErrors << message; };
+        s.hotKeys = &hotKeys;
         return s;
     }
 

@@ -10,6 +10,7 @@
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "platform/Desktop.h"
 #include "platform/linux/FilePreferences.h"
+#include "platform/linux/X11HotKeys.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "selection/QuenmarAccessibilityService.h"
 
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
     QPointer<AboutPanel> about;
     AppDelegate* delegatePointer = nullptr;
 
+    platform::X11HotKeys hotKeys(environment);
+    const platform::Desktop desktop = platform::systemDesktop();
+
     AppDelegate::Services services;
     services.defaults = &defaults;
     services.environment = environment;
@@ -125,6 +129,10 @@ int main(int argc, char** argv) {
         about->activateWindow();
     };
     services.quit = [] { QApplication::quit(); };
+    services.hotKeys = &hotKeys;
+    services.heldKeys = desktop.heldKeys;
+    services.workspace = desktop.workspace;
+    services.processIdentifier = std::int32_t(QCoreApplication::applicationPid());
     services.hasVisibleWindows = [] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (widget->isVisible() && widget->isWindow() && !widget->inherits("QMenu")) return true;
