@@ -175,6 +175,21 @@ std::optional<QStringList> JsonObjectReader::optionalTexts(const QString& key) {
     return items;
 }
 
+QList<QStringList> JsonObjectReader::textLists(const QString& key) {
+    const QJsonValue value = required(key);
+    if (!ok_) return {};
+    if (!value.isArray()) {
+        fail(JsonDecodeError::Case::wrongType, key, QStringLiteral("a list"));
+        return {};
+    }
+    const QJsonArray array = value.toArray();
+    QList<QStringList> lists;
+    for (qsizetype i = 0; i < array.size() && ok_; ++i) {
+        lists.append(textList(array.at(i), key + QLatin1Char('[') + QString::number(i) + QLatin1Char(']')));
+    }
+    return ok_ ? lists : QList<QStringList>{};
+}
+
 std::optional<QJsonObject> JsonObjectReader::optionalMapObject(const QString& key) {
     const QJsonValue value = optional(key);
     if (!ok_ || value.isUndefined()) return std::nullopt;
@@ -183,6 +198,34 @@ std::optional<QJsonObject> JsonObjectReader::optionalMapObject(const QString& ke
         return std::nullopt;
     }
     return value.toObject();
+}
+
+QJsonObject JsonObjectReader::mapObject(const QString& key) {
+    required(key);
+    if (!ok_) return {};
+    return optionalMapObject(key).value_or(QJsonObject{});
+}
+
+QMap<QString, QString> JsonObjectReader::textMap(const QString& key) {
+    const QJsonObject object = mapObject(key);
+    QMap<QString, QString> map;
+    for (auto it = object.begin(); it != object.end() && ok_; ++it) {
+        if (!it.value().isString()) {
+            fail(JsonDecodeError::Case::wrongType, joinPath(key, it.key()), QStringLiteral("a text"));
+            break;
+        }
+        map.insert(it.key(), it.value().toString());
+    }
+    return ok_ ? map : QMap<QString, QString>{};
+}
+
+QMap<QString, QStringList> JsonObjectReader::textListMap(const QString& key) {
+    const QJsonObject object = mapObject(key);
+    QMap<QString, QStringList> map;
+    for (auto it = object.begin(); it != object.end() && ok_; ++it) {
+        map.insert(it.key(), textList(it.value(), joinPath(key, it.key())));
+    }
+    return ok_ ? map : QMap<QString, QStringList>{};
 }
 
 std::optional<QMap<QString, qint64>> JsonObjectReader::optionalIntegerMap(const QString& key) {
@@ -215,5 +258,28 @@ std::optional<qint64> JsonObjectReader::lenientInteger(const QString& key) {
     if (!ok) return std::nullopt;
     return number;
 }
+
+namespace recordjson {
+
+QJsonArray array(const QList<QStringList>& lists) {
+    QJsonArray result;
+    for (const QStringList& list : lists) result.append(QJsonArray::fromStringList(list));
+    return result;
+}
+
+QJsonObject object(const QMap<QString, QString>& map) {
+    QJsonObject result;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) result.insert(it.key(), it.value());
+    return result;
+}
+
+QJsonObject object(const QMap<QString, QStringList>& map) {
+    QJsonObject result;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        result.insert(it.key(), QJsonArray::fromStringList(it.value()));
+    return result;
+}
+
+}  // namespace recordjson
 
 }  // namespace quenmar

@@ -67,6 +67,11 @@ public:
     std::optional<bool> optionalFlag(const QString& key);
     QStringList texts(const QString& key);
     std::optional<QStringList> optionalTexts(const QString& key);
+    // A list of lists of texts.
+    QList<QStringList> textLists(const QString& key);
+    // An object read as a map by its keys, of texts or of lists of texts.
+    QMap<QString, QString> textMap(const QString& key);
+    QMap<QString, QStringList> textListMap(const QString& key);
 
     // A JSON object with free keys whose values are all integers.
     std::optional<QMap<QString, qint64>> optionalIntegerMap(const QString& key);
@@ -126,6 +131,8 @@ private:
     QStringList textList(const QJsonValue& value, const QString& key);
     // The object under an optional key whose keys are free (a map); records wrongType for another value.
     std::optional<QJsonObject> optionalMapObject(const QString& key);
+    // The same under a required key; missingKey for a missing or null one.
+    QJsonObject mapObject(const QString& key);
 
     template <class T>
     T decodeNested(const QJsonValue& value, const QString& path) {
@@ -195,6 +202,10 @@ inline void insertIfPresent(QJsonObject& object, const QString& key,
                             const std::optional<QStringList>& value) {
     if (value) object.insert(key, QJsonArray::fromStringList(*value));
 }
+
+QJsonArray array(const QList<QStringList>& lists);
+QJsonObject object(const QMap<QString, QString>& map);
+QJsonObject object(const QMap<QString, QStringList>& map);
 
 template <class T>
 QJsonArray array(const QList<T>& items) {

@@ -94,6 +94,52 @@ TEST(RecordJson, ErrorsNameTheOffendingValue) {
     }
 }
 
+// Maps by text key and lists of text lists: every value must be of its type, nulls included.
+struct Filed {
+    QMap<QString, QString> last;
+    QMap<QString, QStringList> reports;
+    QList<QStringList> perTurn;
+
+    static std::optional<Filed> fromJson(const QJsonValue& value, JsonDecodeError* error) {
+        JsonObjectReader reader(value, error);
+        Filed filed{reader.textMap("last"), reader.textListMap("reports"), reader.textLists("perTurn")};
+        if (!reader.ok()) return std::nullopt;
+        return filed;
+    }
+};
+
+TEST(RecordJson, MapsAndListsOfTextLists) {
+    const auto filed = Filed::fromJson(
+        jsonObject(
+            R"({"last":{"pg":"db"},"reports":{"pg:db":["a","b"],"es:x":[]},"perTurn":[[],["pg:db"]]})"),
+        nullptr);
+    ASSERT_TRUE(filed);
+    EXPECT_EQ(filed->last, (QMap<QString, QString>{{"pg", "db"}}));
+    EXPECT_EQ(filed->reports, (QMap<QString, QStringList>{{"pg:db", {"a", "b"}}, {"es:x", {}}}));
+    EXPECT_EQ(filed->perTurn, (QList<QStringList>{{}, {"pg:db"}}));
+    EXPECT_EQ(QJsonValue(recordjson::object(filed->reports)),
+              jsonObject(R"({"x":{"pg:db":["a","b"],"es:x":[]}})")["x"]);
+    EXPECT_EQ(QJsonValue(recordjson::array(filed->perTurn)), jsonObject(R"({"x":[[],["pg:db"]]})")["x"]);
+
+    const struct {
+        const char* json;
+        const char* message;
+    } cases[] = {
+        {R"({"last":[],"reports":{},"perTurn":[]})", "\"last\" is not an object."},
+        {R"({"last":{"pg":null},"reports":{},"perTurn":[]})", "\"last.pg\" is not a text."},
+        {R"({"last":{},"reports":{"pg:db":"a"},"perTurn":[]})", "\"reports.pg:db\" is not a list."},
+        {R"({"last":{},"reports":{"pg:db":[1]},"perTurn":[]})", "\"reports.pg:db[0]\" is not a text."},
+        {R"({"last":{},"reports":{},"perTurn":[["a"],null]})", "\"perTurn[1]\" is not a list."},
+        {R"({"last":{},"reports":{}})", "\"perTurn\" is missing."},
+    };
+    for (const auto& c : cases) {
+        JsonDecodeError error;
+        EXPECT_FALSE(Filed::fromJson(jsonObject(c.json), &error)) << c.json;
+        EXPECT_EQ(error.message(), "The engine's answer could not be read: " + QString::fromUtf8(c.message))
+            << c.json;
+    }
+}
+
 TEST(RecordJson, DocumentsThatAreNotJsonObjects) {
     for (const char* bytes : {"", "   ", "not json", "{\"name\":", "[1,2]"}) {
         JsonDecodeError error;

@@ -79,6 +79,9 @@ FakeEngineScript& FakeEngineScript::outRepeat(qint64 count, const QByteArray& by
 FakeEngineScript& FakeEngineScript::errRepeat(qint64 count, const QByteArray& bytes) {
     return step("err-repeat", {QByteArray::number(count), escape(bytes)});
 }
+FakeEngineScript& FakeEngineScript::outForever(const QByteArray& bytes) {
+    return step("out-forever", {escape(bytes)});
+}
 FakeEngineScript& FakeEngineScript::sleepMs(int milliseconds) {
     return step("sleep", {QByteArray::number(milliseconds)});
 }
@@ -94,8 +97,14 @@ FakeEngineScript& FakeEngineScript::hang() {
 FakeEngineScript& FakeEngineScript::ignoreTerm() {
     return step("ignore-term");
 }
-FakeEngineScript& FakeEngineScript::holdPipes(const QString& pidFile) {
-    return step("hold-pipes", {escape(pidFile.toUtf8())});
+FakeEngineScript& FakeEngineScript::closeOutputs() {
+    return step("close-outputs");
+}
+FakeEngineScript& FakeEngineScript::holdPipes(const QString& pidFile, Holder holder) {
+    const QByteArray mode = holder == Holder::stubborn  ? QByteArray("stubborn")
+                            : holder == Holder::escaped ? QByteArray("escaped")
+                                                        : QByteArray();
+    return step("hold-pipes", {escape(pidFile.toUtf8()), mode});
 }
 FakeEngineScript& FakeEngineScript::exit(int status) {
     return step("exit", {QByteArray::number(status)});

@@ -26,15 +26,19 @@ public:
     FakeEngineScript& out(const QByteArray& bytes);
     FakeEngineScript& err(const QByteArray& bytes);
     FakeEngineScript& outRepeat(qint64 count, const QByteArray& bytes);
+    FakeEngineScript& outForever(const QByteArray& bytes);  // writes the bytes again and again, never ending
     FakeEngineScript& errRepeat(qint64 count, const QByteArray& bytes);
     FakeEngineScript& sleepMs(int milliseconds);
     FakeEngineScript& waitForFile(const QString& path);  // polls every millisecond until it exists
     FakeEngineScript& touch(const QString& path);        // creates an empty file
     FakeEngineScript& hang();                            // waits until killed
     FakeEngineScript& ignoreTerm();                      // SIGTERM no longer ends it
+    FakeEngineScript& closeOutputs();                    // closes standard output and error, runs on
     // Starts a descendant that keeps standard output and error open, writes its process id to the file
-    // and waits to be killed (a minute at most).
-    FakeEngineScript& holdPipes(const QString& pidFile);
+    // and waits to be killed (a minute at most). A stubborn one ignores SIGTERM; an escaped one also
+    // leaves the engine's process group and session.
+    enum class Holder { plain, stubborn, escaped };
+    FakeEngineScript& holdPipes(const QString& pidFile, Holder holder = Holder::plain);
     FakeEngineScript& exit(int status);
 
     QByteArray text() const { return text_; }

@@ -224,6 +224,14 @@ int main(int argc, char** argv) {
                 }
             }
             writeAll(op == "out-repeat" ? 1 : 2, block);
+        } else if (op == "out-forever") {
+            const std::string text = unescape(arg1);
+            std::string block;
+            while (block.size() < 65536) block += text;
+            for (;;) writeAll(1, block);
+        } else if (op == "close-outputs") {
+            ::close(1);
+            ::close(2);
         } else if (op == "sleep") {
             sleepMilliseconds(std::atol(arg1.c_str()));
         } else if (op == "wait-file") {
@@ -237,10 +245,12 @@ int main(int argc, char** argv) {
             ::signal(SIGTERM, SIG_IGN);
         } else if (op == "hold-pipes") {
             // A descendant that keeps standard output and error open after the engine is gone; it writes
-            // its process id to the file and waits to be killed (a minute at most).
+            // its process id to the file and waits to be killed (a minute at most). "stubborn" ignores
+            // SIGTERM; "escaped" also leaves the engine's process group and session.
             const pid_t holder = ::fork();
             if (holder == 0) {
-                ::signal(SIGTERM, SIG_DFL);
+                ::signal(SIGTERM, arg2.empty() ? SIG_DFL : SIG_IGN);
+                if (arg2 == "escaped") ::setsid();
                 writeFile(arg1 + ".tmp", std::to_string(::getpid()));
                 ::rename((arg1 + ".tmp").c_str(), arg1.c_str());
                 ::alarm(60);

@@ -50,4 +50,26 @@ QStringList AssistContext::usageLines(const QLocale& locale) const {
     return lines;
 }
 
+QJsonObject AssistContext::toJson() const {
+    QJsonObject object{{QStringLiteral("fraction"), fraction}, {QStringLiteral("percent"), percent},
+                       {QStringLiteral("used"), used},         {QStringLiteral("remaining"), remaining},
+                       {QStringLiteral("state"), state},       {QStringLiteral("windowKnown"), windowKnown}};
+    recordjson::insertIfPresent(object, QStringLiteral("window"), window);
+    return object;
+}
+
+std::optional<AssistContext> AssistContext::fromJson(const QJsonValue& value, JsonDecodeError* error) {
+    JsonObjectReader reader(value, error);
+    AssistContext context;
+    context.fraction = reader.number(QStringLiteral("fraction"));
+    context.percent = reader.integer(QStringLiteral("percent"));
+    context.used = reader.integer(QStringLiteral("used"));
+    context.remaining = reader.integer(QStringLiteral("remaining"));
+    context.state = reader.text(QStringLiteral("state"));
+    context.window = reader.optionalText(QStringLiteral("window"));
+    context.windowKnown = reader.flag(QStringLiteral("windowKnown"));
+    if (!reader.ok()) return std::nullopt;
+    return context;
+}
+
 }  // namespace quenmar

@@ -21,12 +21,18 @@ struct AssistContext {
     std::optional<QString> window;  // the engine's description of the window
     bool windowKnown = true;
 
+    bool operator==(const AssistContext&) const = default;
+
     // Without a known window only `used`, `state` and `window` carry anything.
     static AssistContext from(const AssistChatResponsePayload::Status& status,
                               const std::optional<QString>& window);
 
     // Two or three lines, each label padded to 16 characters; numbers grouped as the locale does.
     QStringList usageLines(const QLocale& locale = QLocale()) const;
+
+    // Saved conversations keep the report field for field under the field names.
+    QJsonObject toJson() const;
+    static std::optional<AssistContext> fromJson(const QJsonValue& value, JsonDecodeError* error = nullptr);
 };
 
 }  // namespace quenmar

@@ -19,6 +19,8 @@ struct AssistDatabaseQuery {
     std::optional<bool> exploring;
     std::optional<AssistSource> source;  // the connection it ran against
 
+    bool operator==(const AssistDatabaseQuery&) const = default;
+
     QJsonObject toJson() const;
     static std::optional<AssistDatabaseQuery> fromJson(const QJsonValue& value,
                                                        JsonDecodeError* error = nullptr);

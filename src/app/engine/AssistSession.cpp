@@ -1,5 +1,7 @@
 #include "app/engine/AssistSession.h"
 
+#include "common/EnvironmentSwitch.h"
+
 #include <algorithm>
 
 namespace quenmar {
@@ -133,9 +135,7 @@ std::optional<AssistSource> AssistSession::detachSource(const QString& command) 
     sourceStatuses.remove(removed.command);
     sourceReports.remove(removed.key());
 
-    QStringList remainingReports;
-    for (const AssistSource& source : sources) remainingReports += sourceReports.value(source.key());
-    databaseReports = remainingReports;
+    databaseReports = reportsOfSources();
 
     forgetTurns(removed.key());
 
@@ -165,6 +165,125 @@ bool AssistSession::detachKnowledge(const std::optional<QString>& name, const QS
     knowledge = remaining;
     if (!remaining.isEmpty()) markSourceChange();
     return remaining.size() < current.size();
+}
+
+QStringList AssistSession::reportsOfSources(const std::optional<QString>& exceptCommand) const {
+    QStringList reports;
+    for (const AssistSource& source : sources) {
+        if (source.command != exceptCommand) reports += sourceReports.value(source.key());
+    }
+    return reports;
+}
+
+QString AssistSession::serverName(const QString& name) {
+    const qsizetype slash = name.indexOf(QLatin1Char('/'));
+    return slash < 0 ? name : name.left(slash);
+}
+
+bool AssistSession::addedFilesApart() {
+    return environmentSwitchOn("QUENMAR_ADDED_FILES_APART", SwitchBlanks::trimmed);
+}
+
+std::optional<AssistSource> AssistSession::connectionLeftBehind(const AssistSource& source) const {
+    const auto attached = std::find_if(sources.cbegin(), sources.cend(), [&](const AssistSource& item) {
+        return item.command == source.command;
+    });
+    if (attached == sources.cend() || attached->name == source.name) return std::nullopt;
+    if (source.command == QLatin1String("pg") && serverName(attached->name) == serverName(source.name)) {
+        return std::nullopt;
+    }
+    return *attached;
+}
+
+void AssistSession::attachSource(const AssistSource& source, bool filesApart) {
+    const auto sameKind = std::find_if(sources.begin(), sources.end(), [&](const AssistSource& item) {
+        return item.command == source.command;
+    });
+    if (sources.isEmpty()) {
+        // Coming back to the connection last used keeps the questions asked of it.
+        const auto last = lastSources.constFind(source.command);
+        if (last != lastSources.cend() && *last == source.name) {
+            const auto filed = sourceReports.constFind(source.key());
+            if (filed != sourceReports.cend()) databaseReports = *filed;
+        } else {
+            requestHistory.clear();
+            databaseReports.clear();
+        }
+        const bool answeredFromFiles =
+            std::any_of(turnSources.cbegin(), turnSources.cend(),
+                        [](const QStringList& keys) { return keys.contains(filesSourceKey()); });
+        if (filesApart && answeredFromFiles) {
+            asideTurns = turns.size();
+            asideBrief = compactedBrief;
+            asideBriefTurns = compactedTurnCount;
+            asideKey = logSessionKey;
+            compactedBrief.reset();
+            compactedTurnCount = 0;
+            requestHistory.clear();
+        }
+        sources = {source};
+    } else if (sameKind != sources.end()) {
+        if (sameKind->name != source.name) {
+            const AssistSource old = *sameKind;
+            sourceStatuses.remove(old.command);
+            requestHistory.clear();
+            sourceReports.remove(old.key());
+            if (sources.size() == 1) databaseReports.clear();
+            const bool sameServer =
+                old.command == QLatin1String("pg") && serverName(old.name) == serverName(source.name);
+            if (!sameServer) {
+                forgetTurns(old.key());
+                if (sources.size() >= 2) databaseReports = reportsOfSources(old.command);
+            }
+        }
+        *sameKind = source;
+    } else {
+        // The reports gathered with the first system alone stay with it once a second joins.
+        if (sources.size() == 1 && !sourceReports.contains(sources.first().key())) {
+            sourceReports.insert(sources.first().key(), databaseReports);
+        }
+        sources.append(source);
+    }
+    markSourceChange();
+    lastSources.insert(source.command, source.name);
+}
+
+QStringList AssistSession::replaceKnowledge(const QStringList& names, const QStringList& automatic) {
+    QStringList chosen;
+    for (const QString& name : names) {
+        if (!chosen.contains(name)) chosen.append(name);
+    }
+    const QStringList current = knowledge.value_or(automatic);
+    QStringList dropped;
+    for (const QString& name : current) {
+        if (!chosen.contains(name)) dropped.append(name);
+    }
+    const bool changed =
+        !dropped.isEmpty() || std::any_of(chosen.cbegin(), chosen.cend(),
+                                          [&](const QString& name) { return !current.contains(name); });
+    knowledge = chosen;
+    if (!chosen.isEmpty()) markSourceChange();
+    if (!changed) return dropped;
+
+    if (sources.isEmpty()) {
+        turns.clear();
+        turnSources.clear();
+        databaseReports.clear();
+        compactedBrief.reset();
+        compactedTurnCount = 0;
+        return dropped;
+    }
+    // A report read from a knowledge source names it: "documentation (not a reading of this server),
+    // from <name>,".
+    const auto fromDropped = [&](const QString& report) {
+        return std::any_of(dropped.cbegin(), dropped.cend(), [&](const QString& name) {
+            return report.contains(QStringLiteral("documentation (not a reading of this server), from ") +
+                                   name + QLatin1Char(','));
+        });
+    };
+    databaseReports.removeIf(fromDropped);
+    for (QStringList& reports : sourceReports) reports.removeIf(fromDropped);
+    return dropped;
 }
 
 }  // namespace quenmar

@@ -74,10 +74,24 @@ struct AssistSession {
     // The turns to send with the next question: without the set-aside ones while they are in force.
     QList<AssistTurn> turnsSent() const;
 
+    // Attaches a system. A new connection of an attached kind replaces the old one and the conversation
+    // forgets what it learnt from a connection it no longer reads; another database on the same "pg"
+    // server counts as the same connection. With filesApart on, turns answered from added files are held
+    // aside while systems are attached.
+    void attachSource(const AssistSource& source, bool filesApart);
+    // The attached connection that attaching `source` would replace and leave behind.
+    std::optional<AssistSource> connectionLeftBehind(const AssistSource& source) const;
     // Removes the first attached source with that command and what was gathered from it.
     std::optional<AssistSource> detachSource(const QString& command);
     // Removes a knowledge source by name, or every one when no name is given. True when the list shrank.
     bool detachKnowledge(const std::optional<QString>& name, const QStringList& automatic);
+    // Makes `names` (each once) the knowledge sources; returns the ones dropped. A changed list starts the
+    // conversation over, or with systems attached drops the reports read from the dropped sources.
+    QStringList replaceKnowledge(const QStringList& names, const QStringList& automatic);
+
+    // Whether a conversation about added files is kept apart from one about systems: on unless
+    // QUENMAR_ADDED_FILES_APART says otherwise; read on every use.
+    static bool addedFilesApart();
 
 private:
     // How many leading turns are held aside: in force while a source is attached and the turns were set
@@ -86,6 +100,10 @@ private:
     void markSourceChange();
     // Drops the turns answered from a source, and the brief that may repeat what it said.
     void forgetTurns(const QString& sourceKey);
+    // The reports of the attached sources, in attach order, leaving out those of one command.
+    QStringList reportsOfSources(const std::optional<QString>& exceptCommand = std::nullopt) const;
+    // The part of a connection name before its first "/" ("db1" of "db1/orders").
+    static QString serverName(const QString& name);
 };
 
 }  // namespace quenmar

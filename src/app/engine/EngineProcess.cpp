@@ -1,5 +1,7 @@
 #include "app/engine/EngineProcess.h"
 
+#include "app/engine/EngineLimits.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -7,9 +9,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -125,6 +129,34 @@ bool fitsTheCommandLine(const EngineLaunch& launch) {
     return true;
 }
 
+// A descriptor that becomes readable when the process ends (before it is reaped), or -1 where the
+// system has none; finish() then looks every little while.
+int openEndDescriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) return static_cast<int>(fd);
+#endif
+    (void)pid;
+    return -1;
+}
+
+// Keeps only the end of standard error, starting at a character boundary: a whole standard error can be
+// any size, and only its last lines say why the engine failed.
+void appendTail(QByteArray& tail, QByteArrayView bytes) {
+    tail.append(bytes);
+    if (tail.size() > 2 * kEngineErrorTailBytes) tail.remove(0, tail.size() - kEngineErrorTailBytes);
+}
+
+void trimTail(QByteArray& tail) {
+    if (tail.size() <= kEngineErrorTailBytes) return;
+    qsizetype start = tail.size() - kEngineErrorTailBytes;
+    // Continuation bytes of UTF-8 (10xxxxxx) never start a character.
+    for (int skipped = 0; skipped < 3 && start < tail.size() && (uchar(tail[start]) & 0xC0) == 0x80;
+         ++skipped)
+        ++start;
+    tail.remove(0, start);
+}
+
 }  // namespace
 
 std::shared_ptr<EngineProcess> EngineProcess::launch(const EngineLaunch& launch, QString* error) {
@@ -142,8 +174,8 @@ std::shared_ptr<EngineProcess> EngineProcess::launch(const EngineLaunch& launch,
             return nullptr;
         }
     }
-    const int abandonFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (abandonFd < 0) return fail(errno);
+    const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0) return fail(errno);
 
     int inputPipe[2] = {-1, -1};
     int outputPipe[2] = {-1, -1};
@@ -157,7 +189,7 @@ std::shared_ptr<EngineProcess> EngineProcess::launch(const EngineLaunch& launch,
     if ((launch.input && !makePipe(inputPipe)) || !makePipe(outputPipe) || !makePipe(errorPipe)) {
         const int code = errno;
         closePipes();
-        ::close(abandonFd);
+        ::close(wakeFd);
         return fail(code);
     }
 
@@ -179,14 +211,17 @@ std::shared_ptr<EngineProcess> EngineProcess::launch(const EngineLaunch& launch,
     if (!workingDirectory.isEmpty())
         ::posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.constData());
 
-    // The engine starts with no blocked signals and every disposition at its default (SIGPIPE included).
+    // The engine starts with no blocked signals and every disposition at its default (SIGPIPE included),
+    // as the leader of a process group of its own: a stop reaches whatever it started too.
     sigset_t noSignals;
     sigset_t allSignals;
     ::sigemptyset(&noSignals);
     ::sigfillset(&allSignals);
     ::posix_spawnattr_setsigmask(&attributes, &noSignals);
     ::posix_spawnattr_setsigdefault(&attributes, &allSignals);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    ::posix_spawnattr_setflags(&attributes,
+                               POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     const QByteArray program = QFile::encodeName(launch.program);
     CStrings argv;
@@ -204,13 +239,15 @@ std::shared_ptr<EngineProcess> EngineProcess::launch(const EngineLaunch& launch,
     ::posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
         closePipes();
-        ::close(abandonFd);
+        ::close(wakeFd);
         return fail(spawned);
     }
 
     std::shared_ptr<EngineProcess> process(new EngineProcess());
     process->pid_ = pid;
-    process->abandonFd_ = abandonFd;
+    process->wakeFd_ = wakeFd;
+    // Unreaped, the pid cannot have been reused, so this is our engine.
+    process->endFd_ = openEndDescriptor(pid);
     // The child's ends are its own now.
     closeFd(inputPipe[0]);
     closeFd(outputPipe[1]);
@@ -219,6 +256,8 @@ std::shared_ptr<EngineProcess> EngineProcess::launch(const EngineLaunch& launch,
     process->outputFd_ = outputPipe[0];
     process->errorFd_ = errorPipe[0];
     if (launch.input) process->input_ = *launch.input;
+    process->timeLimit_ = launch.timeLimit;
+    process->outputLimit_ = launch.standardOutputLimit;
 
     LiveEngines& engines = liveEngines();
     std::lock_guard lock(engines.mutex);
@@ -233,17 +272,18 @@ std::shared_ptr<EngineProcess> EngineProcess::launch(const EngineLaunch& launch,
 
 EngineProcess::~EngineProcess() {
     closeAll();
+    closeFd(endFd_);
     {
         // finish() always reaps; this only guards against a process that was launched and then abandoned.
         std::lock_guard lock(mutex_);
         if (!reaped_ && pid_ > 0) {
-            ::kill(pid_, SIGKILL);
+            ::kill(-pid_, SIGKILL);
             int status = 0;
             while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
             }
             reaped_ = true;
         }
-        closeFd(abandonFd_);
+        closeFd(wakeFd_);
     }
     forget(this);
 }
@@ -256,12 +296,30 @@ void EngineProcess::closeAll() {
 
 void EngineProcess::signal(int number) {
     std::lock_guard lock(mutex_);
-    if (!reaped_ && pid_ > 0) ::kill(pid_, number);
+    // The group bears the engine's id; while the engine is unreaped (also as a zombie) that id is still
+    // ours, so the signal cannot reach anyone else's processes.
+    if (!reaped_ && pid_ > 0) ::kill(-pid_, number);
 }
 
 void EngineProcess::abandon() {
     std::lock_guard lock(mutex_);
-    if (abandonFd_ >= 0) ::eventfd_write(abandonFd_, 1);
+    abandoned_ = true;
+    if (wakeFd_ >= 0) ::eventfd_write(wakeFd_, 1);
+}
+
+void EngineProcess::terminate() {
+    std::lock_guard lock(mutex_);
+    if (reaped_ || pid_ <= 0) return;
+    ::kill(-pid_, SIGTERM);
+    stopAsked_ = true;
+    if (wakeFd_ >= 0) ::eventfd_write(wakeFd_, 1);
+}
+
+bool EngineProcess::hasEnded() const {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno != EINTR;
+    return info.si_pid != 0;
 }
 
 void EngineProcess::stopAll(std::chrono::milliseconds grace) {
@@ -278,6 +336,7 @@ void EngineProcess::stopAll(std::chrono::milliseconds grace) {
 }
 
 EngineProcess::Output EngineProcess::finish(const Handlers& handlers) {
+    using Clock = std::chrono::steady_clock;
     Output output;
     qsizetype written = 0;
     auto inputDone = [&] {
@@ -293,17 +352,46 @@ EngineProcess::Output EngineProcess::finish(const Handlers& handlers) {
     setNonBlocking(outputFd_);
     setNonBlocking(errorFd_);
 
+    // Deadlines: the time limit (until a stop is under way), the kill of an engine asked to stop, and the
+    // end of reading once the engine has ended.
+    const Clock::time_point started = Clock::now();
+    std::optional<Clock::time_point> limitAt;
+    if (timeLimit_) limitAt = started + *timeLimit_;
+    std::optional<Clock::time_point> killAt;
+    bool killed = false;
+    std::optional<Clock::time_point> readUntil;
+    auto stop = [&](QString why) {
+        if (!output.limitExceeded) output.limitExceeded = std::move(why);
+        if (!killAt) {
+            signal(SIGTERM);
+            killAt = Clock::now() + kEngineKillDelay;
+        }
+    };
+
+    qsizetype lineBytes = 0;  // of the line in progress, when a handler takes standard output
     QByteArray chunk(kReadChunk, Qt::Uninitialized);
-    // Reads what is there now; returns false at the end of the stream.
+    // Reads what is there now; returns false at the end of the stream (or when it is no longer wanted).
     auto drain = [&](int fd, bool isOutput) {
         for (;;) {
             const ssize_t n = ::read(fd, chunk.data(), static_cast<size_t>(chunk.size()));
             if (n > 0) {
                 const QByteArrayView bytes(chunk.constData(), n);
-                if (isOutput && handlers.standardOutput) {
+                if (!isOutput) {
+                    appendTail(output.standardError, bytes);
+                } else if (handlers.standardOutput) {
+                    const qsizetype lastBreak = bytes.lastIndexOf('\n');
+                    lineBytes = lastBreak >= 0 ? n - lastBreak - 1 : lineBytes + n;
+                    if (outputLimit_ && lineBytes > *outputLimit_) {
+                        stop(engineOutputLimitMessage(*outputLimit_));
+                        return false;
+                    }
                     handlers.standardOutput(bytes);
                 } else {
-                    (isOutput ? output.standardOutput : output.standardError).append(bytes);
+                    if (outputLimit_ && output.standardOutput.size() + n > *outputLimit_) {
+                        stop(engineOutputLimitMessage(*outputLimit_));
+                        return false;
+                    }
+                    output.standardOutput.append(bytes);
                 }
                 if (n < chunk.size()) return true;
                 continue;
@@ -314,10 +402,46 @@ EngineProcess::Output EngineProcess::finish(const Handlers& handlers) {
         }
     };
 
-    while (outputFd_ >= 0 || errorFd_ >= 0 || inputFd_ >= 0) {
-        pollfd fds[4];
+    // Until both outputs reached their end and the engine has ended (an engine may close its outputs
+    // and go on running: the time limit and a stop still reach it).
+    bool ended = false;
+    while (outputFd_ >= 0 || errorFd_ >= 0 || inputFd_ >= 0 || !ended) {
+        bool abandoned = false;
+        {
+            std::lock_guard lock(mutex_);
+            abandoned = abandoned_;
+            if (stopAsked_ && !killAt) killAt = Clock::now() + kEngineKillDelay;
+        }
+        // Quitting killed the engine; whatever still holds its pipes open is not waited for.
+        if (abandoned) break;
+        if (!ended && endFd_ < 0) ended = hasEnded();
+        Clock::time_point now = Clock::now();
+        if (ended && !readUntil) readUntil = now + kEngineReadAfterExit;
+        if (ended && outputFd_ < 0 && errorFd_ < 0 && inputFd_ < 0) break;
+        if (readUntil && now >= *readUntil) break;
+        if (limitAt && !killAt && !ended && now >= *limitAt) stop(engineTimeLimitMessage(*timeLimit_));
+        if (killAt && !killed && !ended && Clock::now() >= *killAt) {
+            signal(SIGKILL);
+            killed = true;
+        }
+
+        std::optional<Clock::time_point> next = readUntil;
+        auto sooner = [&](Clock::time_point at) {
+            if (!next || at < *next) next = at;
+        };
+        if (limitAt && !killAt && !ended) sooner(*limitAt);
+        if (killAt && !killed && !ended) sooner(*killAt);
+        int timeout = -1;
+        if (next) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
+            timeout = static_cast<int>(std::clamp<long long>(wait, 0, 60000));
+        }
+        // Without an end descriptor the engine's end is seen by looking every little while.
+        if (!ended && endFd_ < 0 && (timeout < 0 || timeout > 50)) timeout = 50;
+
+        pollfd fds[5];
         nfds_t count = 0;
-        int outputIndex = -1, errorIndex = -1, inputIndex = -1, abandonIndex = -1;
+        int outputIndex = -1, errorIndex = -1, inputIndex = -1, wakeIndex = -1, endIndex = -1;
         if (outputFd_ >= 0) {
             outputIndex = static_cast<int>(count);
             fds[count++] = {outputFd_, POLLIN, 0};
@@ -330,16 +454,25 @@ EngineProcess::Output EngineProcess::finish(const Handlers& handlers) {
             inputIndex = static_cast<int>(count);
             fds[count++] = {inputFd_, POLLOUT, 0};
         }
-        if (abandonFd_ >= 0) {
-            abandonIndex = static_cast<int>(count);
-            fds[count++] = {abandonFd_, POLLIN, 0};
+        if (wakeFd_ >= 0) {
+            wakeIndex = static_cast<int>(count);
+            fds[count++] = {wakeFd_, POLLIN, 0};
         }
-        if (::poll(fds, count, -1) < 0) {
+        if (!ended && endFd_ >= 0) {
+            endIndex = static_cast<int>(count);
+            fds[count++] = {endFd_, POLLIN, 0};
+        }
+        const int ready = ::poll(fds, count, timeout);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
-        // Quitting killed the engine; whatever still holds its pipes open is not waited for.
-        if (abandonIndex >= 0 && fds[abandonIndex].revents != 0) break;
+        if (ready == 0) continue;
+        if (wakeIndex >= 0 && fds[wakeIndex].revents != 0) {
+            eventfd_t value = 0;
+            ::eventfd_read(wakeFd_, &value);
+        }
+        if (endIndex >= 0 && fds[endIndex].revents != 0) ended = true;
         if (outputIndex >= 0 && fds[outputIndex].revents != 0 && !drain(outputFd_, true)) closeFd(outputFd_);
         if (errorIndex >= 0 && fds[errorIndex].revents != 0 && !drain(errorFd_, false)) closeFd(errorFd_);
         if (inputIndex >= 0 && fds[inputIndex].revents != 0) {
@@ -364,8 +497,14 @@ EngineProcess::Output EngineProcess::finish(const Handlers& handlers) {
             }
         }
     }
+    // Whatever the engine left holding its output after a stop goes with it, before the reap gives its id
+    // away. After a plain exit its descendants are left alone.
+    const bool stopped = killAt.has_value() || output.limitExceeded.has_value();
+    if (stopped && (outputFd_ >= 0 || errorFd_ >= 0)) signal(SIGKILL);
     closeAll();
+    trimTail(output.standardError);
     reap(output);
+    closeFd(endFd_);
     input_.clear();
     return output;
 }
@@ -382,7 +521,7 @@ void EngineProcess::reap(Output& output) {
         while ((result = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
         }
         reaped_ = true;
-        closeFd(abandonFd_);
+        closeFd(wakeFd_);
     }
     forget(this);
     if (result < 0) {
@@ -393,10 +532,6 @@ void EngineProcess::reap(Output& output) {
         output.exitStatus = WTERMSIG(status);
         output.endedBySignal = true;
     }
-}
-
-void EngineProcess::terminate() {
-    signal(SIGTERM);
 }
 
 bool EngineProcess::isRunning() const {

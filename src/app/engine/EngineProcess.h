@@ -4,13 +4,17 @@
 // input is written in the same loop, so neither side can block the other whatever the volumes; the
 // process is always reaped. The engine never takes our signals down: a closed input pipe is an error of
 // the request, not SIGPIPE.
+//
+// Each engine leads a process group of its own, and every signal goes to the whole group, so that what
+// the engine started ends with it. Nothing the engine does keeps finish() waiting for ever: once the
+// engine has ended, descendants holding its output open are read only briefly; an engine asked to stop is
+// killed a little later when it does not; a launch may carry a time limit and an output limit.
 
 #include "app/engine/EngineEnvironment.h"
 #include "app/engine/RunningEngine.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +36,11 @@ struct EngineLaunch {
     // Written to standard input, which is then closed. Absent: the process reads an empty input
     // (/dev/null) rather than ours.
     std::optional<QByteArray> input;
+    // When set, the engine is stopped once it has run this long.
+    std::optional<std::chrono::milliseconds> timeLimit;
+    // When set, the engine is stopped once its standard output passes this many bytes (with a
+    // standard-output handler: once a single line does).
+    std::optional<qsizetype> standardOutputLimit;
 };
 
 class EngineProcess final : public RunningEngine {
@@ -41,9 +50,12 @@ public:
         int exitStatus = 0;
         bool endedBySignal = false;
         QByteArray standardOutput;  // empty when a standard-output handler took the bytes
+        // The last bytes of standard error only (kEngineErrorTailBytes), starting at a character boundary.
         QByteArray standardError;
         // Set when the input could not be written whole (the engine closed its input or exited first).
         std::optional<QString> inputError;
+        // Set when the engine was stopped for passing the launch's time or output limit: why.
+        std::optional<QString> limitExceeded;
     };
 
     struct Handlers {
@@ -63,7 +75,8 @@ public:
     // Writes the input, drains both outputs to their ends and reaps the process. Call once, on one thread.
     Output finish(const Handlers& handlers = {});
 
-    // Asks the process to stop (SIGTERM). Safe from any thread; does nothing once the process was reaped.
+    // Asks the engine's process group to stop (SIGTERM); finish() kills it (SIGKILL) when the engine is
+    // still there kEngineKillDelay later. Safe from any thread; does nothing once the process was reaped.
     void terminate() override;
 
     // At quit: from now on no engine starts (launch fails); every engine still running is asked to stop,
@@ -79,19 +92,27 @@ public:
 private:
     EngineProcess() = default;
     void reap(Output& output);
+    // Signals the engine's process group, unless the engine was reaped (its id may be reused then).
     void signal(int number);
     // Makes finish() stop reading and reap at once.
     void abandon();
     void closeAll();
+    bool hasEnded() const;
 
     pid_t pid_ = -1;
     int inputFd_ = -1;
     int outputFd_ = -1;
     int errorFd_ = -1;
+    int endFd_ = -1;  // readable once the engine has ended (a pidfd); -1 where the system has none
     QByteArray input_;
+    std::optional<std::chrono::milliseconds> timeLimit_;
+    std::optional<qsizetype> outputLimit_;
     mutable std::mutex mutex_;
-    bool reaped_ = false;  // guarded by mutex_; the pid may be reused once it is true
-    int abandonFd_ = -1;   // guarded by mutex_ (finish() polls it); readable once abandoned
+    // Guarded by mutex_:
+    bool reaped_ = false;  // the pid may be reused once it is true
+    int wakeFd_ = -1;      // finish() polls it; written when a stop is asked or the request abandoned
+    bool stopAsked_ = false;
+    bool abandoned_ = false;
 };
 
 }  // namespace quenmar

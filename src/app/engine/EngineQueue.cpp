@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <list>
@@ -17,8 +18,6 @@
 namespace quenmar {
 namespace {
 
-// Enough for many simultaneous runs; more wait for a free thread.
-constexpr size_t kMaximumThreads = 64;
 // A thread without work for this long ends.
 constexpr std::chrono::seconds kIdleExpiry{30};
 
@@ -26,7 +25,9 @@ constexpr std::chrono::seconds kIdleExpiry{30};
 struct Queue {
     std::mutex mutex;
     std::condition_variable wake;  // work arrived, or the queue is shutting down
-    std::deque<std::function<void()>> work;
+    std::deque<std::function<void()>> singleShot;
+    std::deque<std::function<void()>> background;
+    size_t backgroundRunning = 0;
     std::list<std::thread> threads;      // started and not yet joined
     std::vector<std::thread::id> ended;  // threads that left their loop, to be joined
     size_t idle = 0;                     // threads waiting for work
@@ -41,6 +42,24 @@ Queue& queue() {
 }
 
 thread_local bool onQueueThread = false;
+
+// Whether background work may take a thread now: below its share, or at the end, when everything left
+// is run to its (quick) failure.
+bool backgroundMayRun(const Queue& q) {
+    return !q.background.empty() && (q.backgroundRunning < EngineQueue::kBackgroundThreads || q.stopping);
+}
+
+bool hasRunnableWork(const Queue& q) {
+    return !q.singleShot.empty() || backgroundMayRun(q);
+}
+
+// How many items could start now: every single-shot one, and background ones up to its share.
+size_t runnableCount(const Queue& q) {
+    const size_t share = q.backgroundRunning < EngineQueue::kBackgroundThreads
+                             ? EngineQueue::kBackgroundThreads - q.backgroundRunning
+                             : 0;
+    return q.singleShot.size() + std::min(q.background.size(), share);
+}
 
 // Takes the threads that have left their loop out of the list; the caller joins them without the lock.
 std::vector<std::thread> takeEnded(Queue& q) {
@@ -64,15 +83,19 @@ void workLoop(Queue& q) {
     std::unique_lock lock(q.mutex);
     for (;;) {
         ++q.idle;
-        q.wake.wait_for(lock, kIdleExpiry, [&] { return !q.work.empty() || q.stopping; });
+        q.wake.wait_for(lock, kIdleExpiry, [&] { return hasRunnableWork(q) || q.stopping; });
         --q.idle;
-        if (q.work.empty()) break;  // idle too long, or shutting down with nothing left
-        std::function<void()> next = std::move(q.work.front());
-        q.work.pop_front();
+        if (!hasRunnableWork(q)) break;  // idle too long, or shutting down with nothing left
+        const bool background = q.singleShot.empty();
+        std::deque<std::function<void()>>& lane = background ? q.background : q.singleShot;
+        std::function<void()> next = std::move(lane.front());
+        lane.pop_front();
+        if (background) ++q.backgroundRunning;
         lock.unlock();
         next();
         next = nullptr;  // its captures go before the lock is taken again
         lock.lock();
+        if (background) --q.backgroundRunning;
     }
     q.ended.push_back(std::this_thread::get_id());
 }
@@ -94,7 +117,7 @@ void hookQuit(Queue& q) {
 
 }  // namespace
 
-void EngineQueue::run(std::function<void()> work) {
+void EngineQueue::run(std::function<void()> work, Lane lane) {
     static ShutdownAtExit atExit;
     Queue& q = queue();
     std::vector<std::thread> ended;
@@ -107,16 +130,17 @@ void EngineQueue::run(std::function<void()> work) {
         }
         hookQuit(q);
         ended = takeEnded(q);
-        q.work.push_back(std::move(work));
+        std::deque<std::function<void()>>& queued = lane == Lane::singleShot ? q.singleShot : q.background;
+        queued.push_back(std::move(work));
         // Every idle thread takes one item of work; more work than that needs another thread.
-        if (q.work.size() > q.idle && q.threads.size() < kMaximumThreads) {
+        if (runnableCount(q) > q.idle && q.threads.size() < kMaximumThreads) {
             try {
                 q.threads.emplace_back(workLoop, std::ref(q));
             } catch (const std::system_error&) {
                 // No thread to be had: the work waits for a busy one, or, with none at all, runs here.
                 if (q.threads.empty()) {
-                    std::function<void()> now = std::move(q.work.back());
-                    q.work.pop_back();
+                    std::function<void()> now = std::move(queued.back());
+                    queued.pop_back();
                     lock.unlock();
                     for (std::thread& thread : ended) thread.join();
                     now();

@@ -1,8 +1,8 @@
 #pragma once
 
 // What an extension run can fail with: the engine's own failure (PostgresExtensionError), or an error
-// from before the engine ran, passed on as it is (no engine found, a required API key missing, the process
-// could not be started or fed its input).
+// of the gateway, passed on as it is (no engine found, a required API key missing, the process could not
+// be started or fed its input, or was stopped at a time or output limit).
 
 #include "app/config/APIKeyStoreError.h"
 #include "app/engine/RewriteRunnerError.h"
@@ -14,7 +14,7 @@
 
 namespace quenmar {
 
-// The process could not be started, or its input could not be written.
+// The process could not be started or fed its input, or was stopped at a limit.
 class EngineProcessError {
 public:
     EngineProcessError(QString message) : message_(std::move(message)) {}

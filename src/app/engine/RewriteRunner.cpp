@@ -71,23 +71,32 @@ void RewriteRunner::endRun() {
     cancelRequested_ = false;
 }
 
-void RewriteRunner::runOnQueue(std::function<void()> work) {
-    EngineQueue::run(std::move(work));
+void RewriteRunner::runOnQueue(std::function<void()> work, EngineQueue::Lane lane) {
+    EngineQueue::run(std::move(work), lane);
+}
+
+EngineLaunch RewriteRunner::launchFor(const RewriteCommand& command, EnvironmentVariables environment,
+                                      std::optional<QByteArray> input, bool unattended) const {
+    EngineLaunch launch;
+    launch.program = command.executableURL;
+    launch.arguments = command.arguments;
+    launch.workingDirectory = command.workingDirectoryURL;
+    launch.environment = std::move(environment);
+    launch.input = std::move(input);
+    if (unattended) launch.timeLimit = dependencies_.limits.unattendedRun;
+    launch.standardOutputLimit = dependencies_.limits.standardOutputBytes;
+    return launch;
 }
 
 Result<QByteArray, RewriteRunnerError> RewriteRunner::singleShotBody(const SingleShotRequest& request) {
     auto command = engineCommand(request.arguments);
     if (!command) return command.error();
 
-    EngineLaunch launch;
-    launch.program = command.value().executableURL;
-    launch.arguments = command.value().arguments;
-    launch.workingDirectory = command.value().workingDirectoryURL;
     auto environment = configuredEnvironment(request.connectionSecrets, {});
     if (!environment) return RewriteRunnerError::failed(environment.error().message());
-    launch.environment = std::move(*environment);
-    if (request.extraEnvironment) launch.environment.insert(request.extraEnvironment());
-    launch.input = request.input ? request.input() : QByteArray();
+    if (request.extraEnvironment) environment->insert(request.extraEnvironment());
+    const EngineLaunch launch = launchFor(command.value(), std::move(*environment),
+                                          request.input ? request.input() : QByteArray(), request.unattended);
 
     QString launchError;
     const std::shared_ptr<EngineProcess> process = EngineProcess::launch(launch, &launchError);
@@ -104,6 +113,7 @@ Result<QByteArray, RewriteRunnerError> RewriteRunner::singleShotBody(const Singl
         cancelled = cancelRequested_;
     }
     if (cancelled) return RewriteRunnerError::cancelled();
+    if (output.limitExceeded) return RewriteRunnerError::failed(*output.limitExceeded);
     if (output.exitStatus != 0) return RewriteRunnerError::failed(decodedEngineText(output.standardError));
     // The engine exited cleanly without taking the whole request: it cannot have answered it.
     if (output.inputError) return RewriteRunnerError::failed(*output.inputError);

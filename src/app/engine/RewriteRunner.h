@@ -12,8 +12,10 @@
 #include "app/config/AppConfiguration.h"
 #include "app/engine/ChatRuns.h"
 #include "app/engine/EngineEnvironment.h"
+#include "app/engine/EngineLimits.h"
 #include "app/engine/EngineLocation.h"
 #include "app/engine/EngineQueries.h"
+#include "app/engine/EngineQueue.h"
 #include "app/engine/EngineSettings.h"
 #include "app/engine/ExtensionRuns.h"
 #include "app/engine/RewriteCommand.h"
@@ -40,6 +42,7 @@ class APIKeyStoring;
 class ConnectionSecretStoring;
 class EmbeddingKeyStoring;
 class EngineProcess;
+struct EngineLaunch;
 class QuenmarAccessibilityService;
 class SplunkPasswordStoring;
 namespace platform {
@@ -71,6 +74,8 @@ public:
         // Used by the callers to capture and replace selections; a sibling gets a new one from the factory.
         std::shared_ptr<QuenmarAccessibilityService> accessibility;
         std::function<std::shared_ptr<QuenmarAccessibilityService>()> makeAccessibility;
+        // The bounds of every engine process; tests make them small.
+        EngineLimits limits;
     };
 
     static std::shared_ptr<RewriteRunner> create(Dependencies dependencies);
@@ -139,6 +144,8 @@ public:
         std::function<EnvironmentVariables()> extraEnvironment;
         // When set, standard output is handed over chunk by chunk while the engine runs.
         std::function<void(QByteArrayView)> onStandardOutput;
+        // No Stop is offered for it in the user interface: it is bounded in time (limits.unattendedRun).
+        bool unattended = false;
     };
 
     // Runs a request in the single-shot frame: refused at once (on the caller's thread) with
@@ -216,12 +223,17 @@ private:
     explicit RewriteRunner(Dependencies dependencies);
 
     struct QueryOutput {
-        enum class Kind { answered, failed, notStarted };
+        enum class Kind { answered, failed, broken };
         Kind kind;
         QByteArray standardOutput;  // answered
-        QString error;              // notStarted: why
+        QString error;              // broken (not started, or stopped): why
     };
     QueryOutput runQuery(const QStringList& arguments);
+    // A query whose every failure gives none.
+    template <typename T>
+    void runOptionalQuery(const QStringList& arguments,
+                          std::function<std::optional<T>(const QByteArray&)> parse,
+                          std::function<void(std::optional<T>)> completion);
 
     Result<QByteArray, RewriteRunnerError> singleShotBody(const SingleShotRequest& request);
     void endRun();
@@ -234,7 +246,10 @@ private:
         const ConnectionSecrets& secrets, const std::function<void(const QString&)>& onLine,
         const std::function<void(std::shared_ptr<RunningEngine>)>& onStart);
     QString readGenerationLocked(const QStringList& arguments) const;
-    void runOnQueue(std::function<void()> work);
+    void runOnQueue(std::function<void()> work, EngineQueue::Lane lane);
+    // The launch of one command, with the limits of this runner; `unattended` runs are bounded in time.
+    EngineLaunch launchFor(const RewriteCommand& command, EnvironmentVariables environment,
+                           std::optional<QByteArray> input, bool unattended) const;
 
     const Dependencies dependencies_;  // its configuration is only the value at creation; see configuration_
 
@@ -258,14 +273,16 @@ void RewriteRunner::runSingleShot(
         completion(RewriteRunnerError::alreadyRunning());
         return;
     }
-    runOnQueue([self = shared_from_this(), request = std::move(request), decode = std::move(decode),
-                completion = std::move(completion)] {
-        Result<QByteArray, RewriteRunnerError> output = self->singleShotBody(request);
-        Result<T, RewriteRunnerError> result =
-            output.has_value() ? decode(output.value()) : Result<T, RewriteRunnerError>(output.error());
-        self->endRun();
-        completion(std::move(result));
-    });
+    runOnQueue(
+        [self = shared_from_this(), request = std::move(request), decode = std::move(decode),
+         completion = std::move(completion)] {
+            Result<QByteArray, RewriteRunnerError> output = self->singleShotBody(request);
+            Result<T, RewriteRunnerError> result =
+                output.has_value() ? decode(output.value()) : Result<T, RewriteRunnerError>(output.error());
+            self->endRun();
+            completion(std::move(result));
+        },
+        EngineQueue::Lane::singleShot);
 }
 
 }  // namespace quenmar

@@ -23,17 +23,6 @@ PostgresExtensionError engineFailure(const QByteArray& standardError, const QStr
     return PostgresExtensionError::failed(message);
 }
 
-EngineLaunch launchFor(const RewriteCommand& command, EnvironmentVariables environment,
-                       const std::optional<QByteArray>& input) {
-    EngineLaunch launch;
-    launch.program = command.executableURL;
-    launch.arguments = command.arguments;
-    launch.workingDirectory = command.workingDirectoryURL;
-    launch.environment = std::move(environment);
-    launch.input = input;
-    return launch;
-}
-
 }  // namespace
 
 QString RewriteRunner::readGenerationLocked(const QStringList& arguments) const {
@@ -89,23 +78,27 @@ void RewriteRunner::runExtension(const QStringList& arguments, std::optional<QBy
             }
             joinedReads_.insert(key, {std::move(completion)});
         }
-        runOnQueue([self = shared_from_this(), arguments, keepOutputOnFailure, key] {
-            const Result<QString, ExtensionRunError> result =
-                self->startExtension(arguments, std::nullopt, {}, keepOutputOnFailure, false);
-            QList<ExtensionCompletion> waiters;
-            {
-                std::lock_guard guard(self->lock_);
-                waiters = self->joinedReads_.take(key);
-            }
-            for (const ExtensionCompletion& waiter : waiters) waiter(result);
-        });
+        runOnQueue(
+            [self = shared_from_this(), arguments, keepOutputOnFailure, key] {
+                const Result<QString, ExtensionRunError> result =
+                    self->startExtension(arguments, std::nullopt, {}, keepOutputOnFailure, false);
+                QList<ExtensionCompletion> waiters;
+                {
+                    std::lock_guard guard(self->lock_);
+                    waiters = self->joinedReads_.take(key);
+                }
+                for (const ExtensionCompletion& waiter : waiters) waiter(result);
+            },
+            EngineQueue::Lane::background);
         return;
     }
     ExtensionCompletion finish = noteChange(arguments, std::move(completion));
-    runOnQueue([self = shared_from_this(), arguments, input = std::move(input), secrets = std::move(secrets),
-                keepOutputOnFailure, finish = std::move(finish)] {
-        finish(self->startExtension(arguments, input, secrets, keepOutputOnFailure, true));
-    });
+    runOnQueue(
+        [self = shared_from_this(), arguments, input = std::move(input), secrets = std::move(secrets),
+         keepOutputOnFailure, finish = std::move(finish)] {
+            finish(self->startExtension(arguments, input, secrets, keepOutputOnFailure, true));
+        },
+        EngineQueue::Lane::background);
 }
 
 Result<QString, ExtensionRunError> RewriteRunner::startExtension(const QStringList& arguments,
@@ -120,10 +113,12 @@ Result<QString, ExtensionRunError> RewriteRunner::startExtension(const QStringLi
     if (!environment) return ExtensionRunError(environment.error());
 
     QString launchError;
+    // Nobody can stop it: bounded in time.
     const auto process =
-        EngineProcess::launch(launchFor(command.value(), std::move(*environment), input), &launchError);
+        EngineProcess::launch(launchFor(command.value(), std::move(*environment), input, true), &launchError);
     if (!process) return ExtensionRunError(EngineProcessError{launchError});
     const EngineProcess::Output output = process->finish();
+    if (output.limitExceeded) return ExtensionRunError(EngineProcessError{*output.limitExceeded});
 
     if (output.exitStatus == 0) {
         if (output.inputError) return ExtensionRunError(EngineProcessError{*output.inputError});
@@ -142,10 +137,12 @@ void RewriteRunner::runExtensionStreaming(const QStringList& arguments, std::opt
                                           std::function<void(std::shared_ptr<RunningEngine>)> onStart,
                                           ExtensionCompletion completion) {
     ExtensionCompletion finish = noteChange(arguments, std::move(completion));
-    runOnQueue([self = shared_from_this(), arguments, input = std::move(input), secrets = std::move(secrets),
-                onLine = std::move(onLine), onStart = std::move(onStart), finish = std::move(finish)] {
-        finish(self->streamExtension(arguments, input, secrets, onLine, onStart));
-    });
+    runOnQueue(
+        [self = shared_from_this(), arguments, input = std::move(input), secrets = std::move(secrets),
+         onLine = std::move(onLine), onStart = std::move(onStart), finish = std::move(finish)] {
+            finish(self->streamExtension(arguments, input, secrets, onLine, onStart));
+        },
+        EngineQueue::Lane::background);
 }
 
 Result<QString, ExtensionRunError> RewriteRunner::streamExtension(
@@ -158,8 +155,9 @@ Result<QString, ExtensionRunError> RewriteRunner::streamExtension(
     if (!environment) return ExtensionRunError(environment.error());
 
     QString launchError;
-    const auto process =
-        EngineProcess::launch(launchFor(command.value(), std::move(*environment), input), &launchError);
+    // Its caller holds the engine and may stop it: bounded in output only.
+    const auto process = EngineProcess::launch(
+        launchFor(command.value(), std::move(*environment), input, false), &launchError);
     if (!process) return ExtensionRunError(EngineProcessError{launchError});
 
     AssistOutputReader reader([&onLine](QByteArrayView line) {
@@ -173,6 +171,7 @@ Result<QString, ExtensionRunError> RewriteRunner::streamExtension(
     const EngineProcess::Output output = process->finish(handlers);
     const QByteArray result = reader.finish();
 
+    if (output.limitExceeded) return ExtensionRunError(EngineProcessError{*output.limitExceeded});
     if (output.exitStatus != 0) {
         return ExtensionRunError(
             engineFailure(output.standardError, QStringLiteral("The engine stopped without saying why.")));

@@ -37,6 +37,8 @@ void RewriteRunner::run(RewriteMode mode, std::shared_ptr<AppSelectionSession> s
     using Result = Result<RewrittenText, RewriteRunnerError>;
     SingleShotRequest run;
     run.arguments = rewriteArguments(mode);
+    // Written back, it is the rewrite road's, which offers no Stop; the other one has its window's Cancel.
+    run.unattended = applyToDocument;
     run.input = [self = weak_from_this(), selection] {
         const auto runner = self.lock();
         const bool surrounding = runner && runner->configuration().sendsSurroundingText;

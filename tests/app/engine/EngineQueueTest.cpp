@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 
@@ -152,6 +153,53 @@ namespace {
 TEST(EngineQueueDeathTest, TheApplicationsQuitEndsTheEngines) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(quitTheApplicationWhileAnEngineRuns(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace quenmar::test
+
+namespace quenmar::test {
+namespace {
+
+TEST(EngineQueueTest, StuckBackgroundWorkLeavesRoomForSingleShotRequests) {
+    // More stuck background work than the queue has threads.
+    struct Stuck {
+        std::mutex mutex;
+        std::condition_variable changed;
+        size_t started = 0;
+        size_t finished = 0;
+        bool released = false;
+    };
+    const auto stuck = std::make_shared<Stuck>();
+    const size_t total = EngineQueue::kMaximumThreads + 8;
+    for (size_t i = 0; i < total; ++i) {
+        EngineQueue::run(
+            [stuck] {
+                std::unique_lock lock(stuck->mutex);
+                ++stuck->started;
+                stuck->changed.notify_all();
+                stuck->changed.wait(lock, [&] { return stuck->released; });
+                ++stuck->finished;
+                stuck->changed.notify_all();
+            },
+            EngineQueue::Lane::background);
+    }
+    const auto ran = std::make_shared<Collected<bool>>();
+    EngineQueue::run([ran] { ran->add(true); }, EngineQueue::Lane::singleShot);
+    EXPECT_TRUE(ran->waitFor(1, std::chrono::seconds(5)));
+    {
+        std::unique_lock lock(stuck->mutex);
+        // Background work took its share of the threads and no more.
+        EXPECT_TRUE(stuck->changed.wait_for(lock, std::chrono::seconds(5), [&] {
+            return stuck->started == EngineQueue::kBackgroundThreads;
+        }));
+        EXPECT_EQ(stuck->started, EngineQueue::kBackgroundThreads);
+        stuck->released = true;
+        stuck->changed.notify_all();
+        // Once released, the rest runs too.
+        EXPECT_TRUE(stuck->changed.wait_for(lock, std::chrono::seconds(10),
+                                            [&] { return stuck->finished == total; }));
+    }
 }
 
 }  // namespace

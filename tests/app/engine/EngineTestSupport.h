@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -191,19 +192,54 @@ struct FakeEngineRunner {
     std::shared_ptr<FakeEmbeddingKeyStore> embeddingKeys = std::make_shared<FakeEmbeddingKeyStore>();
     std::shared_ptr<RewriteRunner> runner;
 
-    explicit FakeEngineRunner(AppConfiguration configuration = {}) {
+    explicit FakeEngineRunner(AppConfiguration configuration = {}, EngineLimits limits = {})
+        : configuration_(std::move(configuration)) {
+        runner = makeRunner(limits);
+    }
+
+    // Another runner over the same fakes, with its own limits.
+    std::shared_ptr<RewriteRunner> makeRunner(EngineLimits limits) {
         RewriteRunner::Dependencies dependencies;
         dependencies.location.packagedEnginePath = FakeEngine::executablePath();
         dependencies.location.projectRoot = root.path();
-        dependencies.configuration = std::move(configuration);
+        dependencies.configuration = configuration_;
         dependencies.preferences = &preferences;
         dependencies.apiKeyStore = apiKeys;
         dependencies.splunkPasswords = splunk;
         dependencies.connectionSecrets = secrets;
         dependencies.embeddingKeys = embeddingKeys;
-        runner = RewriteRunner::create(std::move(dependencies));
+        dependencies.limits = limits;
+        return RewriteRunner::create(std::move(dependencies));
     }
+
+private:
+    AppConfiguration configuration_;
 };
+
+// Whether a process has ended: gone, or a zombie that nobody has reaped yet.
+inline bool processEnded(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+// Waits (really) until the process has ended; false after the timeout.
+inline bool waitUntilEnded(qint64 pid, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    QDeadlineTimer deadline(timeout);
+    while (!processEnded(pid)) {
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// The process id a fake engine's descendant wrote to a file of the fake's folder; 0 when it has not.
+inline qint64 writtenPid(const FakeEngine& engine, const QString& name) {
+    QFile file(engine.path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toLongLong() : 0;
+}
 
 // The standard input of a recorded run, parsed.
 inline QJsonObject inputObject(const FakeEngineRun& run) {

@@ -103,5 +103,29 @@ TEST_F(RewriteRunnerRewriteTest, EmptyOrUndecodableReplies) {
     EXPECT_TRUE(field->writes.isEmpty());
 }
 
+TEST_F(RewriteRunnerRewriteTest, TheRewriteWrittenBackIsBoundedInTimeTheOneWithACancelIsNot) {
+    EngineLimits limits;
+    limits.unattendedRun = std::chrono::milliseconds(300);
+    const auto runner = fake.makeRunner(limits);
+    fake.engine.setScript(FakeEngineScript().whenAny().readInput().hang());
+
+    // The rewrite road offers no Stop.
+    Collected<Result<void, RewriteRunnerError>> written;
+    runner->run(RewriteMode::grammar, session, written.handler());
+    ASSERT_TRUE(written.waitFor(1, std::chrono::seconds(5)));
+    EXPECT_EQ(written.first().error(),
+              RewriteRunnerError::failed(engineTimeLimitMessage(limits.unattendedRun)));
+    EXPECT_TRUE(field->writes.isEmpty());
+    EXPECT_FALSE(runner->isRunning());
+
+    // Sanitize runs in a window with Cancel: it may take as long as it takes.
+    Collected<Result<RewrittenText, RewriteRunnerError>> sanitized;
+    runner->run(RewriteMode::sanitize, session, false, sanitized.handler());
+    EXPECT_FALSE(sanitized.waitFor(1, std::chrono::milliseconds(1000)));
+    runner->cancel();
+    ASSERT_TRUE(sanitized.waitFor(1, std::chrono::seconds(5)));
+    EXPECT_EQ(sanitized.first().error(), RewriteRunnerError::cancelled());
+}
+
 }  // namespace
 }  // namespace quenmar::test

@@ -208,7 +208,8 @@ TEST_F(RewriteRunnerTest, AMegabyteOnEveryPipeDoesNotBlock) {
         FakeEngineScript().whenAny().readInput().errRepeat(1 << 14, QByteArray(64, 'e')).exit(2));
     const Result failed = runAndWait(input);
     ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error().payload(), QString(1 << 20, 'e'));
+    // Only the end of standard error makes the message.
+    EXPECT_EQ(failed.error().payload(), QString(kEngineErrorTailBytes, 'e'));
 }
 
 TEST_F(RewriteRunnerTest, EngineThatExitsBeforeReadingItsInputFailsTheRequestOnly) {

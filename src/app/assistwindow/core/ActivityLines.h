@@ -1,0 +1,54 @@
+#pragma once
+
+// What the engine did for one question, and the display lines made from its database steps. Every place
+// that shows an activity (the reader, the window's activity block, the plain-text copy, the Markdown
+// export) turns the steps into lines here, so wording, marks and tones are the same everywhere.
+
+#include "app/engine/AssistDatabaseQuery.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quenmar {
+
+// One line of an activity list.
+struct ActivityLine {
+    enum class Kind { statement, prose };
+    enum class Tone { normal, quiet, warning, failure, accent };
+
+    QString text;  // always one line
+    Kind kind = Kind::prose;
+    Tone tone = Tone::normal;
+    std::optional<QString> raw;  // statement lines only: the statement as the engine sent it
+
+    // Lines that look the same are equal, whatever their full statements.
+    bool operator==(const ActivityLine& other) const {
+        return text == other.text && kind == other.kind && tone == other.tone;
+    }
+};
+
+// The steps of one question, its reasoning and its state word.
+struct AssistActivity {
+    std::optional<QString> source;  // the attached system the question read, when known
+    QList<AssistDatabaseQuery> queries;
+    QString reasoning;
+    QString state;
+
+    bool operator==(const AssistActivity&) const = default;
+
+    // One line over the steps, ending with ":".
+    QString heading() const;
+};
+
+// The display lines of a list of steps. With two or more systems among the steps, each system's lines
+// are preceded by a header whenever the system changes.
+QList<ActivityLine> activityLines(const QList<AssistDatabaseQuery>& queries, bool showingReasoning);
+// The texts of activityLines, in order.
+QStringList databaseQueryLines(const QList<AssistDatabaseQuery>& queries, bool showingReasoning);
+// The text cut at every white-space character, empty pieces dropped, the rest joined with single spaces.
+QString oneLine(const QString& text);
+
+}  // namespace quenmar
