@@ -7,13 +7,17 @@
 #include "app/engine/EngineTestSupport.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AssistStandIn.h"
+#include "selection/QuenmarAccessibilityService.h"
+#include "support/FakeDesktop.h"
 #include "support/FakeHotKeys.h"
 #include "support/FakeKeychain.h"
 #include "support/FakeLoginItemService.h"
+#include "support/FakeReleaseScheduler.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 
@@ -60,6 +64,38 @@ public:
     int loads = 0;
 };
 
+// The main thread's delayed steps on the fake clock: they run inside desktop.clock.runEventLoop().
+class FakeScheduler final : public MainThreadScheduler {
+public:
+    explicit FakeScheduler(FakeClock& clock) : clock_(clock) {}
+    void after(double seconds, QObject* context, std::function<void()> work) override {
+        clock_.post(clock_.now() + seconds, [context = QPointer<QObject>(context), work = std::move(work)] {
+            if (context) work();
+        });
+    }
+
+private:
+    FakeClock& clock_;
+};
+
+// The panel as the controller drives it, with the fake time of each presentation.
+class FakeRewritePanelView final : public RewritePanelView {
+public:
+    explicit FakeRewritePanelView(FakeClock& clock) : clock_(clock) {}
+    void setContent(const RewritePanelContent& c) override { content = c; }
+    void present() override {
+        visible = true;
+        presentedAt << clock_.now();
+    }
+    void orderOut() override { visible = false; }
+    RewritePanelContent content;
+    bool visible = false;
+    QList<double> presentedAt;
+
+private:
+    FakeClock& clock_;
+};
+
 // Runs the main thread's events until the condition holds; false after 20 seconds.
 template <typename Condition>
 bool waitUntil(Condition condition) {
@@ -85,6 +121,10 @@ struct ShellFixture {
                          {BuildInfo::buildKey, QString("57")}}};
     bool claim = true;
     FakeHotKeys hotKeys;
+    FakeDesktop desktop;
+    FakeScheduler scheduler{desktop.clock};
+    FakeRewritePanelView* panel = nullptr;
+    static constexpr std::int32_t ownProcess = 4242;
     int menuChanges = 0;
     QStringList aboutVersions;
     int quits = 0;
@@ -141,6 +181,20 @@ struct ShellFixture {
         s.quit = [this] { ++quits; };
         s.hasVisibleWindows = [this] { return visibleWindows; };
         s.hotKeys = &hotKeys;
+        s.heldKeys = &desktop.heldKeys;
+        s.workspace = &desktop.workspace;
+        s.processIdentifier = ownProcess;
+        s.clock = &desktop.clock;
+        s.scheduler = &scheduler;
+        s.makeAccessibility = [this] {
+            return std::make_shared<QuenmarAccessibilityService>(
+                desktop.desktop(), std::make_shared<FakeReleaseScheduler>(desktop.clock));
+        };
+        s.makeRewritePanelView = [this] {
+            auto view = std::make_unique<FakeRewritePanelView>(desktop.clock);
+            panel = view.get();
+            return view;
+        };
         return s;
     }
 
