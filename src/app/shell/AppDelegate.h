@@ -44,6 +44,10 @@
 
 namespace quenmar {
 
+namespace ui {
+class Dialogs;
+}
+
 class AppDelegate : public QObject {
     Q_OBJECT
 
@@ -90,6 +94,8 @@ public:
         MainThreadScheduler* scheduler = nullptr;
         // The rewrite panel; without it the panel keeps its state only.
         std::function<std::unique_ptr<RewritePanelView>()> makeRewritePanelView;
+        // Alerts; without it no alert is shown and the consent is taken as refused.
+        ui::Dialogs* dialogs = nullptr;
         // The windows of the Assist stand-in.
         std::function<std::unique_ptr<AssistWindowStandInView>()> makeAssistWindowView;
         int managedCheckIntervalMilliseconds = 30000;

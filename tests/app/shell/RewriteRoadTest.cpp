@@ -272,6 +272,81 @@ TEST_F(RewriteRoad, WorkOutsideTheConversationsMayStartOnlyWhenNothingElseRuns) 
     EXPECT_FALSE(delegate.mayStartOutsideTab());
 }
 
+TEST_F(RewriteRoad, ConsentIsAskedOncePerProviderAndEndpoint) {
+    const QString accept = QStringLiteral("I Understand and Use This Endpoint");
+    AppDelegate& delegate = launch();
+    auto use = [&](AIProvider provider, const QString& endpoint) {
+        AppConfiguration configuration = delegate.configuration();
+        configuration.provider = provider;
+        configuration.ollamaURL = endpoint;
+        configuration.allowRemoteOllama = true;
+        ASSERT_FALSE(delegate.applyConfiguration(configuration).has_value());
+    };
+    auto tryShortcut = [&] {
+        fixture.panel->onEscape();
+        pressShortcut();
+        return delegate.panelController()->presentationState() == PresentationState::actions;
+    };
+
+    // Ollama never asks, wherever it is.
+    use(AIProvider::ollama, "http://10.0.0.5:11434/api/chat");
+    EXPECT_TRUE(tryShortcut());
+    EXPECT_TRUE(fixture.dialogs.asked.isEmpty());
+
+    // Cancel stores nothing and the next use asks again.
+    use(AIProvider::openAI, "https://api.example.com/v1/responses");
+    fixture.dialogs.answerNextAlert(QStringLiteral("Cancel"));
+    EXPECT_FALSE(tryShortcut());
+    ASSERT_EQ(fixture.dialogs.asked.size(), 1);
+    const ui::Alert& alert = fixture.dialogs.asked[0].alert;
+    EXPECT_EQ(alert.title, QString("Selected text will leave your private environment"));
+    EXPECT_TRUE(
+        alert.text.startsWith("Public OpenAI-compatible endpoint. Quenmar sends text to api.example.com. "));
+    EXPECT_TRUE(
+        alert.text.endsWith("\n\nDo not send secrets, regulated data, customer data, or other sensitive "
+                            "content unless your organization explicitly permits it for this endpoint. "
+                            "Quenmar sends only the active selection, bounded context, and rewrite "
+                            "instructions; it does not send the entire document or silently switch "
+                            "providers."));
+    EXPECT_EQ(alert.buttonTitles(), (QStringList{accept, "Cancel"}));
+    EXPECT_FALSE(fixture.defaults.userValue("cloudConsentProvider").has_value());
+    EXPECT_EQ(logLines("shortcut.capture").size(), 1);  // no capture without consent
+
+    // Accepting stores the provider and endpoint, hands them to the runners, and is not asked again.
+    fixture.dialogs.answerNextAlert(accept);
+    EXPECT_TRUE(tryShortcut());
+    EXPECT_EQ(fixture.defaults.userValue("cloudConsentProvider"), QJsonValue("openai"));
+    EXPECT_EQ(fixture.defaults.userValue("cloudConsentEndpoint"),
+              QJsonValue("https://api.example.com/v1/responses"));
+    EXPECT_EQ(delegate.runner()->configuration().cloudConsentProvider, AIProvider::openAI);
+    EXPECT_EQ(fixture.assist->configuration()->cloudConsentEndpoint,
+              QString("https://api.example.com/v1/responses"));
+    EXPECT_TRUE(tryShortcut());
+    EXPECT_EQ(fixture.dialogs.asked.size(), 2);
+
+    // A changed endpoint asks again; one on this computer is confirmed rather than warned about.
+    use(AIProvider::openAI, "http://localhost:8080/v1/responses");
+    fixture.dialogs.answerNextAlert(QStringLiteral("Cancel"));
+    EXPECT_FALSE(tryShortcut());
+    ASSERT_EQ(fixture.dialogs.asked.size(), 3);
+    EXPECT_EQ(fixture.dialogs.asked[2].alert.title, QString("Confirm where your selected text is sent"));
+}
+
+TEST_F(RewriteRoad, AnotherRequestInProgressIsRefusedWithTheNotice) {
+    AppDelegate& delegate = launch();
+    delegate.requestInProgress = true;
+    fixture.dialogs.answerNextAlert(0);
+    pressShortcut();
+    ASSERT_EQ(fixture.dialogs.asked.size(), 1);
+    const ui::Alert& alert = fixture.dialogs.asked[0].alert;
+    EXPECT_EQ(alert.title, QString("Another Quenmar request is in progress"));
+    EXPECT_EQ(alert.text, QString("Please wait for it to finish before starting another request. The current "
+                                  "request will continue."));
+    EXPECT_EQ(alert.buttonTitles(), QStringList{"OK"});
+    EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::hidden);
+    EXPECT_TRUE(delegate.requestInProgress);
+}
+
 TEST_F(RewriteRoad, AssistActionsGoToTheConversations) {
     launch();
     pressShortcut();

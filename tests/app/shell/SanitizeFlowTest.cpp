@@ -22,11 +22,12 @@ protected:
         fixture.desktop.pasteboard.copyString(QStringLiteral("the user's clipboard"));
     }
 
-    AppDelegate& launchAndChooseSanitize() {
+    AppDelegate& launchAndChooseSanitize(const std::function<void()>& beforeChoosing = {}) {
         AppDelegate& delegate = fixture.launch();
         EXPECT_TRUE(fixture.hotKeys.press(15, 0x0300));
         fixture.desktop.clock.runEventLoop(1.0);
         changeCount = fixture.desktop.pasteboard.changeCount();
+        if (beforeChoosing) beforeChoosing();
         fixture.panel->onAction(PanelAction::rewrite(RewriteMode::sanitize).position());
         return delegate;
     }
@@ -104,6 +105,17 @@ TEST_F(SanitizeFlow, EngineFailureIsShownInTheWindow) {
     ASSERT_TRUE(waitUntil([&] { return !window().busy; }));
     EXPECT_EQ(window().status, QString("model not found"));
     EXPECT_EQ(window().tone, AssistWindowStandInState::Tone::error);
+    expectDocumentAndClipboardUnchanged();
+}
+
+TEST_F(SanitizeFlow, AtTheParallelLimitItIsRefusedWithTheNotice) {
+    fixture.dialogs.answerNextAlert(0);
+    // A question starts while the panel shows; tabs are off, so the limit is one.
+    launchAndChooseSanitize([&] { fixture.assist->requestStarted(0); });
+    ASSERT_EQ(fixture.dialogs.asked.size(), 1);
+    EXPECT_EQ(fixture.dialogs.asked[0].alert.title, QString("Another Quenmar request is in progress"));
+    EXPECT_EQ(fixture.engine.runCount(), 0);
+    EXPECT_EQ(fixture.assist->translationSelection(0), nullptr);
     expectDocumentAndClipboardUnchanged();
 }
 

@@ -13,6 +13,7 @@
 #include "support/FakeKeychain.h"
 #include "support/FakeLoginItemService.h"
 #include "support/FakeReleaseScheduler.h"
+#include "support/ui/FakeDialogs.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -124,6 +125,7 @@ struct ShellFixture {
     FakeDesktop desktop;
     FakeScheduler scheduler{desktop.clock};
     FakeRewritePanelView* panel = nullptr;
+    FakeDialogs dialogs;
     static constexpr std::int32_t ownProcess = 4242;
     int menuChanges = 0;
     QStringList aboutVersions;
@@ -181,6 +183,7 @@ struct ShellFixture {
         s.quit = [this] { ++quits; };
         s.hasVisibleWindows = [this] { return visibleWindows; };
         s.hotKeys = &hotKeys;
+        s.dialogs = &dialogs;
         s.heldKeys = &desktop.heldKeys;
         s.workspace = &desktop.workspace;
         s.processIdentifier = ownProcess;

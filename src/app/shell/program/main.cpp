@@ -8,6 +8,7 @@
 #include "app/shell/views/MainMenuBar.h"
 #include "app/shell/views/TrayStatusItem.h"
 #include "app/ui/views/MenuWindowPresenter.h"
+#include "app/ui/views/WidgetDialogs.h"
 #include "platform/Desktop.h"
 #include "platform/linux/FilePreferences.h"
 #include "platform/linux/X11HotKeys.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     AppDelegate* delegatePointer = nullptr;
 
     platform::X11HotKeys hotKeys(environment);
+    ui::WidgetDialogs dialogs;
     const platform::Desktop desktop = platform::systemDesktop();
 
     AppDelegate::Services services;
@@ -130,6 +132,7 @@ int main(int argc, char** argv) {
     };
     services.quit = [] { QApplication::quit(); };
     services.hotKeys = &hotKeys;
+    services.dialogs = &dialogs;
     services.heldKeys = desktop.heldKeys;
     services.workspace = desktop.workspace;
     services.processIdentifier = std::int32_t(QCoreApplication::applicationPid());
