@@ -1,5 +1,11 @@
 #include "app/shell/PanelAction.h"
 
+#include "app/ui/Fonts.h"
+#include "app/ui/TextMeasurer.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace quenmar {
 namespace {
 
@@ -146,6 +152,20 @@ QString shortcutHint(const QList<PanelAction>& actions) {
         parts.prepend(digitPart);
     }
     return parts.join(QStringLiteral(", "));
+}
+
+int actionColumnWidth(const ui::TextMeasurer& measurer) {
+    const QFont titleFont = ui::systemFont(12, QFont::Medium);
+    const QFont labelFont = ui::systemFont(10);
+    const QString spaces = QStringLiteral("  ");
+    qreal widest = 132;
+    for (const PanelAction& action : PanelAction::allCases()) {
+        const QString label = action.shortcutLabel();
+        const qreal width = measurer.lineWidth(spaces + action.title(), titleFont) +
+                            (label.isEmpty() ? 0 : measurer.lineWidth(spaces + label, labelFont)) + 16 + 22;
+        widest = std::max(widest, std::ceil(width));
+    }
+    return int(widest);
 }
 
 }  // namespace quenmar

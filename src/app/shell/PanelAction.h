@@ -14,6 +14,10 @@
 
 namespace quenmar {
 
+namespace ui {
+class TextMeasurer;
+}
+
 class PanelAction {
 public:
     enum class Kind { rewrite, assist };
@@ -58,5 +62,14 @@ QString shortcutKeyAt(int position, const PanelAction& action);
 
 // The header's hint from every action's key: "⌃1–9, ⌃0, ⌃T".
 QString shortcutHint(const QList<PanelAction>& actions = PanelAction::allCases());
+
+// The width of every action button: for each action, two spaces and its title at 12 px medium, two
+// spaces and its label at 10 px (when it has one), 16 and 22 for the icon and the padding, rounded up; the
+// widest of these, and at least 132.
+int actionColumnWidth(const ui::TextMeasurer& measurer);
+// Two buttons and the 6 between them.
+inline int actionRowWidth(int columnWidth) {
+    return 2 * columnWidth + 6;
+}
 
 }  // namespace quenmar

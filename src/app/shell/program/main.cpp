@@ -5,7 +5,9 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/views/AboutPanel.h"
+#include "app/shell/views/AssistStandInWindow.h"
 #include "app/shell/views/MainMenuBar.h"
+#include "app/shell/views/RewritePanel.h"
 #include "app/shell/views/TrayStatusItem.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/WidgetDialogs.h"
@@ -136,6 +138,8 @@ int main(int argc, char** argv) {
     services.heldKeys = desktop.heldKeys;
     services.workspace = desktop.workspace;
     services.processIdentifier = std::int32_t(QCoreApplication::applicationPid());
+    services.makeRewritePanelView = [] { return std::make_unique<RewritePanel>(); };
+    services.makeAssistWindowView = [] { return std::make_unique<AssistStandInWindow>(); };
     services.hasVisibleWindows = [] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (widget->isVisible() && widget->isWindow() && !widget->inherits("QMenu")) return true;
