@@ -19,15 +19,22 @@
 #include "app/shell/ApplicationMainMenu.h"
 #include "app/shell/AssistServices.h"
 #include "app/shell/AssistWindowStandIn.h"
+#include "app/shell/DocumentSummaryWindowController.h"
+#include "app/shell/DocumentTextExtractor.h"
 #include "app/shell/GlobalHotKey.h"
+#include "app/shell/InstallerTool.h"
 #include "app/shell/MainThreadScheduler.h"
 #include "app/shell/MenuValidation.h"
+#include "app/shell/ReleaseManifest.h"
 #include "app/shell/RewritePanelController.h"
 #include "app/shell/StatusItem.h"
+#include "app/ui/Dialogs.h"
+#include "app/ui/WorkEvent.h"
 #include "platform/Clock.h"
 #include "platform/HotKeys.h"
 #include "platform/KeyEvents.h"
 #include "platform/Keychain.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "selection/QuenmarAccessibilityService.h"
@@ -37,16 +44,17 @@
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QNetworkAccessManager;
+
 namespace quenmar {
 
-namespace ui {
-class Dialogs;
-}
+class SystemWorkNotificationCentre;
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -94,11 +102,27 @@ public:
         MainThreadScheduler* scheduler = nullptr;
         // The rewrite panel; without it the panel keeps its state only.
         std::function<std::unique_ptr<RewritePanelView>()> makeRewritePanelView;
-        // Alerts; without it no alert is shown and the consent is taken as refused.
-        ui::Dialogs* dialogs = nullptr;
         // The windows of the Assist stand-in.
         std::function<std::unique_ptr<AssistWindowStandInView>()> makeAssistWindowView;
         int managedCheckIntervalMilliseconds = 30000;
+
+        // Alerts and open and save panels.
+        ui::Dialogs* dialogs = nullptr;
+        // The desktop's notification service; none means notifications are never posted.
+        platform::NotificationCenter* notifications = nullptr;
+        std::function<std::unique_ptr<DocumentSummaryView>()> makeDocumentSummaryView;
+        std::function<void(const QString&)> copyToClipboard;
+        // Opens an address with the desktop's default handler.
+        std::function<void(const QUrl&)> openURL;
+        QUrl releaseManifestURL;  // empty: the build's own
+        // Where the application is installed (the install prefix), the running program and the home folder.
+        QString bundlePath;
+        QString programPath;
+        QString home;
+        // Empty: /usr/local/bin, then .local/bin in the home folder.
+        QStringList commandLineFolders;
+        // Runs the disk-image tool; the real one when not given.
+        std::function<InstallerToolRun(const QString&, const QStringList&)> runInstallerTool;
     };
 
     explicit AppDelegate(Services services, QObject* parent = nullptr);
@@ -110,6 +134,8 @@ public:
     void reopen();
     // The application came to the front.
     void applicationBecameActive();
+    // The application is about to end.
+    void applicationWillTerminate();
 
     // --- Menus -----------------------------------------------------------------------------------------
     const ApplicationMainMenu& mainMenu() const { return mainMenu_; }
@@ -135,12 +161,6 @@ public:
     // --- The rewrite road ------------------------------------------------------------------------------
     // The entry point, also the status menu's "Rewrite Selection…".
     void showRewritePanel();
-    // Whether work outside the Assist conversations (a rewrite, a document summary) may start now.
-    bool mayStartOutsideTab() const;
-    // The refusal while another request runs.
-    void showRequestInProgressNotice();
-    // Whether text may be sent to the configured endpoint; asks once per provider and endpoint.
-    bool ensureEndpointConsent();
     // Whether new work may start in the Assist conversations (for no particular conversation); shows the
     // notice when not.
     bool mayStartInTab();
@@ -161,6 +181,20 @@ public:
     // --- Requests outside the conversations ------------------------------------------------------------
     bool requestInProgress = false;
     bool selectionCaptureInProgress = false;
+    // Whether work outside the Assist conversations may start now.
+    bool mayStartOutsideTab() const;
+    void showRequestInProgressNotice();
+    // True when text may go to the configured endpoint; asks once per provider and endpoint.
+    bool ensureEndpointConsent();
+
+    // --- Document summary ------------------------------------------------------------------------------
+    void summarizeDocument();
+    DocumentSummaryWindowController* documentSummaryWindow() const { return summaryWindow_.get(); }
+
+    // --- Background chores -----------------------------------------------------------------------------
+    void openDownloadPage();
+    const std::optional<ReleaseManifest>& availableUpdate() const { return availableUpdate_; }
+    void installCommandLineTool();
 
     // --- State, read by tests and by the later steps -----------------------------------------------------
     const AppConfiguration& configuration() const { return configuration_; }
@@ -184,11 +218,17 @@ signals:
     void extensionCatalogLoaded();
 
 private:
-    // Launch steps owned by later work; empty until it fills them.
-    void installWorkNotifications() {}
-    void makeRewritePanelAndDocumentSummary() { makeRewritePanel(); }
-    void runSiteChecks() {}
-    void offerInstallerCleanup() {}
+    // Launch steps.
+    void installWorkNotifications();
+    void makeRewritePanelAndDocumentSummary();
+    void runSiteChecks();
+    void offerInstallerCleanup();
+
+    void bringForward(WorkEvent::Target target);
+    void checkForNewerRelease();
+    void handleDocumentExtraction(const DocumentExtractionOutcome& outcome, const QString& sourcePath);
+    bool confirmOffDeviceDocumentTransferIfNeeded(const ExtractedDocument& document);
+    QDateTime now() const;
 
     void observeDefaults();
     void loadSettings();
@@ -234,6 +274,13 @@ private:
     QTimer managedCheckTimer_;
     QList<ExtensionDescription> extensionCatalog_;
     bool extensionsMenuItemVisible_ = false;
+
+    std::shared_ptr<SystemWorkNotificationCentre> workCentre_;
+    DocumentTextExtractor documentExtractor_;
+    std::unique_ptr<DocumentSummaryWindowController> summaryWindow_;
+    std::optional<QDateTime> lastSiteCheck_;
+    std::optional<ReleaseManifest> availableUpdate_;
+    QNetworkAccessManager* network_ = nullptr;  // made on first use, a child of this object
 };
 
 }  // namespace quenmar

@@ -73,6 +73,9 @@ public:
     // The reopen with tabs on and a conversation open: reveal the Assist window and present the active
     // conversation's window.
     virtual void revealActive() = 0;
+    // A click on an answer notification: the conversation that posted the last one (else the active one)
+    // is shown, in its tab or its own window, and its window brought forward.
+    virtual void bringForwardLastNotified() = 0;
 
     // --- Work on a captured selection (the rewrite panel's actions) -----------------------------------
     // Conversations are named by their index in the list of every conversation, open or closed.

@@ -12,6 +12,7 @@
 #include "support/FakeHotKeys.h"
 #include "support/FakeKeychain.h"
 #include "support/FakeLoginItemService.h"
+#include "support/FakeNotificationCenter.h"
 #include "support/FakeReleaseScheduler.h"
 #include "support/ui/FakeDialogs.h"
 
@@ -19,6 +20,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QPointer>
+#include <QTcpServer>
 #include <QThread>
 #include <QThreadPool>
 
@@ -31,6 +33,7 @@ public:
     void setExtensionsVisible(bool visible) override { extensionsVisible = visible; }
     void setUpdateItem(const QString& title, bool visible) override {
         updateVisible = visible && !title.isEmpty();
+        updateTitle = title;
     }
     void popUp() override { ++popUps; }
     StatusMenuActions actions;
@@ -38,6 +41,7 @@ public:
     bool busy = false;
     bool extensionsVisible = false;
     bool updateVisible = false;
+    QString updateTitle;
     int popUps = 0;
 };
 
@@ -97,6 +101,33 @@ private:
     FakeClock& clock_;
 };
 
+class FakeSummaryView final : public DocumentSummaryView {
+public:
+    void setState(const DocumentSummaryViewState& s, bool top) override {
+        state = s;
+        scrolledToTop = top;
+    }
+    void present() override {
+        visible = true;
+        ++presents;
+    }
+    void orderOut() override { visible = false; }
+    void dismissed() override { ++dismissals; }
+    QObject* window() override { return &windowObject; }
+    // The user closes the window from its title bar.
+    void closeFromTitleBar() {
+        visible = false;
+        onWindowWillClose();
+    }
+
+    DocumentSummaryViewState state;
+    bool scrolledToTop = false;
+    bool visible = false;
+    int presents = 0;
+    int dismissals = 0;
+    QObject windowObject;
+};
+
 // Runs the main thread's events until the condition holds; false after 20 seconds.
 template <typename Condition>
 bool waitUntil(Condition condition) {
@@ -125,15 +156,24 @@ struct ShellFixture {
     FakeDesktop desktop;
     FakeScheduler scheduler{desktop.clock};
     FakeRewritePanelView* panel = nullptr;
-    FakeDialogs dialogs;
     static constexpr std::int32_t ownProcess = 4242;
     int menuChanges = 0;
     QStringList aboutVersions;
     int quits = 0;
     bool visibleWindows = false;
 
+    FakeDialogs dialogs;
+    quenmar::testing::FakeNotificationCenter notifications;
+    QStringList copied;
+    QList<QUrl> opened;
+    QUrl releaseManifestURL = unreachableAddress();
+    std::function<QDateTime()> now;
+    QString bundlePath = QStringLiteral("/usr/local");
+    std::function<InstallerToolRun(const QString&, const QStringList&)> runInstallerTool;
+
     FakeStatusItem* status = nullptr;
     FakeSettingsView* settings = nullptr;
+    FakeSummaryView* summary = nullptr;
     AssistStandIn* assist = nullptr;
     std::unique_ptr<AppDelegate> delegate;
 
@@ -198,6 +238,19 @@ struct ShellFixture {
             panel = view.get();
             return view;
         };
+        s.notifications = &notifications;
+        s.makeDocumentSummaryView = [this] {
+            auto view = std::make_unique<FakeSummaryView>();
+            summary = view.get();
+            return view;
+        };
+        s.copyToClipboard = [this](const QString& text) { copied << text; };
+        s.openURL = [this](const QUrl& url) { opened << url; };
+        s.releaseManifestURL = releaseManifestURL;
+        s.now = now;
+        s.bundlePath = bundlePath;
+        s.home = root.path();
+        s.runInstallerTool = runInstallerTool;
         return s;
     }
 
@@ -206,6 +259,13 @@ struct ShellFixture {
         delegate->applicationDidFinishLaunching();
         QThreadPool::globalInstance()->waitForDone();
         return *delegate;
+    }
+
+    // An address where nothing listens: the update check at launch ends at once, silently.
+    static QUrl unreachableAddress() {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost);
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/latest.json").arg(closed.serverPort()));
     }
 
     QString log() const {

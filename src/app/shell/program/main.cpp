@@ -6,6 +6,7 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/views/AboutPanel.h"
 #include "app/shell/views/AssistStandInWindow.h"
+#include "app/shell/views/DocumentSummaryWindow.h"
 #include "app/shell/views/MainMenuBar.h"
 #include "app/shell/views/RewritePanel.h"
 #include "app/shell/views/TrayStatusItem.h"
@@ -13,11 +14,15 @@
 #include "app/ui/views/WidgetDialogs.h"
 #include "platform/Desktop.h"
 #include "platform/linux/FilePreferences.h"
+#include "platform/linux/FreedesktopNotifications.h"
 #include "platform/linux/X11HotKeys.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "selection/QuenmarAccessibilityService.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
 #include <QLayout>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -77,7 +82,6 @@ int main(int argc, char** argv) {
     AppDelegate* delegatePointer = nullptr;
 
     platform::X11HotKeys hotKeys(environment);
-    ui::WidgetDialogs dialogs;
     const platform::Desktop desktop = platform::systemDesktop();
 
     AppDelegate::Services services;
@@ -103,9 +107,8 @@ int main(int argc, char** argv) {
     services.makeStatusItem = [](StatusMenuActions actions) {
         return std::make_unique<TrayStatusItem>(std::move(actions));
     };
-    services.makeSettingsView = [&] {
-        auto window = std::make_unique<SettingsWindow>();
-        settingsWindow = window.get();
+    // Every window of ours carries the main menu.
+    auto attachMainMenu = [&](QWidget* window) {
         MainMenuBar::Handlers handlers;
         handlers.perform = [&delegatePointer](const QString& action) {
             if (delegatePointer) delegatePointer->performMenuAction(action);
@@ -113,9 +116,19 @@ int main(int argc, char** argv) {
         handlers.validate = [&delegatePointer](const QString& action) {
             return delegatePointer ? delegatePointer->validateMenuItem(action) : MenuItemState{};
         };
-        auto* bar = new MainMenuBar(delegatePointer->mainMenu(), handlers, window.get());
+        auto* bar = new MainMenuBar(delegatePointer->mainMenu(), handlers, window);
         window->layout()->setMenuBar(bar);
         menuBars << bar;
+    };
+    services.makeSettingsView = [&] {
+        auto window = std::make_unique<SettingsWindow>();
+        settingsWindow = window.get();
+        attachMainMenu(window.get());
+        return window;
+    };
+    services.makeDocumentSummaryView = [&] {
+        auto window = std::make_unique<DocumentSummaryWindow>();
+        attachMainMenu(window.get());
         return window;
     };
     services.mainMenuChanged = [&menuBars] {
@@ -133,8 +146,17 @@ int main(int argc, char** argv) {
         about->activateWindow();
     };
     services.quit = [] { QApplication::quit(); };
-    services.hotKeys = &hotKeys;
+    ui::WidgetDialogs dialogs;
     services.dialogs = &dialogs;
+    platform::FreedesktopNotifications notifications;
+    services.notifications = &notifications;
+    services.copyToClipboard = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+    services.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    services.programPath = QCoreApplication::applicationFilePath();
+    // The application's place: the install prefix above its bin folder.
+    services.bundlePath = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+    services.home = QDir::homePath();
+    services.hotKeys = &hotKeys;
     services.heldKeys = desktop.heldKeys;
     services.workspace = desktop.workspace;
     services.processIdentifier = std::int32_t(QCoreApplication::applicationPid());
@@ -151,6 +173,8 @@ int main(int argc, char** argv) {
     delegatePointer = &delegate;
     if (!delegate.applicationDidFinishLaunching()) return 0;
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::reopen);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
+                     &AppDelegate::applicationWillTerminate);
     QObject::connect(&application, &QGuiApplication::applicationStateChanged, &delegate,
                      [&delegate](Qt::ApplicationState state) {
                          if (state == Qt::ApplicationActive) delegate.applicationBecameActive();
