@@ -22,6 +22,7 @@
 #include "app/shell/DocumentSummaryWindowController.h"
 #include "app/shell/DocumentTextExtractor.h"
 #include "app/shell/GlobalHotKey.h"
+#include "app/shell/InstallerImage.h"
 #include "app/shell/InstallerTool.h"
 #include "app/shell/MainThreadScheduler.h"
 #include "app/shell/MenuValidation.h"
@@ -161,9 +162,6 @@ public:
     // --- The rewrite road ------------------------------------------------------------------------------
     // The entry point, also the status menu's "Rewrite Selection…".
     void showRewritePanel();
-    // Whether new work may start in the Assist conversations (for no particular conversation); shows the
-    // notice when not.
-    bool mayStartInTab();
     // Sanitize: a redacted copy of the captured selection in an Assist window.
     void startRedaction(std::shared_ptr<AppSelectionSession> selection);
     RewritePanelController* panelController() const { return panelController_.get(); }
@@ -181,11 +179,15 @@ public:
     // --- Requests outside the conversations ------------------------------------------------------------
     bool requestInProgress = false;
     bool selectionCaptureInProgress = false;
-    // Whether work outside the Assist conversations may start now.
+    // Whether work outside the Assist conversations (a rewrite, a document summary) may start now.
     bool mayStartOutsideTab() const;
+    // The refusal while another request runs.
     void showRequestInProgressNotice();
-    // True when text may go to the configured endpoint; asks once per provider and endpoint.
+    // Whether text may be sent to the configured endpoint; asks once per provider and endpoint.
     bool ensureEndpointConsent();
+    // Whether new work may start in the Assist conversations (for no particular conversation); shows the
+    // notice when not.
+    bool mayStartInTab();
 
     // --- Document summary ------------------------------------------------------------------------------
     void summarizeDocument();
@@ -229,6 +231,7 @@ private:
     void handleDocumentExtraction(const DocumentExtractionOutcome& outcome, const QString& sourcePath);
     bool confirmOffDeviceDocumentTransferIfNeeded(const ExtractedDocument& document);
     QDateTime now() const;
+    InstallerContext installerContext() const;
 
     void observeDefaults();
     void loadSettings();
