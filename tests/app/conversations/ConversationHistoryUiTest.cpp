@@ -10,6 +10,7 @@
 #include "support/FakeKeychain.h"
 #include "support/FakePreferences.h"
 #include "support/GTestQtPrinters.h"
+#include "support/conversations/ConversationsTesting.h"
 #include "support/conversations/FakeConversations.h"
 #include "support/conversations/FakeConversationsEngine.h"
 #include "support/ui/FakeDialogs.h"
@@ -71,11 +72,7 @@ class ConversationHistoryTest : public ::testing::Test {
 protected:
     ConversationHistoryTest() {
         MenuWindowPresenter::reset();
-        platform::KeychainItem key;
-        key.service = KeychainConversationsKey::service;
-        key.account = KeychainConversationsKey::account;
-        key.data = "K";
-        keychain.put(key);
+        storeConversationsKey(keychain);
         defaults.setValue(ConversationsSettings::kKeepKey, true);
         defaults.setValue(ConversationKeeper::tabsKey, true);
         tabs.keeper = &keeper;
@@ -85,13 +82,7 @@ protected:
         MenuWindowPresenter::reset();
     }
 
-    // Lets the queue run and its answers arrive.
-    void settle() {
-        for (int round = 0; round < 4; ++round) {
-            ASSERT_TRUE(queue.waitUntilIdle(std::chrono::seconds(10)));
-            QCoreApplication::processEvents();
-        }
-    }
+    void settle() { ASSERT_TRUE(test::settle(queue)); }
 
     void showWith(const QList<QJsonObject>& rows) {
         engine->answer("list", listReply(rows));

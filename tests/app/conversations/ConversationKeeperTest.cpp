@@ -11,6 +11,7 @@
 #include "support/FakeKeychain.h"
 #include "support/FakePreferences.h"
 #include "support/GTestQtPrinters.h"
+#include "support/conversations/ConversationsTesting.h"
 #include "support/conversations/FakeConversations.h"
 #include "support/conversations/FakeConversationsEngine.h"
 
@@ -37,11 +38,7 @@ using Reply = FakeConversationsEngine::Reply;
 class ConversationKeeperTest : public ::testing::Test {
 protected:
     ConversationKeeperTest() {
-        platform::KeychainItem key;
-        key.service = KeychainConversationsKey::service;
-        key.account = KeychainConversationsKey::account;
-        key.data = "K";
-        keychain.put(key);
+        storeConversationsKey(keychain);
         defaults.setValue(ConversationsSettings::kKeepKey, true);
         defaults.setValue(ConversationKeeper::tabsKey, true);
         tabs.keeper = keeper.get();
@@ -50,11 +47,7 @@ protected:
     }
     ~ConversationKeeperTest() override { engine->openGate(); }
 
-    // Waits for the queue and the answers it posted.
-    void settle() {
-        ASSERT_TRUE(queue.waitUntilIdle(std::chrono::seconds(10)));
-        QCoreApplication::processEvents();
-    }
+    void settle() { ASSERT_TRUE(test::settle(queue)); }
 
     std::shared_ptr<FakeConversation> addAsked(
         const QString& question = QStringLiteral("Why is the disk full?")) {
@@ -461,11 +454,7 @@ TEST(InternetDateTime, WithAndWithoutFractionsAlwaysWithAZone) {
                               .whenAny()
                               .out(R"({"ok":true})"));
     testing::FakeKeychain keychain;
-    platform::KeychainItem key;
-    key.service = KeychainConversationsKey::service;
-    key.account = KeychainConversationsKey::account;
-    key.data = "K";
-    keychain.put(key);
+    storeConversationsKey(keychain);
     FakePreferences defaults;
     defaults.setValue(ConversationsSettings::kKeepKey, true);
     defaults.setValue(ConversationKeeper::tabsKey, true);

@@ -10,7 +10,7 @@
 #include "support/FakeKeychain.h"
 #include "support/FakePreferences.h"
 #include "support/GTestQtPrinters.h"
-#include "support/conversations/FakeConversations.h"
+#include "support/conversations/ConversationsTesting.h"
 #include "support/conversations/FakeConversationsEngine.h"
 
 #include <QCoreApplication>
@@ -38,14 +38,6 @@ protected:
     ConversationsPaneModelTest() { defaults.setValue(ConversationKeeper::tabsKey, true); }
     ~ConversationsPaneModelTest() override { engine->openGate(); }
 
-    void storeKey() {
-        platform::KeychainItem key;
-        key.service = KeychainConversationsKey::service;
-        key.account = KeychainConversationsKey::account;
-        key.data = "K";
-        keychain.put(key);
-    }
-
     // A pane over the settings as they are now.
     ConversationsPaneModel& pane() {
         if (!model) {
@@ -55,13 +47,7 @@ protected:
         return *model;
     }
 
-    // Lets the queue run and its answers arrive.
-    void settle() {
-        for (int round = 0; round < 4; ++round) {
-            ASSERT_TRUE(queue.waitUntilIdle(std::chrono::seconds(10)));
-            QCoreApplication::processEvents();
-        }
-    }
+    void settle() { ASSERT_TRUE(test::settle(queue)); }
 
     const ConversationsPaneState& refreshed() {
         pane().refresh(true);
@@ -269,7 +255,7 @@ TEST_F(ConversationsPaneModelTest, TheStorageLineAndTheKeyNotice) {
     EXPECT_EQ(
         refreshed().notice,
         "The key for the saved conversations could not be read from the Keychain. Nothing was changed.");
-    storeKey();
+    storeConversationsKey(keychain);
     EXPECT_FALSE(refreshed().noticeShown);
 
     // The tail follows Tabs in Ask without a new reading.
@@ -370,6 +356,7 @@ TEST_F(ConversationsPaneModelTest, TurningKeepingOnMakesTheKeyOrSaysItIsMissing)
     defaults.force(kKeepKey, false);
     again.keepClicked(true);
     EXPECT_FALSE(again.state().keep);
+    settle();  // the reading it started uses this test's keychain
 }
 
 TEST_F(ConversationsPaneModelTest, DeleteAll) {
@@ -380,7 +367,7 @@ TEST_F(ConversationsPaneModelTest, DeleteAll) {
     EXPECT_EQ(deleteAllAsked, QList<qint64>{0});
     EXPECT_TRUE(engine->runs("delete-all").isEmpty());
 
-    storeKey();
+    storeConversationsKey(keychain);
     engine->answer("status", FakeConversationsEngine::statusReply(2));
     refreshed();
     deleteAllAnswer = true;

@@ -8,6 +8,7 @@
 #include "support/FakeKeychain.h"
 #include "support/FakePreferences.h"
 #include "support/GTestQtPrinters.h"
+#include "support/conversations/ConversationsTesting.h"
 #include "support/conversations/FakeConversationsEngine.h"
 #include "support/ui/FakeDialogs.h"
 #include "support/widgets/WidgetTesting.h"
@@ -29,11 +30,7 @@ using namespace ConversationsSettings;
 class ConversationsPaneTest : public ::testing::Test {
 protected:
     ConversationsPaneTest() {
-        platform::KeychainItem key;
-        key.service = KeychainConversationsKey::service;
-        key.account = KeychainConversationsKey::account;
-        key.data = "K";
-        keychain.put(key);
+        storeConversationsKey(keychain);
         defaults.setValue(ConversationKeeper::tabsKey, true);
         defaults.setValue(kKeepKey, true);
         engine->answer("status", FakeConversationsEngine::statusReply(3, true, 1250000));
@@ -52,12 +49,7 @@ protected:
         return *made;
     }
 
-    void settle() {
-        for (int round = 0; round < 4; ++round) {
-            ASSERT_TRUE(queue.waitUntilIdle(std::chrono::seconds(10)));
-            QCoreApplication::processEvents();
-        }
-    }
+    void settle() { ASSERT_TRUE(test::settle(queue)); }
 
     FakePreferences defaults;
     testing::FakeKeychain keychain;
