@@ -68,19 +68,15 @@ QByteArray reopenReply(const QStringList& ids) {
     return R"({"ok":true,"conversations":[)" + items + "]}";
 }
 
-class ConversationHistoryTest : public ::testing::Test {
+class ConversationHistoryTest : public ::testing::Test, protected ConversationsRig {
 protected:
     ConversationHistoryTest() {
         MenuWindowPresenter::reset();
-        storeConversationsKey(keychain);
         defaults.setValue(ConversationsSettings::kKeepKey, true);
         defaults.setValue(ConversationKeeper::tabsKey, true);
         tabs.keeper = &keeper;
     }
-    ~ConversationHistoryTest() override {
-        engine->openGate();
-        MenuWindowPresenter::reset();
-    }
+    ~ConversationHistoryTest() override { MenuWindowPresenter::reset(); }
 
     void settle() { ASSERT_TRUE(test::settle(queue)); }
 
@@ -106,10 +102,6 @@ protected:
     bool openEnabled() const { return child<QPushButton>(window, "openButton")->isEnabled(); }
     bool deleteEnabled() const { return child<QPushButton>(window, "deleteButton")->isEnabled(); }
 
-    FakePreferences defaults;
-    testing::FakeKeychain keychain;
-    std::shared_ptr<FakeConversationsEngine> engine = std::make_shared<FakeConversationsEngine>();
-    ConversationsQueue queue;
     ConversationKeeper keeper{
         std::make_shared<ConversationsStore>(engine, std::make_shared<KeychainConversationsKey>(keychain)),
         defaults, queue};

@@ -35,17 +35,15 @@ namespace {
 
 using Reply = FakeConversationsEngine::Reply;
 
-class ConversationKeeperTest : public ::testing::Test {
+class ConversationKeeperTest : public ::testing::Test, protected ConversationsRig {
 protected:
     ConversationKeeperTest() {
-        storeConversationsKey(keychain);
         defaults.setValue(ConversationsSettings::kKeepKey, true);
         defaults.setValue(ConversationKeeper::tabsKey, true);
         tabs.keeper = keeper.get();
         QObject::connect(&ConversationsNotifier::shared(), &ConversationsNotifier::conversationsDidChange,
                          keeper.get(), [this] { ++announced; });
     }
-    ~ConversationKeeperTest() override { engine->openGate(); }
 
     void settle() { ASSERT_TRUE(test::settle(queue)); }
 
@@ -61,12 +59,6 @@ protected:
         return titles;
     }
 
-    FakePreferences defaults;
-    testing::FakeKeychain keychain;
-    std::shared_ptr<FakeConversationsEngine> engine = std::make_shared<FakeConversationsEngine>();
-    ConversationsQueue queue;
-    std::shared_ptr<ConversationsStore> store =
-        std::make_shared<ConversationsStore>(engine, std::make_shared<KeychainConversationsKey>(keychain));
     std::unique_ptr<ConversationKeeper> keeper = std::make_unique<ConversationKeeper>(store, defaults, queue);
     FakeOpenConversations tabs;
     int announced = 0;

@@ -33,10 +33,11 @@ struct Setting {
     QJsonValue value;
 };
 
-class ConversationsPaneModelTest : public ::testing::Test {
+class ConversationsPaneModelTest : public ::testing::Test, protected ConversationsRig {
 protected:
-    ConversationsPaneModelTest() { defaults.setValue(ConversationKeeper::tabsKey, true); }
-    ~ConversationsPaneModelTest() override { engine->openGate(); }
+    ConversationsPaneModelTest() : ConversationsRig(false) {
+        defaults.setValue(ConversationKeeper::tabsKey, true);
+    }
 
     // A pane over the settings as they are now.
     ConversationsPaneModel& pane() {
@@ -55,12 +56,6 @@ protected:
         return pane().state();
     }
 
-    FakePreferences defaults;
-    testing::FakeKeychain keychain;
-    std::shared_ptr<FakeConversationsEngine> engine = std::make_shared<FakeConversationsEngine>();
-    ConversationsQueue queue;
-    std::shared_ptr<ConversationsStore> store =
-        std::make_shared<ConversationsStore>(engine, std::make_shared<KeychainConversationsKey>(keychain));
     QList<qint64> turnOffAsked;
     QList<qint64> deleteAllAsked;
     ConversationsTurnOffChoice turnOffAnswer = ConversationsTurnOffChoice::cancel;

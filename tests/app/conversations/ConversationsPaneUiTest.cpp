@@ -27,15 +27,13 @@ namespace {
 
 using namespace ConversationsSettings;
 
-class ConversationsPaneTest : public ::testing::Test {
+class ConversationsPaneTest : public ::testing::Test, protected ConversationsRig {
 protected:
     ConversationsPaneTest() {
-        storeConversationsKey(keychain);
         defaults.setValue(ConversationKeeper::tabsKey, true);
         defaults.setValue(kKeepKey, true);
         engine->answer("status", FakeConversationsEngine::statusReply(3, true, 1250000));
     }
-    ~ConversationsPaneTest() override { engine->openGate(); }
 
     ConversationsPane& pane() {
         if (!made) {
@@ -51,12 +49,6 @@ protected:
 
     void settle() { ASSERT_TRUE(test::settle(queue)); }
 
-    FakePreferences defaults;
-    testing::FakeKeychain keychain;
-    std::shared_ptr<FakeConversationsEngine> engine = std::make_shared<FakeConversationsEngine>();
-    ConversationsQueue queue;
-    std::shared_ptr<ConversationsStore> store =
-        std::make_shared<ConversationsStore>(engine, std::make_shared<KeychainConversationsKey>(keychain));
     FakeDialogs dialogs;
     std::unique_ptr<ConversationsPane> made;
 };
