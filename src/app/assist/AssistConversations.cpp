@@ -110,7 +110,8 @@ std::shared_ptr<AssistConversation> AssistConversations::conversationForNewWork(
     revealAskWindow(nullptr);
     const bool tabs = tabsEnabled();
     applyLayout();
-    const auto current = active();
+    // `all` is never empty once the application made its first conversation.
+    const auto current = all.empty() ? makeConversation() : active();
     if (tabs) {
         if (!current->isOpen || current->isEmpty()) return current;
         if (open().size() >= kTabLimit) return nullptr;
@@ -148,7 +149,7 @@ std::shared_ptr<AssistConversation> AssistConversations::conversationForSelectio
 std::shared_ptr<AssistConversation> AssistConversations::conversationForRestore() {
     if (!tabsEnabled()) return nullptr;
     applyLayout();
-    const auto current = active();
+    const auto current = all.empty() ? makeConversation() : active();
     if (!current->isOpen || current->isEmpty()) return current;
     if (open().size() >= kTabLimit) return nullptr;
     const auto ordered = openInTabOrder();
