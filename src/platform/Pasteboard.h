@@ -34,6 +34,16 @@ struct PasteboardItem {
     PasteboardDataProvider provider;
 };
 
+// What one item offers: each type with its bytes, in the item's order.
+using PasteboardItemData = QList<QPair<QString, QByteArray>>;
+
+// Bounds on reading everything the pasteboard holds at once. Its owner may be another application that
+// answers slowly, or offers endless types or huge data.
+struct PasteboardReadLimits {
+    double timeout = 0;   // seconds for the whole read
+    qint64 maxBytes = 0;  // all types of all items together
+};
+
 class Pasteboard {
 public:
     virtual ~Pasteboard() = default;
@@ -48,6 +58,11 @@ public:
     virtual bool writeItems(const QList<PasteboardItem>& items) = 0;
     // The plain text of the first item that has some.
     virtual std::optional<QString> string() = 0;
+    // Every item with every type and its bytes (data promised by our own items is made now), read within
+    // the limits; nothing when the contents could not all be read: their owner did not answer in time,
+    // offered more than the limits allow, or changed them meanwhile. Types the owner refuses to give are
+    // left out.
+    virtual std::optional<QList<PasteboardItemData>> readAll(const PasteboardReadLimits& limits) = 0;
 };
 
 }  // namespace quenmar::platform

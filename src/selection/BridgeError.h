@@ -71,6 +71,10 @@ using BridgeResult = Result<T, BridgeError>;
 // Texts the library puts into clipboardFallbackFailed and invalidInput.
 namespace bridge_text {
 inline const QString couldNotStage = QStringLiteral("could not stage replacement text");
+// The clipboard's owner did not hand its contents over in time, or they were too large to keep: the
+// clipboard is left alone rather than put back incomplete.
+inline const QString couldNotSaveClipboard =
+    QStringLiteral("could not save the clipboard's current contents");
 inline const QString couldNotCreateKeyEvents = QStringLiteral("could not create keyboard events");
 inline const QString copyCommandUnavailable =
     QStringLiteral("the target application's Copy command was unavailable");

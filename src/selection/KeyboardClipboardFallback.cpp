@@ -46,8 +46,9 @@ public:
     }
 
     // What the pasteboard really holds for the user: the held contents while our staged item is still
-    // there (their pending restore is then dropped), else the pasteboard as it stands.
-    PasteboardSnapshot capture(Pasteboard& pasteboard) {
+    // there (their pending restore is then dropped), else the pasteboard as it stands; nothing when that
+    // could not be saved whole.
+    std::optional<PasteboardSnapshot> capture(Pasteboard& pasteboard) {
         {
             std::lock_guard lock(mutex_);
             const auto held = latest_.lock();
@@ -137,7 +138,11 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
     std::optional<std::int32_t> targetProcessIdentifier, ClipboardSelectionReadPolicy policy,
     const CopyAction& copyCommand) {
     auto& trace = SelectionCaptureTrace::shared();
-    const PasteboardSnapshot saved = PendingRestores::shared().capture(pasteboard_);
+    // A clipboard that cannot be saved whole is left alone: the copy would replace it for good.
+    const auto snapshot = PendingRestores::shared().capture(pasteboard_);
+    if (!snapshot)
+        return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotSaveClipboard));
+    const PasteboardSnapshot& saved = *snapshot;
     const bool guarded = policy == ClipboardSelectionReadPolicy::guardedReread;
     const int attempts = policy == ClipboardSelectionReadPolicy::shortcut ? timing::shortcutCopyAttempts
                                                                           : timing::copyAttempts;
@@ -190,7 +195,10 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
 
 BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString& replacement,
                                                                   std::int32_t targetProcessIdentifier) {
-    const PasteboardSnapshot saved = PendingRestores::shared().capture(pasteboard_);
+    // A clipboard that cannot be saved whole is left alone, and the replacement is not staged.
+    const auto snapshot = PendingRestores::shared().capture(pasteboard_);
+    if (!snapshot) return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
+    const PasteboardSnapshot& saved = *snapshot;
     const auto tracker = stagePrivately(replacement);
     if (!tracker) {
         saved.restore(pasteboard_);

@@ -2,17 +2,10 @@
 
 namespace quenmar {
 
-PasteboardSnapshot PasteboardSnapshot::capture(platform::Pasteboard& pasteboard) {
-    PasteboardSnapshot snapshot;
-    const QList<QStringList> types = pasteboard.itemTypes();
-    for (int i = 0; i < types.size(); ++i) {
-        QList<QPair<QString, QByteArray>> item;
-        for (const QString& type : types[i]) {
-            if (const auto bytes = pasteboard.data(i, type)) item.append({type, *bytes});
-        }
-        snapshot.items.append(item);
-    }
-    return snapshot;
+std::optional<PasteboardSnapshot> PasteboardSnapshot::capture(platform::Pasteboard& pasteboard) {
+    auto items = pasteboard.readAll(limits);
+    if (!items) return std::nullopt;
+    return PasteboardSnapshot{std::move(*items)};
 }
 
 void PasteboardSnapshot::restore(platform::Pasteboard& pasteboard) const {

@@ -9,13 +9,21 @@
 #include <QPair>
 #include <QString>
 
+#include <optional>
+
 namespace quenmar {
 
 struct PasteboardSnapshot {
-    // One entry per item: every (type, bytes) the item could give, in the item's type order.
-    QList<QList<QPair<QString, QByteArray>>> items;
+    // How long saving the contents may take and how much of them can be kept. Another application owns
+    // them, and a slow, silent or huge owner must not hold the library up or fill memory.
+    static constexpr platform::PasteboardReadLimits limits{3.0, 64 * 1024 * 1024};
 
-    static PasteboardSnapshot capture(platform::Pasteboard& pasteboard);
+    // One entry per item: every (type, bytes) the item could give, in the item's type order.
+    QList<platform::PasteboardItemData> items;
+
+    // Nothing when the contents could not all be saved within `limits`: putting back less than was there
+    // would lose the rest.
+    static std::optional<PasteboardSnapshot> capture(platform::Pasteboard& pasteboard);
     // Empties the pasteboard and writes the saved items back in their order (an empty snapshot leaves it
     // empty).
     void restore(platform::Pasteboard& pasteboard) const;

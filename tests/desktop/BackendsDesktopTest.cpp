@@ -200,6 +200,35 @@ INSTANTIATE_TEST_SUITE_P(Toolkits, DesktopAccessibilityMenu, testing::Values(Too
                              return std::string(info.param == Toolkit::gtk ? "Gtk" : "Qt");
                          });
 
+// Offsets come from another application: a selection it places outside its text is no selection, and
+// nothing is written through it (the arithmetic on such numbers used to overflow while writing).
+TEST(DesktopAccessibility, ASelectionOutsideTheTextIsNoSelectionAndNothingIsWrittenThroughIt) {
+    const QString text = QStringLiteral("abc");
+    for (const char* lie : {"huge", "extremes", "negative", "past-end", "caret-past-end"}) {
+        SCOPED_TRACE(lie);
+        TargetOptions options{Toolkit::gtk, text, {}, QStringLiteral("entry"), QStringLiteral("b")};
+        options.lie = QString::fromLatin1(lie);
+        Target target(options);
+        ASSERT_TRUE(target.started());
+        ASSERT_TRUE(target.bringToFront());
+        AXElementRef element = focusedElement();
+        ASSERT_TRUE(element);
+
+        EXPECT_EQ(element->copyAttributeValue(ax::SelectedTextRange).error, platform::kAXErrorNoValue);
+        if (QLatin1String(lie) == QLatin1String("caret-past-end")) {
+            EXPECT_EQ(read<QString>(element, ax::SelectedText), QString());  // nothing is selected
+        } else {
+            EXPECT_EQ(element->copyAttributeValue(ax::SelectedText).error, platform::kAXErrorNoValue);
+        }
+        EXPECT_EQ(read<QString>(element, ax::Value), text);
+
+        EXPECT_EQ(element->setAttributeValue(ax::SelectedText, QStringLiteral("longer text")),
+                  platform::kAXErrorNoValue);
+        EXPECT_EQ(read<QString>(element, ax::Value), text);
+        EXPECT_EQ(target.state()->first, text);
+    }
+}
+
 TEST(DesktopAccessibility, WindowsAndFocusedWindowOfTheApplication) {
     Target target({Toolkit::gtk, QStringLiteral("x"), {}, QStringLiteral("entry"), {}});
     ASSERT_TRUE(target.started());

@@ -1,6 +1,8 @@
 // The quenmar-macos-bridge program against real GTK 3 and Qt 6 programs.
 #include "DesktopFixture.h"
 
+#include "platform/Clock.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -191,6 +193,55 @@ TEST(BridgeClipboardRoute, PastesIntoAnApplicationWithoutAccessibleTextAndPutsTh
     ClipboardOwner next("copied next");
     ASSERT_TRUE(next.started());
     EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().isEmpty(); }));
+}
+
+// A field that reports a selection running past its text (0 to G_MAXINT), or from G_MAXINT to G_MININT: no
+// range of it reaches the document; the text is read through the clipboard instead.
+TEST(BridgeClipboardRoute, ReadsAFieldWhoseSelectionLiesOutsideItsTextThroughTheClipboard) {
+    for (const char* lie : {"huge", "extremes"}) {
+        SCOPED_TRACE(lie);
+        TargetOptions options{Toolkit::gtk, kText, {}, QStringLiteral("entry"), kSelected};
+        options.lie = QString::fromLatin1(lie);
+        Target target(options);
+        ASSERT_TRUE(target.started());
+        ASSERT_TRUE(target.bringToFront());
+
+        auto run = runBridge({QStringLiteral("read-selection"), QStringLiteral("--json")});
+        ASSERT_TRUE(run);
+        ASSERT_EQ(run->exitCode, 0) << run->err.toStdString();
+        const QJsonObject doc = jsonOf(*run);
+        EXPECT_FALSE(doc.contains(QStringLiteral("selectedRange"))) << run->out.toStdString();
+        EXPECT_EQ(doc[QStringLiteral("selectedText")].toString(), kSelected);
+        EXPECT_EQ(doc[QStringLiteral("selectionMethod")].toString(),
+                  QStringLiteral("keyboardClipboardFallback"));
+        EXPECT_EQ(target.state()->first, kText);
+    }
+}
+
+// Reading through the clipboard beside a clipboard owner that is slow, silent or huge, or lists endless
+// targets, ends within seconds and fails without touching the clipboard: the owner's contents stay there.
+TEST(BridgeClipboardRoute, AHostileClipboardOwnerKeepsItsClipboardAndTheReadEndsWithinSeconds) {
+    Target target({Toolkit::gtk, kText, {}, QStringLiteral("entry"), kSelected, false});
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(target.bringToFront());
+    auto d = desktop();
+    auto& clock = platform::systemClock();
+    for (const HostileClipboardKind& kind : hostileClipboardKinds()) {
+        SCOPED_TRACE(kind.name);
+        HostileClipboardOwner owner(kind.arguments);
+        ASSERT_TRUE(owner.started());
+        const auto count = d.pasteboard->changeCount();
+
+        const double start = clock.now();
+        auto run = runBridge({QStringLiteral("read-selection")});
+        ASSERT_TRUE(run) << "the bridge did not end";
+        EXPECT_LT(clock.now() - start, 6.0);
+        EXPECT_NE(run->exitCode, 0);
+        EXPECT_TRUE(run->err.contains("could not save the clipboard's current contents"))
+            << run->err.toStdString();
+        EXPECT_EQ(d.pasteboard->changeCount(), count) << "someone else took the clipboard";
+        EXPECT_EQ(target.state()->first, kText);
+    }
 }
 
 TEST(BridgeDiagnostics, DiagnoseAndCompatibilityCheckDescribeTheFocusedField) {

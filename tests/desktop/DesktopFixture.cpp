@@ -40,6 +40,7 @@ Target::Target(const TargetOptions& options) : options_(options) {
     if (!options.select.isEmpty()) args << QStringLiteral("--select") << options.select;
     if (options.toolkit == Toolkit::gtk) {
         args << QStringLiteral("--keys") << dir_.filePath(QStringLiteral("keys"));
+        if (!options.lie.isEmpty()) args << QStringLiteral("--lie") << options.lie;
         if (options.windowClass.size() == 2) {
             args << QStringLiteral("--name=") + options.windowClass[0]
                  << QStringLiteral("--class=") + options.windowClass[1];
@@ -149,6 +150,35 @@ std::optional<QList<std::uint32_t>> countersFromAnotherProcess() {
     return values;
 }
 
+namespace {
+
+// Starts a program that prints "ready" once it owns the clipboard, waiting without running the event loop;
+// whether it got ready.
+bool startClipboardProgram(QProcess& process, const QString& program, const QStringList& arguments) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(testBinary(program), arguments);
+    QByteArray out;
+    QElapsedTimer timer;
+    timer.start();
+    while (!out.contains("ready\n") && process.state() != QProcess::NotRunning && timer.elapsed() < 15000) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput();
+    }
+    return out.contains("ready\n") && process.state() == QProcess::Running;
+}
+
+void stopClipboardProgram(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    ::kill(pid_t(process.processId()), SIGCONT);  // in case a test stopped it
+    process.kill();
+    process.waitForFinished(5000);
+}
+
+}  // namespace
+
 ClipboardOwner::ClipboardOwner(const QByteArray& text, const QByteArray& html) {
     QStringList args = {QStringLiteral("own"), dir_.filePath(QStringLiteral("text"))};
     QFile t(args[1]);
@@ -159,27 +189,31 @@ ClipboardOwner::ClipboardOwner(const QByteArray& text, const QByteArray& html) {
         QFile h(args[2]);
         if (!h.open(QIODevice::WriteOnly) || h.write(html) != html.size()) return;
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
-    process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(testBinary(QStringLiteral("quenmar_clipboard_tool")), args);
-    QByteArray out;
-    QElapsedTimer timer;
-    timer.start();
-    while (!out.contains("ready\n") && process_.state() != QProcess::NotRunning && timer.elapsed() < 15000) {
-        process_.waitForReadyRead(100);
-        out += process_.readAllStandardOutput();
-    }
-    started_ = out.contains("ready\n") && process_.state() == QProcess::Running;
+    started_ = startClipboardProgram(process_, QStringLiteral("quenmar_clipboard_tool"), args);
 }
 
 ClipboardOwner::~ClipboardOwner() {
-    if (process_.state() != QProcess::NotRunning) {
-        ::kill(pid_t(process_.processId()), SIGCONT);  // in case a test stopped it
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
+    stopClipboardProgram(process_);
+}
+
+QList<HostileClipboardKind> hostileClipboardKinds() {
+    return {
+        {"slow", {QStringLiteral("--delay"), QStringLiteral("1.5")}},
+        {"slow types",
+         {QStringLiteral("--delay"), QStringLiteral("0.9"), QStringLiteral("--types"), QStringLiteral("40")}},
+        {"huge",
+         {QStringLiteral("--types"), QStringLiteral("60"), QStringLiteral("--size"),
+          QString::number(4 * 1024 * 1024)}},
+        {"unknown targets", {QStringLiteral("--bogus"), QStringLiteral("200000")}},
+        {"silent", {QStringLiteral("--silent")}}};
+}
+
+HostileClipboardOwner::HostileClipboardOwner(const QStringList& arguments) {
+    started_ = startClipboardProgram(process_, QStringLiteral("quenmar_hostile_clipboard"), arguments);
+}
+
+HostileClipboardOwner::~HostileClipboardOwner() {
+    stopClipboardProgram(process_);
 }
 
 std::optional<QByteArray> clipboardTextReadElsewhere(double timeout) {

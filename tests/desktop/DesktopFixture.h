@@ -26,6 +26,8 @@ struct TargetOptions {
     QString select;                           // selected in the focused widget
     bool accessible = true;                   // false: the program exposes nothing to accessibility
     QStringList windowClass = {};             // WM_CLASS instance and class (GTK only); empty: the default
+    QString lie =
+        {};  // GTK only: the field reports this kind of selection outside its text (see GtkTarget.c)
 };
 
 // One running target program. Stopped (by its own pid) when destroyed.
@@ -89,6 +91,33 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QProcess process_;
+    bool started_ = false;
+};
+
+// Another application (a plain X client) that owns the clipboard and misbehaves as its arguments say (see
+// targets/HostileClipboardOwner.c: --delay, --types, --size, --bogus, --silent) until it is destroyed.
+// The ways a hostile clipboard owner misbehaves: answering after the time an answer may take, answering
+// each of 40 types just in time, offering 60 types of 4 MiB, listing 200,000 targets the X server never
+// made, never answering.
+struct HostileClipboardKind {
+    const char* name;
+    QStringList arguments;
+};
+QList<HostileClipboardKind> hostileClipboardKinds();
+// The text every hostile owner offers.
+inline const QString kHostileOwnersText = QStringLiteral("the hostile owner's text");
+
+class HostileClipboardOwner {
+public:
+    explicit HostileClipboardOwner(const QStringList& arguments);
+    ~HostileClipboardOwner();
+    HostileClipboardOwner(const HostileClipboardOwner&) = delete;
+    HostileClipboardOwner& operator=(const HostileClipboardOwner&) = delete;
+
+    bool started() const { return started_; }
+
+private:
     QProcess process_;
     bool started_ = false;
 };

@@ -17,6 +17,8 @@ using platform::pasteboard::StringType;
 namespace {
 
 const QString kHtml = QStringLiteral("text/html");
+// What the selection library allows for saving the clipboard.
+const platform::PasteboardReadLimits kLimits{3.0, 64 * 1024 * 1024};
 
 // Text beyond Latin-1 and the basic plane; the large one needs many chunks of the incremental protocol.
 QByteArray smallText() {
@@ -56,6 +58,12 @@ TEST(DesktopPasteboard, ReadsWhatAnotherApplicationCopiedAndCountsTheCopyWithout
         EXPECT_EQ(pasteboard->data(0, StringType), text);
         EXPECT_EQ(pasteboard->data(0, kHtml), html);
         EXPECT_EQ(pasteboard->data(1, StringType), std::nullopt);
+
+        const auto all = pasteboard->readAll(kLimits);
+        ASSERT_TRUE(all);
+        ASSERT_EQ(all->size(), 1);
+        EXPECT_TRUE(all->front().contains({StringType, text}));
+        EXPECT_TRUE(all->front().contains({kHtml, html}));
     }
 }
 
@@ -119,6 +127,33 @@ TEST(DesktopPasteboard, AnOwnerThatStopsAnsweringHoldsReadsUpOnceAndOnlyForAMome
     ClipboardOwner owner(next);
     ASSERT_TRUE(owner.started());
     EXPECT_EQ(pasteboard->string(), QString::fromUtf8(next));
+}
+
+// Reading everything another application holds has one deadline and one byte budget: an owner that answers
+// late or never, offers endless types or huge data is "not read whole", within the deadline, and keeps its
+// clipboard.
+TEST(DesktopPasteboard, ReadingEverythingOfAHostileOwnerEndsWithinItsLimits) {
+    platform::Pasteboard* pasteboard = desktop().pasteboard;
+    auto& clock = platform::systemClock();
+    for (const HostileClipboardKind& kind : hostileClipboardKinds()) {
+        SCOPED_TRACE(kind.name);
+        HostileClipboardOwner owner(kind.arguments);
+        ASSERT_TRUE(owner.started());
+        const auto count = pasteboard->changeCount();
+        const double start = clock.now();
+        EXPECT_EQ(pasteboard->readAll(kLimits), std::nullopt);
+        EXPECT_LT(clock.now() - start, kLimits.timeout + 0.5);
+        EXPECT_EQ(pasteboard->changeCount(), count);
+    }
+
+    // Only the first targets are looked at, and names the X server does not know are skipped without a
+    // round trip each: the text of an owner listing 200,000 of them comes at once.
+    HostileClipboardOwner owner({QStringLiteral("--bogus"), QStringLiteral("200000")});
+    ASSERT_TRUE(owner.started());
+    const double start = clock.now();
+    EXPECT_EQ(pasteboard->string(), kHostileOwnersText);
+    EXPECT_TRUE(pasteboard->itemTypes().value(0).contains(StringType));
+    EXPECT_LT(clock.now() - start, 1.0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace quenmar::platform;
 
 namespace {
@@ -50,6 +52,49 @@ TEST(TextOffsets, WrittenTextMatchesWhatTheToolkitStoredInItsLineBreakForm) {
     EXPECT_FALSE(sameTextAsWritten(u"ab", u"a\nb"));
     EXPECT_FALSE(sameTextAsWritten(u"a\n\nb", u"a\r\nb"));
     EXPECT_FALSE(sameTextAsWritten(u"cut", QStringLiteral("cut") + QChar(0) + QStringLiteral("here")));
+}
+
+// Numbers another application reports: only a selection inside its text is used, and the arithmetic on
+// them cannot overflow.
+TEST(TextOffsets, ASelectionIsUsableOnlyInsideTheText) {
+    struct Case {
+        std::int64_t start, end, count;
+        std::optional<ToolkitRange> usable;
+    };
+    const Case cases[] = {
+        {2, 5, 10, ToolkitRange{2, 5}}, {5, 2, 10, ToolkitRange{2, 5}},  // a selection made backwards
+        {0, 0, 0, ToolkitRange{0, 0}},  {10, 10, 10, ToolkitRange{10, 10}},
+        {0, INT_MAX, 0, std::nullopt},  {INT_MAX, INT_MIN, 3, std::nullopt},
+        {-5, 2, 10, std::nullopt},      {1, 11, 10, std::nullopt},
+        {11, 11, 10, std::nullopt},     {-1, -1, 10, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(usableSelection(c.start, c.end, c.count), c.usable)
+            << c.start << ", " << c.end << " of " << c.count;
+    }
+}
+
+TEST(TextOffsets, AnInsertionIsMeasuredOnlyWhenTheLengthsCanExplainIt) {
+    struct Case {
+        std::int64_t before, after;
+        ToolkitRange replaced;
+        std::optional<std::int64_t> inserted;
+    };
+    const Case cases[] = {
+        {10, 12, {2, 5}, 5},  // three replaced by five
+        {10, 7, {2, 5}, 0},   // deleted, nothing taken
+        {3, 1, {0, 3}, 1},
+        {10, 6, {2, 5}, std::nullopt},  // less text than the deletion alone leaves
+        {10, 12, {9, 10}, 3},
+        {10, 3, {2, 2}, std::nullopt},
+        {0, INT_MAX, {0, 0}, INT_MAX},
+        {INT_MAX, 1, {0, INT_MAX}, 1},
+        {0, 1, {INT_MAX, INT_MAX}, std::nullopt},  // past the end of the text now
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(insertedLength(c.before, c.after, c.replaced), c.inserted)
+            << c.before << " -> " << c.after << " replacing " << c.replaced.start << ".." << c.replaced.end;
+    }
 }
 
 }  // namespace

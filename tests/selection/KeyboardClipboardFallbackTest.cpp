@@ -263,6 +263,36 @@ TEST_F(ClipboardFallback, PasteFailuresLeaveTheClipboardAsItWas) {
     EXPECT_FALSE(scheduler->hasPending());
 }
 
+// A clipboard that cannot be saved whole (its owner does not answer in time, or it holds more than can be
+// kept) is left exactly as it is: putting back less than was there would lose the rest. Nothing is staged,
+// no key is posted, no restore is scheduled.
+TEST_F(ClipboardFallback, AClipboardThatCannotBeSavedWholeIsLeftAlone) {
+    const QList<PasteboardData> huge = {{{"image/png", QByteArray(PasteboardSnapshot::limits.maxBytes, 'x')},
+                                         {pasteboard::StringType, "mine"}}};
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "silent owner" : "too large");
+        const QList<PasteboardData> user = silent ? userClipboard : huge;
+        d.pasteboard.copyItems(user);
+        d.pasteboard.silentOwner = silent;
+        d.pasteboard.writeLog.clear();
+        const auto count = d.pasteboard.changeCount();
+
+        const auto read = fallback->readSelectedText(pid, Policy::plain, menuPress());
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error(), BridgeError::clipboardFallbackFailed(bridge_text::couldNotSaveClipboard));
+        const auto pasted = fallback->replaceSelectedText(QStringLiteral("replacement"), pid);
+        ASSERT_FALSE(pasted);
+        EXPECT_EQ(pasted.error(), BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
+
+        EXPECT_EQ(d.pasteboard.changeCount(), count);
+        EXPECT_TRUE(d.pasteboard.writeLog.isEmpty());
+        EXPECT_EQ(d.pasteboard.contents(), user);
+        EXPECT_TRUE(d.keyEvents.posted.isEmpty());
+        EXPECT_EQ(menuPresses, 0);
+        EXPECT_FALSE(scheduler->hasPending());
+    }
+}
+
 TEST_F(ClipboardFallback, WaitForPasteboardChangeRunsTheEventLoopInSlices) {
     EXPECT_FALSE(fallback->waitForPasteboardChange(d.pasteboard.changeCount(), 0));
     EXPECT_TRUE(d.clock.eventLoopRuns.isEmpty());
@@ -275,8 +305,9 @@ TEST_F(ClipboardFallback, WaitForPasteboardChangeRunsTheEventLoopInSlices) {
 TEST(PasteboardSnapshot, EmptySnapshotLeavesThePasteboardEmpty) {
     FakePasteboard pasteboard;
     const auto empty = PasteboardSnapshot::capture(pasteboard);
+    ASSERT_TRUE(empty);
     pasteboard.copyString(QStringLiteral("x"));
-    empty.restore(pasteboard);
+    empty->restore(pasteboard);
     EXPECT_TRUE(pasteboard.contents().isEmpty());
     EXPECT_TRUE(pasteboard.writeLog.isEmpty());
 }

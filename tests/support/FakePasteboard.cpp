@@ -63,6 +63,26 @@ std::optional<QString> FakePasteboard::string() {
     return std::nullopt;
 }
 
+std::optional<QList<platform::PasteboardItemData>> FakePasteboard::readAll(
+    const platform::PasteboardReadLimits& limits) {
+    if (silentOwner) return std::nullopt;
+    QList<platform::PasteboardItemData> items;
+    qint64 total = 0;
+    const QList<QStringList> types = itemTypes();
+    for (int i = 0; i < types.size(); ++i) {
+        platform::PasteboardItemData item;
+        for (const QString& type : types[i]) {
+            const auto bytes = data(i, type);
+            if (!bytes) continue;
+            total += bytes->size();
+            if (total > limits.maxBytes) return std::nullopt;
+            item.append({type, *bytes});
+        }
+        items.append(item);
+    }
+    return items;
+}
+
 void FakePasteboard::copyString(const QString& text) {
     copyItems({{{StringType, text.toUtf8()}}});
 }

@@ -5,6 +5,7 @@
 //   pasteboard.copyString("user text");                    // the user copies text (count grows)
 //   pasteboard.copyItems({{{"text/html", "<b>x</b>"}, {"text/plain;charset=utf-8", "x"}}});
 //   pasteboard.refuseWrites = true;                        // writeItems answers false
+//   pasteboard.silentOwner = true;                         // readAll gets no answer from the owner
 //
 // Promised types are produced by the item's provider the first time a reader asks for them (then kept),
 // like a real clipboard. `writeLog` keeps the types of every item of every writeItems call; `contents()`
@@ -30,6 +31,9 @@ public:
     std::optional<QByteArray> data(int item, const QString& type) override;
     bool writeItems(const QList<platform::PasteboardItem>& items) override;
     std::optional<QString> string() override;
+    // The items as data() gives them; nothing when the owner is silent or they hold more than the limit.
+    std::optional<QList<platform::PasteboardItemData>> readAll(
+        const platform::PasteboardReadLimits& limits) override;
 
     // Another application (or the user) copies.
     void copyString(const QString& text);
@@ -40,6 +44,8 @@ public:
     std::optional<QString> storedString() const;
 
     bool refuseWrites = false;
+    // Another application owns the contents and does not answer in time.
+    bool silentOwner = false;
     QList<QList<QStringList>> writeLog;
     int providerCalls = 0;
 

@@ -1,11 +1,22 @@
-// Test entry for widget tests: a widget application on the offscreen platform unless told otherwise.
+// Test entry for widget tests: a widget application on the offscreen platform unless told otherwise, with
+// the same look on every machine: a desktop-sized screen at 96 dpi, the Fusion style, its own light palette
+// and one font.
 #include <QApplication>
+#include <QFont>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform's own screen is 800 by 800, which makes dialogs narrower than on a desktop.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen:configfile=") + QUENMAR_OFFSCREEN_SCREEN);
     QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    QApplication::setFont(font);
     return RUN_ALL_TESTS();
 }

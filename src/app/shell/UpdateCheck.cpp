@@ -19,4 +19,40 @@ QString UpdateCheck::displayVersion(const BuildInfo& info) {
     return version + QStringLiteral(" (") + parts.join(QStringLiteral(" \u00B7 ")) + QLatin1Char(')');
 }
 
+QList<qint64> UpdateCheck::components(const QString& version) {
+    QList<qint64> numbers;
+    for (const QString& piece : version.trimmed().split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+        // The leading run of characters that are numbers of any script; only plain digits give a value.
+        QString run;
+        for (const char32_t codePoint : QStringView(piece).toUcs4()) {
+            if (!QChar::isNumber(codePoint)) break;
+            run += QString::fromUcs4(&codePoint, 1);
+        }
+        bool plainDigits = !run.isEmpty();
+        for (const QChar c : run) plainDigits = plainDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        bool fits = false;
+        const qint64 value = plainDigits ? run.toLongLong(&fits) : 0;
+        numbers << (fits ? value : 0);
+    }
+    return numbers;
+}
+
+bool UpdateCheck::isNewer(const QString& candidate, const QString& current) {
+    const QList<qint64> offered = components(candidate);
+    const QList<qint64> running = components(current);
+    const qsizetype length = std::max(offered.size(), running.size());
+    for (qsizetype i = 0; i < length; ++i) {
+        const qint64 a = offered.value(i, 0);
+        const qint64 b = running.value(i, 0);
+        if (a != b) return a > b;
+    }
+    return false;
+}
+
+std::optional<ReleaseManifest> UpdateCheck::newerRelease(const QByteArray& data, const QString& running) {
+    std::optional<ReleaseManifest> manifest = decodeJsonDocument<ReleaseManifest>(data);
+    if (!manifest || !isNewer(manifest->version, running)) return std::nullopt;
+    return manifest;
+}
+
 }  // namespace quenmar

@@ -11,19 +11,73 @@
 #include <QSaveFile>
 #include <QtDebug>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace quenmar::platform {
 namespace {
 
+// A settings file is a few kilobytes; anything this large is not one.
+constexpr qint64 kLargestFile = 4 * 1024 * 1024;
+
+// missing: nothing there (a dangling link too). unreadable: there but not to be read, nor replaced: an
+// unreadable file, or no regular file at all (a pipe would block the reader for ever, a device could read
+// without end). notAnObject: a regular file that does not hold settings (corrupt, or far too large).
 enum class FileRead { missing, unreadable, notAnObject, ok };
 
+// Up to `limit` bytes and one more, so that a larger file shows; false with the reason when reading failed.
+bool readAtMost(int fd, qint64 limit, QByteArray& bytes, QString& error) {
+    bytes.resize(limit + 1);
+    qint64 filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + filled, std::size_t(bytes.size() - filled));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        if (n == 0) break;
+        filled += n;
+    }
+    bytes.resize(filled);
+    return true;
+}
+
 FileRead readJsonObject(const QString& path, QJsonObject& object, QString& detail) {
-    QFile file(path);
-    if (!file.exists()) return FileRead::missing;
-    if (!file.open(QIODevice::ReadOnly)) {
-        detail = file.errorString();
+    const QByteArray name = QFile::encodeName(path);
+    const auto failure = [&](FileRead kind) {
+        detail = QString::fromLocal8Bit(std::strerror(errno));
+        return kind;
+    };
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? FileRead::missing : failure(FileRead::unreadable);
+    const QString notRegular = QStringLiteral("not a regular file");
+    if (!S_ISREG(info.st_mode)) {
+        detail = notRegular;
         return FileRead::unreadable;
     }
-    const QByteArray bytes = file.readAll();
+    // Opened without waiting, and looked at again: the path may have been replaced since.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? FileRead::missing : failure(FileRead::unreadable);
+    QByteArray bytes;
+    FileRead result = FileRead::ok;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        detail = notRegular;
+        result = FileRead::unreadable;
+    } else if (info.st_size > kLargestFile || !readAtMost(fd, kLargestFile, bytes, detail)) {
+        result = info.st_size > kLargestFile ? FileRead::notAnObject : FileRead::unreadable;
+    } else if (bytes.size() > kLargestFile) {
+        result = FileRead::notAnObject;
+    }
+    ::close(fd);
+    if (result == FileRead::notAnObject)
+        detail = QStringLiteral("larger than %1 MiB").arg(kLargestFile / (1024 * 1024));
+    if (result != FileRead::ok) return result;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {

@@ -8,7 +8,9 @@
 // save of the settings) becomes one write. `flush()`, quitting the application and destruction wait for
 // the file to catch up. A user file that cannot be read as a JSON object is moved aside (never
 // overwritten) and the application starts from its defaults; when it cannot be moved aside, nothing is
-// written over it for the life of this object.
+// written over it for the life of this object. Only a regular file (links followed) of a few megabytes at
+// most is read: a pipe, a device or a directory in a file's place is reported, never waited for, and the
+// user's is never written over.
 
 #include "platform/Preferences.h"
 

@@ -1,5 +1,7 @@
 #include "platform/linux/TextOffsets.h"
 
+#include <utility>
+
 namespace quenmar::platform {
 
 TextUnit textUnitForToolkit(QStringView toolkitName) {
@@ -42,6 +44,20 @@ std::int64_t offsetLength(QStringView text, TextUnit unit) {
 std::int64_t insertionLength(const QString& text, TextUnit unit) {
     if (unit == TextUnit::utf16) return text.size();
     return text.toUtf8().size();
+}
+
+std::optional<ToolkitRange> usableSelection(std::int64_t start, std::int64_t end,
+                                            std::int64_t characterCount) {
+    if (start > end) std::swap(start, end);
+    if (start < 0 || end > characterCount) return std::nullopt;
+    return ToolkitRange{start, end};
+}
+
+std::optional<std::int64_t> insertedLength(std::int64_t lengthBefore, std::int64_t lengthAfter,
+                                           const ToolkitRange& replaced) {
+    const std::int64_t inserted = lengthAfter - (lengthBefore - (replaced.end - replaced.start));
+    if (inserted < 0 || replaced.start > lengthAfter - inserted) return std::nullopt;
+    return inserted;
 }
 
 namespace {

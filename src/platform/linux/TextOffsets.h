@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <optional>
 
 namespace quenmar::platform {
 
@@ -29,6 +30,24 @@ std::int64_t offsetLength(QStringView text, TextUnit unit);
 // The length the toolkit expects for an insertion of `text`: UTF-8 bytes for code-point toolkits, UTF-16
 // units for Qt.
 std::int64_t insertionLength(const QString& text, TextUnit unit);
+
+// A range of a toolkit's text in the toolkit's own unit, from `start` up to `end`.
+struct ToolkitRange {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    friend bool operator==(const ToolkitRange&, const ToolkitRange&) = default;
+};
+
+// Offsets come from another application and are not trusted: a selection (its ends in either order) is
+// usable only when it lies within the text, 0 <= start <= end <= characterCount; nothing otherwise.
+std::optional<ToolkitRange> usableSelection(std::int64_t start, std::int64_t end,
+                                            std::int64_t characterCount);
+
+// How much a toolkit inserted at `replaced.start` after deleting `replaced`, from its text's length before
+// and after; nothing when the lengths cannot come from such an insertion (a negative amount, or more than
+// the text now holds after the insertion point).
+std::optional<std::int64_t> insertedLength(std::int64_t lengthBefore, std::int64_t lengthAfter,
+                                           const ToolkitRange& replaced);
 
 // Whether a toolkit's text equals what was written to it, allowing for the line-break form it stores
 // (Qt's editors keep a CR LF pair as one LF, for example).

@@ -23,9 +23,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <set>
+#include <unordered_set>
+#include <vector>
 
 namespace quenmar::platform {
 namespace {
@@ -34,8 +37,13 @@ using x11::Bytes;
 
 // How long one answer of another owner may take: a request, or one chunk of an incremental transfer.
 constexpr double kAnswerTimeout = 1.0;
-// An owner that keeps sending chunks beyond this is not believed.
+// How long reading one type may take, chunks and all, and how large it may be: an owner that keeps sending
+// beyond either is not believed.
+constexpr double kReadTimeout = 10.0;
 constexpr qsizetype kLargestAnswer = qsizetype(1) << 30;
+// The most targets of an owner that are looked at. An owner offering more is not taken at its word (real
+// ones offer a few dozen); its contents cannot be saved whole.
+constexpr qsizetype kMostTargets = 1024;
 // How long a clipboard manager may take to save our contents when we exit.
 constexpr double kManagerTimeout = 2.0;
 // How long the keeper program may take to take the clipboard over.
@@ -80,7 +88,37 @@ QStringList typesOfTargets(const QStringList& targets) {
 struct Property {
     Atom type = None;
     int format = 0;
-    QByteArray bytes;  // 16- and 32-bit items packed at their size
+    QByteArray bytes;       // 16- and 32-bit items packed at their size
+    bool tooLarge = false;  // more than the read could take: `bytes` holds only the start
+};
+
+// What one read of another owner's contents may still spend: the time it must end by, and bytes.
+struct Budget {
+    double deadline = 0;
+    qsizetype bytes = 0;
+};
+
+Budget oneTypeBudget() {
+    return {x11::monotonicSeconds() + kReadTimeout, kLargestAnswer};
+}
+
+// How a request for one target ended: with the data, refused by the owner, not answered in time, or with
+// more data than the read could take.
+enum class Outcome { answered, refused, late, tooLarge };
+
+struct Reply {
+    Outcome outcome = Outcome::refused;
+    Property property;  // the answer; for a too large one, the start of it where it came in one piece
+    bool failed() const { return outcome == Outcome::late || outcome == Outcome::tooLarge; }
+};
+
+// What the current owner offers: the names of its targets (resolvable ones only, in its order, without
+// duplicates) with their atoms.
+struct Offer {
+    Outcome outcome = Outcome::refused;  // answered, refused (the owner does not list them) or late
+    QStringList targets;
+    QHash<QString, Atom> atoms;
+    bool capped = false;  // the owner offered more than kMostTargets
 };
 
 std::mutex& registryMutex() {
@@ -106,6 +144,7 @@ struct XlibPasteboard::State {
          manager = None, saveTargets = None;
     std::array<Atom, 4> transferProperties{};
     unsigned nextProperty = 0;
+    int retiredProperties = 0;
     bool xfixes = false;
     int xfixesEventBase = 0;
     std::unique_ptr<x11::SelectionServer> server;
@@ -116,7 +155,7 @@ struct XlibPasteboard::State {
 
     // What the owner offered at the current change count, and whether it stopped answering.
     std::int64_t cachedAt = -1;
-    std::optional<QStringList> cachedTargets;
+    std::optional<Offer> cachedOffer;
     bool ownerUnresponsive = false;
 
     // The answer the current read waits for.
@@ -311,16 +350,19 @@ struct XlibPasteboard::State {
         return stampTime;
     }
 
-    std::optional<Property> readProperty(Atom property, bool remove) {
+    // The property on our window, at most `maxBytes` of it (and a little more, so that a larger one shows).
+    std::optional<Property> readProperty(Atom property, bool remove, qsizetype maxBytes) {
         Property p;
         long offset = 0;
         while (true) {
+            // Lengths and offsets count 32-bit units.
+            const long length = long(std::min<qsizetype>(256 * 1024, (maxBytes - p.bytes.size()) / 4 + 1));
             Atom type = None;
             int format = 0;
             unsigned long items = 0, after = 0;
             unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, window, property, offset, 256 * 1024, False, AnyPropertyType,
-                                   &type, &format, &items, &after, &data) != Success) {
+            if (XGetWindowProperty(display, window, property, offset, length, False, AnyPropertyType, &type,
+                                   &format, &items, &after, &data) != Success) {
                 return std::nullopt;
             }
             if (type == None) {
@@ -344,16 +386,34 @@ struct XlibPasteboard::State {
             }
             offset += long(items * unsigned(format) / 32);
             if (data) XFree(data);
+            if (p.bytes.size() > maxBytes) {
+                p.tooLarge = true;
+                break;
+            }
             if (after == 0 || items == 0) break;
         }
-        if (remove) XDeleteProperty(display, window, property);
+        // A chunk of an incremental transfer is not deleted when the read stops there: that would ask for
+        // the next one.
+        if (remove && !p.tooLarge) XDeleteProperty(display, window, property);
         return p;
     }
 
-    // Asks the owner of `selection` for `target`; nothing when it refuses, or stops answering (then it is
-    // not asked again until the clipboard changes).
-    std::optional<Property> convert(Atom selection, Atom target) {
-        if (selection == clipboard && ownerUnresponsive && cachedAt == count) return std::nullopt;
+    // An answer may still land on a property whose request we gave up: requests from now on use another.
+    void retire(Atom property) {
+        for (Atom& a : transferProperties) {
+            if (a != property) continue;
+            const QByteArray name = "_QUENMAR_CLIPBOARD_" + QByteArray::number(4 + retiredProperties++);
+            a = XInternAtom(display, name.constData(), False);
+        }
+    }
+
+    // Asks the owner of `selection` for `target`. Each answer (the request's, each chunk of an incremental
+    // transfer) may take kAnswerTimeout, all of them no longer than the budget's deadline, and the data no
+    // more than its bytes, which it is charged. An owner that let a whole kAnswerTimeout pass is not asked
+    // again until the clipboard changes.
+    Reply convert(Atom selection, Atom target, Budget& budget) {
+        if (selection == clipboard && ownerUnresponsive && cachedAt == count) return {Outcome::late, {}};
+        if (budget.deadline <= x11::monotonicSeconds()) return {Outcome::late, {}};
         const Atom property = transferProperties[nextProperty++ % transferProperties.size()];
         XDeleteProperty(display, window, property);
         awaitedSelection = selection;
@@ -361,116 +421,186 @@ struct XlibPasteboard::State {
         awaitedProperty = property;
         answer.reset();
         XConvertSelection(display, selection, target, property, window, CurrentTime);
-        auto giveUp = [&]() -> std::optional<Property> {
+        bool ownerSlow = false;
+        auto awaitAnswer = [&](auto done) {
+            const double wait = std::min(kAnswerTimeout, budget.deadline - x11::monotonicSeconds());
+            if (wait > 0 && waitFor(done, wait)) return true;
+            ownerSlow = wait >= kAnswerTimeout;
+            return false;
+        };
+        auto abandon = [&](Outcome outcome, Property partial = {}) {
             awaitedProperty = None;
-            if (selection == clipboard) {
-                if (cachedAt != count) cachedTargets.reset();
+            retire(property);
+            if (ownerSlow && selection == clipboard) {
+                if (cachedAt != count) cachedOffer.reset();
                 cachedAt = count;
                 ownerUnresponsive = true;
             }
-            return std::nullopt;
+            return Reply{outcome, std::move(partial)};
         };
-        if (!waitFor([&] { return answer.has_value(); }, kAnswerTimeout)) return giveUp();
+        if (!awaitAnswer([&] { return answer.has_value(); })) return abandon(Outcome::late);
         if (answer->property == None) {
             awaitedProperty = None;
-            return std::nullopt;
+            return {Outcome::refused, {}};
         }
-        auto first = readProperty(property, false);
+        auto first = readProperty(property, false, budget.bytes);
         if (!first || first->type != incr) {
             XDeleteProperty(display, window, property);
             awaitedProperty = None;
-            return first;
+            if (!first) return {Outcome::refused, {}};
+            if (first->tooLarge) return {Outcome::tooLarge, std::move(*first)};
+            budget.bytes -= first->bytes.size();
+            return {Outcome::answered, std::move(*first)};
         }
-        // Incremental: each deletion of ours asks for the next chunk; an empty chunk ends the transfer.
+        // Incremental: the owner names a lower bound of the size first; each deletion of ours asks for the
+        // next chunk, and an empty chunk ends the transfer.
+        std::uint32_t announced = 0;
+        if (first->bytes.size() >= 4) std::memcpy(&announced, first->bytes.constData(), 4);
+        if (qsizetype(announced) > budget.bytes) return abandon(Outcome::tooLarge);
         Property whole;
         newValues = 0;
         XDeleteProperty(display, window, property);
         while (true) {
-            if (!waitFor([&] { return newValues > 0; }, kAnswerTimeout)) return giveUp();
+            if (!awaitAnswer([&] { return newValues > 0; })) return abandon(Outcome::late);
             newValues = 0;
-            auto chunk = readProperty(property, true);
+            auto chunk = readProperty(property, true, budget.bytes - whole.bytes.size());
             if (!chunk) continue;  // our own deletion seen late
+            if (chunk->tooLarge) return abandon(Outcome::tooLarge);
             if (chunk->bytes.isEmpty()) break;
-            if (whole.bytes.size() + chunk->bytes.size() > kLargestAnswer) {
-                awaitedProperty = None;
-                return std::nullopt;
-            }
             whole.type = chunk->type;
             whole.format = chunk->format;
             whole.bytes += chunk->bytes;
         }
         awaitedProperty = None;
-        return whole;
+        budget.bytes -= whole.bytes.size();
+        return {Outcome::answered, std::move(whole)};
     }
 
-    QString atomName(Atom atom) {
-        auto found = atomNames.constFind(atom);
-        if (found != atomNames.constEnd()) return *found;
-        char* name = XGetAtomName(display, atom);
-        const QString result = name ? QString::fromUtf8(name) : QString();
-        if (name) XFree(name);
-        atomNames.insert(atom, result);
-        return result;
-    }
-
-    // The targets the current owner offers; nothing without an owner or when it did not say.
-    std::optional<QStringList> foreignTargets() {
-        if (cachedAt == count) return cachedTargets;
-        cachedAt = count;
-        cachedTargets.reset();
-        ownerUnresponsive = false;
-        if (XGetSelectionOwner(display, clipboard) == None) return std::nullopt;
-        const auto reply = convert(clipboard, targets);
-        if (!reply || reply->format != 32) return std::nullopt;
-        QList<Atom> atoms;
-        for (qsizetype i = 0; i + 4 <= reply->bytes.size(); i += 4) {
+    // What the current owner offers, asked once per change count (unless the read ran out of its own time
+    // before the owner answered). No owner offers nothing.
+    Offer foreignOffer(Budget& budget) {
+        if (cachedAt != count) {
+            cachedAt = count;
+            cachedOffer.reset();
+            ownerUnresponsive = false;
+        }
+        if (cachedOffer) return *cachedOffer;
+        if (ownerUnresponsive) return {Outcome::late, {}, {}, false};
+        Offer offer;
+        if (XGetSelectionOwner(display, clipboard) == None) {
+            offer.outcome = Outcome::answered;
+            cachedOffer = offer;
+            return offer;
+        }
+        // The list itself is read only as far as kMostTargets.
+        Budget listBudget{budget.deadline, kMostTargets * 4};
+        const Reply reply = convert(clipboard, targets, listBudget);
+        if (reply.outcome == Outcome::late) return {Outcome::late, {}, {}, false};
+        if (reply.outcome == Outcome::refused || reply.property.format != 32) {
+            cachedOffer = offer;
+            return offer;
+        }
+        offer.outcome = Outcome::answered;
+        offer.capped = reply.outcome == Outcome::tooLarge;
+        const qsizetype listed = std::min(reply.property.bytes.size() / 4, kMostTargets);
+        std::vector<Atom> atoms;
+        std::unordered_set<Atom> seen;
+        for (qsizetype i = 0; i < listed; ++i) {
             std::uint32_t v = 0;
-            std::memcpy(&v, reply->bytes.constData() + i, 4);
-            atoms << Atom(v);
+            std::memcpy(&v, reply.property.bytes.constData() + i * 4, 4);
+            if (seen.insert(Atom(v)).second) atoms.push_back(Atom(v));
         }
-        // One round trip for all the names not seen before.
-        QList<Atom> unknown;
+        // One round trip for all the names not known yet. Atoms the server never made have no name and are
+        // left out (not remembered: the server may make them later).
+        std::vector<Atom> unknown;
         for (Atom a : atoms) {
-            if (!atomNames.contains(a) && !unknown.contains(a)) unknown << a;
+            if (!atomNames.contains(a)) unknown.push_back(a);
         }
-        if (!unknown.isEmpty()) {
-            std::vector<char*> names(std::size_t(unknown.size()), nullptr);
-            if (XGetAtomNames(display, unknown.data(), int(unknown.size()), names.data())) {
-                for (qsizetype i = 0; i < unknown.size(); ++i) {
-                    atomNames.insert(unknown[i], QString::fromUtf8(names[std::size_t(i)]));
-                    XFree(names[std::size_t(i)]);
-                }
+        if (!unknown.empty()) {
+            std::vector<char*> names(unknown.size(), nullptr);
+            XGetAtomNames(display, unknown.data(), int(unknown.size()), names.data());
+            for (std::size_t i = 0; i < unknown.size(); ++i) {
+                if (!names[i]) continue;
+                atomNames.insert(unknown[i], QString::fromUtf8(names[i]));
+                XFree(names[i]);
             }
         }
-        QStringList result;
-        for (Atom a : atoms) result << atomName(a);
-        cachedTargets = result;
-        return cachedTargets;
+        for (Atom a : atoms) {
+            const QString name = atomNames.value(a);
+            if (name.isEmpty() || offer.atoms.contains(name)) continue;
+            offer.targets << name;
+            offer.atoms.insert(name, a);
+        }
+        cachedOffer = offer;
+        return offer;
     }
 
-    std::optional<QByteArray> foreignText() {
-        const auto offered = foreignTargets();
-        if (ownerUnresponsive && cachedAt == count) return std::nullopt;
+    Atom atomOf(const Offer& offer, const QString& target) {
+        const Atom known = offer.atoms.value(target, None);
+        return known != None ? known : XInternAtom(display, target.toUtf8().constData(), False);
+    }
+
+    // The owner's plain text, as UTF-8.
+    Reply foreignText(const Offer& offer, Budget& budget) {
+        if (offer.outcome == Outcome::late) return {Outcome::late, {}};
         // Most precise first; owners that do not list their targets are asked for the usual ones.
         QStringList candidates = {QStringLiteral("UTF8_STRING"), pasteboard::StringType, kTextPlain,
                                   QStringLiteral("STRING"), QStringLiteral("TEXT")};
-        if (offered) {
+        if (offer.outcome == Outcome::answered) {
             candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                            [&](const QString& c) { return !offered->contains(c); }),
+                                            [&](const QString& c) { return !offer.atoms.contains(c); }),
                              candidates.end());
         } else {
             candidates = {QStringLiteral("UTF8_STRING"), QStringLiteral("STRING")};
         }
         for (const QString& target : candidates) {
-            const auto reply = convert(clipboard, XInternAtom(display, target.toUtf8().constData(), False));
-            if (!reply || reply->format != 8) {
-                if (ownerUnresponsive && cachedAt == count) return std::nullopt;
-                continue;
+            Reply reply = convert(clipboard, atomOf(offer, target), budget);
+            if (reply.failed()) return reply;
+            if (reply.outcome != Outcome::answered || reply.property.format != 8) continue;
+            if (reply.property.type == XA_STRING) {
+                reply.property.bytes = QString::fromLatin1(reply.property.bytes).toUtf8();
+                return reply;
             }
-            if (reply->type == XA_STRING) return QString::fromLatin1(reply->bytes).toUtf8();
-            if (reply->type == utf8String || target != QLatin1String("TEXT")) return reply->bytes;
+            if (reply.property.type == utf8String || target != QLatin1String("TEXT")) return reply;
         }
-        return std::nullopt;
+        return {Outcome::refused, {}};
+    }
+
+    // Every type another owner offers with its data, within the budget; nothing when that could not be
+    // read whole.
+    std::optional<PasteboardItemData> foreignContents(Budget& budget) {
+        const Offer offer = foreignOffer(budget);
+        if (offer.outcome == Outcome::late || offer.capped) return std::nullopt;
+        // An owner that does not list its targets still gives its text. Its text is read once, as UTF-8:
+        // "text/plain" (a legacy encoding of the same text, slow to make for a large one) is offered again
+        // from it when the contents are put back.
+        QStringList types = offer.outcome == Outcome::answered ? typesOfTargets(offer.targets)
+                                                               : QStringList{pasteboard::StringType};
+        types.removeAll(kTextPlain);
+        PasteboardItemData item;
+        for (const QString& type : types) {
+            const Reply reply = type == pasteboard::StringType
+                                    ? foreignText(offer, budget)
+                                    : convert(clipboard, atomOf(offer, type), budget);
+            if (reply.failed()) return std::nullopt;
+            if (reply.outcome == Outcome::answered) item.append({type, reply.property.bytes});
+        }
+        return item;
+    }
+
+    // Our own contents, every type with its data (promised data made now); nothing when larger than `bytes`.
+    std::optional<PasteboardItemData> ownContents(qsizetype bytes) {
+        PasteboardItemData item;
+        QStringList targetList;
+        for (const std::string& t : server->targetNames()) targetList << QString::fromStdString(t);
+        for (const QString& type : typesOfTargets(targetList)) {
+            const auto data = ownText(type);
+            if (!data) continue;
+            bytes -= data->size();
+            if (bytes < 0) return std::nullopt;
+            item.append({type, *data});
+        }
+        return item;
     }
 
     std::optional<QByteArray> ownData(const QString& type) {
@@ -480,6 +610,13 @@ struct XlibPasteboard::State {
         auto bytes = server->dataOfTarget(target);
         if (!bytes) return std::nullopt;
         return toQByteArray(*bytes);
+    }
+
+    // Our own data of a type, plain text also from "text/plain".
+    std::optional<QByteArray> ownText(const QString& type) {
+        auto result = ownData(type);
+        if (!result && type == pasteboard::StringType) result = ownData(kTextPlain);
+        return result;
     }
 
     bool take(x11::ClipboardContents contents, x11::SelectionServer::Provider provider) {
@@ -601,8 +738,9 @@ QList<QStringList> XlibPasteboard::itemTypes() {
     QStringList targets;
     if (state_->server->owns()) {
         for (const std::string& t : state_->server->targetNames()) targets << QString::fromStdString(t);
-    } else if (const auto offered = state_->foreignTargets()) {
-        targets = *offered;
+    } else {
+        Budget budget = oneTypeBudget();
+        targets = state_->foreignOffer(budget).targets;
     }
     const QStringList types = typesOfTargets(targets);
     if (types.isEmpty()) return {};
@@ -615,17 +753,32 @@ std::optional<QByteArray> XlibPasteboard::data(int item, const QString& type) {
     state_->sync();
     std::optional<QByteArray> result;
     if (state_->server->owns()) {
-        result = state_->ownData(type);
-        if (!result && type == pasteboard::StringType) result = state_->ownData(kTextPlain);
-    } else if (type == pasteboard::StringType) {
-        result = state_->foreignText();
+        result = state_->ownText(type);
     } else {
-        const auto reply = state_->convert(state_->clipboard,
-                                           XInternAtom(state_->display, type.toUtf8().constData(), False));
-        if (reply) result = reply->bytes;
+        Budget budget = oneTypeBudget();
+        const Offer offer = state_->foreignOffer(budget);
+        const Reply reply = type == pasteboard::StringType
+                                ? state_->foreignText(offer, budget)
+                                : state_->convert(state_->clipboard, state_->atomOf(offer, type), budget);
+        if (reply.outcome == Outcome::answered) result = reply.property.bytes;
     }
     state_->drain();
     return result;
+}
+
+std::optional<QList<PasteboardItemData>> XlibPasteboard::readAll(const PasteboardReadLimits& limits) {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->open()) return QList<PasteboardItemData>{};
+    state_->sync();
+    const std::int64_t countBefore = state_->count;
+    Budget budget{x11::monotonicSeconds() + limits.timeout, qsizetype(limits.maxBytes)};
+    const auto item =
+        state_->server->owns() ? state_->ownContents(budget.bytes) : state_->foreignContents(budget);
+    // Contents that changed meanwhile were not read whole either.
+    state_->sync();
+    if (!item || state_->count != countBefore) return std::nullopt;
+    if (item->isEmpty()) return QList<PasteboardItemData>{};
+    return QList<PasteboardItemData>{*item};
 }
 
 bool XlibPasteboard::writeItems(const QList<PasteboardItem>& items) {

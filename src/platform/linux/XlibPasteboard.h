@@ -9,9 +9,10 @@
 // on each of our own writes; every call first reads what the X server has sent, so it is current without
 // the event loop having run. Requests of other applications for contents we own are answered from the Qt
 // event loop (the connection's descriptor is watched on the thread of the application object) and
-// whenever the pasteboard is called. Reading another owner's data waits at most about a second for each
-// answer. Promised data is produced by the item's provider when a reader asks, on the application
-// object's thread.
+// whenever the pasteboard is called. Reading another owner's data waits at most a second for each answer
+// (an owner that let one pass is not asked again until the clipboard changes) and ten seconds for one type;
+// only its first 1,024 targets are looked at, and names the X server does not know are left out. Promised
+// data is produced by the item's provider when a reader asks, on the application object's thread.
 //
 // When the program ends while its (not private) contents are on the clipboard, they are handed to a
 // clipboard manager where one runs, else to the keeper program (see ClipboardKeeper.h).
@@ -35,6 +36,9 @@ public:
     std::optional<QByteArray> data(int item, const QString& type) override;
     bool writeItems(const QList<PasteboardItem>& items) override;
     std::optional<QString> string() override;
+    // One deadline and one byte budget for the whole read; an owner offering more than 1,024 targets
+    // cannot be read whole.
+    std::optional<QList<PasteboardItemData>> readAll(const PasteboardReadLimits& limits) override;
 
     // Hands contents we own over so that they outlive this process (see above). Runs by itself when the
     // application object or this pasteboard is destroyed; only the first call does anything.

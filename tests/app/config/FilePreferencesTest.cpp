@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <future>
 #include <thread>
@@ -43,6 +47,35 @@ protected:
 
     QTemporaryDir dir;
 };
+
+// The kind of thing at a path, links not followed.
+mode_t kindAt(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
+// Makes a first settings object, sets a value and reloads the managed file on a thread of its own, as
+// start-up and the managed-settings poll do; the problems it reports, or nothing when it was still waiting
+// after a few seconds. A waiting reader is then let go by opening each pipe for writing.
+std::optional<QStringList> startWithin(const QString& userFile, const QString& managedFile,
+                                       const QStringList& pipes) {
+    auto run = std::async(std::launch::async, [&] {
+        FilePreferences prefs(userFile, managedFile);
+        prefs.setValue("model", "m");
+        prefs.flush();
+        prefs.reloadManaged();
+        return prefs.problems();
+    });
+    if (run.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return run.get();
+    for (int i = 0; i < 200 && run.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready;
+         ++i) {
+        for (const QString& pipe : pipes) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -249,4 +282,71 @@ TEST(FilePreferencesPaths, UserFileFollowsTheConfigHome) {
     EXPECT_EQ(platform::xdgDataHome(environment), "/home/ann/.local/share");
     environment.insert("XDG_DATA_HOME", "/data/");
     EXPECT_EQ(platform::xdgDataHome(environment), "/data");
+}
+
+// A pipe in place of a settings file would block start-up (and the managed-settings poll) for ever.
+TEST_F(FilePreferencesTest, APipeInPlaceOfASettingsFileIsReportedAtOnceAndLeftAsItIs) {
+    QDir().mkpath(dir.filePath("config/Quenmar"));
+    QDir().mkpath(dir.filePath("etc"));
+    const QString linkedPipe = dir.filePath("elsewhere");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(linkedPipe).constData(), 0600), 0);
+    struct Case {
+        const char* name;
+        bool user;  // else the managed file
+        bool link;  // a link to a pipe, else the pipe itself
+    };
+    for (const Case c : {Case{"user pipe", true, false}, Case{"user link to a pipe", true, true},
+                         Case{"managed pipe", false, false}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.user ? userFile() : managedFile();
+        QFile::remove(path);
+        ASSERT_EQ(
+            c.link ? ::symlink(QFile::encodeName(linkedPipe).constData(), QFile::encodeName(path).constData())
+                   : ::mkfifo(QFile::encodeName(path).constData(), 0600),
+            0);
+        const auto problems = startWithin(userFile(), managedFile(), {path, linkedPipe});
+        ASSERT_TRUE(problems) << "reading the settings waited for a pipe";
+        ASSERT_FALSE(problems->isEmpty());
+        EXPECT_TRUE(problems->front().contains(path + " could not be read (not a regular file)"))
+            << problems->front().toStdString();
+        EXPECT_EQ(kindAt(path), mode_t(c.link ? S_IFLNK : S_IFIFO));
+        EXPECT_EQ(kindAt(linkedPipe), mode_t(S_IFIFO));
+        EXPECT_FALSE(QFileInfo::exists(path + ".corrupt"));
+        QFile::remove(path);
+    }
+}
+
+// A link to a device could read without end; a directory cannot be read at all. Neither is replaced.
+TEST_F(FilePreferencesTest, OnlyARegularFileIsReadAndNothingElseIsWrittenOver) {
+    QDir().mkpath(dir.filePath("config/Quenmar"));
+    for (const char* target : {"/dev/zero", "/dev/null", "directory"}) {
+        SCOPED_TRACE(target);
+        const bool directory = QLatin1String(target) == QLatin1String("directory");
+        if (directory) {
+            ASSERT_TRUE(QDir().mkpath(userFile()));
+        } else {
+            ASSERT_EQ(::symlink(target, QFile::encodeName(userFile()).constData()), 0);
+        }
+        const auto problems = startWithin(userFile(), managedFile(), {});
+        ASSERT_TRUE(problems);
+        EXPECT_EQ(*problems, QStringList{"The settings file " + userFile() +
+                                         " could not be read (not a regular file); changes to settings will "
+                                         "not be saved."});
+        EXPECT_EQ(kindAt(userFile()), mode_t(directory ? S_IFDIR : S_IFLNK));
+        if (directory) {
+            QDir(userFile()).removeRecursively();
+        } else {
+            EXPECT_EQ(QFileInfo(userFile()).symLinkTarget(), QString::fromLatin1(target));
+            QFile::remove(userFile());
+        }
+    }
+
+    // A regular file far larger than any settings file is kept aside like a corrupt one, unread.
+    write(userFile(), QByteArray(5 * 1024 * 1024, ' ') + "{}");
+    const auto problems = startWithin(userFile(), managedFile(), {});
+    ASSERT_TRUE(problems);
+    ASSERT_EQ(problems->size(), 1);
+    EXPECT_TRUE(problems->front().contains("(larger than 4 MiB); it was kept as"))
+        << problems->front().toStdString();
+    EXPECT_EQ(QFileInfo(userFile() + ".corrupt").size(), 5 * 1024 * 1024 + 2);
 }

@@ -5,8 +5,13 @@
 //   --focus WIDGET   "entry" or "editor"        --select TEXT  select the first occurrence in that widget
 //   --state FILE     after every change, write the field text, a NUL byte and the editor text to FILE
 //   --keys FILE      append every key press the window gets as one line, e.g. "control+shift+c"
+//   --lie MODE       the field reports a selection outside its text through the accessibility interface:
+//                    "huge" (0 to G_MAXINT), "extremes" (G_MAXINT to G_MININT), "negative" (-5 to 2),
+//                    "past-end" (1 to 10 past the end) or "caret-past-end" (no selection, the caret 5 past
+//                    the end); the field itself keeps its real text and selection
 //   GTK's own --name NAME and --class CLASS set the window class (WM_CLASS) the desktop sees.
 // Prints "ready" on standard output once the window is shown.
+#include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>
 
 #include <stdio.h>
@@ -16,6 +21,105 @@ static GtkWidget* entry;
 static GtkWidget* editor;
 static const char* state_path;
 static const char* keys_path;
+
+// ---- a field whose accessible object lies about its selection ----------------------------------------
+
+static const char* lie;
+static AtkTextIface* parent_text;
+static AtkEditableTextIface* parent_editable;
+
+static gint text_length(AtkText* text) {
+    return parent_text->get_character_count(text);
+}
+
+static gint clamp_offset(gint offset, gint length) {
+    return offset < 0 ? 0 : offset > length ? length : offset;
+}
+
+static gint lying_n_selections(AtkText* text) {
+    (void)text;
+    return strcmp(lie, "caret-past-end") ? 1 : 0;
+}
+
+static gchar* lying_selection(AtkText* text, gint n, gint* start, gint* end) {
+    (void)n;
+    if (!strcmp(lie, "huge")) {
+        *start = 0;
+        *end = G_MAXINT;
+    } else if (!strcmp(lie, "extremes")) {
+        *start = G_MAXINT;
+        *end = G_MININT;
+    } else if (!strcmp(lie, "negative")) {
+        *start = -5;
+        *end = 2;
+    } else {
+        *start = 1;
+        *end = text_length(text) + 10;
+    }
+    return g_strdup("");
+}
+
+static gint lying_caret(AtkText* text) {
+    return strcmp(lie, "caret-past-end") ? parent_text->get_caret_offset(text) : text_length(text) + 5;
+}
+
+// The lies are in the answers only: what a caller asks with them is kept inside the text, so that this
+// program itself never reads or writes past its buffer.
+static gchar* bounded_text(AtkText* text, gint start, gint end) {
+    const gint length = text_length(text);
+    end = end < 0 ? length : clamp_offset(end, length);
+    start = clamp_offset(start, end);
+    return parent_text->get_text(text, start, end);
+}
+
+static void bounded_delete(AtkEditableText* editable, gint start, gint end) {
+    const gint length = text_length(ATK_TEXT(editable));
+    end = end < 0 ? length : clamp_offset(end, length);
+    parent_editable->delete_text(editable, clamp_offset(start, end), end);
+}
+
+static void bounded_insert(AtkEditableText* editable, const gchar* string, gint length, gint* position) {
+    *position = clamp_offset(*position, text_length(ATK_TEXT(editable)));
+    parent_editable->insert_text(editable, string, length, position);
+}
+
+static void lying_text_init(AtkTextIface* iface) {
+    parent_text = g_type_interface_peek_parent(iface);
+    iface->get_n_selections = lying_n_selections;
+    iface->get_selection = lying_selection;
+    iface->get_caret_offset = lying_caret;
+    iface->get_text = bounded_text;
+}
+
+static void lying_editable_init(AtkEditableTextIface* iface) {
+    parent_editable = g_type_interface_peek_parent(iface);
+    iface->delete_text = bounded_delete;
+    iface->insert_text = bounded_insert;
+}
+
+typedef GtkEntryAccessible LyingAccessible;
+typedef GtkEntryAccessibleClass LyingAccessibleClass;
+G_DEFINE_TYPE_WITH_CODE(LyingAccessible, lying_accessible, GTK_TYPE_ENTRY_ACCESSIBLE,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, lying_text_init)
+                            G_IMPLEMENT_INTERFACE(ATK_TYPE_EDITABLE_TEXT, lying_editable_init))
+static void lying_accessible_class_init(LyingAccessibleClass* klass) {
+    (void)klass;
+}
+static void lying_accessible_init(LyingAccessible* accessible) {
+    (void)accessible;
+}
+
+typedef GtkEntry LyingEntry;
+typedef GtkEntryClass LyingEntryClass;
+G_DEFINE_TYPE(LyingEntry, lying_entry, GTK_TYPE_ENTRY)
+static void lying_entry_class_init(LyingEntryClass* klass) {
+    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(klass), lying_accessible_get_type());
+}
+static void lying_entry_init(LyingEntry* entry) {
+    (void)entry;
+}
+
+// ---- the program ----------------------------------------------------------------------------------------
 
 static void write_state(void) {
     if (!state_path) return;
@@ -48,7 +152,9 @@ static void on_copy(GtkMenuItem* item, gpointer window) {
     }
 }
 
-static void on_changed(void) { write_state(); }
+static void on_changed(void) {
+    write_state();
+}
 
 static gboolean on_key(GtkWidget* window, GdkEventKey* event, gpointer data) {
     (void)window;
@@ -80,12 +186,20 @@ int main(int argc, char** argv) {
     const char* focus = "entry";
     const char* select = NULL;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!strcmp(argv[i], "--entry")) entry_text = argv[i + 1];
-        else if (!strcmp(argv[i], "--editor")) editor_text = argv[i + 1];
-        else if (!strcmp(argv[i], "--focus")) focus = argv[i + 1];
-        else if (!strcmp(argv[i], "--select")) select = argv[i + 1];
-        else if (!strcmp(argv[i], "--state")) state_path = argv[i + 1];
-        else if (!strcmp(argv[i], "--keys")) keys_path = argv[i + 1];
+        if (!strcmp(argv[i], "--entry"))
+            entry_text = argv[i + 1];
+        else if (!strcmp(argv[i], "--editor"))
+            editor_text = argv[i + 1];
+        else if (!strcmp(argv[i], "--focus"))
+            focus = argv[i + 1];
+        else if (!strcmp(argv[i], "--select"))
+            select = argv[i + 1];
+        else if (!strcmp(argv[i], "--state"))
+            state_path = argv[i + 1];
+        else if (!strcmp(argv[i], "--keys"))
+            keys_path = argv[i + 1];
+        else if (!strcmp(argv[i], "--lie"))
+            lie = argv[i + 1];
     }
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -118,7 +232,7 @@ int main(int argc, char** argv) {
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), file_item);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), edit_item);
 
-    entry = gtk_entry_new();
+    entry = lie ? g_object_new(lying_entry_get_type(), NULL) : gtk_entry_new();
     gtk_widget_set_name(entry, "field");
     gtk_entry_set_text(GTK_ENTRY(entry), entry_text);
     editor = gtk_text_view_new();
@@ -136,8 +250,10 @@ int main(int argc, char** argv) {
 
     const gboolean in_editor = !strcmp(focus, "editor");
     gtk_widget_show_all(window);
-    if (in_editor) gtk_widget_grab_focus(editor);
-    else gtk_widget_grab_focus(entry);
+    if (in_editor)
+        gtk_widget_grab_focus(editor);
+    else
+        gtk_widget_grab_focus(entry);
     if (select && *select) {
         const char* text = in_editor ? editor_text : entry_text;
         const char* found = strstr(text, select);

@@ -1,0 +1,152 @@
+#include "app/shell/DocumentTextExtractor.h"
+
+#include "app/shell/DocxText.h"
+#include "app/shell/RtfText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <poppler-qt6.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace quenmar {
+namespace {
+
+DocumentExtractionError systemError(const QString& path, const QString& reason) {
+    return DocumentExtractionError::fileSystem(QStringLiteral("Could not read ") +
+                                               QFileInfo(path).fileName() + QStringLiteral(": ") + reason +
+                                               QLatin1Char('.'));
+}
+
+// Every surrogate in its pair.
+bool surrogatesPaired(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (text.at(i).isSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<QString> decodeStrictly(const QByteArray& bytes, QStringConverter::Encoding encoding) {
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError() || !surrogatesPaired(text)) return std::nullopt;
+    return text;
+}
+
+Result<QByteArray, DocumentExtractionError> readWhole(const QString& path) {
+    // Never more than the size limit, also when the file grew since its size was read.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return systemError(path, file.errorString());
+    QByteArray bytes = file.read(DocumentTextExtractor::maximumFileSize + 1);
+    if (bytes.size() > DocumentTextExtractor::maximumFileSize)
+        return DocumentExtractionError(DocumentExtractionError::Case::fileTooLarge);
+    if (file.error() != QFileDevice::NoError) return systemError(path, file.errorString());
+    return bytes;
+}
+
+QString removingNuls(QString text) {
+    text.remove(QChar(0));
+    return text;
+}
+
+}  // namespace
+
+const QStringList& DocumentTextExtractor::allowedExtensions() {
+    static const QStringList extensions{QStringLiteral("txt"),      QStringLiteral("md"),
+                                        QStringLiteral("markdown"), QStringLiteral("rtf"),
+                                        QStringLiteral("pdf"),      QStringLiteral("docx")};
+    return extensions;
+}
+
+Result<QString, DocumentExtractionError> DocumentTextExtractor::plainText(const QByteArray& bytes) {
+    std::optional<QString> text = decodeStrictly(bytes, QStringConverter::Utf8);
+    if (!text) {
+        // UTF-16 only when the bytes say so: a byte-order mark, or NUL bytes (which text in one-byte
+        // encodings does not hold). Without that check almost any even-length file would decode into
+        // nonsense.
+        const bool littleMark = bytes.startsWith("\xFF\xFE");
+        const bool bigMark = bytes.startsWith("\xFE\xFF");
+        if (littleMark || bigMark) {
+            text = decodeStrictly(bytes.mid(2),
+                                  littleMark ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        } else if (bytes.contains('\0')) {
+            qsizetype odd = 0;
+            qsizetype even = 0;
+            for (qsizetype i = 0; i < bytes.size(); ++i) {
+                if (bytes.at(i) == '\0') ++(i % 2 ? odd : even);
+            }
+            text = decodeStrictly(bytes, odd > even ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        }
+        if (!text) return DocumentExtractionError(DocumentExtractionError::Case::unreadable);
+    }
+    if (text->startsWith(QChar(0xFEFF))) text->remove(0, 1);
+    return *text;
+}
+
+Result<QString, DocumentExtractionError> DocumentTextExtractor::pdfText(const QString& path) {
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    if (!document) return DocumentExtractionError(DocumentExtractionError::Case::unreadable);
+    if (document->isLocked()) return DocumentExtractionError(DocumentExtractionError::Case::encryptedPDF);
+    QStringList pages;
+    for (int i = 0; i < document->numPages(); ++i) {
+        const std::unique_ptr<Poppler::Page> page = document->page(i);
+        if (!page) continue;
+        const QString text = page->text(QRectF());
+        if (!text.isEmpty()) pages << text;
+    }
+    return pages.join(QStringLiteral("\n\n"));
+}
+
+Result<ExtractedDocument, DocumentExtractionError> DocumentTextExtractor::extract(const QString& path) const {
+    using Case = DocumentExtractionError::Case;
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return systemError(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(status.st_mode)) return DocumentExtractionError(Case::notAFile);
+    if (status.st_size > maximumFileSize) return DocumentExtractionError(Case::fileTooLarge);
+
+    const QString extension = QFileInfo(path).suffix().toLower();
+    Result<QString, DocumentExtractionError> text = DocumentExtractionError(Case::unsupportedFormat);
+    if (extension == QLatin1String("txt") || extension == QLatin1String("md") ||
+        extension == QLatin1String("markdown")) {
+        Result<QByteArray, DocumentExtractionError> bytes = readWhole(path);
+        if (!bytes) return bytes.error();
+        text = plainText(*bytes);
+    } else if (extension == QLatin1String("rtf")) {
+        Result<QByteArray, DocumentExtractionError> bytes = readWhole(path);
+        if (!bytes) return DocumentExtractionError(Case::unreadable);
+        std::optional<QString> read = RtfText::read(*bytes);
+        text = read ? Result<QString, DocumentExtractionError>(*read)
+                    : DocumentExtractionError(Case::unreadable);
+    } else if (extension == QLatin1String("docx")) {
+        DocxText::Failure failure = DocxText::Failure::unreadable;
+        std::optional<QString> read = DocxText::read(path, &failure);
+        if (read) {
+            text = *read;
+        } else {
+            text = DocumentExtractionError(failure == DocxText::Failure::tooMuchText ? Case::tooMuchText
+                                                                                     : Case::unreadable);
+        }
+    } else if (extension == QLatin1String("pdf")) {
+        text = pdfText(path);
+    }
+    if (!text) return text.error();
+
+    QString cleaned = removingNuls(std::move(*text));
+    if (cleaned.trimmed().isEmpty()) return DocumentExtractionError(Case::noReadableText);
+    ExtractedDocument document = ExtractedDocument::make(QFileInfo(path).fileName(), std::move(cleaned));
+    if (document.characterCount > maximumCharacters) return DocumentExtractionError(Case::tooMuchText);
+    return document;
+}
+
+}  // namespace quenmar

@@ -1,0 +1,55 @@
+#pragma once
+
+// The colours views ask for by what they are for, never by value: resolved from the palette a view paints
+// with and, for the accent, the desktop's appearance. Whether the colours are the dark or the light ones
+// follows the palette, since that is what they are drawn on. Views resolve them again on a palette change
+// and on the appearance's `changed()` signal.
+//
+//   const ColorRoles colors(palette(), appearance);
+//   label->setStyleSheet(...colors.color(ColorRole::secondaryLabel)...)
+
+#include <QColor>
+#include <QPalette>
+
+#include <optional>
+
+namespace quenmar::platform {
+class Appearance;
+}
+
+namespace quenmar::ui {
+
+enum class ColorRole {
+    label,              // primary text
+    secondaryLabel,     // subtitles, details, hints
+    tertiaryLabel,      // placeholder-like, least important text
+    separator,          // thin lines between content
+    accent,             // the desktop's accent, else the palette's highlight
+    windowBackground,   // behind a window's content
+    controlBackground,  // behind text fields, lists and other content controls
+};
+
+class ColorRoles {
+public:
+    explicit ColorRoles(const QPalette& palette, std::optional<QColor> desktopAccent = std::nullopt);
+    // The appearance may be null: the palette's highlight is then the accent.
+    ColorRoles(const QPalette& palette, const platform::Appearance* appearance);
+
+    bool isDark() const { return dark_; }
+    QColor color(ColorRole role) const;
+    // The fixed orange of warnings and the fixed red of failures, in their light or dark variant.
+    QColor orange() const;
+    QColor red() const;
+
+private:
+    QPalette palette_;
+    std::optional<QColor> accent_;
+    bool dark_;
+};
+
+// The fixed warning orange and failure red. The light variants are deep enough to read as text on a
+// light window; the dark ones bright enough on a dark window.
+QColor fixedOrange(bool dark);
+QColor fixedRed(bool dark);
+
+}  // namespace quenmar::ui

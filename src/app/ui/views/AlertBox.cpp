@@ -1,0 +1,85 @@
+#include "app/ui/views/AlertBox.h"
+
+#include "app/ui/ColorRoles.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QTextDocument>
+
+namespace quenmar::ui {
+
+namespace {
+
+constexpr int minimumTextWidth = 380;
+
+QMessageBox::ButtonRole roleOf(const AlertButton& button, int index) {
+    if (button.title == QLatin1String("Cancel")) return QMessageBox::RejectRole;
+    if (index == 0) return QMessageBox::AcceptRole;
+    return button.destructive ? QMessageBox::DestructiveRole : QMessageBox::ActionRole;
+}
+
+QMessageBox::Icon iconOf(AlertStyle style) {
+    switch (style) {
+        case AlertStyle::informational:
+            return QMessageBox::NoIcon;
+        case AlertStyle::warning:
+            return QMessageBox::Warning;
+        case AlertStyle::critical:
+            return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+AlertBox::AlertBox(const Alert& alert, QWidget* parent) : QMessageBox(parent) {
+    setObjectName(QStringLiteral("alert"));
+    setIcon(iconOf(alert.style));
+    // Both texts go in as rich text made from the plain text, so that a "<" in a name stays a "<".
+    setTextFormat(Qt::RichText);
+    setText(QStringLiteral("<b>%1</b>")
+                .arg(alert.title.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"))));
+    if (!alert.text.isEmpty()) setInformativeText(Qt::convertFromPlainText(alert.text, Qt::WhiteSpaceNormal));
+
+    QList<AlertButton> buttons = alert.buttons;
+    if (buttons.isEmpty()) buttons.append({QStringLiteral("OK")});
+    for (int i = 0; i < buttons.size(); ++i) {
+        QPushButton* button = addButton(buttons[i].title, roleOf(buttons[i], i));
+        button->setObjectName(QStringLiteral("alertButton%1").arg(i));
+        buttons_.append(button);
+        destructive_.append(buttons[i].destructive);
+        if (roleOf(buttons[i], i) == QMessageBox::RejectRole) setEscapeButton(button);
+    }
+    setDefaultButton(buttons_.first());
+    colourDestructiveButtons();
+
+    // A message box is as narrow as its title, which wraps a longer informative text into a tall column;
+    // a floor on the width keeps it at a few lines.
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+        grid->addItem(new QSpacerItem(minimumTextWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+AlertAnswer AlertBox::answer() const {
+    const int index = buttons_.indexOf(qobject_cast<QPushButton*>(clickedButton()));
+    return index < 0 ? noButton : index;
+}
+
+void AlertBox::changeEvent(QEvent* event) {
+    QMessageBox::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) colourDestructiveButtons();
+}
+
+void AlertBox::colourDestructiveButtons() {
+    const ColorRoles colors(palette());
+    for (int i = 0; i < buttons_.size(); ++i) {
+        if (!destructive_[i]) continue;
+        QPalette buttonPalette = buttons_[i]->palette();
+        buttonPalette.setColor(QPalette::Active, QPalette::ButtonText, colors.red());
+        buttonPalette.setColor(QPalette::Inactive, QPalette::ButtonText, colors.red());
+        buttons_[i]->setPalette(buttonPalette);
+    }
+}
+
+}  // namespace quenmar::ui

@@ -1,0 +1,154 @@
+#include "app/ui/views/WidgetDialogs.h"
+
+#include "app/ui/views/AlertBox.h"
+#include "common/DeliverOn.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPointer>
+#include <QWindow>
+
+#include <memory>
+
+namespace quenmar::ui {
+
+namespace {
+
+QWidget* topLevelOf(QObject* object) {
+    if (auto* widget = qobject_cast<QWidget*>(object)) return widget->window();
+    if (auto* window = qobject_cast<QWindow*>(object)) {
+        for (QWidget* topLevel : QApplication::topLevelWidgets())
+            if (topLevel->windowHandle() == window) return topLevel;
+    }
+    return nullptr;
+}
+
+// The window a sheet can go on: shown, and not showing a sheet already.
+QWidget* sheetParent(QObject* object) {
+    QWidget* window = topLevelOf(object);
+    if (!window || !window->isVisible()) return nullptr;
+    for (QDialog* dialog : window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+        if (dialog->isVisible() && dialog->windowModality() == Qt::WindowModal) return nullptr;
+    return window;
+}
+
+// Shows `dialog` modal to `parent` (application-modal without one) and calls `done` exactly once: with
+// `answer()` when the dialog finishes, with `none` (queued) when it is destroyed before that.
+template <typename Answer>
+void beginSheet(QDialog* dialog, QWidget* parent, std::function<Answer()> answer, Answer none,
+                std::function<void(Answer)> done) {
+    auto pending = std::make_shared<std::function<void(Answer)>>(std::move(done));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(dialog, &QDialog::finished, dialog, [pending, answer] {
+        if (!*pending) return;
+        auto call = std::exchange(*pending, nullptr);
+        call(answer());
+    });
+    QObject::connect(dialog, &QObject::destroyed, qApp, [pending, none] {
+        if (!*pending) return;
+        deliverOn(qApp, std::exchange(*pending, nullptr))(none);
+    });
+    dialog->show();
+}
+
+void configure(QFileDialog& dialog, const QStringList& extensions, const QString& directory) {
+    if (!extensions.isEmpty()) {
+        QStringList patterns;
+        for (const QString& extension : extensions) patterns.append(QStringLiteral("*.") + extension);
+        dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
+    }
+    if (!directory.isEmpty()) dialog.setDirectory(directory);
+}
+
+QFileDialog* makeOpenDialog(const OpenPanel& panel, QWidget* parent) {
+    auto* dialog = new QFileDialog(parent, panel.message);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // Qt's file dialog chooses either folders or files: a panel for both chooses files (folders are
+    // opened to choose files in them).
+    if (panel.canChooseDirectories && !panel.canChooseFiles) {
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog->setFileMode(panel.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                          : QFileDialog::ExistingFile);
+    }
+    configure(*dialog, panel.allowedExtensions, panel.directory);
+    return dialog;
+}
+
+QFileDialog* makeSaveDialog(const SavePanel& panel, QWidget* parent) {
+    auto* dialog = new QFileDialog(parent, panel.message);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    configure(*dialog, panel.allowedExtensions, panel.directory);
+    if (!panel.allowedExtensions.isEmpty()) dialog->setDefaultSuffix(panel.allowedExtensions.first());
+    if (!panel.suggestedName.isEmpty()) dialog->selectFile(panel.suggestedName);
+    return dialog;
+}
+
+std::optional<QStringList> chosenPaths(const QFileDialog& dialog) {
+    const QStringList paths = dialog.selectedFiles();
+    if (dialog.result() != QDialog::Accepted || paths.isEmpty()) return std::nullopt;
+    return paths;
+}
+
+std::optional<QString> chosenPath(const QFileDialog& dialog) {
+    const std::optional<QStringList> paths = chosenPaths(dialog);
+    return paths ? std::optional<QString>(paths->first()) : std::nullopt;
+}
+
+// Runs `dialog` application-modal and deletes it afterwards; `none` when something deleted it meanwhile.
+template <typename Dialog, typename Answer>
+Answer runModal(Dialog* dialog, std::function<Answer(const Dialog&)> read, Answer none) {
+    QPointer<Dialog> guard(dialog);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->exec();
+    if (!guard) return none;
+    Answer answer = read(*guard);
+    delete guard.data();
+    return answer;
+}
+
+}  // namespace
+
+AlertAnswer WidgetDialogs::runAlert(const Alert& alert) {
+    return runModal<AlertBox, AlertAnswer>(
+        new AlertBox(alert), [](const AlertBox& box) { return box.answer(); }, noButton);
+}
+
+std::optional<QStringList> WidgetDialogs::runOpenPanel(const OpenPanel& panel) {
+    return runModal<QFileDialog, std::optional<QStringList>>(makeOpenDialog(panel, nullptr), chosenPaths,
+                                                             std::nullopt);
+}
+
+std::optional<QString> WidgetDialogs::runSavePanel(const SavePanel& panel) {
+    return runModal<QFileDialog, std::optional<QString>>(makeSaveDialog(panel, nullptr), chosenPath,
+                                                         std::nullopt);
+}
+
+void WidgetDialogs::beginAlertSheet(const Alert& alert, QObject* window,
+                                    std::function<void(AlertAnswer)> done) {
+    QWidget* parent = sheetParent(window);
+    auto* box = new AlertBox(alert, parent);
+    beginSheet<AlertAnswer>(
+        box, parent, [box] { return box->answer(); }, noButton, std::move(done));
+}
+
+void WidgetDialogs::beginOpenPanelSheet(const OpenPanel& panel, QObject* window,
+                                        std::function<void(std::optional<QStringList>)> done) {
+    QWidget* parent = sheetParent(window);
+    QFileDialog* dialog = makeOpenDialog(panel, parent);
+    beginSheet<std::optional<QStringList>>(
+        dialog, parent, [dialog] { return chosenPaths(*dialog); }, std::nullopt, std::move(done));
+}
+
+void WidgetDialogs::beginSavePanelSheet(const SavePanel& panel, QObject* window,
+                                        std::function<void(std::optional<QString>)> done) {
+    QWidget* parent = sheetParent(window);
+    QFileDialog* dialog = makeSaveDialog(panel, parent);
+    beginSheet<std::optional<QString>>(
+        dialog, parent, [dialog] { return chosenPath(*dialog); }, std::nullopt, std::move(done));
+}
+
+}  // namespace quenmar::ui

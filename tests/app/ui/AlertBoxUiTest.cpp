@@ -1,0 +1,119 @@
+// The alert box: texts, buttons in order, keys, destructive colouring, and its pictures.
+#include "app/ui/ColorRoles.h"
+#include "app/ui/views/AlertBox.h"
+#include "support/GTestQtPrinters.h"
+#include "support/widgets/WidgetTesting.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace quenmar::ui {
+namespace {
+
+using test::child;
+
+Alert closeAlert() {
+    return {QStringLiteral("Close “Research notes”?"),
+            QStringLiteral(
+                "Its conversation will be deleted permanently, including the copy kept on this computer."),
+            {{QStringLiteral("Close and Delete"), true}, {.title = QStringLiteral("Cancel")}},
+            AlertStyle::warning};
+}
+
+Alert saveAlert() {
+    return {.title = QStringLiteral("Save the transcript?"),
+            .buttons = {{.title = QStringLiteral("Save")},
+                        {.title = QStringLiteral("Don't Save")},
+                        {.title = QStringLiteral("Cancel")}}};
+}
+
+TEST(AlertBox, ShowsTheTextsAndTheButtonsInTheAlertsOrder) {
+    AlertBox box(saveAlert());
+    EXPECT_EQ(child<QPushButton>(&box, QStringLiteral("alertButton0"))->text(), QStringLiteral("Save"));
+    EXPECT_EQ(child<QPushButton>(&box, QStringLiteral("alertButton1"))->text(), QStringLiteral("Don't Save"));
+    EXPECT_EQ(child<QPushButton>(&box, QStringLiteral("alertButton2"))->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(box.defaultButton(), box.buttonAt(0));
+    EXPECT_EQ(box.escapeButton(), box.buttonAt(2));
+    EXPECT_EQ(box.icon(), QMessageBox::NoIcon);
+    EXPECT_EQ(AlertBox(closeAlert()).icon(), QMessageBox::Warning);
+    EXPECT_EQ(box.answer(), noButton);
+
+    AlertBox plain(Alert{.title = QStringLiteral("Done.")});
+    ASSERT_EQ(plain.buttons().size(), 1);
+    EXPECT_EQ(plain.buttonAt(0)->text(), QStringLiteral("OK"));
+}
+
+TEST(AlertBox, TextsShowAsTypedNotAsMarkup) {
+    AlertBox box(Alert{.title = QStringLiteral("Remove <b>draft</b> & more?"),
+                       .text = QStringLiteral("Line one\n<i>line</i> two")});
+    box.show();
+    QStringList shown;
+    for (const QLabel* label : box.findChildren<QLabel*>()) {
+        QTextDocument document;
+        document.setHtml(label->text());
+        shown.append(label->textFormat() == Qt::PlainText ? label->text() : document.toPlainText());
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("Remove <b>draft</b> & more?")))
+        << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Line one\n<i>line</i> two")))
+        << shown.join(u'|').toStdString();
+}
+
+TEST(AlertBox, KeysAndClicksAnswerWithTheButtonsIndex) {
+    struct Case {
+        const char* what;
+        std::function<void(AlertBox&)> act;
+        AlertAnswer expected;
+    };
+    const Case cases[] = {
+        {"Return", [](AlertBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, 0},
+        {"Escape", [](AlertBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, 2},
+        {"click", [](AlertBox& box) { QTest::mouseClick(box.buttonAt(1), Qt::LeftButton); }, 1},
+    };
+    for (const Case& c : cases) {
+        AlertBox box(saveAlert());
+        box.show();
+        QSignalSpy finished(&box, &QDialog::finished);
+        c.act(box);
+        EXPECT_EQ(finished.size(), 1) << c.what;
+        EXPECT_EQ(box.answer(), c.expected) << c.what;
+    }
+}
+
+TEST(AlertBox, DestructiveButtonsAreRedInBothPalettes) {
+    AlertBox box(closeAlert());
+    box.show();
+    const QPalette original = QApplication::palette();
+    for (const QPalette& palette : {test::lightPalette(), test::darkPalette()}) {
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();  // widgets hear of an application palette through the event loop
+        const bool dark = ColorRoles(palette).isDark();
+        EXPECT_EQ(box.buttonAt(0)->palette().color(QPalette::Active, QPalette::ButtonText), fixedRed(dark));
+        EXPECT_EQ(box.buttonAt(1)->palette().color(QPalette::Active, QPalette::ButtonText),
+                  palette.color(QPalette::Active, QPalette::ButtonText));
+    }
+    QApplication::setPalette(original);
+}
+
+TEST(AlertBox, Screenshots) {
+    AlertBox box(closeAlert());
+    const test::Screenshots shots = test::saveScreenshots(box, QStringLiteral("alert"));
+    ASSERT_FALSE(shots.light.isNull());
+    ASSERT_FALSE(shots.dark.isNull());
+    EXPECT_EQ(shots.light.size(), shots.dark.size());
+    // The window background of each picture is the palette's.
+    const QPoint corner(2, shots.light.height() - 3);
+    EXPECT_EQ(shots.light.pixelColor(corner), test::lightPalette().color(QPalette::Window));
+    EXPECT_EQ(shots.dark.pixelColor(corner), test::darkPalette().color(QPalette::Window));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), test::lightPalette().color(QPalette::Window))
+        << "the screenshots put the application's palette back";
+}
+
+}  // namespace
+}  // namespace quenmar::ui
