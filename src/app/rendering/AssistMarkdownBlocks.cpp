@@ -83,8 +83,8 @@ StyledText listText(const ListItem& item, const ui::TextMeasurer& measurer) {
     StyledText styled = styledInline(prefix + item.text);
     ParagraphStyle paragraph;
     paragraph.lineSpacing = 2.5;
-    paragraph.headIndent =
-        std::ceil(measuredWidth(StyledText(prefix, TextStyle::plain(StyledFont::system(13), kLabel)), measurer));
+    paragraph.headIndent = std::ceil(
+        measuredWidth(StyledText(prefix, TextStyle::plain(StyledFont::system(13), kLabel)), measurer));
     setParagraph(styled, paragraph);
     return styled;
 }
@@ -107,7 +107,7 @@ public:
     }
 
 private:
-    void emit(const StyledText& piece) {
+    void appendPiece(const StyledText& piece) {
         if (emitted_) result_.append(QStringLiteral("\n"));
         result_.append(piece);
         emitted_ = true;
@@ -125,26 +125,26 @@ private:
             (i == 0 || blankAt(i - 1)) && !listItem(line))
             return indentedCode(i);
         if (const std::optional<Table> found = table(lines_, i)) {
-            emit(tabbedTable(found->rows, styledInline, measurer_));
+            appendPiece(tabbedTable(found->rows, styledInline, measurer_));
             last_ = Block::other;
             return i + found->lineCount;
         }
         Block next = Block::other;
         if (const std::optional<Heading> found = heading(trimmedLine)) {
-            emit(headingText(found->text, headingSize(found->level), tint_));
+            appendPiece(headingText(found->text, headingSize(found->level), tint_));
         } else if (isSectionTitle(trimmedLine)) {
-            emit(headingText(trimmedLine, 13, tint_));
+            appendPiece(headingText(trimmedLine, 13, tint_));
         } else if (isThematicBreak(trimmedLine)) {
-            emit(AssistTextFormatter::rule());
+            appendPiece(AssistTextFormatter::rule());
         } else if (trimmedLine.startsWith(QLatin1Char('>'))) {
-            emit(quote(trimmedLine));
+            appendPiece(quote(trimmedLine));
         } else if (const std::optional<ListItem> item = listItem(line)) {
-            emit(listText(*item, measurer_));
+            appendPiece(listText(*item, measurer_));
             next = Block::list;
         } else {
             // A blank line leaves the kind of the block before it, so indented lines after a list item
             // and blank lines stay list text.
-            emit(styledInline(line));
+            appendPiece(styledInline(line));
             if (trimmedLine.isEmpty()) next = last_;
         }
         last_ = next;
@@ -152,7 +152,8 @@ private:
     }
 
     void emitCode(const QStringList& code) {
-        for (qsizetype k = 0; k < code.size(); ++k) emit(codeLine(code.at(k), k == 0, k == code.size() - 1));
+        for (qsizetype k = 0; k < code.size(); ++k)
+            appendPiece(codeLine(code.at(k), k == 0, k == code.size() - 1));
         last_ = Block::other;
     }
 

@@ -84,10 +84,11 @@ QSize AssistMessageView::sizeHint() const {
 }
 
 QSize AssistMessageView::minimumSizeHint() const {
+    // As narrow as a few words, as low as the unwrapped text: layouts ask for the height at the real width.
     const BubbleInsets in = insets();
     const double extra = role_ == Role::you ? kQuestionLeftRoom : 0;
-    const int width = int(std::ceil(in.left + in.right + 40 + extra));
-    return {width, heightForWidth(width)};
+    const int unwrapped = int(std::ceil(content()->naturalWidth() + in.left + in.right + extra));
+    return {int(std::ceil(in.left + in.right + 40 + extra)), heightForWidth(unwrapped)};
 }
 
 QRectF AssistMessageView::bubbleRect() const {

@@ -76,7 +76,8 @@ QSize StyledTextLabel::sizeHint() const {
 }
 
 QSize StyledTextLabel::minimumSizeHint() const {
-    return {20, heightForWidth(std::max(width(), 20))};
+    // The least height the text takes: unwrapped. Layouts ask for the height at the real width.
+    return {20, heightForWidth(std::max(naturalWidth(), 1))};
 }
 
 void StyledTextLabel::changeEvent(QEvent* event) {
