@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace quenmar;
@@ -52,6 +53,13 @@ QString mixedAnswer(qsizetype units) {
     return text;
 }
 
+// Time this thread ran, in milliseconds: on a busy machine the wall clock also counts waiting for a core.
+double cpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -67,9 +75,10 @@ int main(int argc, char** argv) {
     const ui::FontMetricsMeasurer measurer;
     const TextPalette colours(QGuiApplication::palette());
 
-    std::vector<double> render, convert, layout, total;
+    std::vector<double> render, convert, layout, total, cpu;
     qreal height = 0;
     for (int run = 0; run < runs; ++run) {
+        const double cpuStart = cpuMilliseconds();
         QElapsedTimer timer;
         timer.start();
         const StyledText text =
@@ -85,10 +94,13 @@ int main(int argc, char** argv) {
         convert.push_back(converted - rendered);
         layout.push_back(laidOut - converted);
         total.push_back(laidOut);
+        cpu.push_back(cpuMilliseconds() - cpuStart);
     }
     std::printf("answer: %lld UTF-16 units, laid out %.0f px tall at 560 px, %d runs\n",
                 static_cast<long long>(answer.size()), height, runs);
-    std::printf("median render %.1f ms, convert %.1f ms, layout %.1f ms, total %.1f ms (target < 50 ms)\n",
-                median(render), median(convert), median(layout), median(total));
+    std::printf(
+        "median render %.1f ms, convert %.1f ms, layout %.1f ms, total %.1f ms (target < 50 ms); "
+        "processor time %.1f ms\n",
+        median(render), median(convert), median(layout), median(total), median(cpu));
     return 0;
 }

@@ -18,12 +18,13 @@ Opener& installedOpener() {
 bool isPlainDocument(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile() || info.isSymLink()) return false;
-    constexpr QFile::Permissions runnable = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+    constexpr QFile::Permissions runnable =
+        QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
     if (info.permissions() & runnable) return false;
     if (info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0) return false;
     const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
-    for (const char* running : {"application/x-executable", "application/x-shellscript", "application/x-desktop",
-                                "application/x-ms-dos-executable"})
+    for (const char* running : {"application/x-executable", "application/x-shellscript",
+                                "application/x-desktop", "application/x-ms-dos-executable"})
         if (type.inherits(QLatin1String(running))) return false;
     return true;
 }

@@ -78,13 +78,13 @@ StyledText quote(const QString& trimmedLine) {
     return styled;
 }
 
-StyledText listText(const ListItem& item, const ui::TextMeasurer& measurer) {
+StyledText listText(const ListItem& item, StyledMeasure& measure) {
     const QString prefix = item.indent + item.marker + QLatin1Char(' ');
     StyledText styled = styledInline(prefix + item.text);
     ParagraphStyle paragraph;
     paragraph.lineSpacing = 2.5;
-    paragraph.headIndent = std::ceil(
-        measuredWidth(StyledText(prefix, TextStyle::plain(StyledFont::system(13), kLabel)), measurer));
+    paragraph.headIndent =
+        std::ceil(measure.width(StyledText(prefix, TextStyle::plain(StyledFont::system(13), kLabel))));
     setParagraph(styled, paragraph);
     return styled;
 }
@@ -93,7 +93,7 @@ StyledText listText(const ListItem& item, const ui::TextMeasurer& measurer) {
 class Walk {
 public:
     Walk(const QString& text, const TextColor& tint, const ui::TextMeasurer& measurer)
-        : tint_(tint), measurer_(measurer) {
+        : tint_(tint), measure_(measurer) {
         QString normalized = text;
         normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -125,7 +125,7 @@ private:
             (i == 0 || blankAt(i - 1)) && !listItem(line))
             return indentedCode(i);
         if (const std::optional<Table> found = table(lines_, i)) {
-            appendPiece(tabbedTable(found->rows, styledInline, measurer_));
+            appendPiece(tabbedTable(found->rows, styledInline, measure_));
             last_ = Block::other;
             return i + found->lineCount;
         }
@@ -139,7 +139,7 @@ private:
         } else if (trimmedLine.startsWith(QLatin1Char('>'))) {
             appendPiece(quote(trimmedLine));
         } else if (const std::optional<ListItem> item = listItem(line)) {
-            appendPiece(listText(*item, measurer_));
+            appendPiece(listText(*item, measure_));
             next = Block::list;
         } else {
             // A blank line leaves the kind of the block before it, so indented lines after a list item
@@ -186,7 +186,7 @@ private:
     }
 
     const TextColor tint_;
-    const ui::TextMeasurer& measurer_;
+    StyledMeasure measure_;
     QStringList lines_;
     StyledText result_;
     bool emitted_ = false;

@@ -22,7 +22,8 @@ const QRegularExpression& inlineExpression() {
             QStringLiteral(R"(\[([^\]\n]+)\]\(((?:https?|file)://[^)\s]+)\))"),
             QStringLiteral(
                 R"((?<![^\s(\["'])\*\*\*(?=[\p{L}\p{N}\[`])([^*\n]+?)(?<=\S)\*\*\*(?=$|[\s.,;:!?)\]]))"),
-            QStringLiteral(R"((?<![^\s(\["'])\*\*(?=[\p{L}\p{N}\[`])([^*\n]+?)(?<=\S)\*\*(?=$|[\s.,;:!?)\]]))"),
+            QStringLiteral(
+                R"((?<![^\s(\["'])\*\*(?=[\p{L}\p{N}\[`])([^*\n]+?)(?<=\S)\*\*(?=$|[\s.,;:!?)\]]))"),
             QStringLiteral(R"(~~([^~\n]+)~~)"),
             QStringLiteral(
                 R"((?<![^\s(\["'])\*(?=[\p{L}\p{N}\[`])([^*\n]+?)(?<=[\p{L}\p{N})`\]])\*(?=$|[\s.,;:!?)\]]))"),
@@ -60,8 +61,9 @@ StyledText inlineText(const QString& text, const Traits& traits, ReaderContext* 
                                   : AssistTextFormatter::code(match.captured(2), true));
         } else if (took(match, 4)) {
             // Images are not shown: their text and address stand in.
-            result.append(body(match.captured(3) + QStringLiteral(" (") + match.captured(4) + QLatin1Char(')'),
-                               traits, context));
+            result.append(
+                body(match.captured(3) + QStringLiteral(" (") + match.captured(4) + QLatin1Char(')'), traits,
+                     context));
         } else if (took(match, 6)) {
             const QString label = match.captured(5);
             const QString address = match.captured(6);
@@ -69,8 +71,8 @@ StyledText inlineText(const QString& text, const Traits& traits, ReaderContext* 
                 if (std::optional<StyledText> citation = context->citation(label, address)) {
                     // A link in parentheses becomes the bare citation.
                     const qsizetype end = match.capturedEnd();
-                    if (!result.isEmpty() && result.runs().back().text.endsWith(QLatin1Char('(')) && start > 0 &&
-                        text.at(start - 1) == QLatin1Char('(') && end < text.size() &&
+                    if (!result.isEmpty() && result.runs().back().text.endsWith(QLatin1Char('(')) &&
+                        start > 0 && text.at(start - 1) == QLatin1Char('(') && end < text.size() &&
                         text.at(end) == QLatin1Char(')')) {
                         result.remove(result.length() - 1, 1);
                         cursor = end + 1;

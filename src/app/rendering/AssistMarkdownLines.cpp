@@ -109,7 +109,6 @@ QStringList splitCells(const QString& inner) {
     return result;
 }
 
-
 std::optional<QStringList> cells(const QString& line) {
     const QString row = trimmed(line);
     if (!row.contains(QLatin1Char('|'))) return std::nullopt;

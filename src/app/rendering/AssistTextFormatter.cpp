@@ -55,6 +55,37 @@ const QRegularExpression& plainSeparatorCell() {
     return expression;
 }
 
+StyledText plainTable(const QList<QStringList>& rows, StyledMeasure& measure) {
+    return tabbedTable(
+        rows, [](const QString& cell) { return inlineText(cell); }, measure);
+}
+
+StyledText paragraphLine(const QString& line, const TextColor& tint, StyledMeasure& measure) {
+    const QString trimmedLine = AssistMarkdown::trimmed(line);
+    const std::optional<QString> headingText = markdownHeading(line);
+    const QString display = headingText.value_or(trimmedLine);
+    if (headingText || AssistMarkdown::isSectionTitle(display)) {
+        TextStyle style = TextStyle::plain(StyledFont::system(13, FontWeight::semibold), tint);
+        ParagraphStyle paragraph;
+        paragraph.spacingBefore = 10;
+        paragraph.spacingAfter = 3;
+        style.paragraph = paragraph;
+        return StyledText(display, style);
+    }
+    if (AssistMarkdown::isThematicBreak(trimmedLine)) return rule();
+    if (const std::optional<QString> bullet = bulletText(line)) {
+        StyledText styled = inlineText(*bullet);
+        const QString prefix = bullet->left(bullet->indexOf(QStringLiteral("•"))) + QStringLiteral("• ");
+        ParagraphStyle paragraph;
+        paragraph.lineSpacing = 2.5;
+        paragraph.headIndent =
+            std::ceil(measure.width(StyledText(prefix, TextStyle::plain(StyledFont::system(13), kLabel))));
+        styled.editAll([&](TextStyle& style) { style.paragraph = paragraph; });
+        return styled;
+    }
+    return inlineText(line);
+}
+
 }  // namespace
 
 bool richAnswersEnabled() {
@@ -96,6 +127,7 @@ StyledText link(const QString& label, const QString& address) {
 
 StyledText legacyAttributed(const QString& text, const TextColor& tint, const ui::TextMeasurer& measurer) {
     const QStringList lines = splitAtNewlines(text);
+    StyledMeasure measure(measurer);
     StyledText result;
     bool insideCode = false;
     qsizetype i = 0;
@@ -110,11 +142,11 @@ StyledText legacyAttributed(const QString& text, const TextColor& tint, const ui
         if (insideCode) {
             result.append(code(line, false));
         } else if (const std::optional<AssistMarkdown::Table> found = table(lines, i)) {
-            result.append(tableText(found->rows, measurer));
+            result.append(plainTable(found->rows, measure));
             i += found->lineCount;
             continue;
         } else {
-            result.append(paragraph(line, tint, measurer));
+            result.append(paragraphLine(line, tint, measure));
         }
         ++i;
     }
@@ -122,29 +154,8 @@ StyledText legacyAttributed(const QString& text, const TextColor& tint, const ui
 }
 
 StyledText paragraph(const QString& line, const TextColor& tint, const ui::TextMeasurer& measurer) {
-    const QString trimmedLine = AssistMarkdown::trimmed(line);
-    const std::optional<QString> headingText = markdownHeading(line);
-    const QString display = headingText.value_or(trimmedLine);
-    if (headingText || AssistMarkdown::isSectionTitle(display)) {
-        TextStyle style = TextStyle::plain(StyledFont::system(13, FontWeight::semibold), tint);
-        ParagraphStyle paragraph;
-        paragraph.spacingBefore = 10;
-        paragraph.spacingAfter = 3;
-        style.paragraph = paragraph;
-        return StyledText(display, style);
-    }
-    if (AssistMarkdown::isThematicBreak(trimmedLine)) return rule();
-    if (const std::optional<QString> bullet = bulletText(line)) {
-        StyledText styled = inlineText(*bullet);
-        const QString prefix = bullet->left(bullet->indexOf(QStringLiteral("•"))) + QStringLiteral("• ");
-        ParagraphStyle paragraph;
-        paragraph.lineSpacing = 2.5;
-        paragraph.headIndent =
-            std::ceil(measuredWidth(StyledText(prefix, TextStyle::plain(StyledFont::system(13), kLabel)), measurer));
-        styled.editAll([&](TextStyle& style) { style.paragraph = paragraph; });
-        return styled;
-    }
-    return inlineText(line);
+    StyledMeasure measure(measurer);
+    return paragraphLine(line, tint, measure);
 }
 
 std::optional<QString> markdownHeading(const QString& line) {
@@ -178,7 +189,8 @@ StyledText inlineText(const QString& text) {
     QRegularExpressionMatchIterator matches = plainInlineExpression().globalMatch(text);
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
-        if (cursor < match.capturedStart()) result.append(body(text.mid(cursor, match.capturedStart() - cursor)));
+        if (cursor < match.capturedStart())
+            result.append(body(text.mid(cursor, match.capturedStart() - cursor)));
         cursor = match.capturedEnd();
         const QString found = match.captured();
         if (found.startsWith(QLatin1Char('`'))) {
@@ -220,13 +232,14 @@ std::optional<AssistMarkdown::Table> table(const QStringList& lines, qsizetype i
 }
 
 StyledText tableText(const QList<QStringList>& rows, const ui::TextMeasurer& measurer) {
-    return tabbedTable(rows, [](const QString& cell) { return inlineText(cell); }, measurer);
+    StyledMeasure measure(measurer);
+    return plainTable(rows, measure);
 }
 
 }  // namespace AssistTextFormatter
 
-StyledText tabbedTable(const QList<QStringList>& rows, const std::function<StyledText(const QString&)>& styleCell,
-                       const ui::TextMeasurer& measurer) {
+StyledText tabbedTable(const QList<QStringList>& rows,
+                       const std::function<StyledText(const QString&)>& styleCell, StyledMeasure& measure) {
     QList<QList<StyledText>> styled;
     qsizetype columns = 0;
     for (qsizetype r = 0; r < rows.size(); ++r) {
@@ -234,7 +247,8 @@ StyledText tabbedTable(const QList<QStringList>& rows, const std::function<Style
         for (const QString& cell : rows.at(r)) {
             StyledText text = styleCell(cell);
             if (r == 0)
-                text.editAll([](TextStyle& style) { style.font = StyledFont::system(13, FontWeight::semibold); });
+                text.editAll(
+                    [](TextStyle& style) { style.font = StyledFont::system(13, FontWeight::semibold); });
             row.append(std::move(text));
         }
         columns = std::max(columns, row.size());
@@ -242,7 +256,7 @@ StyledText tabbedTable(const QList<QStringList>& rows, const std::function<Style
     }
     QList<double> widths(columns, 0);
     for (const QList<StyledText>& row : styled)
-        for (qsizetype c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], measuredWidth(row.at(c), measurer));
+        for (qsizetype c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], measure.width(row.at(c)));
     QList<TabStop> stops;
     double location = 0;
     for (qsizetype c = 0; c + 1 < columns; ++c) {

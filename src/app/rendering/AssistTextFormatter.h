@@ -56,7 +56,7 @@ StyledText tableText(const QList<QStringList>& rows, const ui::TextMeasurer& mea
 // Rows as tab-separated lines: header cells semibold, a left tab stop after each column but the last at
 // the running sum of (the column's width rounded up + 18), line spacing 2.5, 4 after the header row. Both
 // renderers set their tables so; they differ in how a cell is styled.
-StyledText tabbedTable(const QList<QStringList>& rows, const std::function<StyledText(const QString&)>& styleCell,
-                       const ui::TextMeasurer& measurer);
+StyledText tabbedTable(const QList<QStringList>& rows,
+                       const std::function<StyledText(const QString&)>& styleCell, StyledMeasure& measure);
 
 }  // namespace quenmar

@@ -3,8 +3,6 @@
 #include "app/ui/Fonts.h"
 #include "app/ui/TextMeasurer.h"
 
-#include <QFont>
-
 #include <algorithm>
 
 namespace quenmar {
@@ -137,11 +135,18 @@ void StyledText::forEachRun(
     normalize();
 }
 
-double measuredWidth(const StyledText& text, const ui::TextMeasurer& measurer) {
+double StyledMeasure::width(const StyledText& text) {
     double width = 0;
     for (const StyledText::Run& run : text.runs())
-        width += measurer.lineWidth(run.text, qtFont(run.style.font.value_or(StyledFont::system(13))));
+        width += measurer_.lineWidth(run.text, font(run.style.font.value_or(StyledFont::system(13))));
     return width;
+}
+
+const QFont& StyledMeasure::font(const StyledFont& font) {
+    for (const auto& [styled, qt] : fonts_)
+        if (styled == font) return qt;
+    fonts_.emplace_back(font, qtFont(font));
+    return fonts_.back().second;
 }
 
 QFont qtFont(const StyledFont& font) {

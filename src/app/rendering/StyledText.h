@@ -10,15 +10,15 @@
 //   text.append(u"\n"_s);                      // a separator without attributes
 //   text.edit(0, 5, [](TextStyle& s) { s.underline = true; });
 
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
-
-class QFont;
 
 namespace quenmar {
 
@@ -172,9 +172,22 @@ private:
     qsizetype length_ = 0;
 };
 
-// The single-line width of a text, run by run, each run in its font (absent: the system font at 13).
-double measuredWidth(const StyledText& text, const ui::TextMeasurer& measurer);
 // The Qt font of a styled font: the desktop's interface or fixed-pitch font at the size and weight.
 QFont qtFont(const StyledFont& font);
+
+// Single-line widths of styled text through a measurer, run by run, each run in its font (absent: the
+// system font at 13). Lives for one rendering: it makes each Qt font once, since a fresh QFont looks its
+// font up again on every use.
+class StyledMeasure {
+public:
+    explicit StyledMeasure(const ui::TextMeasurer& measurer) : measurer_(measurer) {}
+    double width(const StyledText& text);
+
+private:
+    const QFont& font(const StyledFont& font);
+
+    const ui::TextMeasurer& measurer_;
+    std::vector<std::pair<StyledFont, QFont>> fonts_;
+};
 
 }  // namespace quenmar

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
+#include <vector>
 
 namespace quenmar {
 
@@ -125,6 +128,51 @@ std::vector<Paragraph> paragraphs(const StyledText& text) {
     return result;
 }
 
+// Formats made once per distinct style: answers repeat a handful of styles over thousands of runs.
+template <typename Style, typename Format>
+class FormatCache {
+public:
+    template <typename Make>
+    const Format& get(const Style& style, std::size_t key, Make make) {
+        std::vector<std::pair<Style, Format>>& bucket = buckets_[key];
+        for (const auto& [known, format] : bucket)
+            if (known == style) return format;
+        bucket.emplace_back(style, make());
+        return bucket.back().second;
+    }
+
+private:
+    std::unordered_map<std::size_t, std::vector<std::pair<Style, Format>>> buckets_;
+};
+
+std::size_t mix(std::size_t seed, std::size_t value) {
+    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+std::size_t keyOf(const ParagraphStyle& p) {
+    std::size_t key = std::hash<double>()(p.lineSpacing);
+    for (const double value :
+         {p.spacingBefore, p.spacingAfter, p.firstLineHeadIndent, p.headIndent, p.defaultTabInterval})
+        key = mix(key, std::hash<double>()(value));
+    return mix(mix(key, std::size_t(p.tabStops.size())), std::size_t(p.alignment));
+}
+
+std::size_t keyOf(const TextStyle& s) {
+    std::size_t key = 0;
+    if (s.font)
+        key = mix(mix(mix(std::hash<double>()(s.font->size), std::size_t(s.font->weight)),
+                      std::size_t(s.font->family)),
+                  s.font->italic);
+    if (s.foreground)
+        key = mix(mix(key, std::size_t(s.foreground->role) + 1), std::hash<double>()(s.foreground->alpha));
+    if (s.background)
+        key = mix(mix(key, std::size_t(s.background->role) + 1), std::hash<double>()(s.background->alpha));
+    key = mix(key, std::size_t(s.underline) | std::size_t(s.strikethrough) << 1 | std::size_t(s.flags) << 2);
+    if (s.link) key = mix(key, qHash(s.link->toString()));
+    if (s.paragraph) key = mix(key, keyOf(*s.paragraph));
+    return key;
+}
+
 // The style that sets a paragraph: its first character's, or its line end's when it is empty.
 const TextStyle* leadingStyle(const Paragraph& paragraph) {
     return paragraph.pieces.empty() ? paragraph.terminator : paragraph.pieces.front().style;
@@ -154,7 +202,8 @@ QTextCharFormat charFormat(const TextStyle& style, const TextPalette& palette) {
 
 QTextBlockFormat blockFormat(const ParagraphStyle& paragraph) {
     QTextBlockFormat format;
-    if (paragraph.lineSpacing != 0) format.setLineHeight(paragraph.lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    if (paragraph.lineSpacing != 0)
+        format.setLineHeight(paragraph.lineSpacing, QTextBlockFormat::LineDistanceHeight);
     format.setTopMargin(paragraph.spacingBefore);
     format.setBottomMargin(paragraph.spacingAfter);
     format.setLeftMargin(paragraph.headIndent);
@@ -186,23 +235,30 @@ void fill(QTextDocument& document, const StyledText& text, const TextPalette& pa
     document.setDefaultTextOption(option);
 
     const std::vector<Paragraph> all = paragraphs(text);
+    FormatCache<TextStyle, QTextCharFormat> charFormats;
+    FormatCache<ParagraphStyle, QTextBlockFormat> blockFormats;
+    const auto charFormatOf = [&](const TextStyle& style) -> const QTextCharFormat& {
+        return charFormats.get(style, keyOf(style), [&] { return charFormat(style, palette); });
+    };
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     for (std::size_t k = 0; k < all.size(); ++k) {
         const Paragraph& paragraph = all[k];
         const TextStyle* leading = leadingStyle(paragraph);
         QTextBlockFormat block;
-        if (leading && leading->paragraph) block = blockFormat(*leading->paragraph);
+        if (leading && leading->paragraph)
+            block = blockFormats.get(*leading->paragraph, keyOf(*leading->paragraph),
+                                     [&] { return blockFormat(*leading->paragraph); });
         if (k == 0) block.setTopMargin(0);
         if (k + 1 == all.size()) block.setBottomMargin(0);
-        const QTextCharFormat lineEnd = leading ? charFormat(*leading, palette) : QTextCharFormat();
+        const QTextCharFormat lineEnd = leading ? charFormatOf(*leading) : QTextCharFormat();
         if (k == 0) {
             cursor.setBlockFormat(block);
             cursor.setBlockCharFormat(lineEnd);
         } else {
             cursor.insertBlock(block, lineEnd);
         }
-        for (const Piece& piece : paragraph.pieces) cursor.insertText(piece.text, charFormat(*piece.style, palette));
+        for (const Piece& piece : paragraph.pieces) cursor.insertText(piece.text, charFormatOf(*piece.style));
     }
     cursor.endEditBlock();
 }

@@ -16,8 +16,9 @@ TEST(AssistMarkdownLines, openingFenceCountsBackticksWhenTheRestHasNone) {
         QString line;
         std::optional<int> fence;
     } cases[] = {
-        {u"```"_s, 3},        {u"```swift"_s, 3}, {u"````"_s, 4},      {u"`````` x"_s, 6},
-        {u"``"_s, std::nullopt}, {u"```a`b"_s, std::nullopt}, {u""_s, std::nullopt}, {u"x```"_s, std::nullopt},
+        {u"```"_s, 3},         {u"```swift"_s, 3},        {u"````"_s, 4},
+        {u"`````` x"_s, 6},    {u"``"_s, std::nullopt},   {u"```a`b"_s, std::nullopt},
+        {u""_s, std::nullopt}, {u"x```"_s, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(openingFence(c.line), c.fence) << c.line.toStdString();
 }

@@ -58,7 +58,8 @@ TEST(AssistMarkdown, fencedCodeRunsToItsClosingFence) {
         QStringList fonts;
     } cases[] = {
         {u"```\nx\ny"_s, u"x\ny"_s, {u"mono"_s, u"mono"_s}},  // unclosed: the rest is code
-        {u"````\ncode\n```\nmore\n`````\nafter"_s, u"code\n```\nmore\nafter"_s,
+        {u"````\ncode\n```\nmore\n`````\nafter"_s,
+         u"code\n```\nmore\nafter"_s,
          {u"mono"_s, u"mono"_s, u"mono"_s, u"system"_s}},
         {u"  ```\n   x\n  ```"_s, u" x"_s, {u"mono"_s}},  // two of the three spaces go
         {u"```\n```\nafter"_s, u"after"_s, {u"system"_s}},

@@ -37,20 +37,22 @@ void compare(const QString& goldenName, const QString& dumped) {
 
 TEST(AssistMarkdownGolden, everyBlockKindAndAMixedAnswer) {
     const test::FakeTextMeasurer measurer;
-    for (const char* name :
-         {"fenced-code", "indented-code", "table", "headings", "rule", "quote", "list", "paragraph", "mixed"}) {
-        const QString source = read(QStringLiteral(QUENMAR_RENDERING_GOLDEN_DIR "/%1.md").arg(QLatin1String(name)));
+    for (const char* name : {"fenced-code", "indented-code", "table", "headings", "rule", "quote", "list",
+                             "paragraph", "mixed"}) {
+        const QString source =
+            read(QStringLiteral(QUENMAR_RENDERING_GOLDEN_DIR "/%1.md").arg(QLatin1String(name)));
         ASSERT_FALSE(source.isEmpty()) << name;
-        compare(QLatin1String(name) + u".markdown.txt"_s,
-                test::dump(AssistMarkdown::attributed(source, TextColor(TextColorRole::accentText), measurer)));
+        compare(
+            QLatin1String(name) + u".markdown.txt"_s,
+            test::dump(AssistMarkdown::attributed(source, TextColor(TextColorRole::accentText), measurer)));
     }
 }
 
 TEST(AssistTextFormatterGolden, theMixedAnswerRenderedPlainly) {
     const test::FakeTextMeasurer measurer;
     const QString source = read(QStringLiteral(QUENMAR_RENDERING_GOLDEN_DIR "/mixed.md"));
-    compare(u"mixed.plain.txt"_s,
-            test::dump(AssistTextFormatter::legacyAttributed(source, TextColor(TextColorRole::accentText), measurer)));
+    compare(u"mixed.plain.txt"_s, test::dump(AssistTextFormatter::legacyAttributed(
+                                      source, TextColor(TextColorRole::accentText), measurer)));
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ QString paragraph(const ParagraphStyle& p) {
     if (p.headIndent != 0) parts << QStringLiteral("head=") + number(p.headIndent);
     if (!p.tabStops.isEmpty()) {
         QStringList stops;
-        for (const TabStop& stop : p.tabStops) stops << number(stop.location) + QLatin1Char(':') + alignment(stop.alignment);
+        for (const TabStop& stop : p.tabStops)
+            stops << number(stop.location) + QLatin1Char(':') + alignment(stop.alignment);
         parts << QStringLiteral("tabs=[") + stops.join(QLatin1Char(',')) + QLatin1Char(']');
     }
     if (p.defaultTabInterval != 0) parts << QStringLiteral("interval=") + number(p.defaultTabInterval);
