@@ -1,6 +1,7 @@
-// A 100 KB answer mixing every block kind, rendered by the Markdown renderer with the real measurer,
-// converted to a text document and laid out at 560 px, as a bubble of the transcript does on the main
-// thread. Prints each step's median over the runs; the target is a median under 50 ms in Release.
+// A 100 KB answer mixing every block kind (its sections differ, table cells included), rendered by the
+// Markdown renderer with the real measurer, converted to a text document and laid out at 560 px, as a bubble
+// of the transcript does on the main thread. Prints each step's median over the runs; the target is a median
+// under 50 ms in Release.
 //
 //   QT_QPA_PLATFORM=offscreen <build>/bench-bin/markdown_layout_bench [runs]
 
@@ -29,14 +30,14 @@ QString mixedAnswer(qsizetype units) {
         "\n"
         "What happened\n"
         "- The nightly job ran twice after the schedule changed.\n"
-        "  - Rows were copied into `orders_archive` a second time.\n"
+        "  - Rows were copied into `orders_archive_%1` a second time.\n"
         "1. Stop the duplicate job.\n"
         "2) Remove the extra rows with ***care***.\n"
         "\n"
         "| Day | Rows | Change |\n"
         "|-----|-----:|:------:|\n"
-        "| Mon | 1200 | +3% |\n"
-        "| Tue | 2400 | **+100%** |\n"
+        "| Mon %1 | 12%1 | +3.%1% |\n"
+        "| Tue %1 | 24%1 | **+10%1%** |\n"
         "\n"
         "```sql\n"
         "SELECT day, count(*)\n"

@@ -137,16 +137,22 @@ void StyledText::forEachRun(
 
 double StyledMeasure::width(const StyledText& text) {
     double width = 0;
-    for (const StyledText::Run& run : text.runs())
-        width += measurer_.lineWidth(run.text, font(run.style.font.value_or(StyledFont::system(13))));
+    for (const StyledText::Run& run : text.runs()) {
+        const std::size_t font = fontIndex(run.style.font.value_or(StyledFont::system(13)));
+        const std::pair<std::size_t, QString> key{font, run.text};
+        auto known = widths_.constFind(key);
+        if (known == widths_.constEnd())
+            known = widths_.insert(key, measurer_.lineWidth(run.text, fonts_[font].second));
+        width += *known;
+    }
     return width;
 }
 
-const QFont& StyledMeasure::font(const StyledFont& font) {
-    for (const auto& [styled, qt] : fonts_)
-        if (styled == font) return qt;
+std::size_t StyledMeasure::fontIndex(const StyledFont& font) {
+    for (std::size_t i = 0; i < fonts_.size(); ++i)
+        if (fonts_[i].first == font) return i;
     fonts_.emplace_back(font, qtFont(font));
-    return fonts_.back().second;
+    return fonts_.size() - 1;
 }
 
 QFont qtFont(const StyledFont& font) {

@@ -11,6 +11,7 @@
 //   text.edit(0, 5, [](TextStyle& s) { s.underline = true; });
 
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -177,17 +178,18 @@ QFont qtFont(const StyledFont& font);
 
 // Single-line widths of styled text through a measurer, run by run, each run in its font (absent: the
 // system font at 13). Lives for one rendering: it makes each Qt font once, since a fresh QFont looks its
-// font up again on every use.
+// font up again on every use, and measures a text in a font once (list markers repeat).
 class StyledMeasure {
 public:
     explicit StyledMeasure(const ui::TextMeasurer& measurer) : measurer_(measurer) {}
     double width(const StyledText& text);
 
 private:
-    const QFont& font(const StyledFont& font);
+    std::size_t fontIndex(const StyledFont& font);
 
     const ui::TextMeasurer& measurer_;
     std::vector<std::pair<StyledFont, QFont>> fonts_;
+    QHash<std::pair<std::size_t, QString>, double> widths_;
 };
 
 }  // namespace quenmar
