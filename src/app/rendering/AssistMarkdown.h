@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace quenmar {
@@ -92,6 +93,10 @@ QString dropColumns(const QString& line, int columns);
 // The trimmed cells of a pipe-table row.
 std::optional<QStringList> cells(const QString& line);
 std::optional<Table> table(const QStringList& lines, qsizetype index);
+// The same rules with the caller's row reader and separator-cell test (the plain renderer's are stricter).
+std::optional<Table> table(const QStringList& lines, qsizetype index,
+                           const std::function<std::optional<QStringList>(const QString&)>& rowCells,
+                           const std::function<bool(const QString&)>& isSeparatorCell);
 std::optional<Heading> heading(const QString& trimmed);
 // "What happened", "Likely cause" or "What to check", exactly.
 bool isSectionTitle(const QString& trimmed);

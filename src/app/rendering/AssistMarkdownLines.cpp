@@ -122,16 +122,23 @@ std::optional<QStringList> cells(const QString& line) {
 }
 
 std::optional<Table> table(const QStringList& lines, qsizetype index) {
+    return table(lines, index, cells,
+                 [](const QString& cell) { return separatorCell().match(cell).hasMatch(); });
+}
+
+std::optional<Table> table(const QStringList& lines, qsizetype index,
+                           const std::function<std::optional<QStringList>(const QString&)>& rowCells,
+                           const std::function<bool(const QString&)>& isSeparatorCell) {
     if (index < 0 || index + 1 >= lines.size()) return std::nullopt;
-    const std::optional<QStringList> header = cells(lines.at(index));
+    const std::optional<QStringList> header = rowCells(lines.at(index));
     if (!header) return std::nullopt;
-    const std::optional<QStringList> separator = cells(lines.at(index + 1));
+    const std::optional<QStringList> separator = rowCells(lines.at(index + 1));
     if (!separator || separator->size() != header->size()) return std::nullopt;
     for (const QString& cell : *separator)
-        if (!separatorCell().match(cell).hasMatch()) return std::nullopt;
+        if (!isSeparatorCell(cell)) return std::nullopt;
     Table result{{*header}, 2};
     for (qsizetype j = index + 2; j < lines.size(); ++j) {
-        const std::optional<QStringList> row = cells(lines.at(j));
+        const std::optional<QStringList> row = rowCells(lines.at(j));
         if (!row || row->size() != header->size()) break;
         result.rows.append(*row);
         ++result.lineCount;

@@ -214,21 +214,8 @@ std::optional<QStringList> cells(const QString& line) {
 }
 
 std::optional<AssistMarkdown::Table> table(const QStringList& lines, qsizetype index) {
-    if (index < 0 || index + 1 >= lines.size()) return std::nullopt;
-    const std::optional<QStringList> header = cells(lines.at(index));
-    if (!header) return std::nullopt;
-    const std::optional<QStringList> separator = cells(lines.at(index + 1));
-    if (!separator || separator->size() != header->size()) return std::nullopt;
-    for (const QString& cell : *separator)
-        if (!plainSeparatorCell().match(cell).hasMatch()) return std::nullopt;
-    AssistMarkdown::Table result{{*header}, 2};
-    for (qsizetype j = index + 2; j < lines.size(); ++j) {
-        const std::optional<QStringList> row = cells(lines.at(j));
-        if (!row || row->size() != header->size()) break;
-        result.rows.append(*row);
-        ++result.lineCount;
-    }
-    return result;
+    return AssistMarkdown::table(
+        lines, index, cells, [](const QString& cell) { return plainSeparatorCell().match(cell).hasMatch(); });
 }
 
 StyledText tableText(const QList<QStringList>& rows, const ui::TextMeasurer& measurer) {

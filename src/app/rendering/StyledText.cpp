@@ -86,33 +86,28 @@ void StyledText::normalize() {
     runs_ = std::move(merged);
 }
 
-void StyledText::edit(qsizetype start, qsizetype count, const std::function<void(TextStyle&)>& change) {
+qsizetype StyledText::forRange(qsizetype start, qsizetype count, const std::function<void(Run&)>& visit) {
     start = std::clamp<qsizetype>(start, 0, length_);
     const qsizetype end = std::clamp<qsizetype>(start + count, start, length_);
-    if (start == end) return;
-    splitAt(end);
-    splitAt(start);
-    qsizetype position = 0;
-    for (Run& run : runs_) {
-        if (position >= start && position < end) change(run.style);
-        position += run.text.size();
-    }
-    normalize();
-}
-
-void StyledText::remove(qsizetype start, qsizetype count) {
-    start = std::clamp<qsizetype>(start, 0, length_);
-    const qsizetype end = std::clamp<qsizetype>(start + count, start, length_);
-    if (start == end) return;
+    if (start == end) return 0;
     splitAt(end);
     splitAt(start);
     qsizetype position = 0;
     for (Run& run : runs_) {
         const qsizetype size = run.text.size();
-        if (position >= start && position < end) run.text.clear();
+        if (position >= start && position < end) visit(run);
         position += size;
     }
-    length_ -= end - start;
+    return end - start;
+}
+
+void StyledText::edit(qsizetype start, qsizetype count, const std::function<void(TextStyle&)>& change) {
+    forRange(start, count, [&](Run& run) { change(run.style); });
+    normalize();
+}
+
+void StyledText::remove(qsizetype start, qsizetype count) {
+    length_ -= forRange(start, count, [](Run& run) { run.text.clear(); });
     normalize();
 }
 

@@ -167,6 +167,8 @@ public:
 private:
     // The index of the run that starts at `position`, splitting the run holding it when needed.
     std::size_t splitAt(qsizetype position);
+    // Visits the runs that make up the range (split at its edges, not merged again); answers its length.
+    qsizetype forRange(qsizetype start, qsizetype count, const std::function<void(Run&)>& visit);
     void normalize();
 
     std::vector<Run> runs_;
