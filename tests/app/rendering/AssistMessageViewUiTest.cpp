@@ -2,6 +2,7 @@
 // right, re-colouring, links, the reader's factory, and a picture of a transcript.
 #include "app/rendering/views/AssistMessageView.h"
 
+#include "app/rendering/AnswerAccent.h"
 #include "app/rendering/AnswerLinks.h"
 #include "app/rendering/StyledTextDocument.h"
 #include "app/rendering/views/StyledTextLabel.h"
@@ -169,6 +170,24 @@ TEST_F(AssistMessageViewTest, aPaletteChangeRecoloursTheBubbleAndTheText) {
     EXPECT_NE(firstFormat(view->label()).foreground().color(), lightText);
     EXPECT_EQ(firstFormat(view->label()).foreground().color(),
               TextPalette(test::darkPalette()).color(TextColorRole::label));
+}
+
+TEST_F(AssistMessageViewTest, anAccentChangeRecoloursHeadingsAndTheQuestionBubble) {
+    auto answer = bubble(Role::quenmar, u"## Heading"_s, 300);
+    auto question = bubble(Role::you, u"Why?"_s, 300);
+    class Green final : public AnswerAccent {
+    public:
+        QColor color(AssistAccentPalette::Role role, const QPalette&) const override {
+            return role == AssistAccentPalette::Role::bubble ? QColor(0, 255, 0, 40) : QColor(0, 128, 0);
+        }
+    };
+    AnswerAccent::install(std::make_shared<Green>());
+    emit AssistAccentSettings::center().changed();
+    EXPECT_EQ(firstFormat(answer->label()).foreground().color(), QColor(0, 128, 0));
+    const QPoint inside = question->bubbleRect().center().toPoint() + QPoint(0, question->height() / 2 - 3);
+    const QColor painted = question->grab().toImage().pixelColor(inside);
+    EXPECT_GT(painted.green(), painted.red());
+    AnswerAccent::install(nullptr);
 }
 
 TEST_F(AssistMessageViewTest, aClickOnALinkGoesToTheOpener) {
