@@ -105,6 +105,21 @@ void appendLines(QList<ActivityLine>& lines, const AssistDatabaseQuery& query, b
     }
 }
 
+// The statuses a progress line may bring; "incomplete" is only ever set by `finish`.
+bool isReceivedStatus(const QString& status) {
+    static const QSet<QString> received = {QStringLiteral("running"),
+                                           QStringLiteral("ran"),
+                                           QStringLiteral("refused"),
+                                           QStringLiteral("unavailable"),
+                                           QStringLiteral("model-unavailable"),
+                                           QStringLiteral("repeated"),
+                                           QStringLiteral("full"),
+                                           QStringLiteral("thinking"),
+                                           QStringLiteral("deferred"),
+                                           QStringLiteral("context")};
+    return received.contains(status);
+}
+
 }  // namespace
 
 QString AssistActivity::heading() const {
@@ -123,6 +138,60 @@ QString AssistActivity::heading() const {
     }
     if (std::all_of(statements.cbegin(), statements.cend(), isStep)) return QStringLiteral("Steps:");
     return QStringLiteral("Asked the database:");
+}
+
+void AssistActivity::receive(const AssistProgress& progress, bool showingReasoning) {
+    if (!progress.status || !isReceivedStatus(*progress.status)) return;
+    const QString& status = *progress.status;
+    if (status == QLatin1String("thinking") && !showingReasoning) return;
+    const bool started = status == QLatin1String("running");
+    if ((started || status == QLatin1String("ran")) && (!progress.sql || progress.sql->trimmed().isEmpty())) {
+        return;
+    }
+
+    const AssistDatabaseQuery query{status,          progress.sql,       progress.reason,
+                                    progress.detail, progress.exploring, progress.source};
+    if (!started && progress.sql && !progress.sql->isEmpty()) {
+        const bool exploring = progress.exploring.value_or(false);
+        for (qsizetype i = queries.size() - 1; i >= 0; --i) {
+            const AssistDatabaseQuery& entry = queries.at(i);
+            if (entry.status == QLatin1String("running") && entry.sql == progress.sql &&
+                entry.exploring.value_or(false) == exploring) {
+                queries[i] = query;
+                return;
+            }
+        }
+    }
+    queries.append(query);
+}
+
+void AssistActivity::finish(const QString& finalState) {
+    state = finalState;
+    for (AssistDatabaseQuery& query : queries) {
+        if (query.status != QLatin1String("running")) continue;
+        query = AssistDatabaseQuery{QStringLiteral("incomplete"),
+                                    query.sql,
+                                    std::nullopt,
+                                    std::nullopt,
+                                    query.exploring,
+                                    std::nullopt};
+    }
+}
+
+QString AssistActivity::title() const {
+    QStringList parts{QStringLiteral("Activity")};
+    if (source) parts.append(*source);
+    parts.append(state);
+    if (!queries.isEmpty()) parts.append(QString::number(queries.size()) + QStringLiteral(" updates"));
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+QString AssistActivity::transcript(bool showingReasoning) const {
+    QStringList blocks;
+    const QStringList lines = databaseQueryLines(queries, showingReasoning);
+    if (!lines.isEmpty()) blocks.append(heading() + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+    if (!reasoning.isEmpty()) blocks.append(QStringLiteral("Thinking:\n") + reasoning);
+    return blocks.join(QStringLiteral("\n\n"));
 }
 
 QList<ActivityLine> activityLines(const QList<AssistDatabaseQuery>& queries, bool showingReasoning) {

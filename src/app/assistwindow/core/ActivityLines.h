@@ -4,6 +4,7 @@
 // that shows an activity (the reader, the window's activity block, the plain-text copy, the Markdown
 // export) turns the steps into lines here, so wording, marks and tones are the same everywhere.
 
+#include "app/conversations/core/AssistProgress.h"
 #include "app/engine/AssistDatabaseQuery.h"
 
 #include <QList>
@@ -41,6 +42,16 @@ struct AssistActivity {
 
     // One line over the steps, ending with ":".
     QString heading() const;
+
+    // Folds one progress line of the running question into `queries`. A statement is listed when it starts
+    // ("running"); its outcome later overwrites that entry, so the list keeps the order of starting.
+    void receive(const AssistProgress& progress, bool showingReasoning);
+    // Ends the activity with a state word; statements still running become "incomplete".
+    void finish(const QString& finalState);
+    // "Activity · <source> · <state> · <n> updates", without the source and the count when there are none.
+    QString title() const;
+    // The heading and the lines, then the reasoning under "Thinking:", as plain text.
+    QString transcript(bool showingReasoning) const;
 };
 
 // The display lines of a list of steps. With two or more systems among the steps, each system's lines
