@@ -20,6 +20,18 @@ std::optional<qint64> jsonInteger(const QJsonValue& value) {
     return cbor.toInteger();
 }
 
+std::optional<qint64> decimalInteger(const QString& text) {
+    qsizetype digits = text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (digits == text.size()) return std::nullopt;
+    for (qsizetype i = digits; i < text.size(); ++i) {
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9')) return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    return number;
+}
+
 namespace {
 
 // A grammar check over the bytes, without building anything. Iterative, so that hostile nesting cannot

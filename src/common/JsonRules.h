@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QJsonValue>
+#include <QString>
 
 #include <optional>
 
@@ -16,6 +17,10 @@ namespace quenmar {
 // whole number written with a fraction part or an exponent counts: 3.0 and 1e2 do; 2.5, 2^63 and text
 // do not).
 std::optional<qint64> jsonInteger(const QJsonValue& value);
+
+// A text of exactly one optional sign and ASCII digits ("+5432", "-1", "017") within the signed 64-bit
+// range; nothing for anything else (blanks, other digits, fractions, an empty text).
+std::optional<qint64> decimalInteger(const QString& text);
 
 // True when the bytes are exactly one JSON value by the standard grammar, with white space around it
 // allowed (and a leading UTF-8 byte-order mark, which Qt skips too). It checks the grammar only; the

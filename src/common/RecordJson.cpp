@@ -1,7 +1,5 @@
 #include "common/RecordJson.h"
 
-#include <QRegularExpression>
-
 namespace quenmar {
 
 QString JsonDecodeError::message() const {
@@ -249,14 +247,7 @@ std::optional<qint64> JsonObjectReader::lenientInteger(const QString& key) {
     const QJsonValue value = object_.value(key);
     if (const std::optional<qint64> integer = jsonInteger(value)) return integer;
     if (!value.isString()) return std::nullopt;
-    // Exactly one optional sign and ASCII digits: toLongLong alone would also take blanks around them.
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString text = value.toString();
-    if (!decimal.match(text).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const qint64 number = text.toLongLong(&ok, 10);
-    if (!ok) return std::nullopt;
-    return number;
+    return decimalInteger(value.toString());
 }
 
 namespace recordjson {

@@ -172,6 +172,7 @@ TEST(RecordJson, LenientIntegerNeverFails) {
         {R"("")", std::nullopt},
         {R"(" 5")", std::nullopt},
         {R"("5 ")", std::nullopt},
+        {R"("5\n")", std::nullopt},
         {R"("5a")", std::nullopt},
         {R"("+")", std::nullopt},
         {R"("+-5")", std::nullopt},

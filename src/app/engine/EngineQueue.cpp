@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <list>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -31,6 +32,8 @@ struct Queue {
     std::list<std::thread> threads;      // started and not yet joined
     std::vector<std::thread::id> ended;  // threads that left their loop, to be joined
     size_t idle = 0;                     // threads waiting for work
+    std::map<int, std::function<void()>> beforeShutdown;
+    int nextHook = 0;
     bool quitHooked = false;
     bool stopping = false;
 };
@@ -155,12 +158,16 @@ void EngineQueue::run(std::function<void()> work, Lane lane) {
 
 void EngineQueue::shutdown(std::chrono::milliseconds grace) {
     Queue& q = queue();
+    std::map<int, std::function<void()>> hooks;
     {
         std::lock_guard lock(q.mutex);
         if (q.stopping) return;
         q.stopping = true;
         q.wake.notify_all();
+        hooks.swap(q.beforeShutdown);
     }
+    // Engines still start while the hooks run: only stopAll() below refuses them.
+    for (auto& [number, hook] : hooks) hook();
     // The requests in hand now end quickly: their engines are gone and no new one starts. The threads
     // finish the work already queued (it fails the same way) and leave.
     EngineProcess::stopAll(grace);
@@ -177,6 +184,20 @@ void EngineQueue::shutdown(std::chrono::milliseconds grace) {
             thread.join();
         }
     }
+}
+
+int EngineQueue::addBeforeShutdown(std::function<void()> hook) {
+    Queue& q = queue();
+    std::lock_guard lock(q.mutex);
+    const int number = ++q.nextHook;
+    if (!q.stopping) q.beforeShutdown.emplace(number, std::move(hook));
+    return number;
+}
+
+void EngineQueue::removeBeforeShutdown(int hook) {
+    Queue& q = queue();
+    std::lock_guard lock(q.mutex);
+    q.beforeShutdown.erase(hook);
 }
 
 }  // namespace quenmar

@@ -34,6 +34,12 @@ struct EngineQueue {
     // after `grace` (SIGKILL), lets the requests in hand finish with their failures, and joins every
     // thread of the queue. Later calls return at once.
     static void shutdown(std::chrono::milliseconds grace = kStopGrace);
+
+    // Runs `hook` at the start of shutdown(), on its thread, before any engine is asked to stop: for work
+    // that must still reach the engine (the last saves of conversations). The hook bounds its own wait.
+    // Gives the number to remove it with; a hook added after shutdown began never runs.
+    static int addBeforeShutdown(std::function<void()> hook);
+    static void removeBeforeShutdown(int hook);
 };
 
 }  // namespace quenmar

@@ -10,6 +10,7 @@
 // move to the main thread themselves.
 
 #include "app/config/AppConfiguration.h"
+#include "app/conversations/core/ConversationsEngine.h"
 #include "app/engine/ChatRuns.h"
 #include "app/engine/EngineEnvironment.h"
 #include "app/engine/EngineLimits.h"
@@ -50,12 +51,13 @@ class Preferences;
 }
 
 // Controllers reach it through the narrow interfaces it implements (ChatRuns, SingleShotRequests,
-// ExtensionRuns, EngineQueries, EngineSettings); the wiring holds the runner itself.
+// ExtensionRuns, EngineQueries, EngineSettings, ConversationsEngine); the wiring holds the runner itself.
 class RewriteRunner final : public ChatRuns,
                             public SingleShotRequests,
                             public ExtensionRuns,
                             public EngineQueries,
                             public EngineSettings,
+                            public ConversationsEngine,
                             public std::enable_shared_from_this<RewriteRunner> {
 public:
     struct Dependencies {
@@ -206,6 +208,15 @@ public:
     ExtensionCompletion noteChange(const QStringList& arguments, ExtensionCompletion completion) override;
     QString readGeneration(const QStringList& arguments) override;
     void advanceReadEpoch() override;
+
+    // --- Saved conversations ----------------------------------------------------------------------------
+
+    // One "conversations" operation, on the caller's thread (see ConversationsEngine). It never claims the
+    // runner: it runs beside any request, is not refused while one runs and is not stopped by cancel().
+    // It has no time limit; quitting ends it (EngineQueue::shutdown).
+    Result<QByteArray, ConversationsRunError> runConversations(const QString& operation,
+                                                               const std::optional<QByteArray>& input,
+                                                               const std::optional<QString>& key) override;
 
     // --- Small queries -------------------------------------------------------------------------------
     // They never take part in the one-request rule and send no input. The first three give none on every

@@ -8,10 +8,20 @@
 #include "app/extensions/core/ExtensionsPackaging.h"
 #include "app/extensions/core/KeychainSplunkPasswordStore.h"
 #include "app/shell/AssistStandIn.h"
+#include "app/shell/CommandLineInstaller.h"
+#include "app/shell/EndpointConsent.h"
+#include "app/shell/InstallerCleanup.h"
+#include "app/shell/InstallerRelaunch.h"
+#include "app/shell/SiteChecks.h"
 #include "app/shell/UpdateCheck.h"
+#include "app/ui/SystemWorkNotificationCentre.h"
+#include "app/ui/WorkNotifier.h"
 #include "common/DeliverOn.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -27,7 +37,13 @@ const QString kParallelKey = QStringLiteral("assistParallelQuestions");
 AppDelegate::AppDelegate(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {}
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    // The notifier every caller uses posts through services that end with this object.
+    if (workCentre_) {
+        WorkNotifier::setShared(std::make_shared<WorkNotifier>(
+            std::make_shared<SilentWorkNotificationCentre>(), WorkNotificationSettings{}));
+    }
+}
 
 bool AppDelegate::tabsOn() const {
     return services_.defaults->boolValue(kTabsKey).value_or(false);
@@ -186,11 +202,15 @@ void AppDelegate::configureStatusItem() {
     QPointer<AppDelegate> self(this);
     // The rewrite panel and the document summary join with their own work.
     actions.showRewritePanel = [] {};
-    actions.summarizeDocument = [] {};
+    actions.summarizeDocument = [self] {
+        if (self) self->summarizeDocument();
+    };
     actions.runAssistTask = [self](AssistTask task) {
         if (self && self->conversations_) self->conversations_->runAssistTask(task);
     };
-    actions.openDownloadPage = [] {};
+    actions.openDownloadPage = [self] {
+        if (self) self->openDownloadPage();
+    };
     actions.showAbout = [self] {
         if (self) self->showAbout();
     };
@@ -200,7 +220,9 @@ void AppDelegate::configureStatusItem() {
     actions.showExtensions = [self] {
         if (self) self->showExtensions();
     };
-    actions.installCommandLineTool = [] {};
+    actions.installCommandLineTool = [self] {
+        if (self) self->installCommandLineTool();
+    };
     actions.quit = [self] {
         if (self) self->quitApplication();
     };
@@ -422,6 +444,241 @@ void AppDelegate::applyCatalogState(const ExtensionCatalogState& state,
     }
     refreshExtensionVisibility();
     if (done) done(extensionCatalog_);
+}
+
+// --- Requests outside the conversations -------------------------------------------------------------
+
+bool AppDelegate::mayStartOutsideTab() const {
+    if (requestInProgress) return false;
+    if (runner_ && runner_->isRunning()) return false;
+    return !conversations_ || conversations_->startCheck(0).kind == AssistStartCheck::Kind::mayStart;
+}
+
+void AppDelegate::showRequestInProgressNotice() {
+    if (!services_.dialogs) return;
+    ui::Alert alert;
+    alert.title = QStringLiteral("Another Quenmar request is in progress");
+    alert.text = QStringLiteral(
+        "Please wait for it to finish before starting another request. The current request will continue.");
+    alert.buttons = {{QStringLiteral("OK")}};
+    services_.dialogs->runAlert(alert);
+}
+
+bool AppDelegate::ensureEndpointConsent() {
+    if (configuration_.hasCurrentEndpointConsent()) return true;
+    if (!services_.dialogs) return false;
+    if (services_.dialogs->runAlert(EndpointConsent::alert(configuration_)) != EndpointConsent::agreed)
+        return false;
+    // Only the last consent is kept: another provider or endpoint asks again.
+    const AppConfiguration consented = EndpointConsent::granted(configuration_);
+    configurationStore_->save(consented);
+    configuration_ = consented;
+    updateRunners(consented);
+    return true;
+}
+
+// --- Document summary ----------------------------------------------------------------------------------
+
+void AppDelegate::makeRewritePanelAndDocumentSummary() {
+    if (!services_.makeDocumentSummaryView) return;
+    DocumentSummaryWindowController::Setup setup;
+    setup.dialogs = services_.dialogs;
+    setup.copyToClipboard = services_.copyToClipboard;
+    summaryWindow_ = std::make_unique<DocumentSummaryWindowController>(std::move(setup),
+                                                                       services_.makeDocumentSummaryView());
+}
+
+void AppDelegate::summarizeDocument() {
+    if (!ensureEndpointConsent()) return;
+    if (!mayStartOutsideTab()) {
+        showRequestInProgressNotice();
+        return;
+    }
+    if (!services_.dialogs) return;
+    ui::OpenPanel panel;
+    panel.message = QStringLiteral("Summarize a Document");
+    panel.prompt = QStringLiteral("Choose");
+    panel.informativeText = QStringLiteral(
+        "Supported formats: TXT, Markdown, RTF, PDF, and DOCX. The original file will not be changed.");
+    panel.allowedExtensions = DocumentTextExtractor::allowedExtensions();
+    const std::optional<QStringList> chosen = services_.dialogs->runOpenPanel(panel);
+    if (!chosen || chosen->isEmpty()) return;
+    const QString path = chosen->first();
+    auto handle = deliverOn(
+        this, [this, path](DocumentExtractionOutcome outcome) { handleDocumentExtraction(outcome, path); });
+    QThreadPool::globalInstance()->start([extractor = documentExtractor_, path, handle]() mutable {
+        Result<ExtractedDocument, DocumentExtractionError> extracted = extractor.extract(path);
+        if (extracted) {
+            handle(DocumentExtractionOutcome(std::move(extracted.value())));
+        } else {
+            handle(DocumentExtractionOutcome(unexpected(extracted.error().message())));
+        }
+    });
+}
+
+void AppDelegate::handleDocumentExtraction(const DocumentExtractionOutcome& outcome,
+                                           const QString& sourcePath) {
+    if (!summaryWindow_) return;
+    if (!outcome) {
+        summaryWindow_->showError(outcome.error(), QFileInfo(sourcePath).fileName());
+        return;
+    }
+    const ExtractedDocument& document = outcome.value();
+    if (!confirmOffDeviceDocumentTransferIfNeeded(document)) return;
+    summaryWindow_->showProcessing(document.fileName, document.wordCount,
+                                   displayName(configuration_.provider),
+                                   [self = QPointer<AppDelegate>(this)] {
+                                       if (self && self->runner_) self->runner_->cancel();
+                                   });
+    requestInProgress = true;
+    if (conversations_) conversations_->outsideStarted();
+    updateBusyIndicator();
+    runner_->runDocumentSummary(
+        document, DocumentSummaryStyle::summary,
+        deliverOn(this, [this, fileName = document.fileName](
+                            Result<DocumentSummaryResult, RewriteRunnerError> result) {
+            requestInProgress = false;
+            if (conversations_) conversations_->outsideEnded();
+            updateBusyIndicator();
+            if (result) {
+                summaryWindow_->showResult(result.value());
+            } else if (result.error().kind() == RewriteRunnerError::Case::cancelled) {
+                summaryWindow_->orderOut();
+            } else {
+                summaryWindow_->showError(result.error().message(), fileName);
+            }
+        }));
+}
+
+bool AppDelegate::confirmOffDeviceDocumentTransferIfNeeded(const ExtractedDocument& document) {
+    if (!configuration_.sendsContentOffDevice()) return true;
+    if (!services_.dialogs) return false;
+    ui::Alert alert;
+    alert.style = ui::AlertStyle::warning;
+    alert.title = QStringLiteral("Send this document off this Mac?");
+    alert.text = QStringLiteral("The contents of ") + document.fileName + QStringLiteral(" (approximately ") +
+                 QLocale().toString(document.wordCount) + QStringLiteral(" words) will be sent to ") +
+                 configuration_.inferenceDestinationDescription() +
+                 QStringLiteral(
+                     " for summarization. Quenmar does not log the document or summary. The destination's "
+                     "security and retention policies apply.");
+    alert.buttons = {{QStringLiteral("Cancel")}, {QStringLiteral("Continue")}};
+    return services_.dialogs->runAlert(alert) == 1;
+}
+
+// --- Notifications -------------------------------------------------------------------------------------
+
+void AppDelegate::installWorkNotifications() {
+    workCentre_ = std::make_shared<SystemWorkNotificationCentre>(services_.notifications);
+    workCentre_->onActivate = [self = QPointer<AppDelegate>(this)](WorkEvent::Target target) {
+        if (self) self->bringForward(target);
+    };
+    workCentre_->becomeResponseHandler();
+    WorkNotifier::setShared(
+        std::make_shared<WorkNotifier>(workCentre_, WorkNotificationSettings{services_.defaults}));
+}
+
+void AppDelegate::bringForward(WorkEvent::Target target) {
+    if (target == WorkEvent::Target::knowledge) {
+        if (!settingsController_) return;
+        // A settings window already on screen keeps its tab; it only comes forward.
+        if (settingsController_->isVisible()) {
+            settingsController_->view().present();
+        } else {
+            settingsController_->show(SettingsTab::extensions);
+        }
+        return;
+    }
+    if (conversations_) conversations_->bringForwardLastNotified();
+}
+
+// --- Update check --------------------------------------------------------------------------------------
+
+QDateTime AppDelegate::now() const {
+    return services_.now ? services_.now() : QDateTime::currentDateTimeUtc();
+}
+
+void AppDelegate::runSiteChecks() {
+    if (!configuration_.checksQuenmarSite) return;
+    const QDateTime current = now();
+    // A clock set back gives a negative interval, which also waits.
+    if (lastSiteCheck_ && lastSiteCheck_->secsTo(current) < 86400) return;
+    lastSiteCheck_ = current;
+    checkForNewerRelease();
+}
+
+void AppDelegate::checkForNewerRelease() {
+    if (!network_) network_ = new QNetworkAccessManager(this);
+    const QUrl url = services_.releaseManifestURL.isEmpty() ? SiteChecks::releaseManifestURL()
+                                                            : services_.releaseManifestURL;
+    SiteChecks::fetchReleaseManifest(*network_, url, this, [this](std::optional<QByteArray> body) {
+        if (!body) return;
+        std::optional<ReleaseManifest> manifest =
+            UpdateCheck::newerRelease(*body, UpdateCheck::runningVersion(services_.buildInfo));
+        if (!manifest) return;
+        availableUpdate_ = std::move(manifest);
+        if (statusItem_)
+            statusItem_->setUpdateItem(QStringLiteral("Update available: ") + availableUpdate_->version,
+                                       true);
+    });
+}
+
+void AppDelegate::openDownloadPage() {
+    if (!availableUpdate_ || !services_.openURL) return;
+    // Only a web page is opened: an address of another scheme could start any handler on the machine.
+    const QUrl url(availableUpdate_->download, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return;
+    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) return;
+    services_.openURL(url);
+}
+
+// --- Installers ----------------------------------------------------------------------------------------
+
+void AppDelegate::installCommandLineTool() {
+    const QString tool = CommandLineInstaller::toolBeside(services_.programPath);
+    const std::optional<QString> path =
+        services_.environment.contains(QStringLiteral("PATH"))
+            ? std::optional<QString>(services_.environment.value(QStringLiteral("PATH")))
+            : std::nullopt;
+    const QStringList folders = services_.commandLineFolders.isEmpty()
+                                    ? CommandLineInstaller::candidateFolders(services_.home)
+                                    : services_.commandLineFolders;
+    const auto result =
+        CommandLineInstaller::install(tool, services_.home, path, folders, services_.programPath);
+    if (!services_.dialogs) return;
+    ui::Alert alert;
+    alert.style = ui::AlertStyle::warning;
+    if (result) {
+        alert.title = QStringLiteral("Command line tool installed");
+        alert.text = CommandLineInstaller::successMessage(result.value());
+    } else {
+        alert.title = QStringLiteral("Could not install the command line tool");
+        alert.text = result.error().message();
+    }
+    alert.buttons = {{QStringLiteral("OK")}};
+    services_.dialogs->runAlert(alert);
+}
+
+void AppDelegate::offerInstallerCleanup() {
+    InstallerCleanup::Context context;
+    context.owner = this;
+    context.defaults = services_.defaults;
+    context.dialogs = services_.dialogs;
+    context.buildInfo = services_.buildInfo;
+    context.bundlePath = services_.bundlePath;
+    context.home = services_.home;
+    if (services_.runInstallerTool) context.runTool = services_.runInstallerTool;
+    InstallerCleanup::offerIfStillMounted(context);
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (!launched_) return;
+    InstallerRelaunch::Context context;
+    context.buildInfo = services_.buildInfo;
+    context.bundlePath = services_.bundlePath;
+    context.home = services_.home;
+    if (services_.runInstallerTool) context.runTool = services_.runInstallerTool;
+    InstallerRelaunch::startIfUpdating(context);
 }
 
 }  // namespace quenmar

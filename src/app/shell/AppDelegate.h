@@ -18,10 +18,17 @@
 #include "app/settings/SettingsWindowController.h"
 #include "app/shell/ApplicationMainMenu.h"
 #include "app/shell/AssistServices.h"
+#include "app/shell/DocumentSummaryWindowController.h"
+#include "app/shell/DocumentTextExtractor.h"
 #include "app/shell/HotKeyRegistrationError.h"
+#include "app/shell/InstallerTool.h"
 #include "app/shell/MenuValidation.h"
+#include "app/shell/ReleaseManifest.h"
 #include "app/shell/StatusItem.h"
+#include "app/ui/Dialogs.h"
+#include "app/ui/WorkEvent.h"
 #include "platform/Keychain.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "selection/QuenmarAccessibilityService.h"
 
@@ -30,12 +37,17 @@
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QNetworkAccessManager;
+
 namespace quenmar {
+
+class SystemWorkNotificationCentre;
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -74,6 +86,24 @@ public:
         // Where a shortcut that could not be registered at launch is reported.
         std::function<void(const QString&)> showRewritePanelError;
         int managedCheckIntervalMilliseconds = 30000;
+
+        // Alerts and open and save panels.
+        ui::Dialogs* dialogs = nullptr;
+        // The desktop's notification service; none means notifications are never posted.
+        platform::NotificationCenter* notifications = nullptr;
+        std::function<std::unique_ptr<DocumentSummaryView>()> makeDocumentSummaryView;
+        std::function<void(const QString&)> copyToClipboard;
+        // Opens an address with the desktop's default handler.
+        std::function<void(const QUrl&)> openURL;
+        QUrl releaseManifestURL;  // empty: the build's own
+        // Where the application is installed (the install prefix), the running program and the home folder.
+        QString bundlePath;
+        QString programPath;
+        QString home;
+        // Empty: /usr/local/bin, then .local/bin in the home folder.
+        QStringList commandLineFolders;
+        // Runs the disk-image tool; the real one when not given.
+        std::function<InstallerToolRun(const QString&, const QStringList&)> runInstallerTool;
     };
 
     explicit AppDelegate(Services services, QObject* parent = nullptr);
@@ -85,6 +115,8 @@ public:
     void reopen();
     // The application came to the front.
     void applicationBecameActive();
+    // The application is about to end.
+    void applicationWillTerminate();
 
     // --- Menus -----------------------------------------------------------------------------------------
     const ApplicationMainMenu& mainMenu() const { return mainMenu_; }
@@ -113,6 +145,20 @@ public:
     // --- Requests outside the conversations ------------------------------------------------------------
     bool requestInProgress = false;
     bool selectionCaptureInProgress = false;
+    // Whether work outside the Assist conversations may start now.
+    bool mayStartOutsideTab() const;
+    void showRequestInProgressNotice();
+    // True when text may go to the configured endpoint; asks once per provider and endpoint.
+    bool ensureEndpointConsent();
+
+    // --- Document summary ------------------------------------------------------------------------------
+    void summarizeDocument();
+    DocumentSummaryWindowController* documentSummaryWindow() const { return summaryWindow_.get(); }
+
+    // --- Background chores -----------------------------------------------------------------------------
+    void openDownloadPage();
+    const std::optional<ReleaseManifest>& availableUpdate() const { return availableUpdate_; }
+    void installCommandLineTool();
 
     // --- State, read by tests and by the later steps -----------------------------------------------------
     const AppConfiguration& configuration() const { return configuration_; }
@@ -136,11 +182,18 @@ signals:
     void extensionCatalogLoaded();
 
 private:
-    // Launch steps owned by later work; empty until it fills them.
-    void installWorkNotifications() {}
-    void makeRewritePanelAndDocumentSummary() {}
-    void runSiteChecks() {}
-    void offerInstallerCleanup() {}
+    // Launch steps.
+    void installWorkNotifications();
+    // The rewrite panel joins with the rewrite road's own work.
+    void makeRewritePanelAndDocumentSummary();
+    void runSiteChecks();
+    void offerInstallerCleanup();
+
+    void bringForward(WorkEvent::Target target);
+    void checkForNewerRelease();
+    void handleDocumentExtraction(const DocumentExtractionOutcome& outcome, const QString& sourcePath);
+    bool confirmOffDeviceDocumentTransferIfNeeded(const ExtractedDocument& document);
+    QDateTime now() const;
 
     void observeDefaults();
     void loadSettings();
@@ -175,6 +228,13 @@ private:
     QTimer managedCheckTimer_;
     QList<ExtensionDescription> extensionCatalog_;
     bool extensionsMenuItemVisible_ = false;
+
+    std::shared_ptr<SystemWorkNotificationCentre> workCentre_;
+    DocumentTextExtractor documentExtractor_;
+    std::unique_ptr<DocumentSummaryWindowController> summaryWindow_;
+    std::optional<QDateTime> lastSiteCheck_;
+    std::optional<ReleaseManifest> availableUpdate_;
+    QNetworkAccessManager* network_ = nullptr;  // made on first use, a child of this object
 };
 
 }  // namespace quenmar

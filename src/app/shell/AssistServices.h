@@ -69,6 +69,9 @@ public:
     // The reopen with tabs on and a conversation open: reveal the Assist window and present the active
     // conversation's window.
     virtual void revealActive() = 0;
+    // A click on an answer notification: the conversation that posted the last one (else the active one)
+    // is shown, in its tab or its own window, and its window brought forward.
+    virtual void bringForwardLastNotified() = 0;
 
     // --- The delegate's Assist actions ------------------------------------------------------------------
     virtual void tabsSettingMayHaveChanged() = 0;

@@ -31,6 +31,7 @@ public:
     void setAvailableExtensions(const QList<ExtensionDescription>& extensions) override;
 
     void revealActive() override { record(QStringLiteral("revealActive")); }
+    void bringForwardLastNotified() override { record(QStringLiteral("bringForwardLastNotified")); }
     void tabsSettingMayHaveChanged() override { record(QStringLiteral("tabsSettingMayHaveChanged")); }
     void startAskSession(bool fromDock, bool forceNewTab) override;
     void runAssistTask(AssistTask task) override;

@@ -63,6 +63,10 @@ struct OpenPanel {
     QStringList allowedExtensions = {};
     // The folder the panel opens in; empty for the panel's own choice.
     QString directory = {};
+    // The confirming button's title; empty for the panel's own.
+    QString prompt = {};
+    // A line of explanation shown in the panel; may be empty.
+    QString informativeText = {};
 
     bool operator==(const OpenPanel&) const = default;
 };
@@ -73,6 +77,8 @@ struct SavePanel {
     QString suggestedName = {};
     QStringList allowedExtensions = {};
     QString directory = {};
+    // The confirming button's title; empty for the panel's own.
+    QString prompt = {};
 
     bool operator==(const SavePanel&) const = default;
 };

@@ -161,6 +161,34 @@ TEST(EngineQueueDeathTest, TheApplicationsQuitEndsTheEngines) {
 namespace quenmar::test {
 namespace {
 
+// The hooks run first, while the engines still run; a removed hook does not run.
+[[noreturn]] void shutdownRunsItsHooksFirst() {
+    FakeEngineRunner fake;
+    fake.engine.setScript(FakeEngineScript().whenAny().touch(fake.engine.path("hanging")).hang());
+    Collected<Result<QString, ExtensionRunError>> results;
+    fake.runner->runExtension({"pg", "list", "--json"}, std::nullopt, {}, false, results.handler());
+    if (!fake.engine.waitFor("hanging")) fail("the engine did not start");
+    const qint64 pid = fake.engine.runs().value(0).pid;
+    int ran = 0;
+    bool engineRanMeanwhile = false;
+    EngineQueue::addBeforeShutdown([&] {
+        ++ran;
+        engineRanMeanwhile = !processIsGone(pid) && results.size() == 0;
+    });
+    const int removed = EngineQueue::addBeforeShutdown([&] { ran += 10; });
+    EngineQueue::removeBeforeShutdown(removed);
+    EngineQueue::shutdown(std::chrono::milliseconds(300));
+    if (ran != 1) fail("the hooks did not run exactly as added");
+    if (!engineRanMeanwhile) fail("the hook ran after the engines were stopped");
+    if (results.size() != 1 || !processIsGone(pid)) fail("the engine was not stopped after the hooks");
+    std::_Exit(0);
+}
+
+TEST(EngineQueueDeathTest, ShutdownRunsItsHooksBeforeStoppingEngines) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(shutdownRunsItsHooksFirst(), testing::ExitedWithCode(0), "");
+}
+
 TEST(EngineQueueTest, StuckBackgroundWorkLeavesRoomForSingleShotRequests) {
     // More stuck background work than the queue has threads.
     struct Stuck {

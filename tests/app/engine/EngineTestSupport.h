@@ -139,12 +139,15 @@ public:
     Result<void, APIKeyStoreError> save(const QString& secret, const QString& account) override {
         std::lock_guard guard(mutex);
         saves << account;
+        log << QStringLiteral("save ") + account;
         if (failingSaves.contains(account)) return APIKeyStoreError::keychain(-25299);
         values.insert(account, secret);
         return {};
     }
     Result<void, APIKeyStoreError> remove(const QString& account) override {
         std::lock_guard guard(mutex);
+        log << QStringLiteral("remove ") + account;
+        if (failingRemovals.contains(account)) return APIKeyStoreError::keychain(-25293);
         values.remove(account);
         return {};
     }
@@ -157,7 +160,9 @@ public:
     QMap<QString, QString> values;
     QStringList failingLoads;
     QStringList failingSaves;
+    QStringList failingRemovals;
     QStringList saves;
+    QStringList log;  // "save <account>" and "remove <account>", in the order they were asked for
     bool failAll = false;
 };
 

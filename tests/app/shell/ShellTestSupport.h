@@ -9,10 +9,13 @@
 #include "app/shell/AssistStandIn.h"
 #include "support/FakeKeychain.h"
 #include "support/FakeLoginItemService.h"
+#include "support/FakeNotificationCenter.h"
+#include "support/ui/FakeDialogs.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QTcpServer>
 #include <QThread>
 #include <QThreadPool>
 
@@ -25,6 +28,7 @@ public:
     void setExtensionsVisible(bool visible) override { extensionsVisible = visible; }
     void setUpdateItem(const QString& title, bool visible) override {
         updateVisible = visible && !title.isEmpty();
+        updateTitle = title;
     }
     void popUp() override { ++popUps; }
     StatusMenuActions actions;
@@ -32,6 +36,7 @@ public:
     bool busy = false;
     bool extensionsVisible = false;
     bool updateVisible = false;
+    QString updateTitle;
     int popUps = 0;
 };
 
@@ -57,6 +62,33 @@ public:
     bool visible = false;
     QString error;
     int loads = 0;
+};
+
+class FakeSummaryView final : public DocumentSummaryView {
+public:
+    void setState(const DocumentSummaryViewState& s, bool top) override {
+        state = s;
+        scrolledToTop = top;
+    }
+    void present() override {
+        visible = true;
+        ++presents;
+    }
+    void orderOut() override { visible = false; }
+    void dismissed() override { ++dismissals; }
+    QObject* window() override { return &windowObject; }
+    // The user closes the window from its title bar.
+    void closeFromTitleBar() {
+        visible = false;
+        onWindowWillClose();
+    }
+
+    DocumentSummaryViewState state;
+    bool scrolledToTop = false;
+    bool visible = false;
+    int presents = 0;
+    int dismissals = 0;
+    QObject windowObject;
 };
 
 // Runs the main thread's events until the condition holds; false after 20 seconds.
@@ -91,8 +123,18 @@ struct ShellFixture {
     int quits = 0;
     bool visibleWindows = false;
 
+    FakeDialogs dialogs;
+    quenmar::testing::FakeNotificationCenter notifications;
+    QStringList copied;
+    QList<QUrl> opened;
+    QUrl releaseManifestURL = unreachableAddress();
+    std::function<QDateTime()> now;
+    QString bundlePath = QStringLiteral("/usr/local");
+    std::function<InstallerToolRun(const QString&, const QStringList&)> runInstallerTool;
+
     FakeStatusItem* status = nullptr;
     FakeSettingsView* settings = nullptr;
+    FakeSummaryView* summary = nullptr;
     AssistStandIn* assist = nullptr;
     std::unique_ptr<AppDelegate> delegate;
 
@@ -146,6 +188,20 @@ struct ShellFixture {
             return hotKeyFailure;
         };
         s.showRewritePanelError = [this](const QString& message) { panelErrors << message; };
+        s.dialogs = &dialogs;
+        s.notifications = &notifications;
+        s.makeDocumentSummaryView = [this] {
+            auto view = std::make_unique<FakeSummaryView>();
+            summary = view.get();
+            return view;
+        };
+        s.copyToClipboard = [this](const QString& text) { copied << text; };
+        s.openURL = [this](const QUrl& url) { opened << url; };
+        s.releaseManifestURL = releaseManifestURL;
+        s.now = now;
+        s.bundlePath = bundlePath;
+        s.home = root.path();
+        s.runInstallerTool = runInstallerTool;
         return s;
     }
 
@@ -154,6 +210,13 @@ struct ShellFixture {
         delegate->applicationDidFinishLaunching();
         QThreadPool::globalInstance()->waitForDone();
         return *delegate;
+    }
+
+    // An address where nothing listens: the update check at launch ends at once, silently.
+    static QUrl unreachableAddress() {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost);
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/latest.json").arg(closed.serverPort()));
     }
 
     QString log() const {

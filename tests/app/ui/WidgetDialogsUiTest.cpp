@@ -2,11 +2,13 @@
 #include "app/ui/views/AlertBox.h"
 #include "app/ui/views/WidgetDialogs.h"
 #include "support/GTestQtPrinters.h"
+#include "support/widgets/WidgetTesting.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -154,6 +156,22 @@ TEST_F(WidgetDialogsTest, APanelSheetSuggestsTheNameAndAnswersThroughTheCompleti
     EXPECT_EQ(dialog->selectedFiles(), QStringList{folder.filePath(QStringLiteral("Summary.txt"))});
     static_cast<QDialog*>(dialog)->accept();
     EXPECT_EQ(answer, std::optional<QString>(folder.filePath(QStringLiteral("Summary.txt"))));
+}
+
+TEST_F(WidgetDialogsTest, APanelShowsItsPromptAndExplanation) {
+    std::optional<std::optional<QStringList>> answer;
+    dialogs.beginOpenPanelSheet({.message = QStringLiteral("Summarize a Document"),
+                                 .prompt = QStringLiteral("Choose"),
+                                 .informativeText = QStringLiteral("Supported formats: TXT.")},
+                                window.get(), [&](std::optional<QStringList> paths) { answer = paths; });
+    auto* dialog = shownDialogOf<QFileDialog>(window.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Choose"));
+    EXPECT_EQ(test::child<QLabel>(dialog, QStringLiteral("panelInformativeText"))->text(),
+              QStringLiteral("Supported formats: TXT."));
+    dialog->reject();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(answer->has_value());
 }
 
 }  // namespace

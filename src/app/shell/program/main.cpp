@@ -5,15 +5,21 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/views/AboutPanel.h"
+#include "app/shell/views/DocumentSummaryWindow.h"
 #include "app/shell/views/MainMenuBar.h"
 #include "app/shell/views/TrayStatusItem.h"
 #include "app/ui/views/MenuWindowPresenter.h"
+#include "app/ui/views/WidgetDialogs.h"
 #include "platform/Desktop.h"
 #include "platform/linux/FilePreferences.h"
+#include "platform/linux/FreedesktopNotifications.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "selection/QuenmarAccessibilityService.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
 #include <QLayout>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -95,9 +101,8 @@ int main(int argc, char** argv) {
     services.makeStatusItem = [](StatusMenuActions actions) {
         return std::make_unique<TrayStatusItem>(std::move(actions));
     };
-    services.makeSettingsView = [&] {
-        auto window = std::make_unique<SettingsWindow>();
-        settingsWindow = window.get();
+    // Every window of ours carries the main menu.
+    auto attachMainMenu = [&](QWidget* window) {
         MainMenuBar::Handlers handlers;
         handlers.perform = [&delegatePointer](const QString& action) {
             if (delegatePointer) delegatePointer->performMenuAction(action);
@@ -105,9 +110,19 @@ int main(int argc, char** argv) {
         handlers.validate = [&delegatePointer](const QString& action) {
             return delegatePointer ? delegatePointer->validateMenuItem(action) : MenuItemState{};
         };
-        auto* bar = new MainMenuBar(delegatePointer->mainMenu(), handlers, window.get());
+        auto* bar = new MainMenuBar(delegatePointer->mainMenu(), handlers, window);
         window->layout()->setMenuBar(bar);
         menuBars << bar;
+    };
+    services.makeSettingsView = [&] {
+        auto window = std::make_unique<SettingsWindow>();
+        settingsWindow = window.get();
+        attachMainMenu(window.get());
+        return window;
+    };
+    services.makeDocumentSummaryView = [&] {
+        auto window = std::make_unique<DocumentSummaryWindow>();
+        attachMainMenu(window.get());
         return window;
     };
     services.mainMenuChanged = [&menuBars] {
@@ -125,6 +140,16 @@ int main(int argc, char** argv) {
         about->activateWindow();
     };
     services.quit = [] { QApplication::quit(); };
+    ui::WidgetDialogs dialogs;
+    services.dialogs = &dialogs;
+    platform::FreedesktopNotifications notifications;
+    services.notifications = &notifications;
+    services.copyToClipboard = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+    services.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    services.programPath = QCoreApplication::applicationFilePath();
+    // The application's place: the install prefix above its bin folder.
+    services.bundlePath = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+    services.home = QDir::homePath();
     services.hasVisibleWindows = [] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (widget->isVisible() && widget->isWindow() && !widget->inherits("QMenu")) return true;
@@ -136,6 +161,8 @@ int main(int argc, char** argv) {
     delegatePointer = &delegate;
     if (!delegate.applicationDidFinishLaunching()) return 0;
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::reopen);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
+                     &AppDelegate::applicationWillTerminate);
     QObject::connect(&application, &QGuiApplication::applicationStateChanged, &delegate,
                      [&delegate](Qt::ApplicationState state) {
                          if (state == Qt::ApplicationActive) delegate.applicationBecameActive();

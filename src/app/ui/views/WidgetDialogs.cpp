@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QWindow>
 
@@ -52,7 +54,9 @@ void beginSheet(QDialog* dialog, QWidget* parent, std::function<Answer()> answer
     dialog->show();
 }
 
-void configure(QFileDialog& dialog, const QStringList& extensions, const QString& directory) {
+void configure(QFileDialog& dialog, const QStringList& extensions, const QString& directory,
+               const QString& prompt) {
+    if (!prompt.isEmpty()) dialog.setLabelText(QFileDialog::Accept, prompt);
     if (!extensions.isEmpty()) {
         QStringList patterns;
         for (const QString& extension : extensions) patterns.append(QStringLiteral("*.") + extension);
@@ -73,7 +77,16 @@ QFileDialog* makeOpenDialog(const OpenPanel& panel, QWidget* parent) {
         dialog->setFileMode(panel.allowsMultipleSelection ? QFileDialog::ExistingFiles
                                                           : QFileDialog::ExistingFile);
     }
-    configure(*dialog, panel.allowedExtensions, panel.directory);
+    configure(*dialog, panel.allowedExtensions, panel.directory, panel.prompt);
+    // Qt's own dialog lays its parts out in a grid: the explanation goes below them. A desktop's dialog has
+    // no room for one.
+    auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
+    if (!panel.informativeText.isEmpty() && grid) {
+        auto* note = new QLabel(panel.informativeText, dialog);
+        note->setObjectName(QStringLiteral("panelInformativeText"));
+        note->setWordWrap(true);
+        grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
+    }
     return dialog;
 }
 
@@ -81,7 +94,7 @@ QFileDialog* makeSaveDialog(const SavePanel& panel, QWidget* parent) {
     auto* dialog = new QFileDialog(parent, panel.message);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    configure(*dialog, panel.allowedExtensions, panel.directory);
+    configure(*dialog, panel.allowedExtensions, panel.directory, panel.prompt);
     if (!panel.allowedExtensions.isEmpty()) dialog->setDefaultSuffix(panel.allowedExtensions.first());
     if (!panel.suggestedName.isEmpty()) dialog->selectFile(panel.suggestedName);
     return dialog;

@@ -1,0 +1,68 @@
+#pragma once
+
+// The window showing a document's summary: processing (spinner, Cancel), the result (Copy, Save…, Close)
+// or a failure (the message in the text area). Made once and reused for every document.
+
+#include "app/config/DocumentSummaryResult.h"
+#include "app/shell/DocumentSummaryView.h"
+#include "app/ui/Dialogs.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quenmar {
+
+class DocumentSummaryWindowController : public QObject {
+    Q_OBJECT
+
+public:
+    struct Setup {
+        ui::Dialogs* dialogs = nullptr;
+        // Puts plain text on the clipboard.
+        std::function<void(const QString&)> copyToClipboard;
+    };
+
+    DocumentSummaryWindowController(Setup setup, std::unique_ptr<DocumentSummaryView> view);
+
+    void showProcessing(const QString& fileName, qint64 wordCount, const QString& providerName,
+                        std::function<void()> onCancel);
+    void showResult(const DocumentSummaryResult& result);
+    void showError(const QString& message, const std::optional<QString>& fileName);
+
+    // The buttons and the title-bar close.
+    void copySummary();
+    void saveSummary();
+    void closeOrCancel();
+    void windowWillClose();
+    void cancelIfNeeded();
+
+    // Off screen; the cancelled request's end.
+    void orderOut();
+
+    bool isProcessing() const { return isProcessing_; }
+    const QString& summaryText() const { return summaryText_; }
+    const QString& sourceFileName() const { return sourceFileName_; }
+    const DocumentSummaryViewState& state() const { return state_; }
+    DocumentSummaryView& view() { return *view_; }
+
+    // The name the save panel proposes: the source's name without its last extension, then "-summary.md".
+    static QString proposedSaveName(const QString& sourceFileName);
+
+private:
+    void push(bool scrollToTop = false);
+    void setStatus(const QString& text);
+
+    Setup setup_;
+    std::unique_ptr<DocumentSummaryView> view_;
+    DocumentSummaryViewState state_;
+    QString summaryText_;
+    QString sourceFileName_ = QStringLiteral("Document");
+    bool isProcessing_ = false;
+    std::function<void()> onCancel_;
+};
+
+}  // namespace quenmar

@@ -1,0 +1,203 @@
+#include "app/shell/views/DocumentSummaryWindow.h"
+
+#include "app/ui/ColorRoles.h"
+#include "app/ui/Fonts.h"
+#include "app/ui/views/MenuWindowPresenter.h"
+#include "app/ui/views/SpinningIndicator.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace quenmar {
+
+DocumentSummaryWindow::DocumentSummaryWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      title_(new QLabel(this)),
+      status_(new QLabel(this)),
+      find_(new QLineEdit(this)),
+      text_(new QPlainTextEdit(this)),
+      spinner_(new ui::SpinningIndicator(16, this)),
+      copy_(new QPushButton(QStringLiteral("Copy"), this)),
+      save_(new QPushButton(QStringLiteral("Save\u2026"), this)),
+      close_(new QPushButton(QStringLiteral("Cancel"), this)) {
+    setObjectName(QStringLiteral("documentSummaryWindow"));
+    setWindowTitle(QStringLiteral("Document Summary"));
+    setMinimumSize(520, 400);
+    resize(680, 540);
+
+    title_->setObjectName(QStringLiteral("titleLabel"));
+    title_->setFont(ui::systemFont(18, QFont::DemiBold));
+    title_->setTextFormat(Qt::PlainText);
+    title_->setMinimumWidth(1);
+
+    status_->setObjectName(QStringLiteral("statusLabel"));
+    status_->setFont(ui::systemFont(12));
+    status_->setTextFormat(Qt::PlainText);
+    status_->setWordWrap(true);
+    // At most two lines.
+    status_->setMaximumHeight(2 * QFontMetrics(status_->font()).lineSpacing());
+
+    find_->setObjectName(QStringLiteral("findField"));
+    find_->setPlaceholderText(QStringLiteral("Find"));
+    find_->setClearButtonEnabled(true);
+    find_->hide();
+    connect(find_, &QLineEdit::returnPressed, this, [this] { findNext(false); });
+    auto* hideFind = new QShortcut(QKeySequence(Qt::Key_Escape), find_);
+    hideFind->setContext(Qt::WidgetShortcut);
+    connect(hideFind, &QShortcut::activated, this, [this] {
+        find_->hide();
+        text_->setFocus();
+    });
+
+    text_->setObjectName(QStringLiteral("textView"));
+    text_->setReadOnly(true);
+    // Selectable, not editable: no caret.
+    text_->setCursorWidth(0);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text_->setFont(ui::systemFont(14));
+    text_->document()->setDocumentMargin(14);
+    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    text_->setFrameShape(QFrame::StyledPanel);
+
+    spinner_->setObjectName(QStringLiteral("progressIndicator"));
+    copy_->setObjectName(QStringLiteral("copyButton"));
+    save_->setObjectName(QStringLiteral("saveButton"));
+    close_->setObjectName(QStringLiteral("closeButton"));
+    for (QPushButton* button : {copy_, save_, close_}) button->setAutoDefault(false);
+    connect(copy_, &QPushButton::clicked, this, [this] {
+        if (onCopy) onCopy();
+    });
+    connect(save_, &QPushButton::clicked, this, [this] {
+        if (onSave) onSave();
+    });
+    connect(close_, &QPushButton::clicked, this, [this] {
+        if (onCloseOrCancel) onCloseOrCancel();
+    });
+
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] { showFindBar(); });
+    auto* next = new QShortcut(QKeySequence::FindNext, this);
+    connect(next, &QShortcut::activated, this, [this] { findNext(false); });
+    auto* previous = new QShortcut(QKeySequence::FindPrevious, this);
+    connect(previous, &QShortcut::activated, this, [this] { findNext(true); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addWidget(spinner_, 0, Qt::AlignVCenter);
+    buttons->addStretch(1);
+    buttons->addWidget(copy_, 0, Qt::AlignVCenter);
+    buttons->addWidget(save_, 0, Qt::AlignVCenter);
+    buttons->addWidget(close_, 0, Qt::AlignVCenter);
+
+    auto* content = new QVBoxLayout(this);
+    content->setContentsMargins(20, 20, 20, 18);
+    content->setSpacing(10);
+    content->addWidget(title_);
+    content->addWidget(status_);
+    content->addWidget(find_);
+    content->addWidget(text_, 1);
+    content->addLayout(buttons);
+
+    applyColours();
+    setState(state_, true);
+}
+
+void DocumentSummaryWindow::setState(const DocumentSummaryViewState& state, bool scrollToTop) {
+    const bool textChanged = state.text != text_->toPlainText();
+    state_ = state;
+    showTitle();
+    status_->setText(state.status);
+    if (textChanged) text_->setPlainText(state.text);
+    if (scrollToTop) {
+        text_->moveCursor(QTextCursor::Start);
+        text_->verticalScrollBar()->setValue(0);
+    }
+    copy_->setEnabled(state.copyEnabled);
+    save_->setEnabled(state.saveEnabled);
+    close_->setText(state.closeTitle);
+    if (state.busy) {
+        spinner_->start();
+    } else {
+        spinner_->stop();
+    }
+    applyColours();
+}
+
+void DocumentSummaryWindow::showTitle() {
+    // Long names lose their middle, so both the start and the extension stay readable.
+    title_->setText(title_->fontMetrics().elidedText(state_.title, Qt::ElideMiddle, title_->width()));
+    title_->setToolTip(title_->text() == state_.title ? QString() : state_.title);
+}
+
+void DocumentSummaryWindow::applyColours() {
+    const ui::ColorRoles colours(palette());
+    QPalette statusPalette = status_->palette();
+    statusPalette.setColor(QPalette::WindowText, state_.statusIsFailure
+                                                     ? colours.red()
+                                                     : colours.color(ui::ColorRole::secondaryLabel));
+    status_->setPalette(statusPalette);
+}
+
+void DocumentSummaryWindow::present() {
+    // Centred on the screen the window belongs to (the primary one at first).
+    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    MenuWindowPresenter::present(this);
+}
+
+void DocumentSummaryWindow::orderOut() {
+    hide();
+}
+
+void DocumentSummaryWindow::dismissed() {
+    MenuWindowPresenter::dismissed(this);
+}
+
+void DocumentSummaryWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (onWindowWillClose) onWindowWillClose();
+}
+
+void DocumentSummaryWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyColours();
+}
+
+void DocumentSummaryWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    showTitle();
+}
+
+void DocumentSummaryWindow::showFindBar() {
+    find_->show();
+    find_->setFocus();
+    find_->selectAll();
+}
+
+void DocumentSummaryWindow::findNext(bool backwards) {
+    if (find_->text().isEmpty()) return;
+    const QTextDocument::FindFlags flags =
+        backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    if (!text_->find(find_->text(), flags)) {
+        // Wraps around once.
+        text_->moveCursor(backwards ? QTextCursor::End : QTextCursor::Start);
+        text_->find(find_->text(), flags);
+    }
+}
+
+}  // namespace quenmar
