@@ -3,6 +3,7 @@
 // What the application shell uses of the Assist conversations and their windows, and the Assist actions it
 // offers in its menus. The shell reaches Assist only through this interface; the conversations implement it.
 
+#include "app/assist/core/AssistStartCheck.h"
 #include "app/config/AppConfiguration.h"
 #include "app/conversations/core/AssistTask.h"
 #include "app/engine/RewriteRunner.h"
@@ -25,14 +26,6 @@ struct AssistConstruction {
     std::function<int()> parallelLimit;
     // Wires each new conversation; called with the conversation's index in `all`.
     std::function<void(int conversation)> configure;
-};
-
-// May a request start: yes, busy (nothing to say) or blocked with a message.
-struct AssistStartCheck {
-    enum class Kind { mayStart, busy, blocked };
-    Kind kind = Kind::mayStart;
-    QString message;
-    bool operator==(const AssistStartCheck&) const = default;
 };
 
 class AssistServices {

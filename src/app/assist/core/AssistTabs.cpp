@@ -1,28 +1,96 @@
 #include "app/assist/core/AssistTabs.h"
 
+#include "app/assist/core/AssistStartCheck.h"
+
+#include <QStringList>
 #include <QTextBoundaryFinder>
 
-namespace quenmar::AssistTabs {
+namespace quenmar {
+
+std::optional<QString> AssistStartCheck::reason() const {
+    switch (kind) {
+        case Kind::mayStart:
+            return std::nullopt;
+        case Kind::busy:
+            return AssistTabs::blockedSendNotice(1, 1);
+        case Kind::blocked:
+            return message;
+    }
+    return std::nullopt;
+}
+
+namespace AssistTabs {
 
 namespace {
 
 constexpr int kTitleLength = 40;
 
+// Every Unicode white space or line end separates words.
+bool isBlank(QChar c) {
+    return c.isSpace() || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x0085);
+}
+
+// Runs of white space become one blank; leading and trailing ones go.
+QString collapsed(const QString& text) {
+    QStringList words;
+    QString word;
+    for (const QChar c : text) {
+        if (isBlank(c)) {
+            if (!word.isEmpty()) words << std::exchange(word, QString());
+        } else {
+            word += c;
+        }
+    }
+    if (!word.isEmpty()) words << word;
+    return words.join(QLatin1Char(' '));
+}
+
+// The first `limit` characters as the user perceives them (grapheme clusters); the whole text when it has
+// no more than that.
+QString firstCharacters(const QString& text, int limit, bool* cut) {
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (graphemes.toNextBoundary() != -1) {
+        if (++count == limit) {
+            const qsizetype end = graphemes.position();
+            *cut = end < text.size();
+            return text.left(end);
+        }
+    }
+    *cut = false;
+    return text;
+}
+
+QString trimmedEnd(QString text) {
+    while (!text.isEmpty() && isBlank(text.back())) text.chop(1);
+    return text;
+}
+
 }  // namespace
 
 QString title(const QString& question) {
-    const QString collapsed = question.simplified();
-    if (collapsed.isEmpty()) return QStringLiteral("New conversation");
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, collapsed);
-    int count = 0;
-    while (graphemes.toNextBoundary() != -1) {
-        if (++count == kTitleLength) {
-            const qsizetype end = graphemes.position();
-            if (end < collapsed.size()) return collapsed.left(end) + QStringLiteral("…");
-            break;
-        }
-    }
-    return collapsed;
+    const QString joined = collapsed(question);
+    if (joined.isEmpty()) return QStringLiteral("New conversation");
+    bool cut = false;
+    const QString head = firstCharacters(joined, kTitleLength, &cut);
+    if (!cut) return joined;
+    return trimmedEnd(head) + QChar(0x2026);
 }
 
-}  // namespace quenmar::AssistTabs
+std::optional<QString> name(const QString& input, int limit) {
+    const QString joined = collapsed(input);
+    if (joined.isEmpty()) return std::nullopt;
+    bool cut = false;
+    return firstCharacters(joined, limit, &cut).trimmed();
+}
+
+QString blockedSendNotice(int running, int limit) {
+    if (limit <= 1) return QStringLiteral("Another tab is asking. Wait for it to finish, or stop it there.");
+    return QString::number(running) +
+           QStringLiteral(
+               " questions are running, the most allowed at once. Wait for one to finish, or stop one.");
+}
+
+}  // namespace AssistTabs
+
+}  // namespace quenmar

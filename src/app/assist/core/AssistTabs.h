@@ -1,14 +1,29 @@
 #pragma once
 
-// Rules of the Assist tabs that other areas share.
+// The fixed texts of the Assist tabs: the automatic title made from a question, typed names, and the note
+// of a question that may not start yet.
 
 #include <QString>
 
-namespace quenmar::AssistTabs {
+#include <optional>
 
-// The title of a tab asked `question`: white-space runs made single spaces (and none at the ends), more
-// than 40 characters cut to 40 followed by "…"; an empty question gives "New conversation". Characters are
-// what a reader sees as one (grapheme clusters), so no accent or emoji is cut in half.
+namespace quenmar {
+
+namespace AssistTabs {
+
+// White space collapsed; at most 40 characters (grapheme clusters), a longer text cut and ended with "…";
+// "New conversation" when nothing is left.
 QString title(const QString& question);
 
-}  // namespace quenmar::AssistTabs
+// A typed tab title (limit 80) or group name (limit 40): white space collapsed, at most `limit`
+// characters, trimmed; none when nothing is left.
+inline constexpr int kTabNameLimit = 80;
+inline constexpr int kGroupNameLimit = 40;
+std::optional<QString> name(const QString& input, int limit = kTabNameLimit);
+
+// Why a question waits: the one-at-a-time note for a limit of 1, else the running count.
+QString blockedSendNotice(int running, int limit);
+
+}  // namespace AssistTabs
+
+}  // namespace quenmar

@@ -1,10 +1,10 @@
-#include "app/shell/views/MenuBarIcon.h"
+#include "app/ui/MenuBarIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
-namespace quenmar {
+namespace quenmar::ui {
 namespace {
 
 QPixmap draw(const QColor& colour, qreal opacity, int size) {
@@ -48,4 +48,4 @@ QIcon MenuBarIcon::make(const QColor& colour, qreal opacity) {
     return icon;
 }
 
-}  // namespace quenmar
+}  // namespace quenmar::ui

@@ -1,0 +1,280 @@
+#include "app/assist/AssistConversations.h"
+
+#include "app/ui/WorkNotifier.h"
+#include "platform/Preferences.h"
+
+#include <algorithm>
+
+namespace quenmar {
+
+namespace {
+
+// With tabs on, no new tab is handed out while this many conversations are open.
+constexpr std::size_t kTabLimit = 8;
+
+template <class List>
+void eraseWeak(List& list, const AssistConversation* conversation) {
+    std::erase_if(list, [&](const auto& entry) {
+        const auto held = entry.lock();
+        return !held || held.get() == conversation;
+    });
+}
+
+bool pointsTo(const std::weak_ptr<AssistConversation>& weak, const AssistConversation* conversation) {
+    return weak.lock().get() == conversation;
+}
+
+}  // namespace
+
+AssistConversations::AssistConversations(Construction construction, platform::Preferences* defaults,
+                                         QObject* parent)
+    : QObject(parent),
+      tabsEnabled(std::move(construction.tabsEnabled)),
+      sidebarLayout(std::move(construction.sidebarLayout)),
+      makeController(std::move(construction.makeController)),
+      configure(std::move(construction.configure)),
+      parallelLimit(std::move(construction.parallelLimit)),
+      workNotifier([](const WorkEvent& event, const WorkPresence& presence) {
+          WorkNotifier::shared()->notify(event, presence);
+      }) {
+    lastLimit = limit();
+    if (defaults) {
+        connect(defaults, &platform::Preferences::changed, this, &AssistConversations::limitMayHaveChanged,
+                Qt::QueuedConnection);
+    }
+}
+
+AssistConversations::~AssistConversations() = default;
+
+// --- The collection ---------------------------------------------------------------------------------------
+
+std::shared_ptr<AssistConversation> AssistConversations::makeConversation() {
+    auto conversation = std::make_shared<AssistConversation>(makeController());
+    conversation->owner = this;
+    all.push_back(conversation);
+    if (configure) configure(conversation);
+    AssistWindowPort& controller = conversation->controller();
+    controller.setTabbed(tabsEnabled());
+    controller.setUsesSidebar(sidebarInEffect && tabsEnabled());
+    installCollectionHandlers(conversation);
+    refreshBusy(false);
+    return conversation;
+}
+
+void AssistConversations::installCollectionHandlers(const std::shared_ptr<AssistConversation>& conversation) {
+    AssistWindowHandlers& handlers = conversation->controller().handlers;
+    const QPointer<AssistConversations> self(this);
+    const std::weak_ptr<AssistConversation> weak = conversation;
+    handlers.sidebarChanged = [self] {
+        if (self) self->refreshSidebars();
+    };
+    handlers.closeWindowHandler = [self] {
+        if (!self) return false;
+        if (self->tabsEnabled() && !self->open().empty()) {
+            self->hideAskWindow();
+            return true;
+        }
+        return false;
+    };
+    handlers.closeTabHandler = [self, weak] {
+        const auto conversation = weak.lock();
+        if (!self || !conversation) return false;
+        return self->tabCloseRequested(conversation);
+    };
+    // The front window's frame comes with the side layout, which nothing applies yet.
+    handlers.sidebarFrameProvider = []() -> std::optional<QRect> { return std::nullopt; };
+}
+
+std::vector<std::shared_ptr<AssistConversation>> AssistConversations::open() const {
+    std::vector<std::shared_ptr<AssistConversation>> result;
+    for (const auto& conversation : all) {
+        if (conversation->isOpen) result.push_back(conversation);
+    }
+    return result;
+}
+
+std::shared_ptr<AssistConversation> AssistConversations::active() const {
+    if (const auto chosen = selected.lock(); chosen && chosen->isOpen) return chosen;
+    const auto opened = open();
+    if (!opened.empty()) return opened.back();
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<std::shared_ptr<AssistConversation>> AssistConversations::openInTabOrder() const {
+    // Tab groups and the sidebar order come with the tab host; while nothing is arranged the open order
+    // is the tab order.
+    return open();
+}
+
+std::shared_ptr<AssistConversation> AssistConversations::conversationForNewWork() {
+    revealAskWindow(nullptr);
+    const bool tabs = tabsEnabled();
+    applyLayout();
+    // `all` is never empty once the application made its first conversation.
+    const auto current = all.empty() ? makeConversation() : active();
+    if (tabs) {
+        if (!current->isOpen || current->isEmpty()) return current;
+        if (open().size() >= kTabLimit) return nullptr;
+        return newTab(nullptr);
+    }
+    if (!isLeftOver(*current)) return current;
+    for (const auto& conversation : all) {
+        if (!conversation->isOpen) return conversation;
+    }
+    return makeConversation();
+}
+
+std::shared_ptr<AssistConversation> AssistConversations::conversationForSelectionWork() {
+    if (!tabsEnabled()) return conversationForNewWork();
+    auto conversation = std::make_shared<AssistConversation>(makeController());
+    conversation->owner = this;
+    conversation->isStandalone = true;
+    if (configure) configure(conversation);
+    AssistWindowPort& controller = conversation->controller();
+    controller.setTabbed(false);
+    controller.setUsesSidebar(false);
+    controller.setStandalone(true);
+    AssistWindowHandlers& handlers = controller.handlers;
+    handlers.sidebarChanged = nullptr;
+    handlers.becameKeyHandler = nullptr;
+    handlers.closeWindowHandler = nullptr;
+    handlers.closeTabHandler = nullptr;
+    handlers.sidebarFrameProvider = nullptr;
+    handlers.historyAvailable = [] { return false; };
+    standaloneWindows.push_back(conversation);
+    refreshBusy(false);
+    return conversation;
+}
+
+std::shared_ptr<AssistConversation> AssistConversations::conversationForRestore() {
+    if (!tabsEnabled()) return nullptr;
+    applyLayout();
+    const auto current = all.empty() ? makeConversation() : active();
+    if (!current->isOpen || current->isEmpty()) return current;
+    if (open().size() >= kTabLimit) return nullptr;
+    const auto ordered = openInTabOrder();
+    return newTab(ordered.empty() ? nullptr : ordered.back());
+}
+
+std::shared_ptr<AssistConversation> AssistConversations::newTab(std::shared_ptr<AssistConversation> anchor) {
+    if (!anchor) anchor = active();
+    std::shared_ptr<AssistConversation> tab;
+    for (const auto& conversation : all) {
+        if (!conversation->isOpen) {
+            tab = conversation;
+            break;
+        }
+    }
+    if (!tab) tab = makeConversation();
+    tab->controller().setTabbed(true);
+    tab->controller().setUsesSidebar(sidebarInEffect && tabsEnabled());
+    // Placing the new tab's window after the anchor's in its tab group comes with the tab host.
+    return tab;
+}
+
+void AssistConversations::opened(const std::shared_ptr<AssistConversation>& conversation) {
+    if (conversation->isStandalone) {
+        conversation->isOpen = true;
+        return;
+    }
+    join(conversation);
+    selected = conversation;
+    // The side layout (one window shown at a time) and the visible tab bar come with the tab host.
+    if (sidebarInEffect && tabsEnabled()) refreshSidebars();
+}
+
+void AssistConversations::join(const std::shared_ptr<AssistConversation>& conversation) {
+    conversation->isOpen = true;
+    const bool listed = std::any_of(sidebarOrder.cbegin(), sidebarOrder.cend(),
+                                    [&](const auto& entry) { return pointsTo(entry, conversation.get()); });
+    if (!listed) sidebarOrder.push_back(conversation);
+    if (pendingGroup) conversation->groupName = pendingGroup;
+    if (conversation->groupName && !groupOrder.contains(*conversation->groupName))
+        groupOrder << *conversation->groupName;
+}
+
+void AssistConversations::closed(const std::shared_ptr<AssistConversation>& conversation) {
+    AssistConversation* const closing = conversation.get();
+    if (conversation->isStandalone) {
+        conversation->isOpen = false;
+        std::erase(standaloneWindows, conversation);
+        if (pointsTo(lastNotified, closing)) lastNotified.reset();
+        std::erase_if(running, [&](const RunningRequest& entry) {
+            const auto held = entry.conversation.lock();
+            return !held || held.get() == closing;
+        });
+        recomputeReasons();
+        return;
+    }
+    // Showing the sidebar neighbour of a closed conversation comes with the side layout.
+    conversation->isOpen = false;
+    conversation->startedNew();
+    if (pointsTo(selected, closing)) selected.reset();
+    if (pointsTo(lastNotified, closing)) lastNotified.reset();
+    if (all.size() > 1) std::erase(all, conversation);
+    eraseWeak(sidebarOrder, closing);
+    std::erase_if(sidebarOrder, [](const auto& entry) { return entry.expired(); });
+    if (open().empty()) windowHidden = false;
+    refreshSidebars();
+    if (keeper) keeper->rememberOpenTabs(*this);
+}
+
+bool AssistConversations::isLeftOver(const AssistConversation& conversation) const {
+    return std::any_of(leftOver.cbegin(), leftOver.cend(), [&](const WeakConversation& entry) {
+        return pointsTo(entry.conversation, &conversation);
+    });
+}
+
+void AssistConversations::settleLeftOver(AssistConversation& conversation) {
+    std::erase_if(leftOver, [](const WeakConversation& entry) { return entry.conversation.expired(); });
+    if (tabsEnabled() || !isLeftOver(conversation) || pointsTo(selected, &conversation) ||
+        !conversation.isOpen)
+        return;
+    std::erase_if(leftOver,
+                  [&](const WeakConversation& entry) { return pointsTo(entry.conversation, &conversation); });
+    conversation.controller().closeOrCancel();
+}
+
+bool AssistConversations::tabCloseRequested(const std::shared_ptr<AssistConversation>& conversation) {
+    if (!tabsEnabled() || !conversation->isOpen) return false;
+    const bool savable = keeper && keeper->hasSavableContent(*conversation);
+    if (!savable && !conversation->controller().isProcessing()) return false;
+    if (closeConfirmer) {
+        const AssistCloseRequest request{1, std::nullopt, conversation->savedID.has_value()};
+        const QPointer<AssistConversations> self(this);
+        const std::weak_ptr<AssistConversation> weak = conversation;
+        closeConfirmer(request, &conversation->controller(), [self, weak](bool confirmed) {
+            const auto closing = weak.lock();
+            if (!confirmed || !closing) return;
+            if (self && self->keeper) self->keeper->cleared(*closing);
+            closing->controller().closeOrCancel();
+        });
+    }
+    return true;
+}
+
+std::shared_ptr<AssistConversation> AssistConversations::find(const AssistConversation& conversation) const {
+    for (const auto* list : {&all, &standaloneWindows}) {
+        for (const auto& held : *list) {
+            if (held.get() == &conversation) return held;
+        }
+    }
+    return nullptr;
+}
+
+// --- Arrangement of windows
+// ---------------------------------------------------------------------------------
+
+bool AssistConversations::revealAskWindow(const std::shared_ptr<AssistConversation>&) {
+    return false;
+}
+
+void AssistConversations::applyLayout() {}
+
+void AssistConversations::hideAskWindow() {}
+
+void AssistConversations::refreshSidebars() {}
+
+void AssistConversations::settingsChanged() {}
+
+}  // namespace quenmar

@@ -1,0 +1,157 @@
+#pragma once
+
+// Every Assist conversation of the running application: which one takes a new question, a selection task
+// or a restored conversation, which are open, which is selected and in which order they stand; what
+// happens when a tab or window closes; and the ledger of running requests with the one admission rule
+// (the parallel-question limit and one reader per system). One instance, main thread only.
+
+#include "app/assist/AssistCloseRequest.h"
+#include "app/assist/AssistConversation.h"
+#include "app/assist/AssistKeeper.h"
+#include "app/assist/AssistWindowPort.h"
+#include "app/assist/ConversationRunner.h"
+#include "app/assist/core/AssistStartCheck.h"
+#include "app/config/AppConfiguration.h"
+#include "app/ui/WorkEvent.h"
+#include "app/ui/WorkPresence.h"
+#include "common/RawValues.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quenmar {
+
+namespace platform {
+class Preferences;
+}
+
+enum class AssistTabsLayout { top, side };
+
+constexpr RawValueTable<AssistTabsLayout, 2> rawValueTable(AssistTabsLayout) {
+    return {{{AssistTabsLayout::top, "top"}, {AssistTabsLayout::side, "side"}}};
+}
+
+class AssistConversations final : public QObject {
+    Q_OBJECT
+
+public:
+    // A conversation held without keeping it alive; entries whose conversation is gone are dropped lazily.
+    struct WeakConversation {
+        std::weak_ptr<AssistConversation> conversation;
+    };
+
+    // One running conversation request and the systems its conversation read when it started.
+    struct RunningRequest {
+        std::weak_ptr<AssistConversation> conversation;
+        QList<AssistSource> systems;
+    };
+
+    struct Construction {
+        std::function<bool()> tabsEnabled;
+        std::function<bool()> sidebarLayout;
+        std::function<std::shared_ptr<AssistWindowPort>()> makeController;
+        // The configured parallel-question number (1 whenever tabs are off).
+        std::function<int()> parallelLimit;
+        // Installs the application's handlers on a new conversation's window.
+        std::function<void(const std::shared_ptr<AssistConversation>&)> configure;
+    };
+
+    // `defaults`' change notification re-checks the parallel limit (queued to the main thread).
+    AssistConversations(Construction construction, platform::Preferences* defaults,
+                        QObject* parent = nullptr);
+    ~AssistConversations() override;
+
+    // --- Fields ---------------------------------------------------------------------------------------
+    std::vector<std::shared_ptr<AssistConversation>> all;
+    std::function<bool()> tabsEnabled;
+    std::function<bool()> sidebarLayout;
+    bool sidebarInEffect = false;
+    std::vector<std::weak_ptr<AssistConversation>> sidebarOrder;
+    std::function<std::shared_ptr<AssistWindowPort>()> makeController;
+    std::function<void(const std::shared_ptr<AssistConversation>&)> configure;
+    std::weak_ptr<AssistConversation> selected;
+    std::vector<RunningRequest> running;
+    int outsideRunning = 0;
+    std::function<int()> parallelLimit;
+    int lastLimit = 1;
+    std::function<ConversationRunner()> runnerFactory;
+    std::shared_ptr<AssistKeeper> keeper;
+    std::vector<std::shared_ptr<AssistConversation>> standaloneWindows;
+    std::weak_ptr<AssistConversation> lastNotified;
+    bool windowHidden = false;
+    bool closingAll = false;
+    // Asks before a conversation with content is closed; the completion says whether to close. Without
+    // one nothing with content is closed.
+    std::function<void(const AssistCloseRequest&, AssistWindowPort* window,
+                       std::function<void(bool)> completion)>
+        closeConfirmer;
+    std::vector<std::weak_ptr<AssistConversation>> hiddenOrder;
+    std::weak_ptr<AssistConversation> hiddenSelected;
+    std::vector<WeakConversation> leftOver;
+    QStringList groupOrder;
+    QSet<QString> collapsedGroups;
+    std::optional<QString> pendingGroup;
+    std::function<std::optional<QString>(const QString& title, const QString& current)> groupNamePrompt;
+    // Announces finished work; the application's notifier unless a test installs another.
+    std::function<void(const WorkEvent&, const WorkPresence&)> workNotifier;
+
+    // --- The collection -------------------------------------------------------------------------------
+    std::shared_ptr<AssistConversation> makeConversation();
+    std::vector<std::shared_ptr<AssistConversation>> open() const;
+    std::shared_ptr<AssistConversation> active() const;
+    std::vector<std::shared_ptr<AssistConversation>> openInTabOrder() const;
+    // None when 8 tabs are open (tabs on).
+    std::shared_ptr<AssistConversation> conversationForNewWork();
+    // With tabs on a new standalone window, never counted as a tab.
+    std::shared_ptr<AssistConversation> conversationForSelectionWork();
+    std::shared_ptr<AssistConversation> conversationForRestore();
+    std::shared_ptr<AssistConversation> newTab(std::shared_ptr<AssistConversation> anchor = nullptr);
+    void opened(const std::shared_ptr<AssistConversation>& conversation);
+    void join(const std::shared_ptr<AssistConversation>& conversation);
+    void closed(const std::shared_ptr<AssistConversation>& conversation);
+    bool isLeftOver(const AssistConversation& conversation) const;
+    void settleLeftOver(AssistConversation& conversation);
+    bool tabCloseRequested(const std::shared_ptr<AssistConversation>& conversation);
+    // The collection's own strong reference to a conversation it holds (in `all` or standalone).
+    std::shared_ptr<AssistConversation> find(const AssistConversation& conversation) const;
+
+    // --- Running requests and the parallel-question limit ----------------------------------------------
+    void requestStarted(AssistConversation& conversation);
+    void requestEnded(AssistConversation* conversation);
+    void outsideStarted();
+    void outsideEnded();
+    bool anythingRunning() const;
+    bool isRunning(const AssistConversation& conversation) const;
+    AssistStartCheck startCheck(const AssistConversation* conversation, int outside) const;
+    void refreshBusy(bool onlyChanges);
+    void limitMayHaveChanged();
+    void updateConfiguration(const AppConfiguration& configuration);
+    // The limit in force: the configured number clamped to 1...4.
+    int limit() const;
+
+    // --- Arrangement of windows --------------------------------------------------------------------------
+    // Their bodies hold while nothing is arranged: tab groups, the sidebar and hiding come with the tab
+    // host and replace them.
+    bool revealAskWindow(const std::shared_ptr<AssistConversation>& selecting);
+    void applyLayout();
+    void hideAskWindow();
+    void refreshSidebars();
+    void settingsChanged();
+
+private:
+    // Drops what the derived lists and the ledger no longer need.
+    void recomputeReasons();
+    // The outside count that blocks the windows in advance (none with a limit of 1).
+    int outsideForReasons() const;
+    std::vector<std::shared_ptr<AssistConversation>> everyWindowOwner() const;
+    void installCollectionHandlers(const std::shared_ptr<AssistConversation>& conversation);
+};
+
+}  // namespace quenmar

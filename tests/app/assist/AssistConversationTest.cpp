@@ -1,0 +1,180 @@
+#include "AssistFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace quenmar::testing {
+namespace {
+
+AssistAnswer answerOf(const QString& text) {
+    AssistAnswer answer;
+    answer.text = text;
+    answer.requestOutcome = "completed";
+    return answer;
+}
+
+class AssistConversationTest : public AssistFixture {
+protected:
+    AssistConversationTest() {
+        conversation = openChat();
+        requestID = conversation->session->beginRequest("why?", false);
+    }
+    void finish(const Result<AssistAnswer, RewriteRunnerError>& result, const QString& id) {
+        conversation->finishAsk(result, id, "why?", QString("prod"),
+                                [this](const QString& question) { resumed << question; });
+    }
+    QString status() const { return conversation->session->requestHistory.last().status; }
+    FakeAssistWindow& window() { return windowOf(*conversation); }
+
+    std::shared_ptr<AssistConversation> conversation;
+    QString requestID;
+    QStringList resumed;
+};
+
+TEST_F(AssistConversationTest, ALineOrResultOfASupersededRequestChangesNothing) {
+    const QString newer = conversation->session->beginRequest("and now?", false);
+    const AssistSession before = *conversation->session;
+    AssistProgress line;
+    line.status = "running";
+    conversation->receive(line, requestID);
+    finish(answerOf("late"), requestID);
+    EXPECT_EQ(conversation->session->requestHistory, before.requestHistory);
+    EXPECT_TRUE(window().calls.isEmpty());
+    EXPECT_EQ(keeper->saves, 0);
+    EXPECT_TRUE(notifications.empty());
+
+    conversation->receive(line, newer);
+    EXPECT_EQ(window().calls, QStringList{"showStep"});
+}
+
+TEST_F(AssistConversationTest, StoppedIsRecordedAndSavedWithoutNotification) {
+    conversation->session->pendingWebQuestion = "why?";
+    finish(RewriteRunnerError::cancelled(), requestID);
+    EXPECT_EQ(status(), "cancelled");
+    EXPECT_EQ(window().calls, QStringList{"showStopped"});
+    EXPECT_FALSE(conversation->session->pendingWebQuestion);
+    EXPECT_EQ(keeper->saves, 1);
+    EXPECT_TRUE(notifications.empty());
+}
+
+TEST_F(AssistConversationTest, AFailureIsShownSavedAndNotified) {
+    finish(RewriteRunnerError::alreadyRunning(), requestID);
+    EXPECT_EQ(status(), "failed");
+    EXPECT_EQ(
+        window().calls,
+        QStringList{
+            "showError: Another Quenmar request is already in progress. Please wait for it to finish."});
+    EXPECT_EQ(keeper->saves, 1);
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_EQ(notifications[0], WorkEvent::answerFailed(QString("prod"), QString("why?")));
+}
+
+TEST_F(AssistConversationTest, AnAnswerIsShownInOrderAndKeepsOnlyStatusesOfAttachedSources) {
+    conversation->session->sources = {{"pg", "prod"}};
+    AssistAnswer answer = answerOf("because");
+    answer.requestOutcome = "incomplete";
+    answer.agentState = "agent";
+    AssistSourceStatus pg;
+    pg.command = "pg";
+    pg.title = "prod";
+    AssistSourceStatus es;
+    es.command = "es";
+    answer.sourceStatus = {pg, es};
+    finish(answer, requestID);
+    EXPECT_EQ(status(), "incomplete");
+    EXPECT_EQ(conversation->session->agentState, "agent");
+    EXPECT_EQ(conversation->session->sourceStatuses.keys(), QStringList{"pg"});
+    EXPECT_EQ(window().calls,
+              (QStringList{"showDatabaseQueries", "appendAnswer: because", "showClarificationOptions"}));
+    EXPECT_EQ(keeper->saves, 1);
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_EQ(notifications[0], WorkEvent::answerReady(QString("prod"), QString("why?")));
+    EXPECT_EQ(conversations->lastNotified.lock(), conversation);
+}
+
+TEST_F(AssistConversationTest, PendingApprovalsWaitForTheDecisionOfTheSameQuestion) {
+    AssistAnswer answer = answerOf("");
+    answer.pendingApproval = {{"1", "search", "weather", std::nullopt, std::nullopt}};
+    finish(answer, requestID);
+    EXPECT_EQ(status(), "incomplete");
+    EXPECT_EQ(conversation->session->pendingWebQuestion, "why?");
+    EXPECT_EQ(window().calls, QStringList{"showWebApproval"});
+    EXPECT_EQ(keeper->saves, 0);
+    EXPECT_TRUE(notifications.empty());
+
+    window().decide({{"1", true, std::nullopt}});
+    EXPECT_EQ(resumed, QStringList{"why?"});
+    EXPECT_EQ(conversation->session->webApprovals.size(), 1);
+
+    // Decided again after another question took over: dropped.
+    conversation->session->pendingWebQuestion = "something else";
+    window().decide({{"1", false, std::nullopt}});
+    EXPECT_EQ(resumed.size(), 1);
+    EXPECT_TRUE(conversation->session->webApprovals.first().approved);
+}
+
+TEST_F(AssistConversationTest, AnExplanationBecomesAChatSession) {
+    AssistResult result;
+    result.task = AssistTask::explain;
+    result.text = "It means this.";
+    const AssistRequest request{"text", "", ""};
+    EXPECT_TRUE(conversation->finishAssist(result, AssistTask::translate, request, "text"));
+    ASSERT_TRUE(conversation->session);
+    EXPECT_EQ(conversation->session->openingAnswer, "It means this.");
+    EXPECT_EQ(conversation->session->selectedText, "text");
+    EXPECT_EQ(conversation->session->logSessionKey.size(), 72);
+    EXPECT_EQ(conversation->regenerable, (AssistConversation::Regenerable{AssistTask::explain, request}));
+    EXPECT_EQ(keeper->saves, 1);
+    EXPECT_EQ(notifications.size(), 1u);
+
+    result.task = AssistTask::translate;
+    EXPECT_FALSE(conversation->finishAssist(result, AssistTask::explain, request, "text"));
+    EXPECT_FALSE(conversation->session);
+    EXPECT_FALSE(conversation->regenerable);
+    EXPECT_EQ(keeper->saves, 1);
+}
+
+TEST_F(AssistConversationTest, ResultsForAClosedWindowAreIgnored) {
+    conversation->isStandalone = true;
+    conversation->isOpen = false;
+    AssistResult result;
+    EXPECT_FALSE(conversation->finishAssist(result, AssistTask::explain, {}, "text"));
+    EXPECT_TRUE(window().calls.isEmpty());
+}
+
+TEST_F(AssistConversationTest, EmptinessAndReuse) {
+    conversation->isOpen = false;
+    EXPECT_TRUE(conversation->isEmpty());  // closed, whatever its session holds
+    conversation->isOpen = true;
+    EXPECT_FALSE(conversation->isEmpty());  // a request record
+    conversation->session = AssistSession{};
+    EXPECT_TRUE(conversation->isEmpty());
+    window().composer = "typing";
+    EXPECT_FALSE(conversation->isEmpty());
+}
+
+TEST_F(AssistConversationTest, ReopenTakesTheFirstQuestionAfterAnActivity) {
+    window().isTabbed = true;
+    ReopenedConversation reopened;
+    reopened.session.openingAnswer = "opening";
+    SavedTranscriptEntry activity;
+    activity.kind = "activity";
+    SavedTranscriptEntry question;
+    question.kind = "message";
+    question.role = "you";
+    question.text = "what   happened\nhere?";
+    reopened.transcript = {activity, question};
+    reopened.notes = {"Reopened."};
+    reopened.name = "  My   tab ";
+    reopened.group = "Work";
+    conversation->reopen(reopened, "id-1", "model", nullptr);
+    EXPECT_EQ(conversation->savedID, "id-1");
+    EXPECT_EQ(window().first, "what   happened\nhere?");
+    EXPECT_EQ(window().automaticTitle, "what happened here?");
+    EXPECT_EQ(window().title, "My tab");
+    EXPECT_EQ(conversation->groupName, "Work");
+    ASSERT_EQ(window().bubbles.size(), 1);
+    EXPECT_TRUE(window().bubbles[0].reopenNote);
+}
+
+}  // namespace
+}  // namespace quenmar::testing

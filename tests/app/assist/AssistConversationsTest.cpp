@@ -1,0 +1,153 @@
+#include "AssistFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace quenmar::testing {
+namespace {
+
+class AssistConversationsTest : public AssistFixture {
+protected:
+    // Opens a new chat the way a new question does; none when no tab is free.
+    std::shared_ptr<AssistConversation> newChat() {
+        const auto conversation = conversations->conversationForNewWork();
+        if (!conversation) return nullptr;
+        conversation->session = AssistSession{};
+        conversation->session->turns.append(AssistTurn{});
+        conversations->opened(conversation);
+        return conversation;
+    }
+};
+
+TEST_F(AssistConversationsTest, TheEighthTabThenNone) {
+    tabs = true;
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(newChat()) << i;
+    EXPECT_EQ(conversations->open().size(), 8u);
+    const std::size_t made = conversations->all.size();
+    EXPECT_FALSE(conversations->conversationForNewWork());
+    EXPECT_FALSE(conversations->conversationForRestore());
+    EXPECT_EQ(conversations->all.size(), made);
+
+    // Selection work gets a standalone window beyond the 8, never counted or listed.
+    const auto standalone = conversations->conversationForSelectionWork();
+    ASSERT_TRUE(standalone);
+    EXPECT_TRUE(standalone->isStandalone);
+    EXPECT_TRUE(windowOf(*standalone).isStandalone);
+    EXPECT_FALSE(windowOf(*standalone).isTabbed);
+    EXPECT_FALSE(windowOf(*standalone).handlers.becameKeyHandler);
+    EXPECT_FALSE(windowOf(*standalone).handlers.historyAvailable());
+    conversations->opened(standalone);
+    EXPECT_EQ(conversations->open().size(), 8u);
+    EXPECT_EQ(conversations->standaloneWindows.size(), 1u);
+    EXPECT_EQ(std::count_if(conversations->sidebarOrder.begin(), conversations->sidebarOrder.end(),
+                            [&](const auto& entry) { return entry.lock() == standalone; }),
+              0);
+    windowOf(*standalone).closeOrCancel();
+    EXPECT_TRUE(conversations->standaloneWindows.empty());
+}
+
+TEST_F(AssistConversationsTest, AnEmptyActiveTabIsReused) {
+    tabs = true;
+    const auto first = conversations->conversationForNewWork();
+    conversations->opened(first);
+    EXPECT_EQ(conversations->conversationForNewWork(), first);
+    windowOf(*first).composer = "half a question";
+    const auto second = conversations->conversationForNewWork();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(windowOf(*second).isTabbed);
+}
+
+TEST_F(AssistConversationsTest, WithTabsOffNewWorkGoesToTheActiveOneUnlessItIsLeftOver) {
+    const auto active = newChat();
+    EXPECT_EQ(conversations->conversationForNewWork(), active);
+    EXPECT_EQ(conversations->conversationForSelectionWork(), active);
+    conversations->leftOver.push_back({active});
+    const auto other = conversations->conversationForNewWork();
+    EXPECT_NE(other, active);
+    EXPECT_FALSE(other->isOpen);
+}
+
+TEST_F(AssistConversationsTest, ClosingTheOnlyConversationKeepsItForReuse) {
+    const auto only = newChat();
+    only->savedID = "saved";
+    windowOf(*only).closeOrCancel();
+    EXPECT_FALSE(only->isOpen);
+    EXPECT_FALSE(only->session);
+    EXPECT_FALSE(only->savedID);
+    ASSERT_EQ(conversations->all.size(), 1u);
+    EXPECT_EQ(conversations->conversationForNewWork(), only);
+    EXPECT_EQ(keeper->tabsRemembered, 1);
+}
+
+TEST_F(AssistConversationsTest, ClosingATabWithContentAwaitsConfirmation) {
+    tabs = true;
+    const auto first = newChat();
+    const auto second = newChat();
+    std::function<void(bool)> answer;
+    AssistCloseRequest asked;
+    conversations->closeConfirmer = [&](const AssistCloseRequest& request, AssistWindowPort*,
+                                        std::function<void(bool)> completion) {
+        asked = request;
+        answer = std::move(completion);
+    };
+
+    // Nothing worth keeping and nothing running: closes at once.
+    EXPECT_FALSE(windowOf(*second).handlers.closeTabHandler());
+
+    keeper->savable = true;
+    second->savedID = "s";
+    EXPECT_TRUE(windowOf(*second).handlers.closeTabHandler());
+    EXPECT_EQ(asked, (AssistCloseRequest{1, std::nullopt, true}));
+    answer(false);
+    EXPECT_TRUE(second->isOpen);
+    EXPECT_EQ(keeper->clears, 0);
+
+    EXPECT_TRUE(windowOf(*second).handlers.closeTabHandler());
+    answer(true);
+    EXPECT_FALSE(second->isOpen);
+    EXPECT_EQ(keeper->clears, 1);
+    EXPECT_EQ(conversations->all.size(), 1u);
+    EXPECT_EQ(conversations->all.front(), first);
+}
+
+TEST_F(AssistConversationsTest, TheCloseButtonHidesWithTabsOnAndClosesWithTabsOff) {
+    const auto conversation = newChat();
+    EXPECT_FALSE(windowOf(*conversation).handlers.closeWindowHandler());
+    tabs = true;
+    EXPECT_TRUE(windowOf(*conversation).handlers.closeWindowHandler());
+    EXPECT_TRUE(conversation->isOpen);
+}
+
+TEST_F(AssistConversationsTest, ALeftOverConversationClosesWhenItsAnswerEnds) {
+    tabs = true;
+    const auto asking = newChat();
+    const auto other = newChat();  // selected
+    const QString id = asking->session->beginRequest("q", false);
+    conversations->leftOver.push_back({asking});
+    tabs = false;
+    asking->finishAsk(RewriteRunnerError::cancelled(), id, "q", std::nullopt, nullptr);
+    EXPECT_FALSE(asking->isOpen);
+    EXPECT_TRUE(conversations->leftOver.empty());
+    EXPECT_TRUE(other->isOpen);
+
+    // Tabs back on before the end: stays open as a tab.
+    tabs = true;
+    const auto again = newChat();
+    conversations->selected = other;
+    conversations->leftOver.push_back({again});
+    conversations->settleLeftOver(*again);
+    EXPECT_TRUE(again->isOpen);
+}
+
+TEST_F(AssistConversationsTest, BecomingKeySelectsAndRemembersTabs) {
+    tabs = true;
+    const auto first = newChat();
+    const auto second = newChat();
+    EXPECT_EQ(conversations->active(), second);
+    windowOf(*first).handlers.becameKeyHandler();
+    EXPECT_EQ(conversations->active(), first);
+    EXPECT_EQ(keeper->tabsRemembered, 1);
+    EXPECT_EQ(conversations->openInTabOrder(), (std::vector{first, second}));
+}
+
+}  // namespace
+}  // namespace quenmar::testing

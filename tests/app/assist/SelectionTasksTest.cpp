@@ -1,0 +1,243 @@
+#include "AssistFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace quenmar::testing {
+namespace {
+
+AssistResult resultOf(AssistTask task, const QString& text) {
+    AssistResult result;
+    result.task = task;
+    result.text = text;
+    return result;
+}
+
+class SelectionTasksTest : public AssistFixture {
+protected:
+    SelectionTasksTest() {
+        workspace.addApplication({77, QString("org.example.Notes"), QString("Notes")});
+        workspace.addApplication({5, QString("org.example.Other"), QString("Other")});
+        workspace.frontmost = 77;
+        mainSettings->current.allowClipboardFallback = false;
+    }
+    // Starts a task from the status menu over this selection; returns its conversation.
+    std::shared_ptr<AssistConversation> run(const QString& word, std::shared_ptr<FakeSelection> selection) {
+        capture->next = std::shared_ptr<AssistSelection>(selection);
+        controller->runAssistTask(word);
+        return conversations->active();
+    }
+};
+
+TEST_F(SelectionTasksTest, AnUnknownWordDoesNothing) {
+    controller->runAssistTask("summarise");
+    EXPECT_TRUE(capture->captures.empty());
+    EXPECT_EQ(host.notices, 0);
+}
+
+TEST_F(SelectionTasksTest, ExplainRunsOnTheSelectionAndBecomesAChat) {
+    mainSettings->current.sendsSurroundingText = true;
+    const auto conversation = run("explain", selectionOf("SELECT 1", "before", "after!"));
+    ASSERT_EQ(capture->captures.size(), 1u);
+    EXPECT_TRUE(capture->captures[0].orChat);
+    EXPECT_EQ(capture->captures[0].before, 500);
+    EXPECT_FALSE(capture->captures[0].allowFallback);
+    EXPECT_EQ(host.target->processIdentifier, 77);
+    FakeChatRuns& runner = runnerOf(*conversation);
+    ASSERT_EQ(runner.tasks.size(), 1u);
+    EXPECT_EQ(runner.tasks[0].request, (AssistRequest{"SELECT 1", "before", "after!"}));
+    EXPECT_EQ(windowOf(*conversation).calls.first(), "showRunning: explain");
+    EXPECT_TRUE(conversation->isOpen);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].first, "assist.start");
+    EXPECT_EQ(events[0].second, (DiagnosticLog::Fields{{"chars", 8}, {"context", 12}}));
+
+    runner.finishTask(resultOf(AssistTask::explain, "It selects one."));
+    settle();
+    ASSERT_TRUE(conversation->session);
+    EXPECT_EQ(conversation->session->openingAnswer, "It selects one.");
+    EXPECT_TRUE(conversation->regenerable);
+    EXPECT_EQ(windowOf(*conversation).calls.last(), "showResult: It selects one.");
+    EXPECT_EQ(host.catalogueReloads, 1);
+    EXPECT_FALSE(conversations->isRunning(*conversation));
+}
+
+TEST_F(SelectionTasksTest, WithoutSurroundingTextTheContextIsEmpty) {
+    const auto conversation = run("draft-reply", selectionOf("Hi", "before", "after"));
+    EXPECT_EQ(runnerOf(*conversation).tasks[0].request, (AssistRequest{"Hi", "", ""}));
+    EXPECT_EQ(events[0].second, (DiagnosticLog::Fields{{"chars", 2}, {"context", 0}}));
+}
+
+TEST_F(SelectionTasksTest, CaptureFailures) {
+    capture->next = BridgeError::noTextSelected();
+    controller->runAssistTask("explain");
+    EXPECT_TRUE(conversations->active()->isOpen);  // the chat opened instead
+    EXPECT_EQ(windowOf(*conversations->active()).count("showChat"), 1);
+
+    controller->runAssistTask("draft-reply");
+    EXPECT_EQ(windowOf(*conversations->active()).calls.last(), "showError: Select some text first.");
+
+    host.consent = false;
+    controller->runAssistTask("translate");
+    EXPECT_EQ(capture->captures.size(), 2u);
+}
+
+TEST_F(SelectionTasksTest, TranslateThenReplaceOnTheThirdPoll) {
+    const auto selection = selectionOf("Hola");
+    const auto conversation = run("translate", selection);
+    runnerOf(*conversation).finishTask(resultOf(AssistTask::translate, "Hello"));
+    settle();
+    EXPECT_FALSE(conversation->session);
+    ASSERT_EQ(conversation->translationSelection, selection);
+
+    workspace.activateBringsToFront = false;
+    workspace.frontmost = 5;  // our own window stays in front for a while
+    windowOf(*conversation).handlers.replaceHandler("Hello");
+    EXPECT_EQ(selection->submits, 1);
+    EXPECT_EQ(workspace.activations, QList<std::int32_t>{77});
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_EQ(scheduled.front().first, 40);
+    for (int poll = 1; poll <= 2; ++poll) {
+        auto step = std::move(scheduled.front().second);
+        scheduled.pop_front();
+        step();
+        EXPECT_TRUE(selection->written.isEmpty()) << poll;
+    }
+    workspace.frontmost = 77;
+    EXPECT_EQ(runScheduled(), 1);  // the third poll replaces
+    EXPECT_EQ(selection->written, QStringList{"Hello"});
+    EXPECT_EQ(windowOf(*conversation).calls.last(), "showReplacementSucceeded");
+}
+
+TEST_F(SelectionTasksTest, ReplaceIsTriedOnTheTwelfthPollWhateverIsInFront) {
+    const auto selection = selectionOf("Hola");
+    const auto conversation = run("translate", selection);
+    runnerOf(*conversation).finishTask(resultOf(AssistTask::translate, "Hello"));
+    settle();
+    workspace.activateBringsToFront = false;
+    workspace.frontmost = 5;
+    selection->refusal = BridgeError::selectionChanged();
+    windowOf(*conversation).handlers.replaceHandler("Hello");
+    EXPECT_EQ(runScheduled(), 12);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].first, "replace.unapplied");
+    EXPECT_EQ(events[1].second.size(), 4);
+    EXPECT_EQ(events[1].second[0].first, "reason");
+    EXPECT_EQ(
+        windowOf(*conversation).calls.last(),
+        "showError: The original selection changed while Quenmar was working, so your document was left "
+        "untouched. Select the text and try again.");
+}
+
+TEST_F(SelectionTasksTest, ReplaceNeedsATranslationAndItsApplication) {
+    const auto conversation = run("explain", selectionOf("x"));
+    runnerOf(*conversation).finishTask(resultOf(AssistTask::explain, "y"));
+    settle();
+    windowOf(*conversation).handlers.replaceHandler("y");
+    EXPECT_TRUE(workspace.activations.isEmpty());
+
+    conversation->translationSelection = selectionOf("z");
+    host.target.reset();
+    windowOf(*conversation).handlers.replaceHandler("y");
+    EXPECT_EQ(windowOf(*conversation).calls.last(),
+              "showError: Quenmar no longer knows which application this text came from.");
+}
+
+TEST_F(SelectionTasksTest, AnotherLanguageTranslatesAgainInTheSameConversation) {
+    const auto selection = selectionOf("Hola");
+    const auto conversation = run("translate", selection);
+    runnerOf(*conversation).finishTask(resultOf(AssistTask::translate, "Hello"));
+    settle();
+    windowOf(*conversation).handlers.languageHandler(TranslationLanguage::spanish);
+    ASSERT_EQ(runnerOf(*conversation).tasks.size(), 2u);
+    EXPECT_EQ(runnerOf(*conversation).tasks[1].language, TranslationLanguage::spanish);
+    EXPECT_EQ(runnerOf(*conversation).tasks[1].request.selectedText, "Hola");
+}
+
+TEST_F(SelectionTasksTest, RegenerateOnlyBeforeAFollowUp) {
+    const auto conversation = run("explain", selectionOf("x"));
+    FakeChatRuns& runner = runnerOf(*conversation);
+    runner.finishTask(resultOf(AssistTask::explain, "short"));
+    settle();
+    windowOf(*conversation).handlers.regenerateHandler(AnswerDetail::detailed);
+    ASSERT_EQ(runner.tasks.size(), 2u);
+    EXPECT_EQ(runner.tasks[1].detail, AnswerDetail::detailed);
+    EXPECT_FALSE(runner.tasks[1].language);
+    runner.finishTask(resultOf(AssistTask::explain, "long"));
+    settle();
+    EXPECT_EQ(conversation->session->openingAnswer, "long");
+
+    conversation->session->turns.append(AssistTurn{});
+    windowOf(*conversation).handlers.regenerateHandler(AnswerDetail::brief);
+    EXPECT_EQ(runner.tasks.size(), 2u);
+}
+
+TEST_F(SelectionTasksTest, WithTabsOnATaskGetsAStandaloneWindowThatIsNeverKept) {
+    tabs = true;
+    capture->next = std::shared_ptr<AssistSelection>(selectionOf("x"));
+    controller->runAssistTask("explain");
+    ASSERT_EQ(conversations->standaloneWindows.size(), 1u);
+    const auto standalone = conversations->standaloneWindows.front();
+    EXPECT_TRUE(standalone->isOpen);
+    runnerOf(*standalone).finishTask(resultOf(AssistTask::explain, "y"));
+    settle();
+    EXPECT_TRUE(standalone->session);
+    EXPECT_EQ(keeper->saves, 0);
+    EXPECT_FALSE(windowOf(*standalone).shownKeeping);
+}
+
+// Cancel on a running task ends the window's session; the cancelled result must not bring the window back.
+TEST_F(SelectionTasksTest, TheCancelledResultOfAClosedWindowIsNotShown) {
+    const auto conversation = run("explain", selectionOf("x"));
+    FakeChatRuns& runner = runnerOf(*conversation);
+    windowOf(*conversation).closeOrCancel();
+    EXPECT_EQ(runner.claim.cancels, 1);
+    EXPECT_FALSE(conversation->isOpen);
+    runner.claim.failHeld(RewriteRunnerError::cancelled());
+    settle();
+    EXPECT_EQ(windowOf(*conversation).count("showError"), 0);
+    EXPECT_FALSE(conversations->isRunning(*conversation));
+
+    // The same for a regeneration.
+    const auto again = run("explain", selectionOf("y"));
+    FakeChatRuns& second = runnerOf(*again);
+    second.finishTask(resultOf(AssistTask::explain, "z"));
+    settle();
+    windowOf(*again).handlers.regenerateHandler(AnswerDetail::brief);
+    windowOf(*again).closeOrCancel();
+    second.claim.failHeld(RewriteRunnerError::cancelled());
+    settle();
+    EXPECT_EQ(windowOf(*again).count("showError"), 0);
+}
+
+// With tabs off, Regenerate while the conversation's own follow-up runs is refused before anything changes.
+TEST_F(SelectionTasksTest, RegenerateDuringTheConversationsOwnQuestionIsRefused) {
+    const auto conversation = run("explain", selectionOf("x"));
+    FakeChatRuns& runner = runnerOf(*conversation);
+    runner.finishTask(resultOf(AssistTask::explain, "short"));
+    settle();
+    windowOf(*conversation).handlers.askHandler("why?");
+    ASSERT_TRUE(conversations->isRunning(*conversation));
+    const QStringList before = windowOf(*conversation).calls;
+    windowOf(*conversation).handlers.regenerateHandler(AnswerDetail::detailed);
+    EXPECT_EQ(host.notices, 1);
+    EXPECT_EQ(windowOf(*conversation).calls, before);
+    EXPECT_TRUE(windowOf(*conversation).cancelHandler);  // the question's Stop is still there
+    EXPECT_TRUE(conversations->isRunning(*conversation));
+    settle();
+    EXPECT_TRUE(conversations->isRunning(*conversation));
+}
+
+TEST_F(SelectionTasksTest, WithTabsOffABusyRunnerShowsItsErrorOnRegenerate) {
+    const auto conversation = run("explain", selectionOf("x"));
+    FakeChatRuns& runner = runnerOf(*conversation);
+    runner.finishTask(resultOf(AssistTask::explain, "short"));
+    settle();
+    runner.claim.busyElsewhere = true;
+    windowOf(*conversation).handlers.regenerateHandler(AnswerDetail::detailed);
+    settle();
+    EXPECT_EQ(windowOf(*conversation).calls.last(),
+              "showError: Another Quenmar request is already in progress. Please wait for it to finish.");
+}
+
+}  // namespace
+}  // namespace quenmar::testing
