@@ -9,7 +9,6 @@
 #include "app/extensions/core/KeychainSplunkPasswordStore.h"
 #include "app/shell/AssistStandIn.h"
 #include "app/shell/CommandLineInstaller.h"
-#include "app/shell/EndpointConsent.h"
 #include "app/shell/InstallerCleanup.h"
 #include "app/shell/InstallerRelaunch.h"
 #include "app/shell/SiteChecks.h"
@@ -446,37 +445,6 @@ void AppDelegate::applyCatalogState(const ExtensionCatalogState& state,
     if (done) done(extensionCatalog_);
 }
 
-// --- Requests outside the conversations -------------------------------------------------------------
-
-bool AppDelegate::mayStartOutsideTab() const {
-    if (requestInProgress) return false;
-    if (runner_ && runner_->isRunning()) return false;
-    return !conversations_ || conversations_->startCheck(0).kind == AssistStartCheck::Kind::mayStart;
-}
-
-void AppDelegate::showRequestInProgressNotice() {
-    if (!services_.dialogs) return;
-    ui::Alert alert;
-    alert.title = QStringLiteral("Another Quenmar request is in progress");
-    alert.text = QStringLiteral(
-        "Please wait for it to finish before starting another request. The current request will continue.");
-    alert.buttons = {{QStringLiteral("OK")}};
-    services_.dialogs->runAlert(alert);
-}
-
-bool AppDelegate::ensureEndpointConsent() {
-    if (configuration_.hasCurrentEndpointConsent()) return true;
-    if (!services_.dialogs) return false;
-    if (services_.dialogs->runAlert(EndpointConsent::alert(configuration_)) != EndpointConsent::agreed)
-        return false;
-    // Only the last consent is kept: another provider or endpoint asks again.
-    const AppConfiguration consented = EndpointConsent::granted(configuration_);
-    configurationStore_->save(consented);
-    configuration_ = consented;
-    updateRunners(consented);
-    return true;
-}
-
 // --- Document summary ----------------------------------------------------------------------------------
 
 void AppDelegate::makeRewritePanelAndDocumentSummary() {
@@ -659,25 +627,28 @@ void AppDelegate::installCommandLineTool() {
     services_.dialogs->runAlert(alert);
 }
 
-void AppDelegate::offerInstallerCleanup() {
-    InstallerCleanup::Context context;
-    context.owner = this;
-    context.defaults = services_.defaults;
-    context.dialogs = services_.dialogs;
+InstallerContext AppDelegate::installerContext() const {
+    InstallerContext context;
     context.buildInfo = services_.buildInfo;
     context.bundlePath = services_.bundlePath;
     context.home = services_.home;
     if (services_.runInstallerTool) context.runTool = services_.runInstallerTool;
+    return context;
+}
+
+void AppDelegate::offerInstallerCleanup() {
+    InstallerCleanup::Context context;
+    static_cast<InstallerContext&>(context) = installerContext();
+    context.owner = this;
+    context.defaults = services_.defaults;
+    context.dialogs = services_.dialogs;
     InstallerCleanup::offerIfStillMounted(context);
 }
 
 void AppDelegate::applicationWillTerminate() {
     if (!launched_) return;
     InstallerRelaunch::Context context;
-    context.buildInfo = services_.buildInfo;
-    context.bundlePath = services_.bundlePath;
-    context.home = services_.home;
-    if (services_.runInstallerTool) context.runTool = services_.runInstallerTool;
+    static_cast<InstallerContext&>(context) = installerContext();
     InstallerRelaunch::startIfUpdating(context);
 }
 

@@ -21,7 +21,7 @@
 #include "app/shell/DocumentSummaryWindowController.h"
 #include "app/shell/DocumentTextExtractor.h"
 #include "app/shell/HotKeyRegistrationError.h"
-#include "app/shell/InstallerTool.h"
+#include "app/shell/InstallerImage.h"
 #include "app/shell/MenuValidation.h"
 #include "app/shell/ReleaseManifest.h"
 #include "app/shell/StatusItem.h"
@@ -145,11 +145,15 @@ public:
     // --- Requests outside the conversations ------------------------------------------------------------
     bool requestInProgress = false;
     bool selectionCaptureInProgress = false;
-    // Whether work outside the Assist conversations may start now.
+    // Whether work outside the Assist conversations (a rewrite, a document summary) may start now.
     bool mayStartOutsideTab() const;
+    // The refusal while another request runs.
     void showRequestInProgressNotice();
-    // True when text may go to the configured endpoint; asks once per provider and endpoint.
+    // Whether text may be sent to the configured endpoint; asks once per provider and endpoint.
     bool ensureEndpointConsent();
+    // Whether new work may start in the Assist conversations (for no particular conversation); shows the
+    // notice when not.
+    bool mayStartInTab();
 
     // --- Document summary ------------------------------------------------------------------------------
     void summarizeDocument();
@@ -194,6 +198,7 @@ private:
     void handleDocumentExtraction(const DocumentExtractionOutcome& outcome, const QString& sourcePath);
     bool confirmOffDeviceDocumentTransferIfNeeded(const ExtractedDocument& document);
     QDateTime now() const;
+    InstallerContext installerContext() const;
 
     void observeDefaults();
     void loadSettings();

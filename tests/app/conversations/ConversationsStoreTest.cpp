@@ -8,6 +8,7 @@
 #include "app/engine/EngineTestSupport.h"
 #include "support/FakeKeychain.h"
 #include "support/GTestQtPrinters.h"
+#include "support/conversations/ConversationsTesting.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,14 +30,6 @@ const QString kKeyMissing = QStringLiteral(
 const QString kKeyUnreadable = QStringLiteral(
     "The key for the saved conversations could not be read from the Keychain. Nothing was changed.");
 
-platform::KeychainItem keyItem(const QByteArray& data) {
-    platform::KeychainItem item;
-    item.service = KeychainConversationsKey::service;
-    item.account = KeychainConversationsKey::account;
-    item.data = data;
-    return item;
-}
-
 QByteArray statusReply(int conversations) {
     return QStringLiteral(
                R"({"ok":true,"path":"/data/Quenmar/conversations.db","exists":true,"conversations":%1,)"
@@ -53,7 +46,7 @@ protected:
     std::optional<int> days = 30;
     ConversationsStore store{fake.runner, keys, [this] { return days; }};
 
-    void storeKey(const QByteArray& key = "stored-key") { keychain.put(keyItem(key)); }
+    void storeKey(const QByteArray& key = "stored-key") { storeConversationsKey(keychain, key); }
 
     // Every operation answers `reply`, reading its input first.
     void answerAll(const QByteArray& reply, int exitStatus = 0) {
@@ -248,7 +241,7 @@ TEST_F(ConversationsStoreTest, KeyStateNeverMakesAKey) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeKeychain own;
-        if (c.stored) own.put(keyItem(*c.stored));
+        if (c.stored) storeConversationsKey(own, *c.stored);
         if (c.readFails) own.failNext(Op::copy, platform::errSecInteractionNotAllowed);
         ConversationsStore probe(fake.runner, std::make_shared<KeychainConversationsKey>(own));
         if (c.saved) {
@@ -285,7 +278,7 @@ TEST(KeychainConversationsKey, MakesAFreshKeyAndTouchesNoStoredOne) {
 TEST(KeychainConversationsKey, AnEmptyItemTakesTheNewKey) {
     // An empty value reads as no key; adding beside it would fail with -25299 for ever.
     FakeKeychain keychain;
-    keychain.put(keyItem(""));
+    storeConversationsKey(keychain, "");
     KeychainConversationsKey keys(keychain);
     EXPECT_EQ(keys.existingKey().value(), std::nullopt);
     const auto made = keys.makeKey();
