@@ -35,14 +35,15 @@ QPushButton* pushButton(const QString& title, const QString& name, QWidget* pare
 AssistFooterArea::AssistFooterArea(QWidget* window)
     : QObject(window),
       chipRow_(new QWidget(window)),
-      systemChip_(new AssistChipButton(QStringLiteral("cylinder.split.1x2"), QStringLiteral("Nothing attached"),
-                                       chipRow_)),
+      systemChip_(new AssistChipButton(QStringLiteral("cylinder.split.1x2"),
+                                       QStringLiteral("Nothing attached"), chipRow_)),
       modelChip_(new AssistChipButton(QStringLiteral("cpu"), QString(), chipRow_)),
       filesChip_(new AssistChipButton(QStringLiteral("doc.on.doc"), QString(), chipRow_)),
       detailPopup_(new QComboBox(chipRow_)),
       usageRing_(new AssistUsageRing(window)),
       progressIndicator_(new AssistSpinner(window)),
-      replaceButton_(pushButton(QStringLiteral("Replace selection"), QStringLiteral("replaceButton"), window)),
+      replaceButton_(
+          pushButton(QStringLiteral("Replace selection"), QStringLiteral("replaceButton"), window)),
       copyButton_(pushButton(QStringLiteral("Copy"), QStringLiteral("copyButton"), window)),
       clearButton_(pushButton(QStringLiteral("Clear"), QStringLiteral("clearButton"), window)),
       exportButton_(pushButton(QStringLiteral("Save Transcript…"), QStringLiteral("exportButton"), window)),
@@ -50,12 +51,13 @@ AssistFooterArea::AssistFooterArea(QWidget* window)
       footerRow_(nullptr),
       footerLabel_(new AssistToneLabel(kFooterFontSize, 0, window)) {
     systemChip_->setObjectName(QStringLiteral("systemChip"));
-    systemChip_->setBaseToolTip(QStringLiteral("The system this conversation reads. Click to switch or detach."));
+    systemChip_->setBaseToolTip(
+        QStringLiteral("The system this conversation reads. Click to switch or detach."));
     modelChip_->setObjectName(QStringLiteral("modelChip"));
     modelChip_->setBaseToolTip(QStringLiteral("The model that answers."));
     filesChip_->setObjectName(QStringLiteral("filesChip"));
-    filesChip_->setBaseToolTip(
-        QStringLiteral("The files this conversation is about. Click to list them, or to remove one you added."));
+    filesChip_->setBaseToolTip(QStringLiteral(
+        "The files this conversation is about. Click to list them, or to remove one you added."));
 
     detailPopup_->setObjectName(QStringLiteral("detailPopup"));
     for (AnswerDetail detail : allCases<AnswerDetail>()) {
@@ -79,9 +81,9 @@ AssistFooterArea::AssistFooterArea(QWidget* window)
 
     replaceButton_->hide();
     clearButton_->hide();
-    clearButton_->setToolTip(
-        QStringLiteral("Forget the questions asked so far and keep the selection. Use this to start fresh, or if "
-                       "automatic compaction cannot make enough room."));
+    clearButton_->setToolTip(QStringLiteral(
+        "Forget the questions asked so far and keep the selection. Use this to start fresh, or if "
+        "automatic compaction cannot make enough room."));
     connect(closeButton_, &QPushButton::clicked, this, [this] {
         if (onClose) onClose();
     });
