@@ -21,8 +21,8 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QProgressBar>
 #include <QLocale>
+#include <QProgressBar>
 
 #include <memory>
 
