@@ -347,6 +347,18 @@ TEST_F(RewriteRoad, AnotherRequestInProgressIsRefusedWithTheNotice) {
     EXPECT_TRUE(delegate.requestInProgress);
 }
 
+TEST_F(RewriteRoad, WithThisApplicationInFrontThePanelWorksOnTheOneBefore) {
+    AppDelegate& delegate = launch();
+    pressShortcut();
+    EXPECT_EQ(delegate.rewriteTargetApplication(), kEditor);
+    fixture.panel->onEscape();
+    fixture.desktop.workspace.addApplication(
+        {ShellFixture::ownProcess, QString("com.quenmar.app"), QString("Quenmar")});
+    fixture.desktop.workspace.frontmost = ShellFixture::ownProcess;
+    pressShortcut();
+    EXPECT_EQ(delegate.rewriteTargetApplication(), kEditor);
+}
+
 TEST_F(RewriteRoad, AssistActionsGoToTheConversations) {
     launch();
     pressShortcut();
