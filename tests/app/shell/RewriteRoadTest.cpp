@@ -150,6 +150,11 @@ TEST_F(RewriteRoad, TheCaptureOpensThePanelWithThePreviewAndLogsOneLine) {
     pressShortcut();
     EXPECT_EQ(fixture.panel->presentedAt.size(), 1);
     EXPECT_EQ(logLines("shortcut.capture").size(), 1);
+
+    // Escape dismisses and hands the focus back to the application the panel worked on.
+    fixture.panel->onEscape();
+    EXPECT_EQ(fixture.delegate->panelController()->presentationState(), PresentationState::hidden);
+    EXPECT_EQ(fixture.desktop.workspace.activations, QList<std::int32_t>{kEditor});
 }
 
 TEST_F(RewriteRoad, CaptureOutcomes) {
