@@ -4,6 +4,7 @@
 
 #include "app/conversations/ConversationsStore.h"
 #include "app/conversations/KeychainConversationsKey.h"
+#include "app/conversations/SavedConversation.h"
 #include "app/engine/AssistSession.h"
 #include "app/engine/EngineTestSupport.h"
 #include "support/FakeKeychain.h"
@@ -327,24 +328,38 @@ TEST_F(ConversationsStoreTest, AnInputTheEngineDoesNotTakeFailsTheOperation) {
 TEST_F(ConversationsStoreTest, SavedThenLoadedAndReopenedComesBackEqual) {
     storeKey();
     answerAll(R"({"ok":true})");
-    const QByteArray document =
-        R"({"format":"mac-1","session":{"turns":[]},"files":[{"name":"a.txt","size":9007199254740993}],"n":-0.5})";
-    ASSERT_TRUE(store.save("ID-7", "t", {}, document).has_value());
+    // A conversation as the keeper writes it, with a size beyond what a double holds exactly.
+    SavedConversation original;
+    original.session.selectedText = "df -h says 97%";
+    original.session.turns = {AssistTurn{"user", "Why is the disk full?"}, AssistTurn{"assistant", "Logs."}};
+    original.session.compactedTurnCount = 2;
+    original.transcript = {SavedTranscriptEntry{"message", "you", "Why is the disk full?", std::nullopt}};
+    original.files = {SavedFile{"huge.log", 9007199254740993, QString(64, u'a'), std::nullopt}};
+    original.context = AssistContext();
+    original.context->fraction = 0.37;
+    original.context->percent = 37;
+    original.context->used = 3700;
+    original.context->remaining = 6300;
+    original.name = "Disk";
+    ASSERT_TRUE(store.save("ID-7", "Disk", {}, original.encoded()).has_value());
     // The engine gives back what it was handed.
     const QJsonValue sent = inputObject(runs("save").value(0)).value("document");
     const QByteArray sentText = encodeJsonValue(sent).value();
     answerAll(R"({"ok":true,"conversation":{"id":"ID-7","document":)" + sentText + "}}");
     const auto loaded = store.load("ID-7");
     ASSERT_TRUE(loaded.has_value()) << loaded.error().message().toStdString();
-    EXPECT_EQ(*loaded, QJsonDocument::fromJson(document).toJson(QJsonDocument::Compact));
     EXPECT_TRUE(loaded->contains("9007199254740993"));
+    EXPECT_EQ(readSavedConversation(*loaded).value(), original);
     EXPECT_EQ(inputObject(runs("load").value(0)), QJsonObject({{"id", "ID-7"}}));
 
     answerAll(R"({"ok":true,"conversations":[{"id":"ID-7","updatedAt":"2024-05-01T10:00:00Z","document":)" +
               sentText + "}]}");
     const auto reopened = store.reopen({"ID-7", "ID-8"}, true, {"ID-1"}, 8);
     ASSERT_TRUE(reopened.has_value());
-    EXPECT_EQ(*reopened, (QList<ConversationsStore::Stored>{{"ID-7", "2024-05-01T10:00:00Z", *loaded}}));
+    ASSERT_EQ(reopened->size(), 1);
+    EXPECT_EQ(reopened->first().id, "ID-7");
+    EXPECT_EQ(reopened->first().updatedAt, "2024-05-01T10:00:00Z");
+    EXPECT_EQ(readSavedConversation(reopened->first().document).value(), original);
     EXPECT_EQ(inputObject(runs("reopen").value(0)), QJsonObject({{"retentionDays", 30},
                                                                  {"ids", QJsonArray{"ID-7", "ID-8"}},
                                                                  {"fill", true},
