@@ -36,6 +36,9 @@ TEST(KnowledgeText, SortedKeys) {
     // Only whole finite decimals are numbers: "1,000" by value would follow "2", "nan" has no order.
     EXPECT_EQ(KnowledgeText::sortedKeys(detailsWithKeys({"nan", "2", "1,000", "1e1", "0.5"}), english),
               (QStringList{"0.5", "1,000", "2", "1e1", "nan"}));
+    // A line break after the digits makes a text, not a number: by value "9.10" would come first.
+    EXPECT_EQ(KnowledgeText::sortedKeys(detailsWithKeys({"9.10\n", "9.9"}), english),
+              (QStringList{"9.9", "9.10\n"}));
 }
 
 TEST(KnowledgeText, SortedKeysIsOneOrderWhateverTheInputOrder) {
@@ -86,6 +89,7 @@ TEST(KnowledgeText, Dates) {
         {"2025-02-30T14:14:00Z", std::nullopt, "2025-02-30T14:14:00Z"},
         {"2025-03-05T24:00:00Z", std::nullopt, "2025-03-05T24:00:00Z"},
         {"2025-03-05T14:14:00+1:00", std::nullopt, "2025-03-05T14:14:00+1:00"},
+        {"2025-03-05T14:14:00Z\n", std::nullopt, "2025-03-05T14:14:00Z\n"},
         {"yesterday", std::nullopt, "yesterday"},
         {"", std::nullopt, "never"},
     };

@@ -17,7 +17,7 @@ QString longDateFormatWithoutWeekday(const QLocale& locale) {
 std::optional<QDateTime> parseInternetDateTime(const QString& text) {
     static const QRegularExpression form(
         QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\\.([0-9]+))?"
-                       "(?:(Z)|([+-])([0-9]{2}):([0-9]{2}))$"));
+                       "(?:(Z)|([+-])([0-9]{2}):([0-9]{2}))\\z"));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch()) return std::nullopt;
     const auto number = [&match](int group) { return match.capturedView(group).toInt(); };

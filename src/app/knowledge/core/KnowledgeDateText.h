@@ -12,7 +12,8 @@
 namespace quenmar {
 
 // The moment of an internet date-time: "YYYY-MM-DDTHH:MM:SS", optional fractional seconds, then "Z" or
-// an offset "+HH:MM"/"-HH:MM". Anything else (no zone, no time, other separators) has no moment.
+// an offset "+HH:MM"/"-HH:MM". Anything else (no zone, no time, other separators, a trailing line break)
+// has no moment.
 std::optional<QDateTime> parseInternetDateTime(const QString& text);
 
 // The locale's long date without the weekday ("March 5, 2025"), in the given zone.

@@ -23,10 +23,11 @@ bool codePointsLess(const QString& a, const QString& b) {
 }
 
 // The value of a key that is wholly a finite decimal number ("16", "9.6", "-1e3"), read in the C locale.
-// Blanks, grouping, "nan" and "inf" make it no number.
+// Blanks, a final line break, grouping, "nan" and "inf" make it no number (hence \z: "$" also matches before
+// a final line feed).
 std::optional<double> decimalValue(const QString& key) {
     static const QRegularExpression decimal(
-        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?\\z"));
     if (!decimal.match(key).hasMatch()) return std::nullopt;
     bool ok = false;
     const double value = QLocale::c().toDouble(key, &ok);
