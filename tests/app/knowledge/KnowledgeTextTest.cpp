@@ -1,5 +1,7 @@
 #include "app/knowledge/core/KnowledgeText.h"
 
+#include "app/conversations/InternetDateTime.h"
+
 #include "support/GTestQtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +106,15 @@ TEST(KnowledgeText, Dates) {
               QStringLiteral("5. März 2025"));
     EXPECT_EQ(KnowledgeText::lastImport(QStringLiteral("2025-03-05T14:14:00Z"), german, utc),
               "5. März 2025, 14:14");
+}
+
+// The saved conversations read their times with a parser of their own, which also takes "t" and "z"; in one
+// program the two must not stand in for each other.
+TEST(KnowledgeText, DatesBesideTheSavedConversationTimes) {
+    EXPECT_EQ(KnowledgeText::lastImport(QStringLiteral("2025-03-05t14:14:00z"), english, utc),
+              "2025-03-05t14:14:00z");
+    EXPECT_EQ(parseInternetDateTime(QStringLiteral("2025-03-05t14:14:00z")),
+              QDateTime(QDate(2025, 3, 5), QTime(14, 14), QTimeZone::utc()));
 }
 
 TEST(KnowledgeText, VersionListAndDocuments) {

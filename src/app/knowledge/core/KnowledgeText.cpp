@@ -201,7 +201,7 @@ QString replacementNote(const QStringList& attached, const QStringList& replaced
 
 QString lastImport(const std::optional<QString>& time, const QLocale& locale, const QTimeZone& zone) {
     if (!time || time->isEmpty()) return QStringLiteral("never");
-    const std::optional<QDateTime> moment = parseInternetDateTime(*time);
+    const std::optional<QDateTime> moment = parseKnowledgeDateTime(*time);
     if (!moment) return *time;
     return abbreviatedDateTimeText(*moment, locale, zone);
 }
@@ -243,7 +243,7 @@ QString counts(const std::optional<qint64>& documents, const std::optional<qint6
 std::optional<QString> builtDate(const std::optional<QString>& time, const QLocale& locale,
                                  const QTimeZone& zone) {
     if (!time || time->isEmpty()) return std::nullopt;
-    const std::optional<QDateTime> moment = parseInternetDateTime(*time);
+    const std::optional<QDateTime> moment = parseKnowledgeDateTime(*time);
     if (!moment) return std::nullopt;
     return longDateText(*moment, locale, zone);
 }
