@@ -79,7 +79,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     };
     construction.configure = [](int) {};  // the conversations' own wiring joins here
     conversations_ = services_.makeAssist ? services_.makeAssist(std::move(construction))
-                                          : std::make_unique<AssistStandIn>(std::move(construction));
+                                          : std::make_unique<AssistStandIn>(std::move(construction),
+                                                                            services_.makeAssistWindowView);
     // 8. The provider API keys.
     apiKeyStore_ = services_.keychain ? std::make_shared<KeychainAPIKeyStore>(*services_.keychain)
                                       : std::make_shared<KeychainAPIKeyStore>();
@@ -122,9 +123,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // 22-24. The administrator's values, every 30 seconds and on every activation.
     startManagedChecks();
     // 25. The global shortcut; a failure is reported and launching goes on.
-    if (auto failure = registerHotKey(configuration_.hotKey)) {
-        if (services_.showRewritePanelError) services_.showRewritePanelError(failure->message());
-    }
+    if (auto failure = registerHotKey(configuration_.hotKey)) panelController_->showError(failure->message());
     // 26.
     offerInstallerCleanup();
     return true;
@@ -199,8 +198,9 @@ void AppDelegate::configureStatusItem() {
     if (!services_.makeStatusItem) return;
     StatusMenuActions actions;
     QPointer<AppDelegate> self(this);
-    // The rewrite panel and the document summary join with their own work.
-    actions.showRewritePanel = [] {};
+    actions.showRewritePanel = [self] {
+        if (self) self->showRewritePanel();
+    };
     actions.summarizeDocument = [self] {
         if (self) self->summarizeDocument();
     };
@@ -244,15 +244,6 @@ void AppDelegate::applicationBecameActive() {
     // One task per trigger: two close together run one after the other and the second finds no change.
     QMetaObject::invokeMethod(
         this, [this] { reapplyManagedSettingsIfChanged(); }, Qt::QueuedConnection);
-}
-
-std::optional<HotKeyRegistrationError> AppDelegate::registerHotKey(HotKeyChoice choice) {
-    if (services_.registerHotKey) {
-        if (auto failure = services_.registerHotKey(choice)) return failure;
-    }
-    hotKeyChoice_ = choice;
-    if (statusItem_) statusItem_->setToolTip(statusToolTip());
-    return std::nullopt;
 }
 
 QString AppDelegate::statusToolTip() const {
@@ -350,8 +341,7 @@ void AppDelegate::reopen() {
 
 // --- Settings application ------------------------------------------------------------------------------
 
-std::optional<HotKeyRegistrationError> AppDelegate::applyConfiguration(
-    const AppConfiguration& configuration) {
+std::optional<GlobalHotKeyError> AppDelegate::applyConfiguration(const AppConfiguration& configuration) {
     if (!hotKeyChoice_ || *hotKeyChoice_ != configuration.hotKey) {
         if (auto failure = registerHotKey(configuration.hotKey)) return failure;
     }
@@ -377,7 +367,7 @@ void AppDelegate::reapplyManagedSettingsIfChanged() {
                           {{QStringLiteral("keys"), snapshot.size()}});
     if (auto failure = applyConfiguration(reloaded)) {
         DiagnosticLog::failure(QStringLiteral("settings.managed.shortcut"),
-                               QStringLiteral("HotKeyRegistrationError"), failure->message());
+                               QStringLiteral("GlobalHotKeyError"), failure->message());
         updateRunners(reloaded);
         configuration_ = reloaded;
         refreshExtensionVisibility();
@@ -448,6 +438,7 @@ void AppDelegate::applyCatalogState(const ExtensionCatalogState& state,
 // --- Document summary ----------------------------------------------------------------------------------
 
 void AppDelegate::makeRewritePanelAndDocumentSummary() {
+    makeRewritePanel();
     if (!services_.makeDocumentSummaryView) return;
     DocumentSummaryWindowController::Setup setup;
     setup.dialogs = services_.dialogs;

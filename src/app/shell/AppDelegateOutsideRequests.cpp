@@ -10,7 +10,7 @@ namespace quenmar {
 bool AppDelegate::mayStartOutsideTab() const {
     if (requestInProgress) return false;
     if (runner_ && runner_->isRunning()) return false;
-    return conversations_->startCheck(0).kind == AssistStartCheck::Kind::mayStart;
+    return !conversations_ || conversations_->startCheck(0).kind == AssistStartCheck::Kind::mayStart;
 }
 
 bool AppDelegate::mayStartInTab() {

@@ -5,6 +5,7 @@
 #include "app/assistwindow/views/AssistChipButton.h"
 #include "app/assistwindow/views/AssistFooterRow.h"
 #include "app/assistwindow/views/AssistUsageRing.h"
+#include "app/ui/views/SpinningIndicator.h"
 #include "support/FakePreferences.h"
 #include "support/GTestQtPrinters.h"
 #include "support/widgets/WidgetTesting.h"
@@ -37,7 +38,7 @@ struct FooterFixture {
     AssistChipButton* files = new AssistChipButton(QStringLiteral("doc.on.doc"), QStringLiteral("2 files"));
     QComboBox* detail = new QComboBox;
     AssistUsageRing* ring = new AssistUsageRing;
-    QWidget* progress = new QWidget;
+    ui::SpinningIndicator* progress = new ui::SpinningIndicator;
     QList<QPushButton*> buttons;
     AssistFooterRow* row = nullptr;
     std::unique_ptr<QWidget> window;
@@ -53,7 +54,7 @@ struct FooterFixture {
                               static_cast<QWidget*>(files), static_cast<QWidget*>(detail)})
             chipLayout->addWidget(chip);
         ring->setUsage(0.31, AssistAccentPalette::resolve(ring->palette(), defaults));
-        progress->setFixedSize(16, 16);
+        progress->start();
         for (const char* title : {"Replace selection", "Copy", "Clear", "Save Transcript…", "Close"})
             buttons.append(new QPushButton(QString::fromUtf8(title)));
         buttons[0]->hide();
@@ -124,7 +125,7 @@ TEST(AssistFooterRow, ASecondLayoutAtTheSameWidthMovesNoView) {
 }
 
 TEST(AssistFooterRow, HidingAButtonPlansAgainAtOnce) {
-    FooterFixture f(330);
+    FooterFixture f(360);
     const QList<AssistFooterRow::Line> before = f.row->placed();
     ASSERT_GE(before.size(), 3);
     const int linesBefore = f.visibleLines();

@@ -103,6 +103,9 @@ void AssistComposer::setComposerEnabled(bool enabled) {
     enabled_ = enabled;
     textEdit_->setReadOnly(!enabled);
     textEdit_->setTextInteractionFlags(enabled ? Qt::TextEditorInteraction : Qt::NoTextInteraction);
+    // A read-only edit stops hearing of drags; the text area answers file drags itself, also to refuse them.
+    textEdit_->setAcceptDrops(true);
+    textEdit_->viewport()->setAcceptDrops(true);
     for (QWidget* faded : {static_cast<QWidget*>(textEdit_), static_cast<QWidget*>(placeholder_),
                            static_cast<QWidget*>(plusButton_)})
         assistviews::setViewOpacity(*faded, enabled ? 1.0 : 0.55);
