@@ -113,6 +113,10 @@ void AssistWindowAdapter::closeOrCancel() {
     controller_->closeOrCancel();
 }
 
+void AssistWindowAdapter::present() {
+    controller_->present();
+}
+
 void AssistWindowAdapter::configureWebToggle(bool on, bool enabled, const QString& tooltip) {
     controller_->configureWebToggle(on, enabled, tooltip);
 }
@@ -192,6 +196,22 @@ void AssistWindowAdapter::presentBlockedSend(const QString& message) {
 
 WorkPresence AssistWindowAdapter::presence() const {
     return WorkPresence::current(controller_->window().nativeWindow());
+}
+
+void AssistWindowAdapter::showRedacting(std::function<void()> onCancel) {
+    controller_->showRedacting(std::move(onCancel));
+}
+
+void AssistWindowAdapter::showSanitized(const QString& text, const QStringList& placeholders) {
+    controller_->showSanitized(text, placeholders);
+}
+
+void AssistWindowAdapter::showUnappliedRewrite(const QString& text, const QString& modeName) {
+    controller_->showUnappliedRewrite(text, modeName);
+}
+
+void AssistWindowAdapter::setAvailableExtensions(const QList<ExtensionDescription>& extensions) {
+    controller_->availableExtensions = extensions;
 }
 
 bool AssistWindowAdapter::isProcessing() const {

@@ -26,6 +26,7 @@ public:
     void showReplacementSucceeded() override;
     void showError(const QString& message) override;
     void closeOrCancel() override;
+    void present() override;
     void configureWebToggle(bool on, bool enabled, const QString& tooltip) override;
     AnswerDetail selectedDetail() const override;
 
@@ -52,6 +53,11 @@ public:
     void setAutomaticTitle(const QString& title) override;
     void presentBlockedSend(const QString& message) override;
     WorkPresence presence() const override;
+
+    void showRedacting(std::function<void()> onCancel) override;
+    void showSanitized(const QString& text, const QStringList& placeholders) override;
+    void showUnappliedRewrite(const QString& text, const QString& modeName) override;
+    void setAvailableExtensions(const QList<ExtensionDescription>& extensions) override;
 
     bool isProcessing() const override;
     bool hasContent() const override;

@@ -7,7 +7,7 @@
 #include "app/extensions/ExtensionCatalog.h"
 #include "app/extensions/core/ExtensionsPackaging.h"
 #include "app/extensions/core/KeychainSplunkPasswordStore.h"
-#include "app/shell/AssistStandIn.h"
+#include "app/shell/AssistConversationServices.h"
 #include "app/shell/CommandLineInstaller.h"
 #include "app/shell/InstallerCleanup.h"
 #include "app/shell/InstallerRelaunch.h"
@@ -32,6 +32,37 @@ const QString kTabsLayoutKey = QStringLiteral("assistTabsLayout");
 const QString kParallelKey = QStringLiteral("assistParallelQuestions");
 
 }  // namespace
+
+// What the Assist conversations use of the shell: the delegate's own state and operations.
+class AppDelegate::AssistHostAdapter final : public AssistHost {
+public:
+    explicit AssistHostAdapter(AppDelegate& delegate) : delegate_(delegate) {}
+
+    bool requestInProgress() const override { return delegate_.requestInProgress; }
+    void showRequestInProgressNotice() override { delegate_.showRequestInProgressNotice(); }
+    void updateBusyIndicator() override { delegate_.updateBusyIndicator(); }
+    bool ensureEndpointConsent() override { return delegate_.ensureEndpointConsent(); }
+    void reloadExtensionCatalog() override { delegate_.reloadExtensionCatalog(); }
+    AppConfiguration configuration() const override { return delegate_.configuration_; }
+    std::optional<platform::RunningApplication> rewriteTargetApplication() const override {
+        const std::optional<std::int32_t>& target = delegate_.rewriteTargetApplication_;
+        if (!target) return std::nullopt;
+        if (platform::Workspace* workspace = delegate_.services_.workspace) {
+            if (auto running = workspace->runningApplication(*target)) return running;
+        }
+        platform::RunningApplication application;
+        application.processIdentifier = *target;
+        return application;
+    }
+    void setRewriteTargetApplication(
+        const std::optional<platform::RunningApplication>& application) override {
+        delegate_.rewriteTargetApplication_ =
+            application ? std::optional<std::int32_t>(application->processIdentifier) : std::nullopt;
+    }
+
+private:
+    AppDelegate& delegate_;
+};
 
 AppDelegate::AppDelegate(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {}
@@ -77,10 +108,17 @@ bool AppDelegate::applicationDidFinishLaunching() {
         const qint64 value = defaults->integerValue(kParallelKey).value_or(1);
         return int(std::clamp<qint64>(value, 1, 4));
     };
-    construction.configure = [](int) {};  // the conversations' own wiring joins here
-    conversations_ = services_.makeAssist ? services_.makeAssist(std::move(construction))
-                                          : std::make_unique<AssistStandIn>(std::move(construction),
-                                                                            services_.makeAssistWindowView);
+    if (services_.makeAssistWindow) {
+        assistHost_ = std::make_unique<AssistHostAdapter>(*this);
+        AssistConversationServices::Setup setup;
+        setup.host = assistHost_.get();
+        setup.defaults = services_.defaults;
+        setup.workspace = services_.workspace;
+        setup.makeWindow = services_.makeAssistWindow;
+        setup.ownProcessId = services_.processIdentifier;
+        conversations_ =
+            std::make_unique<AssistConversationServices>(std::move(construction), std::move(setup));
+    }
     // 8. The provider API keys.
     apiKeyStore_ = services_.keychain ? std::make_shared<KeychainAPIKeyStore>(*services_.keychain)
                                       : std::make_shared<KeychainAPIKeyStore>();
@@ -109,7 +147,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     runner_ = RewriteRunner::create(std::move(dependencies));
     // 15. Each conversation gets a sibling runner.
-    conversations_->setRunnerFactory([runner = runner_] { return runner->makeSibling(); });
+    if (conversations_) conversations_->setMainRunner(runner_);
     // 16. Saved conversations: the keeper joins with the conversations' own work.
     // 17-18.
     installWorkNotifications();

@@ -7,6 +7,7 @@
 // main thread. The services that touch the desktop come in through `Services`, real ones from the
 // program, fakes from the tests.
 
+#include "app/assist/AssistWindowPort.h"
 #include "app/config/AppConfiguration.h"
 #include "app/config/AppConfigurationStore.h"
 #include "app/config/BuildInfo.h"
@@ -18,7 +19,6 @@
 #include "app/settings/SettingsWindowController.h"
 #include "app/shell/ApplicationMainMenu.h"
 #include "app/shell/AssistServices.h"
-#include "app/shell/AssistWindowStandIn.h"
 #include "app/shell/DocumentSummaryWindowController.h"
 #include "app/shell/DocumentTextExtractor.h"
 #include "app/shell/GlobalHotKey.h"
@@ -75,8 +75,8 @@ public:
         std::function<void()> promptForAccessibility;
         EngineLocation engineLocation;
         std::function<std::shared_ptr<QuenmarAccessibilityService>()> makeAccessibility;
-        // The conversations; the stand-in when not given.
-        std::function<std::unique_ptr<AssistServices>(AssistConstruction)> makeAssist;
+        // Every Assist conversation's window; without it no conversation is made.
+        std::function<std::shared_ptr<AssistWindowPort>()> makeAssistWindow;
         std::function<std::unique_ptr<SettingsWindowView>()> makeSettingsView;
         std::shared_ptr<platform::LoginItemService> loginItemService;
         bool isPackagedApplication = false;
@@ -103,8 +103,6 @@ public:
         MainThreadScheduler* scheduler = nullptr;
         // The rewrite panel; without it the panel keeps its state only.
         std::function<std::unique_ptr<RewritePanelView>()> makeRewritePanelView;
-        // The windows of the Assist stand-in.
-        std::function<std::unique_ptr<AssistWindowStandInView>()> makeAssistWindowView;
         int managedCheckIntervalMilliseconds = 30000;
 
         // Alerts and open and save panels.
@@ -220,6 +218,8 @@ signals:
     void extensionCatalogLoaded();
 
 private:
+    class AssistHostAdapter;
+
     // Launch steps.
     void installWorkNotifications();
     void makeRewritePanelAndDocumentSummary();
@@ -258,6 +258,7 @@ private:
     bool launched_ = false;
 
     std::unique_ptr<AppConfigurationStore> configurationStore_;
+    std::unique_ptr<AssistHostAdapter> assistHost_;
     std::unique_ptr<AssistServices> conversations_;
     std::shared_ptr<KeychainAPIKeyStore> apiKeyStore_;
     std::shared_ptr<RewriteRunner> runner_;

@@ -98,6 +98,7 @@ public:
         pressStop();
         if (handlers.sessionEndedHandler) handlers.sessionEndedHandler();
     }
+    void present() override { calls << QStringLiteral("present"); }
     void configureWebToggle(bool on, bool, const QString&) override {
         webToggleStates << on;  // kept apart: the toggle model pushes its state whenever it likes
     }
@@ -170,6 +171,21 @@ public:
     }
     WorkPresence presence() const override { return {}; }
 
+    void showRedacting(std::function<void()> onCancel) override {
+        calls << QStringLiteral("showRedacting");
+        beginBusy(std::move(onCancel));
+    }
+    void showSanitized(const QString& text, const QStringList&) override {
+        endBusy();
+        calls << QStringLiteral("showSanitized: ") + text;
+        content = true;
+    }
+    void showUnappliedRewrite(const QString& text, const QString&) override {
+        calls << QStringLiteral("showUnappliedRewrite: ") + text;
+        content = true;
+    }
+    void setAvailableExtensions(const QList<ExtensionDescription>& list) override { extensions = list; }
+
     bool isProcessing() const override { return processing; }
     bool hasContent() const override { return content; }
     QString composerText() const override { return composer; }
@@ -189,6 +205,8 @@ public:
         blockedReason = reason;
         ++reasonAssignments;
     }
+
+    QList<ExtensionDescription> extensions;
 
 private:
     void beginBusy(std::function<void()> onCancel) {

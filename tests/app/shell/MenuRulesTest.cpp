@@ -70,10 +70,12 @@ TEST(MenuRulesTest, BusyDimming) {
     }
     // Disabled actions of the delegate are not run.
     EXPECT_TRUE(delegate.performMenuAction("openNewAssistTab"));
-    EXPECT_FALSE(fixture.assist->actions().contains("openNewAssistTab"));
+    EXPECT_EQ(fixture.assist->openCount(), 0);
     fixture.defaults.setValue("assistTabs", true);
     EXPECT_TRUE(delegate.performMenuAction("openNewAssistTab"));
-    EXPECT_TRUE(fixture.assist->actions().contains("openNewAssistTab"));
+    ASSERT_EQ(fixture.assistWindows.size(), 1);
+    EXPECT_EQ(fixture.assistWindows.last()->controls.heading, QString("Ask Quenmar"));
+    EXPECT_EQ(fixture.assist->openCount(), 1);
     EXPECT_FALSE(delegate.performMenuAction("cut"));
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 // A delegate over fakes: preferences, keychain, login item, the fake engine, a recording status item and
-// settings view, and the Assist stand-in.
+// settings view, and the real Assist conversations with windows that record what they are told.
 
+#include "app/assist/AssistWindowAdapter.h"
 #include "app/config/DiagnosticLog.h"
+#include "app/engine/EngineQueue.h"
 #include "app/engine/EngineTestSupport.h"
 #include "app/shell/AppDelegate.h"
-#include "app/shell/AssistStandIn.h"
+#include "app/shell/AssistConversationServices.h"
 #include "selection/QuenmarAccessibilityService.h"
 #include "support/FakeDesktop.h"
 #include "support/FakeHotKeys.h"
@@ -14,6 +16,7 @@
 #include "support/FakeLoginItemService.h"
 #include "support/FakeNotificationCenter.h"
 #include "support/FakeReleaseScheduler.h"
+#include "support/assistwindow/RecordingAssistWindow.h"
 #include "support/ui/FakeDialogs.h"
 
 #include <QCoreApplication>
@@ -174,7 +177,10 @@ struct ShellFixture {
     FakeStatusItem* status = nullptr;
     FakeSettingsView* settings = nullptr;
     FakeSummaryView* summary = nullptr;
-    AssistStandIn* assist = nullptr;
+    AssistConversationServices* assist = nullptr;
+    // Every Assist window made, in order; each lives as long as its conversation.
+    QList<RecordingAssistWindow*> assistWindows;
+    std::vector<std::weak_ptr<AssistWindowAdapter>> assistAdapters;
     std::unique_ptr<AppDelegate> delegate;
 
     ShellFixture() {
@@ -187,6 +193,8 @@ struct ShellFixture {
     }
     ~ShellFixture() {
         delegate.reset();
+        // Engine queries the conversations started read the preferences until they end.
+        EngineQueue::waitUntilIdle(std::chrono::seconds(10));
         QThreadPool::globalInstance()->waitForDone();
         DiagnosticLog::setContext(DiagnosticLog::systemContext());
     }
@@ -200,10 +208,13 @@ struct ShellFixture {
         s.claimSingleInstance = [this] { return claim; };
         s.engineLocation.packagedEnginePath = FakeEngine::executablePath();
         s.engineLocation.projectRoot = root.path();
-        s.makeAssist = [this](AssistConstruction construction) {
-            auto standIn = std::make_unique<AssistStandIn>(std::move(construction));
-            assist = standIn.get();
-            return standIn;
+        s.makeAssistWindow = [this] {
+            auto window = std::make_unique<RecordingAssistWindow>();
+            assistWindows << window.get();
+            auto adapter = std::make_shared<AssistWindowAdapter>(std::make_unique<AssistWindowController>(
+                std::move(window), AssistWindowController::Services{defaults, dialogs}));
+            assistAdapters.push_back(adapter);
+            return adapter;
         };
         s.makeSettingsView = [this] {
             auto view = std::make_unique<FakeSettingsView>();
@@ -257,9 +268,13 @@ struct ShellFixture {
     AppDelegate& launch() {
         delegate = std::make_unique<AppDelegate>(services());
         delegate->applicationDidFinishLaunching();
+        assist = dynamic_cast<AssistConversationServices*>(delegate->conversations());
         QThreadPool::globalInstance()->waitForDone();
         return *delegate;
     }
+
+    // The controller of the first Assist window made (the first conversation's).
+    AssistWindowController& firstAssistWindow() { return assistAdapters.front().lock()->controller(); }
 
     // An address where nothing listens: the update check at launch ends at once, silently.
     static QUrl unreachableAddress() {
