@@ -58,7 +58,7 @@ public:
 
     void save(AssistConversation&) override { ++saves; }
     void cleared(AssistConversation&) override { ++clears; }
-    void rememberOpenTabs(const AssistConversations&) override { ++tabsRemembered; }
+    void rememberOpenTabs(AssistConversations&) override { ++tabsRemembered; }
     bool keepsConversations() const override { return keeps; }
     bool hasSavableContent(const AssistConversation&) const override { return savable; }
 };
