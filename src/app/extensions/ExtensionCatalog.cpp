@@ -2,7 +2,7 @@
 
 namespace quenmar {
 
-void ExtensionCatalog::state(RewriteRunner& runner, Completion completion) {
+void ExtensionCatalog::state(ExtensionRuns& runner, Completion completion) {
     runner.runExtension({QStringLiteral("extensions")}, std::nullopt, {}, false,
                         [completion = std::move(completion)](Result<QString, ExtensionRunError> output) {
                             if (!output) {
