@@ -18,6 +18,7 @@ struct Desktop {
     KeyEventPoster* keyEvents = nullptr;
     InputCounters* inputCounters = nullptr;
     Clock* clock = nullptr;
+    HeldKeys* heldKeys = nullptr;
 };
 
 // The real desktop of this session (process-wide objects, created on first use).

@@ -11,6 +11,7 @@ namespace quenmar::platform {
 namespace keycode {
 inline constexpr std::uint16_t C = 8;
 inline constexpr std::uint16_t V = 9;
+inline constexpr std::uint16_t R = 15;
 inline constexpr std::uint16_t Delete = 51;  // backspace
 }  // namespace keycode
 
@@ -30,6 +31,15 @@ public:
     // one process. False when the events cannot be created; nothing is posted then.
     virtual bool postKeyPress(std::uint16_t keyCode, std::uint64_t flags,
                               std::optional<std::int32_t> toProcess) = 0;
+};
+
+// The keys the user holds down at this moment.
+class HeldKeys {
+public:
+    virtual ~HeldKeys() = default;
+    // Whether Shift, Control, Option (Alt) or Command (Super) is down; Caps Lock and Num Lock never count.
+    // With `alsoKey` (a key position, as the key codes above) that key counts too.
+    virtual bool modifiersHeld(std::optional<std::uint16_t> alsoKey = std::nullopt) = 0;
 };
 
 enum class InputEventType { keyDown, leftMouseDown, rightMouseDown, otherMouseDown };

@@ -12,6 +12,17 @@ std::int64_t characterCount(const QString& text) {
     return count;
 }
 
+QString leadingCharacters(const QString& text, std::int64_t count) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (std::int64_t taken = 0; taken < count; ++taken) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next == -1) break;
+        end = next;
+    }
+    return text.left(end);
+}
+
 bool canonicallyEqual(const QString& a, const QString& b) {
     if (a == b) return true;
     return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);

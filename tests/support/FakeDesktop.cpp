@@ -5,7 +5,7 @@ namespace quenmar::test {
 using namespace platform;
 
 Desktop FakeDesktop::desktop() {
-    return Desktop{&accessibility, &workspace, &pasteboard, &keyEvents, &inputCounters, &clock};
+    return Desktop{&accessibility, &workspace, &pasteboard, &keyEvents, &inputCounters, &clock, &heldKeys};
 }
 
 FakeElementRef FakeDesktop::addFrontApplication(std::int32_t pid, std::optional<QString> bundleIdentifier,

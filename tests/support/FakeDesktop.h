@@ -30,6 +30,7 @@ struct FakeDesktop {
     FakePasteboard pasteboard;
     FakeKeyEvents keyEvents{&clock};
     FakeInputCounters inputCounters;
+    FakeHeldKeys heldKeys{&clock};
 
     platform::Desktop desktop();
 

@@ -63,4 +63,11 @@ void FakeInputCounters::press(platform::InputEventType type, std::uint32_t times
     }
 }
 
+bool FakeHeldKeys::modifiersHeld(std::optional<std::uint16_t> alsoKey) {
+    const double now = clock_ ? clock_->now() : 0.0;
+    readings.append(now);
+    if (now < modifiersUntil) return true;
+    return alsoKey && key == alsoKey && now < keyUntil;
+}
+
 }  // namespace quenmar::test

@@ -9,6 +9,10 @@
 //   keys.canCreateEvents = false;                                  // postKeyPress answers false
 //
 // FakeInputCounters holds the four desktop counters; press(type) simulates a key press or click.
+//
+// FakeHeldKeys says which keys are held, by the clock's time:
+//   held.modifiersUntil = 1.0;              // Shift, Control, Alt or Super down until 1 s
+//   held.key = keycode::R; held.keyUntil = 0.2;   // the shortcut's own key down until 0.2 s
 
 #include "platform/Clock.h"
 #include "platform/KeyEvents.h"
@@ -64,6 +68,20 @@ public:
     std::uint32_t rightMouseDown = 0;
     std::uint32_t otherMouseDown = 0;
     int reads = 0;
+};
+
+class FakeHeldKeys final : public platform::HeldKeys {
+public:
+    explicit FakeHeldKeys(platform::Clock* clock = nullptr) : clock_(clock) {}
+    bool modifiersHeld(std::optional<std::uint16_t> alsoKey = std::nullopt) override;
+
+    double modifiersUntil = -1;  // held while the clock is below this time
+    std::optional<std::uint16_t> key;
+    double keyUntil = -1;
+    QList<double> readings;  // the clock's time at each question
+
+private:
+    platform::Clock* clock_;
 };
 
 }  // namespace quenmar::test

@@ -1,6 +1,6 @@
 #include "app/config/KeychainEmbeddingKeyStore.h"
 
-#include "common/Utf8.h"
+#include "app/config/KeychainText.h"
 
 namespace quenmar {
 
@@ -10,16 +10,7 @@ KeychainEmbeddingKeyStore::KeychainEmbeddingKeyStore(QString service, QString ac
     : keychain_(keychain), service_(std::move(service)), account_(std::move(account)) {}
 
 Result<std::optional<QString>, APIKeyStoreError> KeychainEmbeddingKeyStore::load() {
-    const KeychainCopyResult result = keychain_.copy(service_, account_, true, KeychainInteraction::allowed);
-    if (result.status == errSecItemNotFound) return std::optional<QString>();
-    if (result.status != errSecSuccess) return APIKeyStoreError::keychain(result.status);
-    if (result.item && result.item->data) {
-        if (std::optional<QString> text = decodeUtf8(*result.item->data)) {
-            if (text->isEmpty()) return std::optional<QString>();
-            return text;
-        }
-    }
-    return APIKeyStoreError::keychain(errSecSuccess);
+    return readKeychainText(keychain_, service_, account_);
 }
 
 Result<void, APIKeyStoreError> KeychainEmbeddingKeyStore::save(const QString& key) {

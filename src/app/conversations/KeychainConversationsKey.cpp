@@ -1,6 +1,6 @@
 #include "app/conversations/KeychainConversationsKey.h"
 
-#include "common/Utf8.h"
+#include "app/config/KeychainText.h"
 
 #include <sys/random.h>
 
@@ -32,16 +32,7 @@ bool KeychainConversationsKey::systemRandomBytes(QByteArray& buffer) {
 
 Result<std::optional<QString>, APIKeyStoreError> KeychainConversationsKey::existingKey() {
     // Reading may ask the user to unlock the keyring; this runs off the main thread.
-    const KeychainCopyResult result = keychain_.copy(service, account, true, KeychainInteraction::allowed);
-    if (result.status == errSecItemNotFound) return std::optional<QString>();
-    if (result.status != errSecSuccess) return APIKeyStoreError::keychain(result.status);
-    if (result.item && result.item->data) {
-        if (std::optional<QString> text = decodeUtf8(*result.item->data)) {
-            if (text->isEmpty()) return std::optional<QString>();
-            return text;
-        }
-    }
-    return APIKeyStoreError::keychain(errSecSuccess);
+    return readKeychainText(keychain_, service, account);
 }
 
 Result<QString, APIKeyStoreError> KeychainConversationsKey::makeKey() {

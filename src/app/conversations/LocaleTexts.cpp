@@ -16,12 +16,20 @@ QString abbreviatedDateFormat(const QLocale& locale) {
     return format.trimmed();
 }
 
+// A short time shows hours and minutes; some locales' short format (the C locale's) has the seconds too.
+QString shortTimeFormat(const QLocale& locale) {
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+    format.remove(seconds);
+    return format;
+}
+
 }  // namespace
 
 QString savedTimeText(const QDateTime& when, const QLocale& locale) {
     const QDateTime local = when.toLocalTime();
     return locale.toString(local.date(), abbreviatedDateFormat(locale)) + QStringLiteral(", ") +
-           locale.toString(local.time(), QLocale::ShortFormat);
+           locale.toString(local.time(), shortTimeFormat(locale));
 }
 
 QString fileSizeText(qint64 bytes, const QLocale& locale) {

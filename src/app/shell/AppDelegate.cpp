@@ -9,7 +9,6 @@
 #include "app/extensions/core/KeychainSplunkPasswordStore.h"
 #include "app/shell/AssistStandIn.h"
 #include "app/shell/CommandLineInstaller.h"
-#include "app/shell/EndpointConsent.h"
 #include "app/shell/InstallerCleanup.h"
 #include "app/shell/InstallerRelaunch.h"
 #include "app/shell/SiteChecks.h"
@@ -80,7 +79,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     };
     construction.configure = [](int) {};  // the conversations' own wiring joins here
     conversations_ = services_.makeAssist ? services_.makeAssist(std::move(construction))
-                                          : std::make_unique<AssistStandIn>(std::move(construction));
+                                          : std::make_unique<AssistStandIn>(std::move(construction),
+                                                                            services_.makeAssistWindowView);
     // 8. The provider API keys.
     apiKeyStore_ = services_.keychain ? std::make_shared<KeychainAPIKeyStore>(*services_.keychain)
                                       : std::make_shared<KeychainAPIKeyStore>();
@@ -123,9 +123,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // 22-24. The administrator's values, every 30 seconds and on every activation.
     startManagedChecks();
     // 25. The global shortcut; a failure is reported and launching goes on.
-    if (auto failure = registerHotKey(configuration_.hotKey)) {
-        if (services_.showRewritePanelError) services_.showRewritePanelError(failure->message());
-    }
+    if (auto failure = registerHotKey(configuration_.hotKey)) panelController_->showError(failure->message());
     // 26.
     offerInstallerCleanup();
     return true;
@@ -200,8 +198,9 @@ void AppDelegate::configureStatusItem() {
     if (!services_.makeStatusItem) return;
     StatusMenuActions actions;
     QPointer<AppDelegate> self(this);
-    // The rewrite panel and the document summary join with their own work.
-    actions.showRewritePanel = [] {};
+    actions.showRewritePanel = [self] {
+        if (self) self->showRewritePanel();
+    };
     actions.summarizeDocument = [self] {
         if (self) self->summarizeDocument();
     };
@@ -245,15 +244,6 @@ void AppDelegate::applicationBecameActive() {
     // One task per trigger: two close together run one after the other and the second finds no change.
     QMetaObject::invokeMethod(
         this, [this] { reapplyManagedSettingsIfChanged(); }, Qt::QueuedConnection);
-}
-
-std::optional<HotKeyRegistrationError> AppDelegate::registerHotKey(HotKeyChoice choice) {
-    if (services_.registerHotKey) {
-        if (auto failure = services_.registerHotKey(choice)) return failure;
-    }
-    hotKeyChoice_ = choice;
-    if (statusItem_) statusItem_->setToolTip(statusToolTip());
-    return std::nullopt;
 }
 
 QString AppDelegate::statusToolTip() const {
@@ -351,8 +341,7 @@ void AppDelegate::reopen() {
 
 // --- Settings application ------------------------------------------------------------------------------
 
-std::optional<HotKeyRegistrationError> AppDelegate::applyConfiguration(
-    const AppConfiguration& configuration) {
+std::optional<GlobalHotKeyError> AppDelegate::applyConfiguration(const AppConfiguration& configuration) {
     if (!hotKeyChoice_ || *hotKeyChoice_ != configuration.hotKey) {
         if (auto failure = registerHotKey(configuration.hotKey)) return failure;
     }
@@ -378,7 +367,7 @@ void AppDelegate::reapplyManagedSettingsIfChanged() {
                           {{QStringLiteral("keys"), snapshot.size()}});
     if (auto failure = applyConfiguration(reloaded)) {
         DiagnosticLog::failure(QStringLiteral("settings.managed.shortcut"),
-                               QStringLiteral("HotKeyRegistrationError"), failure->message());
+                               QStringLiteral("GlobalHotKeyError"), failure->message());
         updateRunners(reloaded);
         configuration_ = reloaded;
         refreshExtensionVisibility();
@@ -446,40 +435,10 @@ void AppDelegate::applyCatalogState(const ExtensionCatalogState& state,
     if (done) done(extensionCatalog_);
 }
 
-// --- Requests outside the conversations -------------------------------------------------------------
-
-bool AppDelegate::mayStartOutsideTab() const {
-    if (requestInProgress) return false;
-    if (runner_ && runner_->isRunning()) return false;
-    return !conversations_ || conversations_->startCheck(0).kind == AssistStartCheck::Kind::mayStart;
-}
-
-void AppDelegate::showRequestInProgressNotice() {
-    if (!services_.dialogs) return;
-    ui::Alert alert;
-    alert.title = QStringLiteral("Another Quenmar request is in progress");
-    alert.text = QStringLiteral(
-        "Please wait for it to finish before starting another request. The current request will continue.");
-    alert.buttons = {{QStringLiteral("OK")}};
-    services_.dialogs->runAlert(alert);
-}
-
-bool AppDelegate::ensureEndpointConsent() {
-    if (configuration_.hasCurrentEndpointConsent()) return true;
-    if (!services_.dialogs) return false;
-    if (services_.dialogs->runAlert(EndpointConsent::alert(configuration_)) != EndpointConsent::agreed)
-        return false;
-    // Only the last consent is kept: another provider or endpoint asks again.
-    const AppConfiguration consented = EndpointConsent::granted(configuration_);
-    configurationStore_->save(consented);
-    configuration_ = consented;
-    updateRunners(consented);
-    return true;
-}
-
 // --- Document summary ----------------------------------------------------------------------------------
 
 void AppDelegate::makeRewritePanelAndDocumentSummary() {
+    makeRewritePanel();
     if (!services_.makeDocumentSummaryView) return;
     DocumentSummaryWindowController::Setup setup;
     setup.dialogs = services_.dialogs;
@@ -659,25 +618,28 @@ void AppDelegate::installCommandLineTool() {
     services_.dialogs->runAlert(alert);
 }
 
-void AppDelegate::offerInstallerCleanup() {
-    InstallerCleanup::Context context;
-    context.owner = this;
-    context.defaults = services_.defaults;
-    context.dialogs = services_.dialogs;
+InstallerContext AppDelegate::installerContext() const {
+    InstallerContext context;
     context.buildInfo = services_.buildInfo;
     context.bundlePath = services_.bundlePath;
     context.home = services_.home;
     if (services_.runInstallerTool) context.runTool = services_.runInstallerTool;
+    return context;
+}
+
+void AppDelegate::offerInstallerCleanup() {
+    InstallerCleanup::Context context;
+    static_cast<InstallerContext&>(context) = installerContext();
+    context.owner = this;
+    context.defaults = services_.defaults;
+    context.dialogs = services_.dialogs;
     InstallerCleanup::offerIfStillMounted(context);
 }
 
 void AppDelegate::applicationWillTerminate() {
     if (!launched_) return;
     InstallerRelaunch::Context context;
-    context.buildInfo = services_.buildInfo;
-    context.bundlePath = services_.bundlePath;
-    context.home = services_.home;
-    if (services_.runInstallerTool) context.runTool = services_.runInstallerTool;
+    static_cast<InstallerContext&>(context) = installerContext();
     InstallerRelaunch::startIfUpdating(context);
 }
 

@@ -18,18 +18,26 @@
 #include "app/settings/SettingsWindowController.h"
 #include "app/shell/ApplicationMainMenu.h"
 #include "app/shell/AssistServices.h"
+#include "app/shell/AssistWindowStandIn.h"
 #include "app/shell/DocumentSummaryWindowController.h"
 #include "app/shell/DocumentTextExtractor.h"
-#include "app/shell/HotKeyRegistrationError.h"
+#include "app/shell/GlobalHotKey.h"
+#include "app/shell/InstallerImage.h"
 #include "app/shell/InstallerTool.h"
+#include "app/shell/MainThreadScheduler.h"
 #include "app/shell/MenuValidation.h"
 #include "app/shell/ReleaseManifest.h"
+#include "app/shell/RewritePanelController.h"
 #include "app/shell/StatusItem.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/WorkEvent.h"
+#include "platform/Clock.h"
+#include "platform/HotKeys.h"
+#include "platform/KeyEvents.h"
 #include "platform/Keychain.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
+#include "platform/Workspace.h"
 #include "selection/QuenmarAccessibilityService.h"
 
 #include <QDateTime>
@@ -81,10 +89,22 @@ public:
         std::function<void()> quit;
         // Whether any window of ours is on screen.
         std::function<bool()> hasVisibleWindows;
-        // Registers the global shortcut; until the hot-key work is wired in, every choice registers.
-        std::function<std::optional<HotKeyRegistrationError>(HotKeyChoice)> registerHotKey;
-        // Where a shortcut that could not be registered at launch is reported.
-        std::function<void(const QString&)> showRewritePanelError;
+        // The global shortcut; without it no shortcut can be registered.
+        platform::HotKeys* hotKeys = nullptr;
+        // The keys held down, for the waits of the shortcut and the rewrite; without it none are.
+        platform::HeldKeys* heldKeys = nullptr;
+        // The front application and its activation.
+        platform::Workspace* workspace = nullptr;
+        // This process, which never becomes the rewrite target.
+        std::int32_t processIdentifier = 0;
+        // The timing of the capture line; the system clock when not given.
+        platform::Clock* clock = nullptr;
+        // The short waits on the main thread; the event loop's timers when not given.
+        MainThreadScheduler* scheduler = nullptr;
+        // The rewrite panel; without it the panel keeps its state only.
+        std::function<std::unique_ptr<RewritePanelView>()> makeRewritePanelView;
+        // The windows of the Assist stand-in.
+        std::function<std::unique_ptr<AssistWindowStandInView>()> makeAssistWindowView;
         int managedCheckIntervalMilliseconds = 30000;
 
         // Alerts and open and save panels.
@@ -133,8 +153,22 @@ public:
     // Always true, as the reopen of a running application is always handled.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
+    // --- The global shortcut ----------------------------------------------------------------------------
+    // Registers the shortcut; on failure the one registered before stays in force.
+    std::optional<GlobalHotKeyError> registerHotKey(HotKeyChoice choice);
+    // Opens the panel once the shortcut's keys are released, or at the eleventh look (0.04 s apart).
+    void showRewritePanelAfterShortcutRelease(int attempt);
+
+    // --- The rewrite road ------------------------------------------------------------------------------
+    // The entry point, also the status menu's "Rewrite Selection…".
+    void showRewritePanel();
+    // Sanitize: a redacted copy of the captured selection in an Assist window.
+    void startRedaction(std::shared_ptr<AppSelectionSession> selection);
+    RewritePanelController* panelController() const { return panelController_.get(); }
+    const std::optional<std::int32_t>& rewriteTargetApplication() const { return rewriteTargetApplication_; }
+
     // --- Settings application --------------------------------------------------------------------------
-    std::optional<HotKeyRegistrationError> applyConfiguration(const AppConfiguration& configuration);
+    std::optional<GlobalHotKeyError> applyConfiguration(const AppConfiguration& configuration);
     void updateRunners(const AppConfiguration& configuration);
     void reapplyManagedSettingsIfChanged();
     // Reads the catalogue; `done` gets the resulting list on the main thread.
@@ -145,11 +179,15 @@ public:
     // --- Requests outside the conversations ------------------------------------------------------------
     bool requestInProgress = false;
     bool selectionCaptureInProgress = false;
-    // Whether work outside the Assist conversations may start now.
+    // Whether work outside the Assist conversations (a rewrite, a document summary) may start now.
     bool mayStartOutsideTab() const;
+    // The refusal while another request runs.
     void showRequestInProgressNotice();
-    // True when text may go to the configured endpoint; asks once per provider and endpoint.
+    // Whether text may be sent to the configured endpoint; asks once per provider and endpoint.
     bool ensureEndpointConsent();
+    // Whether new work may start in the Assist conversations (for no particular conversation); shows the
+    // notice when not.
+    bool mayStartInTab();
 
     // --- Document summary ------------------------------------------------------------------------------
     void summarizeDocument();
@@ -184,7 +222,6 @@ signals:
 private:
     // Launch steps.
     void installWorkNotifications();
-    // The rewrite panel joins with the rewrite road's own work.
     void makeRewritePanelAndDocumentSummary();
     void runSiteChecks();
     void offerInstallerCleanup();
@@ -194,6 +231,7 @@ private:
     void handleDocumentExtraction(const DocumentExtractionOutcome& outcome, const QString& sourcePath);
     bool confirmOffDeviceDocumentTransferIfNeeded(const ExtractedDocument& document);
     QDateTime now() const;
+    InstallerContext installerContext() const;
 
     void observeDefaults();
     void loadSettings();
@@ -201,7 +239,14 @@ private:
     void createSettingsWindow();
     void configureStatusItem();
     void startManagedChecks();
-    std::optional<HotKeyRegistrationError> registerHotKey(HotKeyChoice choice);
+    void makeRewritePanel();
+    MainThreadScheduler& scheduler();
+    platform::Clock& clock() const;
+    void finishShowingRewritePanel(const QString& modelSummary);
+    void panelActionChosen(PanelAction action, const std::shared_ptr<AppSelectionSession>& selection);
+    void prepareRewriteAfterFocusRestoration(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection,
+                                             int attempt);
+    void startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection);
     void setExtensionCatalog(QList<ExtensionDescription> catalog);
     void applyCatalogState(const struct ExtensionCatalogState& state,
                            std::function<void(const QList<ExtensionDescription>&)> done);
@@ -221,6 +266,10 @@ private:
     ApplicationMainMenu mainMenu_;
     AppConfiguration configuration_;
     std::optional<HotKeyChoice> hotKeyChoice_;
+    std::unique_ptr<GlobalHotKey> hotKey_;
+    std::unique_ptr<MainThreadScheduler> ownScheduler_;
+    std::unique_ptr<RewritePanelController> panelController_;
+    std::optional<std::int32_t> rewriteTargetApplication_;
     bool migratedConnectionSecrets_ = false;
     bool managedByPolicy_ = false;
     std::optional<QString> extensionPolicyReason_;

@@ -7,10 +7,12 @@
 #include "app/config/AppConfiguration.h"
 #include "app/conversations/core/AssistTask.h"
 #include "app/engine/RewriteRunner.h"
+#include "app/engine/TranslationLanguage.h"
 #include "app/extensions/core/ExtensionDescription.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -18,6 +20,8 @@
 #include <variant>
 
 namespace quenmar {
+
+class AppSelectionSession;
 
 // The handlers the conversations are made with.
 struct AssistConstruction {
@@ -65,6 +69,37 @@ public:
     // A click on an answer notification: the conversation that posted the last one (else the active one)
     // is shown, in its tab or its own window, and its window brought forward.
     virtual void bringForwardLastNotified() = 0;
+
+    // --- Work on a captured selection (the rewrite panel's actions) -----------------------------------
+    // Conversations are named by their index in the list of every conversation, open or closed.
+    // The conversation for a selection task: with tabs on a new standalone window's, with tabs off the
+    // one for new work; none when none can be had.
+    virtual std::optional<int> conversationForSelectionWork() = 0;
+    // The conversation to act on; there is always one.
+    virtual int active() const = 0;
+    virtual void requestStarted(int conversation) = 0;
+    virtual void requestEnded(int conversation) = 0;
+    // Bookkeeping after the conversation's window was shown.
+    virtual void opened(int conversation) = 0;
+    // The conversation's own runner, made on first use by the runner factory; none without a factory.
+    virtual std::shared_ptr<RewriteRunner> runnerOf(int conversation) = 0;
+    // The captured selection that the window's replace action writes into, under the guard.
+    virtual void setTranslationSelection(int conversation,
+                                         std::shared_ptr<AppSelectionSession> selection) = 0;
+    // An explain, draft-reply or translate task on a captured selection, with its own refusals.
+    virtual void startAssist(AssistTask task, std::shared_ptr<AppSelectionSession> selection,
+                             std::optional<TranslationLanguage> language,
+                             std::optional<int> conversation) = 0;
+
+    // --- A conversation's window ----------------------------------------------------------------------
+    // Busy with "Redacting the selection…" and a Cancel button that calls the handler.
+    virtual void showRedacting(int conversation, std::function<void()> onCancel) = 0;
+    // The redacted copy and the values replaced; the document and clipboard are unchanged.
+    virtual void showSanitized(int conversation, const QString& text, const QStringList& placeholders) = 0;
+    // A rewrite that could not be written back, offered for copying.
+    virtual void showUnappliedRewrite(int conversation, const QString& text, const QString& modeName) = 0;
+    // The failed state with the message in red.
+    virtual void showError(int conversation, const QString& message) = 0;
 
     // --- The delegate's Assist actions ------------------------------------------------------------------
     virtual void tabsSettingMayHaveChanged() = 0;

@@ -1,6 +1,5 @@
 #include "app/shell/InstallerCleanup.h"
 
-#include "app/shell/InstallerRelaunch.h"
 #include "common/DeliverOn.h"
 
 #include <QFile>
@@ -44,10 +43,8 @@ void InstallerCleanup::keep(platform::Preferences& defaults, const QString& imag
 }
 
 void InstallerCleanup::offerIfStillMounted(const Context& context) {
-    const std::optional<InstallerImage::Build> running =
-        InstallerImage::Build::fromInfo(context.buildInfo.table());
+    const std::optional<InstallerImage::Build> running = context.runningInApplications();
     if (!running) return;
-    if (!InstallerImage::isInApplicationsFolder(context.bundlePath, context.home)) return;
     auto offerFound = deliverOn(context.owner, [context](QList<InstallerImage> found) {
         const QStringList keptPaths = context.defaults ? kept(*context.defaults) : QStringList();
         for (const InstallerImage& image : found) {
@@ -55,10 +52,9 @@ void InstallerCleanup::offerIfStillMounted(const Context& context) {
         }
     });
     QThreadPool::globalInstance()->start([context, running = *running, offerFound]() mutable {
-        const InstallerToolRun info =
-            context.runTool(InstallerRelaunch::hdiutil, {QStringLiteral("info"), QStringLiteral("-plist")});
-        if (!info.output) return;
-        offerFound(InstallerImage::find(*info.output, running, context.bundlePath, context.buildAt));
+        const std::optional<QByteArray> images = context.mountedImages();
+        if (!images) return;
+        offerFound(InstallerImage::find(*images, running, context.bundlePath, context.buildAt));
     });
 }
 
@@ -82,7 +78,7 @@ void InstallerCleanup::eject(const Context& context, const InstallerImage& image
     auto report = deliverOn(context.owner, [context](QString message) { showMessage(context, message); });
     QThreadPool::globalInstance()->start([context, image, trash, report]() mutable {
         const InstallerToolRun detach =
-            context.runTool(InstallerRelaunch::hdiutil, {QStringLiteral("detach"), image.mountPoint});
+            context.runTool(InstallerContext::hdiutil, {QStringLiteral("detach"), image.mountPoint});
         if (detach.status != 0) {
             const QString reason =
                 detach.error.isEmpty() ? QStringLiteral("hdiutil detach failed") : detach.error;

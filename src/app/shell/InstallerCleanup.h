@@ -5,7 +5,6 @@
 // asked about it again.
 
 #include "app/shell/InstallerImage.h"
-#include "app/shell/InstallerTool.h"
 #include "app/ui/Dialogs.h"
 #include "platform/Preferences.h"
 
@@ -19,17 +18,11 @@ namespace quenmar {
 
 class InstallerCleanup {
 public:
-    struct Context {
+    struct Context : InstallerContext {
         // The owner whose life bounds the offers (the application delegate).
         QObject* owner = nullptr;
         platform::Preferences* defaults = nullptr;
         ui::Dialogs* dialogs = nullptr;
-        BuildInfo buildInfo;
-        QString bundlePath;  // the application's place (the install prefix)
-        QString home;
-        std::function<InstallerToolRun(const QString&, const QStringList&)> runTool = runInstallerTool;
-        std::function<std::optional<InstallerImage::Build>(const QString&)> buildAt =
-            InstallerImage::Build::at;
         // Moves a file to the Bin; the failure's description, or none.
         std::function<std::optional<QString>(const QString&)> moveToTrash = moveFileToTrash;
     };

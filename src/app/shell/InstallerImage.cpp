@@ -83,4 +83,14 @@ bool InstallerImage::isInApplicationsFolder(const QString& bundlePath, const QSt
            bundlePath.startsWith(home + QStringLiteral("/Applications/"));
 }
 
+std::optional<InstallerImage::Build> InstallerContext::runningInApplications() const {
+    std::optional<InstallerImage::Build> running = InstallerImage::Build::fromInfo(buildInfo.table());
+    if (!running || !InstallerImage::isInApplicationsFolder(bundlePath, home)) return std::nullopt;
+    return running;
+}
+
+std::optional<QByteArray> InstallerContext::mountedImages() const {
+    return runTool(hdiutil, {QStringLiteral("info"), QStringLiteral("-plist")}).output;
+}
+
 }  // namespace quenmar

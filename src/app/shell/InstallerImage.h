@@ -4,6 +4,7 @@
 // from their Info.plist.
 
 #include "app/config/BuildInfo.h"
+#include "app/shell/InstallerTool.h"
 
 #include <QByteArray>
 #include <QList>
@@ -56,6 +57,24 @@ struct InstallerImage {
 
     // Whether the application at `bundlePath` sits in an Applications folder (the system's or the user's).
     static bool isInApplicationsFolder(const QString& bundlePath, const QString& home);
+};
+
+// What both installer moments (the offer at launch, the relaunch at quit) read: this build, where the
+// application is, and the tools they use.
+struct InstallerContext {
+    BuildInfo buildInfo;
+    QString bundlePath;  // the application's place (the install prefix)
+    QString home;
+    std::function<InstallerToolRun(const QString&, const QStringList&)> runTool = runInstallerTool;
+    std::function<std::optional<InstallerImage::Build>(const QString&)> buildAt = InstallerImage::Build::at;
+
+    static inline const QString hdiutil = QStringLiteral("/usr/bin/hdiutil");
+
+    // This build, when it has an identity and runs from an Applications folder; otherwise neither moment
+    // has anything to do.
+    std::optional<InstallerImage::Build> runningInApplications() const;
+    // The disk-image tool's listing of mounted images; none when it could not be run.
+    std::optional<QByteArray> mountedImages() const;
 };
 
 }  // namespace quenmar

@@ -102,14 +102,11 @@ QList<InstallerImage> InstallerRelaunch::updates(
 }
 
 void InstallerRelaunch::startIfUpdating(const Context& context) {
-    const std::optional<InstallerImage::Build> running =
-        InstallerImage::Build::fromInfo(context.buildInfo.table());
+    const std::optional<InstallerImage::Build> running = context.runningInApplications();
     if (!running) return;
-    if (!InstallerImage::isInApplicationsFolder(context.bundlePath, context.home)) return;
-    const InstallerToolRun info =
-        context.runTool(hdiutil, {QStringLiteral("info"), QStringLiteral("-plist")});
-    if (!info.output || info.output->isEmpty()) return;
-    const QList<InstallerImage> kept = updates(*info.output, *running, context.buildAt);
+    const std::optional<QByteArray> images = context.mountedImages();
+    if (!images || images->isEmpty()) return;
+    const QList<InstallerImage> kept = updates(*images, *running, context.buildAt);
     if (kept.isEmpty()) return;
     QStringList mountPoints;
     for (const InstallerImage& image : kept) mountPoints << image.mountPoint;

@@ -7,7 +7,6 @@
 // its rounds.
 
 #include "app/shell/InstallerImage.h"
-#include "app/shell/InstallerTool.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,18 +16,10 @@
 namespace quenmar {
 
 struct InstallerRelaunch {
-    struct Context {
-        BuildInfo buildInfo;
-        QString bundlePath;  // the application's place (the install prefix)
-        QString home;
-        std::function<InstallerToolRun(const QString&, const QStringList&)> runTool = runInstallerTool;
-        std::function<std::optional<InstallerImage::Build>(const QString&)> buildAt =
-            InstallerImage::Build::at;
+    struct Context : InstallerContext {
         // Starts /bin/sh with the arguments; `start` by default.
         std::function<void(const QStringList&)> startShell = start;
     };
-
-    static inline const QString hdiutil = QStringLiteral("/usr/bin/hdiutil");
 
     // Blocks for the image query and the start of the shell (main thread, at termination).
     static void startIfUpdating(const Context& context);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <mutex>
 
 namespace quenmar::platform::x11 {
@@ -15,6 +16,8 @@ std::atomic<Display*> ourDisplay{nullptr};
 std::atomic<int> errorsSeen{0};
 XErrorHandler previousHandler = nullptr;
 std::atomic<Display*> toleratedDisplays[8] = {};
+// The code of the first error on each tolerated connection since it was last taken; 0 for none.
+std::atomic<int> firstErrors[8] = {};
 
 // Xlib's default handler ends the process on any protocol error (for example a window that vanished while
 // we looked at it). Errors on our connections are counted or ignored instead; others go to whoever
@@ -24,8 +27,11 @@ int onXError(Display* d, XErrorEvent* e) {
         errorsSeen.fetch_add(1);
         return 0;
     }
-    for (auto& tolerated : toleratedDisplays) {
-        if (tolerated.load() == d) return 0;
+    for (std::size_t i = 0; i < std::size(toleratedDisplays); ++i) {
+        if (toleratedDisplays[i].load() != d) continue;
+        int none = 0;
+        firstErrors[i].compare_exchange_strong(none, e->error_code);
+        return 0;
     }
     return previousHandler ? previousHandler(d, e) : 0;
 }
@@ -112,9 +118,12 @@ bool Connection::syncAndCheckErrors() {
 
 void tolerateErrors(Display* display) {
     installErrorHandler();
-    for (auto& slot : toleratedDisplays) {
+    for (std::size_t i = 0; i < std::size(toleratedDisplays); ++i) {
         Display* empty = nullptr;
-        if (slot.compare_exchange_strong(empty, display)) return;
+        if (toleratedDisplays[i].compare_exchange_strong(empty, display)) {
+            firstErrors[i] = 0;
+            return;
+        }
     }
 }
 
@@ -123,6 +132,14 @@ void stopToleratingErrors(Display* display) {
         Display* expected = display;
         slot.compare_exchange_strong(expected, nullptr);
     }
+}
+
+int takeFirstError(Display* display) {
+    XSync(display, False);
+    for (std::size_t i = 0; i < std::size(toleratedDisplays); ++i) {
+        if (toleratedDisplays[i].load() == display) return firstErrors[i].exchange(0);
+    }
+    return 0;
 }
 
 double monotonicSeconds() {

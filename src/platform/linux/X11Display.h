@@ -48,5 +48,8 @@ double monotonicSeconds();
 // vanished while we answered it). Xlib's error handler is one per process, shared with the connection above.
 void tolerateErrors(Display* display);
 void stopToleratingErrors(Display* display);
+// Waits for the server to answer every request made so far on a tolerated connection and gives the code of
+// its first error since the last call (BadAccess, ...), or 0.
+int takeFirstError(Display* display);
 
 }  // namespace quenmar::platform::x11

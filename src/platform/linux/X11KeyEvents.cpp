@@ -1,5 +1,6 @@
 #include "platform/linux/X11KeyEvents.h"
 
+#include "platform/linux/KeyPositions.h"
 #include "platform/linux/OwnInputLedger.h"
 #include "platform/linux/TerminalShortcuts.h"
 #include "platform/linux/X11Workspace.h"
@@ -10,6 +11,7 @@
 // Xlib's macros (Bool, Status, ...) must come after every Qt header.
 #include "platform/linux/X11Display.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -280,6 +282,38 @@ bool X11KeyEvents::waitUntilNoKeyIsDown(double timeout) {
         if (x11::monotonicSeconds() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+bool X11KeyEvents::modifiersHeld(std::optional<std::uint16_t> alsoKey) {
+    Connection* c = Connection::shared();
+    if (!c) return false;
+    const std::optional<unsigned> extra = alsoKey ? x11KeycodeAtPosition(*alsoKey) : std::nullopt;
+    std::lock_guard lock(c->mutex());
+    char keys[32];
+    XQueryKeymap(c->display(), keys);
+    for (unsigned code = 8; code < 256; ++code) {
+        if (!(keys[code / 8] & (1 << (code % 8)))) continue;
+        if (extra && code == *extra) return true;
+        // Caps Lock and Num Lock are locks, not held modifiers; AltGr does not count either.
+        switch (XkbKeycodeToKeysym(c->display(), KeyCode(code), 0, 0)) {
+            case XK_Shift_L:
+            case XK_Shift_R:
+            case XK_Control_L:
+            case XK_Control_R:
+            case XK_Alt_L:
+            case XK_Alt_R:
+            case XK_Meta_L:
+            case XK_Meta_R:
+            case XK_Super_L:
+            case XK_Super_R:
+            case XK_Hyper_L:
+            case XK_Hyper_R:
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
 }
 
 namespace {

@@ -31,7 +31,7 @@ namespace quenmar::platform {
 
 class X11Workspace;
 
-class X11KeyEvents final : public KeyEventPoster, public InputCounters {
+class X11KeyEvents final : public KeyEventPoster, public InputCounters, public HeldKeys {
 public:
     explicit X11KeyEvents(X11Workspace& workspace);
     ~X11KeyEvents() override;
@@ -42,6 +42,9 @@ public:
                       std::optional<std::int32_t> toProcess) override;
 
     std::uint32_t counter(InputEventType type) override;
+
+    // From the keyboard's state on the server (every key, whichever client's window has the focus).
+    bool modifiersHeld(std::optional<std::uint16_t> alsoKey = std::nullopt) override;
 
     struct Reading {
         std::uint64_t keyboard = 0;  // server milliseconds of the last foreign keyboard event

@@ -11,6 +11,7 @@
 #include "support/FakeKeychain.h"
 #include "support/FakePreferences.h"
 #include "support/GTestQtPrinters.h"
+#include "support/conversations/ConversationsTesting.h"
 #include "support/conversations/FakeConversations.h"
 #include "support/conversations/FakeConversationsEngine.h"
 
@@ -34,27 +35,17 @@ namespace {
 
 using Reply = FakeConversationsEngine::Reply;
 
-class ConversationKeeperTest : public ::testing::Test {
+class ConversationKeeperTest : public ::testing::Test, protected ConversationsRig {
 protected:
     ConversationKeeperTest() {
-        platform::KeychainItem key;
-        key.service = KeychainConversationsKey::service;
-        key.account = KeychainConversationsKey::account;
-        key.data = "K";
-        keychain.put(key);
         defaults.setValue(ConversationsSettings::kKeepKey, true);
         defaults.setValue(ConversationKeeper::tabsKey, true);
         tabs.keeper = keeper.get();
         QObject::connect(&ConversationsNotifier::shared(), &ConversationsNotifier::conversationsDidChange,
                          keeper.get(), [this] { ++announced; });
     }
-    ~ConversationKeeperTest() override { engine->openGate(); }
 
-    // Waits for the queue and the answers it posted.
-    void settle() {
-        ASSERT_TRUE(queue.waitUntilIdle(std::chrono::seconds(10)));
-        QCoreApplication::processEvents();
-    }
+    void settle() { ASSERT_TRUE(test::settle(queue)); }
 
     std::shared_ptr<FakeConversation> addAsked(
         const QString& question = QStringLiteral("Why is the disk full?")) {
@@ -68,12 +59,6 @@ protected:
         return titles;
     }
 
-    FakePreferences defaults;
-    testing::FakeKeychain keychain;
-    std::shared_ptr<FakeConversationsEngine> engine = std::make_shared<FakeConversationsEngine>();
-    ConversationsQueue queue;
-    std::shared_ptr<ConversationsStore> store =
-        std::make_shared<ConversationsStore>(engine, std::make_shared<KeychainConversationsKey>(keychain));
     std::unique_ptr<ConversationKeeper> keeper = std::make_unique<ConversationKeeper>(store, defaults, queue);
     FakeOpenConversations tabs;
     int announced = 0;
@@ -461,11 +446,7 @@ TEST(InternetDateTime, WithAndWithoutFractionsAlwaysWithAZone) {
                               .whenAny()
                               .out(R"({"ok":true})"));
     testing::FakeKeychain keychain;
-    platform::KeychainItem key;
-    key.service = KeychainConversationsKey::service;
-    key.account = KeychainConversationsKey::account;
-    key.data = "K";
-    keychain.put(key);
+    storeConversationsKey(keychain);
     FakePreferences defaults;
     defaults.setValue(ConversationsSettings::kKeepKey, true);
     defaults.setValue(ConversationKeeper::tabsKey, true);

@@ -4,10 +4,12 @@
 
 #include "app/conversations/ConversationsStore.h"
 #include "app/conversations/KeychainConversationsKey.h"
+#include "app/conversations/SavedConversation.h"
 #include "app/engine/AssistSession.h"
 #include "app/engine/EngineTestSupport.h"
 #include "support/FakeKeychain.h"
 #include "support/GTestQtPrinters.h"
+#include "support/conversations/ConversationsTesting.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,14 +31,6 @@ const QString kKeyMissing = QStringLiteral(
 const QString kKeyUnreadable = QStringLiteral(
     "The key for the saved conversations could not be read from the Keychain. Nothing was changed.");
 
-platform::KeychainItem keyItem(const QByteArray& data) {
-    platform::KeychainItem item;
-    item.service = KeychainConversationsKey::service;
-    item.account = KeychainConversationsKey::account;
-    item.data = data;
-    return item;
-}
-
 QByteArray statusReply(int conversations) {
     return QStringLiteral(
                R"({"ok":true,"path":"/data/Quenmar/conversations.db","exists":true,"conversations":%1,)"
@@ -53,7 +47,7 @@ protected:
     std::optional<int> days = 30;
     ConversationsStore store{fake.runner, keys, [this] { return days; }};
 
-    void storeKey(const QByteArray& key = "stored-key") { keychain.put(keyItem(key)); }
+    void storeKey(const QByteArray& key = "stored-key") { storeConversationsKey(keychain, key); }
 
     // Every operation answers `reply`, reading its input first.
     void answerAll(const QByteArray& reply, int exitStatus = 0) {
@@ -248,7 +242,7 @@ TEST_F(ConversationsStoreTest, KeyStateNeverMakesAKey) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeKeychain own;
-        if (c.stored) own.put(keyItem(*c.stored));
+        if (c.stored) storeConversationsKey(own, *c.stored);
         if (c.readFails) own.failNext(Op::copy, platform::errSecInteractionNotAllowed);
         ConversationsStore probe(fake.runner, std::make_shared<KeychainConversationsKey>(own));
         if (c.saved) {
@@ -285,7 +279,7 @@ TEST(KeychainConversationsKey, MakesAFreshKeyAndTouchesNoStoredOne) {
 TEST(KeychainConversationsKey, AnEmptyItemTakesTheNewKey) {
     // An empty value reads as no key; adding beside it would fail with -25299 for ever.
     FakeKeychain keychain;
-    keychain.put(keyItem(""));
+    storeConversationsKey(keychain, "");
     KeychainConversationsKey keys(keychain);
     EXPECT_EQ(keys.existingKey().value(), std::nullopt);
     const auto made = keys.makeKey();
@@ -334,24 +328,38 @@ TEST_F(ConversationsStoreTest, AnInputTheEngineDoesNotTakeFailsTheOperation) {
 TEST_F(ConversationsStoreTest, SavedThenLoadedAndReopenedComesBackEqual) {
     storeKey();
     answerAll(R"({"ok":true})");
-    const QByteArray document =
-        R"({"format":"mac-1","session":{"turns":[]},"files":[{"name":"a.txt","size":9007199254740993}],"n":-0.5})";
-    ASSERT_TRUE(store.save("ID-7", "t", {}, document).has_value());
+    // A conversation as the keeper writes it, with a size beyond what a double holds exactly.
+    SavedConversation original;
+    original.session.selectedText = "df -h says 97%";
+    original.session.turns = {AssistTurn{"user", "Why is the disk full?"}, AssistTurn{"assistant", "Logs."}};
+    original.session.compactedTurnCount = 2;
+    original.transcript = {SavedTranscriptEntry{"message", "you", "Why is the disk full?", std::nullopt}};
+    original.files = {SavedFile{"huge.log", 9007199254740993, QString(64, u'a'), std::nullopt}};
+    original.context = AssistContext();
+    original.context->fraction = 0.37;
+    original.context->percent = 37;
+    original.context->used = 3700;
+    original.context->remaining = 6300;
+    original.name = "Disk";
+    ASSERT_TRUE(store.save("ID-7", "Disk", {}, original.encoded()).has_value());
     // The engine gives back what it was handed.
     const QJsonValue sent = inputObject(runs("save").value(0)).value("document");
     const QByteArray sentText = encodeJsonValue(sent).value();
     answerAll(R"({"ok":true,"conversation":{"id":"ID-7","document":)" + sentText + "}}");
     const auto loaded = store.load("ID-7");
     ASSERT_TRUE(loaded.has_value()) << loaded.error().message().toStdString();
-    EXPECT_EQ(*loaded, QJsonDocument::fromJson(document).toJson(QJsonDocument::Compact));
     EXPECT_TRUE(loaded->contains("9007199254740993"));
+    EXPECT_EQ(readSavedConversation(*loaded).value(), original);
     EXPECT_EQ(inputObject(runs("load").value(0)), QJsonObject({{"id", "ID-7"}}));
 
     answerAll(R"({"ok":true,"conversations":[{"id":"ID-7","updatedAt":"2024-05-01T10:00:00Z","document":)" +
               sentText + "}]}");
     const auto reopened = store.reopen({"ID-7", "ID-8"}, true, {"ID-1"}, 8);
     ASSERT_TRUE(reopened.has_value());
-    EXPECT_EQ(*reopened, (QList<ConversationsStore::Stored>{{"ID-7", "2024-05-01T10:00:00Z", *loaded}}));
+    ASSERT_EQ(reopened->size(), 1);
+    EXPECT_EQ(reopened->first().id, "ID-7");
+    EXPECT_EQ(reopened->first().updatedAt, "2024-05-01T10:00:00Z");
+    EXPECT_EQ(readSavedConversation(reopened->first().document).value(), original);
     EXPECT_EQ(inputObject(runs("reopen").value(0)), QJsonObject({{"retentionDays", 30},
                                                                  {"ids", QJsonArray{"ID-7", "ID-8"}},
                                                                  {"fill", true},

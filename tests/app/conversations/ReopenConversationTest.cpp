@@ -247,6 +247,8 @@ TEST(LocaleTexts, SavedTimeAndFileSize) {
     const QDateTime when(QDate(2024, 3, 5), QTime(14, 7), Qt::LocalTime);
     EXPECT_EQ(savedTimeText(when, english).toStdString(), "Mar 5, 2024, 2:07 PM");
     EXPECT_EQ(savedTimeText(when, german).toStdString(), "5. M\u00E4rz 2024, 14:07");
+    // A short time has no seconds, also where the locale's short format would show them.
+    EXPECT_EQ(savedTimeText(when, QLocale::c()).toStdString(), "5 Mar 2024, 14:07");
     EXPECT_EQ(fileSizeText(0, english), "0 bytes");
     EXPECT_EQ(fileSizeText(999, english), "999 bytes");
     EXPECT_EQ(fileSizeText(1234, english), "1.23 kB");

@@ -16,7 +16,7 @@ TEST(AppDelegateLaunchTest, DeclinedStartBuildsNothing) {
     EXPECT_EQ(fixture.settings, nullptr);
     EXPECT_EQ(fixture.delegate->runner(), nullptr);
     EXPECT_EQ(fixture.delegate->conversations(), nullptr);
-    EXPECT_TRUE(fixture.registrations.isEmpty());
+    EXPECT_EQ(fixture.hotKeys.registerCalls, 0);
     EXPECT_EQ(fixture.menuChanges, 0);
     // A reopen or an activation reaching a declined copy does nothing.
     fixture.delegate->reopen();
@@ -31,7 +31,7 @@ TEST(AppDelegateLaunchTest, LaunchBuildsEveryService) {
     ASSERT_NE(fixture.settings, nullptr);
     ASSERT_NE(delegate.runner(), nullptr);
     EXPECT_TRUE(fixture.assist->hasRunnerFactory());
-    EXPECT_EQ(fixture.registrations, QList<HotKeyChoice>{HotKeyChoice::commandShiftR});
+    EXPECT_EQ(fixture.hotKeys.registered(), (QList<FakeHotKeys::Registration>{{15, 0x0300, 1}}));
     EXPECT_EQ(delegate.hotKeyChoice(), HotKeyChoice::commandShiftR);
     EXPECT_EQ(fixture.status->toolTip,
               QString("Quenmar \u2014 Ollama \u2014 ") + title(HotKeyChoice::commandShiftR));
@@ -50,15 +50,17 @@ TEST(AppDelegateLaunchTest, LaunchBuildsEveryService) {
 
 TEST(AppDelegateLaunchTest, AShortcutThatCannotBeRegisteredIsReportedAndLaunchGoesOn) {
     ShellFixture fixture;
-    fixture.hotKeyFailure = HotKeyRegistrationError{"The shortcut is taken."};
+    fixture.hotKeys.taken = {{15, 0x0300}};
     AppDelegate& delegate = fixture.launch();
-    EXPECT_EQ(fixture.panelErrors, QStringList{"The shortcut is taken."});
+    EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::error);
+    EXPECT_EQ(delegate.panelController()->content().status,
+              QString("Could not register ⌘⇧R (OSStatus -9878). Choose another shortcut."));
     EXPECT_FALSE(delegate.hotKeyChoice().has_value());
     EXPECT_NE(fixture.status, nullptr);
     // The next settings application registers again.
-    fixture.hotKeyFailure.reset();
+    fixture.hotKeys.taken.clear();
     EXPECT_FALSE(delegate.applyConfiguration(delegate.configuration()).has_value());
-    EXPECT_EQ(fixture.registrations.size(), 2);
+    EXPECT_EQ(fixture.hotKeys.registerCalls, 2);
 }
 
 TEST(AppDelegateLaunchTest, KeyImportFromTheEnvironment) {

@@ -38,7 +38,7 @@ TEST(SettingsApplicationTest, AnUnchangedSnapshotReadsNothing) {
     QCoreApplication::processEvents();
     EXPECT_EQ(delegate.configuration(), before);
     EXPECT_FALSE(fixture.log().contains("settings.managed"));
-    EXPECT_EQ(fixture.registrations.size(), 1);
+    EXPECT_EQ(fixture.hotKeys.registerCalls, 1);
 }
 
 TEST(SettingsApplicationTest, AManagedChangeIsLoggedAndApplied) {
@@ -55,14 +55,14 @@ TEST(SettingsApplicationTest, AManagedChangeIsLoggedAndApplied) {
     EXPECT_EQ(delegate.managedSnapshot().size(), 2);
     EXPECT_TRUE(fixture.log().contains("settings.managed.changed keys=2"));
     EXPECT_EQ(fixture.settings->loads, loads + 1);  // the visible window reloaded its form
-    EXPECT_EQ(fixture.registrations.size(), 1);     // same shortcut: not registered again
+    EXPECT_EQ(fixture.hotKeys.registerCalls, 1);    // same shortcut: not registered again
     EXPECT_EQ(delegate.runner()->readGeneration({"pg", "list", "--json"}), QString("1.0"));
 }
 
 TEST(SettingsApplicationTest, AManagedShortcutThatFailsIsLoggedAndTheRestApplied) {
     ShellFixture fixture;
     AppDelegate& delegate = fixture.launch();
-    fixture.hotKeyFailure = HotKeyRegistrationError{"taken"};
+    fixture.hotKeys.taken = {{15, 0x1800}};
     fixture.defaults.force("hotKey", rawValue(HotKeyChoice::controlOptionR));
     fixture.defaults.force("model", "managed-model");
     delegate.reapplyManagedSettingsIfChanged();
@@ -70,8 +70,10 @@ TEST(SettingsApplicationTest, AManagedShortcutThatFailsIsLoggedAndTheRestApplied
     EXPECT_EQ(delegate.configuration().hotKey, HotKeyChoice::controlOptionR);
     EXPECT_EQ(delegate.hotKeyChoice(), HotKeyChoice::commandShiftR);
     EXPECT_EQ(delegate.runner()->configuration().model, QString("managed-model"));
-    EXPECT_TRUE(fixture.log().contains(
-        "settings.managed.shortcut.failed type=HotKeyRegistrationError message=taken"));
+    EXPECT_TRUE(
+        fixture.log().contains("settings.managed.shortcut.failed type=GlobalHotKeyError message=Could not "
+                               "register ⌃⌥R (OSStatus -9878). "
+                               "Choose another shortcut."));
     // The tool tip still names the shortcut in force.
     EXPECT_TRUE(fixture.status->toolTip.endsWith(title(HotKeyChoice::commandShiftR)));
 }
@@ -89,24 +91,25 @@ TEST(SettingsApplicationTest, SavingTheSettingsWindow) {
     form.endpoint = "https://api.openai.com/v1";
     fixture.settings->onSave(form);
     EXPECT_EQ(fixture.settings->error, QString());
-    EXPECT_EQ(fixture.registrations.size(), 1);
+    EXPECT_EQ(fixture.hotKeys.registerCalls, 1);
     EXPECT_EQ(delegate.configuration().model, QString("llama3"));
     EXPECT_EQ(fixture.defaults.userValue("model"), QJsonValue("llama3"));
     EXPECT_EQ(fixture.status->toolTip,
               QString("Quenmar \u2014 OpenAI-compatible \u2014 ") + title(HotKeyChoice::commandShiftR));
 
     // A shortcut that cannot be registered changes nothing and is shown.
-    fixture.hotKeyFailure = HotKeyRegistrationError{"The shortcut is taken."};
+    fixture.hotKeys.taken = {{9, 0x0300}};
     form.hotKey = HotKeyChoice::commandShiftV;
     form.model = "other";
     fixture.settings->onSave(form);
-    EXPECT_EQ(fixture.settings->error, QString("The shortcut is taken."));
+    EXPECT_EQ(fixture.settings->error,
+              QString("Could not register ⌘⇧V (OSStatus -9878). Choose another shortcut."));
     EXPECT_EQ(delegate.configuration().model, QString("llama3"));
     EXPECT_EQ(fixture.defaults.userValue("model"), QJsonValue("llama3"));
     EXPECT_EQ(delegate.runner()->configuration().model, QString("llama3"));
 
     // Launch at login and the Dock switch are stored with a successful save.
-    fixture.hotKeyFailure.reset();
+    fixture.hotKeys.taken.clear();
     form.launchAtLogin = true;
     fixture.settings->onSave(form);
     EXPECT_EQ(fixture.settings->error, QString());

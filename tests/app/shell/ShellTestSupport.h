@@ -7,14 +7,19 @@
 #include "app/engine/EngineTestSupport.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AssistStandIn.h"
+#include "selection/QuenmarAccessibilityService.h"
+#include "support/FakeDesktop.h"
+#include "support/FakeHotKeys.h"
 #include "support/FakeKeychain.h"
 #include "support/FakeLoginItemService.h"
 #include "support/FakeNotificationCenter.h"
+#include "support/FakeReleaseScheduler.h"
 #include "support/ui/FakeDialogs.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTcpServer>
 #include <QThread>
 #include <QThreadPool>
@@ -62,6 +67,38 @@ public:
     bool visible = false;
     QString error;
     int loads = 0;
+};
+
+// The main thread's delayed steps on the fake clock: they run inside desktop.clock.runEventLoop().
+class FakeScheduler final : public MainThreadScheduler {
+public:
+    explicit FakeScheduler(FakeClock& clock) : clock_(clock) {}
+    void after(double seconds, QObject* context, std::function<void()> work) override {
+        clock_.post(clock_.now() + seconds, [context = QPointer<QObject>(context), work = std::move(work)] {
+            if (context) work();
+        });
+    }
+
+private:
+    FakeClock& clock_;
+};
+
+// The panel as the controller drives it, with the fake time of each presentation.
+class FakeRewritePanelView final : public RewritePanelView {
+public:
+    explicit FakeRewritePanelView(FakeClock& clock) : clock_(clock) {}
+    void setContent(const RewritePanelContent& c) override { content = c; }
+    void present() override {
+        visible = true;
+        presentedAt << clock_.now();
+    }
+    void orderOut() override { visible = false; }
+    RewritePanelContent content;
+    bool visible = false;
+    QList<double> presentedAt;
+
+private:
+    FakeClock& clock_;
 };
 
 class FakeSummaryView final : public DocumentSummaryView {
@@ -115,9 +152,11 @@ struct ShellFixture {
                          {BuildInfo::versionKey, QString("1.4.0")},
                          {BuildInfo::buildKey, QString("57")}}};
     bool claim = true;
-    std::optional<HotKeyRegistrationError> hotKeyFailure;
-    QList<HotKeyChoice> registrations;
-    QStringList panelErrors;
+    FakeHotKeys hotKeys;
+    FakeDesktop desktop;
+    FakeScheduler scheduler{desktop.clock};
+    FakeRewritePanelView* panel = nullptr;
+    static constexpr std::int32_t ownProcess = 4242;
     int menuChanges = 0;
     QStringList aboutVersions;
     int quits = 0;
@@ -183,12 +222,22 @@ struct ShellFixture {
         s.showAboutPanel = [this](const QString& version) { aboutVersions << version; };
         s.quit = [this] { ++quits; };
         s.hasVisibleWindows = [this] { return visibleWindows; };
-        s.registerHotKey = [this](HotKeyChoice choice) -> std::optional<HotKeyRegistrationError> {
-            registrations << choice;
-            return hotKeyFailure;
-        };
-        s.showRewritePanelError = [this](const QString& message) { panelErrors << message; };
+        s.hotKeys = &hotKeys;
         s.dialogs = &dialogs;
+        s.heldKeys = &desktop.heldKeys;
+        s.workspace = &desktop.workspace;
+        s.processIdentifier = ownProcess;
+        s.clock = &desktop.clock;
+        s.scheduler = &scheduler;
+        s.makeAccessibility = [this] {
+            return std::make_shared<QuenmarAccessibilityService>(
+                desktop.desktop(), std::make_shared<FakeReleaseScheduler>(desktop.clock));
+        };
+        s.makeRewritePanelView = [this] {
+            auto view = std::make_unique<FakeRewritePanelView>(desktop.clock);
+            panel = view.get();
+            return view;
+        };
         s.notifications = &notifications;
         s.makeDocumentSummaryView = [this] {
             auto view = std::make_unique<FakeSummaryView>();

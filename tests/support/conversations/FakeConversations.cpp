@@ -1,20 +1,6 @@
 #include "support/conversations/FakeConversations.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
-
 namespace quenmar::test {
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 std::shared_ptr<FakeConversation> FakeConversation::asked(const QString& question) {
     auto conversation = std::make_shared<FakeConversation>();

@@ -10,9 +10,6 @@
 
 namespace quenmar::test {
 
-// Runs the event loop until `done` holds; false after the timeout.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
-
 class FakeOpenConversations;
 
 class FakeConversation final : public KeptConversation,

@@ -5,14 +5,17 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/views/AboutPanel.h"
+#include "app/shell/views/AssistStandInWindow.h"
 #include "app/shell/views/DocumentSummaryWindow.h"
 #include "app/shell/views/MainMenuBar.h"
+#include "app/shell/views/RewritePanel.h"
 #include "app/shell/views/TrayStatusItem.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/WidgetDialogs.h"
 #include "platform/Desktop.h"
 #include "platform/linux/FilePreferences.h"
 #include "platform/linux/FreedesktopNotifications.h"
+#include "platform/linux/X11HotKeys.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "selection/QuenmarAccessibilityService.h"
 
@@ -77,6 +80,9 @@ int main(int argc, char** argv) {
     QList<QPointer<MainMenuBar>> menuBars;
     QPointer<AboutPanel> about;
     AppDelegate* delegatePointer = nullptr;
+
+    platform::X11HotKeys hotKeys(environment);
+    const platform::Desktop desktop = platform::systemDesktop();
 
     AppDelegate::Services services;
     services.defaults = &defaults;
@@ -150,6 +156,12 @@ int main(int argc, char** argv) {
     // The application's place: the install prefix above its bin folder.
     services.bundlePath = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
     services.home = QDir::homePath();
+    services.hotKeys = &hotKeys;
+    services.heldKeys = desktop.heldKeys;
+    services.workspace = desktop.workspace;
+    services.processIdentifier = std::int32_t(QCoreApplication::applicationPid());
+    services.makeRewritePanelView = [] { return std::make_unique<RewritePanel>(); };
+    services.makeAssistWindowView = [] { return std::make_unique<AssistStandInWindow>(); };
     services.hasVisibleWindows = [] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (widget->isVisible() && widget->isWindow() && !widget->inherits("QMenu")) return true;

@@ -1,6 +1,6 @@
 #include "app/shell/views/AboutPanel.h"
 
-#include "app/shell/views/MenuBarIcon.h"
+#include "app/ui/MenuBarIcon.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -14,7 +14,7 @@ AboutPanel::AboutPanel(const QString& version, QWidget* parent) : QDialog(parent
     layout->setContentsMargins(32, 24, 32, 24);
     layout->setSpacing(8);
     auto* icon = new QLabel;
-    icon->setPixmap(MenuBarIcon::make(palette().color(QPalette::WindowText)).pixmap(64, 64));
+    icon->setPixmap(ui::MenuBarIcon::make(palette().color(QPalette::WindowText)).pixmap(64, 64));
     icon->setAlignment(Qt::AlignHCenter);
     auto* name = new QLabel(QStringLiteral("Quenmar"));
     name->setObjectName(QStringLiteral("name"));

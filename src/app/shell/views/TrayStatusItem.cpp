@@ -1,6 +1,6 @@
 #include "app/shell/views/TrayStatusItem.h"
 
-#include "app/shell/views/MenuBarIcon.h"
+#include "app/ui/MenuBarIcon.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -74,7 +74,8 @@ bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TrayStatusItem::repaintGlyph() {
-    tray_.setIcon(MenuBarIcon::make(QApplication::palette().color(QPalette::WindowText), busy_ ? 0.65 : 1.0));
+    tray_.setIcon(
+        ui::MenuBarIcon::make(QApplication::palette().color(QPalette::WindowText), busy_ ? 0.65 : 1.0));
 }
 
 void TrayStatusItem::setToolTip(const QString& text) {

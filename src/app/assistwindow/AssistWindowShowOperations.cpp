@@ -1,0 +1,264 @@
+// The show operations that put the window into a mode (a chat, a running selection task, a result, a
+// redaction, an error) and the steps they share.
+
+#include "app/assistwindow/AssistWindowController.h"
+
+#include "app/assistwindow/AssistWindowTexts.h"
+
+namespace quenmar {
+
+namespace texts = AssistWindowTexts;
+
+namespace {
+
+constexpr std::chrono::milliseconds kReplacementFollowUp{600};
+
+}  // namespace
+
+// --- Shared steps -------------------------------------------------------------------------------------
+
+void AssistWindowController::beginBusy(std::function<void()> onCancel) {
+    const bool was = std::exchange(isProcessing_, true);
+    if (!was && sidebarChanged) sidebarChanged();
+    cancelHandler_ = std::move(onCancel);
+}
+
+void AssistWindowController::endBusy() {
+    const bool was = std::exchange(isProcessing_, false);
+    if (was && sidebarChanged) sidebarChanged();
+    cancelHandler_ = nullptr;
+}
+
+void AssistWindowController::busyControls() {
+    controls_.busy = true;
+    controls_.stopShown = true;
+    controls_.stopEnabled = true;
+    controls_.sendShown = false;
+}
+
+void AssistWindowController::idleControls() {
+    controls_.busy = false;
+    controls_.stopShown = false;
+    controls_.stopEnabled = false;
+    controls_.sendShown = conversational_;
+}
+
+void AssistWindowController::setStatus(const QString& text, AssistTextTone tone) {
+    controls_.status = text;
+    controls_.statusTone = tone;
+}
+
+void AssistWindowController::hideContext() {
+    controls_.contextShown = false;
+}
+
+// --- Modes --------------------------------------------------------------------------------------------
+
+void AssistWindowController::showChat(const QString& model, bool fromDock, bool keeping, Placement place) {
+    beginMode();
+    placement_ = std::move(place);
+    openedFromDock = fromDock;
+    endBusy();
+    conversational_ = true;
+    translating_ = false;
+    latestAnswer_.clear();
+    firstQuestion_.reset();
+    setAutomaticTitle(tabbed_ ? QStringLiteral("New conversation") : QStringLiteral("Ask Quenmar"));
+    controls_.heading = QStringLiteral("Ask Quenmar");
+    clearTranscript();
+    showEmptyStateLogo();
+    appendBubble(MessageRole::note, texts::chatIntroduction(keeping));
+    // The introduction is no content of the conversation.
+    hasContent = false;
+    setStatus(texts::chatStatus(model));
+    controls_.languageRowShown = false;
+    controls_.replaceShown = false;
+    controls_.replaceEnabled = false;
+    setComposerEnabled(true);
+    controls_.copyEnabled = false;
+    controls_.exportEnabled = true;
+    controls_.clearEnabled = true;
+    controls_.closeTitle = QStringLiteral("Close");
+    idleControls();
+    hideContext();
+    chipState_.contextFraction.reset();
+    refreshChips();
+    present();
+}
+
+void AssistWindowController::showRedacting(std::function<void()> onCancel) {
+    beginMode();
+    beginBusy(std::move(onCancel));
+    conversational_ = false;
+    translating_ = false;
+    controls_.languageRowShown = false;
+    controls_.replaceShown = false;
+    controls_.replaceEnabled = false;
+    setAutomaticTitle(QStringLiteral("Redacted copy"));
+    controls_.heading = QStringLiteral("Redacted copy");
+    clearTranscript();
+    setStatus(QStringLiteral("Redacting the selection…"));
+    setComposerEnabled(false);
+    controls_.copyEnabled = false;
+    controls_.exportEnabled = false;
+    controls_.clearEnabled = false;
+    controls_.closeTitle = QStringLiteral("Cancel");
+    busyControls();
+    hideContext();
+    present();
+}
+
+void AssistWindowController::showSanitized(const QString& text, const QStringList& placeholders) {
+    beginMode();
+    endBusy();
+    conversational_ = false;
+    translating_ = false;
+    latestAnswer_ = text;
+    setAutomaticTitle(QStringLiteral("Redacted copy"));
+    controls_.heading = QStringLiteral("Redacted copy");
+    clearTranscript();
+    appendBubble(MessageRole::quenmar, text);
+    setStatus(texts::sanitizedStatus(placeholders));
+    controls_.languageRowShown = false;
+    controls_.replaceShown = true;
+    controls_.replaceEnabled = true;
+    setComposerEnabled(false);
+    controls_.copyEnabled = true;
+    controls_.exportEnabled = false;
+    controls_.clearEnabled = false;
+    controls_.closeTitle = QStringLiteral("Close");
+    // The stop and send buttons sit in the hidden composer and are left as they are.
+    controls_.busy = false;
+    present();
+}
+
+void AssistWindowController::showRunning(AssistTask task, std::function<void()> onCancel) {
+    beginMode();
+    beginBusy(std::move(onCancel));
+    conversational_ = false;
+    translating_ = false;
+    controls_.languageRowShown = false;
+    controls_.replaceShown = false;
+    controls_.replaceEnabled = false;
+    firstQuestion_.reset();
+    setAutomaticTitle(texts::taskTitle(task));
+    controls_.heading = texts::taskTitle(task);
+    clearTranscript();
+    setStatus(texts::runningStatus(task));
+    setComposerEnabled(false);
+    controls_.copyEnabled = false;
+    controls_.exportEnabled = false;
+    controls_.clearEnabled = false;
+    controls_.closeTitle = QStringLiteral("Cancel");
+    busyControls();
+    hideContext();
+    present();
+}
+
+void AssistWindowController::showResult(const AssistResult& result, bool keeping) {
+    beginMode();
+    const bool wasConversational = conversational_;
+    endBusy();
+    controls_.stopShown = false;
+    controls_.stopEnabled = false;
+    if (!wasConversational) controls_.sendShown = false;
+    setAutomaticTitle(texts::taskTitle(result.task));
+    controls_.heading = texts::taskTitle(result.task);
+    clearTranscript();
+    showReasoning(result.reasoning);
+    appendBubble(MessageRole::quenmar, result.text);
+    const texts::Line status = texts::resultStatus(result);
+    setStatus(status.text, status.tone);
+    latestAnswer_ = result.text;
+    conversational_ = result.task == AssistTask::explain;
+    if (conversational_) appendBubble(MessageRole::note, texts::explainHint);
+    translating_ = result.task == AssistTask::translate;
+    controls_.languageRowShown = translating_;
+    controls_.replaceShown = translating_;
+    controls_.replaceEnabled = translating_;
+    if (translating_ && result.targetLanguageName) selectLanguageButton(*result.targetLanguageName);
+    setComposerEnabled(conversational_);
+    if (conversational_) appendBubble(MessageRole::note, texts::followUpNote(keeping));
+    controls_.copyEnabled = true;
+    controls_.exportEnabled = conversational_;
+    controls_.clearEnabled = conversational_;
+    controls_.clearShown = conversational_;
+    controls_.closeTitle = QStringLiteral("Close");
+    controls_.busy = false;
+    present();
+}
+
+void AssistWindowController::showUnappliedRewrite(const QString& text, const QString& modeName) {
+    beginMode();
+    endBusy();
+    conversational_ = false;
+    translating_ = false;
+    latestAnswer_ = text;
+    setAutomaticTitle(QStringLiteral("Rewrite ready"));
+    controls_.heading = modeName + QStringLiteral(" rewrite ready");
+    clearTranscript();
+    appendBubble(MessageRole::quenmar, text);
+    setStatus(texts::unappliedStatus, AssistTextTone::orange);
+    controls_.languageRowShown = false;
+    controls_.replaceShown = false;
+    controls_.replaceEnabled = false;
+    setComposerEnabled(false);
+    controls_.copyEnabled = true;
+    controls_.exportEnabled = false;
+    controls_.clearEnabled = false;
+    controls_.closeTitle = QStringLiteral("Close");
+    idleControls();
+    hideContext();
+    present();
+}
+
+void AssistWindowController::showReplacementSucceeded() {
+    setStatus(texts::replacedStatus);
+    controls_.replaceEnabled = false;
+    push();
+    // The window closes itself shortly after, unless it has moved on by then: closed, its session ended,
+    // another mode shown (a new language chosen), or Replace usable again.
+    const quint64 generation = modeGeneration_;
+    delay_(kReplacementFollowUp, this, [this, generation] {
+        if (generation != modeGeneration_ || sessionEnded_ || controls_.replaceEnabled) return;
+        closeOrCancel();
+    });
+}
+
+void AssistWindowController::showError(const QString& message) {
+    ++modeGeneration_;
+    removeDraft();
+    finishActivity(QStringLiteral("Failed"));
+    currentActivity_.reset();
+    endBusy();
+    controls_.stopShown = false;
+    controls_.stopEnabled = false;
+    controls_.sendShown = conversational_;
+    controls_.busy = false;
+    if (transcript_.isEmpty()) controls_.heading = texts::errorHeading;
+    // The whole message stays readable in the transcript; the status line carries its start.
+    appendBubble(MessageRole::quenmar, message);
+    setStatus(texts::errorStatus(message), AssistTextTone::red);
+    setComposerEnabled(conversational_);
+    controls_.closeTitle = QStringLiteral("Close");
+    present();
+}
+
+void AssistWindowController::configureWebToggle(bool on, bool enabled, const QString& tooltip) {
+    controls_.webOn = on;
+    controls_.webEnabled = enabled;
+    controls_.webToolTip = tooltip;
+    // The globe is drawn in the accent's graphic colour while on.
+    controls_.accent = resolvePalette();
+    controls_.webShown = conversational_;
+    push();
+}
+
+AnswerDetail AssistWindowController::selectedDetail() const {
+    const std::optional<QString> word = window_->selectedDetailWord();
+    if (word == QLatin1String("brief")) return AnswerDetail::brief;
+    if (word == QLatin1String("normal")) return AnswerDetail::normal;
+    return AnswerDetail::detailed;
+}
+
+}  // namespace quenmar

@@ -1,0 +1,71 @@
+#pragma once
+
+// The words of the Assist window: titles and running phrases of the selection tasks, the notes it adds to
+// a transcript, and the status and context lines it makes from results, errors and context reports.
+
+#include "app/assistwindow/AssistWindowControls.h"
+#include "app/conversations/core/AssistTask.h"
+#include "app/engine/AssistContext.h"
+#include "app/engine/AssistResult.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quenmar::AssistWindowTexts {
+
+struct Line {
+    QString text;
+    AssistTextTone tone = AssistTextTone::secondary;
+
+    bool operator==(const Line&) const = default;
+};
+
+// "Explanation", "Suggested Reply", "Translation".
+QString taskTitle(AssistTask task);
+// "Explaining the selection…", "Drafting a reply…", "Translating the selection…".
+QString runningStatus(AssistTask task);
+
+// The note that opens a chat, and the one after an explanation.
+QString chatIntroduction(bool keeping);
+QString followUpNote(bool keeping);
+inline const QString explainHint =
+    QStringLiteral("Ask a follow-up below, or type /help for what else you can do.");
+inline const QString stoppedNote =
+    QStringLiteral("Stopped. The conversation and your selection are still here.");
+inline const QString clearedNote = QStringLiteral(
+    "Questions cleared. The selection is still loaded, so you can carry on asking about it with the window's "
+    "full length again.");
+inline const QString thinking = QStringLiteral("Thinking…");
+inline const QString compacting = QStringLiteral("Making room in the conversation…");
+inline const QString waitingForDecision = QStringLiteral("Waiting for your decision.");
+inline const QString errorHeading = QStringLiteral("Could not complete that action");
+inline const QString replacedStatus = QStringLiteral("Replaced the selection with this translation.");
+inline const QString unappliedStatus = QStringLiteral(
+    "The original selection changed, so your document was left untouched. Copy the completed result if you "
+    "still want it.");
+
+QString chatStatus(const QString& model);
+// What a redaction replaced, or that nothing needed it; the document and clipboard stay as they were.
+QString sanitizedStatus(const QStringList& placeholders);
+// The line under a finished selection task: its warnings in orange, else what made it and what was left
+// out; a translation names its language instead when the language is known.
+Line resultStatus(const AssistResult& result, const QLocale& locale = QLocale());
+// An error message on one line, cut after its last full stop within 160 characters (grapheme clusters)
+// when it is longer than 140, else at 140.
+QString errorStatus(const QString& message);
+
+// The line under the context meter and its tool tip (none without a window description).
+Line contextLine(const AssistContext& context, const QLocale& locale = QLocale());
+std::optional<QString> contextToolTip(const AssistContext& context, const QLocale& locale = QLocale());
+
+// The engine's reasoning as the activity block keeps it: the lines trimmed of spaces and tabs, empty ones
+// dropped, at most 12, then a line counting the rest; joined with line feeds.
+QString reasoningLines(const QString& reasoning);
+
+// The notes that reopening a saved conversation makes again, and that a restored transcript leaves out.
+bool isReopenNote(const QString& text);
+
+}  // namespace quenmar::AssistWindowTexts

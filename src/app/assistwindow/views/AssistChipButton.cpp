@@ -1,0 +1,148 @@
+#include "app/assistwindow/views/AssistChipButton.h"
+
+#include "app/assistwindow/views/AssistDrawing.h"
+#include "app/ui/ColorRoles.h"
+#include "app/ui/ExtensionGlyph.h"
+#include "app/ui/Fonts.h"
+#include "app/ui/SymbolIcons.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quenmar {
+
+namespace {
+
+constexpr qreal kRadius = 11;
+constexpr qreal kTitleX = 28;
+constexpr qreal kTrailingPad = 10;
+const QRectF kIconRect(10, 5, 12, 12);
+
+}  // namespace
+
+AssistChipButton::AssistChipButton(const QString& symbol, const QString& title, QWidget* parent,
+                                   const ui::TextMeasurer* measurer)
+    : QAbstractButton(parent), measurer_(measurer ? *measurer : assistviews::fontMetricsMeasurer()) {
+    setFont(chipFont());
+    setFocusPolicy(Qt::TabFocus);
+    // Wide as its title, never wider; squeezed before the views beside it.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    configure(symbol, title);
+}
+
+QFont AssistChipButton::chipFont() {
+    static const QFont font = ui::systemFont(11);
+    return font;
+}
+
+void AssistChipButton::configure(const QString& symbol, const QString& title) {
+    icon_ = ui::symbolIcon(symbol);
+    iconIsTemplate_ = true;
+    finishConfigure(title);
+}
+
+void AssistChipButton::configureGlyph(const QString& command, const QString& title) {
+    icon_ = ui::ExtensionGlyph::image(command, 24);
+    iconIsTemplate_ = false;
+    finishConfigure(title);
+}
+
+void AssistChipButton::finishConfigure(const QString& title) {
+    title_ = title;
+    setText(title);
+    setAccessibleName(title);
+    refreshToolTip();
+    updateGeometry();
+    update();
+}
+
+void AssistChipButton::apply(const std::optional<AssistAccentPalette::Style>& style) {
+    style_ = style;
+    update();
+}
+
+void AssistChipButton::setBaseToolTip(const QString& toolTip) {
+    baseToolTip_ = toolTip;
+    refreshToolTip();
+}
+
+qreal AssistChipButton::textWidth() const {
+    return std::ceil(measurer_.lineWidth(title_, chipFont()));
+}
+
+qreal AssistChipButton::naturalWidth() const {
+    const qreal text = textWidth();
+    return text <= 0 ? kInsets : std::min(text + kInsets, kMaximumWidth);
+}
+
+qreal AssistChipButton::floorWidth() const {
+    return std::min(kFloor, naturalWidth());
+}
+
+bool AssistChipButton::isCut() const {
+    const qreal text = textWidth();
+    return text > 0 && text + kInsets > kMaximumWidth;
+}
+
+void AssistChipButton::refreshToolTip() {
+    if (isCut() && !title_.isEmpty()) {
+        setToolTip(baseToolTip_.isEmpty() ? title_ : baseToolTip_ + QLatin1Char('\n') + title_);
+    } else {
+        setToolTip(baseToolTip_);
+    }
+}
+
+QColor AssistChipButton::tint() const {
+    if (style_) return style_->chipText.toColor();
+    return ui::ColorRoles(palette()).color(ui::ColorRole::secondaryLabel);
+}
+
+QSize AssistChipButton::sizeHint() const {
+    return {static_cast<int>(std::ceil(naturalWidth())), kHeight};
+}
+
+QSize AssistChipButton::minimumSizeHint() const {
+    return {static_cast<int>(std::ceil(floorWidth())), kHeight};
+}
+
+void AssistChipButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ui::ColorRoles colours(palette());
+    QColor background = Qt::transparent;
+    QColor border = colours.color(ui::ColorRole::separator);
+    if (style_) {
+        background = style_->chipFill.toColor();
+        border = style_->chipText.toColor(0.55);
+    }
+    assistviews::paintRoundedFrame(painter, rect(), kRadius, background, border);
+    const QColor colour = tint();
+    if (!icon_.isNull()) {
+        if (iconIsTemplate_) {
+            assistviews::paintTemplateIcon(painter, icon_, kIconRect, colour);
+        } else {
+            icon_.paint(&painter, kIconRect.toRect());
+        }
+    }
+    const qreal text = textWidth();
+    const qreal area = text <= 0 ? 0 : (isCut() ? kMaximumWidth - kInsets : text);
+    const qreal shown = std::max<qreal>(0, std::min(area, width() - kTitleX - kTrailingPad));
+    if (shown <= 0) return;
+    const QFontMetricsF metrics(chipFont());
+    painter.setFont(chipFont());
+    painter.setPen(colour);
+    // A little room for rounding: a title that fits is never cut by the metrics' own arithmetic.
+    painter.drawText(QRectF(kTitleX, (height() - metrics.height()) / 2, shown + 1, metrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     metrics.elidedText(title_, Qt::ElideRight, shown + 0.5));
+}
+
+void AssistChipButton::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) update();
+}
+
+}  // namespace quenmar

@@ -1,0 +1,151 @@
+#include "app/assistwindow/views/AssistTranscriptView.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quenmar {
+
+AssistTranscriptView::AssistTranscriptView(QWidget* parent)
+    : QScrollArea(parent), column_(new QWidget), layout_(new QVBoxLayout(column_)) {
+    setObjectName(QStringLiteral("transcript"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The window's background shows through.
+    setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(false);
+    column_->setObjectName(QStringLiteral("transcriptColumn"));
+    column_->setAutoFillBackground(false);
+    layout_->setContentsMargins(2, 4, 2, 4);
+    layout_->setSpacing(kSpacing);
+    layout_->setSizeConstraint(QLayout::SetNoConstraint);
+    // The column is sized here: as wide as the viewport and as high as its views need at that width.
+    setWidgetResizable(false);
+    setWidget(column_);
+    column_->installEventFilter(this);
+    viewport()->installEventFilter(this);
+}
+
+void AssistTranscriptView::append(AssistTranscriptItem item, QWidget* view, bool block) {
+    view->setParent(column_);
+    if (block) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, kBlockInset, 0);
+        row->setSpacing(0);
+        row->addWidget(view);
+        layout_->addLayout(row);
+    } else {
+        layout_->addWidget(view);
+    }
+    view->show();
+    views_.insert(item, view);
+    fitColumn();
+}
+
+QWidget* AssistTranscriptView::view(AssistTranscriptItem item) const {
+    return views_.value(item);
+}
+
+QList<QWidget*> AssistTranscriptView::views() const {
+    QList<QWidget*> ordered;
+    for (int i = 0; i < layout_->count(); ++i) {
+        QLayoutItem* entry = layout_->itemAt(i);
+        if (QWidget* widget = entry->widget()) {
+            ordered.append(widget);
+        } else if (QLayout* row = entry->layout(); row && row->count() > 0 && row->itemAt(0)->widget()) {
+            ordered.append(row->itemAt(0)->widget());
+        }
+    }
+    return ordered;
+}
+
+void AssistTranscriptView::remove(AssistTranscriptItem item) {
+    QPointer<QWidget> view = views_.take(item);
+    if (!view) return;
+    for (int i = 0; i < layout_->count(); ++i) {
+        QLayoutItem* entry = layout_->itemAt(i);
+        if (entry->widget() == view || (entry->layout() && entry->layout()->indexOf(view) >= 0)) {
+            delete layout_->takeAt(i);
+            break;
+        }
+    }
+    // Out of the column at once, so that a pending reveal finds it gone; destroyed when the loop is free.
+    view->hide();
+    view->setParent(nullptr);
+    view->deleteLater();
+    fitColumn();
+}
+
+void AssistTranscriptView::clear() {
+    const QList<AssistTranscriptItem> items = views_.keys();
+    for (AssistTranscriptItem item : items) remove(item);
+    while (layout_->count() > 0) delete layout_->takeAt(0);
+    verticalScrollBar()->setValue(0);
+}
+
+void AssistTranscriptView::reveal(AssistTranscriptItem item) {
+    const QPointer<QWidget> target = views_.value(item);
+    QTimer::singleShot(0, this, [this, target] {
+        fitColumn();
+        layout_->activate();
+        QTimer::singleShot(0, this, [this, target] {
+            if (target) scrollTo(target);
+        });
+    });
+}
+
+void AssistTranscriptView::scrollTo(QWidget* view) {
+    if (!view || view->parentWidget() != column_) return;
+    const int visible = viewport()->height();
+    const int top = std::max(view->y() - kRevealMargin, 0);
+    const int bottom = top + std::min(view->height() + kRevealMargin, visible);
+    QScrollBar* bar = verticalScrollBar();
+    // The least scroll that shows the rectangle; a view taller than the viewport shows its top.
+    if (top < bar->value()) {
+        bar->setValue(top);
+    } else if (bottom > bar->value() + visible) {
+        bar->setValue(bottom - visible);
+    }
+}
+
+bool AssistTranscriptView::isAtEnd() const {
+    const int visibleEnd = verticalScrollBar()->value() + viewport()->height();
+    return visibleEnd >= column_->height() - kFollowDistance;
+}
+
+void AssistTranscriptView::followEnd() {
+    // Measured now, before the new content is laid out: a reader who scrolled up stays where they are.
+    if (!isAtEnd()) return;
+    QTimer::singleShot(0, this, [this] {
+        fitColumn();
+        layout_->activate();
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    });
+}
+
+bool AssistTranscriptView::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == column_ && event->type() == QEvent::LayoutRequest) ||
+        (watched == viewport() && event->type() == QEvent::Resize)) {
+        fitColumn();
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void AssistTranscriptView::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    fitColumn();
+}
+
+void AssistTranscriptView::fitColumn() {
+    const int width = viewport()->width();
+    const int height = layout_->hasHeightForWidth() ? layout_->totalHeightForWidth(width)
+                                                    : layout_->totalSizeHint().height();
+    if (column_->size() != QSize(width, height)) column_->resize(width, height);
+}
+
+}  // namespace quenmar

@@ -1,0 +1,59 @@
+#include "app/assistwindow/views/AssistUsageRing.h"
+
+#include "app/ui/ColorRoles.h"
+#include "app/ui/Fonts.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quenmar {
+
+AssistUsageRing::AssistUsageRing(QWidget* parent)
+    : QWidget(parent), stroke_(palette().color(QPalette::Highlight)) {
+    setFixedSize(50, 22);
+    setAccessibleName(QStringLiteral("Model window used"));
+}
+
+void AssistUsageRing::setUsage(std::optional<double> fraction, const AssistAccentPalette::Style& style) {
+    setVisible(fraction.has_value());
+    const double value = fraction.value_or(0);
+    fraction_ = std::isnan(value) ? 0 : std::clamp(value, 0.0, 1.0);
+    stroke_ = style.graphic.toColor();
+    const QString percentText = QString::number(percent());
+    setAccessibleDescription(percentText + QStringLiteral(" percent"));
+    setToolTip(percentText + QStringLiteral("% of the model's context window is used by this conversation."));
+    update();
+}
+
+int AssistUsageRing::percent() const {
+    return static_cast<int>(std::round(fraction_ * 100));
+}
+
+void AssistUsageRing::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ui::ColorRoles colours(palette());
+    const QRectF circle(2, (height() - 16) / 2.0, 16, 16);
+    painter.setPen(QPen(colours.color(ui::ColorRole::separator), 2));
+    painter.drawEllipse(circle);
+    if (fraction_ > 0) {
+        // From the top, clockwise.
+        painter.setPen(QPen(stroke_, 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(circle, 90 * 16, -static_cast<int>(std::round(360 * 16 * fraction_)));
+    }
+    const QFont font = ui::systemFont(11);
+    painter.setFont(font);
+    painter.setPen(colours.color(ui::ColorRole::secondaryLabel));
+    painter.drawText(QRectF(22, 0, width() - 22, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::number(percent()) + QLatin1Char('%'));
+}
+
+void AssistUsageRing::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) update();
+}
+
+}  // namespace quenmar

@@ -1,0 +1,21 @@
+#pragma once
+
+// The value of one keychain item as text, as the single-item secret stores read it.
+
+#include "app/config/APIKeyStoreError.h"
+#include "common/Result.h"
+#include "platform/Keychain.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace quenmar {
+
+// None when there is no item or its value is empty; the keychain's status as the error, and status 0 for
+// a value that is not UTF-8. The read may ask the user to unlock the keychain.
+Result<std::optional<QString>, APIKeyStoreError> readKeychainText(platform::Keychain& keychain,
+                                                                  const QString& service,
+                                                                  const QString& account);
+
+}  // namespace quenmar

@@ -1,0 +1,48 @@
+#pragma once
+
+// The "Conversation History" window: a filter field, the table of saved conversations (title, date,
+// systems), a status line and the Delete and Open buttons. Closing only hides it.
+
+#include "app/conversations/ConversationHistoryView.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace quenmar {
+
+class ConversationHistoryTableModel;
+
+class ConversationHistoryWindow final : public QWidget, public ConversationHistoryView {
+    Q_OBJECT
+
+public:
+    explicit ConversationHistoryWindow(QWidget* parent = nullptr);
+
+    void showRows(const QList<ConversationHistoryRow>& rows) override;
+    int selectedRow() const override;
+    void showStatus(const QString& text) override;
+    void enableButtons(bool open, bool remove) override;
+    void present() override;
+    QObject* window() override { return this; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void applyColours();
+
+    QLineEdit* search_;
+    QTableView* table_;
+    ConversationHistoryTableModel* rows_;
+    QLabel* status_;
+    QPushButton* openButton_;
+    QPushButton* deleteButton_;
+    bool placed_ = false;
+};
+
+}  // namespace quenmar

@@ -1,0 +1,54 @@
+#pragma once
+
+// The Conversations section of the settings window: questions at the same time, keeping conversations and
+// for how long, keeping added files, where and how much is stored, and Delete All. Passive: what it shows
+// and does comes from ConversationsPaneModel; it lays out the controls and forwards the clicks.
+
+#include "app/conversations/ConversationsPaneModel.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace quenmar {
+
+class ConversationsPane final : public QWidget {
+    Q_OBJECT
+
+public:
+    ConversationsPane(platform::Preferences& defaults, ManagedTest managed,
+                      std::shared_ptr<ConversationsStore> store, ConversationsAlerts alerts,
+                      ConversationsQueue& background = ConversationsQueue::shared(),
+                      QWidget* parent = nullptr);
+
+    // Brings every control up to date with the settings; with `storage` it reads the store's status too.
+    void refresh(bool storage) { model_->refresh(storage); }
+    ConversationsPaneModel& model() { return *model_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    QLabel* secondaryLabel(const QString& objectName, const QString& text = {});
+    void apply(const ConversationsPaneState& state);
+    void applyColours();
+
+    ConversationsPaneModel* model_;
+    QComboBox* parallelPopup_;
+    QLabel* parallelLimited_;
+    QCheckBox* keepCheckbox_;
+    QLabel* keepInfo_;
+    QLabel* tabsOffNote_;
+    QComboBox* retentionPopup_;
+    QLabel* retentionLocked_;
+    QCheckBox* keepFilesCheckbox_;
+    QLabel* storage_;
+    QLabel* notice_;
+    QPushButton* deleteAllButton_;
+    QList<QLabel*> secondaryLabels_;
+};
+
+}  // namespace quenmar

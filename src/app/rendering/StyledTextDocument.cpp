@@ -1,0 +1,268 @@
+#include "app/rendering/StyledTextDocument.h"
+
+#include "app/rendering/AnswerAccent.h"
+#include "app/ui/ColorRoles.h"
+
+#include <QFontMetricsF>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+namespace quenmar {
+
+TextPalette::TextPalette(const QPalette& palette) : TextPalette(palette, AnswerAccent::installed()) {}
+
+TextPalette::TextPalette(const QPalette& palette, const AnswerAccent& accent)
+    : palette_(palette), accent_(accent) {}
+
+QColor TextPalette::color(const TextColor& color) const {
+    using AccentRole = AssistAccentPalette::Role;
+    const ui::ColorRoles roles(palette_);
+    QColor base;
+    switch (color.role) {
+        case TextColorRole::label:
+            base = roles.color(ui::ColorRole::label);
+            break;
+        case TextColorRole::secondaryLabel:
+            base = roles.color(ui::ColorRole::secondaryLabel);
+            break;
+        case TextColorRole::tertiaryLabel:
+            base = roles.color(ui::ColorRole::tertiaryLabel);
+            break;
+        case TextColorRole::quaternaryLabel:
+        case TextColorRole::separator:
+            // The faintest text colour: code backgrounds and hair lines.
+            base = palette_.color(QPalette::WindowText);
+            base.setAlphaF(base.alphaF() * 0.1f);
+            break;
+        case TextColorRole::textBackground:
+            base = palette_.color(QPalette::Base);
+            break;
+        case TextColorRole::orange:
+            base = roles.orange();
+            break;
+        case TextColorRole::red:
+            base = roles.red();
+            break;
+        case TextColorRole::accentText:
+            base = accent_.color(AccentRole::text, palette_);
+            break;
+        case TextColorRole::link:
+            base = accent_.color(AccentRole::link, palette_);
+            break;
+        case TextColorRole::bar:
+            base = accent_.color(AccentRole::bar, palette_);
+            break;
+        case TextColorRole::bubble:
+            base = accent_.color(AccentRole::bubble, palette_);
+            break;
+    }
+    base.setAlphaF(float(base.alphaF() * color.alpha));
+    return base;
+}
+
+namespace StyledTextDocument {
+
+namespace {
+
+Qt::Alignment qtAlignment(TextAlignment alignment) {
+    switch (alignment) {
+        case TextAlignment::natural:
+            return Qt::AlignLeading;
+        case TextAlignment::left:
+            return Qt::AlignLeft | Qt::AlignAbsolute;
+        case TextAlignment::center:
+            return Qt::AlignHCenter;
+        case TextAlignment::right:
+            return Qt::AlignRight | Qt::AlignAbsolute;
+        case TextAlignment::justified:
+            return Qt::AlignJustify;
+    }
+    return Qt::AlignLeading;
+}
+
+QTextOption::TabType qtTabType(TextAlignment alignment) {
+    switch (alignment) {
+        case TextAlignment::center:
+            return QTextOption::CenterTab;
+        case TextAlignment::right:
+            return QTextOption::RightTab;
+        case TextAlignment::natural:
+        case TextAlignment::left:
+        case TextAlignment::justified:
+            break;
+    }
+    return QTextOption::LeftTab;
+}
+
+struct Piece {
+    QString text;
+    const TextStyle* style;
+};
+
+struct Paragraph {
+    std::vector<Piece> pieces;
+    const TextStyle* terminator = nullptr;  // the line end's style; none for the last paragraph
+};
+
+std::vector<Paragraph> paragraphs(const StyledText& text) {
+    std::vector<Paragraph> result(1);
+    for (const StyledText::Run& run : text.runs()) {
+        qsizetype start = 0;
+        while (start <= run.text.size()) {
+            const qsizetype end = run.text.indexOf(QLatin1Char('\n'), start);
+            const qsizetype stop = end < 0 ? run.text.size() : end;
+            if (stop > start) result.back().pieces.push_back({run.text.mid(start, stop - start), &run.style});
+            if (end < 0) break;
+            result.back().terminator = &run.style;
+            result.emplace_back();
+            start = end + 1;
+        }
+    }
+    return result;
+}
+
+// Formats made once per distinct style: answers repeat a handful of styles over thousands of runs.
+template <typename Style, typename Format>
+class FormatCache {
+public:
+    template <typename Make>
+    const Format& get(const Style& style, std::size_t key, Make make) {
+        std::vector<std::pair<Style, Format>>& bucket = buckets_[key];
+        for (const auto& [known, format] : bucket)
+            if (known == style) return format;
+        bucket.emplace_back(style, make());
+        return bucket.back().second;
+    }
+
+private:
+    std::unordered_map<std::size_t, std::vector<std::pair<Style, Format>>> buckets_;
+};
+
+std::size_t mix(std::size_t seed, std::size_t value) {
+    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+std::size_t keyOf(const ParagraphStyle& p) {
+    std::size_t key = std::hash<double>()(p.lineSpacing);
+    for (const double value :
+         {p.spacingBefore, p.spacingAfter, p.firstLineHeadIndent, p.headIndent, p.defaultTabInterval})
+        key = mix(key, std::hash<double>()(value));
+    return mix(mix(key, std::size_t(p.tabStops.size())), std::size_t(p.alignment));
+}
+
+std::size_t keyOf(const TextStyle& s) {
+    std::size_t key = 0;
+    if (s.font)
+        key = mix(mix(mix(std::hash<double>()(s.font->size), std::size_t(s.font->weight)),
+                      std::size_t(s.font->family)),
+                  s.font->italic);
+    if (s.foreground)
+        key = mix(mix(key, std::size_t(s.foreground->role) + 1), std::hash<double>()(s.foreground->alpha));
+    if (s.background)
+        key = mix(mix(key, std::size_t(s.background->role) + 1), std::hash<double>()(s.background->alpha));
+    key = mix(key, std::size_t(s.underline) | std::size_t(s.strikethrough) << 1 | std::size_t(s.flags) << 2);
+    if (s.link) key = mix(key, qHash(s.link->toString()));
+    if (s.paragraph) key = mix(key, keyOf(*s.paragraph));
+    return key;
+}
+
+// The style that sets a paragraph: its first character's, or its line end's when it is empty.
+const TextStyle* leadingStyle(const Paragraph& paragraph) {
+    return paragraph.pieces.empty() ? paragraph.terminator : paragraph.pieces.front().style;
+}
+
+}  // namespace
+
+QTextCharFormat charFormat(const TextStyle& style, const TextPalette& palette) {
+    QTextCharFormat format;
+    if (style.font) format.setFont(qtFont(*style.font));
+    if (style.foreground) format.setForeground(palette.color(*style.foreground));
+    if (style.background) format.setBackground(palette.color(*style.background));
+    if (style.underline) format.setFontUnderline(true);
+    if (style.strikethrough) format.setFontStrikeOut(true);
+    if (style.link) {
+        format.setAnchor(true);
+        format.setAnchorHref(style.link->toString(QUrl::FullyEncoded));
+    }
+    if (!style.toolTip.isEmpty()) format.setToolTip(style.toolTip);
+    if (style.baselineOffset != 0) {
+        const QFontMetricsF metrics(qtFont(style.font.value_or(StyledFont::system(13))));
+        if (metrics.height() > 0) format.setBaselineOffset(style.baselineOffset / metrics.height() * 100);
+    }
+    if (style.flags != 0) format.setProperty(kRunFlagsProperty, style.flags);
+    return format;
+}
+
+QTextBlockFormat blockFormat(const ParagraphStyle& paragraph) {
+    QTextBlockFormat format;
+    if (paragraph.lineSpacing != 0)
+        format.setLineHeight(paragraph.lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    format.setTopMargin(paragraph.spacingBefore);
+    format.setBottomMargin(paragraph.spacingAfter);
+    format.setLeftMargin(paragraph.headIndent);
+    format.setTextIndent(paragraph.firstLineHeadIndent - paragraph.headIndent);
+    format.setAlignment(qtAlignment(paragraph.alignment));
+    QList<QTextOption::Tab> tabs;
+    double last = 0;
+    for (const TabStop& stop : paragraph.tabStops) {
+        // Qt measures tab positions from the left margin, the styles from the text's left edge.
+        tabs.append(QTextOption::Tab(stop.location - paragraph.headIndent, qtTabType(stop.alignment)));
+        last = std::max(last, stop.location);
+    }
+    if (paragraph.defaultTabInterval > 0) {
+        for (double at = (std::floor(last / paragraph.defaultTabInterval) + 1) * paragraph.defaultTabInterval;
+             at <= kDefaultTabReach; at += paragraph.defaultTabInterval)
+            tabs.append(QTextOption::Tab(at - paragraph.headIndent, QTextOption::LeftTab));
+    }
+    if (!tabs.isEmpty()) format.setTabPositions(tabs);
+    return format;
+}
+
+void fill(QTextDocument& document, const StyledText& text, const TextPalette& palette) {
+    document.clear();
+    document.setUndoRedoEnabled(false);
+    document.setDocumentMargin(0);
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(28);
+    document.setDefaultTextOption(option);
+
+    const std::vector<Paragraph> all = paragraphs(text);
+    FormatCache<TextStyle, QTextCharFormat> charFormats;
+    FormatCache<ParagraphStyle, QTextBlockFormat> blockFormats;
+    const auto charFormatOf = [&](const TextStyle& style) -> const QTextCharFormat& {
+        return charFormats.get(style, keyOf(style), [&] { return charFormat(style, palette); });
+    };
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const Paragraph& paragraph = all[k];
+        const TextStyle* leading = leadingStyle(paragraph);
+        QTextBlockFormat block;
+        if (leading && leading->paragraph)
+            block = blockFormats.get(*leading->paragraph, keyOf(*leading->paragraph),
+                                     [&] { return blockFormat(*leading->paragraph); });
+        if (k == 0) block.setTopMargin(0);
+        if (k + 1 == all.size()) block.setBottomMargin(0);
+        const QTextCharFormat lineEnd = leading ? charFormatOf(*leading) : QTextCharFormat();
+        if (k == 0) {
+            cursor.setBlockFormat(block);
+            cursor.setBlockCharFormat(lineEnd);
+        } else {
+            cursor.insertBlock(block, lineEnd);
+        }
+        for (const Piece& piece : paragraph.pieces) cursor.insertText(piece.text, charFormatOf(*piece.style));
+    }
+    cursor.endEditBlock();
+}
+
+}  // namespace StyledTextDocument
+
+}  // namespace quenmar

@@ -1,0 +1,159 @@
+#include "app/rendering/views/AssistMessageView.h"
+
+#include "app/assistwindow/core/AssistAccent.h"
+#include "app/rendering/AssistTextFormatter.h"
+#include "app/rendering/StyledTextDocument.h"
+#include "app/rendering/views/StyledTextLabel.h"
+#include "app/ui/TextMeasurer.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace quenmar {
+
+namespace {
+
+AssistMessageView::ReaderFactory& readerFactory() {
+    static AssistMessageView::ReaderFactory factory;
+    return factory;
+}
+
+constexpr double kBubbleRadius = 12;
+
+}  // namespace
+
+void AssistMessageView::setReaderFactory(ReaderFactory factory) {
+    readerFactory() = std::move(factory);
+}
+
+AssistMessageView::AssistMessageView(Role role, const QString& text, bool reader, QWidget* parent)
+    : QWidget(parent), role_(role), rawText_(text) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    const bool useReader = reader && bool(readerFactory());
+    renderer_ = answerRenderer(useReader, AssistTextFormatter::richAnswersEnabled());
+    const ui::FontMetricsMeasurer measurer;
+    MessageContent made = messageContent(role, text, renderer_, measurer);
+    transcriptText_ = std::move(made.transcriptText);
+
+    label_ = new StyledTextLabel(this);
+    label_->setObjectName(QStringLiteral("messageLabel"));
+    label_->setStyledText(std::move(made.label));
+    if (role == Role::quenmar && renderer_ == AnswerRenderer::reader) {
+        readerView_ = readerFactory()(text);
+        readerView_->setParent(this);
+        readerView_->setObjectName(QStringLiteral("readerView"));
+        label_->hide();
+    }
+    connect(&AssistAccentSettings::center(), &AssistAccentSettings::changed, this,
+            &AssistMessageView::applyColours);
+}
+
+AssistMessageView::~AssistMessageView() = default;
+
+StyledTextLabel* AssistMessageView::content() const {
+    return readerView_ ? readerView_ : label_;
+}
+
+BubbleInsets AssistMessageView::insets() const {
+    return bubbleInsets(role_, readerView_ != nullptr);
+}
+
+BubbleSpan AssistMessageView::span(int width) const {
+    const BubbleInsets in = insets();
+    return bubbleSpan(role_, width, role_ == Role::you ? content()->naturalWidth() : 0, in);
+}
+
+int AssistMessageView::heightForWidth(int width) const {
+    const BubbleInsets in = insets();
+    const BubbleSpan bubble = span(width);
+    const int contentWidth = std::max(1, int(std::floor(bubble.width - in.left - in.right)));
+    return int(std::ceil(content()->heightForWidth(contentWidth) + in.top + in.bottom));
+}
+
+QSize AssistMessageView::sizeHint() const {
+    const BubbleInsets in = insets();
+    double width = std::min<double>(content()->naturalWidth(), 560) + in.left + in.right;
+    if (role_ == Role::you) width += kQuestionLeftRoom;
+    return {int(std::ceil(width)), heightForWidth(int(std::ceil(width)))};
+}
+
+QSize AssistMessageView::minimumSizeHint() const {
+    // As narrow as a few words, as low as the unwrapped text: layouts ask for the height at the real width.
+    const BubbleInsets in = insets();
+    const double extra = role_ == Role::you ? kQuestionLeftRoom : 0;
+    const int unwrapped = int(std::ceil(content()->naturalWidth() + in.left + in.right + extra));
+    return {int(std::ceil(in.left + in.right + 40 + extra)), heightForWidth(unwrapped)};
+}
+
+QRectF AssistMessageView::bubbleRect() const {
+    const BubbleSpan bubble = span(width());
+    return {bubble.x, 0, bubble.width, double(height())};
+}
+
+QRectF AssistMessageView::barRect() const {
+    if (role_ != Role::note && role_ != Role::output) return {};
+    return {0, 1, 2, std::max(0.0, double(height()) - 2)};
+}
+
+void AssistMessageView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const BubbleInsets in = insets();
+    const QRectF bubble = bubbleRect();
+    const int left = int(std::round(bubble.x() + in.left));
+    const int right = int(std::round(bubble.right() - in.right));
+    const int top = int(std::round(in.top));
+    const int bottom = int(std::round(height() - in.bottom));
+    content()->setGeometry(left, top, std::max(1, right - left), std::max(1, bottom - top));
+}
+
+void AssistMessageView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const TextPalette colours(palette());
+    const QRectF bubble = bubbleRect();
+    switch (role_) {
+        case Role::you: {
+            QPainterPath path;
+            path.addRoundedRect(bubble, kBubbleRadius, kBubbleRadius);
+            painter.fillPath(path, colours.color(TextColorRole::bubble));
+            break;
+        }
+        case Role::quenmar: {
+            // The border is drawn on the half pixel so that its one pixel stays sharp.
+            const QRectF edge = bubble.adjusted(0.5, 0.5, -0.5, -0.5);
+            QPainterPath path;
+            path.addRoundedRect(edge, kBubbleRadius - 0.5, kBubbleRadius - 0.5);
+            painter.fillPath(path, colours.color(TextColorRole::textBackground));
+            painter.setPen(QPen(colours.color(TextColor(TextColorRole::separator, 0.7)), 1));
+            painter.drawPath(path);
+            break;
+        }
+        case Role::note:
+        case Role::output: {
+            QPainterPath path;
+            path.addRoundedRect(barRect(), 1, 1);
+            painter.fillPath(path, colours.color(TextColorRole::separator));
+            break;
+        }
+    }
+}
+
+void AssistMessageView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) update();
+}
+
+void AssistMessageView::applyColours() {
+    label_->applyColours();
+    if (readerView_) readerView_->applyColours();
+    updateGeometry();
+    update();
+}
+
+}  // namespace quenmar

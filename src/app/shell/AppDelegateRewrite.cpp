@@ -1,0 +1,166 @@
+// The rewrite road: from the shortcut or the status menu to a rewritten selection. The road may start only
+// when nothing else runs outside the Assist conversations, asks once for consent before text leaves for an
+// endpoint other than Ollama, captures the selection of the application in front, opens the panel and
+// carries out the chosen action. A rewrite goes back into the document only while the selection is
+// unchanged; otherwise the rewritten text waits in an Assist window for copying.
+
+#include "app/config/DiagnosticLog.h"
+#include "app/shell/AppDelegate.h"
+#include "common/DeliverOn.h"
+#include "selection/AppSelectionSession.h"
+#include "selection/ReplacementGuardTrace.h"
+#include "selection/SelectionCaptureTrace.h"
+
+#include <QPointer>
+
+#include <cmath>
+
+namespace quenmar {
+namespace {
+
+constexpr std::int64_t kContextLimit = 500;
+constexpr double kFocusRestoration = 0.08;
+constexpr double kReleaseStep = 0.04;
+constexpr int kReleaseAttempts = 10;
+
+DiagnosticLog::Fields logFields(const QList<QPair<QString, std::int64_t>>& pairs) {
+    DiagnosticLog::Fields fields;
+    for (const auto& [key, value] : pairs) fields.append({key, value});
+    return fields;
+}
+
+// A capture that found nothing to copy opens the panel as if nothing were selected.
+bool meansNothingSelected(const BridgeError& error) {
+    return error.kind() == BridgeError::Case::noTextSelected ||
+           (error.kind() == BridgeError::Case::clipboardFallbackFailed &&
+            error.message().contains(QStringLiteral("did not respond to Cmd+C")));
+}
+
+}  // namespace
+
+void AppDelegate::makeRewritePanel() {
+    panelController_ = std::make_unique<RewritePanelController>(
+        services_.makeRewritePanelView ? services_.makeRewritePanelView() : nullptr);
+}
+
+void AppDelegate::showRewritePanel() {
+    if (!launched_) return;
+    if (panelController_->presentationState() == PresentationState::actions) return;
+    if (selectionCaptureInProgress) return;
+    if (!mayStartOutsideTab()) {
+        showRequestInProgressNotice();
+        return;
+    }
+    if (!ensureEndpointConsent()) return;
+    if (services_.workspace) {
+        const auto front = services_.workspace->frontmostApplication();
+        if (front && front->processIdentifier != services_.processIdentifier)
+            rewriteTargetApplication_ = front->processIdentifier;
+    }
+    const QString modelSummary =
+        PanelContext::describe(configuration_.provider, configuration_.model, configuration_.ollamaURL);
+    selectionCaptureInProgress = true;
+    finishShowingRewritePanel(modelSummary);
+}
+
+void AppDelegate::finishShowingRewritePanel(const QString& modelSummary) {
+    SelectionCaptureTrace::shared().reset();
+    const double started = clock().now();
+    const bool allowClipboardFallback = runner_->configuration().allowClipboardFallback;
+
+    std::shared_ptr<AppSelectionSession> session;
+    std::optional<PanelContext> context;
+    const std::shared_ptr<QuenmarAccessibilityService>& accessibility = runner_->accessibility();
+    BridgeResult<std::shared_ptr<AppSelectionSession>> captured =
+        accessibility
+            ? accessibility->captureSelectionOrChat(kContextLimit, kContextLimit, allowClipboardFallback)
+            : BridgeResult<std::shared_ptr<AppSelectionSession>>(BridgeError::noTextSelected());
+    if (captured) {
+        session = captured.value();
+        const AppSelectionDetails& details = session->details();
+        context =
+            PanelContext::forSelection(details.selectedText, details.usesClipboardFallback, modelSummary);
+    } else if (meansNothingSelected(captured.error())) {
+        context = PanelContext::withoutSelection(modelSummary);
+    } else {
+        panelController_->showError(captured.error().message());
+    }
+    if (context) {
+        panelController_->show(*context, [self = QPointer<AppDelegate>(this), session](PanelAction action) {
+            if (self) self->panelActionChosen(action, session);
+        });
+    }
+
+    DiagnosticLog::Fields fields = logFields(SelectionCaptureTrace::shared().snapshot());
+    fields.append({QStringLiteral("ms"), qint64(std::floor((clock().now() - started) * 1000))});
+    DiagnosticLog::record(QStringLiteral("shortcut.capture"), fields);
+    selectionCaptureInProgress = false;
+}
+
+void AppDelegate::panelActionChosen(PanelAction action,
+                                    const std::shared_ptr<AppSelectionSession>& selection) {
+    if (!selection) {
+        // Without a selection only Explain / Ask does something: a plain chat.
+        if (action != PanelAction::assist(AssistTask::explain)) return;
+        panelController_->dismiss();
+        conversations_->startAskSession(false, false);
+        return;
+    }
+    panelController_->dismiss();
+    if (action.kind() == PanelAction::Kind::assist) {
+        conversations_->startAssist(action.task(), selection, std::nullopt, std::nullopt);
+        return;
+    }
+    if (action.mode() == RewriteMode::sanitize) {
+        startRedaction(selection);
+        return;
+    }
+    requestInProgress = true;
+    conversations_->outsideStarted();
+    updateBusyIndicator();
+    if (rewriteTargetApplication_ && services_.workspace)
+        services_.workspace->activate(*rewriteTargetApplication_);
+    prepareRewriteAfterFocusRestoration(action.mode(), selection, 0);
+}
+
+void AppDelegate::prepareRewriteAfterFocusRestoration(RewriteMode mode,
+                                                      std::shared_ptr<AppSelectionSession> selection,
+                                                      int attempt) {
+    // The target application needs a moment to take the focus back, and keys still held (the panel's
+    // Control) would mix with the keys a paste sends.
+    scheduler().after(attempt == 0 ? kFocusRestoration : kReleaseStep, this,
+                      [this, mode, selection, attempt] {
+                          const bool held = services_.heldKeys && services_.heldKeys->modifiersHeld();
+                          if (held && attempt < kReleaseAttempts) {
+                              prepareRewriteAfterFocusRestoration(mode, selection, attempt + 1);
+                              return;
+                          }
+                          selection->markSubmitted();
+                          startRewrite(mode, selection);
+                      });
+}
+
+void AppDelegate::startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection) {
+    requestInProgress = true;
+    updateBusyIndicator();
+    runner_->run(mode, std::move(selection),
+                 deliverOn(this, [this, mode](Result<void, RewriteRunnerError> result) {
+                     requestInProgress = false;
+                     conversations_->outsideEnded();
+                     updateBusyIndicator();
+                     if (result) return;
+                     const RewriteRunnerError& error = result.error();
+                     if (error.kind() != RewriteRunnerError::Case::selectionChanged) {
+                         panelController_->showError(error.message());
+                         return;
+                     }
+                     DiagnosticLog::record(QStringLiteral("rewrite.unapplied"),
+                                           logFields(ReplacementGuardTrace::shared().snapshot()));
+                     const int conversation =
+                         conversations_->conversationForSelectionWork().value_or(conversations_->active());
+                     conversations_->showUnappliedRewrite(conversation, error.payload(), title(mode));
+                     conversations_->opened(conversation);
+                 }));
+}
+
+}  // namespace quenmar

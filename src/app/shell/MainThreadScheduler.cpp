@@ -1,0 +1,16 @@
+#include "app/shell/MainThreadScheduler.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace quenmar {
+
+void EventLoopScheduler::after(double seconds, QObject* context, std::function<void()> work) {
+    const auto delay = std::chrono::milliseconds(std::llround(std::max(0.0, seconds) * 1000));
+    QTimer::singleShot(delay, context, std::move(work));
+}
+
+}  // namespace quenmar

@@ -1,0 +1,91 @@
+#include "app/shell/RewritePanelController.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+namespace quenmar {
+
+RewritePanelController::RewritePanelController(std::unique_ptr<RewritePanelView> view)
+    : view_(std::move(view)) {
+    const int count = int(PanelAction::allCases().size());
+    content_.enabledActions = QList<bool>(count, true);
+    content_.contentSize = QSize(width, height);
+    if (!view_) return;
+    view_->onAction = [this](int position) { selectAction(position); };
+    view_->onEscape = [this] { dismiss(); };
+    view_->setContent(content_);
+}
+
+void RewritePanelController::show(const PanelContext& context,
+                                  std::function<void(PanelAction)> onActionSelected) {
+    state_ = PresentationState::actions;
+    content_.previewLine = context.preview.isEmpty()
+                               ? QStringLiteral("No text selected")
+                               : QStringLiteral("“") + context.preview + QStringLiteral("”");
+    if (context.characterCount == 1) {
+        content_.countLine = QStringLiteral("1 character selected");
+    } else if (context.hasSelection) {
+        content_.countLine =
+            QLocale().toString(qlonglong(context.characterCount)) + QStringLiteral(" characters selected");
+    } else {
+        content_.countLine.clear();
+    }
+    content_.footer = context.footerSummary();
+    content_.footerInCaution = context.usesClipboardFallback;
+    const QList<PanelAction>& actions = PanelAction::allCases();
+    for (int i = 0; i < actions.size(); ++i) {
+        content_.enabledActions[i] =
+            context.hasSelection || actions[i] == PanelAction::assist(AssistTask::explain);
+    }
+    handler_ = std::move(onActionSelected);
+    content_.status.clear();
+    content_.statusToolTip.clear();
+    content_.statusIsError = false;
+    content_.statusHeight = 0;
+    const bool oneLineFooter = context.hasSelection && !context.usesClipboardFallback;
+    content_.contentSize = QSize(width, oneLineFooter ? height : heightWithTwoLineFooter);
+    if (!view_) return;
+    view_->setContent(content_);
+    view_->present();
+}
+
+void RewritePanelController::showError(const QString& message) {
+    state_ = PresentationState::error;
+    std::fill(content_.enabledActions.begin(), content_.enabledActions.end(), true);
+    handler_ = nullptr;
+    content_.status = message.trimmed();
+    content_.statusToolTip = message;
+    content_.statusIsError = true;
+    content_.statusHeight = statusAreaHeight;
+    content_.contentSize = QSize(width, heightWithError);
+    if (!view_) return;
+    view_->setContent(content_);
+    view_->present();
+}
+
+void RewritePanelController::dismiss() {
+    if (view_) view_->orderOut();
+    state_ = PresentationState::hidden;
+    handler_ = nullptr;
+}
+
+void RewritePanelController::selectAction(int position) {
+    const std::optional<PanelAction> action = PanelAction::at(position);
+    if (!action || !handler_) return;
+    // A copy: the handler may replace or clear itself.
+    const auto handler = handler_;
+    handler(*action);
+}
+
+QPoint panelOrigin(const QPoint& pointer, const QSize& size, const QRect& available) {
+    int x = pointer.x() + 12;
+    x = std::max(x, available.left());
+    x = std::min(x, available.left() + available.width() - size.width());
+    int y = pointer.y() + 12;
+    y = std::min(y, available.top() + available.height() - size.height());
+    y = std::max(y, available.top());
+    return {x, y};
+}
+
+}  // namespace quenmar

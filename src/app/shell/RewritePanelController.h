@@ -1,0 +1,88 @@
+#pragma once
+
+// The rewrite panel's rules: what it shows for a capture or an error, which actions are enabled, how tall
+// it asks to be, and where a chosen action goes. The panel itself (shell/views) is passive: it shows the
+// content it is given, reports clicks, shortcuts and Escape, and places itself by the pointer.
+
+#include "app/shell/PanelAction.h"
+#include "app/shell/PanelContext.h"
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace quenmar {
+
+enum class PresentationState { hidden, actions, error };
+
+struct RewritePanelContent {
+    QString previewLine;
+    QString countLine;
+    QString footer;
+    bool footerInCaution = false;  // the caution colour, else the tertiary label colour
+    QList<bool> enabledActions;    // by position in PanelAction::allCases()
+    QString status;                // the error, trimmed; empty outside the error state
+    QString statusToolTip;         // the error as given
+    bool statusIsError = false;    // red, else the secondary label colour
+    int statusHeight = 0;
+    QSize contentSize;
+
+    bool operator==(const RewritePanelContent&) const = default;
+};
+
+class RewritePanelView {
+public:
+    virtual ~RewritePanelView() = default;
+    virtual void setContent(const RewritePanelContent& content) = 0;
+    // Places the panel by the pointer and brings it to the front with the keyboard focus; Escape dismisses
+    // it from then on.
+    virtual void present() = 0;
+    // Hides the panel; Escape no longer reaches it.
+    virtual void orderOut() = 0;
+
+    // Set by the controller: an action's button or shortcut (its position), and Escape.
+    std::function<void(int position)> onAction;
+    std::function<void()> onEscape;
+};
+
+class RewritePanelController {
+public:
+    static constexpr int width = 306;
+    static constexpr int height = 260;
+    static constexpr int heightWithTwoLineFooter = 278;
+    static constexpr int heightWithError = 368;
+    static constexpr int statusAreaHeight = 108;
+
+    // Without a view the controller keeps its state and shows nothing.
+    explicit RewritePanelController(std::unique_ptr<RewritePanelView> view);
+
+    // Shows the actions for a capture; the handler receives the chosen action (it replaces any earlier one).
+    void show(const PanelContext& context, std::function<void(PanelAction)> onActionSelected);
+    // Shows a message in red; the buttons do nothing until the next show().
+    void showError(const QString& message);
+    void dismiss();
+    // What a button or its shortcut does: the action at that position goes to the handler, if any.
+    void selectAction(int position);
+
+    PresentationState presentationState() const { return state_; }
+    const RewritePanelContent& content() const { return content_; }
+    RewritePanelView* view() const { return view_.get(); }
+
+private:
+    std::unique_ptr<RewritePanelView> view_;
+    PresentationState state_ = PresentationState::hidden;
+    std::function<void(PanelAction)> handler_;
+    RewritePanelContent content_;
+};
+
+// Where the panel's top-left corner goes, in y-down screen coordinates: 12 right of and 12 below the
+// pointer, pushed back inside the available area of its screen; the right and top edges win when the panel
+// does not fit.
+QPoint panelOrigin(const QPoint& pointer, const QSize& size, const QRect& available);
+
+}  // namespace quenmar

@@ -1,0 +1,31 @@
+#pragma once
+
+// One action of the rewrite panel: the symbol, the title and the shortcut label in a flat button that
+// lights up under the pointer, as wide as the panel's column.
+
+#include "app/shell/PanelAction.h"
+
+#include <QAbstractButton>
+
+namespace quenmar {
+
+class PanelActionButton final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    PanelActionButton(const PanelAction& action, int width, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    PanelAction action_;
+    int width_;
+    bool hovered_ = false;
+};
+
+}  // namespace quenmar

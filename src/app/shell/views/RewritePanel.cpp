@@ -1,0 +1,281 @@
+#include "app/shell/views/RewritePanel.h"
+
+#include "app/shell/views/PanelActionButton.h"
+#include "app/ui/ColorRoles.h"
+#include "app/ui/Fonts.h"
+#include "app/ui/TextMeasurer.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quenmar {
+namespace {
+
+constexpr qreal kCornerRadius = 14;
+constexpr int kSideMargin = 18;
+
+// White over the window colour: a lighter, frosted look in light mode and a faint lift in dark mode.
+QColor panelTint(bool dark) {
+    return QColor::fromRgbF(1, 1, 1, dark ? 0.09f : 0.62f);
+}
+
+QColor cautionColor(bool dark) {
+    return dark ? QColor::fromRgbF(1.0f, 0.72f, 0.35f) : QColor::fromRgbF(0.66f, 0.34f, 0.0f);
+}
+
+QLabel* makeLabel(qreal pixelSize, QFont::Weight weight, const QString& name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setFont(ui::systemFont(pixelSize, weight));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+int RewritePanel::columnWidth() {
+    static const int width = actionColumnWidth(ui::FontMetricsMeasurer());
+    return width;
+}
+
+RewritePanel::RewritePanel(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("rewritePanel"));
+    setWindowTitle(QStringLiteral("Selection actions"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    // The width the panel asks for, or wider when the action titles measure wider in this font.
+    setFixedWidth(std::max(RewritePanelController::width, actionRowWidth(columnWidth()) + 2 * kSideMargin));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kSideMargin, 16, kSideMargin, 14);
+    column->setSpacing(10);
+    column->setSizeConstraint(QLayout::SetMinimumSize);
+
+    auto* header = new QHBoxLayout;
+    QLabel* title = makeLabel(15, QFont::DemiBold, QStringLiteral("panelTitle"), this);
+    title->setText(QStringLiteral("Selection actions"));
+    header->addWidget(title);
+    header->addStretch(1);
+    hint_ = makeLabel(11, QFont::Normal, QStringLiteral("shortcutHint"), this);
+    hint_->setText(shortcutHint());
+    header->addWidget(hint_);
+    column->addLayout(header);
+
+    auto* selection = new QVBoxLayout;
+    selection->setSpacing(1);
+    preview_ = makeLabel(11, QFont::Normal, QStringLiteral("selectionPreview"), this);
+    preview_->setMinimumWidth(1);
+    count_ = makeLabel(10, QFont::Normal, QStringLiteral("selectionCount"), this);
+    selection->addWidget(preview_);
+    selection->addWidget(count_);
+    column->addLayout(selection);
+
+    const auto rewrite = [](RewriteMode mode) { return PanelAction::rewrite(mode); };
+    auto* actions = new QVBoxLayout;
+    actions->setSpacing(5);
+    actions->addWidget(makeSection(
+        QStringLiteral("REFINE"), {},
+        {rewrite(RewriteMode::grammar), rewrite(RewriteMode::professional), rewrite(RewriteMode::friendly),
+         rewrite(RewriteMode::concise), rewrite(RewriteMode::technical)}));
+    actions->addWidget(makeSection(QStringLiteral("EXTRACT"), {},
+                                   {rewrite(RewriteMode::summarize), rewrite(RewriteMode::keyPoints)}));
+    actions->addWidget(makeSection(
+        QStringLiteral("ASK"), QStringLiteral("· answers beside your text"),
+        {rewrite(RewriteMode::sanitize), PanelAction::assist(AssistTask::explain),
+         PanelAction::assist(AssistTask::draftReply), PanelAction::assist(AssistTask::translate)}));
+    column->addLayout(actions);
+
+    footer_ = makeLabel(10, QFont::Normal, QStringLiteral("footer"), this);
+    footer_->setWordWrap(true);
+    column->addWidget(footer_);
+
+    status_ = new QPlainTextEdit(this);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setReadOnly(true);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    status_->setFrameShape(QFrame::NoFrame);
+    status_->setFont(ui::systemFont(11));
+    status_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    status_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    status_->setFocusPolicy(Qt::NoFocus);
+    status_->document()->setDocumentMargin(0);
+    status_->viewport()->setAutoFillBackground(false);
+    status_->setFixedSize(actionRowWidth(columnWidth()), 0);
+    column->addWidget(status_);
+    column->addStretch(1);
+
+    // Each action's shortcut presses its button, so a disabled action does nothing.
+    for (PanelActionButton* button : buttons_) {
+        const PanelAction action = *PanelAction::at(button->objectName().mid(6).toInt());
+        connect(button, &QAbstractButton::clicked, this, [this, action] {
+            if (onAction) onAction(action.position());
+        });
+        const QString key = action.shortcutKey();
+        if (key.isEmpty()) continue;
+        auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+") + key.toUpper()), this);
+        connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+    }
+    restyle();
+    setContent(content_);
+}
+
+QWidget* RewritePanel::makeSection(const QString& title, const QString& note,
+                                   const QList<PanelAction>& actions) {
+    auto* section = new QWidget(this);
+    auto* rows = new QVBoxLayout(section);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(5);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    QLabel* titleLabel = makeLabel(10, QFont::DemiBold, QString(), section);
+    titleLabel->setText(title);
+    sectionLabels_ << titleLabel;
+    titleRow->addWidget(titleLabel, 0, Qt::AlignBaseline);
+    if (!note.isEmpty()) {
+        QLabel* noteLabel = makeLabel(10, QFont::Normal, QString(), section);
+        noteLabel->setText(note);
+        sectionLabels_ << noteLabel;
+        titleRow->addWidget(noteLabel, 0, Qt::AlignBaseline);
+    }
+    titleRow->addStretch(1);
+    rows->addLayout(titleRow);
+    for (int i = 0; i < actions.size(); i += 2) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(6);
+        for (int j = i; j < i + 2; ++j) {
+            if (j < actions.size()) {
+                auto* button = new PanelActionButton(actions[j], columnWidth(), section);
+                buttons_ << button;
+                row->addWidget(button);
+            } else {
+                auto* empty = new QWidget(section);
+                empty->setFixedSize(columnWidth(), 1);
+                row->addWidget(empty);
+            }
+        }
+        row->addStretch(1);
+        rows->addLayout(row);
+    }
+    return section;
+}
+
+void RewritePanel::setContent(const RewritePanelContent& content) {
+    content_ = content;
+    updatePreviewText();
+    count_->setText(content.countLine);
+    count_->setVisible(true);
+    footer_->setText(content.footer);
+    for (PanelActionButton* button : buttons_) {
+        const int position = button->objectName().mid(6).toInt();
+        button->setEnabled(content.enabledActions.value(position, true));
+    }
+    status_->setPlainText(content.status);
+    status_->setToolTip(content.statusToolTip);
+    status_->setFixedHeight(content.statusHeight);
+    status_->setVisible(content.statusHeight > 0);
+    status_->verticalScrollBar()->setValue(0);
+    restyle();
+    resizeToContent();
+}
+
+void RewritePanel::updatePreviewText() {
+    // One line, cut at its end.
+    const int width = this->width() - 2 * kSideMargin;
+    preview_->setText(preview_->fontMetrics().elidedText(content_.previewLine, Qt::ElideRight, width));
+    preview_->setToolTip(content_.previewLine);
+}
+
+void RewritePanel::resizeToContent() {
+    // The height the controller asks for, or more when the content needs it: nothing is ever cut off.
+    layout()->activate();
+    const int needed = layout()->minimumSize().height();
+    setFixedHeight(std::max(content_.contentSize.height(), needed));
+}
+
+void RewritePanel::present() {
+    const QPoint pointer = QCursor::pos();
+    QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) move(panelOrigin(pointer, size(), screen->availableGeometry()));
+    show();
+    raise();
+    activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void RewritePanel::orderOut() {
+    hide();
+}
+
+void RewritePanel::restyle() {
+    const ui::ColorRoles colors(palette());
+    setTextColor(hint_, colors.color(ui::ColorRole::secondaryLabel));
+    setTextColor(preview_, colors.color(ui::ColorRole::secondaryLabel));
+    setTextColor(count_, colors.color(ui::ColorRole::tertiaryLabel));
+    for (QLabel* label : sectionLabels_) setTextColor(label, colors.color(ui::ColorRole::tertiaryLabel));
+    setTextColor(footer_, content_.footerInCaution ? cautionColor(colors.isDark())
+                                                   : colors.color(ui::ColorRole::tertiaryLabel));
+    setTextColor(status_,
+                 content_.statusIsError ? colors.red() : colors.color(ui::ColorRole::secondaryLabel));
+    QPalette statusPalette = status_->palette();
+    statusPalette.setColor(QPalette::Base, Qt::transparent);
+    status_->setPalette(statusPalette);
+}
+
+void RewritePanel::paintEvent(QPaintEvent*) {
+    const ui::ColorRoles colors(palette());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+    painter.fillPath(shape, colors.color(ui::ColorRole::windowBackground));
+    painter.fillPath(shape, panelTint(colors.isDark()));
+    // Without a compositor there is no shadow: a hairline keeps the edge visible on any background.
+    painter.setPen(QPen(colors.color(ui::ColorRole::separator), 1));
+    painter.drawPath(shape);
+}
+
+void RewritePanel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (onEscape) onEscape();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void RewritePanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) restyle();
+}
+
+void RewritePanel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) dragOffset_ = event->globalPosition().toPoint() - pos();
+    QWidget::mousePressEvent(event);
+}
+
+void RewritePanel::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) move(event->globalPosition().toPoint() - dragOffset_);
+    QWidget::mouseMoveEvent(event);
+}
+
+}  // namespace quenmar

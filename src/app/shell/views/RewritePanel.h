@@ -1,0 +1,57 @@
+#pragma once
+
+// The rewrite panel: a small frameless window that floats above other applications by the pointer, with
+// the selection's preview, eleven action buttons in three sections, the model line and, in its error
+// state, the message in red. It takes the keyboard focus for its shortcuts (Ctrl+1 ... Ctrl+0, Ctrl+T);
+// Escape dismisses it, other keys pass on. It can be dragged by its background.
+
+#include "app/shell/RewritePanelController.h"
+
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace quenmar {
+
+class PanelActionButton;
+
+class RewritePanel final : public QWidget, public RewritePanelView {
+    Q_OBJECT
+
+public:
+    explicit RewritePanel(QWidget* parent = nullptr);
+
+    void setContent(const RewritePanelContent& content) override;
+    void present() override;
+    void orderOut() override;
+
+    // The panel's width of one action column (measured once).
+    static int columnWidth();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    QWidget* makeSection(const QString& title, const QString& note, const QList<PanelAction>& actions);
+    void restyle();
+    void updatePreviewText();
+    void resizeToContent();
+
+    QLabel* hint_ = nullptr;
+    QLabel* preview_ = nullptr;
+    QLabel* count_ = nullptr;
+    QLabel* footer_ = nullptr;
+    QPlainTextEdit* status_ = nullptr;
+    QList<QLabel*> sectionLabels_;
+    QList<PanelActionButton*> buttons_;
+    RewritePanelContent content_;
+    QPoint dragOffset_;
+};
+
+}  // namespace quenmar

@@ -1,0 +1,28 @@
+#pragma once
+
+// The small picture of an extension, drawn in code for its command word: an elephant for "pg", a dolphin
+// for "mysql", a shield for "security", a book for "knowledge", a cylinder for every other word. Line
+// drawings in the accent colour (the palette's highlight) over a light tint of it, so they follow the
+// accent and light or dark palettes. The Extensions view shows them at 44 pixels, the Assist chips at 24.
+//
+//   chip->setIcon(ExtensionGlyph::image(u"pg"_s, 24));   // drawn in the palette of the moment it is shown
+//   ExtensionGlyph::paint(painter, rect, u"pg"_s, palette());
+
+#include <QIcon>
+#include <QPainter>
+#include <QPalette>
+#include <QRectF>
+#include <QString>
+
+namespace quenmar::ui::ExtensionGlyph {
+
+// Draws the glyph of `word` (compared exactly, case included) into `rect`: strokes in the palette's
+// highlight, fills in the highlight at 16%, shapes that hide what lies under them first in the window
+// colour. Line widths follow the rect's width.
+void paint(QPainter& painter, const QRectF& rect, const QString& word, const QPalette& palette);
+
+// A square icon of `size` pixels that draws the glyph whenever it is painted, with the application's
+// palette of that moment: a palette change recolours icons made before it.
+QIcon image(const QString& word, int size);
+
+}  // namespace quenmar::ui::ExtensionGlyph

@@ -1,0 +1,17 @@
+#pragma once
+
+// The application's glyph: a filled chevron pointing down under an arc that ends in a small arrow head,
+// drawn in the given colour (the palette's text colour, so that it reads on light and dark panels). The
+// tray, the About panel and the Assist window's logo draw it.
+
+#include <QColor>
+#include <QIcon>
+
+namespace quenmar::ui {
+
+struct MenuBarIcon {
+    // 20 by 20, at the given opacity (0.65 while busy).
+    static QIcon make(const QColor& colour, qreal opacity = 1.0);
+};
+
+}  // namespace quenmar::ui

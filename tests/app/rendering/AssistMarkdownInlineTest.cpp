@@ -1,0 +1,104 @@
+// Inline styling: which marks are found, how they nest, and what the reader context changes.
+#include "app/rendering/AssistMarkdown.h"
+#include "app/rendering/AssistTextFormatter.h"
+
+#include <gtest/gtest.h>
+
+#include "StyledTextDump.h"
+#include "support/GTestQtPrinters.h"
+
+namespace quenmar {
+namespace {
+
+using namespace AssistMarkdown;
+using namespace Qt::StringLiterals;
+
+const QString kBody = u"system-13 fg:label ¶{ls=2.5}"_s;
+const QString kCode = u"mono-12 fg:label bg:quaternaryLabel@0.28"_s;
+const QString kBold = u"system-13 semibold fg:label"_s;
+
+QString run(const QString& text, const QString& attributes) {
+    return u"\""_s + text + u"\" "_s + attributes + u"\n"_s;
+}
+
+TEST(AssistMarkdownInline, marksAsTheirPatternsSettle) {
+    const struct {
+        QString text;
+        QString dump;
+    } cases[] = {
+        {u"plain words"_s, run(u"plain words"_s, kBody)},
+        {u"`a*b*`"_s, run(u"a*b*"_s, kCode)},
+        {u"``a`b`` c"_s, run(u"a`b"_s, kCode) + run(u" c"_s, kBody)},
+        {u"**bold**."_s, run(u"bold"_s, kBold) + run(u"."_s, kBody)},
+        {u"**bold**x"_s, run(u"**bold**x"_s, kBody)},
+        {u"a*b*c"_s, run(u"a*b*c"_s, kBody)},
+        {u"(*it*)"_s,
+         run(u"("_s, kBody) + run(u"it"_s, u"system-13 italic fg:label ¶{ls=2.5}"_s) + run(u")"_s, kBody)},
+        {u"***both***"_s, run(u"both"_s, u"system-13 semibold italic fg:label ¶{ls=2.5}"_s)},
+        {u"**a *b* c**"_s, run(u"**a "_s, kBody) + run(u"b"_s, u"system-13 italic fg:label ¶{ls=2.5}"_s) +
+                               run(u" c**"_s, kBody)},
+        {u"~~**bold**~~"_s, run(u"bold"_s, u"system-13 semibold fg:label strike ¶{ls=2.5}"_s)},
+        {u"~~gone~~"_s, run(u"gone"_s, u"system-13 fg:label strike ¶{ls=2.5}"_s)},
+        {u"~~"_s, run(u"~~"_s, kBody)},
+        {u"![chart](https://x.org/c.png)"_s, run(u"chart (https://x.org/c.png)"_s, kBody)},
+        {u"![](https://x.org/c.png)"_s, run(u" (https://x.org/c.png)"_s, kBody)},
+        {u"[a](ftp://x.org/f)"_s, run(u"[a](ftp://x.org/f)"_s, kBody)},
+        {u"[site](https://x.org/a)"_s,
+         run(u"site"_s, u"system-13 fg:link underline link:<https://x.org/a> ¶{ls=2.5}"_s)},
+        {u"**see [site](https://x.org/a)**"_s,
+         run(u"see "_s, kBold) +
+             run(u"site"_s, u"system-13 semibold fg:link underline link:<https://x.org/a> ¶{ls=2.5}"_s)},
+        {u"**`code` here**"_s, run(u"code"_s, kCode) + run(u" here"_s, kBold)},
+        {u"😀 **b** é"_s, run(u"😀 "_s, kBody) + run(u"b"_s, kBold) + run(u" é"_s, kBody)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(test::dump(inlineText(c.text)), c.dump) << c.text.toStdString();
+}
+
+TEST(AssistMarkdownInline, aTextWithoutMarksIsExactlyBodyText) {
+    EXPECT_EQ(inlineText(u"nothing to see"_s), AssistTextFormatter::body(u"nothing to see"_s));
+    EXPECT_EQ(inlineText(u""_s), StyledText());
+}
+
+// A reader look of its own: plain runs at the context's size, code flagged, links with a colon cited.
+class FakeReader final : public ReaderContext {
+public:
+    StyledText body(const QString& text, const Traits& traits) override {
+        StyledText styled(text, TextStyle::plain(StyledFont::system(15), TextColor(TextColorRole::label)));
+        apply(traits, styled, 15);
+        return styled;
+    }
+    StyledText code(const QString& text) override {
+        TextStyle style = TextStyle::plain(StyledFont::monospaced(14), TextColor(TextColorRole::label));
+        style.flags = 1;
+        return StyledText(text, style);
+    }
+    std::optional<StyledText> citation(const QString& label, const QString& address) override {
+        if (!label.contains(u':')) return std::nullopt;
+        cited.append(address);
+        return StyledText(u"[1]"_s, TextStyle::plain(StyledFont::system(12), TextColor(TextColorRole::link)));
+    }
+    double bodySize() const override { return 15; }
+
+    QStringList cited;
+};
+
+TEST(AssistMarkdownInline, readerContextStylesRunsAndCitesLinks) {
+    FakeReader reader;
+    EXPECT_EQ(test::dump(inlineText(u"see ([Doc: setup](https://x.org/a)) and `c`"_s, {}, &reader)),
+              run(u"see "_s, u"system-15 fg:label"_s) + run(u"[1]"_s, u"system-12 fg:link"_s) +
+                  run(u" and "_s, u"system-15 fg:label"_s) + run(u"c"_s, u"mono-14 fg:label flags:1"_s));
+    EXPECT_EQ(reader.cited, QStringList{u"https://x.org/a"_s});
+
+    // Not cited: an ordinary link, at the reader's size inside bold.
+    EXPECT_EQ(test::dump(inlineText(u"**[plain](https://x.org/b)**"_s, {}, &reader)),
+              run(u"plain"_s, u"system-15 semibold fg:link underline link:<https://x.org/b> ¶{ls=2.5}"_s));
+}
+
+TEST(AssistMarkdownInline, boldAloneHasNoParagraphStyleButOtherTraitsKeepTheBodys) {
+    EXPECT_FALSE(inlineText(u"**b**"_s).runs().front().style.paragraph);
+    EXPECT_TRUE(inlineText(u"*i*"_s).runs().front().style.paragraph);
+    EXPECT_TRUE(inlineText(u"~~s~~"_s).runs().front().style.paragraph);
+}
+
+}  // namespace
+}  // namespace quenmar

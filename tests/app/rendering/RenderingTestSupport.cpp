@@ -1,0 +1,46 @@
+#include "RenderingTestSupport.h"
+
+namespace quenmar::test {
+
+class InstalledLinkRoots::Source final : public AnswerLinkRoots {
+public:
+    KnowledgeDocumentLinks::AppRoots current() const override { return roots; }
+    KnowledgeDocumentLinks::AppRoots roots;
+};
+
+InstalledLinkRoots::InstalledLinkRoots(const QString& folder) : source_(std::make_shared<Source>()) {
+    setFolders({folder});
+    AnswerLinkRoots::install(source_);
+}
+
+InstalledLinkRoots::~InstalledLinkRoots() {
+    AnswerLinkRoots::install(nullptr);
+}
+
+void InstalledLinkRoots::setFolders(const QStringList& folders) {
+    source_->roots = {{QStringLiteral("Docs"), KnowledgeDocumentRoots{folders, {}}}};
+}
+
+}  // namespace quenmar::test
+
+#include <QFont>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Logic tests run without a GUI application: give fonts a family so that styled fonts can be made (the
+// fake measurer reads only their sizes).
+class ApplicationFont final : public testing::Environment {
+public:
+    void SetUp() override {
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+    }
+};
+
+[[maybe_unused]] testing::Environment* const applicationFont =
+    testing::AddGlobalTestEnvironment(new ApplicationFont);
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The rewrite panel offscreen, driven by its controller: texts, enabled actions, heights, placement by the
+// pointer, the keys, and pictures with a selection, without one and in error.
+
+#include "app/shell/views/AssistStandInWindow.h"
+#include "app/shell/views/PanelActionButton.h"
+#include "app/shell/views/RewritePanel.h"
+#include "support/GTestQtPrinters.h"
+#include "support/widgets/WidgetTesting.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quenmar::test {
+namespace {
+
+const QString kModel = QStringLiteral("gemma3 on localhost");
+
+class RewritePanelUi : public ::testing::Test {
+protected:
+    RewritePanelUi() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        auto view = std::make_unique<RewritePanel>();
+        panel = view.get();
+        controller = std::make_unique<RewritePanelController>(std::move(view));
+    }
+
+    void show(const PanelContext& context) {
+        controller->show(context, [this](PanelAction action) { chosen << action; });
+        QApplication::processEvents();
+    }
+
+    QString text(const char* name) { return child<QLabel>(panel, name)->text(); }
+    bool enabled(int position) {
+        return child<PanelActionButton>(panel, QStringLiteral("action%1").arg(position))->isEnabled();
+    }
+
+    std::unique_ptr<RewritePanelController> controller;
+    RewritePanel* panel = nullptr;
+    QList<PanelAction> chosen;
+};
+
+TEST_F(RewritePanelUi, PreviewCountAndFooter) {
+    const QString fiftyEight = QString(29, 'a') + " " + QString(28, 'b');
+    show(PanelContext::forSelection(fiftyEight, false, kModel));
+    // The line is the whole preview; the label cuts it to its one line.
+    EXPECT_EQ(controller->content().previewLine, "“" + fiftyEight + "”");
+    EXPECT_EQ(child<QLabel>(panel, "selectionPreview")->toolTip(), "“" + fiftyEight + "”");
+    EXPECT_TRUE(text("selectionPreview").startsWith("“aaaa"));
+    EXPECT_EQ(text("selectionCount"), QString("58 characters selected"));
+    EXPECT_EQ(text("footer"), kModel);
+    EXPECT_EQ(text("shortcutHint"), QString("⌃1–9, ⌃0, ⌃T"));
+
+    // 59 after collapsing: 58 kept, trimmed, and an ellipsis.
+    show(PanelContext::forSelection(QString(57, 'a') + "\n\t  b", false, kModel));
+    EXPECT_EQ(controller->content().previewLine, "“" + QString(57, 'a') + "…”");
+
+    show(PanelContext::forSelection("x", true, kModel));
+    EXPECT_EQ(text("selectionCount"), QString("1 character selected"));
+    EXPECT_EQ(text("footer"), kModel + "\n⚠ Clipboard fallback active · restored after paste");
+    show(PanelContext::forSelection(QString(1234, 'z'), false, kModel));
+    EXPECT_EQ(text("selectionCount"), QString("1,234 characters selected"));
+
+    // Only blanks: nothing to preview although a selection was captured.
+    show(PanelContext::forSelection(" \t\n ", false, kModel));
+    EXPECT_EQ(text("selectionPreview"), QString("No text selected"));
+    EXPECT_TRUE(enabled(0));
+}
+
+TEST_F(RewritePanelUi, WithoutASelectionOnlyExplainIsEnabled) {
+    show(PanelContext::withoutSelection(kModel));
+    for (int position = 0; position < 11; ++position) EXPECT_EQ(enabled(position), position == 8) << position;
+    EXPECT_EQ(text("footer"), kModel + "\nNo text selected · only Explain / Ask is available");
+    QTest::keyClick(panel, Qt::Key_1, Qt::ControlModifier);  // a disabled action's shortcut does nothing
+    QTest::keyClick(panel, Qt::Key_9, Qt::ControlModifier);
+    EXPECT_EQ(chosen, QList<PanelAction>{PanelAction::assist(AssistTask::explain)});
+}
+
+TEST_F(RewritePanelUi, HeightsGrowWithTheFooterAndTheError) {
+    show(PanelContext::forSelection("one two", false, kModel));
+    const int actions = panel->height();
+    EXPECT_GE(actions, 260);
+    show(PanelContext::withoutSelection(kModel));
+    const int twoLines = panel->height();
+    EXPECT_GE(twoLines, 278);
+    EXPECT_GT(twoLines, actions);
+    controller->showError("  The engine stopped.\n");
+    EXPECT_GE(panel->height(), 368);
+    EXPECT_EQ(panel->height() - twoLines, 108 + 10);  // the status area and its spacing
+    auto* status = child<QPlainTextEdit>(panel, "status");
+    EXPECT_EQ(status->toPlainText(), QString("The engine stopped."));
+    EXPECT_EQ(status->toolTip(), QString("  The engine stopped.\n"));
+    // Every button is enabled but does nothing until the next show.
+    for (int position = 0; position < 11; ++position) EXPECT_TRUE(enabled(position));
+    child<PanelActionButton>(panel, "action0")->click();
+    EXPECT_TRUE(chosen.isEmpty());
+    // Every widget of the panel is inside it.
+    for (QWidget* widget : panel->findChildren<QWidget*>()) {
+        if (!widget->isVisible()) continue;
+        const QRect inPanel(widget->mapTo(panel, QPoint()), widget->size());
+        EXPECT_TRUE(panel->rect().contains(inPanel)) << widget->objectName().toStdString();
+    }
+}
+
+TEST_F(RewritePanelUi, PlacedByThePointerInsideTheScreen) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* name;
+        QPoint pointer;
+        QPoint expected;
+    } cases[] = {
+        {"open space", available.topLeft() + QPoint(100, 100), available.topLeft() + QPoint(112, 112)},
+        {"bottom right corner", available.bottomRight(), QPoint()},
+        {"top left corner", available.topLeft(), available.topLeft() + QPoint(12, 12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QCursor::setPos(c.pointer);
+        show(PanelContext::forSelection("one", false, kModel));
+        const QRect frame(panel->pos(), panel->size());
+        EXPECT_TRUE(available.contains(frame));
+        if (!c.expected.isNull()) {
+            EXPECT_EQ(panel->pos(), c.expected);
+        }
+        controller->dismiss();
+    }
+    // The rule: right and top edges win when the panel does not fit.
+    EXPECT_EQ(panelOrigin({50, 50}, {306, 400}, QRect(0, 0, 200, 300)), QPoint(-106, 0));
+    EXPECT_EQ(panelOrigin({190, 290}, {100, 100}, QRect(0, 0, 200, 300)), QPoint(100, 200));
+}
+
+TEST_F(RewritePanelUi, EscapeDismissesAndOtherKeysPassOn) {
+    controller->showError("Failed.");
+    ASSERT_TRUE(panel->isVisible());
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(panel, &other);
+    EXPECT_FALSE(other.isAccepted());
+    EXPECT_TRUE(panel->isVisible());
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(controller->presentationState(), PresentationState::hidden);
+}
+
+TEST_F(RewritePanelUi, ShortcutsChooseTheirActions) {
+    show(PanelContext::forSelection("one two", false, kModel));
+    QTest::keyClick(panel, Qt::Key_1, Qt::ControlModifier);
+    QTest::keyClick(panel, Qt::Key_0, Qt::ControlModifier);
+    QTest::keyClick(panel, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(chosen, (QList<PanelAction>{PanelAction::rewrite(RewriteMode::grammar),
+                                          PanelAction::assist(AssistTask::draftReply),
+                                          PanelAction::assist(AssistTask::translate)}));
+}
+
+TEST_F(RewritePanelUi, Screenshots) {
+    QCursor::setPos(200, 150);
+    show(PanelContext::forSelection(
+        "Hi team — teh deploy of the billing service is scheduled for thursday, please review the runbook.",
+        false, kModel));
+    saveScreenshots(*panel, "rewrite-panel");
+    show(PanelContext::withoutSelection(kModel));
+    saveScreenshots(*panel, "rewrite-panel-no-selection");
+    controller->showError("Could not register ⌘⇧R (OSStatus -9878). Choose another shortcut.");
+    saveScreenshots(*panel, "rewrite-panel-error");
+}
+
+TEST(AssistStandInWindowUi, StatesAndPictures) {
+    auto view = std::make_unique<AssistStandInWindow>();
+    AssistStandInWindow* window = view.get();
+    AssistWindowStandIn standIn(std::move(view));
+    int cancels = 0;
+    standIn.showRedacting([&] { ++cancels; });
+    EXPECT_TRUE(child<QPushButton>(window, "cancelButton")->isVisible());
+    EXPECT_FALSE(child<QPushButton>(window, "copyButton")->isEnabled());
+    EXPECT_EQ(child<QLabel>(window, "status")->text(), QString("Redacting the selection…"));
+    saveScreenshots(*window, "assist-stand-in-redacting");
+    child<QPushButton>(window, "cancelButton")->click();
+    EXPECT_EQ(cancels, 1);
+
+    standIn.showSanitized("ssh root@[HOST-1] -p [PORT-1]", {"[HOST-1]", "[PORT-1]"});
+    EXPECT_EQ(window->windowTitle(), QString("Redacted copy"));
+    EXPECT_FALSE(child<QPushButton>(window, "cancelButton")->isVisible());
+    child<QPushButton>(window, "copyButton")->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("ssh root@[HOST-1] -p [PORT-1]"));
+    saveScreenshots(*window, "assist-stand-in-sanitized");
+
+    standIn.showUnappliedRewrite("The deploy is scheduled for Thursday.", "Fix grammar");
+    EXPECT_EQ(window->windowTitle(), QString("Rewrite ready"));
+    EXPECT_EQ(child<QLabel>(window, "header")->text(), QString("Fix grammar rewrite ready"));
+    saveScreenshots(*window, "assist-stand-in-unapplied");
+    standIn.showError("Redaction was cancelled.");
+    saveScreenshots(*window, "assist-stand-in-error");
+}
+
+}  // namespace
+}  // namespace quenmar::test

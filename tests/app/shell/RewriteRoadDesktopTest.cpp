@@ -1,0 +1,175 @@
+// The rewrite road end to end in the headless session: the delegate in this process over the real X11
+// shortcut, keyboard state, workspace and accessibility, with the real panel and the fake engine, against
+// a GTK program holding selected text. The shortcut and the panel's keys are pressed through XTest.
+
+#include "DesktopFixture.h"
+#include "app/config/DiagnosticLog.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/AssistStandIn.h"
+#include "app/shell/views/AssistStandInWindow.h"
+#include "app/shell/views/RewritePanel.h"
+#include "fake-engine/FakeEngine.h"
+#include "platform/Desktop.h"
+#include "platform/linux/X11HotKeys.h"
+#include "selection/QuenmarAccessibilityService.h"
+#include "support/FakeKeychain.h"
+#include "support/FakePreferences.h"
+#include "support/GTestQtPrinters.h"
+#include "support/ui/FakeDialogs.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace quenmar::test {
+namespace {
+
+using desktoptest::Target;
+using desktoptest::TargetOptions;
+using desktoptest::Toolkit;
+
+bool xdotool(const QStringList& arguments) {
+    const auto run = desktoptest::runProgram(QStringLiteral("xdotool"), arguments);
+    return run && run->exitCode == 0;
+}
+
+class RewriteRoadDesktop : public ::testing::Test {
+protected:
+    RewriteRoadDesktop() {
+        DiagnosticLog::setContext({logFolder.path(),
+                                   [](const QString& name) -> std::optional<QString> {
+                                       if (name == DiagnosticLog::variable) return QStringLiteral("1");
+                                       return std::nullopt;
+                                   },
+                                   &platform::systemClock()});
+    }
+
+    ~RewriteRoadDesktop() override {
+        delegate.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        DiagnosticLog::setContext(DiagnosticLog::systemContext());
+    }
+
+    AppDelegate& launch() {
+        const platform::Desktop desktop = platform::systemDesktop();
+        AppDelegate::Services s;
+        s.defaults = &defaults;
+        s.environment = QProcessEnvironment::systemEnvironment();
+        s.keychain = &keychain;
+        s.claimSingleInstance = [] { return true; };
+        s.engineLocation.packagedEnginePath = FakeEngine::executablePath();
+        s.engineLocation.projectRoot = root.path();
+        s.makeAccessibility = [] { return std::make_shared<QuenmarAccessibilityService>(); };
+        s.makeAssist = [this](AssistConstruction construction) {
+            auto standIn = std::make_unique<AssistStandIn>(
+                std::move(construction), [] { return std::make_unique<AssistStandInWindow>(); });
+            assist = standIn.get();
+            return standIn;
+        };
+        s.hotKeys = &hotKeys;
+        s.heldKeys = desktop.heldKeys;
+        s.workspace = desktop.workspace;
+        s.processIdentifier = std::int32_t(QCoreApplication::applicationPid());
+        s.dialogs = &dialogs;
+        s.makeRewritePanelView = [this] {
+            auto view = std::make_unique<RewritePanel>();
+            panel = view.get();
+            return view;
+        };
+        delegate = std::make_unique<AppDelegate>(std::move(s));
+        EXPECT_TRUE(delegate->applicationDidFinishLaunching());
+        return *delegate;
+    }
+
+    QString log() const {
+        QFile file(logFolder.path() + "/" + DiagnosticLog::logName);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // The GTK program in front with "teh cat" selected in its field, and the shortcut pressed.
+    std::unique_ptr<Target> openThePanelOnATarget() {
+        auto target =
+            std::make_unique<Target>(TargetOptions{Toolkit::gtk, QStringLiteral("teh cat sat"), QString(),
+                                                   QStringLiteral("entry"), QStringLiteral("teh cat")});
+        EXPECT_TRUE(target->started());
+        EXPECT_TRUE(target->bringToFront());
+        EXPECT_TRUE(xdotool({"key", "super+shift+r"}));
+        EXPECT_TRUE(desktoptest::waitUntil([&] { return panel && panel->isVisible(); }, 10.0));
+        return target;
+    }
+
+    FakeEngine engine;
+    QTemporaryDir root;
+    QTemporaryDir logFolder;
+    FakePreferences defaults;
+    quenmar::testing::FakeKeychain keychain;
+    FakeDialogs dialogs;
+    platform::X11HotKeys hotKeys;
+    RewritePanel* panel = nullptr;
+    AssistStandIn* assist = nullptr;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(RewriteRoadDesktop, TheShortcutOpensThePanelAndFixGrammarRewritesTheTarget) {
+    engine.setScript(FakeEngineScript()
+                         .when({"rewrite-request", "..."})
+                         .readInput()
+                         .out("{\"replacementText\":\"The cat\"}"));
+    launch();
+    auto target = openThePanelOnATarget();
+    ASSERT_TRUE(panel && panel->isVisible());
+    EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("selectionPreview"))->text(), QString("“teh cat”"));
+    EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("selectionCount"))->text(),
+              QString("7 characters selected"));
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+1"}));
+    EXPECT_TRUE(target->waitForText(QStringLiteral("The cat sat"), false, 15.0));
+    EXPECT_TRUE(desktoptest::waitUntil([&] { return !delegate->requestInProgress; }, 10.0));
+    ASSERT_FALSE(engine.runs().isEmpty());
+    EXPECT_EQ(engine.runs().last().arguments, (QStringList{"rewrite-request", "--mode", "grammar"}));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(log().contains(" shortcut.capture route=1 "));
+}
+
+TEST_F(RewriteRoadDesktop, TypingWhileTheEngineWorksKeepsTheTypingAndOffersTheRewrite) {
+    engine.setScript(FakeEngineScript()
+                         .when({"rewrite-request", "..."})
+                         .readInput()
+                         .touch(engine.path("started"))
+                         .waitForFile(engine.path("gate"))
+                         .out("{\"replacementText\":\"The cat\"}"));
+    launch();
+    auto target = openThePanelOnATarget();
+    ASSERT_TRUE(xdotool({"key", "ctrl+1"}));
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return QFile::exists(engine.path("started")); }, 10.0));
+    // The user goes on typing over the selection while the engine works.
+    ASSERT_TRUE(xdotool({"type", "X"}));
+    ASSERT_TRUE(target->waitForText(QStringLiteral("X sat"), false, 10.0));
+    engine.open("gate");
+
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return !delegate->requestInProgress; }, 15.0));
+    const AssistWindowStandInState& window = assist->window(assist->active()).state();
+    EXPECT_EQ(window.title, QString("Rewrite ready"));
+    EXPECT_EQ(window.answer, QString("The cat"));
+    EXPECT_TRUE(target->waitForText(QStringLiteral("X sat"), false, 2.0));
+    EXPECT_TRUE(log().contains(" rewrite.unapplied reason="));
+}
+
+TEST_F(RewriteRoadDesktop, AShortcutAnotherClientHoldsIsReportedInThePanel) {
+    platform::X11HotKeys otherClient;
+    platform::HotKeys::Reference held = 0;
+    ASSERT_EQ(otherClient.registerHotKey(15, 0x0300, 1, &held), platform::hotKeyStatus::noError);
+    AppDelegate& delegate = launch();
+    EXPECT_FALSE(delegate.hotKeyChoice().has_value());
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return panel && panel->isVisible(); }));
+    EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::error);
+    EXPECT_EQ(delegate.panelController()->content().status,
+              QString("Could not register ⌘⇧R (OSStatus -9878). Choose another shortcut."));
+}
+
+}  // namespace
+}  // namespace quenmar::test

@@ -1,0 +1,360 @@
+// The road from the shortcut to a rewritten selection, over the fake desktop, the fake engine and the fake
+// clock: the registration, the waits for released keys, the capture, the panel's actions and the rewrite's
+// outcomes.
+
+#include "ShellTestSupport.h"
+#include "platform/Accessibility.h"
+#include "selection/AppSelectionSession.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace quenmar::test {
+namespace {
+
+constexpr std::uint32_t kR = 15;
+constexpr std::uint32_t kV = 9;
+constexpr std::uint32_t kCommandShift = 0x0300;
+constexpr std::int32_t kEditor = 42;
+
+int position(PanelAction action) {
+    return action.position();
+}
+
+class RewriteRoad : public ::testing::Test {
+protected:
+    RewriteRoad() {
+        fixture.desktop.addFrontApplication(kEditor, QStringLiteral("com.example.Editor"),
+                                            QStringLiteral("Editor"));
+        field = fixture.desktop.addTextField(kEditor, QStringLiteral("one two three"), {4, 3});
+    }
+
+    AppDelegate& launch() {
+        AppDelegate& delegate = fixture.launch();
+        fixture.desktop.clock.runEventLoop(0);
+        return delegate;
+    }
+
+    // The shortcut pressed now; runs the fake event loop for `seconds`.
+    void pressShortcut(double seconds = 1.0) {
+        EXPECT_TRUE(fixture.hotKeys.press(kR, kCommandShift));
+        fixture.desktop.clock.runEventLoop(seconds);
+    }
+
+    void choose(PanelAction action) { fixture.panel->onAction(position(action)); }
+
+    int rewriteRuns() {
+        int count = 0;
+        for (const FakeEngineRun& run : fixture.engine.runs())
+            count += run.arguments.value(0) == QStringLiteral("rewrite-request") ? 1 : 0;
+        return count;
+    }
+
+    QStringList logLines(const QString& event) const {
+        QStringList lines;
+        for (const QString& line : fixture.log().split('\n')) {
+            if (line.contains(QStringLiteral(" ") + event + QStringLiteral(" "))) lines << line;
+        }
+        return lines;
+    }
+
+    ShellFixture fixture;
+    FakeElementRef field;
+};
+
+TEST_F(RewriteRoad, TheShortcutRegistersItsKeyPositionAndOnlyIdOneIsHandled) {
+    AppDelegate& delegate = launch();
+    EXPECT_EQ(fixture.hotKeys.registered(), (QList<FakeHotKeys::Registration>{{kR, kCommandShift, 1}}));
+    EXPECT_FALSE(fixture.hotKeys.pressId(2));
+    fixture.desktop.clock.runEventLoop(1.0);
+    EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::hidden);
+
+    // ⌘⇧V is the V position with the same modifiers.
+    AppConfiguration configuration = delegate.configuration();
+    configuration.hotKey = HotKeyChoice::commandShiftV;
+    EXPECT_FALSE(delegate.applyConfiguration(configuration).has_value());
+    EXPECT_EQ(fixture.hotKeys.registered(), (QList<FakeHotKeys::Registration>{{kV, kCommandShift, 1}}));
+    EXPECT_EQ(fixture.hotKeys.handlerCount(), 1);  // the old handler went with the old registration
+}
+
+TEST_F(RewriteRoad, AShortcutThatIsTakenKeepsTheOldOne) {
+    AppDelegate& delegate = launch();
+    fixture.hotKeys.taken = {{kV, kCommandShift}};
+    AppConfiguration configuration = delegate.configuration();
+    configuration.hotKey = HotKeyChoice::commandShiftV;
+    const auto failure = delegate.applyConfiguration(configuration);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->message(),
+              QString("Could not register ⌘⇧V (OSStatus -9878). Choose another shortcut."));
+    EXPECT_EQ(delegate.hotKeyChoice(), HotKeyChoice::commandShiftR);
+    EXPECT_EQ(fixture.hotKeys.registered(), (QList<FakeHotKeys::Registration>{{kR, kCommandShift, 1}}));
+    EXPECT_EQ(fixture.hotKeys.handlerCount(), 1);
+    pressShortcut();
+    EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::actions);
+
+    // Without a desktop that takes shortcuts, registration fails with the event system's status.
+    fixture.hotKeys.installStatus = platform::hotKeyStatus::internalError;
+    configuration.hotKey = HotKeyChoice::controlShiftR;
+    EXPECT_EQ(delegate.applyConfiguration(configuration)->message(),
+              QString("Could not register ⌃⇧R (OSStatus -9868). Choose another shortcut."));
+}
+
+TEST_F(RewriteRoad, ThePanelWaitsForTheShortcutsKeysToBeReleased) {
+    const struct {
+        const char* name;
+        double modifiersUntil;
+        double shortcutKeyUntil;
+        double opensAt;
+    } cases[] = {
+        {"released at once", -1, -1, 0.0},
+        {"released within the first step", 0.03, -1, 0.04},
+        {"the shortcut's own key still down", -1, 0.1, 0.12},
+        {"held for a second: opens at the eleventh look", 1.0, -1, 0.40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellFixture local;
+        local.desktop.addFrontApplication(kEditor, QStringLiteral("com.example.Editor"),
+                                          QStringLiteral("Editor"));
+        local.desktop.addTextField(kEditor, QStringLiteral("one two three"), {4, 3});
+        local.launch();
+        const double start = local.desktop.clock.now();
+        local.desktop.heldKeys.modifiersUntil = start + c.modifiersUntil;
+        local.desktop.heldKeys.key = std::uint16_t(kR);
+        local.desktop.heldKeys.keyUntil = start + c.shortcutKeyUntil;
+        ASSERT_TRUE(local.hotKeys.press(kR, kCommandShift));
+        local.desktop.clock.runEventLoop(2.0);
+        ASSERT_EQ(local.panel->presentedAt.size(), 1);
+        EXPECT_NEAR(local.panel->presentedAt[0] - start, c.opensAt, 1e-6);
+        EXPECT_LE(local.desktop.heldKeys.readings.size(), 11);
+    }
+}
+
+TEST_F(RewriteRoad, TheCaptureOpensThePanelWithThePreviewAndLogsOneLine) {
+    launch();
+    pressShortcut();
+    const RewritePanelContent& content = fixture.panel->content;
+    EXPECT_EQ(content.previewLine, QString("“two”"));
+    EXPECT_EQ(content.countLine, QString("3 characters selected"));
+    EXPECT_EQ(content.footer, QString("gemma3 on 127.0.0.1"));
+    EXPECT_EQ(content.enabledActions, QList<bool>(11, true));
+    EXPECT_EQ(fixture.delegate->rewriteTargetApplication(), kEditor);
+    EXPECT_FALSE(fixture.delegate->selectionCaptureInProgress);
+    const QStringList lines = logLines("shortcut.capture");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(" route=1 error=0 copy_item=0 key_presses=0 menu_presses=0 web=0 ms=0"))
+        << lines[0].toStdString();
+
+    // A second press while the actions show leaves the one panel and captures nothing.
+    pressShortcut();
+    EXPECT_EQ(fixture.panel->presentedAt.size(), 1);
+    EXPECT_EQ(logLines("shortcut.capture").size(), 1);
+}
+
+TEST_F(RewriteRoad, CaptureOutcomes) {
+    // An application without a readable text field that ignores the copy keys: as if nothing were
+    // selected. No permission: the error state. Each capture logs its line with the time last.
+    launch();
+    fixture.desktop.addFrontApplication(43, QStringLiteral("com.example.Silent"), QStringLiteral("Silent"));
+    pressShortcut(5.0);
+    EXPECT_EQ(fixture.delegate->panelController()->presentationState(), PresentationState::actions);
+    EXPECT_EQ(fixture.panel->content.previewLine, QString("No text selected"));
+    EXPECT_EQ(fixture.panel->content.countLine, QString());
+    EXPECT_EQ(fixture.panel->content.footer,
+              QString("gemma3 on 127.0.0.1\nNo text selected · only Explain / Ask is available"));
+    QList<bool> onlyExplain(11, false);
+    onlyExplain[8] = true;
+    EXPECT_EQ(fixture.panel->content.enabledActions, onlyExplain);
+    EXPECT_EQ(fixture.panel->content.contentSize, QSize(306, 278));
+    EXPECT_EQ(fixture.delegate->rewriteTargetApplication(), 43);
+
+    // Buttons other than Explain / Ask do nothing; Explain / Ask opens a plain chat.
+    choose(PanelAction::rewrite(RewriteMode::grammar));
+    EXPECT_EQ(fixture.delegate->panelController()->presentationState(), PresentationState::actions);
+    choose(PanelAction::assist(AssistTask::explain));
+    EXPECT_EQ(fixture.delegate->panelController()->presentationState(), PresentationState::hidden);
+    EXPECT_EQ(fixture.assist->actions().last(), QString("startAskSession"));
+
+    fixture.desktop.accessibility.trusted = false;
+    pressShortcut();
+    EXPECT_EQ(fixture.delegate->panelController()->presentationState(), PresentationState::error);
+    EXPECT_EQ(fixture.panel->content.status, BridgeError::accessibilityPermissionRequired().message());
+    EXPECT_EQ(fixture.panel->content.contentSize, QSize(306, 368));
+    const QStringList lines = logLines("shortcut.capture");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(
+        QRegularExpression(" key_presses=2 menu_presses=0 web=0 ms=2[0-9]{3}$").match(lines[0]).hasMatch())
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(" ms=0")) << lines[1].toStdString();
+    EXPECT_FALSE(fixture.delegate->selectionCaptureInProgress);
+}
+
+TEST_F(RewriteRoad, ARewriteIsWrittenBackAndTheRoadEndsIdle) {
+    fixture.engine.setScript(FakeEngineScript().whenAny().readInput().out("{\"replacementText\":\"2\"}"));
+    AppDelegate& delegate = launch();
+    pressShortcut();
+    // The panel's Control is held a little after the choice: the rewrite waits for it.
+    fixture.desktop.heldKeys.modifiersUntil = fixture.desktop.clock.now() + 0.15;
+    fixture.desktop.workspace.frontmost = FakeWorkspace().frontmost;  // the panel took the front
+    choose(PanelAction::rewrite(RewriteMode::grammar));
+    EXPECT_EQ(fixture.desktop.workspace.activations, QList<std::int32_t>{kEditor});
+    EXPECT_TRUE(delegate.requestInProgress);
+    EXPECT_TRUE(fixture.status->busy);
+    EXPECT_TRUE(fixture.assist->anythingRunning());
+    EXPECT_FALSE(fixture.panel->visible);
+    fixture.desktop.clock.runEventLoop(0.12);
+    EXPECT_EQ(rewriteRuns(), 0);  // still held at 0.08 and 0.12
+    fixture.desktop.clock.runEventLoop(0.1);
+    ASSERT_TRUE(waitUntil([&] { return !delegate.requestInProgress; }));
+    EXPECT_EQ(fixture.engine.runs().last().arguments, (QStringList{"rewrite-request", "--mode", "grammar"}));
+    ASSERT_EQ(field->writes.size(), 1);
+    EXPECT_EQ(std::get<QString>(field->writes[0].second), QString("2"));
+    EXPECT_FALSE(fixture.status->busy);
+    EXPECT_FALSE(fixture.assist->anythingRunning());
+    EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::hidden);
+    EXPECT_TRUE(delegate.mayStartOutsideTab());
+}
+
+TEST_F(RewriteRoad, ASelectionThatMovedLeavesTheDocumentAndShowsTheRewriteForCopying) {
+    fixture.engine.setScript(FakeEngineScript().whenAny().readInput().out("{\"replacementText\":\"Two.\"}"));
+    AppDelegate& delegate = launch();
+    pressShortcut();
+    field->set(platform::ax::SelectedText, QStringLiteral("three"));
+    choose(PanelAction::rewrite(RewriteMode::professional));
+    fixture.desktop.clock.runEventLoop(0.1);
+    ASSERT_TRUE(waitUntil([&] { return !delegate.requestInProgress; }));
+    EXPECT_TRUE(field->writes.isEmpty());
+    const AssistWindowStandInState& window = fixture.assist->window(fixture.assist->active()).state();
+    EXPECT_EQ(window.title, QString("Rewrite ready"));
+    EXPECT_EQ(window.header, QString("Professional rewrite ready"));
+    EXPECT_EQ(window.answer, QString("Two."));
+    EXPECT_EQ(window.tone, AssistWindowStandInState::Tone::caution);
+    EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::hidden);
+    const QStringList lines = logLines("rewrite.unapplied");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(" rewrite.unapplied reason=4 error=0 expected_chars=3 current_chars=5"))
+        << lines[0].toStdString();
+    EXPECT_FALSE(fixture.assist->anythingRunning());
+}
+
+TEST_F(RewriteRoad, ARunnerClaimedMeanwhileReopensThePanelWithItsText) {
+    fixture.engine.setScript(FakeEngineScript()
+                                 .when({"document-summary-request", "..."})
+                                 .waitForFile(fixture.engine.path("gate"))
+                                 .out("{}"));
+    AppDelegate& delegate = launch();
+    pressShortcut();
+    // Another request claims the main runner between the panel's opening and the choice.
+    Collected<Result<DocumentSummaryResult, RewriteRunnerError>> summary;
+    delegate.runner()->runDocumentSummary({}, DocumentSummaryStyle::summary, summary.handler());
+    choose(PanelAction::rewrite(RewriteMode::concise));
+    fixture.desktop.clock.runEventLoop(0.1);
+    ASSERT_TRUE(waitUntil([&] { return !delegate.requestInProgress; }));
+    EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::error);
+    EXPECT_EQ(fixture.panel->content.status,
+              QString("Another Quenmar request is already in progress. Please wait for it to finish."));
+    EXPECT_FALSE(fixture.assist->anythingRunning());
+    fixture.engine.open("gate");
+    ASSERT_TRUE(summary.waitFor());
+}
+
+TEST_F(RewriteRoad, WorkOutsideTheConversationsMayStartOnlyWhenNothingElseRuns) {
+    AppDelegate& delegate = launch();
+    EXPECT_TRUE(delegate.mayStartOutsideTab());
+    delegate.requestInProgress = true;
+    EXPECT_FALSE(delegate.mayStartOutsideTab());
+    delegate.requestInProgress = false;
+    fixture.assist->requestStarted(0);  // a question at the limit of one
+    EXPECT_FALSE(delegate.mayStartOutsideTab());
+    fixture.assist->requestEnded(0);
+    ASSERT_TRUE(delegate.runner()->beginRun());
+    EXPECT_FALSE(delegate.mayStartOutsideTab());
+}
+
+TEST_F(RewriteRoad, ConsentIsAskedOncePerProviderAndEndpoint) {
+    const QString accept = QStringLiteral("I Understand and Use This Endpoint");
+    AppDelegate& delegate = launch();
+    auto use = [&](AIProvider provider, const QString& endpoint) {
+        AppConfiguration configuration = delegate.configuration();
+        configuration.provider = provider;
+        configuration.ollamaURL = endpoint;
+        configuration.allowRemoteOllama = true;
+        ASSERT_FALSE(delegate.applyConfiguration(configuration).has_value());
+    };
+    auto tryShortcut = [&] {
+        fixture.panel->onEscape();
+        pressShortcut();
+        return delegate.panelController()->presentationState() == PresentationState::actions;
+    };
+
+    // Ollama never asks, wherever it is.
+    use(AIProvider::ollama, "http://10.0.0.5:11434/api/chat");
+    EXPECT_TRUE(tryShortcut());
+    EXPECT_TRUE(fixture.dialogs.asked.isEmpty());
+
+    // Cancel stores nothing and the next use asks again.
+    use(AIProvider::openAI, "https://api.example.com/v1/responses");
+    fixture.dialogs.answerNextAlert(QStringLiteral("Cancel"));
+    EXPECT_FALSE(tryShortcut());
+    ASSERT_EQ(fixture.dialogs.asked.size(), 1);
+    const ui::Alert& alert = fixture.dialogs.asked[0].alert;
+    EXPECT_EQ(alert.title, QString("Selected text will leave your private environment"));
+    EXPECT_TRUE(
+        alert.text.startsWith("Public OpenAI-compatible endpoint. Quenmar sends text to api.example.com. "));
+    EXPECT_TRUE(
+        alert.text.endsWith("\n\nDo not send secrets, regulated data, customer data, or other sensitive "
+                            "content unless your organization explicitly permits it for this endpoint. "
+                            "Quenmar sends only the active selection, bounded context, and rewrite "
+                            "instructions; it does not send the entire document or silently switch "
+                            "providers."));
+    EXPECT_EQ(alert.buttonTitles(), (QStringList{accept, "Cancel"}));
+    EXPECT_FALSE(fixture.defaults.userValue("cloudConsentProvider").has_value());
+    EXPECT_EQ(logLines("shortcut.capture").size(), 1);  // no capture without consent
+
+    // Accepting stores the provider and endpoint, hands them to the runners, and is not asked again.
+    fixture.dialogs.answerNextAlert(accept);
+    EXPECT_TRUE(tryShortcut());
+    EXPECT_EQ(fixture.defaults.userValue("cloudConsentProvider"), QJsonValue("openai"));
+    EXPECT_EQ(fixture.defaults.userValue("cloudConsentEndpoint"),
+              QJsonValue("https://api.example.com/v1/responses"));
+    EXPECT_EQ(delegate.runner()->configuration().cloudConsentProvider, AIProvider::openAI);
+    EXPECT_EQ(fixture.assist->configuration()->cloudConsentEndpoint,
+              QString("https://api.example.com/v1/responses"));
+    EXPECT_TRUE(tryShortcut());
+    EXPECT_EQ(fixture.dialogs.asked.size(), 2);
+
+    // A changed endpoint asks again; one on this computer is confirmed rather than warned about.
+    use(AIProvider::openAI, "http://localhost:8080/v1/responses");
+    fixture.dialogs.answerNextAlert(QStringLiteral("Cancel"));
+    EXPECT_FALSE(tryShortcut());
+    ASSERT_EQ(fixture.dialogs.asked.size(), 3);
+    EXPECT_EQ(fixture.dialogs.asked[2].alert.title, QString("Confirm where your selected text is sent"));
+}
+
+TEST_F(RewriteRoad, AnotherRequestInProgressIsRefusedWithTheNotice) {
+    AppDelegate& delegate = launch();
+    delegate.requestInProgress = true;
+    fixture.dialogs.answerNextAlert(0);
+    pressShortcut();
+    ASSERT_EQ(fixture.dialogs.asked.size(), 1);
+    const ui::Alert& alert = fixture.dialogs.asked[0].alert;
+    EXPECT_EQ(alert.title, QString("Another Quenmar request is in progress"));
+    EXPECT_EQ(alert.text, QString("Please wait for it to finish before starting another request. The current "
+                                  "request will continue."));
+    EXPECT_EQ(alert.buttonTitles(), QStringList{"OK"});
+    EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::hidden);
+    EXPECT_TRUE(delegate.requestInProgress);
+}
+
+TEST_F(RewriteRoad, AssistActionsGoToTheConversations) {
+    launch();
+    pressShortcut();
+    choose(PanelAction::assist(AssistTask::translate));
+    EXPECT_EQ(fixture.assist->actions().last(), QString("startAssist translate"));
+    EXPECT_EQ(fixture.delegate->panelController()->presentationState(), PresentationState::hidden);
+    EXPECT_FALSE(fixture.delegate->requestInProgress);
+}
+
+}  // namespace
+}  // namespace quenmar::test

@@ -1,0 +1,133 @@
+// Sanitize from the panel: a redacted copy in an Assist window on that conversation's own runner, through
+// the fake engine; the document and the clipboard stay as they were.
+
+#include "ShellTestSupport.h"
+#include "selection/AppSelectionSession.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace quenmar::test {
+namespace {
+
+constexpr std::int32_t kEditor = 42;
+
+class SanitizeFlow : public ::testing::Test {
+protected:
+    SanitizeFlow() {
+        fixture.desktop.addFrontApplication(kEditor, QStringLiteral("com.example.Editor"),
+                                            QStringLiteral("Editor"));
+        field = fixture.desktop.addTextField(kEditor, QStringLiteral("ssh root@db1.example.com"), {4, 20});
+        fixture.desktop.pasteboard.copyString(QStringLiteral("the user's clipboard"));
+    }
+
+    AppDelegate& launchAndChooseSanitize(const std::function<void()>& beforeChoosing = {}) {
+        AppDelegate& delegate = fixture.launch();
+        EXPECT_TRUE(fixture.hotKeys.press(15, 0x0300));
+        fixture.desktop.clock.runEventLoop(1.0);
+        changeCount = fixture.desktop.pasteboard.changeCount();
+        if (beforeChoosing) beforeChoosing();
+        fixture.panel->onAction(PanelAction::rewrite(RewriteMode::sanitize).position());
+        return delegate;
+    }
+
+    const AssistWindowStandInState& window() {
+        return fixture.assist->window(fixture.assist->active()).state();
+    }
+
+    void expectDocumentAndClipboardUnchanged() {
+        EXPECT_TRUE(field->writes.isEmpty());
+        EXPECT_EQ(fixture.desktop.pasteboard.changeCount(), changeCount);
+        EXPECT_EQ(fixture.desktop.pasteboard.storedString(), QString("the user's clipboard"));
+    }
+
+    ShellFixture fixture;
+    FakeElementRef field;
+    std::int64_t changeCount = 0;
+};
+
+TEST_F(SanitizeFlow, TheRedactedCopyAndItsPlaceholdersAreShown) {
+    // One claim of the conversation's runner: claiming it first and then running would refuse itself.
+    fixture.engine.setScript(FakeEngineScript().whenAny().readInput().out(
+        "{\"replacementText\":\"root@[HOST-1]\",\"placeholders\":[\"[HOST-1]\",\"[USER-1]\"]}"));
+    AppDelegate& delegate = launchAndChooseSanitize();
+    EXPECT_EQ(window().status, QString("Redacting the selection…"));
+    EXPECT_TRUE(window().busy);
+    EXPECT_TRUE(fixture.status->busy);
+    EXPECT_FALSE(delegate.requestInProgress);  // the road's own flag is not touched
+    ASSERT_TRUE(waitUntil([&] { return !window().busy; }));
+    EXPECT_EQ(window().title, QString("Redacted copy"));
+    EXPECT_EQ(window().answer, QString("root@[HOST-1]"));
+    EXPECT_EQ(window().status,
+              QString("Replaced 2 values: [HOST-1], [USER-1]. Your document and clipboard are "
+                      "unchanged."));
+    EXPECT_TRUE(window().copyEnabled);
+    EXPECT_EQ(fixture.engine.runs().last().arguments, (QStringList{"rewrite-request", "--mode", "sanitize"}));
+    EXPECT_FALSE(delegate.runner()->isRunning());  // the conversation's own runner did the work
+    EXPECT_FALSE(fixture.status->busy);
+    EXPECT_FALSE(fixture.assist->anythingRunning());
+    EXPECT_EQ(fixture.assist->translationSelection(fixture.assist->active())->details().selectedText,
+              QString("root@db1.example.com"));
+    expectDocumentAndClipboardUnchanged();
+}
+
+TEST_F(SanitizeFlow, NothingToRedactStillShowsTheCopy) {
+    fixture.engine.setScript(
+        FakeEngineScript().whenAny().readInput().out("{\"replacementText\":\"root@db1.example.com\"}"));
+    launchAndChooseSanitize();
+    ASSERT_TRUE(waitUntil([&] { return !window().busy; }));
+    EXPECT_EQ(window().answer, QString("root@db1.example.com"));
+    EXPECT_EQ(
+        window().status,
+        QString("Nothing in the selection needed redacting. Your document and clipboard are unchanged."));
+    expectDocumentAndClipboardUnchanged();
+}
+
+TEST_F(SanitizeFlow, CancelEndsTheEngineAndSaysRedactionWasCancelled) {
+    fixture.engine.setScript(FakeEngineScript().whenAny().touch(fixture.engine.path("started")).hang());
+    launchAndChooseSanitize();
+    ASSERT_TRUE(fixture.engine.waitFor("started"));
+    const qint64 pid = fixture.engine.runs().last().pid;
+    fixture.assist->window(fixture.assist->active()).cancel();
+    ASSERT_TRUE(waitUntil([&] { return !window().busy; }));
+    EXPECT_EQ(window().status, QString("Redaction was cancelled."));
+    EXPECT_EQ(window().tone, AssistWindowStandInState::Tone::error);
+    EXPECT_NE(::kill(pid_t(pid), 0), 0);  // ended and reaped
+    EXPECT_FALSE(fixture.status->busy);
+    EXPECT_FALSE(fixture.assist->anythingRunning());
+    expectDocumentAndClipboardUnchanged();
+}
+
+TEST_F(SanitizeFlow, EngineFailureIsShownInTheWindow) {
+    fixture.engine.setScript(FakeEngineScript().whenAny().readInput().err("model not found\n").exit(1));
+    launchAndChooseSanitize();
+    ASSERT_TRUE(waitUntil([&] { return !window().busy; }));
+    EXPECT_EQ(window().status, QString("model not found"));
+    EXPECT_EQ(window().tone, AssistWindowStandInState::Tone::error);
+    expectDocumentAndClipboardUnchanged();
+}
+
+TEST_F(SanitizeFlow, AtTheParallelLimitItIsRefusedWithTheNotice) {
+    fixture.dialogs.answerNextAlert(0);
+    // A question starts while the panel shows; tabs are off, so the limit is one.
+    launchAndChooseSanitize([&] { fixture.assist->requestStarted(0); });
+    ASSERT_EQ(fixture.dialogs.asked.size(), 1);
+    EXPECT_EQ(fixture.dialogs.asked[0].alert.title, QString("Another Quenmar request is in progress"));
+    EXPECT_EQ(fixture.engine.runCount(), 0);
+    EXPECT_EQ(fixture.assist->translationSelection(0), nullptr);
+    expectDocumentAndClipboardUnchanged();
+}
+
+TEST_F(SanitizeFlow, WithTabsOnEachRunGetsAStandaloneWindowOfItsOwn) {
+    fixture.defaults.setValue("assistTabs", true);
+    fixture.defaults.setValue("assistParallelQuestions", 2);
+    fixture.engine.setScript(FakeEngineScript().whenAny().readInput().out("{\"replacementText\":\"x\"}"));
+    launchAndChooseSanitize();
+    ASSERT_TRUE(waitUntil([&] { return !window().busy; }));
+    EXPECT_EQ(fixture.assist->active(), 1);  // a new standalone window beside the first conversation
+    EXPECT_EQ(fixture.assist->conversationCount(), 2);
+}
+
+}  // namespace
+}  // namespace quenmar::test

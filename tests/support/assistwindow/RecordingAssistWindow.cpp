@@ -1,0 +1,204 @@
+#include "support/assistwindow/RecordingAssistWindow.h"
+
+#include <QColor>
+
+#include <algorithm>
+
+namespace quenmar::test {
+
+namespace {
+
+QString kindName(RecordingAssistWindow::Item::Kind kind) {
+    using Kind = RecordingAssistWindow::Item::Kind;
+    switch (kind) {
+        case Kind::bubble:
+            return QStringLiteral("bubble");
+        case Kind::activity:
+            return QStringLiteral("activity");
+        case Kind::draft:
+            return QStringLiteral("draft");
+        case Kind::evidence:
+            return QStringLiteral("evidence");
+        case Kind::webApproval:
+            return QStringLiteral("approval");
+        case Kind::logo:
+            return QStringLiteral("logo");
+    }
+    return {};
+}
+
+QString roleName(MessageRole role) {
+    switch (role) {
+        case MessageRole::you:
+            return QStringLiteral("you");
+        case MessageRole::quenmar:
+            return QStringLiteral("quenmar");
+        case MessageRole::note:
+            return QStringLiteral("note");
+        case MessageRole::output:
+            return QStringLiteral("output");
+    }
+    return {};
+}
+
+}  // namespace
+
+RecordingAssistWindow::RecordingAssistWindow() {
+    // A light palette, as Fusion's.
+    palette.setColor(QPalette::Window, QColor(0xef, 0xef, 0xef));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Highlight, QColor(0x30, 0x8c, 0xc6));
+}
+
+QStringList RecordingAssistWindow::outline() const {
+    QStringList lines;
+    for (const Item& item : transcript) {
+        switch (item.kind) {
+            case Item::Kind::bubble:
+                lines.append(roleName(item.role) + QLatin1Char(':') + item.text);
+                break;
+            case Item::Kind::evidence:
+            case Item::Kind::draft:
+                lines.append(kindName(item.kind) + QLatin1Char(':') + item.text);
+                break;
+            default:
+                lines.append(kindName(item.kind));
+        }
+    }
+    return lines;
+}
+
+const RecordingAssistWindow::Item* RecordingAssistWindow::find(AssistTranscriptItem item) const {
+    const auto found = std::find_if(transcript.begin(), transcript.end(),
+                                    [item](const Item& candidate) { return candidate.item == item; });
+    return found == transcript.end() ? nullptr : &*found;
+}
+
+RecordingAssistWindow::Item* RecordingAssistWindow::findItem(AssistTranscriptItem item) {
+    return const_cast<Item*>(std::as_const(*this).find(item));
+}
+
+const RecordingAssistWindow::Item* RecordingAssistWindow::last(Item::Kind kind) const {
+    for (auto it = transcript.rbegin(); it != transcript.rend(); ++it)
+        if (it->kind == kind) return &*it;
+    return nullptr;
+}
+
+int RecordingAssistWindow::count(const QString& call) const {
+    return int(calls.count(call));
+}
+
+bool RecordingAssistWindow::pressWindowCloseButton() {
+    if (!events || !events->windowShouldClose(true)) return false;
+    visible = false;
+    events->windowWillClose();
+    return true;
+}
+
+void RecordingAssistWindow::setEvents(AssistWindowEvents* next) {
+    events = next;
+}
+
+void RecordingAssistWindow::setTitle(const QString& title) {
+    if (title == shownTitle) return;
+    shownTitle = title;
+    if (events) events->windowTitleChanged();
+}
+
+void RecordingAssistWindow::present() {
+    visible = true;
+    calls.append(QStringLiteral("present"));
+}
+
+void RecordingAssistWindow::orderOut() {
+    visible = false;
+    calls.append(QStringLiteral("orderOut"));
+}
+
+void RecordingAssistWindow::closeWindow() {
+    calls.append(QStringLiteral("close"));
+    visible = false;
+    if (events) events->windowWillClose();
+}
+
+void RecordingAssistWindow::releasePresence() {
+    calls.append(QStringLiteral("release"));
+}
+
+void RecordingAssistWindow::setTabbing(AssistTabbingMode mode, const QString& identifier) {
+    tabbingMode = mode;
+    tabbingIdentifier = identifier;
+}
+
+void RecordingAssistWindow::apply(const AssistWindowControls& next) {
+    controls = next;
+    ++applied;
+}
+
+void RecordingAssistWindow::setComposerText(const QString& text, int caretAt) {
+    composer = text;
+    caret = caretAt;
+}
+
+void RecordingAssistWindow::selectDetail(AnswerDetail detail) {
+    detailWord = rawValue(detail);
+}
+
+void RecordingAssistWindow::appendBubble(AssistTranscriptItem item, MessageRole role, const QString& text) {
+    transcript.append({.item = item, .kind = Item::Kind::bubble, .role = role, .text = text});
+}
+
+void RecordingAssistWindow::appendActivity(AssistTranscriptItem item, const std::optional<QString>& source) {
+    transcript.append({.item = item, .kind = Item::Kind::activity, .source = source});
+}
+
+void RecordingAssistWindow::refreshActivity(AssistTranscriptItem item, const AssistActivity& activity,
+                                            bool showingReasoning) {
+    Item* found = findItem(item);
+    if (!found) return;
+    found->activity = activity;
+    found->showingReasoning = showingReasoning;
+    ++found->refreshes;
+}
+
+void RecordingAssistWindow::appendDraft(AssistTranscriptItem item) {
+    transcript.append({.item = item, .kind = Item::Kind::draft});
+}
+
+void RecordingAssistWindow::showDraft(AssistTranscriptItem item, const QString& draft) {
+    if (Item* found = findItem(item)) found->text = draft;
+}
+
+void RecordingAssistWindow::appendEvidence(AssistTranscriptItem item, const QString& supporting) {
+    transcript.append({.item = item, .kind = Item::Kind::evidence, .text = supporting});
+}
+
+void RecordingAssistWindow::appendWebApproval(
+    AssistTranscriptItem item, const QList<PendingWebApproval>& items,
+    std::function<void(const QList<WebApprovalDecision>&)> onDecided) {
+    transcript.append({.item = item,
+                       .kind = Item::Kind::webApproval,
+                       .approvals = items,
+                       .onDecided = std::move(onDecided)});
+}
+
+void RecordingAssistWindow::appendEmptyStateLogo(AssistTranscriptItem item) {
+    transcript.append({.item = item, .kind = Item::Kind::logo});
+}
+
+void RecordingAssistWindow::removeItem(AssistTranscriptItem item) {
+    transcript.removeIf([item](const Item& candidate) { return candidate.item == item; });
+}
+
+void RecordingAssistWindow::reveal(AssistTranscriptItem item) {
+    calls.append(QStringLiteral("reveal %1").arg(item));
+}
+
+void RecordingAssistWindow::beginChoiceSheet(const ui::Alert& alert, const QStringList& choices,
+                                             std::function<void(ui::AlertAnswer, int)> done) {
+    choiceSheets.append({alert, choices, std::move(done)});
+}
+
+}  // namespace quenmar::test

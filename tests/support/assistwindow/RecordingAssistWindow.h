@@ -1,0 +1,132 @@
+#pragma once
+
+// An Assist window that records what its controller tells it and lets a test act as the user: the
+// transcript as a list, the controls as last applied, and every window operation in order.
+//
+//   auto window = std::make_unique<RecordingAssistWindow>();
+//   RecordingAssistWindow& seen = *window;
+//   AssistWindowController controller(std::move(window), {defaults, dialogs});
+//   controller.showChat(u"llama3"_s, false, false);
+//   EXPECT_EQ(seen.controls.heading, u"Ask Quenmar"_s);
+
+#include "app/assistwindow/AssistWindowView.h"
+
+#include <QList>
+#include <QPalette>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace quenmar::test {
+
+class RecordingAssistWindow final : public AssistWindowView {
+public:
+    struct Item {
+        enum class Kind { bubble, activity, draft, evidence, webApproval, logo };
+
+        AssistTranscriptItem item = 0;
+        Kind kind = Kind::bubble;
+        MessageRole role = MessageRole::note;
+        QString text = {};                   // bubbles, evidence, the draft shown
+        std::optional<QString> source = {};  // activities
+        AssistActivity activity = {};        // activities, as last refreshed
+        bool showingReasoning = false;
+        int refreshes = 0;
+        QList<PendingWebApproval> approvals = {};
+        std::function<void(const QList<WebApprovalDecision>&)> onDecided = {};
+    };
+
+    struct ChoiceSheet {
+        ui::Alert alert;
+        QStringList choices;
+        std::function<void(ui::AlertAnswer, int)> done;
+    };
+
+    RecordingAssistWindow();
+
+    // --- What the controller said ---------------------------------------------------------------------
+    AssistWindowEvents* events = nullptr;
+    QString shownTitle;
+    bool visible = false;
+    QSize minimumSize;
+    std::optional<QSize> screen = QSize(1280, 800);
+    int tabGroup = 1;
+    AssistTabbingMode tabbingMode = AssistTabbingMode::automatic;
+    QString tabbingIdentifier;
+    bool sidebarLayout = false;
+    QPalette palette;
+    bool sheetUp = false;
+    AssistWindowControls controls;
+    int applied = 0;
+    QString composer;
+    int caret = 0;
+    std::optional<QString> detailWord;
+    int accentRefreshes = 0;
+    QList<Item> transcript;
+    QList<ChoiceSheet> choiceSheets;
+    // Window operations in order: "present", "orderOut", "close", "release", "focus", "dismiss",
+    // "reveal <item>", "follow".
+    QStringList calls;
+
+    // The transcript's kinds and texts in order, as "kind:text" ("you:Why?", "activity", "evidence:...").
+    QStringList outline() const;
+    const Item* find(AssistTranscriptItem item) const;
+    const Item* last(Item::Kind kind) const;
+    int count(const QString& call) const;
+
+    // --- The user -----------------------------------------------------------------------------------
+    // The window manager's close button: asks the controller, closes when it agrees.
+    bool pressWindowCloseButton();
+
+    // --- AssistWindowView ---------------------------------------------------------------------------
+    void setEvents(AssistWindowEvents* events) override;
+    void setTitle(const QString& title) override;
+    QString title() const override { return shownTitle; }
+    bool isShown() const override { return visible; }
+    void present() override;
+    void orderOut() override;
+    void closeWindow() override;
+    void releasePresence() override;
+    void setWindowMinimumSize(const QSize& size) override { minimumSize = size; }
+    std::optional<QSize> screenAvailableSize() const override { return screen; }
+    int tabGroupSize() const override { return tabGroup; }
+    void setTabbing(AssistTabbingMode mode, const QString& identifier) override;
+    void setSidebarLayout(bool usesSidebar) override { sidebarLayout = usesSidebar; }
+    QPalette windowPalette() const override { return palette; }
+    QObject* windowObject() override { return &object_; }
+    QWindow* nativeWindow() const override { return nullptr; }
+    bool isShowingSheet() const override { return sheetUp; }
+    void apply(const AssistWindowControls& next) override;
+    QString composerText() const override { return composer; }
+    void setComposerText(const QString& text, int caretAt) override;
+    void focusComposer() override { calls.append(QStringLiteral("focus")); }
+    void dismissSuggestions() override { calls.append(QStringLiteral("dismiss")); }
+    void selectDetail(AnswerDetail detail) override;
+    std::optional<QString> selectedDetailWord() const override { return detailWord; }
+    void refreshAccent() override { ++accentRefreshes; }
+    void appendBubble(AssistTranscriptItem item, MessageRole role, const QString& text) override;
+    void appendActivity(AssistTranscriptItem item, const std::optional<QString>& source) override;
+    void refreshActivity(AssistTranscriptItem item, const AssistActivity& activity,
+                         bool showingReasoning) override;
+    void appendDraft(AssistTranscriptItem item) override;
+    void showDraft(AssistTranscriptItem item, const QString& draft) override;
+    void appendEvidence(AssistTranscriptItem item, const QString& supporting) override;
+    void appendWebApproval(AssistTranscriptItem item, const QList<PendingWebApproval>& items,
+                           std::function<void(const QList<WebApprovalDecision>&)> onDecided) override;
+    void appendEmptyStateLogo(AssistTranscriptItem item) override;
+    void removeItem(AssistTranscriptItem item) override;
+    void clearTranscript() override { transcript.clear(); }
+    void reveal(AssistTranscriptItem item) override;
+    void followTranscriptEnd() override { calls.append(QStringLiteral("follow")); }
+    void beginChoiceSheet(const ui::Alert& alert, const QStringList& choices,
+                          std::function<void(ui::AlertAnswer, int)> done) override;
+
+private:
+    Item* findItem(AssistTranscriptItem item);
+
+    QObject object_;
+};
+
+}  // namespace quenmar::test
