@@ -17,7 +17,7 @@ struct ExtensionCatalog {
     // A run failure is passed on as the gateway reports it; a reply that does not decode fails with
     // PostgresExtensionError::failed carrying the reply itself, or "The engine listed no extensions." when
     // it is empty. Simultaneous reads share one engine run. The completion comes on a background thread.
-    static void state(ExtensionRuns& runner, Completion completion);
+    static void state(ExtensionRuns& runs, Completion completion);
 
     // The decoding step alone.
     static Result<ExtensionCatalogState, ExtensionRunError> decode(const QString& output);
