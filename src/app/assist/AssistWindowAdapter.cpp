@@ -218,6 +218,10 @@ bool AssistWindowAdapter::showsReasoning() const {
     return controller_->showsReasoning;
 }
 
+void AssistWindowAdapter::setShowsReasoning(bool shows) {
+    controller_->showsReasoning = shows;
+}
+
 bool AssistWindowAdapter::tabbed() const {
     return controller_->tabbed();
 }

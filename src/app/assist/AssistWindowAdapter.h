@@ -59,6 +59,7 @@ public:
     bool hasContent() const override;
     QString composerText() const override;
     bool showsReasoning() const override;
+    void setShowsReasoning(bool shows) override;
     bool tabbed() const override;
     void setTabbed(bool tabbed) override;
     bool usesSidebar() const override;

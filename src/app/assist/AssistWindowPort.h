@@ -131,6 +131,7 @@ public:
     virtual bool hasContent() const = 0;
     virtual QString composerText() const = 0;
     virtual bool showsReasoning() const = 0;
+    virtual void setShowsReasoning(bool shows) = 0;
     virtual bool tabbed() const = 0;
     virtual void setTabbed(bool tabbed) = 0;
     virtual bool usesSidebar() const = 0;

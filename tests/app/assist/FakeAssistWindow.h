@@ -28,6 +28,7 @@ public:
     QList<PendingWebApproval> approvalItems;
     QList<AssistProgress> steps;  // shown while busy
     QList<AssistSource> chipsAttached;
+    QStringList chipsKnowledge;
     QStringList chipsFiles;
     QStringList chipsAddedFiles;
     QString chipsModel;
@@ -161,11 +162,12 @@ public:
         calls << QStringLiteral("restoreTranscript");
         transcript = entries;
     }
-    void setChips(const QList<AssistSource>& attached, const QStringList&, const QString& model,
+    void setChips(const QList<AssistSource>& attached, const QStringList& knowledge, const QString& model,
                   const QStringList& files, const QStringList& addedFiles,
                   const QMap<QString, AssistSourceStatus>&) override {
         ++chipsSet;
         chipsAttached = attached;
+        chipsKnowledge = knowledge;
         chipsModel = model;
         chipsFiles = files;
         chipsAddedFiles = addedFiles;
@@ -189,6 +191,7 @@ public:
     bool hasContent() const override { return content; }
     QString composerText() const override { return composer; }
     bool showsReasoning() const override { return reasoning; }
+    void setShowsReasoning(bool shows) override { reasoning = shows; }
     bool tabbed() const override { return isTabbed; }
     void setTabbed(bool value) override { isTabbed = value; }
     bool usesSidebar() const override { return sidebar; }
