@@ -1,5 +1,5 @@
-// Opening chats, the tab commands, export and the "/" commands, in the least form the question road needs
-// until their own code replaces this file.
+// Opening chats, the tab commands and export, in the least form the question road needs until their own
+// code replaces this file.
 
 #include "app/assist/AssistController.h"
 
@@ -21,6 +21,7 @@ void AssistController::startAskSession(bool fromDock, bool) {
         conversation->session = fresh;
     }
     conversation->holdsSourcesRefresher = true;
+    sourcesRefresher().open();
     conversation->controller().showChat(dependencies_.host->configuration().model, fromDock,
                                         conversation->keeping(), nullptr);
     conversations_->opened(conversation);
@@ -39,10 +40,10 @@ void AssistController::openNewAssistTab() {
     startAskSession(false, true);
 }
 
-void AssistController::showConversationHistory() {}
+void AssistController::showConversationHistory() {
+    if (dependencies_.showHistory) dependencies_.showHistory();
+}
 
 void AssistController::saveTranscript(const QString&, const std::shared_ptr<AssistConversation>&) {}
-
-void AssistController::runAssistCommand(const QString&, const std::shared_ptr<AssistConversation>&) {}
 
 }  // namespace quenmar

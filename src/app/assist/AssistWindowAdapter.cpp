@@ -181,6 +181,10 @@ void AssistWindowAdapter::appendBubble(AssistBubbleRole role, const QString& tex
     controller_->appendBubble(messageRole(role), text, reopenNote);
 }
 
+QList<SavedTranscriptEntry> AssistWindowAdapter::transcriptRecord() const {
+    return controller_->transcriptRecord();
+}
+
 void AssistWindowAdapter::updateContext(const AssistContext& context) {
     controller_->updateContext(context);
 }
@@ -228,6 +232,10 @@ QString AssistWindowAdapter::composerText() const {
 
 bool AssistWindowAdapter::showsReasoning() const {
     return controller_->showsReasoning;
+}
+
+void AssistWindowAdapter::setShowsReasoning(bool shows) {
+    controller_->showsReasoning = shows;
 }
 
 bool AssistWindowAdapter::tabbed() const {

@@ -49,6 +49,7 @@ public:
                   const QMap<QString, AssistSourceStatus>& statuses) override;
 
     void appendBubble(AssistBubbleRole role, const QString& text, bool reopenNote = false) override;
+    QList<SavedTranscriptEntry> transcriptRecord() const override;
     void updateContext(const AssistContext& context) override;
     void setAutomaticTitle(const QString& title) override;
     void presentBlockedSend(const QString& message) override;
@@ -63,6 +64,7 @@ public:
     bool hasContent() const override;
     QString composerText() const override;
     bool showsReasoning() const override;
+    void setShowsReasoning(bool shows) override;
     bool tabbed() const override;
     void setTabbed(bool tabbed) override;
     bool usesSidebar() const override;

@@ -155,6 +155,9 @@ public:
     // left out when the transcript is saved again.
     void appendBubble(MessageRole role, const QString& text, bool reopenNote = false);
     void clearTranscript();
+    // The transcript as saved conversations keep it: bubbles other than reopen notes, activities and
+    // evidence, in order; drafts, the logo and the approval panel are left out.
+    QList<SavedTranscriptEntry> transcriptRecord() const;
     void showEmptyStateLogo();
     void updateContext(const AssistContext& context);
 

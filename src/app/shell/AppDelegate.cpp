@@ -1,8 +1,12 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/assist/AssistConversationKeeper.h"
 #include "app/config/DiagnosticLog.h"
 #include "app/config/KeychainConnectionSecretStore.h"
 #include "app/config/KeychainEmbeddingKeyStore.h"
+#include "app/config/ProfileManaged.h"
+#include "app/conversations/ConversationsSettings.h"
+#include "app/conversations/KeychainConversationsKey.h"
 #include "app/engine/ConnectionSecretMigration.h"
 #include "app/extensions/ExtensionCatalog.h"
 #include "app/extensions/core/ExtensionsPackaging.h"
@@ -42,7 +46,14 @@ public:
     void showRequestInProgressNotice() override { delegate_.showRequestInProgressNotice(); }
     void updateBusyIndicator() override { delegate_.updateBusyIndicator(); }
     bool ensureEndpointConsent() override { return delegate_.ensureEndpointConsent(); }
-    void reloadExtensionCatalog() override { delegate_.reloadExtensionCatalog(); }
+    QList<ExtensionDescription> extensionCatalog() const override { return delegate_.extensionCatalog_; }
+    void setExtensionCatalog(const QList<ExtensionDescription>& catalogue) override {
+        delegate_.setExtensionCatalog(catalogue);
+    }
+    std::optional<QString> extensionPolicyReason() const override { return delegate_.extensionPolicyReason_; }
+    void reloadExtensionCatalog(std::function<void(const QList<ExtensionDescription>&)> done) override {
+        delegate_.reloadExtensionCatalog(std::move(done));
+    }
     AppConfiguration configuration() const override { return delegate_.configuration_; }
     std::optional<platform::RunningApplication> rewriteTargetApplication() const override {
         const std::optional<std::int32_t>& target = delegate_.rewriteTargetApplication_;
@@ -116,6 +127,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
         setup.workspace = services_.workspace;
         setup.makeWindow = services_.makeAssistWindow;
         setup.ownProcessId = services_.processIdentifier;
+        setup.showHistory = [self = QPointer<AppDelegate>(this)] {
+            if (self && self->history_) self->history_->show();
+        };
         conversations_ =
             std::make_unique<AssistConversationServices>(std::move(construction), std::move(setup));
     }
@@ -148,7 +162,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     runner_ = RewriteRunner::create(std::move(dependencies));
     // 15. Each conversation gets a sibling runner.
     if (conversations_) conversations_->setMainRunner(runner_);
-    // 16. Saved conversations: the keeper joins with the conversations' own work.
+    // 16. Saved conversations: the keeper, the History window, the tabs open at the last quit.
+    makeKeeperAndHistory();
     // 17-18.
     installWorkNotifications();
     makeRewritePanelAndDocumentSummary();
@@ -288,6 +303,31 @@ QString AppDelegate::statusToolTip() const {
     const QString separator = QStringLiteral(" \u2014 ");
     return QStringLiteral("Quenmar") + separator + displayName(configuration_.provider) + separator +
            title(hotKeyChoice_.value_or(configuration_.hotKey));
+}
+
+void AppDelegate::makeKeeperAndHistory() {
+    if (!conversations_) return;
+    platform::Keychain& keychain = services_.keychain ? *services_.keychain : platform::systemKeychain();
+    platform::Preferences* defaults = services_.defaults;
+    auto store = std::make_shared<ConversationsStore>(
+        runner_, std::make_shared<KeychainConversationsKey>(keychain), [defaults] {
+            return ConversationsSettings::days(ConversationsSettings::retention(*defaults, profileManaged));
+        });
+    keeper_ = std::make_unique<ConversationKeeper>(std::move(store), *defaults);
+    conversations_->setKeeper(std::make_shared<AssistConversationKeeper>(*keeper_));
+    if (!services_.makeConversationHistoryView || !services_.dialogs) return;
+    ConversationHistory::Dependencies dependencies{*keeper_,
+                                                   conversations_->conversations().openConversations(),
+                                                   *services_.dialogs,
+                                                   services_.makeConversationHistoryView,
+                                                   [this] { return configuration_.model; },
+                                                   {},
+                                                   {}};
+    history_ = std::make_unique<ConversationHistory>(std::move(dependencies));
+    // The tabs open at the last quit come back, later, without holding up the launch.
+    const QStringList remembered = keeper_->rememberedTabs();
+    if (tabsOn() && keeper_->rememberedTabs().size() > 0 && ConversationsSettings::keep(*defaults))
+        history_->restoreTabs(remembered, keeper_->rememberedSelectedTab(), [] {});
 }
 
 // --- Menus ---------------------------------------------------------------------------------------------

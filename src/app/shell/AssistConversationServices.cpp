@@ -37,7 +37,7 @@ std::shared_ptr<AssistWindowPort> AssistConversationServices::makeWindow() {
 void AssistConversationServices::setMainRunner(std::shared_ptr<RewriteRunner> runner) {
     AssistController::Dependencies dependencies;
     dependencies.host = setup_.host;
-    dependencies.runner = {runner, runner, runner};
+    dependencies.runner = {runner, runner, runner, runner};
     dependencies.defaults = setup_.defaults;
     dependencies.workspace = setup_.workspace;
     if (runner->accessibility())
@@ -50,6 +50,7 @@ void AssistConversationServices::setMainRunner(std::shared_ptr<RewriteRunner> ru
         };
     }
     dependencies.ownProcessId = setup_.ownProcessId;
+    dependencies.showHistory = setup_.showHistory;
     controller_ = std::make_unique<AssistController>(std::move(dependencies));
     controller_->setConversations(conversations_.get());
     conversations_->runnerFactory = [weak = std::weak_ptr<RewriteRunner>(runner)]() -> ConversationRunner {

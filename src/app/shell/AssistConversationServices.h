@@ -34,6 +34,8 @@ public:
         std::int64_t ownProcessId = 0;
         // Replace's polling steps; a main-thread timer when not given.
         std::function<void(int milliseconds, std::function<void()> step)> schedule;
+        // The History window of saved conversations.
+        std::function<void()> showHistory;
     };
 
     AssistConversationServices(AssistConstruction construction, Setup setup);

@@ -5,6 +5,7 @@
 
 #include "app/assist/AssistWindowAdapter.h"
 #include "app/config/DiagnosticLog.h"
+#include "app/conversations/ConversationsQueue.h"
 #include "app/engine/EngineQueue.h"
 #include "app/engine/EngineTestSupport.h"
 #include "app/shell/AppDelegate.h"
@@ -131,6 +132,22 @@ public:
     QObject windowObject;
 };
 
+class FakeHistoryView final : public ConversationHistoryView {
+public:
+    void showRows(const QList<ConversationHistoryRow>& shown) override { rows = shown; }
+    int selectedRow() const override { return selected; }
+    void showStatus(const QString& text) override { status = text; }
+    void enableButtons(bool, bool) override {}
+    void present() override { ++presents; }
+    QObject* window() override { return &windowObject; }
+
+    QList<ConversationHistoryRow> rows;
+    int selected = -1;
+    QString status;
+    int presents = 0;
+    QObject windowObject;
+};
+
 // Runs the main thread's events until the condition holds; false after 20 seconds.
 template <typename Condition>
 bool waitUntil(Condition condition) {
@@ -177,6 +194,7 @@ struct ShellFixture {
     FakeStatusItem* status = nullptr;
     FakeSettingsView* settings = nullptr;
     FakeSummaryView* summary = nullptr;
+    FakeHistoryView* history = nullptr;
     AssistConversationServices* assist = nullptr;
     // Every Assist window made, in order; each lives as long as its conversation.
     QList<RecordingAssistWindow*> assistWindows;
@@ -195,6 +213,8 @@ struct ShellFixture {
         delegate.reset();
         // Engine queries the conversations started read the preferences until they end.
         EngineQueue::waitUntilIdle(std::chrono::seconds(10));
+        // So do the saved conversations' store operations, which read the fixture's keychain.
+        ConversationsQueue::shared().waitUntilIdle(std::chrono::seconds(10));
         QThreadPool::globalInstance()->waitForDone();
         DiagnosticLog::setContext(DiagnosticLog::systemContext());
     }
@@ -253,6 +273,11 @@ struct ShellFixture {
         s.makeDocumentSummaryView = [this] {
             auto view = std::make_unique<FakeSummaryView>();
             summary = view.get();
+            return view;
+        };
+        s.makeConversationHistoryView = [this] {
+            auto view = std::make_unique<FakeHistoryView>();
+            history = view.get();
             return view;
         };
         s.copyToClipboard = [this](const QString& text) { copied << text; };

@@ -3,6 +3,7 @@
 #include "app/assist/AssistWindowAdapter.h"
 #include "app/assistwindow/views/AssistWindow.h"
 #include "app/config/DiagnosticLog.h"
+#include "app/conversations/views/ConversationHistoryWindow.h"
 #include "app/settings/views/SettingsWindow.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/SingleInstance.h"
@@ -130,6 +131,11 @@ int main(int argc, char** argv) {
     };
     services.makeDocumentSummaryView = [&] {
         auto window = std::make_unique<DocumentSummaryWindow>();
+        attachMainMenu(window.get());
+        return window;
+    };
+    services.makeConversationHistoryView = [&] {
+        auto window = std::make_unique<ConversationHistoryWindow>();
         attachMainMenu(window.get());
         return window;
     };
