@@ -4,6 +4,7 @@
 #include "app/assistwindow/views/AssistWindow.h"
 
 #include "app/assistwindow/AssistAnswerAccent.h"
+#include "app/assistwindow/AssistTabHost.h"
 #include "app/assistwindow/views/AssistChoiceSheet.h"
 #include "app/assistwindow/views/AssistComposer.h"
 #include "app/assistwindow/views/AssistComposerArea.h"
@@ -12,7 +13,6 @@
 #include "app/assistwindow/views/AssistLogo.h"
 #include "app/assistwindow/views/AssistSidebarView.h"
 #include "app/assistwindow/views/AssistSuggestionsView.h"
-#include "app/assistwindow/views/AssistTabHost.h"
 #include "app/assistwindow/views/AssistTranscriptView.h"
 #include "app/assistwindow/views/AssistWindowParts.h"
 #include "app/ui/Fonts.h"
@@ -42,29 +42,6 @@ constexpr double kStatusSize = 11;
 constexpr int kStatusLines = 3;
 constexpr int kSuggestionsGap = 6;
 constexpr int kSuggestionsWidth = 320;
-
-// A one-line label that cuts its text at the end when it is too narrow for it.
-class ElidingLabel final : public QLabel {
-public:
-    using QLabel::QLabel;
-
-    void setFullText(const QString& text) {
-        full_ = text;
-        elide();
-    }
-    QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(width(), 1))); }
-
-    QString full_;
-};
 
 }  // namespace
 
@@ -161,7 +138,7 @@ QWidget* AssistWindow::buildHeading() {
     logoView_->setFixedSize(kLogoSide, kLogoSide);
     logoView_->setPixmap(AssistLogo::image().pixmap(QSize(kLogoSide, kLogoSide), devicePixelRatioF()));
     logoView_->setScaledContents(true);
-    auto* heading = new ElidingLabel(row);
+    auto* heading = new AssistElidingLabel(row);
     heading->setFont(ui::systemFont(kHeadingSize, QFont::DemiBold));
     heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     headerLabel_ = heading;
@@ -204,7 +181,7 @@ void AssistWindow::setEvents(AssistWindowEvents* events) {
 void AssistWindow::setTitle(const QString& title) {
     // The window keeps the title also as a page: its title change reaches the controller either way.
     setWindowTitle(title);
-    if (host_) host_->setPageTitle(*this, title);
+    if (host_) host_->setPageTitle(this, title);
 }
 
 QString AssistWindow::title() const {
@@ -212,12 +189,12 @@ QString AssistWindow::title() const {
 }
 
 bool AssistWindow::isShown() const {
-    return host_ ? host_->isPageShown(*this) : isVisible();
+    return host_ ? host_->isVisible(const_cast<AssistWindow*>(this)) : isVisible();
 }
 
 void AssistWindow::present() {
     if (host_) {
-        host_->presentPage(*this);
+        host_->present(this);
         return;
     }
     MenuWindowPresenter::present(this);
@@ -225,7 +202,7 @@ void AssistWindow::present() {
 
 void AssistWindow::orderOut() {
     if (host_) {
-        host_->orderPageOut(*this);
+        host_->orderOut(this);
         return;
     }
     hide();
@@ -234,7 +211,7 @@ void AssistWindow::orderOut() {
 void AssistWindow::closeWindow() {
     closingByCode_ = true;
     if (host_) {
-        host_->closePage(*this);
+        host_->closePage(this);
         willClose();
     } else {
         close();
@@ -244,7 +221,7 @@ void AssistWindow::closeWindow() {
 
 void AssistWindow::releasePresence() {
     if (host_) {
-        host_->releasePage(*this);
+        host_->release(this);
         return;
     }
     MenuWindowPresenter::dismissed(this);
@@ -252,20 +229,22 @@ void AssistWindow::releasePresence() {
 
 void AssistWindow::setWindowMinimumSize(const QSize& size) {
     if (host_) {
-        host_->setPageMinimumSize(*this, size);
+        host_->setPageMinimumSize(this, size);
         return;
     }
     setMinimumSize(size);
 }
 
 std::optional<QSize> AssistWindow::screenAvailableSize() const {
-    const QScreen* shown = host_ ? host_->screen(*this) : screen();
+    const QScreen* shown = host_ ? host_->screen(const_cast<AssistWindow*>(this)) : screen();
     if (!shown) return std::nullopt;
     return shown->availableGeometry().size();
 }
 
 int AssistWindow::tabGroupSize() const {
-    return host_ ? host_->tabGroupSize(*this) : 1;
+    if (!host_) return 1;
+    const auto group = host_->tabGroup(const_cast<AssistWindow*>(this));
+    return group ? int(group->size()) : 1;
 }
 
 void AssistWindow::setTabbing(AssistTabbingMode mode, const QString& identifier) {
@@ -278,6 +257,11 @@ void AssistWindow::setSidebarLayout(bool usesSidebar) {
     sidebar_->setVisible(usesSidebar);
 }
 
+void AssistWindow::updateSidebar(const QList<AssistSidebarEntry>& entries, bool newTabEnabled,
+                                 const std::optional<QString>& newTabToolTip) {
+    sidebar_->update(entries, newTabEnabled, newTabToolTip);
+}
+
 QPalette AssistWindow::windowPalette() const {
     return palette();
 }
@@ -287,7 +271,8 @@ QObject* AssistWindow::windowObject() {
 }
 
 QWidget* AssistWindow::topLevel() const {
-    return host_ ? host_->hostWindow(*this) : window();
+    if (!host_) return window();
+    return qobject_cast<QWidget*>(host_->windowOf(const_cast<AssistWindow*>(this)));
 }
 
 QWindow* AssistWindow::nativeWindow() const {
@@ -315,7 +300,7 @@ void AssistWindow::performClose(QObject* sender) {
     inPerformClose_ = true;
     if (host_) {
         if (!events_ || events_->windowShouldClose(closeCameFromWindowButton())) {
-            host_->closePage(*this);
+            host_->closePage(this);
             willClose();
         }
     } else {
@@ -363,7 +348,7 @@ void AssistWindow::showEvent(QShowEvent* event) {
 // --- Controls -----------------------------------------------------------------------------------------
 
 void AssistWindow::apply(const AssistWindowControls& controls) {
-    static_cast<ElidingLabel*>(headerLabel_)->setFullText(controls.heading);
+    static_cast<AssistElidingLabel*>(headerLabel_)->setFullText(controls.heading);
     statusLabel_->setText(controls.status);
     statusLabel_->setTone(controls.statusTone);
     statusLabel_->setVisible(!controls.status.isEmpty());
