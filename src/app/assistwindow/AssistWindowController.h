@@ -155,6 +155,9 @@ public:
     // left out when the transcript is saved again.
     void appendBubble(MessageRole role, const QString& text, bool reopenNote = false);
     void clearTranscript();
+    // The transcript as saved conversations keep it: bubbles other than reopen notes, activities and
+    // evidence, in order; drafts, the logo and the approval panel are left out.
+    QList<SavedTranscriptEntry> transcriptRecord() const;
     void showEmptyStateLogo();
     void updateContext(const AssistContext& context);
 
@@ -237,7 +240,12 @@ private:
     void idleControls();
     void setStatus(const QString& text, AssistTextTone tone = AssistTextTone::secondary);
     void hideContext();
+    void hideTranslationControls();
+    // Copy, Save Transcript… and Clear usable or not, and the Close button's title.
+    void footerButtons(bool copy, bool save, bool clear, const QString& closeTitle);
     void beginMode();
+    // Cancels running work, leaves chat mode, empties the window and ends the session.
+    void leaveSession();
     void endSession();
     void push();
 

@@ -1,7 +1,9 @@
 // Pictures of the Assist window, light and dark: a chat with an answer and its opened activity, an
 // explanation of a selection, and a failed task.
 
+#include "AssistWindowSteps.h"
 #include "AssistWindowUiFixture.h"
+#include "app/assistwindow/ActivityFixtures.h"
 
 #include "app/assistwindow/views/AssistDetailsBlock.h"
 #include "support/widgets/WidgetTesting.h"
@@ -10,23 +12,6 @@
 
 namespace quenmar::test {
 namespace {
-
-AssistDatabaseQuery query(const QString& status, const QString& sql) {
-    AssistDatabaseQuery q;
-    q.status = status;
-    q.sql = sql;
-    return q;
-}
-
-AssistProgress step(const QString& status, std::optional<QString> sql = {},
-                    std::optional<QString> text = {}) {
-    AssistProgress p;
-    p.type = "progress";
-    p.status = status;
-    p.sql = std::move(sql);
-    p.text = std::move(text);
-    return p;
-}
 
 TEST(AssistWindowPictures, Chat) {
     AssistWindowUiFixture f;
@@ -41,13 +26,14 @@ TEST(AssistWindowPictures, Chat) {
     f.owner->source = "orders-db";
     f.c().submit("Why did checkout get slower after Tuesday's deploy?");
     f.c().showStep(
-        step("running", "SELECT count(*) FROM orders WHERE created_at > now() - interval '7 days'"));
-    f.c().showStep(step("ran", "SELECT count(*) FROM orders WHERE created_at > now() - interval '7 days'"));
-    f.c().showStep(step("running", "SELECT wait_event, count(*) FROM pg_stat_activity GROUP BY 1"));
-    f.c().showStep(step("ran", "SELECT wait_event, count(*) FROM pg_stat_activity GROUP BY 1"));
+        progress("running", "SELECT count(*) FROM orders WHERE created_at > now() - interval '7 days'"));
+    f.c().showStep(
+        progress("ran", "SELECT count(*) FROM orders WHERE created_at > now() - interval '7 days'"));
+    f.c().showStep(progress("running", "SELECT wait_event, count(*) FROM pg_stat_activity GROUP BY 1"));
+    f.c().showStep(progress("ran", "SELECT wait_event, count(*) FROM pg_stat_activity GROUP BY 1"));
     f.c().showDatabaseQueries(
-        {query("ran", "SELECT count(*) FROM orders WHERE created_at > now() - interval '7 days'"),
-         query("ran", "SELECT wait_event, count(*) FROM pg_stat_activity GROUP BY 1")},
+        {query("ran", QString("SELECT count(*) FROM orders WHERE created_at > now() - interval '7 days'")),
+         query("ran", QString("SELECT wait_event, count(*) FROM pg_stat_activity GROUP BY 1"))},
         "orders-db");
     AssistContext context;
     context.fraction = 0.62;

@@ -1,6 +1,7 @@
 // A question's road through the real Assist window, one run per scenario: typed and answered, stopped,
 // failed, waiting for a web-search decision, asking which one, and a saved transcript restored.
 
+#include "AssistWindowSteps.h"
 #include "AssistWindowUiFixture.h"
 
 #include "app/assistwindow/AssistWindowTexts.h"
@@ -20,26 +21,6 @@ namespace quenmar::test {
 namespace {
 
 namespace texts = AssistWindowTexts;
-
-AssistProgress step(const QString& status, std::optional<QString> sql = {},
-                    std::optional<QString> text = {}) {
-    AssistProgress p;
-    p.type = "progress";
-    p.status = status;
-    p.sql = std::move(sql);
-    p.text = std::move(text);
-    return p;
-}
-
-AssistContext halfFull() {
-    AssistContext context;
-    context.fraction = 0.5;
-    context.percent = 50;
-    context.used = 40000;
-    context.remaining = 12345;
-    context.state = "ok";
-    return context;
-}
 
 const QString kQuestion = "Why is the queue slow?";
 const QString kIntroduction = "note:" + texts::chatIntroduction(false);
@@ -68,16 +49,16 @@ const Run kRuns[] = {
     {"QuestionToAnswer",
      [](AssistWindowUiFixture& f) {
          ask(f);
-         f.c().showStep(step("running", "select * from jobs"));
-         f.c().showStep(step("ran", "select * from jobs"));
-         f.c().showStep(step("answer-draft", {}, "The queue"));
-         f.c().showStep(step("answer-draft", {}, "The queue waits on a lock"));
+         f.c().showStep(progress("running", "select * from jobs"));
+         f.c().showStep(progress("ran", "select * from jobs"));
+         f.c().showStep(progress("answer-draft", {}, "The queue"));
+         f.c().showStep(progress("answer-draft", {}, "The queue waits on a lock"));
          EXPECT_EQ(f.outline().last(), "draft:The queue waits on a lock");
          AssistDatabaseQuery ran;
          ran.status = "ran";
          ran.sql = "select * from jobs";
          f.c().showDatabaseQueries({ran}, "jobs-db");
-         f.c().appendAnswer("The queue waits on a lock.", halfFull(), "Read from jobs-db.", "",
+         f.c().appendAnswer("The queue waits on a lock.", contextAt(0.5), "Read from jobs-db.", "",
                             "F1 lock wait 40%");
          f.settle();
      },
@@ -104,8 +85,8 @@ const Run kRuns[] = {
          EXPECT_EQ(f.owner->count("cancel"), 1);
          f.settle();
          // A late line of the stopped question changes nothing.
-         f.c().showStep(step("answer-draft", {}, "late"));
-         f.c().showStep(step("running", "select 1"));
+         f.c().showStep(progress("answer-draft", {}, "late"));
+         f.c().showStep(progress("running", "select 1"));
          f.settle();
      },
      {kIntroduction, "you:" + kQuestion, "activity", "note:" + texts::stoppedNote},
@@ -185,7 +166,7 @@ const Run kRuns[] = {
     {"Clarification_ThreeOptionsAreButtons",
      [](AssistWindowUiFixture& f) {
          ask(f);
-         f.c().appendAnswer("Which database?", halfFull(), std::nullopt, "", "");
+         f.c().appendAnswer("Which database?", contextAt(0.5), std::nullopt, "", "");
          f.dialogs.answerNextAlert("metrics (db2)");
          f.c().showClarificationOptions(
              {{"orders (db1)", "orders"}, {"metrics (db2)", "metrics"}, {"logs", "logs"}});
@@ -200,7 +181,7 @@ const Run kRuns[] = {
     {"Clarification_FourOptionsInAListAskTheValueAsAQuestion",
      [](AssistWindowUiFixture& f) {
          ask(f);
-         f.c().appendAnswer("Which one?", halfFull(), std::nullopt, "", "");
+         f.c().appendAnswer("Which one?", contextAt(0.5), std::nullopt, "", "");
          f.c().showClarificationOptions({{"Start over", "/clear"}, {"b", "b"}, {"c", "c"}, {"d", "d"}});
          f.settle();
          auto* sheet = f.window->findChild<AssistChoiceSheet*>();
@@ -222,7 +203,7 @@ const Run kRuns[] = {
     {"Clarification_ListCancelledReturnsToTheComposer",
      [](AssistWindowUiFixture& f) {
          ask(f);
-         f.c().appendAnswer("Which one?", halfFull(), std::nullopt, "", "");
+         f.c().appendAnswer("Which one?", contextAt(0.5), std::nullopt, "", "");
          f.c().showClarificationOptions({{"a", "a"}, {"b", "b"}, {"c", "c"}, {"d", "d"}});
          f.settle();
          QTest::keyClick(f.window->findChild<AssistChoiceSheet*>(), Qt::Key_Escape);

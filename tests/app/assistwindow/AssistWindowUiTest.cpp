@@ -1,6 +1,7 @@
 // The real Assist window: what each mode shows, how it closes, how its session ends, the sheets, the
 // transcript's scrolling, the "/" list's place and the sidebar arrangement.
 
+#include "AssistWindowSteps.h"
 #include "AssistWindowUiFixture.h"
 
 #include "app/assistwindow/views/AssistCircleButton.h"
@@ -24,15 +25,6 @@
 namespace quenmar::test {
 namespace {
 
-AssistResult result(AssistTask task, std::optional<QString> language = {}) {
-    AssistResult r;
-    r.task = task;
-    r.text = "The answer.";
-    r.model = "llama3";
-    r.targetLanguageName = std::move(language);
-    return r;
-}
-
 TEST(AssistWindow, EachModeShowsItsControls) {
     struct Case {
         const char* name;
@@ -54,9 +46,10 @@ TEST(AssistWindow, EachModeShowsItsControls) {
          false, true, false},
         {"running", [](auto& f) { f.c().showRunning(AssistTask::draftReply, f.owner->cancelHandler()); },
          "Suggested Reply", false, true, "Cancel", false, false, false},
-        {"explanation", [](auto& f) { f.c().showResult(result(AssistTask::explain), false); }, "Explanation",
-         true, false, "Close", false, false, true},
-        {"translation", [](auto& f) { f.c().showResult(result(AssistTask::translate, "Spanish"), false); },
+        {"explanation", [](auto& f) { f.c().showResult(taskResult(AssistTask::explain), false); },
+         "Explanation", true, false, "Close", false, false, true},
+        {"translation",
+         [](auto& f) { f.c().showResult(taskResult(AssistTask::translate, "Spanish"), false); },
          "Translation", false, false, "Close", true, true, false},
         {"unapplied rewrite", [](auto& f) { f.c().showUnappliedRewrite("x", "Concise"); },
          "Concise rewrite ready", false, false, "Close", false, false, false},
@@ -84,7 +77,7 @@ TEST(AssistWindow, EachModeShowsItsControls) {
 
 TEST(AssistWindow, TranslationMarksItsLanguageButton) {
     AssistWindowUiFixture f;
-    f.c().showResult(result(AssistTask::translate, "Spanish"), false);
+    f.c().showResult(taskResult(AssistTask::translate, "Spanish"), false);
     EXPECT_FALSE(f.window->findChild<QPushButton*>("toEnglish")->isChecked());
     EXPECT_TRUE(f.window->findChild<QPushButton*>("toSpanish")->isChecked());
 }
@@ -139,7 +132,7 @@ TEST(AssistWindow, SessionEndOfATabClosedByCodeIsHeardOnce) {
 
 TEST(AssistWindow, SessionEndWindowClosedDuringTheReplacementPause) {
     AssistWindowUiFixture f;
-    f.c().showResult(result(AssistTask::translate, "Spanish"), false);
+    f.c().showResult(taskResult(AssistTask::translate, "Spanish"), false);
     f.settle();
     f.c().showReplacementSucceeded();
     f.window->close();
