@@ -331,7 +331,7 @@ void AssistWindow::willClose() {
 void AssistWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowTitleChange && events_) events_->windowTitleChanged();
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && events_)
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible() && events_)
         events_->windowDidBecomeKey();
 }
 
