@@ -18,6 +18,9 @@ class TextMeasurer;
 // The kinds of message; saved transcripts name them "you", "quenmar", "note" and "output".
 enum class MessageRole { you, quenmar, note, output };
 
+// "you", "quenmar", "note" or "output".
+QString messageRoleName(MessageRole role);
+
 enum class AnswerRenderer { reader, markdown, plain };
 
 // The reader when it is allowed and rich answers are on; Markdown when only rich answers are on.
