@@ -242,7 +242,9 @@ public:
     void screenParametersChanged();
 
     // --- Transcript output --------------------------------------------------------------------------
-    // The transcript as the saved conversation keeps it: answers as their Markdown source, no reopen notes.
+    // The transcript as saved conversations keep it: bubbles other than reopen notes (answers as their
+    // Markdown source), activities and evidence, in order; drafts, the logo and the approval panel are left
+    // out.
     QList<SavedTranscriptEntry> transcriptRecord() const;
     // The transcript as the bubbles show it, with the footer; empty for an empty transcript.
     QString transcriptText() const;

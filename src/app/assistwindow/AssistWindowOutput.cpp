@@ -34,7 +34,7 @@ QList<SavedTranscriptEntry> AssistWindowController::transcriptRecord() const {
                 // Reopening adds its notes anew.
                 if (!entry.reopenNote)
                     record.append(
-                        {QStringLiteral("message"), messageRoleName(entry.role), entry.text, std::nullopt});
+                        {QStringLiteral("message"), rawValue(entry.role), entry.text, std::nullopt});
                 break;
             case TranscriptEntry::Kind::activity:
                 record.append({QStringLiteral("activity"), std::nullopt, std::nullopt,

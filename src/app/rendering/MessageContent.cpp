@@ -61,18 +61,4 @@ BubbleSpan bubbleSpan(MessageRole role, double width, double natural, const Bubb
     return {width - bubble, bubble};
 }
 
-QString messageRoleName(MessageRole role) {
-    switch (role) {
-        case MessageRole::you:
-            return QStringLiteral("you");
-        case MessageRole::quenmar:
-            return QStringLiteral("quenmar");
-        case MessageRole::note:
-            return QStringLiteral("note");
-        case MessageRole::output:
-            return QStringLiteral("output");
-    }
-    return QStringLiteral("note");
-}
-
 }  // namespace quenmar

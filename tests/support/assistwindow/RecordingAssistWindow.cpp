@@ -43,7 +43,7 @@ QStringList RecordingAssistWindow::outline() const {
     for (const Item& item : transcript) {
         switch (item.kind) {
             case Item::Kind::bubble:
-                lines.append(messageRoleName(item.role) + QLatin1Char(':') + item.text);
+                lines.append(rawValue(item.role) + QLatin1Char(':') + item.text);
                 break;
             case Item::Kind::evidence:
             case Item::Kind::draft:
