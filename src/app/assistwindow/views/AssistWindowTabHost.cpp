@@ -150,6 +150,14 @@ QWidget* widget(QObject* object) {
     return qobject_cast<QWidget*>(object);
 }
 
+// A frame is the window's outer rectangle, its decoration included.
+void placeFrame(QWidget* window, const QRect& frame) {
+    // Before the window manager has framed the window, its frame is its own size.
+    const QSize decoration = window->frameGeometry().size() - window->geometry().size();
+    window->move(frame.topLeft());
+    window->resize(frame.size() - decoration);
+}
+
 }  // namespace
 
 AssistWindowTabHost::AssistWindowTabHost(platform::WindowHints* hints, QObject* parent)
@@ -195,11 +203,11 @@ bool AssistWindowTabHost::isVisible(QObject* page) const {
 
 QRect AssistWindowTabHost::frame(QObject* page) const {
     const QWidget* top = topOf(page);
-    return top ? top->geometry() : QRect();
+    return top ? top->frameGeometry() : QRect();
 }
 
 void AssistWindowTabHost::setFrame(QObject* page, const QRect& frame) {
-    if (QWidget* top = topOf(page)) top->setGeometry(frame);
+    if (QWidget* top = topOf(page)) placeFrame(top, frame);
 }
 
 void AssistWindowTabHost::orderOut(QObject* page) {
@@ -259,7 +267,7 @@ std::optional<QList<QObject*>> AssistWindowTabHost::tabGroup(QObject* page) cons
 
 AssistTabGroupWindow* AssistWindowTabHost::makeGroup(QWidget* page) {
     const bool shown = page->isVisible();
-    const QRect frame = page->geometry();
+    const QRect frame = page->frameGeometry();
     const Qt::WindowFlags flags = page->windowFlags();
     auto group = std::make_unique<AssistTabGroupWindow>(*this);
     AssistTabGroupWindow* made = group.get();
@@ -267,7 +275,7 @@ AssistTabGroupWindow* AssistWindowTabHost::makeGroup(QWidget* page) {
     if (shown) MenuWindowPresenter::dismissed(page);
     made->insert(page, 0, flags);
     if (auto* window = qobject_cast<AssistWindow*>(page)) window->setTabHost(this);
-    made->setGeometry(frame);
+    placeFrame(made, frame);
     if (shown) MenuWindowPresenter::present(made);
     return made;
 }
@@ -293,11 +301,11 @@ void AssistWindowTabHost::addTab(QObject* page, QObject* anchor) {
 void AssistWindowTabHost::detach(QWidget* page) {
     AssistTabGroupWindow* group = groupOf(page);
     if (!group) return;
-    const QRect frame = group->geometry();
+    const QRect frame = group->frameGeometry();
     const Qt::WindowFlags flags = group->take(page);
     page->setParent(nullptr, flags | Qt::Window);
     page->hide();
-    page->setGeometry(frame);
+    placeFrame(page, frame);
     if (auto* window = qobject_cast<AssistWindow*>(page)) window->setTabHost(nullptr);
     dropIfEmpty(group);
 }
