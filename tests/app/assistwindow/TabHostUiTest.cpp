@@ -44,13 +44,14 @@ TEST(TabHost, PagesJoinAGroupWindowAndLeaveItAsWindowsOfTheirOwn) {
     Pages pages;
     auto host = std::make_unique<AssistWindowTabHost>();
     pages[0]->show();
+    const QRect anchorFrame = host->frame(pages[0]);
     host->addTab(pages[1], pages[0]);
     host->addTab(pages[2], pages[1]);
 
     ASSERT_EQ(host->groupWindows().size(), 1);
     QWidget* group = host->groupWindows().first();
     EXPECT_TRUE(group->isVisible()) << "the anchor was shown, so its group is";
-    EXPECT_EQ(group->geometry(), QRect(100, 120, 500, 400)) << "the group takes the anchor's frame";
+    EXPECT_EQ(host->frame(pages[1]), anchorFrame) << "the group takes the anchor's frame";
     EXPECT_EQ(host->tabGroup(pages[0]), (QList<QObject*>{pages[0], pages[1], pages[2]}));
     EXPECT_EQ(tabTexts(*barOf(*host, pages[0])), (QStringList{"Tab a", "Tab b", "Tab c"}));
     for (int i = 0; i < 3; ++i) {
@@ -70,7 +71,7 @@ TEST(TabHost, PagesJoinAGroupWindowAndLeaveItAsWindowsOfTheirOwn) {
     host->removeFromGroup(pages[1]);
     EXPECT_TRUE(pages[1]->isWindow());
     EXPECT_TRUE(pages[1]->isVisible()) << "the selected tab of a shown group stays in sight";
-    EXPECT_EQ(pages[1]->geometry(), QRect(40, 50, 600, 500));
+    EXPECT_EQ(host->frame(pages[1]), QRect(40, 50, 600, 500));
     EXPECT_FALSE(host->tabGroup(pages[1]).has_value());
     EXPECT_TRUE(host->isSelectedTab(pages[1]));
 

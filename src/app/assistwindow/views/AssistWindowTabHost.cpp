@@ -150,10 +150,14 @@ QWidget* widget(QObject* object) {
     return qobject_cast<QWidget*>(object);
 }
 
-// A frame is the window's outer rectangle, its decoration included.
-void placeFrame(QWidget* window, const QRect& frame) {
-    // Before the window manager has framed the window, its frame is its own size.
-    const QSize decoration = window->frameGeometry().size() - window->geometry().size();
+QSize decorationOf(const QWidget* window) {
+    return window->frameGeometry().size() - window->geometry().size();
+}
+
+// A frame is the window's outer rectangle, its decoration included. A window not framed yet takes the
+// decoration of the window it stands in for.
+void placeFrame(QWidget* window, const QRect& frame, std::optional<QSize> like = std::nullopt) {
+    const QSize decoration = like.value_or(decorationOf(window));
     window->move(frame.topLeft());
     window->resize(frame.size() - decoration);
 }
@@ -268,6 +272,7 @@ std::optional<QList<QObject*>> AssistWindowTabHost::tabGroup(QObject* page) cons
 AssistTabGroupWindow* AssistWindowTabHost::makeGroup(QWidget* page) {
     const bool shown = page->isVisible();
     const QRect frame = page->frameGeometry();
+    const QSize decoration = decorationOf(page);
     const Qt::WindowFlags flags = page->windowFlags();
     auto group = std::make_unique<AssistTabGroupWindow>(*this);
     AssistTabGroupWindow* made = group.get();
@@ -275,7 +280,7 @@ AssistTabGroupWindow* AssistWindowTabHost::makeGroup(QWidget* page) {
     if (shown) MenuWindowPresenter::dismissed(page);
     made->insert(page, 0, flags);
     if (auto* window = qobject_cast<AssistWindow*>(page)) window->setTabHost(this);
-    placeFrame(made, frame);
+    placeFrame(made, frame, decoration);
     if (shown) MenuWindowPresenter::present(made);
     return made;
 }
@@ -305,7 +310,7 @@ void AssistWindowTabHost::detach(QWidget* page) {
     const Qt::WindowFlags flags = group->take(page);
     page->setParent(nullptr, flags | Qt::Window);
     page->hide();
-    placeFrame(page, frame);
+    placeFrame(page, frame, decorationOf(group));
     if (auto* window = qobject_cast<AssistWindow*>(page)) window->setTabHost(nullptr);
     dropIfEmpty(group);
 }
