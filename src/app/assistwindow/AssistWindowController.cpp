@@ -122,12 +122,7 @@ bool AssistWindowController::windowShouldClose(bool fromWindowButton) {
 }
 
 void AssistWindowController::windowWillClose() {
-    cancelIfNeeded();
-    conversational_ = false;
-    clearTranscript();
-    hideContext();
-    push();
-    endSession();
+    leaveSession();
     window_->releasePresence();
 }
 
@@ -238,18 +233,22 @@ void AssistWindowController::closeButtonPressed() {
 
 void AssistWindowController::closeOrCancel() {
     ++modeGeneration_;
-    cancelIfNeeded();
-    conversational_ = false;
-    clearTranscript();
-    hideContext();
-    push();
-    endSession();
+    leaveSession();
     if (tabbed_ || standalone) {
         window_->closeWindow();
     } else {
         window_->orderOut();
     }
     window_->releasePresence();
+}
+
+void AssistWindowController::leaveSession() {
+    cancelIfNeeded();
+    conversational_ = false;
+    clearTranscript();
+    hideContext();
+    push();
+    endSession();
 }
 
 void AssistWindowController::endSession() {

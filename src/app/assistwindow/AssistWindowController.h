@@ -237,7 +237,12 @@ private:
     void idleControls();
     void setStatus(const QString& text, AssistTextTone tone = AssistTextTone::secondary);
     void hideContext();
+    void hideTranslationControls();
+    // Copy, Save Transcript… and Clear usable or not, and the Close button's title.
+    void footerButtons(bool copy, bool save, bool clear, const QString& closeTitle);
     void beginMode();
+    // Cancels running work, leaves chat mode, empties the window and ends the session.
+    void leaveSession();
     void endSession();
     void push();
 

@@ -52,6 +52,19 @@ void AssistWindowController::hideContext() {
     controls_.contextShown = false;
 }
 
+void AssistWindowController::hideTranslationControls() {
+    controls_.languageRowShown = false;
+    controls_.replaceShown = false;
+    controls_.replaceEnabled = false;
+}
+
+void AssistWindowController::footerButtons(bool copy, bool save, bool clear, const QString& closeTitle) {
+    controls_.copyEnabled = copy;
+    controls_.exportEnabled = save;
+    controls_.clearEnabled = clear;
+    controls_.closeTitle = closeTitle;
+}
+
 // --- Modes --------------------------------------------------------------------------------------------
 
 void AssistWindowController::showChat(const QString& model, bool fromDock, bool keeping, Placement place) {
@@ -71,14 +84,9 @@ void AssistWindowController::showChat(const QString& model, bool fromDock, bool 
     // The introduction is no content of the conversation.
     hasContent = false;
     setStatus(texts::chatStatus(model));
-    controls_.languageRowShown = false;
-    controls_.replaceShown = false;
-    controls_.replaceEnabled = false;
+    hideTranslationControls();
     setComposerEnabled(true);
-    controls_.copyEnabled = false;
-    controls_.exportEnabled = true;
-    controls_.clearEnabled = true;
-    controls_.closeTitle = QStringLiteral("Close");
+    footerButtons(false, true, true, QStringLiteral("Close"));
     idleControls();
     hideContext();
     chipState_.contextFraction.reset();
@@ -91,18 +99,13 @@ void AssistWindowController::showRedacting(std::function<void()> onCancel) {
     beginBusy(std::move(onCancel));
     conversational_ = false;
     translating_ = false;
-    controls_.languageRowShown = false;
-    controls_.replaceShown = false;
-    controls_.replaceEnabled = false;
+    hideTranslationControls();
     setAutomaticTitle(QStringLiteral("Redacted copy"));
     controls_.heading = QStringLiteral("Redacted copy");
     clearTranscript();
     setStatus(QStringLiteral("Redacting the selection…"));
     setComposerEnabled(false);
-    controls_.copyEnabled = false;
-    controls_.exportEnabled = false;
-    controls_.clearEnabled = false;
-    controls_.closeTitle = QStringLiteral("Cancel");
+    footerButtons(false, false, false, QStringLiteral("Cancel"));
     busyControls();
     hideContext();
     present();
@@ -123,10 +126,7 @@ void AssistWindowController::showSanitized(const QString& text, const QStringLis
     controls_.replaceShown = true;
     controls_.replaceEnabled = true;
     setComposerEnabled(false);
-    controls_.copyEnabled = true;
-    controls_.exportEnabled = false;
-    controls_.clearEnabled = false;
-    controls_.closeTitle = QStringLiteral("Close");
+    footerButtons(true, false, false, QStringLiteral("Close"));
     // The stop and send buttons sit in the hidden composer and are left as they are.
     controls_.busy = false;
     present();
@@ -137,19 +137,14 @@ void AssistWindowController::showRunning(AssistTask task, std::function<void()> 
     beginBusy(std::move(onCancel));
     conversational_ = false;
     translating_ = false;
-    controls_.languageRowShown = false;
-    controls_.replaceShown = false;
-    controls_.replaceEnabled = false;
+    hideTranslationControls();
     firstQuestion_.reset();
     setAutomaticTitle(texts::taskTitle(task));
     controls_.heading = texts::taskTitle(task);
     clearTranscript();
     setStatus(texts::runningStatus(task));
     setComposerEnabled(false);
-    controls_.copyEnabled = false;
-    controls_.exportEnabled = false;
-    controls_.clearEnabled = false;
-    controls_.closeTitle = QStringLiteral("Cancel");
+    footerButtons(false, false, false, QStringLiteral("Cancel"));
     busyControls();
     hideContext();
     present();
@@ -179,11 +174,8 @@ void AssistWindowController::showResult(const AssistResult& result, bool keeping
     if (translating_ && result.targetLanguageName) selectLanguageButton(*result.targetLanguageName);
     setComposerEnabled(conversational_);
     if (conversational_) appendBubble(MessageRole::note, texts::followUpNote(keeping));
-    controls_.copyEnabled = true;
-    controls_.exportEnabled = conversational_;
-    controls_.clearEnabled = conversational_;
     controls_.clearShown = conversational_;
-    controls_.closeTitle = QStringLiteral("Close");
+    footerButtons(true, conversational_, conversational_, QStringLiteral("Close"));
     controls_.busy = false;
     present();
 }
@@ -199,14 +191,9 @@ void AssistWindowController::showUnappliedRewrite(const QString& text, const QSt
     clearTranscript();
     appendBubble(MessageRole::quenmar, text);
     setStatus(texts::unappliedStatus, AssistTextTone::orange);
-    controls_.languageRowShown = false;
-    controls_.replaceShown = false;
-    controls_.replaceEnabled = false;
+    hideTranslationControls();
     setComposerEnabled(false);
-    controls_.copyEnabled = true;
-    controls_.exportEnabled = false;
-    controls_.clearEnabled = false;
-    controls_.closeTitle = QStringLiteral("Close");
+    footerButtons(true, false, false, QStringLiteral("Close"));
     idleControls();
     hideContext();
     present();

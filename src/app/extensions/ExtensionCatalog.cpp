@@ -2,15 +2,15 @@
 
 namespace quenmar {
 
-void ExtensionCatalog::state(RewriteRunner& runner, Completion completion) {
-    runner.runExtension({QStringLiteral("extensions")}, std::nullopt, {}, false,
-                        [completion = std::move(completion)](Result<QString, ExtensionRunError> output) {
-                            if (!output) {
-                                completion(output.error());
-                                return;
-                            }
-                            completion(decode(output.value()));
-                        });
+void ExtensionCatalog::state(ExtensionRuns& runs, Completion completion) {
+    runs.runExtension({QStringLiteral("extensions")}, std::nullopt, {}, false,
+                      [completion = std::move(completion)](Result<QString, ExtensionRunError> output) {
+                          if (!output) {
+                              completion(output.error());
+                              return;
+                          }
+                          completion(decode(output.value()));
+                      });
 }
 
 Result<ExtensionCatalogState, ExtensionRunError> ExtensionCatalog::decode(const QString& output) {

@@ -3,7 +3,7 @@
 // Reads the engine's extension catalogue: one run of the engine command "extensions".
 
 #include "app/engine/ExtensionRunError.h"
-#include "app/engine/RewriteRunner.h"
+#include "app/engine/ExtensionRuns.h"
 #include "app/extensions/core/ExtensionCatalogState.h"
 #include "common/Result.h"
 
@@ -17,7 +17,7 @@ struct ExtensionCatalog {
     // A run failure is passed on as the gateway reports it; a reply that does not decode fails with
     // PostgresExtensionError::failed carrying the reply itself, or "The engine listed no extensions." when
     // it is empty. Simultaneous reads share one engine run. The completion comes on a background thread.
-    static void state(RewriteRunner& runner, Completion completion);
+    static void state(ExtensionRuns& runs, Completion completion);
 
     // The decoding step alone.
     static Result<ExtensionCatalogState, ExtensionRunError> decode(const QString& output);

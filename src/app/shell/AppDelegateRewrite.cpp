@@ -41,6 +41,11 @@ bool meansNothingSelected(const BridgeError& error) {
 void AppDelegate::makeRewritePanel() {
     panelController_ = std::make_unique<RewritePanelController>(
         services_.makeRewritePanelView ? services_.makeRewritePanelView() : nullptr);
+    // The panel took the keyboard focus for its keys; Escape gives it back to the application it works on.
+    panelController_->onEscaped = [this] {
+        if (rewriteTargetApplication_ && services_.workspace)
+            services_.workspace->activate(*rewriteTargetApplication_);
+    };
 }
 
 void AppDelegate::showRewritePanel() {

@@ -13,7 +13,7 @@ RewritePanelController::RewritePanelController(std::unique_ptr<RewritePanelView>
     content_.contentSize = QSize(width, height);
     if (!view_) return;
     view_->onAction = [this](int position) { selectAction(position); };
-    view_->onEscape = [this] { dismiss(); };
+    view_->onEscape = [this] { escape(); };
     view_->setContent(content_);
 }
 
@@ -68,6 +68,11 @@ void RewritePanelController::dismiss() {
     if (view_) view_->orderOut();
     state_ = PresentationState::hidden;
     handler_ = nullptr;
+}
+
+void RewritePanelController::escape() {
+    dismiss();
+    if (onEscaped) onEscaped();
 }
 
 void RewritePanelController::selectAction(int position) {

@@ -66,6 +66,9 @@ public:
     // Shows a message in red; the buttons do nothing until the next show().
     void showError(const QString& message);
     void dismiss();
+    // Escape: dismisses, then tells the owner, which hands the focus back.
+    void escape();
+    std::function<void()> onEscaped;
     // What a button or its shortcut does: the action at that position goes to the handler, if any.
     void selectAction(int position);
 

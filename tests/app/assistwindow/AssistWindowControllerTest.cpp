@@ -239,15 +239,6 @@ struct ModeRow {
     QStringList outline;
 };
 
-AssistResult taskResult(AssistTask task, std::optional<QString> language = {}) {
-    AssistResult result;
-    result.task = task;
-    result.text = "The answer.";
-    result.model = "llama3";
-    result.targetLanguageName = std::move(language);
-    return result;
-}
-
 const QString kGenerated = "Generated with llama3. Nothing was changed in your document.";
 const QString kIntroduction = AssistWindowTexts::chatIntroduction(false);
 

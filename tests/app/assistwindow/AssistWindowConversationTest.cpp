@@ -2,6 +2,7 @@
 // answer, approvals, clarifications, stopping, clearing, restoring, chips and the context meter.
 
 #include "AssistWindowFixture.h"
+#include "app/assistwindow/ActivityFixtures.h"
 
 #include "app/assistwindow/AssistWindowTexts.h"
 
@@ -14,13 +15,6 @@ namespace texts = AssistWindowTexts;
 class AssistWindowQuestion : public AssistWindowFixture {};
 
 const QString kIntroduction = texts::chatIntroduction(false);
-
-AssistDatabaseQuery query(const QString& status, const QString& sql) {
-    AssistDatabaseQuery q;
-    q.status = status;
-    q.sql = sql;
-    return q;
-}
 
 TEST_F(AssistWindowQuestion, AskingShowsTheQuestionAndItsActivity) {
     c().showChat("llama3", false, false);
@@ -79,7 +73,7 @@ TEST_F(AssistWindowQuestion, StepsDraftsQueriesAndTheAnswer) {
     // The same draft again still follows the end.
     EXPECT_EQ(window->count("follow"), 3);
 
-    c().showDatabaseQueries({query("ran", "select count(*) from orders")}, "orders");
+    c().showDatabaseQueries({query("ran", QString("select count(*) from orders"))}, "orders");
     c().appendAnswer("The queue is slow because of one lock.", contextAt(0.5), "Checked against orders.", "",
                      "F1 lock wait 40%");
     EXPECT_EQ(window->outline(), (QStringList{"note:" + kIntroduction, "you:Why is the queue slow?",
@@ -130,7 +124,7 @@ TEST_F(AssistWindowQuestion, QueriesWithoutLinesAddNothing) {
 TEST_F(AssistWindowQuestion, QueriesAfterTheQuestionEndedMakeAFinishedActivity) {
     askInChat();
     c().appendAnswer("Done.", contextAt(0.1), std::nullopt, "", "");
-    c().showDatabaseQueries({query("running", "select 1")}, "metrics");
+    c().showDatabaseQueries({query("running", QString("select 1"))}, "metrics");
     const RecordingAssistWindow::Item* activity = window->last(Kind::activity);
     EXPECT_EQ(window->outline().last(), "activity");
     EXPECT_EQ(activity->source, "metrics");
@@ -143,7 +137,7 @@ TEST_F(AssistWindowQuestion, ActivityOfAQuestionKeepsItsFirstSource) {
     c().showChat("llama3", false, false);
     owner->source = "orders";
     c().submit("Why?");
-    c().showDatabaseQueries({query("ran", "select 1")}, "metrics");
+    c().showDatabaseQueries({query("ran", QString("select 1"))}, "metrics");
     EXPECT_EQ(window->outline().count("activity"), 1);
     EXPECT_EQ(window->last(Kind::activity)->source, "orders");
 }
@@ -325,7 +319,7 @@ TEST_F(AssistWindowQuestion, RestoreDropsReopenNotesAndRebuildsActivities) {
     c().showChat("llama3", false, false);
     SavedActivity saved;
     saved.source = "orders";
-    saved.queries = {query("ran", "select 1")};
+    saved.queries = {query("ran", QString("select 1"))};
     saved.reasoning = "because";
     saved.state = "Complete";
     saved.showsReasoning = true;

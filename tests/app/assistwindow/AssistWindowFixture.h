@@ -2,6 +2,7 @@
 
 // A controller over the recording window, with its owner, preferences, dialogs and a manual delay.
 
+#include "AssistWindowSteps.h"
 #include "FakeAssistOwner.h"
 #include "support/assistwindow/RecordingAssistWindow.h"
 
@@ -55,26 +56,5 @@ protected:
     std::unique_ptr<AssistWindowController> controller;
     std::unique_ptr<FakeAssistOwner> owner;
 };
-
-inline AssistProgress progress(const QString& status, std::optional<QString> sql = {},
-                               std::optional<QString> text = {}) {
-    AssistProgress p;
-    p.type = "progress";
-    p.status = status;
-    p.sql = std::move(sql);
-    p.text = std::move(text);
-    return p;
-}
-
-inline AssistContext contextAt(double fraction, qint64 remaining = 12345, QString state = "ok") {
-    AssistContext c;
-    c.fraction = fraction;
-    c.percent = qRound64(fraction * 100);
-    c.used = 40000;
-    c.remaining = remaining;
-    c.state = std::move(state);
-    c.window = "128K";
-    return c;
-}
 
 }  // namespace quenmar::test

@@ -3,6 +3,7 @@
 #include "app/engine/EngineTestSupport.h"
 #include "app/extensions/ExtensionCatalog.h"
 #include "app/extensions/core/ExtensionsPackaging.h"
+#include "support/FakeExtensionRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,22 @@ TEST(ExtensionCatalogTest, GatewayFailuresPassOnUnchanged) {
     ASSERT_FALSE(results.first().has_value());
     ASSERT_NE(results.first().error().runnerError(), nullptr);
     EXPECT_EQ(results.first().error().runnerError()->kind(), RewriteRunnerError::Case::invalidProjectRoot);
+}
+
+TEST(ExtensionCatalogTest, OneMetadataReadWithoutInputOrSecrets) {
+    quenmar::testing::FakeExtensionRuns runs;
+    runs.replies.emplace(QStringList{"extensions"},
+                         QString(R"({"extensions":[],"managed":true,"reason":"policy"})"));
+    std::optional<CatalogResult> result;
+    ExtensionCatalog::state(runs, [&](CatalogResult r) { result = std::move(r); });
+    ASSERT_EQ(runs.runs.size(), 1u);
+    EXPECT_EQ(runs.runs[0].arguments, QStringList{"extensions"});
+    EXPECT_FALSE(runs.runs[0].input.has_value());
+    EXPECT_TRUE(runs.runs[0].secrets.isEmpty());
+    EXPECT_FALSE(runs.runs[0].keepOutputOnFailure);
+    ASSERT_TRUE(result && result->has_value());
+    EXPECT_TRUE((*result)->isManaged());
+    EXPECT_EQ((*result)->reason, QString("policy"));
 }
 
 TEST(ExtensionCatalogTest, NoneIsUnmanagedAndEmpty) {

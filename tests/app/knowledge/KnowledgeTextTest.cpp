@@ -1,5 +1,7 @@
 #include "app/knowledge/core/KnowledgeText.h"
 
+#include "app/conversations/InternetDateTime.h"
+
 #include "support/GTestQtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,9 @@ TEST(KnowledgeText, SortedKeys) {
     // Only whole finite decimals are numbers: "1,000" by value would follow "2", "nan" has no order.
     EXPECT_EQ(KnowledgeText::sortedKeys(detailsWithKeys({"nan", "2", "1,000", "1e1", "0.5"}), english),
               (QStringList{"0.5", "1,000", "2", "1e1", "nan"}));
+    // A line break after the digits makes a text, not a number: by value "9.10" would come first.
+    EXPECT_EQ(KnowledgeText::sortedKeys(detailsWithKeys({"9.10\n", "9.9"}), english),
+              (QStringList{"9.9", "9.10\n"}));
 }
 
 TEST(KnowledgeText, SortedKeysIsOneOrderWhateverTheInputOrder) {
@@ -86,6 +91,7 @@ TEST(KnowledgeText, Dates) {
         {"2025-02-30T14:14:00Z", std::nullopt, "2025-02-30T14:14:00Z"},
         {"2025-03-05T24:00:00Z", std::nullopt, "2025-03-05T24:00:00Z"},
         {"2025-03-05T14:14:00+1:00", std::nullopt, "2025-03-05T14:14:00+1:00"},
+        {"2025-03-05T14:14:00Z\n", std::nullopt, "2025-03-05T14:14:00Z\n"},
         {"yesterday", std::nullopt, "yesterday"},
         {"", std::nullopt, "never"},
     };
@@ -100,6 +106,15 @@ TEST(KnowledgeText, Dates) {
               QStringLiteral("5. März 2025"));
     EXPECT_EQ(KnowledgeText::lastImport(QStringLiteral("2025-03-05T14:14:00Z"), german, utc),
               "5. März 2025, 14:14");
+}
+
+// The saved conversations read their times with a parser of their own, which also takes "t" and "z"; in one
+// program the two must not stand in for each other.
+TEST(KnowledgeText, DatesBesideTheSavedConversationTimes) {
+    EXPECT_EQ(KnowledgeText::lastImport(QStringLiteral("2025-03-05t14:14:00z"), english, utc),
+              "2025-03-05t14:14:00z");
+    EXPECT_EQ(parseInternetDateTime(QStringLiteral("2025-03-05t14:14:00z")),
+              QDateTime(QDate(2025, 3, 5), QTime(14, 14), QTimeZone::utc()));
 }
 
 TEST(KnowledgeText, VersionListAndDocuments) {

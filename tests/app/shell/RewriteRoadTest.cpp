@@ -150,6 +150,11 @@ TEST_F(RewriteRoad, TheCaptureOpensThePanelWithThePreviewAndLogsOneLine) {
     pressShortcut();
     EXPECT_EQ(fixture.panel->presentedAt.size(), 1);
     EXPECT_EQ(logLines("shortcut.capture").size(), 1);
+
+    // Escape dismisses and hands the focus back to the application the panel worked on.
+    fixture.panel->onEscape();
+    EXPECT_EQ(fixture.delegate->panelController()->presentationState(), PresentationState::hidden);
+    EXPECT_EQ(fixture.desktop.workspace.activations, QList<std::int32_t>{kEditor});
 }
 
 TEST_F(RewriteRoad, CaptureOutcomes) {
@@ -345,6 +350,18 @@ TEST_F(RewriteRoad, AnotherRequestInProgressIsRefusedWithTheNotice) {
     EXPECT_EQ(alert.buttonTitles(), QStringList{"OK"});
     EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::hidden);
     EXPECT_TRUE(delegate.requestInProgress);
+}
+
+TEST_F(RewriteRoad, WithThisApplicationInFrontThePanelWorksOnTheOneBefore) {
+    AppDelegate& delegate = launch();
+    pressShortcut();
+    EXPECT_EQ(delegate.rewriteTargetApplication(), kEditor);
+    fixture.panel->onEscape();
+    fixture.desktop.workspace.addApplication(
+        {ShellFixture::ownProcess, QString("com.quenmar.app"), QString("Quenmar")});
+    fixture.desktop.workspace.frontmost = ShellFixture::ownProcess;
+    pressShortcut();
+    EXPECT_EQ(delegate.rewriteTargetApplication(), kEditor);
 }
 
 TEST_F(RewriteRoad, AssistActionsGoToTheConversations) {

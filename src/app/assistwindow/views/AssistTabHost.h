@@ -2,6 +2,8 @@
 
 // A window that holds Assist windows as its pages (tabs, or the sidebar's list). While a host holds an
 // Assist window, the window's operations act on its page in the host instead of on a window of its own.
+// A page belongs to its controller, never to the host: a host that parents pages gives them back
+// (setParent(nullptr)) before it lets them go or goes itself.
 
 #include "app/assistwindow/AssistWindowView.h"
 

@@ -44,7 +44,8 @@ void AssistTranscriptView::append(AssistTranscriptItem item, QWidget* view, bool
     }
     view->show();
     views_.insert(item, view);
-    fitColumn();
+    // The column is fitted when its layout asks for it, on a later turn: until then it measures as before,
+    // so that whether the reader is at the end is judged on what they saw.
 }
 
 QWidget* AssistTranscriptView::view(AssistTranscriptItem item) const {
@@ -78,7 +79,6 @@ void AssistTranscriptView::remove(AssistTranscriptItem item) {
     view->hide();
     view->setParent(nullptr);
     view->deleteLater();
-    fitColumn();
 }
 
 void AssistTranscriptView::clear() {

@@ -14,10 +14,10 @@ QString longDateFormatWithoutWeekday(const QLocale& locale) {
 
 }  // namespace
 
-std::optional<QDateTime> parseInternetDateTime(const QString& text) {
+std::optional<QDateTime> parseKnowledgeDateTime(const QString& text) {
     static const QRegularExpression form(
         QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\\.([0-9]+))?"
-                       "(?:(Z)|([+-])([0-9]{2}):([0-9]{2}))$"));
+                       "(?:(Z)|([+-])([0-9]{2}):([0-9]{2}))\\z"));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch()) return std::nullopt;
     const auto number = [&match](int group) { return match.capturedView(group).toInt(); };

@@ -23,10 +23,11 @@ bool codePointsLess(const QString& a, const QString& b) {
 }
 
 // The value of a key that is wholly a finite decimal number ("16", "9.6", "-1e3"), read in the C locale.
-// Blanks, grouping, "nan" and "inf" make it no number.
+// Blanks, a final line break, grouping, "nan" and "inf" make it no number (hence \z: "$" also matches before
+// a final line feed).
 std::optional<double> decimalValue(const QString& key) {
     static const QRegularExpression decimal(
-        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?\\z"));
     if (!decimal.match(key).hasMatch()) return std::nullopt;
     bool ok = false;
     const double value = QLocale::c().toDouble(key, &ok);
@@ -200,7 +201,7 @@ QString replacementNote(const QStringList& attached, const QStringList& replaced
 
 QString lastImport(const std::optional<QString>& time, const QLocale& locale, const QTimeZone& zone) {
     if (!time || time->isEmpty()) return QStringLiteral("never");
-    const std::optional<QDateTime> moment = parseInternetDateTime(*time);
+    const std::optional<QDateTime> moment = parseKnowledgeDateTime(*time);
     if (!moment) return *time;
     return abbreviatedDateTimeText(*moment, locale, zone);
 }
@@ -242,7 +243,7 @@ QString counts(const std::optional<qint64>& documents, const std::optional<qint6
 std::optional<QString> builtDate(const std::optional<QString>& time, const QLocale& locale,
                                  const QTimeZone& zone) {
     if (!time || time->isEmpty()) return std::nullopt;
-    const std::optional<QDateTime> moment = parseInternetDateTime(*time);
+    const std::optional<QDateTime> moment = parseKnowledgeDateTime(*time);
     if (!moment) return std::nullopt;
     return longDateText(*moment, locale, zone);
 }

@@ -1,10 +1,12 @@
 #include "app/settings/views/SettingsWindow.h"
 
+#include "app/ui/ColorRoles.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,7 +88,6 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     error_ = new QLabel;
     error_->setObjectName(QStringLiteral("error"));
     error_->setWordWrap(true);
-    error_->setStyleSheet(QStringLiteral("color: #d70015;"));
     error_->hide();
 
     auto* buttons = new QDialogButtonBox;
@@ -110,6 +111,7 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addWidget(error_);
     layout->addWidget(buttons);
     resize(520, 380);
+    colourError();
 }
 
 void SettingsWindow::setForm(const SettingsForm& form, const SettingsLocks& locks) {
@@ -176,6 +178,17 @@ void SettingsWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     MenuWindowPresenter::dismissed(this);
     if (onClosed) onClosed();
+}
+
+void SettingsWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) colourError();
+}
+
+void SettingsWindow::colourError() {
+    QPalette palette = error_->palette();
+    palette.setColor(QPalette::WindowText, ui::ColorRoles(this->palette()).red());
+    error_->setPalette(palette);
 }
 
 }  // namespace quenmar

@@ -32,8 +32,12 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The error line in the fixed red of the palette's light or dark variant.
+    void colourError();
+
     QTabWidget* tabs_;
     QWidget* extensionsPage_;
     QComboBox* provider_;

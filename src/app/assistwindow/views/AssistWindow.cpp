@@ -1,0 +1,431 @@
+// The Assist window: its layout, its window operations and how it closes. The transcript's views are made
+// in AssistWindowTranscript.cpp; the composer and footer regions are classes of their own.
+
+#include "app/assistwindow/views/AssistWindow.h"
+
+#include "app/assistwindow/AssistAnswerAccent.h"
+#include "app/assistwindow/views/AssistChoiceSheet.h"
+#include "app/assistwindow/views/AssistComposer.h"
+#include "app/assistwindow/views/AssistComposerArea.h"
+#include "app/assistwindow/views/AssistFooterArea.h"
+#include "app/assistwindow/views/AssistFooterRow.h"
+#include "app/assistwindow/views/AssistLogo.h"
+#include "app/assistwindow/views/AssistSidebarView.h"
+#include "app/assistwindow/views/AssistSuggestionsView.h"
+#include "app/assistwindow/views/AssistTabHost.h"
+#include "app/assistwindow/views/AssistTranscriptView.h"
+#include "app/assistwindow/views/AssistWindowParts.h"
+#include "app/ui/Fonts.h"
+#include "app/ui/views/MenuWindowPresenter.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quenmar {
+
+namespace {
+
+constexpr int kMargin = 18;
+constexpr int kTopMargin = 16;
+constexpr int kSpacing = 8;
+constexpr int kLogoSide = 24;
+constexpr double kHeadingSize = 15;
+constexpr double kStatusSize = 11;
+constexpr int kStatusLines = 3;
+constexpr int kSuggestionsGap = 6;
+constexpr int kSuggestionsWidth = 320;
+
+// A one-line label that cuts its text at the end when it is too narrow for it.
+class ElidingLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void setFullText(const QString& text) {
+        full_ = text;
+        elide();
+    }
+    QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(width(), 1))); }
+
+    QString full_;
+};
+
+}  // namespace
+
+AssistWindow::AssistWindow(platform::Preferences& defaults, platform::WindowHints* hints, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      defaults_(defaults),
+      hints_(hints),
+      accent_(std::make_unique<AssistAnswerAccentHolder>(defaults)) {
+    setObjectName(QStringLiteral("assistWindow"));
+    setWindowTitle(QStringLiteral("Quenmar"));
+    resize(kWidth, kHeight);
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    sidebar_ = new AssistSidebarView(this);
+    sidebar_->hide();
+    sidebar_->onNewTab = [this] {
+        if (events_) events_->sidebarNewTab();
+    };
+    sidebar_->onEditingEnded = [this] {
+        if (events_) events_->sidebarEditingEnded();
+    };
+    outer->addWidget(sidebar_);
+
+    auto* main = new QVBoxLayout;
+    main->setContentsMargins(kMargin, kTopMargin, kMargin, kTopMargin);
+    outer->addLayout(main, 1);
+
+    statusLabel_ = new AssistToneLabel(kStatusSize, kStatusLines, this);
+    statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel_->setWordWrap(true);
+    statusLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusLabel_->hide();
+    transcript_ = new AssistTranscriptView(this);
+    composerArea_ = new AssistComposerArea(this, defaults_);
+    footerArea_ = new AssistFooterArea(this);
+
+    column_ = std::make_unique<AssistColumn>(main);
+    column_->add(buildHeading(), 3);
+    column_->add(statusLabel_, 12);
+    column_->add(buildLanguageTabs(), kSpacing, 0, Qt::AlignLeft);
+    column_->add(transcript_, kSpacing, 1);
+    column_->add(composerArea_->contextMeter(), 2);
+    column_->add(composerArea_->contextLabel(), kSpacing);
+    column_->add(composerArea_->composer(), 6);
+    column_->add(footerArea_->footerRow(), 4);
+    column_->add(footerArea_->footerLabel(), kSpacing);
+    column_->update();
+
+    AssistComposer* composer = composerArea_->composer();
+    composer->onSubmit = [this](const QString& text) {
+        if (events_) events_->submit(text);
+    };
+    composer->onAppearanceChange = [this] {
+        if (events_) events_->composerAppearanceChanged();
+    };
+    composer->installEventFilter(this);
+    composerArea_->onSend = [this] {
+        if (events_) events_->send();
+    };
+    composerArea_->onStop = [this] {
+        if (events_) events_->stopRunning();
+    };
+    footerArea_->onClose = [this] {
+        if (events_) events_->closeButtonPressed();
+    };
+
+    // Above everything else in the window, placed over the transcript's end.
+    suggestions_ = new AssistSuggestionsView(defaults_, this);
+    suggestions_->setObjectName(QStringLiteral("suggestions"));
+    suggestions_->hide();
+    suggestions_->raise();
+}
+
+AssistWindow::~AssistWindow() = default;
+
+std::unique_ptr<AssistWindowController> AssistWindow::makeController(Services services) {
+    auto window = std::make_unique<AssistWindow>(services.defaults, services.hints);
+    return std::make_unique<AssistWindowController>(
+        std::move(window),
+        AssistWindowController::Services{services.defaults, services.dialogs, std::move(services.delay)});
+}
+
+QWidget* AssistWindow::buildHeading() {
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("headingRow"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kSpacing);
+    logoView_ = new QLabel(row);
+    logoView_->setObjectName(QStringLiteral("logoView"));
+    logoView_->setFixedSize(kLogoSide, kLogoSide);
+    logoView_->setPixmap(AssistLogo::image().pixmap(QSize(kLogoSide, kLogoSide), devicePixelRatioF()));
+    logoView_->setScaledContents(true);
+    auto* heading = new ElidingLabel(row);
+    heading->setFont(ui::systemFont(kHeadingSize, QFont::DemiBold));
+    heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    headerLabel_ = heading;
+    headerLabel_->setObjectName(QStringLiteral("headerLabel"));
+    layout->addWidget(logoView_, 0, Qt::AlignVCenter);
+    layout->addWidget(headerLabel_, 1, Qt::AlignVCenter);
+    return row;
+}
+
+QWidget* AssistWindow::buildLanguageTabs() {
+    languageTabs_ = new QWidget(this);
+    languageTabs_->setObjectName(QStringLiteral("languageTabs"));
+    auto* layout = new QHBoxLayout(languageTabs_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    for (const QString& title : {QStringLiteral("To English"), QStringLiteral("To Spanish")}) {
+        auto* button = new QPushButton(title, languageTabs_);
+        button->setObjectName(title == QLatin1String("To English") ? QStringLiteral("toEnglish")
+                                                                   : QStringLiteral("toSpanish"));
+        button->setCheckable(true);
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::TabFocus);
+        layout->addWidget(button);
+        languageButtons_.append(button);
+    }
+    languageTabs_->hide();
+    return languageTabs_;
+}
+
+void AssistWindow::setTabHost(AssistTabHost* host) {
+    host_ = host;
+}
+
+// --- Window operations --------------------------------------------------------------------------------
+
+void AssistWindow::setEvents(AssistWindowEvents* events) {
+    events_ = events;
+}
+
+void AssistWindow::setTitle(const QString& title) {
+    // The window keeps the title also as a page: its title change reaches the controller either way.
+    setWindowTitle(title);
+    if (host_) host_->setPageTitle(*this, title);
+}
+
+QString AssistWindow::title() const {
+    return windowTitle();
+}
+
+bool AssistWindow::isShown() const {
+    return host_ ? host_->isPageShown(*this) : isVisible();
+}
+
+void AssistWindow::present() {
+    if (host_) {
+        host_->presentPage(*this);
+        return;
+    }
+    MenuWindowPresenter::present(this);
+}
+
+void AssistWindow::orderOut() {
+    if (host_) {
+        host_->orderPageOut(*this);
+        return;
+    }
+    hide();
+}
+
+void AssistWindow::closeWindow() {
+    closingByCode_ = true;
+    if (host_) {
+        host_->closePage(*this);
+        willClose();
+    } else {
+        close();
+    }
+    closingByCode_ = false;
+}
+
+void AssistWindow::releasePresence() {
+    if (host_) {
+        host_->releasePage(*this);
+        return;
+    }
+    MenuWindowPresenter::dismissed(this);
+}
+
+void AssistWindow::setWindowMinimumSize(const QSize& size) {
+    if (host_) {
+        host_->setPageMinimumSize(*this, size);
+        return;
+    }
+    setMinimumSize(size);
+}
+
+std::optional<QSize> AssistWindow::screenAvailableSize() const {
+    const QScreen* shown = host_ ? host_->screen(*this) : screen();
+    if (!shown) return std::nullopt;
+    return shown->availableGeometry().size();
+}
+
+int AssistWindow::tabGroupSize() const {
+    return host_ ? host_->tabGroupSize(*this) : 1;
+}
+
+void AssistWindow::setTabbing(AssistTabbingMode mode, const QString& identifier) {
+    tabbingMode_ = mode;
+    tabbingIdentifier_ = identifier;
+}
+
+void AssistWindow::setSidebarLayout(bool usesSidebar) {
+    // The contents keep their margin after the sidebar as after the window's edge.
+    sidebar_->setVisible(usesSidebar);
+}
+
+QPalette AssistWindow::windowPalette() const {
+    return palette();
+}
+
+QObject* AssistWindow::windowObject() {
+    return this;
+}
+
+QWidget* AssistWindow::topLevel() const {
+    return host_ ? host_->hostWindow(*this) : window();
+}
+
+QWindow* AssistWindow::nativeWindow() const {
+    const QWidget* top = topLevel();
+    return top ? top->windowHandle() : nullptr;
+}
+
+bool AssistWindow::isShowingSheet() const {
+    const QWidget* top = topLevel();
+    if (!top) return false;
+    for (const QDialog* dialog : top->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+        if (dialog->isVisible() && dialog->windowModality() == Qt::WindowModal) return true;
+    return false;
+}
+
+void AssistWindow::beginChoiceSheet(const ui::Alert& alert, const QStringList& choices,
+                                    std::function<void(ui::AlertAnswer, int)> done) {
+    AssistChoiceSheet::begin(alert, choices, topLevel(), std::move(done));
+}
+
+// --- Closing ------------------------------------------------------------------------------------------
+
+void AssistWindow::performClose(QObject* sender) {
+    performCloseSender_ = sender;
+    inPerformClose_ = true;
+    if (host_) {
+        if (!events_ || events_->windowShouldClose(closeCameFromWindowButton())) {
+            host_->closePage(*this);
+            willClose();
+        }
+    } else {
+        close();
+    }
+    inPerformClose_ = false;
+    performCloseSender_ = nullptr;
+}
+
+bool AssistWindow::closeCameFromWindowButton() const {
+    // The window manager's close button is no object of ours: a close it sends has no sender.
+    return !inPerformClose_ || !performCloseSender_;
+}
+
+void AssistWindow::closeEvent(QCloseEvent* event) {
+    if (!closingByCode_ && events_ && !events_->windowShouldClose(closeCameFromWindowButton())) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    willClose();
+}
+
+void AssistWindow::willClose() {
+    if (events_) events_->windowWillClose();
+}
+
+void AssistWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange && events_) events_->windowTitleChanged();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && events_)
+        events_->windowDidBecomeKey();
+}
+
+void AssistWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // On every desktop the user switches to; told again whenever the window gets a new native window.
+    if (hints_ && isWindow() && winId() != hintedWindow_) {
+        hintedWindow_ = winId();
+        hints_->showOnAllDesktops(hintedWindow_);
+    }
+    placeSuggestions();
+}
+
+// --- Controls -----------------------------------------------------------------------------------------
+
+void AssistWindow::apply(const AssistWindowControls& controls) {
+    static_cast<ElidingLabel*>(headerLabel_)->setFullText(controls.heading);
+    statusLabel_->setText(controls.status);
+    statusLabel_->setTone(controls.statusTone);
+    statusLabel_->setVisible(!controls.status.isEmpty());
+    languageTabs_->setVisible(controls.languageRowShown);
+    for (int i = 0; i < languageButtons_.size(); ++i) {
+        const bool chosen = controls.chosenLanguage && int(*controls.chosenLanguage) == i;
+        languageButtons_[i]->setChecked(chosen);
+    }
+    composerArea_->apply(controls);
+    footerArea_->apply(controls);
+    column_->update();
+}
+
+QString AssistWindow::composerText() const {
+    return composerArea_->composer()->text();
+}
+
+void AssistWindow::setComposerText(const QString& text, int caret) {
+    composerArea_->composer()->setText(text, caret);
+}
+
+void AssistWindow::focusComposer() {
+    composerArea_->composer()->focusText();
+}
+
+void AssistWindow::dismissSuggestions() {
+    suggestions_->dismiss();
+}
+
+void AssistWindow::selectDetail(AnswerDetail detail) {
+    footerArea_->selectDetail(detail);
+}
+
+std::optional<QString> AssistWindow::selectedDetailWord() const {
+    return footerArea_->selectedDetailWord();
+}
+
+// --- The "/" list -------------------------------------------------------------------------------------
+
+void AssistWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeSuggestions();
+}
+
+bool AssistWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == composerArea_->composer() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeSuggestions();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AssistWindow::placeSuggestions() {
+    // From the composer's left edge, at least 320 wide but never past the contents' right edge, its bottom
+    // 6 above the composer; the list grows upwards from there.
+    const QWidget* composer = composerArea_->composer();
+    const QRect field(composer->mapTo(this, QPoint(0, 0)), composer->size());
+    const int right = width() - kMargin;
+    const int widthWanted =
+        std::min(std::max(kSuggestionsWidth, field.width()), std::max(right - field.left(), 0));
+    const int bottom = field.top() - kSuggestionsGap;
+    suggestions_->setGeometry(field.left(), bottom - suggestions_->height(), widthWanted,
+                              suggestions_->height());
+}
+
+}  // namespace quenmar

@@ -1,0 +1,166 @@
+#pragma once
+
+// One Assist conversation's window: the heading with its logo and status, the translation buttons, the
+// transcript, the context meter, the composer, the footer with chips and buttons, and the notice at the
+// bottom; the "/" list floats above the composer and the sidebar sits at the left when conversations are
+// arranged in one. It shows what its controller tells it and reports what the user does. Closing it hides
+// it; it is never destroyed by a close.
+//
+// While a tab host holds it as a page, its window operations go to the host.
+
+#include "app/assistwindow/AssistWindowController.h"
+#include "app/assistwindow/AssistWindowView.h"
+#include "app/ui/Dialogs.h"
+#include "platform/Preferences.h"
+#include "platform/WindowHints.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace quenmar {
+
+class AssistAnswerAccentHolder;
+class AssistComposerArea;
+class AssistFooterArea;
+class AssistSidebarView;
+class AssistSuggestionsView;
+class AssistTabHost;
+class AssistToneLabel;
+class AssistTranscriptView;
+class AssistColumn;
+
+class AssistWindow final : public QWidget, public AssistWindowView {
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 540;
+    static constexpr int kHeight = 600;
+
+    struct Services {
+        platform::Preferences& defaults;
+        ui::Dialogs& dialogs;
+        // Tells the window manager to show the window on every desktop; none leaves it to the manager.
+        platform::WindowHints* hints = nullptr;
+        AssistWindowController::Delay delay = {};
+    };
+
+    AssistWindow(platform::Preferences& defaults, platform::WindowHints* hints, QWidget* parent = nullptr);
+    ~AssistWindow() override;
+
+    // A controller with a new window of its own: what the conversations make for every conversation.
+    static std::unique_ptr<AssistWindowController> makeController(Services services);
+
+    // --- The tab host ---------------------------------------------------------------------------------
+    void setTabHost(AssistTabHost* host);
+    AssistTabHost* tabHost() const { return host_; }
+    // How the window asks to be grouped, for the host.
+    AssistTabbingMode tabbingMode() const { return tabbingMode_; }
+    const QString& tabbingIdentifier() const { return tabbingIdentifier_; }
+
+    // A close asked for by a command (Close Tab passes its action) rather than by the window's close
+    // button; the controller decides whether it happens.
+    void performClose(QObject* sender);
+    // Whether the close being decided came from the window's own close button: any close outside
+    // performClose, and one whose sender is the window's button (the window manager's, which is no object
+    // here, so: no sender).
+    bool closeCameFromWindowButton() const;
+
+    // --- The parts, for tests --------------------------------------------------------------------------
+    QLabel* headerLabel() const { return headerLabel_; }
+    AssistToneLabel* statusLabel() const { return statusLabel_; }
+    QWidget* languageTabs() const { return languageTabs_; }
+    AssistTranscriptView* transcriptView() const { return transcript_; }
+    AssistComposerArea* composerArea() const { return composerArea_; }
+    AssistFooterArea* footerArea() const { return footerArea_; }
+    AssistSuggestionsView* suggestions() const { return suggestions_; }
+    AssistSidebarView* sidebar() const { return sidebar_; }
+
+    // --- AssistWindowView -----------------------------------------------------------------------------
+    void setEvents(AssistWindowEvents* events) override;
+    void setTitle(const QString& title) override;
+    QString title() const override;
+    bool isShown() const override;
+    void present() override;
+    void orderOut() override;
+    void closeWindow() override;
+    void releasePresence() override;
+    void setWindowMinimumSize(const QSize& size) override;
+    std::optional<QSize> screenAvailableSize() const override;
+    int tabGroupSize() const override;
+    void setTabbing(AssistTabbingMode mode, const QString& identifier) override;
+    void setSidebarLayout(bool usesSidebar) override;
+    QPalette windowPalette() const override;
+    QObject* windowObject() override;
+    QWindow* nativeWindow() const override;
+    bool isShowingSheet() const override;
+    void apply(const AssistWindowControls& controls) override;
+    QString composerText() const override;
+    void setComposerText(const QString& text, int caret) override;
+    void focusComposer() override;
+    void dismissSuggestions() override;
+    void selectDetail(AnswerDetail detail) override;
+    std::optional<QString> selectedDetailWord() const override;
+    void refreshAccent() override;
+    void appendBubble(AssistTranscriptItem item, MessageRole role, const QString& text) override;
+    void appendActivity(AssistTranscriptItem item, const std::optional<QString>& source) override;
+    void refreshActivity(AssistTranscriptItem item, const AssistActivity& activity,
+                         bool showingReasoning) override;
+    void appendDraft(AssistTranscriptItem item) override;
+    void showDraft(AssistTranscriptItem item, const QString& draft) override;
+    void appendEvidence(AssistTranscriptItem item, const QString& supporting) override;
+    void appendWebApproval(AssistTranscriptItem item, const QList<PendingWebApproval>& items,
+                           std::function<void(const QList<WebApprovalDecision>&)> onDecided) override;
+    void appendEmptyStateLogo(AssistTranscriptItem item) override;
+    void removeItem(AssistTranscriptItem item) override;
+    void clearTranscript() override;
+    void reveal(AssistTranscriptItem item) override;
+    void followTranscriptEnd() override;
+    void beginChoiceSheet(const ui::Alert& alert, const QStringList& choices,
+                          std::function<void(ui::AlertAnswer, int)> done) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildHeading();
+    QWidget* buildLanguageTabs();
+    void placeSuggestions();
+    void willClose();
+    QWidget* topLevel() const;
+
+    platform::Preferences& defaults_;
+    platform::WindowHints* hints_;
+    std::unique_ptr<AssistAnswerAccentHolder> accent_;
+    AssistWindowEvents* events_ = nullptr;
+    AssistTabHost* host_ = nullptr;
+
+    QLabel* logoView_ = nullptr;
+    QLabel* headerLabel_ = nullptr;
+    AssistToneLabel* statusLabel_ = nullptr;
+    QWidget* languageTabs_ = nullptr;
+    QList<QPushButton*> languageButtons_;
+    AssistTranscriptView* transcript_ = nullptr;
+    AssistComposerArea* composerArea_ = nullptr;
+    AssistFooterArea* footerArea_ = nullptr;
+    AssistSuggestionsView* suggestions_ = nullptr;
+    AssistSidebarView* sidebar_ = nullptr;
+    std::unique_ptr<AssistColumn> column_;
+
+    AssistTabbingMode tabbingMode_ = AssistTabbingMode::automatic;
+    QString tabbingIdentifier_;
+    QPointer<QObject> performCloseSender_;
+    bool inPerformClose_ = false;
+    bool closingByCode_ = false;
+    WId hintedWindow_ = 0;
+};
+
+}  // namespace quenmar

@@ -1,0 +1,106 @@
+#include "app/assistwindow/views/AssistWindowParts.h"
+
+#include "app/ui/ColorRoles.h"
+#include "app/ui/Fonts.h"
+
+#include <QEvent>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quenmar {
+
+QColor toneColour(AssistTextTone tone, const QPalette& palette) {
+    const ui::ColorRoles colours(palette);
+    switch (tone) {
+        case AssistTextTone::secondary:
+            return colours.color(ui::ColorRole::secondaryLabel);
+        case AssistTextTone::orange:
+            return colours.orange();
+        case AssistTextTone::red:
+            return colours.red();
+    }
+    return colours.color(ui::ColorRole::secondaryLabel);
+}
+
+AssistToneLabel::AssistToneLabel(double pixelSize, int maximumLines, QWidget* parent)
+    : QLabel(parent), maximumLines_(maximumLines) {
+    setFont(ui::systemFont(pixelSize));
+    setTextFormat(Qt::PlainText);
+    applyTone();
+}
+
+void AssistToneLabel::setTone(AssistTextTone tone) {
+    if (tone == tone_ && !role_) return;
+    tone_ = tone;
+    role_.reset();
+    applyTone();
+}
+
+void AssistToneLabel::setColourRole(ui::ColorRole role) {
+    role_ = role;
+    applyTone();
+}
+
+int AssistToneLabel::cap(int height) const {
+    if (maximumLines_ <= 0) return height;
+    const int margins = contentsMargins().top() + contentsMargins().bottom();
+    return std::min(height, maximumLines_ * fontMetrics().lineSpacing() + margins);
+}
+
+int AssistToneLabel::heightForWidth(int width) const {
+    return cap(QLabel::heightForWidth(width));
+}
+
+QSize AssistToneLabel::sizeHint() const {
+    const QSize hint = QLabel::sizeHint();
+    return {hint.width(), cap(hint.height())};
+}
+
+QSize AssistToneLabel::minimumSizeHint() const {
+    const QSize hint = QLabel::minimumSizeHint();
+    return {hint.width(), cap(hint.height())};
+}
+
+void AssistToneLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !applying_) applyTone();
+}
+
+void AssistToneLabel::applyTone() {
+    // Setting the label's own palette sends a palette change of its own.
+    // The colours come from the window's palette: the label's own holds the colour set last.
+    const QPalette base = parentWidget() ? parentWidget()->palette() : QPalette();
+    applying_ = true;
+    QPalette own = palette();
+    own.setColor(QPalette::WindowText, role_ ? ui::ColorRoles(base).color(*role_) : toneColour(tone_, base));
+    setPalette(own);
+    applying_ = false;
+}
+
+AssistColumn::AssistColumn(QVBoxLayout* layout) : layout_(layout) {
+    layout_->setSpacing(0);
+}
+
+void AssistColumn::add(QWidget* view, int spacingAfter, int stretch, Qt::Alignment alignment) {
+    layout_->addWidget(view, stretch, alignment);
+    auto* spacer = new QSpacerItem(0, spacingAfter, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout_->addItem(spacer);
+    entries_.append({view, spacer, spacingAfter});
+}
+
+void AssistColumn::update() {
+    // The spacing after a view counts when the view and some view after it are shown.
+    bool laterShown = false;
+    for (qsizetype i = entries_.size() - 1; i >= 0; --i) {
+        Entry& entry = entries_[i];
+        const bool shown = !entry.view->isHidden();
+        entry.spacer->changeSize(0, shown && laterShown ? entry.spacing : 0, QSizePolicy::Minimum,
+                                 QSizePolicy::Fixed);
+        laterShown = laterShown || shown;
+    }
+    layout_->invalidate();
+}
+
+}  // namespace quenmar

@@ -1,0 +1,74 @@
+#pragma once
+
+// What the regions of the Assist window share: the colour of a tone, labels that keep a tone across
+// palette changes, and the column whose spacing after a view goes with the view when it is hidden.
+
+#include "app/assistwindow/AssistWindowControls.h"
+#include "app/ui/ColorRoles.h"
+
+#include <QLabel>
+#include <QList>
+#include <QPalette>
+
+#include <optional>
+
+class QSpacerItem;
+class QVBoxLayout;
+
+namespace quenmar {
+
+QColor toneColour(AssistTextTone tone, const QPalette& palette);
+
+// A label drawn in a tone's colour (or a colour role), at most `maximumLines` lines high when it wraps (0: no
+// limit). The colour follows the palette of the window it is in.
+class AssistToneLabel final : public QLabel {
+    Q_OBJECT
+
+public:
+    AssistToneLabel(double pixelSize, int maximumLines, QWidget* parent = nullptr);
+
+    void setTone(AssistTextTone tone);
+    AssistTextTone tone() const { return tone_; }
+    // Drawn in a colour role instead of a tone.
+    void setColourRole(ui::ColorRole role);
+
+    bool hasHeightForWidth() const override { return wordWrap(); }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyTone();
+    int cap(int height) const;
+
+    AssistTextTone tone_ = AssistTextTone::secondary;
+    std::optional<ui::ColorRole> role_;
+    int maximumLines_;
+    bool applying_ = false;
+};
+
+// A vertical column of views, each followed by its own spacing. A hidden view takes its spacing with it,
+// and the last shown view has none after it.
+class AssistColumn {
+public:
+    explicit AssistColumn(QVBoxLayout* layout);
+
+    // `alignment` 0 stretches the view to the column's width.
+    void add(QWidget* view, int spacingAfter, int stretch = 0, Qt::Alignment alignment = {});
+    // Recounts the spacings after views were shown or hidden.
+    void update();
+
+private:
+    struct Entry {
+        QWidget* view;
+        QSpacerItem* spacer;
+        int spacing;
+    };
+    QVBoxLayout* layout_;
+    QList<Entry> entries_;
+};
+
+}  // namespace quenmar

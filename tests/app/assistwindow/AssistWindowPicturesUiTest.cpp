@@ -1,0 +1,93 @@
+// Pictures of the Assist window, light and dark: a chat with an answer and its opened activity, an
+// explanation of a selection, and a failed task.
+
+#include "AssistWindowSteps.h"
+#include "AssistWindowUiFixture.h"
+#include "app/assistwindow/ActivityFixtures.h"
+
+#include "app/assistwindow/views/AssistDetailsBlock.h"
+#include "support/widgets/WidgetTesting.h"
+
+#include <gtest/gtest.h>
+
+namespace quenmar::test {
+namespace {
+
+TEST(AssistWindowPictures, Chat) {
+    AssistWindowUiFixture f;
+    f.c().showChat("llama3.1:8b", false, true);
+    AssistSourceStatus orders;
+    orders.command = "pg";
+    orders.name = "orders-db";
+    orders.title = "orders-db";
+    orders.tooltip = "PostgreSQL orders-db, read 2 minutes ago";
+    f.c().setChips({{"pg", "orders-db"}}, {}, "llama3.1:8b", {}, {}, {{"pg", orders}});
+    f.c().configureWebToggle(true, true, "Web search is on for this conversation. Click to turn it off.");
+    f.owner->source = "orders-db";
+    f.c().submit("Why did checkout get slower after Tuesday's deploy?");
+    f.c().showStep(
+        progress("running", "SELECT count(*) FROM orders WHERE created_at > now() - interval '7 days'"));
+    f.c().showStep(
+        progress("ran", "SELECT count(*) FROM orders WHERE created_at > now() - interval '7 days'"));
+    f.c().showStep(progress("running", "SELECT wait_event, count(*) FROM pg_stat_activity GROUP BY 1"));
+    f.c().showStep(progress("ran", "SELECT wait_event, count(*) FROM pg_stat_activity GROUP BY 1"));
+    f.c().showDatabaseQueries(
+        {query("ran", QString("SELECT count(*) FROM orders WHERE created_at > now() - interval '7 days'")),
+         query("ran", QString("SELECT wait_event, count(*) FROM pg_stat_activity GROUP BY 1"))},
+        "orders-db");
+    AssistContext context;
+    context.fraction = 0.62;
+    context.percent = 62;
+    context.used = 79360;
+    context.remaining = 48640;
+    context.state = "ok";
+    context.window = "128K tokens";
+    f.c().appendAnswer(
+        "Checkout slowed because **row locks on `orders`** now last longer.\n\n"
+        "- Since Tuesday, 38% of sessions wait on `Lock:transactionid`.\n"
+        "- The new coupon check holds its transaction open while it calls the pricing service.\n\n"
+        "Move the pricing call out of the transaction, or give it a timeout.",
+        context, "Read from orders-db.", "",
+        "F1 lock waits: 38% of sessions (was 4%)\nF2 orders written per minute: unchanged");
+    // The activity of the question, opened.
+    auto* activity = f.last<AssistActivityView>();
+    ASSERT_NE(activity, nullptr);
+    activity->toggleExpanded();
+    f.window->resize(560, 720);
+    f.settle();
+    saveScreenshots(*f.window, "assist-window-chat");
+    EXPECT_TRUE(f.window->composerArea()->contextMeter()->isVisible());
+    EXPECT_EQ(f.window->composerArea()->contextMeter()->value(), 62);
+}
+
+TEST(AssistWindowPictures, Task) {
+    AssistWindowUiFixture f;
+    AssistResult result;
+    result.task = AssistTask::explain;
+    result.model = "llama3.1:8b";
+    result.omittedCharacters = 1234;
+    result.text =
+        "This paragraph says the service **retries a failed payment three times**, waiting longer each time "
+        "(1 s, 4 s, 16 s), and gives up after that.\n\nThe phrase *idempotency key* means every retry "
+        "carries "
+        "the same key, so the payment provider charges the card at most once.";
+    f.c().showResult(result, true);
+    f.window->resize(540, 600);
+    f.settle();
+    saveScreenshots(*f.window, "assist-window-task");
+}
+
+TEST(AssistWindowPictures, Error) {
+    AssistWindowUiFixture f;
+    f.c().showRunning(AssistTask::translate, f.owner->cancelHandler());
+    f.c().showError(
+        "Could not reach the model at http://localhost:11434. The connection was refused, which usually "
+        "means "
+        "the model server is not running. Start it, or choose another provider in Settings, then try again.");
+    f.window->resize(540, 600);
+    f.settle();
+    saveScreenshots(*f.window, "assist-window-error");
+}
+
+}  // namespace
+}  // namespace quenmar::test
