@@ -4,12 +4,15 @@
 #include "app/assistwindow/views/AssistWindow.h"
 
 #include "app/assistwindow/AssistAnswerAccent.h"
+#include "app/assistwindow/views/AssistChipButton.h"
 #include "app/assistwindow/views/AssistChoiceSheet.h"
 #include "app/assistwindow/views/AssistComposer.h"
 #include "app/assistwindow/views/AssistComposerArea.h"
 #include "app/assistwindow/views/AssistFooterArea.h"
 #include "app/assistwindow/views/AssistFooterRow.h"
 #include "app/assistwindow/views/AssistLogo.h"
+#include "app/assistwindow/views/AssistMenuBuilder.h"
+#include "app/assistwindow/views/AssistMenuPlacement.h"
 #include "app/assistwindow/views/AssistSidebarView.h"
 #include "app/assistwindow/views/AssistSuggestionsView.h"
 #include "app/assistwindow/views/AssistTabHost.h"
@@ -19,13 +22,17 @@
 #include "app/ui/views/MenuWindowPresenter.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -139,6 +146,47 @@ AssistWindow::AssistWindow(platform::Preferences& defaults, platform::WindowHint
     suggestions_->setObjectName(QStringLiteral("suggestions"));
     suggestions_->hide();
     suggestions_->raise();
+    wireControls();
+}
+
+void AssistWindow::wireControls() {
+    AssistComposer* composer = composerArea_->composer();
+    composer->onTextChanged = [this](const QString& text) {
+        if (events_) events_->composerTextChanged(text);
+    };
+    composer->keyInterceptor = [this](AssistComposer::Command command, bool shift) {
+        return events_ && events_->handleSuggestionKey(command, shift);
+    };
+    composer->plusMenuProvider = [this] {
+        return AssistMenuBuilder::build(events_ ? events_->plusMenu() : AssistMenu{}, this);
+    };
+    composer->onFilesDropped = [this](const QList<QUrl>& files) {
+        if (events_) events_->filesDropped(files);
+    };
+    suggestions_->onTake = [this](const AssistSuggestion& suggestion) {
+        if (events_) events_->take(suggestion);
+    };
+    const auto report = [this](QAbstractButton* button, void (AssistWindowEvents::*event)()) {
+        connect(button, &QAbstractButton::clicked, this, [this, event] {
+            if (events_) (events_->*event)();
+        });
+    };
+    report(footerArea_->systemChip(), &AssistWindowEvents::systemChipClicked);
+    report(footerArea_->filesChip(), &AssistWindowEvents::filesChipClicked);
+    report(footerArea_->replaceButton(), &AssistWindowEvents::replaceSelection);
+    report(footerArea_->copyButton(), &AssistWindowEvents::copyTranscript);
+    report(footerArea_->clearButton(), &AssistWindowEvents::clearConversation);
+    report(footerArea_->exportButton(), &AssistWindowEvents::saveTranscript);
+    report(composerArea_->webButton(), &AssistWindowEvents::webToggled);
+    connect(footerArea_->detailPopup(), &QComboBox::activated, this, [this] {
+        if (events_) events_->detailChanged();
+    });
+    for (int tag = 0; tag < languageButtons_.size(); ++tag) {
+        // The button's checked state is the controller's to decide.
+        connect(languageButtons_[tag], &QPushButton::clicked, this, [this, tag] {
+            if (events_) events_->pickLanguage(tag);
+        });
+    }
 }
 
 AssistWindow::~AssistWindow() = default;
@@ -147,7 +195,8 @@ std::unique_ptr<AssistWindowController> AssistWindow::makeController(Services se
     auto window = std::make_unique<AssistWindow>(services.defaults, services.hints);
     return std::make_unique<AssistWindowController>(
         std::move(window),
-        AssistWindowController::Services{services.defaults, services.dialogs, std::move(services.delay)});
+        AssistWindowController::Services{services.defaults, services.dialogs, std::move(services.delay),
+                                         services.pasteboard, services.screens});
 }
 
 QWidget* AssistWindow::buildHeading() {
@@ -264,6 +313,25 @@ std::optional<QSize> AssistWindow::screenAvailableSize() const {
     return shown->availableGeometry().size();
 }
 
+QRect AssistWindow::frame() const {
+    return host_ ? host_->frame(*this) : frameGeometry();
+}
+
+void AssistWindow::setFrame(const QRect& frame) {
+    QWidget* top = topLevel();
+    if (!top) return;
+    // Before the window manager has framed the window, its frame is its own size.
+    const QSize decoration = top->frameGeometry().size() - top->geometry().size();
+    top->move(frame.topLeft());
+    top->resize(frame.size() - decoration);
+}
+
+std::optional<QRect> AssistWindow::screenAvailableGeometry() const {
+    const QScreen* shown = host_ ? host_->screen(*this) : screen();
+    if (!shown) return std::nullopt;
+    return shown->availableGeometry();
+}
+
 int AssistWindow::tabGroupSize() const {
     return host_ ? host_->tabGroupSize(*this) : 1;
 }
@@ -357,7 +425,18 @@ void AssistWindow::showEvent(QShowEvent* event) {
         hintedWindow_ = winId();
         hints_->showOnAllDesktops(hintedWindow_);
     }
+    watchScreen();
     placeSuggestions();
+}
+
+void AssistWindow::watchScreen() {
+    QWindow* native = nativeWindow();
+    if (!native || native == watchedWindow_) return;
+    if (watchedWindow_) disconnect(watchedWindow_, &QWindow::screenChanged, this, nullptr);
+    watchedWindow_ = native;
+    connect(native, &QWindow::screenChanged, this, [this] {
+        if (events_) events_->windowDidChangeScreen();
+    });
 }
 
 // --- Controls -----------------------------------------------------------------------------------------
@@ -368,9 +447,15 @@ void AssistWindow::apply(const AssistWindowControls& controls) {
     statusLabel_->setTone(controls.statusTone);
     statusLabel_->setVisible(!controls.status.isEmpty());
     languageTabs_->setVisible(controls.languageRowShown);
-    for (int i = 0; i < languageButtons_.size(); ++i) {
-        const bool chosen = controls.chosenLanguage && int(*controls.chosenLanguage) == i;
-        languageButtons_[i]->setChecked(chosen);
+    for (int i = 0; i < languageButtons_.size() && i < int(controls.languages.size()); ++i) {
+        QPushButton* button = languageButtons_[i];
+        const AssistLanguageLook& look = controls.languages[i];
+        button->setChecked(look.active);
+        // The bezel is the button's Button colour; the title its ButtonText colour.
+        QPalette colours = palette();
+        if (look.bezel) colours.setColor(QPalette::Button, *look.bezel);
+        if (look.title) colours.setColor(QPalette::ButtonText, *look.title);
+        button->setPalette(colours);
     }
     composerArea_->apply(controls);
     footerArea_->apply(controls);
@@ -391,6 +476,35 @@ void AssistWindow::focusComposer() {
 
 void AssistWindow::dismissSuggestions() {
     suggestions_->dismiss();
+}
+
+void AssistWindow::showSuggestions(const QList<AssistSuggestion>& suggestions) {
+    suggestions_->showSuggestions(suggestions);
+    placeSuggestions();
+    suggestions_->raise();
+}
+
+bool AssistWindow::suggestionsShowing() const {
+    return suggestions_->isShowing();
+}
+
+void AssistWindow::moveSuggestionSelection(int step) {
+    suggestions_->moveSelection(step);
+}
+
+bool AssistWindow::takeSelectedSuggestion() {
+    return suggestions_->takeSelection();
+}
+
+void AssistWindow::popUpMenu(const AssistMenu& menu, AssistMenuAnchor anchor) {
+    QWidget* from =
+        anchor == AssistMenuAnchor::systemChip ? footerArea_->systemChip() : footerArea_->filesChip();
+    QMenu* built = AssistMenuBuilder::build(menu, this);
+    built->setObjectName(anchor == AssistMenuAnchor::systemChip ? QStringLiteral("systemMenu")
+                                                                : QStringLiteral("filesMenu"));
+    // Gone once closed; a chosen entry has acted by then.
+    connect(built, &QMenu::aboutToHide, built, &QObject::deleteLater);
+    AssistMenuPlacement::popUp(*built, *from);
 }
 
 void AssistWindow::selectDetail(AnswerDetail detail) {
