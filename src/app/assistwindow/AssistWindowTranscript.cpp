@@ -42,30 +42,6 @@ void AssistWindowController::appendBubble(MessageRole role, const QString& text,
     window_->reveal(item);
 }
 
-QList<SavedTranscriptEntry> AssistWindowController::transcriptRecord() const {
-    QList<SavedTranscriptEntry> record;
-    for (const TranscriptEntry& view : transcript_) {
-        switch (view.kind) {
-            case TranscriptEntry::Kind::bubble:
-                if (!view.reopenNote)
-                    record.append({QStringLiteral("message"), rawValue(view.role), view.text, std::nullopt});
-                break;
-            case TranscriptEntry::Kind::activity:
-                record.append({QStringLiteral("activity"), std::nullopt, std::nullopt,
-                               SavedActivity::from(view.activity, view.showingReasoning)});
-                break;
-            case TranscriptEntry::Kind::evidence:
-                record.append({QStringLiteral("evidence"), std::nullopt, view.text, std::nullopt});
-                break;
-            case TranscriptEntry::Kind::draft:
-            case TranscriptEntry::Kind::webApproval:
-            case TranscriptEntry::Kind::logo:
-                break;
-        }
-    }
-    return record;
-}
-
 void AssistWindowController::clearTranscript() {
     hasContent = false;
     emptyStateLogo_.reset();
