@@ -12,11 +12,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QHelpEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextTable>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -136,6 +138,19 @@ TEST_F(AssistReaderTextViewTest, spacingAroundBoxesAddsUp) {
     // The paragraph's space below 10, the table's margin 6 (after a blank line), the cell's border and
     // padding.
     EXPECT_NEAR(layout->blockBoundingRect(cell).top(), bottomOf(after) + 10 + 6 + 1 + 6, 1);
+}
+
+TEST_F(AssistReaderTextViewTest, aCitationsToolTipIsItsLabel) {
+    const auto view = shown(u"Read the guide [docs: the guide](https://x.test/g) today."_s, 500);
+    const int at = int(view->toPlainText().indexOf(u"[1]"_s));
+    ASSERT_GE(at, 0);
+    QTextCursor cursor(view->document());
+    cursor.setPosition(at + 1);
+    const QPoint inside = view->cursorRect(cursor).center();
+    QHelpEvent help(QEvent::ToolTip, inside, view->viewport()->mapToGlobal(inside));
+    QCoreApplication::sendEvent(view->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), u"docs: the guide"_s);
+    QToolTip::hideText();
 }
 
 TEST_F(AssistReaderTextViewTest, theMessageViewShowsReaderAnswersInTheReaderView) {
