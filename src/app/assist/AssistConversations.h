@@ -5,13 +5,13 @@
 // happens when a tab or window closes; and the ledger of running requests with the one admission rule
 // (the parallel-question limit and one reader per system). One instance, main thread only.
 
-#include "app/assist/AssistCloseRequest.h"
 #include "app/assist/AssistConversation.h"
 #include "app/assist/AssistKeeper.h"
 #include "app/assist/AssistKeptConversation.h"
 #include "app/assist/AssistWindowPort.h"
 #include "app/assist/ConversationRunner.h"
 #include "app/assist/core/AssistStartCheck.h"
+#include "app/assistwindow/AssistClosePrompt.h"
 #include "app/config/AppConfiguration.h"
 #include "app/ui/WorkEvent.h"
 #include "app/ui/WorkPresence.h"

@@ -9,6 +9,7 @@
 #include "app/assist/core/AnswerDetail.h"
 #include "app/assistwindow/AssistComposerCommand.h"
 #include "app/assistwindow/AssistMenu.h"
+#include "app/assistwindow/AssistSidebarEntry.h"
 #include "app/assistwindow/AssistWindowControls.h"
 #include "app/assistwindow/core/ActivityLines.h"
 #include "app/assistwindow/core/AssistCommandSuggestions.h"
@@ -122,6 +123,10 @@ public:
     virtual void setTabbing(AssistTabbingMode mode, const QString& identifier) = 0;
     // The sidebar shown at the left with the contents after it, or hidden.
     virtual void setSidebarLayout(bool usesSidebar) = 0;
+    // The sidebar lists these entries; its New Tab button is usable or not, with a tool tip saying why
+    // while it is not.
+    virtual void updateSidebar(const QList<AssistSidebarEntry>& entries, bool newTabEnabled,
+                               const std::optional<QString>& newTabToolTip) = 0;
     // The palette the window is drawn with: light or dark, and the colours the accent is checked against.
     virtual QPalette windowPalette() const = 0;
     // The window as sheets and placements take it, and whether a sheet is up on it already.

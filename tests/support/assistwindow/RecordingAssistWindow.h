@@ -67,6 +67,11 @@ public:
     AssistTabbingMode tabbingMode = AssistTabbingMode::automatic;
     QString tabbingIdentifier;
     bool sidebarLayout = false;
+    // The sidebar's last update.
+    QList<AssistSidebarEntry> sidebarEntries;
+    bool sidebarNewTabEnabled = true;
+    std::optional<QString> sidebarNewTabToolTip;
+    int sidebarUpdates = 0;
     QPalette palette;
     bool sheetUp = false;
     AssistWindowControls controls;
@@ -108,6 +113,13 @@ public:
     int tabGroupSize() const override { return tabGroup; }
     void setTabbing(AssistTabbingMode mode, const QString& identifier) override;
     void setSidebarLayout(bool usesSidebar) override { sidebarLayout = usesSidebar; }
+    void updateSidebar(const QList<AssistSidebarEntry>& entries, bool newTabEnabled,
+                       const std::optional<QString>& newTabToolTip) override {
+        sidebarEntries = entries;
+        sidebarNewTabEnabled = newTabEnabled;
+        sidebarNewTabToolTip = newTabToolTip;
+        ++sidebarUpdates;
+    }
     QPalette windowPalette() const override { return palette; }
     QObject* windowObject() override { return &object_; }
     QWindow* nativeWindow() const override { return nullptr; }

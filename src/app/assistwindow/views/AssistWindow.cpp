@@ -4,6 +4,7 @@
 #include "app/assistwindow/views/AssistWindow.h"
 
 #include "app/assistwindow/AssistAnswerAccent.h"
+#include "app/assistwindow/AssistTabHost.h"
 #include "app/assistwindow/views/AssistChipButton.h"
 #include "app/assistwindow/views/AssistChoiceSheet.h"
 #include "app/assistwindow/views/AssistComposer.h"
@@ -15,7 +16,6 @@
 #include "app/assistwindow/views/AssistMenuPlacement.h"
 #include "app/assistwindow/views/AssistSidebarView.h"
 #include "app/assistwindow/views/AssistSuggestionsView.h"
-#include "app/assistwindow/views/AssistTabHost.h"
 #include "app/assistwindow/views/AssistTranscriptView.h"
 #include "app/assistwindow/views/AssistWindowParts.h"
 #include "app/ui/Fonts.h"
@@ -49,29 +49,6 @@ constexpr double kStatusSize = 11;
 constexpr int kStatusLines = 3;
 constexpr int kSuggestionsGap = 6;
 constexpr int kSuggestionsWidth = 320;
-
-// A one-line label that cuts its text at the end when it is too narrow for it.
-class ElidingLabel final : public QLabel {
-public:
-    using QLabel::QLabel;
-
-    void setFullText(const QString& text) {
-        full_ = text;
-        elide();
-    }
-    QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(width(), 1))); }
-
-    QString full_;
-};
 
 }  // namespace
 
@@ -210,7 +187,7 @@ QWidget* AssistWindow::buildHeading() {
     logoView_->setFixedSize(kLogoSide, kLogoSide);
     logoView_->setPixmap(AssistLogo::image().pixmap(QSize(kLogoSide, kLogoSide), devicePixelRatioF()));
     logoView_->setScaledContents(true);
-    auto* heading = new ElidingLabel(row);
+    auto* heading = new AssistElidingLabel(row);
     heading->setFont(ui::systemFont(kHeadingSize, QFont::DemiBold));
     heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     headerLabel_ = heading;
@@ -253,7 +230,7 @@ void AssistWindow::setEvents(AssistWindowEvents* events) {
 void AssistWindow::setTitle(const QString& title) {
     // The window keeps the title also as a page: its title change reaches the controller either way.
     setWindowTitle(title);
-    if (host_) host_->setPageTitle(*this, title);
+    if (host_) host_->setPageTitle(this, title);
 }
 
 QString AssistWindow::title() const {
@@ -261,12 +238,12 @@ QString AssistWindow::title() const {
 }
 
 bool AssistWindow::isShown() const {
-    return host_ ? host_->isPageShown(*this) : isVisible();
+    return host_ ? host_->isVisible(const_cast<AssistWindow*>(this)) : isVisible();
 }
 
 void AssistWindow::present() {
     if (host_) {
-        host_->presentPage(*this);
+        host_->present(this);
         return;
     }
     MenuWindowPresenter::present(this);
@@ -274,7 +251,7 @@ void AssistWindow::present() {
 
 void AssistWindow::orderOut() {
     if (host_) {
-        host_->orderPageOut(*this);
+        host_->orderOut(this);
         return;
     }
     hide();
@@ -283,7 +260,7 @@ void AssistWindow::orderOut() {
 void AssistWindow::closeWindow() {
     closingByCode_ = true;
     if (host_) {
-        host_->closePage(*this);
+        host_->closePage(this);
         willClose();
     } else {
         close();
@@ -293,7 +270,7 @@ void AssistWindow::closeWindow() {
 
 void AssistWindow::releasePresence() {
     if (host_) {
-        host_->releasePage(*this);
+        host_->release(this);
         return;
     }
     MenuWindowPresenter::dismissed(this);
@@ -301,20 +278,20 @@ void AssistWindow::releasePresence() {
 
 void AssistWindow::setWindowMinimumSize(const QSize& size) {
     if (host_) {
-        host_->setPageMinimumSize(*this, size);
+        host_->setPageMinimumSize(this, size);
         return;
     }
     setMinimumSize(size);
 }
 
 std::optional<QSize> AssistWindow::screenAvailableSize() const {
-    const QScreen* shown = host_ ? host_->screen(*this) : screen();
+    const QScreen* shown = host_ ? host_->screen(const_cast<AssistWindow*>(this)) : screen();
     if (!shown) return std::nullopt;
     return shown->availableGeometry().size();
 }
 
 QRect AssistWindow::frame() const {
-    return host_ ? host_->frame(*this) : frameGeometry();
+    return host_ ? host_->frame(const_cast<AssistWindow*>(this)) : frameGeometry();
 }
 
 void AssistWindow::setFrame(const QRect& frame) {
@@ -327,13 +304,15 @@ void AssistWindow::setFrame(const QRect& frame) {
 }
 
 std::optional<QRect> AssistWindow::screenAvailableGeometry() const {
-    const QScreen* shown = host_ ? host_->screen(*this) : screen();
+    const QScreen* shown = host_ ? host_->screen(const_cast<AssistWindow*>(this)) : screen();
     if (!shown) return std::nullopt;
     return shown->availableGeometry();
 }
 
 int AssistWindow::tabGroupSize() const {
-    return host_ ? host_->tabGroupSize(*this) : 1;
+    if (!host_) return 1;
+    const auto group = host_->tabGroup(const_cast<AssistWindow*>(this));
+    return group ? int(group->size()) : 1;
 }
 
 void AssistWindow::setTabbing(AssistTabbingMode mode, const QString& identifier) {
@@ -346,6 +325,11 @@ void AssistWindow::setSidebarLayout(bool usesSidebar) {
     sidebar_->setVisible(usesSidebar);
 }
 
+void AssistWindow::updateSidebar(const QList<AssistSidebarEntry>& entries, bool newTabEnabled,
+                                 const std::optional<QString>& newTabToolTip) {
+    sidebar_->update(entries, newTabEnabled, newTabToolTip);
+}
+
 QPalette AssistWindow::windowPalette() const {
     return palette();
 }
@@ -355,7 +339,8 @@ QObject* AssistWindow::windowObject() {
 }
 
 QWidget* AssistWindow::topLevel() const {
-    return host_ ? host_->hostWindow(*this) : window();
+    if (!host_) return window();
+    return qobject_cast<QWidget*>(host_->windowOf(const_cast<AssistWindow*>(this)));
 }
 
 QWindow* AssistWindow::nativeWindow() const {
@@ -383,7 +368,7 @@ void AssistWindow::performClose(QObject* sender) {
     inPerformClose_ = true;
     if (host_) {
         if (!events_ || events_->windowShouldClose(closeCameFromWindowButton())) {
-            host_->closePage(*this);
+            host_->closePage(this);
             willClose();
         }
     } else {
@@ -414,7 +399,7 @@ void AssistWindow::willClose() {
 void AssistWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowTitleChange && events_) events_->windowTitleChanged();
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && events_)
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible() && events_)
         events_->windowDidBecomeKey();
 }
 
@@ -442,7 +427,7 @@ void AssistWindow::watchScreen() {
 // --- Controls -----------------------------------------------------------------------------------------
 
 void AssistWindow::apply(const AssistWindowControls& controls) {
-    static_cast<ElidingLabel*>(headerLabel_)->setFullText(controls.heading);
+    static_cast<AssistElidingLabel*>(headerLabel_)->setFullText(controls.heading);
     statusLabel_->setText(controls.status);
     statusLabel_->setTone(controls.statusTone);
     statusLabel_->setVisible(!controls.status.isEmpty());

@@ -101,6 +101,8 @@ public:
     int tabGroupSize() const override;
     void setTabbing(AssistTabbingMode mode, const QString& identifier) override;
     void setSidebarLayout(bool usesSidebar) override;
+    void updateSidebar(const QList<AssistSidebarEntry>& entries, bool newTabEnabled,
+                       const std::optional<QString>& newTabToolTip) override;
     QPalette windowPalette() const override;
     QObject* windowObject() override;
     QWindow* nativeWindow() const override;
