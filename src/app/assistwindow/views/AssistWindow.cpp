@@ -437,7 +437,8 @@ void AssistWindow::apply(const AssistWindowControls& controls) {
         const AssistLanguageLook& look = controls.languages[i];
         button->setChecked(look.active);
         // The bezel is the button's Button colour; the title its ButtonText colour.
-        QPalette colours = palette();
+        // Only these roles are the button's own; the rest follow the window.
+        QPalette colours;
         if (look.bezel) colours.setColor(QPalette::Button, *look.bezel);
         if (look.title) colours.setColor(QPalette::ButtonText, *look.title);
         button->setPalette(colours);
