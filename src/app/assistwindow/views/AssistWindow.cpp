@@ -295,6 +295,10 @@ QRect AssistWindow::frame() const {
 }
 
 void AssistWindow::setFrame(const QRect& frame) {
+    if (host_) {
+        host_->setFrame(this, frame);
+        return;
+    }
     QWidget* top = topLevel();
     if (!top) return;
     // Before the window manager has framed the window, its frame is its own size.
