@@ -52,7 +52,7 @@ protected:
 };
 
 const QString kPathTable =
-    u"| Path | Note |\n|---|---|\n| /usr/lib/x86_64-linux-gnu/libquenmar_rendering.so.1 | ok |\n"_s;
+    u"| Path | Note |\n|---|---|\n| /usr/lib/x86_64-linux-gnu/libquenmar_rendering.so.1 | a/b c. d- |\n"_s;
 
 TEST_F(AssistReaderTextViewTest, breakHintsComeOnceWhenNarrowAndGoWhenWide) {
     const auto view = shown(kPathTable, 900);
@@ -63,9 +63,10 @@ TEST_F(AssistReaderTextViewTest, breakHintsComeOnceWhenNarrowAndGoWhenWide) {
 
     view->resize(200, 400);
     EXPECT_TRUE(table.needsBreakHints());
-    // After "/" four times, "_", "-" and "." twice each.
+    // In the path after "/" four times, "_", "-" and "." twice each; in "a/b c. d-" only after the slash:
+    // a break character before a space or the line end gets none.
     const int hints = view->breakHintCount();
-    EXPECT_EQ(hints, 10);
+    EXPECT_EQ(hints, 11);
     view->resize(190, 400);
     EXPECT_EQ(view->breakHintCount(), hints);
     EXPECT_EQ(view->tables().front().table->format().width().rawValue(), 100);
