@@ -213,7 +213,8 @@ void AssistConversations::opened(const std::shared_ptr<AssistConversation>& conv
             tabHost->orderOut(otherPage);
         }
         refreshSidebars();
-    } else if (tabsEnabled() && page && tabHost->tabGroup(page) && !tabHost->tabBarShown(page)) {
+    } else if (tabsEnabled() && page && !tabHost->tabBarShown(page)) {
+        // The bar shows even with one tab: a window alone gets a group of its own.
         tabHost->showTabBar(page);
     }
 }

@@ -85,8 +85,7 @@ void AssistConversations::settingsChanged() {
     } else {
         for (const auto& conversation : all) conversation->controller().setTabbed(true);
     }
-    if (tabHost->tabGroup(frontPage) && !sidebarInEffect && !tabHost->tabBarShown(frontPage))
-        tabHost->showTabBar(frontPage);
+    if (!sidebarInEffect && !tabHost->tabBarShown(frontPage)) tabHost->showTabBar(frontPage);
     selected = front;
     if (hidden) {
         for (const auto& conversation : order) {
@@ -353,8 +352,7 @@ AssistConversations::Placement AssistConversations::restorePlacement(bool inFron
 void AssistConversations::openedInBackground(const std::shared_ptr<AssistConversation>& conversation) {
     join(conversation);
     QObject* page = pageOf(*conversation);
-    if (!sideLayout() && tabsEnabled() && page && tabHost->tabGroup(page) && !tabHost->tabBarShown(page))
-        tabHost->showTabBar(page);
+    if (!sideLayout() && tabsEnabled() && page && !tabHost->tabBarShown(page)) tabHost->showTabBar(page);
     refreshSidebars();
 }
 

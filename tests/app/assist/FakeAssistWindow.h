@@ -113,8 +113,9 @@ public:
     void closeOrCancel() override {
         calls << QStringLiteral("closeOrCancel");
         pressStop();
-        if (host) host->closePage(&page);
+        // The session ends before the window closes, as the window controller does it.
         if (handlers.sessionEndedHandler) handlers.sessionEndedHandler();
+        if (host) host->closePage(&page);
     }
     void present() override {
         calls << QStringLiteral("present");
