@@ -263,6 +263,14 @@ QTextTableCellFormat cellFormat(const TextBox& box, const TextPalette& palette) 
     return format;
 }
 
+// An empty block Qt needs around tables, out of sight.
+void hide(QTextCursor& cursor) {
+    QTextBlockFormat none;
+    none.setLineHeight(0, QTextBlockFormat::FixedHeight);
+    cursor.setBlockFormat(none);
+    cursor.block().setVisible(false);
+}
+
 }  // namespace
 
 void applyTableWidths(QTextTable& table, const ReaderTable& model) {
@@ -304,7 +312,9 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
     // The cursor's block is empty and waits for a paragraph: the first block, a cell's first block, the
     // block after a table.
     bool freshBlock = true;
-    bool written = false;
+    double blockBottom = 0;           // the space below the last block written
+    QTextTable* leftTable = nullptr;  // the table just left, while nothing follows it yet
+    double tableTop = 0;              // added to the current table's margin above
     std::shared_ptr<TextBox> currentBox;
     QTextTable* currentTable = nullptr;
     for (std::size_t k = 0; k < all.size(); ++k) {
@@ -316,6 +326,7 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
             const bool sameTable =
                 currentTable && box && currentBox && box->table && box->table == currentBox->table;
             if (currentTable && !sameTable) {
+                leftTable = currentTable;
                 cursor = currentTable->lastCursorPosition();
                 cursor.movePosition(QTextCursor::NextBlock);
                 currentTable = nullptr;
@@ -323,17 +334,21 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
             }
             if (box) {
                 if (!currentTable) {
-                    if (!written) {
-                        // A table cannot open the document: the empty first block before it takes no room.
-                        QTextBlockFormat none;
-                        none.setLineHeight(0, QTextBlockFormat::FixedHeight);
-                        cursor.setBlockFormat(none);
-                        cursor.block().setVisible(false);
+                    // Qt keeps a block before a table and between two tables; with nothing of ours in it, it
+                    // takes no room. Qt lets a table's margin and a neighbouring block's overlap, so the
+                    // block's space below is added to the table's margin above.
+                    tableTop = 0;
+                    leftTable = nullptr;
+                    if (freshBlock) {
+                        hide(cursor);
+                    } else {
+                        tableTop = blockBottom;
                     }
                     const int rows = box->table ? box->table->rowCount() : 1;
                     const int columns = box->table ? box->table->columnCount() : 1;
-                    currentTable =
-                        cursor.insertTable(std::max(rows, 1), std::max(columns, 1), boxTableFormat(*box));
+                    QTextTableFormat format = boxTableFormat(*box);
+                    format.setTopMargin(format.topMargin() + tableTop);
+                    currentTable = cursor.insertTable(std::max(rows, 1), std::max(columns, 1), format);
                     if (box->table) {
                         applyTableWidths(*currentTable, *box->table);
                         tables.push_back({box->table, currentTable});
@@ -341,7 +356,7 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
                 }
                 if (box->table) {
                     QTextTableFormat format = currentTable->format();
-                    if (box->row == 0) format.setTopMargin(box->margin.top);
+                    if (box->row == 0) format.setTopMargin(box->margin.top + tableTop);
                     if (box->row + 1 == box->table->rowCount()) format.setBottomMargin(box->margin.bottom);
                     currentTable->setFormat(format);
                 }
@@ -363,23 +378,29 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
         if (k + 1 == all.size()) block.setBottomMargin(0);
         const QTextCharFormat lineEnd = leading ? charFormatOf(*leading) : QTextCharFormat();
         if (freshBlock) {
+            if (!currentTable && leftTable) {
+                // Qt sets a block that follows a table without the block's space above: the table's
+                // margin below takes it.
+                QTextTableFormat format = leftTable->format();
+                format.setBottomMargin(format.bottomMargin() + block.topMargin());
+                leftTable->setFormat(format);
+                leftTable = nullptr;
+            }
+            cursor.block().setVisible(true);
             cursor.setBlockFormat(block);
             cursor.setBlockCharFormat(lineEnd);
         } else {
             cursor.insertBlock(block, lineEnd);
         }
         freshBlock = false;
-        written = true;
+        blockBottom = block.bottomMargin();
         for (const Piece& piece : paragraph.pieces) cursor.insertText(piece.text, charFormatOf(*piece.style));
     }
     if (currentTable) {
         // Nothing follows the last table: the block after it takes no room.
         cursor = currentTable->lastCursorPosition();
         cursor.movePosition(QTextCursor::NextBlock);
-        QTextBlockFormat none;
-        none.setLineHeight(0, QTextBlockFormat::FixedHeight);
-        cursor.setBlockFormat(none);
-        cursor.block().setVisible(false);
+        hide(cursor);
     }
     for (const Cell& made : cells) {
         QTextTableCell cell = made.table->cellAt(made.row, made.column);

@@ -8,13 +8,17 @@
 #include "app/rendering/views/AssistReaderTextView.h"
 #include "app/ui/TextMeasurer.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QHelpEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextTable>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -48,7 +52,7 @@ protected:
 };
 
 const QString kPathTable =
-    u"| Path | Note |\n|---|---|\n| /usr/lib/x86_64-linux-gnu/libquenmar_rendering.so.1 | ok |\n"_s;
+    u"| Path | Note |\n|---|---|\n| /usr/lib/x86_64-linux-gnu/libquenmar_rendering.so.1 | a/b c. d- |\n"_s;
 
 TEST_F(AssistReaderTextViewTest, breakHintsComeOnceWhenNarrowAndGoWhenWide) {
     const auto view = shown(kPathTable, 900);
@@ -59,9 +63,10 @@ TEST_F(AssistReaderTextViewTest, breakHintsComeOnceWhenNarrowAndGoWhenWide) {
 
     view->resize(200, 400);
     EXPECT_TRUE(table.needsBreakHints());
-    // After "/" four times, "_", "-" and "." twice each.
+    // In the path after "/" four times, "_", "-" and "." twice each; in "a/b c. d-" only after the slash:
+    // a break character before a space or the line end gets none.
     const int hints = view->breakHintCount();
-    EXPECT_EQ(hints, 10);
+    EXPECT_EQ(hints, 11);
     view->resize(190, 400);
     EXPECT_EQ(view->breakHintCount(), hints);
     EXPECT_EQ(view->tables().front().table->format().width().rawValue(), 100);
@@ -109,6 +114,44 @@ TEST_F(AssistReaderTextViewTest, heightForWidthGrowsAsTheViewNarrows) {
     // Measuring left the view fitted to its own width.
     EXPECT_EQ(view->arrangedWidth(), 600);
     EXPECT_EQ(view->contentHeight(250), narrow);
+}
+
+// Qt overlaps a table's margins with a neighbouring block's spacing (and drops a following block's spacing
+// altogether); the reader's boxes keep both, as the styles add them.
+TEST_F(AssistReaderTextViewTest, spacingAroundBoxesAddsUp) {
+    const auto view = shown(u"```\ncode\n```\nAfter the box.\n\n| a |\n|---|\n"_s, 500);
+    QTextDocument* document = view->document();
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    const auto blockNamed = [&](const QString& text) {
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            if (block.text() == text) return block;
+        return QTextBlock();
+    };
+    // A block's rectangle leaves out the line spacing after its last line.
+    const auto bottomOf = [&](const QTextBlock& block) {
+        return layout->blockBoundingRect(block).bottom() + block.blockFormat().lineHeight();
+    };
+    const QTextBlock code = blockNamed(u"code"_s);
+    const QTextBlock after = blockNamed(u"After the box."_s);
+    const QTextBlock cell = blockNamed(u"a"_s);
+    // Padding 8 and border 1 below the code, the box's margin 6, the paragraph's spacing 12.
+    EXPECT_NEAR(layout->blockBoundingRect(after).top(), bottomOf(code) + 8 + 1 + 6 + 12, 1);
+    // The paragraph's space below 10, the table's margin 6 (after a blank line), the cell's border and
+    // padding.
+    EXPECT_NEAR(layout->blockBoundingRect(cell).top(), bottomOf(after) + 10 + 6 + 1 + 6, 1);
+}
+
+TEST_F(AssistReaderTextViewTest, aCitationsToolTipIsItsLabel) {
+    const auto view = shown(u"Read the guide [docs: the guide](https://x.test/g) today."_s, 500);
+    const int at = int(view->toPlainText().indexOf(u"[1]"_s));
+    ASSERT_GE(at, 0);
+    QTextCursor cursor(view->document());
+    cursor.setPosition(at + 1);
+    const QPoint inside = view->cursorRect(cursor).center();
+    QHelpEvent help(QEvent::ToolTip, inside, view->viewport()->mapToGlobal(inside));
+    QCoreApplication::sendEvent(view->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), u"docs: the guide"_s);
+    QToolTip::hideText();
 }
 
 TEST_F(AssistReaderTextViewTest, theMessageViewShowsReaderAnswersInTheReaderView) {

@@ -3,13 +3,40 @@
 #include "app/assistwindow/views/AssistMenuListView.h"
 #include "app/ui/SymbolIcons.h"
 
+#include <QEvent>
 #include <QMenu>
 #include <QWidgetAction>
 
 namespace quenmar::AssistMenuBuilder {
 
+namespace {
+
+const char* const kSymbol = "assistSymbol";
+
+// A menu whose entries' symbols are drawn in its text colour, again whenever its palette changes.
+class SymbolMenu final : public QMenu {
+public:
+    using QMenu::QMenu;
+
+    void tintSymbols() {
+        const QColor colour = palette().color(QPalette::Text);
+        for (QAction* action : actions()) {
+            const QString symbol = action->property(kSymbol).toString();
+            if (!symbol.isEmpty()) action->setIcon(ui::symbolIcon(symbol, colour));
+        }
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QMenu::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) tintSymbols();
+    }
+};
+
+}  // namespace
+
 QMenu* build(const AssistMenu& menu, QWidget* parent) {
-    auto* built = new QMenu(parent);
+    auto* built = new SymbolMenu(parent);
     built->setToolTipsVisible(true);
     for (const AssistMenuEntry& entry : menu.entries) {
         switch (entry.kind) {
@@ -34,7 +61,7 @@ QMenu* build(const AssistMenu& menu, QWidget* parent) {
                 action->setEnabled(entry.enabled);
                 action->setToolTip(entry.toolTip);
                 action->setData(entry.represented);
-                if (!entry.symbol.isEmpty()) action->setIcon(ui::symbolIcon(entry.symbol));
+                action->setProperty(kSymbol, entry.symbol);
                 if (entry.chosen) {
                     QObject::connect(action, &QAction::triggered, action,
                                      [action, chosen = entry.chosen] { chosen(action->data()); });
@@ -43,6 +70,7 @@ QMenu* build(const AssistMenu& menu, QWidget* parent) {
             }
         }
     }
+    built->tintSymbols();
     return built;
 }
 

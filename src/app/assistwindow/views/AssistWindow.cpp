@@ -295,6 +295,10 @@ QRect AssistWindow::frame() const {
 }
 
 void AssistWindow::setFrame(const QRect& frame) {
+    if (host_) {
+        host_->setFrame(this, frame);
+        return;
+    }
     QWidget* top = topLevel();
     if (!top) return;
     // Before the window manager has framed the window, its frame is its own size.
@@ -437,7 +441,8 @@ void AssistWindow::apply(const AssistWindowControls& controls) {
         const AssistLanguageLook& look = controls.languages[i];
         button->setChecked(look.active);
         // The bezel is the button's Button colour; the title its ButtonText colour.
-        QPalette colours = palette();
+        // Only these roles are the button's own; the rest follow the window.
+        QPalette colours;
         if (look.bezel) colours.setColor(QPalette::Button, *look.bezel);
         if (look.title) colours.setColor(QPalette::ButtonText, *look.title);
         button->setPalette(colours);

@@ -15,6 +15,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
+#include <QThread>
 #include <QToolTip>
 
 #include <algorithm>
@@ -82,6 +83,7 @@ double AssistReaderTextView::containerWidth() const {
 }
 
 void AssistReaderTextView::arrange(double width) {
+    Q_ASSERT(QThread::currentThread() == thread());
     if (width < kMinimumArrangeWidth || std::abs(width - arrangedWidth_) <= 0.5 || arranging_ ||
         document()->isEmpty())
         return;
@@ -173,7 +175,8 @@ QSize AssistReaderTextView::sizeHint() const {
 }
 
 QSize AssistReaderTextView::minimumSizeHint() const {
-    return {int(kMinimumArrangeWidth), scrollable_ ? 0 : heightForWidth(std::max(width(), 1))};
+    // Layouts ask for the height at the width they give (height for width).
+    return {int(kMinimumArrangeWidth), 0};
 }
 
 void AssistReaderTextView::resizeEvent(QResizeEvent* event) {
