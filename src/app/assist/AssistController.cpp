@@ -27,11 +27,6 @@ AssistController::AssistController(Dependencies dependencies, QObject* parent)
 
 AssistController::~AssistController() = default;
 
-AssistSourcesRefresher& AssistController::sourcesRefresher() {
-    if (!sourcesRefresher_) sourcesRefresher_.emplace();
-    return *sourcesRefresher_;
-}
-
 // --- Wiring
 // -------------------------------------------------------------------------------------------------
 
@@ -251,11 +246,7 @@ void AssistController::sessionEnded(const std::shared_ptr<AssistConversation>& c
     conversations_->closed(conversation);
     const bool held = std::any_of(conversations_->all.cbegin(), conversations_->all.cend(),
                                   [](const auto& each) { return each->holdsSourcesRefresher; });
-    if (!held) {
-        AssistSourcesRefresher& refresher = sourcesRefresher();
-        refresher.isOpen = false;
-        ++refresher.generation;
-    }
+    if (!held) sourcesRefresher().close();
 }
 
 std::unique_ptr<AssistWebToggleModel> AssistController::makeWebToggle(

@@ -6,6 +6,10 @@
 // window reaches it only through the handlers installed by wireAssist; it reaches the window only through
 // the window's show operations. Main thread only: engine callbacks are moved to the main thread, and
 // dropped once the controller is gone.
+//
+// The "/" commands that read the engine are main-thread coroutines: each holds the controller by QPointer
+// and the conversation by weak_ptr, checks both whenever it resumes and reads the session afresh, since
+// other commands of the same conversation may have run meanwhile.
 
 #include "app/assist/AssistConversation.h"
 #include "app/assist/AssistConversations.h"
@@ -17,9 +21,13 @@
 #include "app/engine/ChatRuns.h"
 #include "app/engine/EngineQueries.h"
 #include "app/engine/EngineSettings.h"
+#include "app/engine/ExtensionRuns.h"
 #include "app/engine/TranslationLanguage.h"
+#include "app/extensions/core/ExtensionDescription.h"
+#include "app/knowledge/core/KnowledgeSourcesAnnouncer.h"
 #include "platform/Workspace.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -46,6 +54,8 @@ public:
         std::shared_ptr<ChatRuns> runs;
         std::shared_ptr<EngineQueries> queries;
         std::shared_ptr<EngineSettings> settings;
+        // Catalogue, knowledge list and status reads of the "/" commands.
+        std::shared_ptr<ExtensionRuns> extensions;
     };
 
     struct Dependencies {
@@ -62,6 +72,8 @@ public:
         std::function<void(const QString& event, const DiagnosticLog::Fields& fields)> diagnostic;
         // This process, which never counts as the application a selection came from.
         std::int64_t ownProcessId = 0;
+        // Where the Knowledge pane announces changed sources; the application's announcer when none.
+        KnowledgeSourcesAnnouncer* knowledgeChanges = nullptr;
     };
 
     // Limits of the selection tasks and Replace.
@@ -103,14 +115,33 @@ public:
     void addAssistFiles(const QStringList& paths, const std::shared_ptr<AssistConversation>& conversation);
     void detachAllForFiles(AssistConversation& conversation);
 
-    // --- Opening, tab commands, export and commands ------------------------------------------------------
-    // Their bodies hold until the tab commands and the slash commands replace them.
+    // --- Opening, tab commands and export ---------------------------------------------------------------
+    // Their bodies hold until the tab commands replace them.
     void startAskSession(bool fromDock, bool forceNewTab);
     void showTabLimit();
     void openNewAssistTab();
     void showConversationHistory();
     void saveTranscript(const QString& text, const std::shared_ptr<AssistConversation>& conversation);
+
+    // --- "/" commands and sources ----------------------------------------------------------------------
+    // One command typed in the conversation's window (the text begins with "/"); answers in its
+    // transcript. Returns at once; commands that read the engine finish later.
     void runAssistCommand(const QString& text, const std::shared_ptr<AssistConversation>& conversation);
+    // The text of /context.
+    QString assistContextHelp(const AssistConversation& conversation) const;
+    // A catalogue command with its trimmed argument: usage, attach, database switch or detach.
+    QCoro::Task<> attachAssistSource(ExtensionDescription entry, QString argument,
+                                     std::weak_ptr<AssistConversation> conversation);
+    // Asks the engine for an attached source's status and hands it to the conversation, which is held
+    // until the answer came.
+    QCoro::Task<> readSourceStatus(AssistSource source, std::shared_ptr<AssistConversation> conversation);
+    // /knowledge with its trimmed argument.
+    QCoro::Task<> runKnowledgeCommand(QString argument, std::weak_ptr<AssistConversation> conversation);
+    // The knowledge sources attached automatically while a PostgreSQL system is attached.
+    QCoro::Task<QStringList> automaticKnowledgeNames(std::weak_ptr<AssistConversation> conversation);
+    // A freshly read catalogue after the knowledge sources changed: removed sources leave every session
+    // that named them, and the catalogue is taken when a conversation holds a session.
+    void mergeKnowledgeSources(const QList<ExtensionDescription>& fresh);
 
 private:
     // The Stop of a busy window: ends the runner's request with cancelled.
@@ -129,6 +160,14 @@ private:
                                       std::shared_ptr<AssistConversation> conversation);
     bool targetIsFrontmost(const platform::RunningApplication& target) const;
     bool historyAvailable() const;
+    // "/" commands.
+    QCoro::Task<> listSources(std::weak_ptr<AssistConversation> conversation);
+    void switchDatabase(const QString& database, const std::shared_ptr<AssistConversation>& conversation);
+    void setReasoning(const QString& argument, AssistConversation& conversation);
+    // Reads the catalogue again; the list as the application now holds it.
+    QCoro::Task<QList<ExtensionDescription>> reloadedCatalogue();
+    // The end of every source and knowledge command: web toggle and chips, then saving.
+    void finishSourceCommand(AssistConversation& conversation);
 
     Dependencies dependencies_;
     QPointer<AssistConversations> conversations_;

@@ -1,5 +1,5 @@
-// Opening chats, the tab commands, export and the "/" commands, in the least form the question road needs
-// until their own code replaces this file.
+// Opening chats, the tab commands and export, in the least form the question road needs until their own
+// code replaces this file.
 
 #include "app/assist/AssistController.h"
 
@@ -21,6 +21,7 @@ void AssistController::startAskSession(bool fromDock, bool) {
         conversation->session = fresh;
     }
     conversation->holdsSourcesRefresher = true;
+    sourcesRefresher().open();
     conversation->controller().showChat(dependencies_.host->configuration().model, fromDock,
                                         conversation->keeping(), nullptr);
     conversations_->opened(conversation);
@@ -42,7 +43,5 @@ void AssistController::openNewAssistTab() {
 void AssistController::showConversationHistory() {}
 
 void AssistController::saveTranscript(const QString&, const std::shared_ptr<AssistConversation>&) {}
-
-void AssistController::runAssistCommand(const QString&, const std::shared_ptr<AssistConversation>&) {}
 
 }  // namespace quenmar

@@ -80,7 +80,7 @@ void AssistController::startAssist(AssistTask task, const std::shared_ptr<Assist
                                if (conversations_) conversations_->requestEnded(conversation.get());
                                dependencies_.host->updateBusyIndicator();
                                if (conversation->finishAssist(result, task, request, selectedText))
-                                   dependencies_.host->reloadExtensionCatalog();
+                                   dependencies_.host->reloadExtensionCatalog({});
                            }));
 }
 
@@ -108,7 +108,7 @@ void AssistController::regenerateAssist(AnswerDetail detail,
             if (conversations_) conversations_->requestEnded(conversation.get());
             dependencies_.host->updateBusyIndicator();
             if (conversation->finishRegenerate(result, regenerable))
-                dependencies_.host->reloadExtensionCatalog();
+                dependencies_.host->reloadExtensionCatalog({});
         }));
 }
 

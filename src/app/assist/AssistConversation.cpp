@@ -7,6 +7,7 @@
 #include "app/assist/core/LogSessionKey.h"
 #include "app/assistwindow/core/AssistChips.h"
 #include "app/config/DiagnosticLog.h"
+#include "app/conversations/ConversationKeeper.h"
 #include "app/ui/WorkNotifier.h"
 
 namespace quenmar {
@@ -196,12 +197,12 @@ bool AssistConversation::keeping() const {
 void AssistConversation::reopen(const ReopenedConversation& reopened, const QString& id, const QString& model,
                                 AssistPlacement place) {
     startedNew();
-    savedID = id;
+    saveState.savedID = id;
     regenerable.reset();
     translationSelection.reset();
     session = reopened.session;
-    rememberedFiles = reopened.remembered;
-    forgottenSystems = reopened.systems;
+    saveState.rememberedFiles = reopened.remembered;
+    saveState.forgottenSystems = reopened.systems;
     latestContext = reopened.context;
     controller_->showChat(model, false, true, std::move(place));
     controller_->restoreTranscript(reopened.transcript);
@@ -230,20 +231,18 @@ bool AssistConversation::isEmpty() const {
     if (!isOpen) return true;
     if (controller_->isProcessing() || controller_->hasContent() || !controller_->composerText().isEmpty())
         return false;
-    if (!session) return true;
-    return session->turns.isEmpty() && session->selectedText.isEmpty() && session->openingAnswer.isEmpty() &&
-           session->sources.isEmpty() && session->knowledge.value_or(QStringList{}).isEmpty() &&
-           session->addedFiles.isEmpty() && session->requestHistory.isEmpty();
+    // What would be saved would be lost.
+    return !ConversationKeeper::hasSavableContent(kept_);
 }
 
 void AssistConversation::startedNew() {
     controller_->setCustomTitle(std::nullopt);
     groupName.reset();
-    savedID.reset();
-    ++saveGeneration;
-    saveFailureShown = false;
-    rememberedFiles.clear();
-    forgottenSystems.clear();
+    saveState.savedID.reset();
+    ++saveState.saveGeneration;
+    saveState.saveFailureShown = false;
+    saveState.rememberedFiles.clear();
+    saveState.forgottenSystems.clear();
 }
 
 AssistWebToggleModel* AssistConversation::webToggle() {
@@ -268,6 +267,7 @@ std::optional<AssistAddedFile> AssistConversation::receiveAddedFile(const AskFil
     session->addedFiles.append(file);
     session->agentState.reset();
     refreshChips();
+    QMap<QString, SavedFile>& rememberedFiles = saveState.rememberedFiles;
     if (const auto remembered = rememberedFiles.find(file.name); remembered != rememberedFiles.end()) {
         const SavedFile entry = remembered.value();
         rememberedFiles.erase(remembered);

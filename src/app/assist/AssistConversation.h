@@ -5,11 +5,13 @@
 // collection (AssistConversations) makes and owns every conversation; the Assist controller starts the
 // requests and hands their progress lines and results to the operations here. Main thread only.
 
+#include "app/assist/AssistKeptConversation.h"
 #include "app/assist/AssistSelection.h"
 #include "app/assist/AssistWindowPort.h"
 #include "app/assist/ConversationRunner.h"
 #include "app/assist/core/AskFileResult.h"
 #include "app/assistwindow/core/AssistWebToggleModel.h"
+#include "app/conversations/KeptConversation.h"
 #include "app/conversations/ReopenedConversation.h"
 #include "app/conversations/SavedConversation.h"
 #include "app/conversations/core/AssistRequest.h"
@@ -60,11 +62,8 @@ public:
     std::function<QString()> modelName = [] { return QString(); };
     QPointer<AssistConversations> owner;
     ConversationRunner ownRunner;
-    std::optional<QString> savedID;
-    qint64 saveGeneration = 0;
-    bool saveFailureShown = false;
-    QMap<QString, SavedFile> rememberedFiles;
-    QStringList forgottenSystems;
+    // Its saved copy: identifier, generation, the failure shown, what it remembered when reopened.
+    ConversationSaveState saveState;
     std::optional<QString> groupName;
 
     // A progress line of the request with this id; applied only while it is the newest request.
@@ -101,6 +100,11 @@ public:
     // Pushes the web toggle's state and asks the engine again.
     void refreshWebToggle();
 
+    // The conversation as the conversation keeper and the History window see it; always the same object
+    // (see keptPointer for a pointer to it).
+    KeptAssistConversation& kept() { return kept_; }
+    const KeptAssistConversation& kept() const { return kept_; }
+
 private:
     void notify(const WorkEvent& event);
     void settle();
@@ -109,6 +113,7 @@ private:
     static AssistSession sessionFrom(const AssistResult& result, const QString& selectedText);
 
     const std::shared_ptr<AssistWindowPort> controller_;
+    KeptAssistConversation kept_{*this};
 };
 
 }  // namespace quenmar

@@ -240,7 +240,7 @@ bool AssistConversations::tabCloseRequested(const std::shared_ptr<AssistConversa
     const bool savable = keeper && keeper->hasSavableContent(*conversation);
     if (!savable && !conversation->controller().isProcessing()) return false;
     if (closeConfirmer) {
-        const AssistCloseRequest request{1, std::nullopt, conversation->savedID.has_value()};
+        const AssistCloseRequest request{1, std::nullopt, conversation->saveState.savedID.has_value()};
         const QPointer<AssistConversations> self(this);
         const std::weak_ptr<AssistConversation> weak = conversation;
         closeConfirmer(request, &conversation->controller(), [self, weak](bool confirmed) {
@@ -276,5 +276,36 @@ void AssistConversations::hideAskWindow() {}
 void AssistConversations::refreshSidebars() {}
 
 void AssistConversations::settingsChanged() {}
+
+void AssistConversations::show(const std::shared_ptr<AssistConversation>& conversation) {
+    revealAskWindow(conversation);
+    // The side layout's frames and the other windows ordered out come with the tab host.
+    conversation->controller().present();
+    if (conversation->isOpen) selected = conversation;
+}
+
+void AssistConversations::openedInBackground(const std::shared_ptr<AssistConversation>& conversation) {
+    join(conversation);
+    refreshSidebars();
+}
+
+AssistPlacement AssistConversations::restorePlacement(bool) {
+    // Placing a restored window among the others, or beneath another application's, comes with the tab
+    // host; until then it is presented as any window.
+    return nullptr;
+}
+
+void AssistConversations::finishedRestoring(const std::shared_ptr<AssistConversation>& selecting,
+                                            bool inFront) {
+    if (selecting && tabsEnabled() && selecting->isOpen) {
+        selected = selecting;
+        if (!inFront && windowHidden) {
+            hiddenSelected = selecting;
+        } else {
+            show(selecting);
+        }
+    }
+    refreshSidebars();
+}
 
 }  // namespace quenmar

@@ -5,12 +5,13 @@
 // happens when a tab or window closes; and the ledger of running requests with the one admission rule
 // (the parallel-question limit and one reader per system). One instance, main thread only.
 
-#include "app/assist/AssistCloseRequest.h"
 #include "app/assist/AssistConversation.h"
 #include "app/assist/AssistKeeper.h"
+#include "app/assist/AssistKeptConversation.h"
 #include "app/assist/AssistWindowPort.h"
 #include "app/assist/ConversationRunner.h"
 #include "app/assist/core/AssistStartCheck.h"
+#include "app/assistwindow/AssistClosePrompt.h"
 #include "app/config/AppConfiguration.h"
 #include "app/ui/WorkEvent.h"
 #include "app/ui/WorkPresence.h"
@@ -121,6 +122,8 @@ public:
     bool tabCloseRequested(const std::shared_ptr<AssistConversation>& conversation);
     // The collection's own strong reference to a conversation it holds (in `all` or standalone).
     std::shared_ptr<AssistConversation> find(const AssistConversation& conversation) const;
+    // The collection as the conversation keeper and the History window see it; always the same object.
+    OpenAssistConversations& openConversations() { return openConversations_; }
 
     // --- Running requests and the parallel-question limit ----------------------------------------------
     void requestStarted(AssistConversation& conversation);
@@ -144,6 +147,14 @@ public:
     void hideAskWindow();
     void refreshSidebars();
     void settingsChanged();
+    // Reveals the Ask windows and presents the conversation's window; an open one becomes the selected one.
+    void show(const std::shared_ptr<AssistConversation>& conversation);
+    // Restored behind the others: it joins the tabs without being selected.
+    void openedInBackground(const std::shared_ptr<AssistConversation>& conversation);
+    // How a restored window is shown; none: the ordinary presentation.
+    AssistPlacement restorePlacement(bool inFront);
+    // Ends a restore: selects `selecting` (when tabs are on and it is open) and shows it.
+    void finishedRestoring(const std::shared_ptr<AssistConversation>& selecting, bool inFront);
 
 private:
     // Drops what the derived lists and the ledger no longer need.
@@ -152,6 +163,8 @@ private:
     int outsideForReasons() const;
     std::vector<std::shared_ptr<AssistConversation>> everyWindowOwner() const;
     void installCollectionHandlers(const std::shared_ptr<AssistConversation>& conversation);
+
+    OpenAssistConversations openConversations_{*this};
 };
 
 }  // namespace quenmar

@@ -5,8 +5,12 @@
 // from. The shell's delegate implements it; tests use a fake host. Main thread only.
 
 #include "app/config/AppConfiguration.h"
+#include "app/extensions/core/ExtensionDescription.h"
 #include "platform/Workspace.h"
 
+#include <QList>
+
+#include <functional>
 #include <optional>
 
 namespace quenmar {
@@ -22,8 +26,15 @@ public:
     virtual void updateBusyIndicator() = 0;
     // True when the user agrees to send text to the configured endpoint (asked once per endpoint).
     virtual bool ensureEndpointConsent() = 0;
-    // Reads the extension catalogue again, later on the main thread.
-    virtual void reloadExtensionCatalog() = 0;
+    // The engine's extension catalogue as last read; empty until the first read.
+    virtual QList<ExtensionDescription> extensionCatalog() const = 0;
+    // Takes a catalogue read elsewhere; every conversation's window gets it.
+    virtual void setExtensionCatalog(const QList<ExtensionDescription>& catalogue) = 0;
+    // The administrator's reason when the last read reported extensions as managed by policy.
+    virtual std::optional<QString> extensionPolicyReason() const = 0;
+    // Reads the extension catalogue again and stores it (a failed read stores the empty list); `done`, when
+    // given, gets the stored list later on the main thread.
+    virtual void reloadExtensionCatalog(std::function<void(const QList<ExtensionDescription>&)> done) = 0;
     // The delegate's settings.
     virtual AppConfiguration configuration() const = 0;
 

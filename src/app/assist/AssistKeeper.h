@@ -2,7 +2,8 @@
 
 // What the conversations ask of the service that keeps them on this computer: save one after a change,
 // forget one that was cleared, remember the open tabs, and whether keeping is on. The application's
-// conversation keeper stands behind it; tests use a recording fake.
+// conversation keeper stands behind it (AssistConversationKeeper); tests of the conversations' own rules
+// use a recording fake.
 
 namespace quenmar {
 
@@ -17,7 +18,7 @@ public:
     virtual void save(AssistConversation& conversation) = 0;
     // The conversation's content is being dropped: its pending save is dropped and its saved copy deleted.
     virtual void cleared(AssistConversation& conversation) = 0;
-    virtual void rememberOpenTabs(const AssistConversations& conversations) = 0;
+    virtual void rememberOpenTabs(AssistConversations& conversations) = 0;
     // The user default "conversationsKeep".
     virtual bool keepsConversations() const = 0;
     // Whether the conversation holds anything a saved conversation would keep.

@@ -113,6 +113,10 @@ void AssistWindowAdapter::closeOrCancel() {
     controller_->closeOrCancel();
 }
 
+void AssistWindowAdapter::present() {
+    controller_->present();
+}
+
 void AssistWindowAdapter::configureWebToggle(bool on, bool enabled, const QString& tooltip) {
     controller_->configureWebToggle(on, enabled, tooltip);
 }
@@ -177,6 +181,10 @@ void AssistWindowAdapter::appendBubble(AssistBubbleRole role, const QString& tex
     controller_->appendBubble(messageRole(role), text, reopenNote);
 }
 
+QList<SavedTranscriptEntry> AssistWindowAdapter::transcriptRecord() const {
+    return controller_->transcriptRecord();
+}
+
 void AssistWindowAdapter::updateContext(const AssistContext& context) {
     controller_->updateContext(context);
 }
@@ -208,6 +216,10 @@ QString AssistWindowAdapter::composerText() const {
 
 bool AssistWindowAdapter::showsReasoning() const {
     return controller_->showsReasoning;
+}
+
+void AssistWindowAdapter::setShowsReasoning(bool shows) {
+    controller_->showsReasoning = shows;
 }
 
 bool AssistWindowAdapter::tabbed() const {

@@ -26,6 +26,7 @@ public:
     void showReplacementSucceeded() override;
     void showError(const QString& message) override;
     void closeOrCancel() override;
+    void present() override;
     void configureWebToggle(bool on, bool enabled, const QString& tooltip) override;
     AnswerDetail selectedDetail() const override;
 
@@ -48,6 +49,7 @@ public:
                   const QMap<QString, AssistSourceStatus>& statuses) override;
 
     void appendBubble(AssistBubbleRole role, const QString& text, bool reopenNote = false) override;
+    QList<SavedTranscriptEntry> transcriptRecord() const override;
     void updateContext(const AssistContext& context) override;
     void setAutomaticTitle(const QString& title) override;
     void presentBlockedSend(const QString& message) override;
@@ -57,6 +59,7 @@ public:
     bool hasContent() const override;
     QString composerText() const override;
     bool showsReasoning() const override;
+    void setShowsReasoning(bool shows) override;
     bool tabbed() const override;
     void setTabbed(bool tabbed) override;
     bool usesSidebar() const override;

@@ -86,6 +86,8 @@ public:
     // Ends the window's session: cancels work in progress, calls the session-ended handler, closes or
     // hides the window.
     virtual void closeOrCancel() = 0;
+    // Brings the window on screen, in front and key (through its one-time placement when one is stored).
+    virtual void present() = 0;
     virtual void configureWebToggle(bool on, bool enabled, const QString& tooltip) = 0;
     virtual AnswerDetail selectedDetail() const = 0;
 
@@ -110,9 +112,13 @@ public:
                           const QMap<QString, AssistSourceStatus>& statuses) = 0;
 
     // --- Transcript and window helpers ----------------------------------------------------------------
-    // Adds a bubble at the end of the transcript and reveals it; a reopen note is left out when the
-    // transcript is saved again.
+    // Adds a bubble at the end of the transcript, counts it as content and reveals it; a reopen note is
+    // left out when the transcript is saved again. A note bubble is how the conversation tells the user
+    // something in its window.
     virtual void appendBubble(AssistBubbleRole role, const QString& text, bool reopenNote = false) = 0;
+    // The transcript as saved conversations keep it: its bubbles (reopen notes left out), activities and
+    // evidence, in order.
+    virtual QList<SavedTranscriptEntry> transcriptRecord() const = 0;
     virtual void updateContext(const AssistContext& context) = 0;
     virtual void setAutomaticTitle(const QString& title) = 0;
     // Shows why a question cannot be sent now.
@@ -125,6 +131,7 @@ public:
     virtual bool hasContent() const = 0;
     virtual QString composerText() const = 0;
     virtual bool showsReasoning() const = 0;
+    virtual void setShowsReasoning(bool shows) = 0;
     virtual bool tabbed() const = 0;
     virtual void setTabbed(bool tabbed) = 0;
     virtual bool usesSidebar() const = 0;

@@ -31,7 +31,9 @@ AssistWindowController::AssistWindowController(std::unique_ptr<AssistWindowView>
       window_(std::move(window)),
       defaults_(services.defaults),
       dialogs_(services.dialogs),
-      delay_(std::move(services.delay)) {
+      delay_(std::move(services.delay)),
+      pasteboard_(services.pasteboard),
+      screens_(services.screens ? *services.screens : AssistScreens::desktop()) {
     if (!delay_) {
         delay_ = [](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
             QTimer::singleShot(delay, context, std::move(work));
@@ -42,6 +44,7 @@ AssistWindowController::AssistWindowController(std::unique_ptr<AssistWindowView>
     };
     historyAvailable = [] { return false; };
     confirmDetachForFiles = [this](const QStringList& names) { return confirmDetach(names); };
+    chooseFiles = [this](const ui::OpenPanel& panel) { return runFileChooser(panel); };
 
     window_->setEvents(this);
     window_->setTitle(automaticTitle_);
@@ -57,6 +60,7 @@ AssistWindowController::AssistWindowController(std::unique_ptr<AssistWindowView>
             &AssistWindowController::refreshAccent, Qt::QueuedConnection);
     connect(&defaults_, &platform::Preferences::changed, this, &AssistWindowController::refreshAccent,
             Qt::QueuedConnection);
+    observeScreens();
 }
 
 AssistWindowController::~AssistWindowController() {
@@ -76,11 +80,13 @@ void AssistWindowController::setUsesSidebar(bool usesSidebar) {
     if (usesSidebar_ == usesSidebar) return;
     usesSidebar_ = usesSidebar;
     window_->setSidebarLayout(usesSidebar_);
-    QSize minimum(usesSidebar_ ? kMinimumWidthWithSidebar : kMinimumWidth, kMinimumHeight);
-    if (const std::optional<QSize> screen = window_->screenAvailableSize())
-        minimum = {std::min(screen->width(), minimum.width()), std::min(screen->height(), minimum.height())};
-    window_->setWindowMinimumSize(minimum);
+    window_->setWindowMinimumSize(minimumSizeOn(window_->screenAvailableSize()));
     applyTabbing();
+}
+
+QSize AssistWindowController::minimumSizeOn(const std::optional<QSize>& visible) const {
+    const QSize least(usesSidebar_ ? kMinimumWidthWithSidebar : kMinimumWidth, kMinimumHeight);
+    return visible ? least.boundedTo(*visible) : least;
 }
 
 void AssistWindowController::setSendBlockedReason(const std::optional<QString>& reason) {
@@ -174,6 +180,7 @@ void AssistWindowController::refreshAccent() {
     // dimming of a blocked send until the composer is next enabled or disabled.
     controls_.sendAlpha = controls_.sendEnabled ? 1.0 : 0.4;
     configureWebToggle(controls_.webOn, controls_.webEnabled, controls_.webToolTip);
+    styleLanguageButtons();
     refreshChips();
     push();
     window_->refreshAccent();

@@ -12,6 +12,7 @@
 // Everything runs on the main thread.
 
 #include "app/assist/core/AnswerDetail.h"
+#include "app/assistwindow/AssistScreens.h"
 #include "app/assistwindow/AssistWindowControls.h"
 #include "app/assistwindow/AssistWindowView.h"
 #include "app/assistwindow/core/ActivityLines.h"
@@ -31,13 +32,16 @@
 #include "app/extensions/core/ExtensionDescription.h"
 #include "platform/Preferences.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <QUrl>
+#include <QVariant>
 
 #include <chrono>
 #include <functional>
@@ -46,9 +50,14 @@
 
 namespace quenmar {
 
+namespace platform {
+class Pasteboard;
+}
+
 namespace ui {
 class Dialogs;
-}
+struct OpenPanel;
+}  // namespace ui
 
 class AssistWindowController final : public QObject, public AssistWindowEvents {
     Q_OBJECT
@@ -65,6 +74,15 @@ public:
         ui::Dialogs& dialogs;
         // A timer by default.
         Delay delay = {};
+        // Where Copy puts the transcript; without one, Copy copies nothing.
+        platform::Pasteboard* pasteboard = nullptr;
+        // The desktop's screens by default.
+        const AssistScreens* screens = nullptr;
+    };
+
+    // An attach action as a menu entry's represented object.
+    struct AttachActionBox {
+        AssistAttachAction action;
     };
 
     // Builds the window's state; shows nothing. The window stays the controller's until it goes.
@@ -100,6 +118,8 @@ public:
     std::function<void()> detachAllHandler;
     // Asks before systems are detached so that files may be added; by default an alert.
     std::function<bool(const QStringList& names)> confirmDetachForFiles;
+    // Asks for the files to add: the chosen ones, or none when the user cancelled; by default an open panel.
+    std::function<std::optional<QList<QUrl>>(const ui::OpenPanel& panel)> chooseFiles;
     bool standalone = false;
     bool openedFromDock = false;
     bool hasContent = false;
@@ -202,6 +222,35 @@ public:
     // Chips and ring from the chip state.
     void refreshChips();
 
+    // --- Composer, suggestions and controls ---------------------------------------------------------
+    // Marks the language button named "English" or "Spanish" as chosen, the other one not.
+    void selectLanguageButton(const QString& name);
+
+    // --- Menus --------------------------------------------------------------------------------------
+    AssistMenu makePlusMenu();
+    AssistMenu makeSystemMenu();
+    AssistMenu makeFilesMenu();
+    // Sends the action's command as if typed, or puts its text into the composer.
+    void perform(const AssistAttachAction& action);
+    // "Add files…": detaches what must go (after asking), asks for the files and hands them on.
+    void addFilesChosen();
+    // True when files may be added now: nothing attached, or the user agreed and everything was detached.
+    bool filesMayBeAdded();
+
+    // --- Placement ----------------------------------------------------------------------------------
+    // The screens changed: the window is kept inside its screen.
+    void screenParametersChanged();
+
+    // --- Transcript output --------------------------------------------------------------------------
+    // The transcript as saved conversations keep it: bubbles other than reopen notes (answers as their
+    // Markdown source), activities and evidence, in order; drafts, the logo and the approval panel are left
+    // out.
+    QList<SavedTranscriptEntry> transcriptRecord() const;
+    // The transcript as the bubbles show it, with the footer; empty for an empty transcript.
+    QString transcriptText() const;
+    // The Markdown export as of `when`, dated in `timeZone`; empty for an empty transcript.
+    QString markdownTranscript(const QDateTime& when, const QTimeZone& timeZone) const;
+
     // --- What the window reports (AssistWindowEvents) ------------------------------------------------
     bool windowShouldClose(bool fromWindowButton) override;
     void windowWillClose() override;
@@ -216,6 +265,21 @@ public:
     void composerAppearanceChanged() override;
     void sidebarNewTab() override;
     void sidebarEditingEnded() override;
+    void composerTextChanged(const QString& text) override;
+    bool handleSuggestionKey(AssistComposerCommand command, bool shift) override;
+    void take(const AssistSuggestion& suggestion) override;
+    AssistMenu plusMenu() override { return makePlusMenu(); }
+    void filesDropped(const QList<QUrl>& files) override;
+    void systemChipClicked() override;
+    void filesChipClicked() override;
+    void pickLanguage(int tag) override;
+    void detailChanged() override;
+    void webToggled() override;
+    void replaceSelection() override;
+    void clearConversation() override;
+    void copyTranscript() override;
+    void saveTranscript() override;
+    void windowDidChangeScreen() override;
 
     // --- Texts --------------------------------------------------------------------------------------
     static inline const QString footerText = QStringLiteral(
@@ -264,13 +328,30 @@ private:
     std::optional<QString> acceptedInput(const QString& text) const;
     void submitQuestion(const QString& question);
     void submitCommand(const QString& command);
-    void selectLanguageButton(const QString& name);
+    void refreshSuggestions(const QString& text);
+    void putIntoComposer(const QString& text);
+    void styleLanguageButtons();
+
+    // Menus
+    AssistMenuEntry menuItem(const AssistAttachAction& action);
+    AssistMenu connectionsSubmenu(const AssistOffEntry& off, const QList<AssistAttachAction>& actions);
+    void attachMenuChosen(const QVariant& represented);
+    void removeFileChosen(const QVariant& represented);
+    std::optional<QList<QUrl>> runFileChooser(const ui::OpenPanel& panel);
+
+    // Placement
     void positionAtRightEdge();
+    // The least size of the window on a screen of this usable size (none: no screen).
+    QSize minimumSizeOn(const std::optional<QSize>& visible) const;
+    void observeScreens();
+    void keepInsideScreen();
 
     std::unique_ptr<AssistWindowView> window_;
     platform::Preferences& defaults_;
     ui::Dialogs& dialogs_;
     Delay delay_;
+    platform::Pasteboard* pasteboard_;
+    const AssistScreens& screens_;
 
     AssistWindowControls controls_;
     AssistChipState chipState_;
@@ -304,3 +385,5 @@ private:
 };
 
 }  // namespace quenmar
+
+Q_DECLARE_METATYPE(quenmar::AssistWindowController::AttachActionBox)

@@ -8,8 +8,10 @@
 #include "app/assistwindow/core/AssistAccent.h"
 #include "app/engine/TranslationLanguage.h"
 
+#include <QColor>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace quenmar {
@@ -31,6 +33,17 @@ struct AssistChipsLook {
     bool operator==(const AssistChipsLook&) const = default;
 };
 
+// How one translation language button is drawn.
+struct AssistLanguageLook {
+    bool active = false;
+    // The bezel's colour; none for the plain button.
+    std::optional<QColor> bezel;
+    // The title's colour; none for the plain title.
+    std::optional<QColor> title;
+
+    bool operator==(const AssistLanguageLook&) const = default;
+};
+
 struct AssistWindowControls {
     QString heading;
     // Hidden while empty.
@@ -39,6 +52,8 @@ struct AssistWindowControls {
 
     bool languageRowShown = false;
     std::optional<TranslationLanguage> chosenLanguage;
+    // English, then Spanish.
+    std::array<AssistLanguageLook, 2> languages;
     bool replaceShown = false;
     bool replaceEnabled = true;
 

@@ -7,8 +7,12 @@
 // Window operations act on the tab host's page when a tab host holds the window, else on the window itself.
 
 #include "app/assist/core/AnswerDetail.h"
+#include "app/assistwindow/AssistComposerCommand.h"
+#include "app/assistwindow/AssistMenu.h"
+#include "app/assistwindow/AssistSidebarEntry.h"
 #include "app/assistwindow/AssistWindowControls.h"
 #include "app/assistwindow/core/ActivityLines.h"
+#include "app/assistwindow/core/AssistCommandSuggestions.h"
 #include "app/engine/PendingWebApproval.h"
 #include "app/engine/WebApprovalDecision.h"
 #include "app/rendering/MessageContent.h"
@@ -16,9 +20,11 @@
 
 #include <QList>
 #include <QPalette>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -59,6 +65,29 @@ public:
     virtual void composerAppearanceChanged() = 0;
     virtual void sidebarNewTab() = 0;
     virtual void sidebarEditingEnded() = 0;
+
+    // The composer's text after every edit.
+    virtual void composerTextChanged(const QString& text) = 0;
+    // A key that may steer the "/" list; true when it did. `shift`: the Shift key was held.
+    virtual bool handleSuggestionKey(AssistComposerCommand command, bool shift) = 0;
+    // A suggestion of the "/" list taken (by key or click).
+    virtual void take(const AssistSuggestion& suggestion) = 0;
+    // The "+" menu as it should open now.
+    virtual AssistMenu plusMenu() = 0;
+    virtual void filesDropped(const QList<QUrl>& files) = 0;
+    virtual void systemChipClicked() = 0;
+    virtual void filesChipClicked() = 0;
+    // A language button: its tag (0 English, 1 Spanish).
+    virtual void pickLanguage(int tag) = 0;
+    // The answer length chosen.
+    virtual void detailChanged() = 0;
+    virtual void webToggled() = 0;
+    virtual void replaceSelection() = 0;
+    virtual void clearConversation() = 0;
+    virtual void copyTranscript() = 0;
+    virtual void saveTranscript() = 0;
+    // The window moved to another screen.
+    virtual void windowDidChangeScreen() = 0;
 };
 
 class AssistWindowView {
@@ -83,11 +112,21 @@ public:
     virtual void setWindowMinimumSize(const QSize& size) = 0;
     // The usable size of the window's screen; none without a screen.
     virtual std::optional<QSize> screenAvailableSize() const = 0;
+    // The window's outer frame (its title bar included), in screen coordinates; the frame it will have
+    // before it is first shown.
+    virtual QRect frame() const = 0;
+    virtual void setFrame(const QRect& frame) = 0;
+    // The usable area of the window's screen; none without a screen.
+    virtual std::optional<QRect> screenAvailableGeometry() const = 0;
     // The number of windows in the window's tab group (1 alone).
     virtual int tabGroupSize() const = 0;
     virtual void setTabbing(AssistTabbingMode mode, const QString& identifier) = 0;
     // The sidebar shown at the left with the contents after it, or hidden.
     virtual void setSidebarLayout(bool usesSidebar) = 0;
+    // The sidebar lists these entries; its New Tab button is usable or not, with a tool tip saying why
+    // while it is not.
+    virtual void updateSidebar(const QList<AssistSidebarEntry>& entries, bool newTabEnabled,
+                               const std::optional<QString>& newTabToolTip) = 0;
     // The palette the window is drawn with: light or dark, and the colours the accent is checked against.
     virtual QPalette windowPalette() const = 0;
     // The window as sheets and placements take it, and whether a sheet is up on it already.
@@ -107,6 +146,15 @@ public:
     virtual void selectDetail(AnswerDetail detail) = 0;
     // The word behind the answer length chosen ("brief", "normal", "detailed"); none without a choice.
     virtual std::optional<QString> selectedDetailWord() const = 0;
+    // Shows the "/" list with these suggestions; an empty list dismisses it.
+    virtual void showSuggestions(const QList<AssistSuggestion>& suggestions) = 0;
+    virtual bool suggestionsShowing() const = 0;
+    // Moves the list's selection, wrapping around.
+    virtual void moveSuggestionSelection(int step) = 0;
+    // Hands the selected suggestion to `take`; false when there is none that can be taken.
+    virtual bool takeSelectedSuggestion() = 0;
+    // Pops the menu up beside the control; it is built afresh from `menu`.
+    virtual void popUpMenu(const AssistMenu& menu, AssistMenuAnchor anchor) = 0;
     // Colours that come from the accent are drawn again: transcript, suggestions, sidebar.
     virtual void refreshAccent() = 0;
 
@@ -126,6 +174,8 @@ public:
     virtual void appendEmptyStateLogo(AssistTranscriptItem item) = 0;
     virtual void removeItem(AssistTranscriptItem item) = 0;
     virtual void clearTranscript() = 0;
+    // The plain text a bubble shows: a rich answer's plain rendering, else its label's text.
+    virtual QString bubbleText(AssistTranscriptItem item) const = 0;
     // Brings the view into sight once layout has settled (nothing when it is gone by then).
     virtual void reveal(AssistTranscriptItem item) = 0;
     // Keeps the end of the transcript in sight when the reader is within reach of it.

@@ -4,6 +4,7 @@
 // text of its label, and the plain text the transcript keeps of a richly rendered answer.
 
 #include "app/rendering/StyledText.h"
+#include "common/RawValues.h"
 
 #include <QString>
 
@@ -17,6 +18,13 @@ class TextMeasurer;
 
 // The kinds of message; saved transcripts name them "you", "quenmar", "note" and "output".
 enum class MessageRole { you, quenmar, note, output };
+
+constexpr RawValueTable<MessageRole, 4> rawValueTable(MessageRole) {
+    return {{{MessageRole::you, "you"},
+             {MessageRole::quenmar, "quenmar"},
+             {MessageRole::note, "note"},
+             {MessageRole::output, "output"}}};
+}
 
 enum class AnswerRenderer { reader, markdown, plain };
 

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -86,6 +87,38 @@ struct TabStop {
     bool operator==(const TabStop&) const = default;
 };
 
+// Widths of a box's layer per edge, in pixels.
+struct BoxEdges {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+
+    static BoxEdges all(double width) { return {width, width, width, width}; }
+    bool operator==(const BoxEdges&) const = default;
+};
+
+class ReaderTable;
+
+// A box that paragraphs are set in: code, callouts, quotes, rules and the cells of a reader table.
+// Consecutive paragraphs that name one box (the same object) share it. Padding lies inside the border,
+// the margin outside it. A box outside a table is one cell as wide as the text; a table cell names its
+// table, row and column, and its width is a percentage of the table that the table's fitting sets.
+struct TextBox {
+    BoxEdges padding;
+    BoxEdges border;
+    BoxEdges margin;
+    TextColor borderColor = TextColor(TextColorRole::separator);
+    std::optional<TextColor> background;
+
+    std::shared_ptr<ReaderTable> table;  // none: a box of its own
+    int row = 0;
+    int column = 0;
+    double widthPercent = 0;  // a cell's share of its table's width; 0 until fitted
+
+    bool operator==(const TextBox&) const = default;
+};
+
 // How a paragraph is set. The paragraph style of a paragraph is the one its first character carries (its
 // line end when it is empty); a paragraph whose first character carries none is set plainly.
 struct ParagraphStyle {
@@ -97,12 +130,21 @@ struct ParagraphStyle {
     QList<TabStop> tabStops;
     double defaultTabInterval = 0;  // stops every so far after the last tab stop; 0: none
     TextAlignment alignment = TextAlignment::natural;
+    // The box the paragraph is set in; compared by identity, so that paragraphs of one box stay together.
+    std::shared_ptr<TextBox> box;
 
     bool operator==(const ParagraphStyle&) const = default;
 };
 
 // Flags a run carries for code that reads the text later. Each flag is one bit.
 using RunFlags = unsigned;
+namespace RunFlag {
+// Inline code of the reader: its view paints a rounded background under it.
+inline constexpr RunFlags readerInlineCode = 1;
+// A break opportunity (U+200B) the reader's view put into a table cell; removed again before it adds new
+// ones and left out of copies.
+inline constexpr RunFlags readerBreakHint = 2;
+}  // namespace RunFlag
 
 // The attributes of a run. An absent font or colour is the viewer's default.
 struct TextStyle {

@@ -1,12 +1,14 @@
 #include "app/rendering/StyledTextDocument.h"
 
 #include "app/rendering/AnswerAccent.h"
+#include "app/rendering/ReaderTable.h"
 #include "app/ui/ColorRoles.h"
 
 #include <QFontMetricsF>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QTextTable>
 
 #include <algorithm>
 #include <cmath>
@@ -196,7 +198,7 @@ QTextCharFormat charFormat(const TextStyle& style, const TextPalette& palette) {
         const QFontMetricsF metrics(qtFont(style.font.value_or(StyledFont::system(13))));
         if (metrics.height() > 0) format.setBaselineOffset(style.baselineOffset / metrics.height() * 100);
     }
-    if (style.flags != 0) format.setProperty(kRunFlagsProperty, style.flags);
+    if (style.flags != 0) format.setProperty(kRunFlagsProperty, int(style.flags));
     return format;
 }
 
@@ -212,20 +214,76 @@ QTextBlockFormat blockFormat(const ParagraphStyle& paragraph) {
     QList<QTextOption::Tab> tabs;
     double last = 0;
     for (const TabStop& stop : paragraph.tabStops) {
-        // Qt measures tab positions from the left margin, the styles from the text's left edge.
-        tabs.append(QTextOption::Tab(stop.location - paragraph.headIndent, qtTabType(stop.alignment)));
+        // Qt measures tab positions from where the first line starts, the styles from the text's left edge.
+        tabs.append(
+            QTextOption::Tab(stop.location - paragraph.firstLineHeadIndent, qtTabType(stop.alignment)));
         last = std::max(last, stop.location);
     }
     if (paragraph.defaultTabInterval > 0) {
         for (double at = (std::floor(last / paragraph.defaultTabInterval) + 1) * paragraph.defaultTabInterval;
              at <= kDefaultTabReach; at += paragraph.defaultTabInterval)
-            tabs.append(QTextOption::Tab(at - paragraph.headIndent, QTextOption::LeftTab));
+            tabs.append(QTextOption::Tab(at - paragraph.firstLineHeadIndent, QTextOption::LeftTab));
     }
     if (!tabs.isEmpty()) format.setTabPositions(tabs);
     return format;
 }
 
-void fill(QTextDocument& document, const StyledText& text, const TextPalette& palette) {
+namespace {
+
+QTextTableFormat boxTableFormat(const TextBox& box) {
+    QTextTableFormat format;
+    format.setBorderCollapse(true);
+    format.setBorder(0);
+    format.setCellSpacing(0);
+    format.setCellPadding(0);
+    format.setPadding(0);
+    format.setLeftMargin(box.margin.left);
+    format.setTopMargin(box.margin.top);
+    format.setRightMargin(box.margin.right);
+    format.setBottomMargin(box.margin.bottom);
+    format.setAlignment(Qt::AlignLeft);
+    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    return format;
+}
+
+QTextTableCellFormat cellFormat(const TextBox& box, const TextPalette& palette) {
+    QTextTableCellFormat format;
+    format.setLeftPadding(box.padding.left);
+    format.setTopPadding(box.padding.top);
+    format.setRightPadding(box.padding.right);
+    format.setBottomPadding(box.padding.bottom);
+    const QBrush border(palette.color(box.borderColor));
+    format.setLeftBorder(box.border.left);
+    format.setTopBorder(box.border.top);
+    format.setRightBorder(box.border.right);
+    format.setBottomBorder(box.border.bottom);
+    format.setBorderBrush(border);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    if (box.background) format.setBackground(palette.color(*box.background));
+    return format;
+}
+
+// An empty block Qt needs around tables, out of sight.
+void hide(QTextCursor& cursor) {
+    QTextBlockFormat none;
+    none.setLineHeight(0, QTextBlockFormat::FixedHeight);
+    cursor.setBlockFormat(none);
+    cursor.block().setVisible(false);
+}
+
+}  // namespace
+
+void applyTableWidths(QTextTable& table, const ReaderTable& model) {
+    QTextTableFormat format = table.format();
+    format.setWidth(QTextLength(QTextLength::PercentageLength, model.percent()));
+    QList<QTextLength> columns;
+    for (const double percent : model.columnPercents())
+        columns.append(QTextLength(QTextLength::PercentageLength, percent));
+    format.setColumnWidthConstraints(columns);
+    table.setFormat(format);
+}
+
+std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, const TextPalette& palette) {
     document.clear();
     document.setUndoRedoEnabled(false);
     document.setDocumentMargin(0);
@@ -240,11 +298,78 @@ void fill(QTextDocument& document, const StyledText& text, const TextPalette& pa
     const auto charFormatOf = [&](const TextStyle& style) -> const QTextCharFormat& {
         return charFormats.get(style, keyOf(style), [&] { return charFormat(style, palette); });
     };
+    std::vector<FilledTable> tables;
+    // A cell's format is the character format of its first block's line end: set last, over that one.
+    struct Cell {
+        QTextTable* table;
+        int row;
+        int column;
+        std::shared_ptr<TextBox> box;
+    };
+    std::vector<Cell> cells;
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
+    // The cursor's block is empty and waits for a paragraph: the first block, a cell's first block, the
+    // block after a table.
+    bool freshBlock = true;
+    double blockBottom = 0;           // the space below the last block written
+    QTextTable* leftTable = nullptr;  // the table just left, while nothing follows it yet
+    double tableTop = 0;              // added to the current table's margin above
+    std::shared_ptr<TextBox> currentBox;
+    QTextTable* currentTable = nullptr;
     for (std::size_t k = 0; k < all.size(); ++k) {
         const Paragraph& paragraph = all[k];
         const TextStyle* leading = leadingStyle(paragraph);
+        const std::shared_ptr<TextBox> box =
+            leading && leading->paragraph ? leading->paragraph->box : nullptr;
+        if (box != currentBox) {
+            const bool sameTable =
+                currentTable && box && currentBox && box->table && box->table == currentBox->table;
+            if (currentTable && !sameTable) {
+                leftTable = currentTable;
+                cursor = currentTable->lastCursorPosition();
+                cursor.movePosition(QTextCursor::NextBlock);
+                currentTable = nullptr;
+                freshBlock = true;
+            }
+            if (box) {
+                if (!currentTable) {
+                    // Qt keeps a block before a table and between two tables; with nothing of ours in it, it
+                    // takes no room. Qt lets a table's margin and a neighbouring block's overlap, so the
+                    // block's space below is added to the table's margin above.
+                    tableTop = 0;
+                    leftTable = nullptr;
+                    if (freshBlock) {
+                        hide(cursor);
+                    } else {
+                        tableTop = blockBottom;
+                    }
+                    const int rows = box->table ? box->table->rowCount() : 1;
+                    const int columns = box->table ? box->table->columnCount() : 1;
+                    QTextTableFormat format = boxTableFormat(*box);
+                    format.setTopMargin(format.topMargin() + tableTop);
+                    currentTable = cursor.insertTable(std::max(rows, 1), std::max(columns, 1), format);
+                    if (box->table) {
+                        applyTableWidths(*currentTable, *box->table);
+                        tables.push_back({box->table, currentTable});
+                    }
+                }
+                if (box->table) {
+                    QTextTableFormat format = currentTable->format();
+                    if (box->row == 0) format.setTopMargin(box->margin.top + tableTop);
+                    if (box->row + 1 == box->table->rowCount()) format.setBottomMargin(box->margin.bottom);
+                    currentTable->setFormat(format);
+                }
+                QTextTableCell cell =
+                    box->table ? currentTable->cellAt(box->row, box->column) : currentTable->cellAt(0, 0);
+                if (cell.isValid()) {
+                    cursor = cell.firstCursorPosition();
+                    cells.push_back({currentTable, cell.row(), cell.column(), box});
+                }
+                freshBlock = true;
+            }
+            currentBox = box;
+        }
         QTextBlockFormat block;
         if (leading && leading->paragraph)
             block = blockFormats.get(*leading->paragraph, keyOf(*leading->paragraph),
@@ -252,15 +377,45 @@ void fill(QTextDocument& document, const StyledText& text, const TextPalette& pa
         if (k == 0) block.setTopMargin(0);
         if (k + 1 == all.size()) block.setBottomMargin(0);
         const QTextCharFormat lineEnd = leading ? charFormatOf(*leading) : QTextCharFormat();
-        if (k == 0) {
+        if (freshBlock) {
+            if (!currentTable && leftTable) {
+                // Qt sets a block that follows a table without the block's space above: the table's
+                // margin below takes it.
+                QTextTableFormat format = leftTable->format();
+                format.setBottomMargin(format.bottomMargin() + block.topMargin());
+                leftTable->setFormat(format);
+                leftTable = nullptr;
+            }
+            cursor.block().setVisible(true);
             cursor.setBlockFormat(block);
             cursor.setBlockCharFormat(lineEnd);
         } else {
             cursor.insertBlock(block, lineEnd);
         }
+        freshBlock = false;
+        blockBottom = block.bottomMargin();
         for (const Piece& piece : paragraph.pieces) cursor.insertText(piece.text, charFormatOf(*piece.style));
     }
+    if (currentTable) {
+        // Nothing follows the last table: the block after it takes no room.
+        cursor = currentTable->lastCursorPosition();
+        cursor.movePosition(QTextCursor::NextBlock);
+        hide(cursor);
+    }
+    for (const Cell& made : cells) {
+        QTextTableCell cell = made.table->cellAt(made.row, made.column);
+        QTextCharFormat format = cell.firstCursorPosition().blockCharFormat();
+        format.merge(cellFormat(*made.box, palette));
+        cell.setFormat(format);
+    }
+    for (const Cell& made : cells) {
+        QTextTableCell cell = made.table->cellAt(made.row, made.column);
+        QTextCharFormat format = cell.firstCursorPosition().blockCharFormat();
+        format.merge(cellFormat(*made.box, palette));
+        cell.setFormat(format);
+    }
     cursor.endEditBlock();
+    return tables;
 }
 
 }  // namespace StyledTextDocument

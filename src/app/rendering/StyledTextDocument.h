@@ -16,7 +16,11 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 
+#include <memory>
+#include <vector>
+
 class QTextDocument;
+class QTextTable;
 
 namespace quenmar {
 
@@ -38,7 +42,7 @@ private:
 
 namespace StyledTextDocument {
 
-// The char-format property holding a run's RunFlags.
+// The char-format property holding a run's RunFlags, as an int (QTextFormat::intProperty reads only ints).
 inline constexpr int kRunFlagsProperty = QTextFormat::UserProperty + 1;
 // Tab stops made from a default tab interval reach this far.
 inline constexpr double kDefaultTabReach = 3000;
@@ -46,9 +50,24 @@ inline constexpr double kDefaultTabReach = 3000;
 QTextCharFormat charFormat(const TextStyle& style, const TextPalette& palette);
 QTextBlockFormat blockFormat(const ParagraphStyle& paragraph);
 
+// A reader table and the document table made for it.
+struct FilledTable {
+    std::shared_ptr<ReaderTable> model;
+    QTextTable* table = nullptr;
+};
+
 // Replaces the content of `document` with `text`. The first paragraph's space above and the last one's
 // space below are left out: whatever holds the text sets the space around it.
-void fill(QTextDocument& document, const StyledText& text, const TextPalette& palette);
+//
+// Paragraphs in a box become blocks of the one cell of a 1×1 table as wide as the text (collapsed
+// borders; border, padding and background on the cell, margins on the table). Paragraphs in the cells of
+// a reader table go into a table of its rows and columns, whose widths its last fitting gives. An empty
+// paragraph's line end gives its block's character format, so that it keeps its height. Answers
+// the reader tables in the order they appear.
+std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, const TextPalette& palette);
+
+// Sets the width and column widths of `table` from the model's last fitting, nothing else.
+void applyTableWidths(QTextTable& table, const ReaderTable& model);
 
 }  // namespace StyledTextDocument
 

@@ -167,7 +167,7 @@ TEST_F(AssistConversationTest, ReopenTakesTheFirstQuestionAfterAnActivity) {
     reopened.name = "  My   tab ";
     reopened.group = "Work";
     conversation->reopen(reopened, "id-1", "model", nullptr);
-    EXPECT_EQ(conversation->savedID, "id-1");
+    EXPECT_EQ(conversation->saveState.savedID, "id-1");
     EXPECT_EQ(window().first, "what   happened\nhere?");
     EXPECT_EQ(window().automaticTitle, "what happened here?");
     EXPECT_EQ(window().title, "My tab");

@@ -68,11 +68,11 @@ TEST_F(AssistConversationsTest, WithTabsOffNewWorkGoesToTheActiveOneUnlessItIsLe
 
 TEST_F(AssistConversationsTest, ClosingTheOnlyConversationKeepsItForReuse) {
     const auto only = newChat();
-    only->savedID = "saved";
+    only->saveState.savedID = "saved";
     windowOf(*only).closeOrCancel();
     EXPECT_FALSE(only->isOpen);
     EXPECT_FALSE(only->session);
-    EXPECT_FALSE(only->savedID);
+    EXPECT_FALSE(only->saveState.savedID);
     ASSERT_EQ(conversations->all.size(), 1u);
     EXPECT_EQ(conversations->conversationForNewWork(), only);
     EXPECT_EQ(keeper->tabsRemembered, 1);
@@ -94,7 +94,7 @@ TEST_F(AssistConversationsTest, ClosingATabWithContentAwaitsConfirmation) {
     EXPECT_FALSE(windowOf(*second).handlers.closeTabHandler());
 
     keeper->savable = true;
-    second->savedID = "s";
+    second->saveState.savedID = "s";
     EXPECT_TRUE(windowOf(*second).handlers.closeTabHandler());
     EXPECT_EQ(asked, (AssistCloseRequest{1, std::nullopt, true}));
     answer(false);

@@ -124,11 +124,11 @@ TEST_F(AddedFilesTest, AClearedSessionTakesNoFurtherFiles) {
 
 TEST_F(AddedFilesTest, ARememberedFileAddedAgainGetsTheAgainNote) {
     const auto conversation = openChat();
-    conversation->rememberedFiles.insert("one",
-                                         SavedFile{"one", 1, SavedFile::fingerprint("1"), std::nullopt});
+    conversation->saveState.rememberedFiles.insert(
+        "one", SavedFile{"one", 1, SavedFile::fingerprint("1"), std::nullopt});
     const auto file = conversation->receiveAddedFile(AskFileContent{"one", "1"});
     ASSERT_TRUE(file);
-    EXPECT_TRUE(conversation->rememberedFiles.isEmpty());
+    EXPECT_TRUE(conversation->saveState.rememberedFiles.isEmpty());
     EXPECT_EQ(windowOf(*conversation).notes(),
               QStringList{"one has the same content as when this conversation used it."});
 }

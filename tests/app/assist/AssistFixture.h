@@ -8,9 +8,12 @@
 #include "FakeAssistWindow.h"
 #include "app/assist/AssistController.h"
 #include "app/assist/AssistConversations.h"
+#include "app/extensions/ExtensionCatalog.h"
+#include "common/DeliverOn.h"
 #include "support/FakeChatRuns.h"
 #include "support/FakeEngineQueries.h"
 #include "support/FakeEngineSettings.h"
+#include "support/FakeExtensionRuns.h"
 #include "support/FakePreferences.h"
 #include "support/FakeWorkspace.h"
 #include "support/GTestQtPrinters.h"
@@ -32,6 +35,11 @@ public:
     int busyUpdates = 0;
     bool consent = true;
     int catalogueReloads = 0;
+    QList<ExtensionDescription> catalogue;
+    int catalogueSets = 0;
+    std::optional<QString> policyReason;
+    // Where a reload reads the catalogue, as the delegate does; without it a reload keeps the catalogue.
+    std::shared_ptr<ExtensionRuns> catalogueRuns;
     AppConfiguration settings;
     std::optional<platform::RunningApplication> target;
 
@@ -39,13 +47,41 @@ public:
     void showRequestInProgressNotice() override { ++notices; }
     void updateBusyIndicator() override { ++busyUpdates; }
     bool ensureEndpointConsent() override { return consent; }
-    void reloadExtensionCatalog() override { ++catalogueReloads; }
+    QList<ExtensionDescription> extensionCatalog() const override { return catalogue; }
+    void setExtensionCatalog(const QList<ExtensionDescription>& list) override {
+        catalogue = list;
+        ++catalogueSets;
+    }
+    std::optional<QString> extensionPolicyReason() const override { return policyReason; }
+    void reloadExtensionCatalog(std::function<void(const QList<ExtensionDescription>&)> done) override {
+        ++catalogueReloads;
+        const auto stored =
+            deliverOn(&alive, [this, done](const std::optional<ExtensionCatalogState>& state) {
+                if (state) {
+                    setExtensionCatalog(state->list);
+                    policyReason = state->isManaged() ? state->reason : std::nullopt;
+                }
+                if (done) done(catalogue);
+            });
+        if (!catalogueRuns) {
+            stored(std::nullopt);
+            return;
+        }
+        ExtensionCatalog::state(*catalogueRuns,
+                                [stored](Result<ExtensionCatalogState, ExtensionRunError> read) {
+                                    // A failed read stores the empty catalogue.
+                                    stored(read ? read.value() : ExtensionCatalogState::none());
+                                });
+    }
     AppConfiguration configuration() const override { return settings; }
     std::optional<platform::RunningApplication> rewriteTargetApplication() const override { return target; }
     void setRewriteTargetApplication(
         const std::optional<platform::RunningApplication>& application) override {
         target = application;
     }
+
+private:
+    QObject alive;  // answers stop once the host is gone
 };
 
 class FakeAssistKeeper final : public AssistKeeper {
@@ -58,7 +94,7 @@ public:
 
     void save(AssistConversation&) override { ++saves; }
     void cleared(AssistConversation&) override { ++clears; }
-    void rememberOpenTabs(const AssistConversations&) override { ++tabsRemembered; }
+    void rememberOpenTabs(AssistConversations&) override { ++tabsRemembered; }
     bool keepsConversations() const override { return keeps; }
     bool hasSavableContent(const AssistConversation&) const override { return savable; }
 };
@@ -115,7 +151,8 @@ protected:
     AssistFixture() {
         AssistController::Dependencies dependencies;
         dependencies.host = &host;
-        dependencies.runner = {mainRunner, queries, mainSettings};
+        dependencies.runner = {mainRunner, queries, mainSettings, mainExtensions};
+        dependencies.knowledgeChanges = &announcer;
         dependencies.defaults = &defaults;
         dependencies.workspace = &workspace;
         dependencies.capture = capture;
@@ -212,6 +249,8 @@ protected:
     std::shared_ptr<FakeChatRuns> mainRunner = std::make_shared<FakeChatRuns>();
     std::shared_ptr<FakeEngineQueries> queries = std::make_shared<FakeEngineQueries>();
     std::shared_ptr<FakeEngineSettings> mainSettings = std::make_shared<FakeEngineSettings>();
+    std::shared_ptr<FakeExtensionRuns> mainExtensions = std::make_shared<FakeExtensionRuns>();
+    KnowledgeSourcesAnnouncer announcer;
     std::shared_ptr<FakeSelectionCapture> capture = std::make_shared<FakeSelectionCapture>();
     std::deque<std::pair<int, std::function<void()>>> scheduled;
     std::vector<std::pair<QString, DiagnosticLog::Fields>> events;

@@ -106,5 +106,54 @@ TEST_F(AssistWindowAdapterTest, TheOperationsReachTheWindow) {
     QCoreApplication::processEvents();
 }
 
+// What the keeper saves is what a reopened window shows again: a question's bubble, its activity with the
+// statements, the answer, its evidence and note; reopen notes and the running draft are not kept.
+TEST_F(AssistWindowAdapterTest, TheTranscriptRecordComesBackThroughARestore) {
+    port->showChat("llama3", false, true, {});
+    port->appendBubble(AssistBubbleRole::note, "Reopened from History.", true);
+    port->showAsking("Why is the queue slow?", "orders", [] {});
+    AssistDatabaseQuery statement;
+    statement.status = "ran";
+    statement.sql = "select count(*) from orders";
+    port->showDatabaseQueries({statement}, "orders");
+    port->appendAnswer("One lock.", AssistContext{}, "Checked against orders.", "", "F1 lock wait 40%");
+    port->appendBubble(AssistBubbleRole::output, "rows: 3");
+
+    const QList<SavedTranscriptEntry> record = port->transcriptRecord();
+    QStringList kinds;
+    for (const SavedTranscriptEntry& entry : record)
+        kinds << entry.kind + ":" + entry.role.value_or("") + ":" + entry.text.value_or("");
+    const QStringList shown = kinds.filter("you:");
+    ASSERT_EQ(shown, QStringList{"message:you:Why is the queue slow?"});
+    EXPECT_TRUE(kinds.filter("Reopened").isEmpty());
+    const qsizetype asked = kinds.indexOf(shown[0]);
+    EXPECT_EQ(kinds.mid(asked),
+              (QStringList{"message:you:Why is the queue slow?", "activity::", "message:quenmar:One lock.",
+                           "evidence::F1 lock wait 40%", "message:note:Checked against orders.",
+                           "message:output:rows: 3"}));
+    ASSERT_TRUE(record[asked + 1].activity);
+    EXPECT_EQ(record[asked + 1].activity->source, "orders");
+    ASSERT_EQ(record[asked + 1].activity->queries.size(), 1);
+
+    // A question running: its draft stays out of the record.
+    port->showAsking("And now?", "orders", [] {});
+    AssistProgress draft;
+    draft.status = "answer-draft";
+    draft.text = "Half an answ";
+    port->showStep(draft);
+    ASSERT_EQ(port->controller().transcript().last().kind,
+              AssistWindowController::TranscriptEntry::Kind::draft);
+    const QList<SavedTranscriptEntry> running = port->transcriptRecord();
+    EXPECT_EQ(running.mid(0, record.size()), record);
+    for (const SavedTranscriptEntry& entry : running) EXPECT_NE(entry.text, "Half an answ");
+
+    AssistWindowAdapter again(std::make_unique<AssistWindowController>(
+        std::make_unique<RecordingAssistWindow>(), AssistWindowController::Services{defaults, dialogs}));
+    again.showChat("llama3", false, true, {});
+    again.restoreTranscript(record);
+    EXPECT_EQ(again.transcriptRecord(), record);
+    port->closeOrCancel();
+}
+
 }  // namespace
 }  // namespace quenmar

@@ -2,7 +2,9 @@
 
 // The Assist window controller for tests of the conversations: every call is recorded in order (its name
 // and, for the ones that matter, its main argument, as "showAsking: question"), the busy state and its
-// Stop are kept as the window keeps them, and the handlers the owners installed can be fired.
+// Stop are kept as the window keeps them, and the handlers the owners installed can be fired. Its
+// transcript record holds the questions, answers and bubbles shown since the last chat began, or what was
+// restored.
 
 #include "app/assist/AssistWindowPort.h"
 
@@ -19,11 +21,14 @@ public:
         bool reopenNote;
     };
     QList<Bubble> bubbles;
+    QList<SavedTranscriptEntry> transcript;
+    int presented = 0;
     std::function<void()> cancelHandler;  // the Stop of the running work
     std::function<void(const QList<WebApprovalDecision>&)> approvalDecided;
     QList<PendingWebApproval> approvalItems;
     QList<AssistProgress> steps;  // shown while busy
     QList<AssistSource> chipsAttached;
+    QStringList chipsKnowledge;
     QStringList chipsFiles;
     QStringList chipsAddedFiles;
     QString chipsModel;
@@ -74,6 +79,7 @@ public:
         shownKeeping = keeping;
         content = false;
         first.reset();
+        transcript.clear();
     }
     void showRunning(AssistTask task, std::function<void()> onCancel) override {
         calls << QStringLiteral("showRunning: ") + rawValue(task);
@@ -98,6 +104,10 @@ public:
         pressStop();
         if (handlers.sessionEndedHandler) handlers.sessionEndedHandler();
     }
+    void present() override {
+        calls << QStringLiteral("present");
+        ++presented;
+    }
     void configureWebToggle(bool on, bool, const QString&) override {
         webToggleStates << on;  // kept apart: the toggle model pushes its state whenever it likes
     }
@@ -110,6 +120,7 @@ public:
         beginBusy(std::move(onCancel));
         content = true;
         composer.clear();
+        transcript << message(QStringLiteral("you"), question);
     }
     void showResuming(std::function<void()> onCancel) override {
         calls << QStringLiteral("showResuming");
@@ -126,6 +137,7 @@ public:
                       const QString&, const QString&) override {
         endBusy();
         calls << QStringLiteral("appendAnswer: ") + text;
+        transcript << message(QStringLiteral("quenmar"), text);
     }
     void showWebApproval(const QList<PendingWebApproval>& items,
                          std::function<void(const QList<WebApprovalDecision>&)> onDecided) override {
@@ -144,15 +156,18 @@ public:
     void conversationCleared(const QString& showing) override {
         calls << QStringLiteral("conversationCleared: ") + showing;
         title.reset();
+        transcript.clear();
     }
-    void restoreTranscript(const QList<SavedTranscriptEntry>&) override {
+    void restoreTranscript(const QList<SavedTranscriptEntry>& entries) override {
         calls << QStringLiteral("restoreTranscript");
+        transcript = entries;
     }
-    void setChips(const QList<AssistSource>& attached, const QStringList&, const QString& model,
+    void setChips(const QList<AssistSource>& attached, const QStringList& knowledge, const QString& model,
                   const QStringList& files, const QStringList& addedFiles,
                   const QMap<QString, AssistSourceStatus>&) override {
         ++chipsSet;
         chipsAttached = attached;
+        chipsKnowledge = knowledge;
         chipsModel = model;
         chipsFiles = files;
         chipsAddedFiles = addedFiles;
@@ -162,7 +177,9 @@ public:
         calls << QStringLiteral("appendBubble: ") + text;
         bubbles.append({role, text, reopenNote});
         content = true;
+        if (!reopenNote) transcript << message(roleName(role), text);
     }
+    QList<SavedTranscriptEntry> transcriptRecord() const override { return transcript; }
     void updateContext(const AssistContext&) override { calls << QStringLiteral("updateContext"); }
     void setAutomaticTitle(const QString& text) override { automaticTitle = text; }
     void presentBlockedSend(const QString& message) override {
@@ -174,6 +191,7 @@ public:
     bool hasContent() const override { return content; }
     QString composerText() const override { return composer; }
     bool showsReasoning() const override { return reasoning; }
+    void setShowsReasoning(bool shows) override { reasoning = shows; }
     bool tabbed() const override { return isTabbed; }
     void setTabbed(bool value) override { isTabbed = value; }
     bool usesSidebar() const override { return sidebar; }
@@ -191,6 +209,22 @@ public:
     }
 
 private:
+    static SavedTranscriptEntry message(const QString& role, const QString& text) {
+        return SavedTranscriptEntry{QStringLiteral("message"), role, text, std::nullopt};
+    }
+    static QString roleName(AssistBubbleRole role) {
+        switch (role) {
+            case AssistBubbleRole::you:
+                return QStringLiteral("you");
+            case AssistBubbleRole::quenmar:
+                return QStringLiteral("quenmar");
+            case AssistBubbleRole::note:
+                return QStringLiteral("note");
+            case AssistBubbleRole::output:
+                return QStringLiteral("output");
+        }
+        return {};
+    }
     void beginBusy(std::function<void()> onCancel) {
         processing = true;
         cancelHandler = std::move(onCancel);

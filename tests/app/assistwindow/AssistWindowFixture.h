@@ -4,8 +4,10 @@
 
 #include "AssistWindowSteps.h"
 #include "FakeAssistOwner.h"
+#include "FakeAssistScreens.h"
 #include "support/assistwindow/RecordingAssistWindow.h"
 
+#include "support/FakePasteboard.h"
 #include "support/FakePreferences.h"
 #include "support/GTestQtPrinters.h"
 #include "support/ui/FakeDialogs.h"
@@ -34,7 +36,8 @@ protected:
         auto recording = std::make_unique<RecordingAssistWindow>();
         window = recording.get();
         controller = std::make_unique<AssistWindowController>(
-            std::move(recording), AssistWindowController::Services{defaults, dialogs, delay.delay()});
+            std::move(recording),
+            AssistWindowController::Services{defaults, dialogs, delay.delay(), &pasteboard, &screens});
         owner = std::make_unique<FakeAssistOwner>(*controller);
     }
 
@@ -52,6 +55,8 @@ protected:
     FakePreferences defaults;
     FakeDialogs dialogs;
     ManualDelay delay;
+    FakePasteboard pasteboard;
+    FakeAssistScreens screens;
     RecordingAssistWindow* window = nullptr;
     std::unique_ptr<AssistWindowController> controller;
     std::unique_ptr<FakeAssistOwner> owner;

@@ -6,9 +6,15 @@
 #include "app/assistwindow/ActivityFixtures.h"
 
 #include "app/assistwindow/views/AssistDetailsBlock.h"
+#include "app/assistwindow/views/AssistSuggestionsView.h"
 #include "support/widgets/WidgetTesting.h"
 
+#include <QMenu>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace quenmar::test {
 namespace {
@@ -87,6 +93,54 @@ TEST(AssistWindowPictures, Error) {
     f.window->resize(540, 600);
     f.settle();
     saveScreenshots(*f.window, "assist-window-error");
+}
+
+QList<ExtensionDescription> pictureCatalogue() {
+    return {
+        {"pg", "Postgres", "<connection>", "PostgreSQL databases", {"orders-db", "billing-db"}, std::nullopt},
+        {"es", "Elastic", "<index>", "Elasticsearch indexes", {"logs"}, std::nullopt},
+        {"knowledge", "Knowledge", "<source>", "Documents you keep", {"handbook"}, std::nullopt}};
+}
+
+TEST(AssistWindowPictures, Suggestions) {
+    AssistWindowUiFixture f;
+    f.c().availableExtensions = pictureCatalogue();
+    f.c().showChat("llama3.1:8b", false, false);
+    f.c().setChips({}, {}, "llama3.1:8b", {}, {}, {});
+    f.window->resize(540, 600);
+    f.window->show();
+    f.settle();
+    QTest::keyClicks(f.window->composerArea()->composer()->textEdit(), "/");
+    QTest::keyClick(f.window->composerArea()->composer()->textEdit(), Qt::Key_Down);
+    f.settle();
+    ASSERT_TRUE(f.window->suggestions()->isShowing());
+    saveScreenshots(*f.window, "assist-window-suggestions");
+}
+
+TEST(AssistWindowPictures, PlusMenu) {
+    AssistWindowUiFixture f;
+    f.c().availableExtensions = pictureCatalogue();
+    f.c().historyAvailable = [] { return true; };
+    f.c().setChips({{"pg", "orders-db"}}, {}, "llama3.1:8b", {}, {}, {});
+    std::unique_ptr<QMenu> menu(f.window->composerArea()->composer()->plusMenuProvider());
+    menu->popup(QPoint(100, 100));
+    f.settle();
+    saveScreenshots(*menu, "assist-plus-menu");
+    menu->close();
+}
+
+TEST(AssistWindowPictures, Translation) {
+    AssistWindowUiFixture f;
+    AssistResult result;
+    result.task = AssistTask::translate;
+    result.model = "llama3.1:8b";
+    result.targetLanguageName = "Spanish";
+    result.text =
+        "Gracias por el informe. Revisaremos el pago duplicado y le escribiremos antes del viernes.";
+    f.c().showResult(result, false);
+    f.window->resize(540, 600);
+    f.settle();
+    saveScreenshots(*f.window, "assist-window-translation");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // The real Assist window with its controller, its owner and fakes of what it asks of the desktop.
 
 #include "FakeAssistOwner.h"
+#include "FakeAssistScreens.h"
 
 #include "app/assistwindow/views/AssistActivityView.h"
 #include "app/assistwindow/views/AssistComposer.h"
@@ -15,6 +16,7 @@
 #include "app/rendering/views/AssistMessageView.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "platform/WindowHints.h"
+#include "support/FakePasteboard.h"
 #include "support/FakePreferences.h"
 #include "support/GTestQtPrinters.h"
 #include "support/ui/FakeDialogs.h"
@@ -38,7 +40,8 @@ struct AssistWindowUiFixture {
     AssistWindowUiFixture() {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         MenuWindowPresenter::reset();
-        controller = AssistWindow::makeController({defaults, dialogs, &hints, delay.delay()});
+        controller =
+            AssistWindow::makeController({defaults, dialogs, &hints, delay.delay(), &pasteboard, &screens});
         window = &static_cast<AssistWindow&>(controller->window());
         owner = std::make_unique<FakeAssistOwner>(*controller);
     }
@@ -90,6 +93,8 @@ struct AssistWindowUiFixture {
     FakeDialogs dialogs;
     ManualDelay delay;
     FakeWindowHints hints;
+    FakePasteboard pasteboard;
+    FakeAssistScreens screens;
     std::unique_ptr<AssistWindowController> controller;
     AssistWindow* window = nullptr;
     std::unique_ptr<FakeAssistOwner> owner;

@@ -1,6 +1,7 @@
 // Transcript bubbles: the style of each role, the note bar and the insets, the question's place at the
 // right, re-colouring, links, the reader's factory, and a picture of a transcript.
 #include "app/rendering/views/AssistMessageView.h"
+#include "app/rendering/views/AssistReaderTextView.h"
 
 #include "app/rendering/AnswerAccent.h"
 #include "app/rendering/AnswerLinks.h"
@@ -101,10 +102,10 @@ TEST_F(AssistMessageViewTest, answersKeepTheirSourceAndThePlainText) {
 }
 
 TEST_F(AssistMessageViewTest, theReaderFactoryMakesReaderAnswers) {
-    // Without a factory a reader answer is Markdown.
-    const auto fallback = std::make_unique<AssistMessageView>(Role::quenmar, u"## Hi"_s, true);
-    EXPECT_EQ(fallback->renderer(), AnswerRenderer::markdown);
-    EXPECT_EQ(fallback->readerView(), nullptr);
+    // By default the reader's own view shows it.
+    const auto own = std::make_unique<AssistMessageView>(Role::quenmar, u"## Hi"_s, true);
+    EXPECT_EQ(own->renderer(), AnswerRenderer::reader);
+    EXPECT_NE(qobject_cast<AssistReaderTextView*>(own->readerView()), nullptr);
 
     QStringList made;
     AssistMessageView::setReaderFactory([&](const QString& text) {

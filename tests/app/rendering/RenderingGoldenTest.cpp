@@ -3,6 +3,7 @@
 // formatter. Run with QUENMAR_UPDATE_GOLDEN=1 to write the dumps afresh after an intended change, and
 // read the diff.
 #include "app/rendering/AssistMarkdown.h"
+#include "app/rendering/AssistReader.h"
 #include "app/rendering/AssistTextFormatter.h"
 
 #include <QDir>
@@ -53,6 +54,21 @@ TEST(AssistTextFormatterGolden, theMixedAnswerRenderedPlainly) {
     const QString source = read(QStringLiteral(QUENMAR_RENDERING_GOLDEN_DIR "/mixed.md"));
     compare(u"mixed.plain.txt"_s, test::dump(AssistTextFormatter::legacyAttributed(
                                       source, TextColor(TextColorRole::accentText), measurer)));
+}
+
+// Regions, list headings and note lines; Sources before a trailing note and first when every piece is a
+// callout; code-box margins; the list depth stack; a citation in a heading; a mixed answer with a table.
+TEST(AssistReaderGolden, piecesAndBoxesOfFixtureAnswers) {
+    const test::FakeTextMeasurer measurer;
+    for (const char* name : {"reader-regions", "reader-sources", "reader-callouts", "reader-code",
+                             "reader-lists", "reader-mixed"}) {
+        const QString source =
+            read(QStringLiteral(QUENMAR_RENDERING_GOLDEN_DIR "/%1.md").arg(QLatin1String(name)));
+        ASSERT_FALSE(source.isEmpty()) << name;
+        compare(QLatin1String(name) + u".txt"_s,
+                test::dump(AssistReader::attributed(source, TextColor(TextColorRole::accentText),
+                                                    TextColor(TextColorRole::bar), measurer)));
+    }
 }
 
 }  // namespace

@@ -78,6 +78,21 @@ TEST(StyledTextDocument, tabStopsStandWhereTheStyleSaysWhateverTheIndent) {
     EXPECT_NEAR(xOf(document, 4), 120, 0.5);  // the next multiple of the default interval
 }
 
+TEST(StyledTextDocument, aHangingMarkersTabReachesTheHeadIndent) {
+    for (const double head : {18.0, 26.0}) {
+        ParagraphStyle paragraph;
+        paragraph.headIndent = head;
+        paragraph.tabStops = {{head, TextAlignment::left}};
+        TextStyle style = TextStyle::plain(StyledFont::system(12), TextColor());
+        style.paragraph = paragraph;
+        QTextDocument document;
+        StyledTextDocument::fill(document, StyledText(u"•\tbody"_s, style),
+                                 TextPalette(test::lightPalette()));
+        EXPECT_NEAR(xOf(document, 0), 0, 0.5);
+        EXPECT_NEAR(xOf(document, 2), head, 0.5);
+    }
+}
+
 TEST(StyledTextDocument, paragraphsLinksAndRunFlags) {
     ParagraphStyle heading;
     heading.spacingBefore = 10;

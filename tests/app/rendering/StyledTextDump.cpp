@@ -1,5 +1,6 @@
 #include "StyledTextDump.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace quenmar::test {
@@ -60,7 +61,31 @@ QString alignment(TextAlignment a) {
     return QStringLiteral("?");
 }
 
-QString paragraph(const ParagraphStyle& p) {
+QString edges(const char* name, const BoxEdges& e) {
+    if (e == BoxEdges()) return {};
+    return QLatin1String(name) + QLatin1Char('=') + number(e.left) + QLatin1Char(',') + number(e.top) +
+           QLatin1Char(',') + number(e.right) + QLatin1Char(',') + number(e.bottom);
+}
+
+// Boxes are numbered in the order the dump meets them, so that shared boxes show as one number.
+QString box(const TextBox& b, QHash<const TextBox*, int>* numbers) {
+    QStringList parts;
+    QString name = QStringLiteral("box");
+    if (numbers) {
+        if (!numbers->contains(&b)) numbers->insert(&b, int(numbers->size()) + 1);
+        name += QLatin1Char('#') + QString::number(numbers->value(&b));
+    }
+    if (b.table)
+        name += QStringLiteral(" cell(%1,%2) %3%").arg(b.row).arg(b.column).arg(number(b.widthPercent));
+    for (const QString& part :
+         {edges("pad", b.padding), edges("border", b.border), edges("margin", b.margin)})
+        if (!part.isEmpty()) parts << part;
+    if (b.border != BoxEdges()) parts << QStringLiteral("in:") + color(b.borderColor);
+    if (b.background) parts << QStringLiteral("bg:") + color(*b.background);
+    return name + QLatin1Char('{') + parts.join(QLatin1Char(' ')) + QLatin1Char('}');
+}
+
+QString paragraph(const ParagraphStyle& p, QHash<const TextBox*, int>* numbers) {
     QStringList parts;
     if (p.lineSpacing != 0) parts << QStringLiteral("ls=") + number(p.lineSpacing);
     if (p.spacingBefore != 0) parts << QStringLiteral("before=") + number(p.spacingBefore);
@@ -75,6 +100,7 @@ QString paragraph(const ParagraphStyle& p) {
     }
     if (p.defaultTabInterval != 0) parts << QStringLiteral("interval=") + number(p.defaultTabInterval);
     if (p.alignment != TextAlignment::natural) parts << QStringLiteral("align=") + alignment(p.alignment);
+    if (p.box) parts << box(*p.box, numbers);
     return QStringLiteral("¶{") + parts.join(QLatin1Char(' ')) + QLatin1Char('}');
 }
 
@@ -95,9 +121,7 @@ QString quoted(const QString& text) {
     return out + QLatin1Char('"');
 }
 
-}  // namespace
-
-QString dump(const TextStyle& style) {
+QString dumpStyle(const TextStyle& style, QHash<const TextBox*, int>* numbers) {
     QStringList parts;
     if (style.font) {
         const StyledFont& f = *style.font;
@@ -115,14 +139,21 @@ QString dump(const TextStyle& style) {
     if (!style.toolTip.isEmpty()) parts << QStringLiteral("tip:") + quoted(style.toolTip);
     if (style.baselineOffset != 0) parts << QStringLiteral("baseline:") + number(style.baselineOffset);
     if (style.flags != 0) parts << QStringLiteral("flags:") + QString::number(style.flags);
-    if (style.paragraph) parts << paragraph(*style.paragraph);
+    if (style.paragraph) parts << paragraph(*style.paragraph, numbers);
     return parts.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+QString dump(const TextStyle& style) {
+    return dumpStyle(style, nullptr);
 }
 
 QString dump(const StyledText& text) {
     QString out;
+    QHash<const TextBox*, int> numbers;
     for (const StyledText::Run& run : text.runs()) {
-        const QString attributes = dump(run.style);
+        const QString attributes = dumpStyle(run.style, &numbers);
         out += quoted(run.text);
         if (!attributes.isEmpty()) out += QLatin1Char(' ') + attributes;
         out += QLatin1Char('\n');

@@ -27,20 +27,6 @@ QString kindName(RecordingAssistWindow::Item::Kind kind) {
     return {};
 }
 
-QString roleName(MessageRole role) {
-    switch (role) {
-        case MessageRole::you:
-            return QStringLiteral("you");
-        case MessageRole::quenmar:
-            return QStringLiteral("quenmar");
-        case MessageRole::note:
-            return QStringLiteral("note");
-        case MessageRole::output:
-            return QStringLiteral("output");
-    }
-    return {};
-}
-
 }  // namespace
 
 RecordingAssistWindow::RecordingAssistWindow() {
@@ -57,7 +43,7 @@ QStringList RecordingAssistWindow::outline() const {
     for (const Item& item : transcript) {
         switch (item.kind) {
             case Item::Kind::bubble:
-                lines.append(roleName(item.role) + QLatin1Char(':') + item.text);
+                lines.append(rawValue(item.role) + QLatin1Char(':') + item.text);
                 break;
             case Item::Kind::evidence:
             case Item::Kind::draft:
@@ -190,6 +176,54 @@ void RecordingAssistWindow::appendEmptyStateLogo(AssistTranscriptItem item) {
 
 void RecordingAssistWindow::removeItem(AssistTranscriptItem item) {
     transcript.removeIf([item](const Item& candidate) { return candidate.item == item; });
+}
+
+void RecordingAssistWindow::setFrame(const QRect& next) {
+    frameNow = next;
+    frames.append(next);
+}
+
+std::optional<QRect> RecordingAssistWindow::screenAvailableGeometry() const {
+    if (!screen) return std::nullopt;
+    return QRect(screenOrigin, *screen);
+}
+
+void RecordingAssistWindow::showSuggestions(const QList<AssistSuggestion>& next) {
+    calls.append(QStringLiteral("suggest %1").arg(next.size()));
+    if (next.isEmpty()) {
+        suggestions.clear();
+        selectedSuggestion = 0;
+        return;
+    }
+    suggestions = next;
+    selectedSuggestion = std::clamp(selectedSuggestion, 0, int(next.size()) - 1);
+}
+
+void RecordingAssistWindow::dismissSuggestions() {
+    calls.append(QStringLiteral("dismiss"));
+    suggestions.clear();
+    selectedSuggestion = 0;
+}
+
+void RecordingAssistWindow::moveSuggestionSelection(int step) {
+    if (suggestions.isEmpty()) return;
+    const int count = int(suggestions.size());
+    selectedSuggestion = ((selectedSuggestion + step) % count + count) % count;
+}
+
+bool RecordingAssistWindow::takeSelectedSuggestion() {
+    if (suggestions.isEmpty() || suggestions[selectedSuggestion].completion.isEmpty()) return false;
+    if (events) events->take(suggestions[selectedSuggestion]);
+    return true;
+}
+
+void RecordingAssistWindow::popUpMenu(const AssistMenu& menu, AssistMenuAnchor anchor) {
+    menus.append({anchor, menu});
+}
+
+QString RecordingAssistWindow::bubbleText(AssistTranscriptItem item) const {
+    const Item* found = find(item);
+    return found ? found->shownText.value_or(found->text) : QString();
 }
 
 void RecordingAssistWindow::reveal(AssistTranscriptItem item) {

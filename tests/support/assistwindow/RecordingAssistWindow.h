@@ -12,7 +12,10 @@
 #include "app/assistwindow/AssistWindowView.h"
 
 #include <QList>
+#include <QPair>
 #include <QPalette>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -29,9 +32,10 @@ public:
         AssistTranscriptItem item = 0;
         Kind kind = Kind::bubble;
         MessageRole role = MessageRole::note;
-        QString text = {};                   // bubbles, evidence, the draft shown
-        std::optional<QString> source = {};  // activities
-        AssistActivity activity = {};        // activities, as last refreshed
+        QString text = {};                      // bubbles, evidence, the draft shown
+        std::optional<QString> shownText = {};  // bubbles: what the bubble shows, when not its text
+        std::optional<QString> source = {};     // activities
+        AssistActivity activity = {};           // activities, as last refreshed
         bool showingReasoning = false;
         int refreshes = 0;
         QList<PendingWebApproval> approvals = {};
@@ -52,10 +56,22 @@ public:
     bool visible = false;
     QSize minimumSize;
     std::optional<QSize> screen = QSize(1280, 800);
+    QPoint screenOrigin;
+    QRect frameNow = QRect(0, 0, 540, 600);
+    QList<QRect> frames;
+    // The "/" list: what it shows (empty while dismissed) and the selected row.
+    QList<AssistSuggestion> suggestions;
+    int selectedSuggestion = 0;
+    QList<QPair<AssistMenuAnchor, AssistMenu>> menus;
     int tabGroup = 1;
     AssistTabbingMode tabbingMode = AssistTabbingMode::automatic;
     QString tabbingIdentifier;
     bool sidebarLayout = false;
+    // The sidebar's last update.
+    QList<AssistSidebarEntry> sidebarEntries;
+    bool sidebarNewTabEnabled = true;
+    std::optional<QString> sidebarNewTabToolTip;
+    int sidebarUpdates = 0;
     QPalette palette;
     bool sheetUp = false;
     AssistWindowControls controls;
@@ -67,7 +83,7 @@ public:
     QList<Item> transcript;
     QList<ChoiceSheet> choiceSheets;
     // Window operations in order: "present", "orderOut", "close", "release", "focus", "dismiss",
-    // "reveal <item>", "follow".
+    // "suggest <count>", "reveal <item>", "follow".
     QStringList calls;
 
     // The transcript's kinds and texts in order, as "kind:text" ("you:Why?", "activity", "evidence:...").
@@ -91,9 +107,19 @@ public:
     void releasePresence() override;
     void setWindowMinimumSize(const QSize& size) override { minimumSize = size; }
     std::optional<QSize> screenAvailableSize() const override { return screen; }
+    QRect frame() const override { return frameNow; }
+    void setFrame(const QRect& next) override;
+    std::optional<QRect> screenAvailableGeometry() const override;
     int tabGroupSize() const override { return tabGroup; }
     void setTabbing(AssistTabbingMode mode, const QString& identifier) override;
     void setSidebarLayout(bool usesSidebar) override { sidebarLayout = usesSidebar; }
+    void updateSidebar(const QList<AssistSidebarEntry>& entries, bool newTabEnabled,
+                       const std::optional<QString>& newTabToolTip) override {
+        sidebarEntries = entries;
+        sidebarNewTabEnabled = newTabEnabled;
+        sidebarNewTabToolTip = newTabToolTip;
+        ++sidebarUpdates;
+    }
     QPalette windowPalette() const override { return palette; }
     QObject* windowObject() override { return &object_; }
     QWindow* nativeWindow() const override { return nullptr; }
@@ -102,7 +128,12 @@ public:
     QString composerText() const override { return composer; }
     void setComposerText(const QString& text, int caretAt) override;
     void focusComposer() override { calls.append(QStringLiteral("focus")); }
-    void dismissSuggestions() override { calls.append(QStringLiteral("dismiss")); }
+    void dismissSuggestions() override;
+    void showSuggestions(const QList<AssistSuggestion>& next) override;
+    bool suggestionsShowing() const override { return !suggestions.isEmpty(); }
+    void moveSuggestionSelection(int step) override;
+    bool takeSelectedSuggestion() override;
+    void popUpMenu(const AssistMenu& menu, AssistMenuAnchor anchor) override;
     void selectDetail(AnswerDetail detail) override;
     std::optional<QString> selectedDetailWord() const override { return detailWord; }
     void refreshAccent() override { ++accentRefreshes; }
@@ -118,6 +149,7 @@ public:
     void appendEmptyStateLogo(AssistTranscriptItem item) override;
     void removeItem(AssistTranscriptItem item) override;
     void clearTranscript() override { transcript.clear(); }
+    QString bubbleText(AssistTranscriptItem item) const override;
     void reveal(AssistTranscriptItem item) override;
     void followTranscriptEnd() override { calls.append(QStringLiteral("follow")); }
     void beginChoiceSheet(const ui::Alert& alert, const QStringList& choices,

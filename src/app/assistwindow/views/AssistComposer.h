@@ -7,6 +7,7 @@
 // dropped files while enabled, and counts sent questions so that the hint drops its key help after the
 // fifth. It never decides what a text means and never empties itself.
 
+#include "app/assistwindow/AssistComposerCommand.h"
 #include "platform/Preferences.h"
 
 #include <QList>
@@ -33,7 +34,7 @@ class AssistComposer final : public QWidget {
 
 public:
     // The keys the owner sees before the text area acts on them.
-    enum class Command { moveUp, moveDown, insertTab, insertNewline, cancel };
+    using Command = AssistComposerCommand;
 
     static inline const QString askedKey = QStringLiteral("AssistComposerQuestionsAsked");
     static inline const QString longHint =

@@ -16,6 +16,8 @@ void AssistSidebarView::refreshAccent() {
     update();
 }
 
+void AssistSidebarView::update(const QList<AssistSidebarEntry>&, bool, const std::optional<QString>&) {}
+
 void AssistSidebarView::paintEvent(QPaintEvent*) {
     // A separator along the trailing edge.
     QPainter painter(this);

@@ -4,9 +4,13 @@
 // sidebar instead of tabs. For now an empty panel of the sidebar's width; the window shows it only in the
 // sidebar arrangement.
 
+#include "app/assistwindow/AssistSidebarEntry.h"
+
+#include <QList>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace quenmar {
 
@@ -20,6 +24,9 @@ public:
 
     // Colours that come from the accent are drawn again.
     void refreshAccent();
+    using QWidget::update;
+    void update(const QList<AssistSidebarEntry>& entries, bool newTabEnabled,
+                const std::optional<QString>& newTabToolTip);
 
     std::function<void()> onNewTab;
     std::function<void()> onEditingEnded;

@@ -4,28 +4,35 @@
 #include "app/assistwindow/views/AssistWindow.h"
 
 #include "app/assistwindow/AssistAnswerAccent.h"
+#include "app/assistwindow/AssistTabHost.h"
+#include "app/assistwindow/views/AssistChipButton.h"
 #include "app/assistwindow/views/AssistChoiceSheet.h"
 #include "app/assistwindow/views/AssistComposer.h"
 #include "app/assistwindow/views/AssistComposerArea.h"
 #include "app/assistwindow/views/AssistFooterArea.h"
 #include "app/assistwindow/views/AssistFooterRow.h"
 #include "app/assistwindow/views/AssistLogo.h"
+#include "app/assistwindow/views/AssistMenuBuilder.h"
+#include "app/assistwindow/views/AssistMenuPlacement.h"
 #include "app/assistwindow/views/AssistSidebarView.h"
 #include "app/assistwindow/views/AssistSuggestionsView.h"
-#include "app/assistwindow/views/AssistTabHost.h"
 #include "app/assistwindow/views/AssistTranscriptView.h"
 #include "app/assistwindow/views/AssistWindowParts.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -42,29 +49,6 @@ constexpr double kStatusSize = 11;
 constexpr int kStatusLines = 3;
 constexpr int kSuggestionsGap = 6;
 constexpr int kSuggestionsWidth = 320;
-
-// A one-line label that cuts its text at the end when it is too narrow for it.
-class ElidingLabel final : public QLabel {
-public:
-    using QLabel::QLabel;
-
-    void setFullText(const QString& text) {
-        full_ = text;
-        elide();
-    }
-    QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(width(), 1))); }
-
-    QString full_;
-};
 
 }  // namespace
 
@@ -139,6 +123,47 @@ AssistWindow::AssistWindow(platform::Preferences& defaults, platform::WindowHint
     suggestions_->setObjectName(QStringLiteral("suggestions"));
     suggestions_->hide();
     suggestions_->raise();
+    wireControls();
+}
+
+void AssistWindow::wireControls() {
+    AssistComposer* composer = composerArea_->composer();
+    composer->onTextChanged = [this](const QString& text) {
+        if (events_) events_->composerTextChanged(text);
+    };
+    composer->keyInterceptor = [this](AssistComposer::Command command, bool shift) {
+        return events_ && events_->handleSuggestionKey(command, shift);
+    };
+    composer->plusMenuProvider = [this] {
+        return AssistMenuBuilder::build(events_ ? events_->plusMenu() : AssistMenu{}, this);
+    };
+    composer->onFilesDropped = [this](const QList<QUrl>& files) {
+        if (events_) events_->filesDropped(files);
+    };
+    suggestions_->onTake = [this](const AssistSuggestion& suggestion) {
+        if (events_) events_->take(suggestion);
+    };
+    const auto report = [this](QAbstractButton* button, void (AssistWindowEvents::*event)()) {
+        connect(button, &QAbstractButton::clicked, this, [this, event] {
+            if (events_) (events_->*event)();
+        });
+    };
+    report(footerArea_->systemChip(), &AssistWindowEvents::systemChipClicked);
+    report(footerArea_->filesChip(), &AssistWindowEvents::filesChipClicked);
+    report(footerArea_->replaceButton(), &AssistWindowEvents::replaceSelection);
+    report(footerArea_->copyButton(), &AssistWindowEvents::copyTranscript);
+    report(footerArea_->clearButton(), &AssistWindowEvents::clearConversation);
+    report(footerArea_->exportButton(), &AssistWindowEvents::saveTranscript);
+    report(composerArea_->webButton(), &AssistWindowEvents::webToggled);
+    connect(footerArea_->detailPopup(), &QComboBox::activated, this, [this] {
+        if (events_) events_->detailChanged();
+    });
+    for (int tag = 0; tag < languageButtons_.size(); ++tag) {
+        // The button's checked state is the controller's to decide.
+        connect(languageButtons_[tag], &QPushButton::clicked, this, [this, tag] {
+            if (events_) events_->pickLanguage(tag);
+        });
+    }
 }
 
 AssistWindow::~AssistWindow() = default;
@@ -147,7 +172,8 @@ std::unique_ptr<AssistWindowController> AssistWindow::makeController(Services se
     auto window = std::make_unique<AssistWindow>(services.defaults, services.hints);
     return std::make_unique<AssistWindowController>(
         std::move(window),
-        AssistWindowController::Services{services.defaults, services.dialogs, std::move(services.delay)});
+        AssistWindowController::Services{services.defaults, services.dialogs, std::move(services.delay),
+                                         services.pasteboard, services.screens});
 }
 
 QWidget* AssistWindow::buildHeading() {
@@ -161,7 +187,7 @@ QWidget* AssistWindow::buildHeading() {
     logoView_->setFixedSize(kLogoSide, kLogoSide);
     logoView_->setPixmap(AssistLogo::image().pixmap(QSize(kLogoSide, kLogoSide), devicePixelRatioF()));
     logoView_->setScaledContents(true);
-    auto* heading = new ElidingLabel(row);
+    auto* heading = new AssistElidingLabel(row);
     heading->setFont(ui::systemFont(kHeadingSize, QFont::DemiBold));
     heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     headerLabel_ = heading;
@@ -204,7 +230,7 @@ void AssistWindow::setEvents(AssistWindowEvents* events) {
 void AssistWindow::setTitle(const QString& title) {
     // The window keeps the title also as a page: its title change reaches the controller either way.
     setWindowTitle(title);
-    if (host_) host_->setPageTitle(*this, title);
+    if (host_) host_->setPageTitle(this, title);
 }
 
 QString AssistWindow::title() const {
@@ -212,12 +238,12 @@ QString AssistWindow::title() const {
 }
 
 bool AssistWindow::isShown() const {
-    return host_ ? host_->isPageShown(*this) : isVisible();
+    return host_ ? host_->isVisible(const_cast<AssistWindow*>(this)) : isVisible();
 }
 
 void AssistWindow::present() {
     if (host_) {
-        host_->presentPage(*this);
+        host_->present(this);
         return;
     }
     MenuWindowPresenter::present(this);
@@ -225,7 +251,7 @@ void AssistWindow::present() {
 
 void AssistWindow::orderOut() {
     if (host_) {
-        host_->orderPageOut(*this);
+        host_->orderOut(this);
         return;
     }
     hide();
@@ -234,7 +260,7 @@ void AssistWindow::orderOut() {
 void AssistWindow::closeWindow() {
     closingByCode_ = true;
     if (host_) {
-        host_->closePage(*this);
+        host_->closePage(this);
         willClose();
     } else {
         close();
@@ -244,7 +270,7 @@ void AssistWindow::closeWindow() {
 
 void AssistWindow::releasePresence() {
     if (host_) {
-        host_->releasePage(*this);
+        host_->release(this);
         return;
     }
     MenuWindowPresenter::dismissed(this);
@@ -252,20 +278,45 @@ void AssistWindow::releasePresence() {
 
 void AssistWindow::setWindowMinimumSize(const QSize& size) {
     if (host_) {
-        host_->setPageMinimumSize(*this, size);
+        host_->setPageMinimumSize(this, size);
         return;
     }
     setMinimumSize(size);
 }
 
 std::optional<QSize> AssistWindow::screenAvailableSize() const {
-    const QScreen* shown = host_ ? host_->screen(*this) : screen();
+    const QScreen* shown = host_ ? host_->screen(const_cast<AssistWindow*>(this)) : screen();
     if (!shown) return std::nullopt;
     return shown->availableGeometry().size();
 }
 
+QRect AssistWindow::frame() const {
+    return host_ ? host_->frame(const_cast<AssistWindow*>(this)) : frameGeometry();
+}
+
+void AssistWindow::setFrame(const QRect& frame) {
+    if (host_) {
+        host_->setFrame(this, frame);
+        return;
+    }
+    QWidget* top = topLevel();
+    if (!top) return;
+    // Before the window manager has framed the window, its frame is its own size.
+    const QSize decoration = top->frameGeometry().size() - top->geometry().size();
+    top->move(frame.topLeft());
+    top->resize(frame.size() - decoration);
+}
+
+std::optional<QRect> AssistWindow::screenAvailableGeometry() const {
+    const QScreen* shown = host_ ? host_->screen(const_cast<AssistWindow*>(this)) : screen();
+    if (!shown) return std::nullopt;
+    return shown->availableGeometry();
+}
+
 int AssistWindow::tabGroupSize() const {
-    return host_ ? host_->tabGroupSize(*this) : 1;
+    if (!host_) return 1;
+    const auto group = host_->tabGroup(const_cast<AssistWindow*>(this));
+    return group ? int(group->size()) : 1;
 }
 
 void AssistWindow::setTabbing(AssistTabbingMode mode, const QString& identifier) {
@@ -278,6 +329,11 @@ void AssistWindow::setSidebarLayout(bool usesSidebar) {
     sidebar_->setVisible(usesSidebar);
 }
 
+void AssistWindow::updateSidebar(const QList<AssistSidebarEntry>& entries, bool newTabEnabled,
+                                 const std::optional<QString>& newTabToolTip) {
+    sidebar_->update(entries, newTabEnabled, newTabToolTip);
+}
+
 QPalette AssistWindow::windowPalette() const {
     return palette();
 }
@@ -287,7 +343,8 @@ QObject* AssistWindow::windowObject() {
 }
 
 QWidget* AssistWindow::topLevel() const {
-    return host_ ? host_->hostWindow(*this) : window();
+    if (!host_) return window();
+    return qobject_cast<QWidget*>(host_->windowOf(const_cast<AssistWindow*>(this)));
 }
 
 QWindow* AssistWindow::nativeWindow() const {
@@ -315,7 +372,7 @@ void AssistWindow::performClose(QObject* sender) {
     inPerformClose_ = true;
     if (host_) {
         if (!events_ || events_->windowShouldClose(closeCameFromWindowButton())) {
-            host_->closePage(*this);
+            host_->closePage(this);
             willClose();
         }
     } else {
@@ -346,7 +403,7 @@ void AssistWindow::willClose() {
 void AssistWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowTitleChange && events_) events_->windowTitleChanged();
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && events_)
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible() && events_)
         events_->windowDidBecomeKey();
 }
 
@@ -357,20 +414,38 @@ void AssistWindow::showEvent(QShowEvent* event) {
         hintedWindow_ = winId();
         hints_->showOnAllDesktops(hintedWindow_);
     }
+    watchScreen();
     placeSuggestions();
+}
+
+void AssistWindow::watchScreen() {
+    QWindow* native = nativeWindow();
+    if (!native || native == watchedWindow_) return;
+    if (watchedWindow_) disconnect(watchedWindow_, &QWindow::screenChanged, this, nullptr);
+    watchedWindow_ = native;
+    connect(native, &QWindow::screenChanged, this, [this] {
+        if (events_) events_->windowDidChangeScreen();
+    });
 }
 
 // --- Controls -----------------------------------------------------------------------------------------
 
 void AssistWindow::apply(const AssistWindowControls& controls) {
-    static_cast<ElidingLabel*>(headerLabel_)->setFullText(controls.heading);
+    static_cast<AssistElidingLabel*>(headerLabel_)->setFullText(controls.heading);
     statusLabel_->setText(controls.status);
     statusLabel_->setTone(controls.statusTone);
     statusLabel_->setVisible(!controls.status.isEmpty());
     languageTabs_->setVisible(controls.languageRowShown);
-    for (int i = 0; i < languageButtons_.size(); ++i) {
-        const bool chosen = controls.chosenLanguage && int(*controls.chosenLanguage) == i;
-        languageButtons_[i]->setChecked(chosen);
+    for (int i = 0; i < languageButtons_.size() && i < int(controls.languages.size()); ++i) {
+        QPushButton* button = languageButtons_[i];
+        const AssistLanguageLook& look = controls.languages[i];
+        button->setChecked(look.active);
+        // The bezel is the button's Button colour; the title its ButtonText colour.
+        // Only these roles are the button's own; the rest follow the window.
+        QPalette colours;
+        if (look.bezel) colours.setColor(QPalette::Button, *look.bezel);
+        if (look.title) colours.setColor(QPalette::ButtonText, *look.title);
+        button->setPalette(colours);
     }
     composerArea_->apply(controls);
     footerArea_->apply(controls);
@@ -391,6 +466,35 @@ void AssistWindow::focusComposer() {
 
 void AssistWindow::dismissSuggestions() {
     suggestions_->dismiss();
+}
+
+void AssistWindow::showSuggestions(const QList<AssistSuggestion>& suggestions) {
+    suggestions_->showSuggestions(suggestions);
+    placeSuggestions();
+    suggestions_->raise();
+}
+
+bool AssistWindow::suggestionsShowing() const {
+    return suggestions_->isShowing();
+}
+
+void AssistWindow::moveSuggestionSelection(int step) {
+    suggestions_->moveSelection(step);
+}
+
+bool AssistWindow::takeSelectedSuggestion() {
+    return suggestions_->takeSelection();
+}
+
+void AssistWindow::popUpMenu(const AssistMenu& menu, AssistMenuAnchor anchor) {
+    QWidget* from =
+        anchor == AssistMenuAnchor::systemChip ? footerArea_->systemChip() : footerArea_->filesChip();
+    QMenu* built = AssistMenuBuilder::build(menu, this);
+    built->setObjectName(anchor == AssistMenuAnchor::systemChip ? QStringLiteral("systemMenu")
+                                                                : QStringLiteral("filesMenu"));
+    // Gone once closed; a chosen entry has acted by then.
+    connect(built, &QMenu::aboutToHide, built, &QObject::deleteLater);
+    AssistMenuPlacement::popUp(*built, *from);
 }
 
 void AssistWindow::selectDetail(AnswerDetail detail) {

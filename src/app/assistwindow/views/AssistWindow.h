@@ -47,6 +47,10 @@ public:
         // Tells the window manager to show the window on every desktop; none leaves it to the manager.
         platform::WindowHints* hints = nullptr;
         AssistWindowController::Delay delay = {};
+        // Where Copy puts the transcript.
+        platform::Pasteboard* pasteboard = nullptr;
+        // The desktop's screens when none.
+        const AssistScreens* screens = nullptr;
     };
 
     AssistWindow(platform::Preferences& defaults, platform::WindowHints* hints, QWidget* parent = nullptr);
@@ -91,9 +95,14 @@ public:
     void releasePresence() override;
     void setWindowMinimumSize(const QSize& size) override;
     std::optional<QSize> screenAvailableSize() const override;
+    QRect frame() const override;
+    void setFrame(const QRect& frame) override;
+    std::optional<QRect> screenAvailableGeometry() const override;
     int tabGroupSize() const override;
     void setTabbing(AssistTabbingMode mode, const QString& identifier) override;
     void setSidebarLayout(bool usesSidebar) override;
+    void updateSidebar(const QList<AssistSidebarEntry>& entries, bool newTabEnabled,
+                       const std::optional<QString>& newTabToolTip) override;
     QPalette windowPalette() const override;
     QObject* windowObject() override;
     QWindow* nativeWindow() const override;
@@ -103,6 +112,11 @@ public:
     void setComposerText(const QString& text, int caret) override;
     void focusComposer() override;
     void dismissSuggestions() override;
+    void showSuggestions(const QList<AssistSuggestion>& suggestions) override;
+    bool suggestionsShowing() const override;
+    void moveSuggestionSelection(int step) override;
+    bool takeSelectedSuggestion() override;
+    void popUpMenu(const AssistMenu& menu, AssistMenuAnchor anchor) override;
     void selectDetail(AnswerDetail detail) override;
     std::optional<QString> selectedDetailWord() const override;
     void refreshAccent() override;
@@ -118,6 +132,7 @@ public:
     void appendEmptyStateLogo(AssistTranscriptItem item) override;
     void removeItem(AssistTranscriptItem item) override;
     void clearTranscript() override;
+    QString bubbleText(AssistTranscriptItem item) const override;
     void reveal(AssistTranscriptItem item) override;
     void followTranscriptEnd() override;
     void beginChoiceSheet(const ui::Alert& alert, const QStringList& choices,
@@ -133,6 +148,8 @@ protected:
 private:
     QWidget* buildHeading();
     QWidget* buildLanguageTabs();
+    void wireControls();
+    void watchScreen();
     void placeSuggestions();
     void willClose();
     QWidget* topLevel() const;
@@ -161,6 +178,7 @@ private:
     bool inPerformClose_ = false;
     bool closingByCode_ = false;
     WId hintedWindow_ = 0;
+    QPointer<QWindow> watchedWindow_;
 };
 
 }  // namespace quenmar

@@ -24,6 +24,29 @@ QColor toneColour(AssistTextTone tone, const QPalette& palette) {
     return colours.color(ui::ColorRole::secondaryLabel);
 }
 
+void AssistElidingLabel::setFullText(const QString& text) {
+    full_ = text;
+    elide();
+}
+
+QSize AssistElidingLabel::minimumSizeHint() const {
+    return {1, QLabel::minimumSizeHint().height()};
+}
+
+void AssistElidingLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void AssistElidingLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) elide();
+}
+
+void AssistElidingLabel::elide() {
+    setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(width(), 1)));
+}
+
 AssistToneLabel::AssistToneLabel(double pixelSize, int maximumLines, QWidget* parent)
     : QLabel(parent), maximumLines_(maximumLines) {
     setFont(ui::systemFont(pixelSize));

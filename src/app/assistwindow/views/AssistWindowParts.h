@@ -1,7 +1,8 @@
 #pragma once
 
 // What the regions of the Assist window share: the colour of a tone, labels that keep a tone across
-// palette changes, and the column whose spacing after a view goes with the view when it is hidden.
+// palette changes, a label that cuts its text at the end, and the column whose spacing after a view goes with
+// the view when it is hidden.
 
 #include "app/assistwindow/AssistWindowControls.h"
 #include "app/ui/ColorRoles.h"
@@ -48,6 +49,28 @@ private:
     std::optional<ui::ColorRole> role_;
     int maximumLines_;
     bool applying_ = false;
+};
+
+// A one-line label that cuts its text at the end when it is too narrow for it; `fullText` is the text
+// before cutting.
+class AssistElidingLabel final : public QLabel {
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+
+    void setFullText(const QString& text);
+    const QString& fullText() const { return full_; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void elide();
+
+    QString full_;
 };
 
 // A vertical column of views, each followed by its own spacing. A hidden view takes its spacing with it,

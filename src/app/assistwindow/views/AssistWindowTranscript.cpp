@@ -12,6 +12,7 @@
 #include "app/assistwindow/views/AssistWebApprovalView.h"
 #include "app/rendering/AssistReader.h"
 #include "app/rendering/views/AssistMessageView.h"
+#include "app/rendering/views/StyledTextLabel.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -87,6 +88,13 @@ void AssistWindow::removeItem(AssistTranscriptItem item) {
 
 void AssistWindow::clearTranscript() {
     transcript_->clear();
+}
+
+QString AssistWindow::bubbleText(AssistTranscriptItem item) const {
+    const auto* bubble = qobject_cast<const AssistMessageView*>(transcript_->view(item));
+    if (!bubble) return {};
+    if (bubble->transcriptText()) return *bubble->transcriptText();
+    return bubble->label() ? bubble->label()->styledText().string() : QString();
 }
 
 void AssistWindow::reveal(AssistTranscriptItem item) {

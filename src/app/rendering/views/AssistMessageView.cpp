@@ -1,8 +1,10 @@
 #include "app/rendering/views/AssistMessageView.h"
 
 #include "app/assistwindow/core/AssistAccent.h"
+#include "app/rendering/AssistReader.h"
 #include "app/rendering/AssistTextFormatter.h"
 #include "app/rendering/StyledTextDocument.h"
+#include "app/rendering/views/AssistReaderTextView.h"
 #include "app/rendering/views/StyledTextLabel.h"
 #include "app/ui/TextMeasurer.h"
 
@@ -16,8 +18,20 @@ namespace quenmar {
 
 namespace {
 
+// The reader's view of an answer: accent-tinted, its callouts' bars in the accent's bar colour, fitted to
+// the first width it gets.
+StyledTextLabel* readerAnswerView(const QString& text) {
+    auto* view = new AssistReaderTextView(false);
+    const ui::FontMetricsMeasurer measurer;
+    view->setReaderText(AssistReader::attributed(text, TextColor(TextColorRole::accentText),
+                                                 TextColor(TextColorRole::bar), measurer));
+    view->setArrangedWidth(-1);
+    view->updateGeometry();
+    return view;
+}
+
 AssistMessageView::ReaderFactory& readerFactory() {
-    static AssistMessageView::ReaderFactory factory;
+    static AssistMessageView::ReaderFactory factory = readerAnswerView;
     return factory;
 }
 
@@ -26,7 +40,7 @@ constexpr double kBubbleRadius = 12;
 }  // namespace
 
 void AssistMessageView::setReaderFactory(ReaderFactory factory) {
-    readerFactory() = std::move(factory);
+    readerFactory() = factory ? std::move(factory) : ReaderFactory(readerAnswerView);
 }
 
 AssistMessageView::AssistMessageView(Role role, const QString& text, bool reader, QWidget* parent)

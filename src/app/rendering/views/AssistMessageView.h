@@ -2,8 +2,8 @@
 
 // One message of an Assist transcript as a bubble: the user's question (accent-tinted, hugging the right
 // edge), a model answer (text background, a hair-line border), a note of the application or output text
-// (no bubble, a thin bar at the left). An answer is rendered by the reader (through the factory the
-// reader registers), by the Markdown renderer or by the plain formatter, chosen once at creation.
+// (no bubble, a thin bar at the left). An answer is rendered by the reader (an AssistReaderTextView),
+// by the Markdown renderer or by the plain formatter, chosen once at creation.
 //
 // The view keeps what the transcript record needs: the role, the text it was made from and, for a rich
 // answer, the plain rendering's text. It lays its bubble out itself (height for width) and paints it;
@@ -32,7 +32,7 @@ public:
     AssistMessageView(Role role, const QString& text, bool reader, QWidget* parent = nullptr);
     ~AssistMessageView() override;
 
-    // The reader renderer registers itself here; without it, reader answers are rendered as Markdown.
+    // Tests put in a reader view of their own; null puts back the reader's.
     static void setReaderFactory(ReaderFactory factory);
 
     Role role() const { return role_; }

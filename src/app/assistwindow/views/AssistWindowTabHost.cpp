@@ -1,0 +1,435 @@
+#include "app/assistwindow/views/AssistWindowTabHost.h"
+
+#include "app/assistwindow/views/AssistWindow.h"
+#include "app/ui/views/MenuWindowPresenter.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace quenmar {
+
+// One tab group: the bar over the stack. Its pages are the stack's widgets, in the bar's order.
+class AssistTabGroupWindow final : public QWidget {
+public:
+    explicit AssistTabGroupWindow(AssistWindowTabHost& host) : host_(host) {
+        setObjectName(QStringLiteral("tabGroupWindow"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        bar_ = new QTabBar(this);
+        bar_->setObjectName(QStringLiteral("tabBar"));
+        bar_->setTabsClosable(true);
+        bar_->setMovable(true);
+        bar_->setDocumentMode(true);
+        bar_->setExpanding(true);
+        bar_->setElideMode(Qt::ElideRight);
+        bar_->setUsesScrollButtons(false);
+        bar_->setFocusPolicy(Qt::NoFocus);
+        stack_ = new QStackedWidget(this);
+        layout->addWidget(bar_);
+        layout->addWidget(stack_, 1);
+        connect(bar_, &QTabBar::currentChanged, this, [this](int index) { showIndex(index); });
+        connect(bar_, &QTabBar::tabMoved, this, [this](int from, int to) { pages_.move(from, to); });
+        connect(bar_, &QTabBar::tabCloseRequested, this, [this](int index) {
+            if (index >= 0 && index < pages_.size()) host_.requestClose(pages_.at(index), false);
+        });
+        auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+        connect(next, &QShortcut::activated, this, [this] { step(1); });
+        for (const QKeyCombination keys :
+             {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab}) {
+            auto* previous = new QShortcut(QKeySequence(keys), this);
+            connect(previous, &QShortcut::activated, this, [this] { step(-1); });
+        }
+    }
+
+    const QList<QWidget*>& pages() const { return pages_; }
+    QWidget* selected() const { return stack_->currentWidget(); }
+    QTabBar* bar() const { return bar_; }
+
+    void insert(QWidget* page, int index, Qt::WindowFlags flags) {
+        flags_.insert(page, flags);
+        pages_.insert(index, page);
+        connect(page, &QObject::destroyed, &host_, &AssistWindowTabHost::pageGone, Qt::UniqueConnection);
+        stack_->addWidget(page);
+        page->show();
+        const QSignalBlocker quiet(bar_);
+        bar_->insertTab(index, page->windowTitle());
+        bar_->setTabToolTip(index, page->windowTitle());
+        showIndex(bar_->currentIndex());
+    }
+
+    // The page's window flags from before it joined.
+    Qt::WindowFlags take(QWidget* page) {
+        const int index = int(pages_.indexOf(page));
+        if (index < 0) return {};
+        pages_.removeAt(index);
+        {
+            const QSignalBlocker quiet(bar_);
+            bar_->removeTab(index);
+        }
+        stack_->removeWidget(page);
+        showIndex(bar_->currentIndex());
+        return flags_.take(page);
+    }
+
+    // A page destroyed while it was here: only its tab goes.
+    void forget(QWidget* page) {
+        const int index = int(pages_.indexOf(page));
+        if (index < 0) return;
+        pages_.removeAt(index);
+        flags_.remove(page);
+        const QSignalBlocker quiet(bar_);
+        bar_->removeTab(index);
+    }
+
+    void select(QWidget* page) {
+        const int index = int(pages_.indexOf(page));
+        if (index >= 0) bar_->setCurrentIndex(index);
+        showIndex(index);
+    }
+
+    void setTitle(QWidget* page, const QString& title) {
+        const int index = int(pages_.indexOf(page));
+        if (index < 0) return;
+        bar_->setTabText(index, title);
+        bar_->setTabToolTip(index, title);
+        if (page == selected()) setWindowTitle(title);
+    }
+
+    void step(int offset) {
+        const int count = int(pages_.size());
+        if (count < 2) return;
+        select(pages_.at(((bar_->currentIndex() + offset) % count + count) % count));
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        // The group window's close button is its selected page's.
+        event->ignore();
+        if (QWidget* page = selected()) host_.requestClose(page, true);
+    }
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (host_.hints_ && winId() != hinted_) {
+            hinted_ = winId();
+            host_.hints_->showOnAllDesktops(hinted_);
+        }
+    }
+
+private:
+    void showIndex(int index) {
+        if (index < 0 || index >= pages_.size()) return;
+        QWidget* page = pages_.at(index);
+        // The tab's text is the page's title as the page last set it.
+        setWindowTitle(bar_->tabText(index));
+        if (stack_->currentWidget() == page) return;
+        stack_->setCurrentWidget(page);
+        // The page now in front is the key one when its group is active, as a window made key would be.
+        if (isActiveWindow()) {
+            QEvent activation(QEvent::ActivationChange);
+            QCoreApplication::sendEvent(page, &activation);
+        }
+    }
+
+    AssistWindowTabHost& host_;
+    QTabBar* bar_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    QList<QWidget*> pages_;
+    QHash<QWidget*, Qt::WindowFlags> flags_;
+    WId hinted_ = 0;
+};
+
+namespace {
+
+QWidget* widget(QObject* object) {
+    return qobject_cast<QWidget*>(object);
+}
+
+QSize decorationOf(const QWidget* window) {
+    return window->frameGeometry().size() - window->geometry().size();
+}
+
+// A frame is the window's outer rectangle, its decoration included. A window not framed yet takes the
+// decoration of the window it stands in for.
+void placeFrame(QWidget* window, const QRect& frame, std::optional<QSize> like = std::nullopt) {
+    const QSize decoration = like.value_or(decorationOf(window));
+    window->move(frame.topLeft());
+    window->resize(frame.size() - decoration);
+}
+
+}  // namespace
+
+AssistWindowTabHost::AssistWindowTabHost(platform::WindowHints* hints, QObject* parent)
+    : QObject(parent), hints_(hints) {
+    qApp->installEventFilter(this);
+}
+
+AssistWindowTabHost::~AssistWindowTabHost() {
+    qApp->removeEventFilter(this);
+    // The pages are their controllers': they leave before their groups go.
+    for (const auto& group : groups_) {
+        for (QWidget* page : QList<QWidget*>(group->pages())) detach(page);
+    }
+    groups_.clear();
+}
+
+QList<QWidget*> AssistWindowTabHost::groupWindows() const {
+    QList<QWidget*> windows;
+    for (const auto& group : groups_) windows.append(group.get());
+    return windows;
+}
+
+AssistTabGroupWindow* AssistWindowTabHost::groupOf(const QObject* page) const {
+    for (const auto& group : groups_) {
+        for (const QWidget* member : group->pages())
+            if (member == page) return group.get();
+    }
+    return nullptr;
+}
+
+QWidget* AssistWindowTabHost::topOf(QObject* page) const {
+    if (AssistTabGroupWindow* group = groupOf(page)) return group;
+    return widget(page);
+}
+
+// --- A page's window ----------------------------------------------------------------------------------
+
+bool AssistWindowTabHost::isVisible(QObject* page) const {
+    if (AssistTabGroupWindow* group = groupOf(page)) return group->isVisible() && group->selected() == page;
+    const QWidget* alone = widget(page);
+    return alone && alone->isVisible();
+}
+
+QRect AssistWindowTabHost::frame(QObject* page) const {
+    const QWidget* top = topOf(page);
+    return top ? top->frameGeometry() : QRect();
+}
+
+void AssistWindowTabHost::setFrame(QObject* page, const QRect& frame) {
+    if (QWidget* top = topOf(page)) placeFrame(top, frame);
+}
+
+void AssistWindowTabHost::orderOut(QObject* page) {
+    QWidget* alone = widget(page);
+    if (!alone) return;
+    if (groupOf(page)) detach(alone);
+    alone->hide();
+}
+
+void AssistWindowTabHost::orderFront(QObject* page) {
+    if (AssistTabGroupWindow* group = groupOf(page)) group->select(widget(page));
+    QWidget* top = topOf(page);
+    if (!top) return;
+    if (!top->isVisible()) {
+        top->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        top->show();
+        top->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+    top->raise();
+}
+
+void AssistWindowTabHost::present(QObject* page) {
+    if (AssistTabGroupWindow* group = groupOf(page)) group->select(widget(page));
+    MenuWindowPresenter::present(topOf(page));
+}
+
+void AssistWindowTabHost::recordShown(QObject* page) {
+    if (QWidget* top = topOf(page)) MenuWindowPresenter::shown(top);
+}
+
+void AssistWindowTabHost::release(QObject* page) {
+    if (QWidget* top = topOf(page)) MenuWindowPresenter::dismissed(top);
+}
+
+void AssistWindowTabHost::orderBelow(QObject* page, QObject* window) {
+    QWidget* above = widget(window);
+    const bool wasKey = above && above->isActiveWindow();
+    orderFront(page);
+    if (!above) return;
+    above->raise();
+    if (wasKey) above->activateWindow();
+}
+
+QObject* AssistWindowTabHost::windowOf(QObject* page) const {
+    return topOf(page);
+}
+
+// --- Tab groups -----------------------------------------------------------------------------------------
+
+std::optional<QList<QObject*>> AssistWindowTabHost::tabGroup(QObject* page) const {
+    const AssistTabGroupWindow* group = groupOf(page);
+    if (!group) return std::nullopt;
+    QList<QObject*> pages;
+    for (QWidget* member : group->pages()) pages.append(member);
+    return pages;
+}
+
+AssistTabGroupWindow* AssistWindowTabHost::makeGroup(QWidget* page) {
+    const bool shown = page->isVisible();
+    const QRect frame = page->frameGeometry();
+    const QSize decoration = decorationOf(page);
+    const Qt::WindowFlags flags = page->windowFlags();
+    auto group = std::make_unique<AssistTabGroupWindow>(*this);
+    AssistTabGroupWindow* made = group.get();
+    groups_.push_back(std::move(group));
+    if (shown) MenuWindowPresenter::dismissed(page);
+    made->insert(page, 0, flags);
+    if (auto* window = qobject_cast<AssistWindow*>(page)) window->setTabHost(this);
+    placeFrame(made, frame, decoration);
+    if (shown) MenuWindowPresenter::present(made);
+    return made;
+}
+
+void AssistWindowTabHost::addTab(QObject* page, QObject* anchor) {
+    QWidget* adding = widget(page);
+    QWidget* anchorWidget = widget(anchor);
+    if (!adding || !anchorWidget || adding == anchorWidget) return;
+    AssistTabGroupWindow* group = groupOf(anchor);
+    if (!group) group = makeGroup(anchorWidget);
+    if (groupOf(page)) detach(adding);
+    const bool shown = adding->isVisible();
+    const Qt::WindowFlags flags = adding->windowFlags();
+    if (shown) MenuWindowPresenter::dismissed(adding);
+    group->insert(adding, int(group->pages().indexOf(anchorWidget)) + 1, flags);
+    if (auto* window = qobject_cast<AssistWindow*>(adding)) window->setTabHost(this);
+    if (shown && !group->isVisible()) {
+        group->select(adding);
+        MenuWindowPresenter::present(group);
+    }
+}
+
+void AssistWindowTabHost::detach(QWidget* page) {
+    AssistTabGroupWindow* group = groupOf(page);
+    if (!group) return;
+    const QRect frame = group->frameGeometry();
+    const Qt::WindowFlags flags = group->take(page);
+    page->setParent(nullptr, flags | Qt::Window);
+    page->hide();
+    placeFrame(page, frame, decorationOf(group));
+    if (auto* window = qobject_cast<AssistWindow*>(page)) window->setTabHost(nullptr);
+    dropIfEmpty(group);
+}
+
+void AssistWindowTabHost::dropIfEmpty(AssistTabGroupWindow* group) {
+    if (!group->pages().isEmpty()) return;
+    MenuWindowPresenter::dismissed(group);
+    group->hide();
+    const auto found = std::find_if(groups_.begin(), groups_.end(),
+                                    [group](const auto& held) { return held.get() == group; });
+    if (found == groups_.end()) return;
+    // It may be inside one of its own signals (a tab's close button): it goes once that has returned.
+    found->release()->deleteLater();
+    groups_.erase(found);
+}
+
+void AssistWindowTabHost::removeFromGroup(QObject* page) {
+    QWidget* leaving = widget(page);
+    AssistTabGroupWindow* group = groupOf(page);
+    if (!leaving || !group) return;
+    const bool shown = group->isVisible() && group->selected() == leaving;
+    detach(leaving);
+    if (shown) MenuWindowPresenter::present(leaving);
+}
+
+void AssistWindowTabHost::selectTab(QObject* page) {
+    if (AssistTabGroupWindow* group = groupOf(page)) group->select(widget(page));
+}
+
+bool AssistWindowTabHost::isSelectedTab(QObject* page) const {
+    const AssistTabGroupWindow* group = groupOf(page);
+    return !group || group->selected() == page;
+}
+
+bool AssistWindowTabHost::tabBarShown(QObject* page) const {
+    return groupOf(page) != nullptr;
+}
+
+void AssistWindowTabHost::showTabBar(QObject* page) {
+    if (QWidget* alone = widget(page); alone && !groupOf(page)) makeGroup(alone);
+}
+
+// --- The application's windows ------------------------------------------------------------------------
+
+QObject* AssistWindowTabHost::keyWindow() const {
+    return QApplication::activeWindow();
+}
+
+void AssistWindowTabHost::makeKey(QObject* window) {
+    if (QWidget* key = widget(window)) {
+        key->raise();
+        key->activateWindow();
+    }
+}
+
+QList<QObject*> AssistWindowTabHost::windowsFrontToBack() const {
+    QList<QObject*> windows;
+    const auto eligible = [](const QWidget* window) {
+        return window && window->isWindow() && window->isVisible() &&
+               !(window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip ||
+                 window->windowType() == Qt::SplashScreen);
+    };
+    for (const QPointer<QWidget>& window : activated_) {
+        if (eligible(window) && !windows.contains(window.data())) windows.append(window.data());
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (eligible(window) && !windows.contains(window)) windows.append(window);
+    }
+    return windows;
+}
+
+bool AssistWindowTabHost::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        if (QWidget* window = widget(watched); window && window->isWindow()) {
+            activated_.removeIf([window](const QPointer<QWidget>& held) { return !held || held == window; });
+            activated_.prepend(window);
+        }
+    }
+    return false;
+}
+
+// --- What a grouped page hands over ---------------------------------------------------------------------
+
+void AssistWindowTabHost::setPageTitle(QObject* page, const QString& title) {
+    if (AssistTabGroupWindow* group = groupOf(page)) group->setTitle(widget(page), title);
+}
+
+void AssistWindowTabHost::closePage(QObject* page) {
+    QWidget* closing = widget(page);
+    if (!closing) return;
+    detach(closing);
+    closing->hide();
+}
+
+void AssistWindowTabHost::setPageMinimumSize(QObject* page, const QSize& size) {
+    // The group window's layout takes its pages' minimum sizes.
+    if (QWidget* sized = widget(page)) sized->setMinimumSize(size);
+}
+
+QScreen* AssistWindowTabHost::screen(QObject* page) const {
+    const QWidget* top = topOf(page);
+    return top ? top->screen() : nullptr;
+}
+
+void AssistWindowTabHost::requestClose(QWidget* page, bool fromWindowButton) {
+    if (auto* window = qobject_cast<AssistWindow*>(page)) {
+        // A close from the bar is a command like Close Tab; the group window's is the window button's.
+        window->performClose(fromWindowButton ? nullptr : this);
+        return;
+    }
+    closePage(page);
+}
+
+void AssistWindowTabHost::pageGone(QObject* page) {
+    // Only its address is left: the widget is past its own destructor.
+    AssistTabGroupWindow* group = groupOf(page);
+    if (!group) return;
+    group->forget(static_cast<QWidget*>(page));
+    dropIfEmpty(group);
+}
+
+}  // namespace quenmar

@@ -1,0 +1,271 @@
+#include "app/rendering/views/AssistReaderTextView.h"
+
+#include "app/rendering/ReaderTable.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHelpEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+#include <QThread>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quenmar {
+
+namespace {
+
+constexpr QChar kZeroWidthSpace(0x200B);
+
+RunFlags flagsOf(const QTextCharFormat& format) {
+    return RunFlags(format.intProperty(StyledTextDocument::kRunFlagsProperty));
+}
+
+QString withoutHints(QString text) {
+    text.remove(kZeroWidthSpace);
+    text.remove(QStringLiteral("&#8203;"));
+    text.remove(QStringLiteral("&#x200b;"), Qt::CaseInsensitive);
+    return text;
+}
+
+}  // namespace
+
+AssistReaderTextView::AssistReaderTextView(bool scrollable, QWidget* parent)
+    : StyledTextLabel(parent), scrollable_(scrollable) {
+    setObjectName(QStringLiteral("readerText"));
+    if (scrollable_) {
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        setSizePolicy(policy);
+    }
+    viewport()->setMouseTracking(true);
+}
+
+void AssistReaderTextView::setReaderText(StyledText text) {
+    arrangedWidth_ = -1;
+    setStyledText(std::move(text));
+}
+
+void AssistReaderTextView::fillDocument() {
+    tables_ = StyledTextDocument::fill(*document(), styledText(), TextPalette(palette()));
+    QTextFrameFormat root = document()->rootFrame()->frameFormat();
+    root.setLeftMargin(insetX());
+    root.setRightMargin(insetX());
+    root.setTopMargin(insetY());
+    root.setBottomMargin(insetY());
+    document()->rootFrame()->setFrameFormat(root);
+    // The tables keep their last fitting; the hints it asked for went with the old text.
+    if (std::any_of(tables_.begin(), tables_.end(), [](const auto& t) { return t.model->needsBreakHints(); }))
+        synchronizeBreakHints();
+}
+
+void AssistReaderTextView::applyColours() {
+    fillDocument();
+    heights_.clear();
+    forgetMeasures();
+    if (arrangedWidth_ < 0 && width() > 0 && laidOutWidth_ >= 0) arrange(containerWidth());
+    updateGeometry();
+    viewport()->update();
+}
+
+double AssistReaderTextView::containerWidth() const {
+    return viewport()->width() - 2 * insetX();
+}
+
+void AssistReaderTextView::arrange(double width) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (width < kMinimumArrangeWidth || std::abs(width - arrangedWidth_) <= 0.5 || arranging_ ||
+        document()->isEmpty())
+        return;
+    arranging_ = true;
+    arrangedWidth_ = width;
+    bool changed = false;
+    bool needed = false;
+    for (const StyledTextDocument::FilledTable& filled : tables_) {
+        const bool before = filled.model->needsBreakHints();
+        filled.model->apply(width);
+        StyledTextDocument::applyTableWidths(*filled.table, *filled.model);
+        changed = changed || before != filled.model->needsBreakHints();
+        needed = needed || filled.model->needsBreakHints();
+    }
+    if (changed || needed) synchronizeBreakHints();
+    arranging_ = false;
+    viewport()->update();
+}
+
+void AssistReaderTextView::synchronizeBreakHints() {
+    QTextDocument* text = document();
+    QTextCursor cursor(text);
+    cursor.beginEditBlock();
+    // Every hint out first, last to first, so that positions stay valid.
+    QList<std::pair<int, int>> hints;
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (flagsOf(it.fragment().charFormat()) & RunFlag::readerBreakHint)
+                hints.append({it.fragment().position(), it.fragment().length()});
+    for (qsizetype k = hints.size(); k > 0; --k) {
+        cursor.setPosition(hints.at(k - 1).first);
+        cursor.setPosition(hints.at(k - 1).first + hints.at(k - 1).second, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    // Then a hint after every break character inside a word, in the cells of tables that need them.
+    QList<int> positions;
+    for (const StyledTextDocument::FilledTable& filled : tables_) {
+        if (!filled.model->needsBreakHints()) continue;
+        const int end = filled.table->lastPosition();
+        for (int p = filled.table->firstPosition(); p + 1 < end; ++p) {
+            if (!ReaderTable::isBreakCharacter(text->characterAt(p))) continue;
+            const QChar next = text->characterAt(p + 1);
+            if (next == QLatin1Char(' ') || next == QChar::ParagraphSeparator || next == QLatin1Char('\n') ||
+                next == QChar(QChar::LineSeparator) || next == QChar(0xfdd0) || next == QChar(0xfdd1))
+                continue;
+            positions.append(p + 1);
+        }
+    }
+    for (qsizetype k = positions.size(); k > 0; --k) {
+        cursor.setPosition(positions.at(k - 1));
+        QTextCharFormat format = cursor.charFormat();
+        format.setProperty(StyledTextDocument::kRunFlagsProperty,
+                           int(flagsOf(format) | RunFlag::readerBreakHint));
+        cursor.insertText(QString(kZeroWidthSpace), format);
+    }
+    cursor.endEditBlock();
+    heights_.clear();
+}
+
+int AssistReaderTextView::breakHintCount() const {
+    int count = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (flagsOf(it.fragment().charFormat()) & RunFlag::readerBreakHint)
+                count += it.fragment().length();
+    return count;
+}
+
+qreal AssistReaderTextView::contentHeight(qreal width) {
+    const qreal container = std::max(width - 2 * insetX(), 1.0);
+    arrange(container);
+    return std::ceil(documentSize(std::max(width, 1.0), true));
+}
+
+int AssistReaderTextView::heightForWidth(int width) const {
+    const auto known = heights_.constFind(width);
+    if (known != heights_.constEnd()) return *known;
+    auto* self = const_cast<AssistReaderTextView*>(this);
+    const int height = int(self->contentHeight(width));
+    // Measuring fits the tables to the width asked about; the view keeps showing its own.
+    if (laidOutWidth_ > 0 && std::abs(width - laidOutWidth_) > 0.5) self->arrange(containerWidth());
+    heights_.insert(width, height);
+    return height;
+}
+
+QSize AssistReaderTextView::sizeHint() const {
+    const int width = this->width() > 0 ? this->width() : int(kDefaultWidth);
+    return {width, heightForWidth(width)};
+}
+
+QSize AssistReaderTextView::minimumSizeHint() const {
+    // Layouts ask for the height at the width they give (height for width).
+    return {int(kMinimumArrangeWidth), 0};
+}
+
+void AssistReaderTextView::resizeEvent(QResizeEvent* event) {
+    StyledTextLabel::resizeEvent(event);
+    if (std::abs(width() - laidOutWidth_) > 0.5) {
+        laidOutWidth_ = width();
+        arrange(containerWidth());
+        updateGeometry();
+    }
+}
+
+QList<QRectF> AssistReaderTextView::inlineCodeRects() const {
+    QList<QRectF> rects;
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* lines = block.layout();
+        if (!lines || !block.isVisible()) continue;
+        const QPointF origin = layout->blockBoundingRect(block).topLeft() - scroll;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!(flagsOf(fragment.charFormat()) & RunFlag::readerInlineCode)) continue;
+            const int start = fragment.position() - block.position();
+            const int end = start + fragment.length();
+            for (int k = 0; k < lines->lineCount(); ++k) {
+                const QTextLine line = lines->lineAt(k);
+                const int from = std::max(start, line.textStart());
+                const int to = std::min(end, line.textStart() + line.textLength());
+                if (from >= to) continue;
+                const qreal x1 = line.cursorToX(from);
+                const qreal x2 = line.cursorToX(to);
+                rects.append(QRectF(origin.x() + std::min(x1, x2) - 1.5, origin.y() + line.y(),
+                                    std::abs(x2 - x1) + 3, line.height()));
+            }
+        }
+    }
+    return rects;
+}
+
+void AssistReaderTextView::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(viewport());
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = palette().color(QPalette::Text);
+        fill.setAlphaF(0.075f);
+        for (const QRectF& rect : inlineCodeRects()) {
+            QPainterPath path;
+            path.addRoundedRect(rect, 3, 3);
+            painter.fillPath(path, fill);
+        }
+    }
+    StyledTextLabel::paintEvent(event);
+}
+
+bool AssistReaderTextView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QPointF at =
+            QPointF(help->pos()) + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        const int position = document()->documentLayout()->hitTest(at, Qt::ExactHit);
+        QString tip;
+        if (position >= 0) {
+            QTextCursor cursor(document());
+            cursor.setPosition(position);
+            cursor.movePosition(QTextCursor::NextCharacter);
+            tip = cursor.charFormat().toolTip();
+        }
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return StyledTextLabel::viewportEvent(event);
+}
+
+void AssistReaderTextView::wheelEvent(QWheelEvent* event) {
+    if (scrollable_)
+        QTextBrowser::wheelEvent(event);
+    else
+        StyledTextLabel::wheelEvent(event);
+}
+
+QMimeData* AssistReaderTextView::createMimeDataFromSelection() const {
+    const QTextDocumentFragment selection = textCursor().selection();
+    auto* data = new QMimeData;
+    data->setText(withoutHints(selection.toPlainText()));
+    data->setHtml(withoutHints(selection.toHtml()));
+    return data;
+}
+
+}  // namespace quenmar

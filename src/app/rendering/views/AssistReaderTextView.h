@@ -1,0 +1,82 @@
+#pragma once
+
+// The view of a reader rendering (an answer, an activity, an evidence block): read-only, selectable, its
+// links live. It keeps the text's tables fitted to its width: when the width really changes (more than
+// half a pixel, and at least 120), every table is fitted again, and when a table's words do not fit its
+// cells, invisible break hints (U+200B) go in after ". _ - /" inside its cells; they are all taken out
+// again first, so they never pile up, and copies leave them out. Inline code gets a rounded background,
+// one per line it spans. Citation tooltips show their label.
+//
+// Not scrollable (a transcript bubble): as tall as its text at its width (height for width). Scrollable
+// (the activity and evidence blocks): a scroll area with insets of 10 and 9.
+//
+// Replacing the text resets the fitting, so that the next width fits the new tables.
+
+#include "app/rendering/StyledText.h"
+#include "app/rendering/StyledTextDocument.h"
+#include "app/rendering/views/StyledTextLabel.h"
+
+#include <QHash>
+#include <QList>
+#include <QRectF>
+
+#include <vector>
+
+namespace quenmar {
+
+class AssistReaderTextView : public StyledTextLabel {
+    Q_OBJECT
+
+public:
+    static constexpr double kMinimumArrangeWidth = 120;
+    // The width tables are fitted to when the view has none yet.
+    static constexpr double kDefaultWidth = 760;
+
+    explicit AssistReaderTextView(bool scrollable, QWidget* parent = nullptr);
+
+    bool isScrollable() const { return scrollable_; }
+    // Sets the rendering and forgets the fitting.
+    void setReaderText(StyledText text);
+
+    double arrangedWidth() const { return arrangedWidth_; }
+    void setArrangedWidth(double width) { arrangedWidth_ = width; }
+    // Fits the tables to a container `width` wide (the view less its insets).
+    void arrange(double width);
+    // The height the text needs at a view `width`, insets included; fits the tables to it.
+    qreal contentHeight(qreal width);
+    double insetX() const { return scrollable_ ? 10 : 0; }
+    double insetY() const { return scrollable_ ? 9 : 0; }
+
+    void applyColours() override;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // The rounded backgrounds of inline code, in viewport coordinates.
+    QList<QRectF> inlineCodeRects() const;
+    // The document tables of the reader tables, in order.
+    const std::vector<StyledTextDocument::FilledTable>& tables() const { return tables_; }
+    // The break hints in the document.
+    int breakHintCount() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    void fillDocument();
+    void synchronizeBreakHints();
+    double containerWidth() const;
+
+    const bool scrollable_;
+    double laidOutWidth_ = -1;
+    double arrangedWidth_ = -1;
+    bool arranging_ = false;
+    std::vector<StyledTextDocument::FilledTable> tables_;
+    mutable QHash<int, int> heights_;
+};
+
+}  // namespace quenmar

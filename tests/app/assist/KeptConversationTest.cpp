@@ -1,0 +1,300 @@
+// The Assist conversations through the real conversation keeper and History controller: questions asked
+// over fake runners, the store's engine runs in memory acting as a small store (what is saved can be
+// loaded and reopened).
+
+#include "AssistFixture.h"
+#include "app/assist/AssistConversationKeeper.h"
+#include "app/conversations/ConversationHistory.h"
+#include "app/conversations/ConversationsSettings.h"
+#include "support/conversations/ConversationsTesting.h"
+#include "support/ui/FakeDialogs.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace quenmar::testing {
+namespace {
+
+QJsonObject inputOf(const test::FakeConversationsEngine::Run& run) {
+    return QJsonDocument::fromJson(run.input.value_or(QByteArray())).object();
+}
+
+QByteArray replyOf(const QJsonObject& reply) {
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+}
+
+// What the engine keeps: the saved documents by identifier, answering load and reopen from them. The
+// engine's runs come on the conversations queue's thread.
+class SavedDocuments {
+public:
+    explicit SavedDocuments(test::FakeConversationsEngine& engine) {
+        using Run = test::FakeConversationsEngine::Run;
+        engine.answer("save", [this](const Run& run) -> test::FakeConversationsEngine::Reply {
+            const QJsonObject input = inputOf(run);
+            const std::lock_guard lock(mutex_);
+            const QString id = input.value("id").toString();
+            if (!documents_.contains(id)) order_ << id;
+            documents_.insert(id, input.value("document"));
+            return replyOf({{"ok", true}});
+        });
+        engine.answer("load", [this](const Run& run) -> test::FakeConversationsEngine::Reply {
+            const QString id = inputOf(run).value("id").toString();
+            const std::lock_guard lock(mutex_);
+            return replyOf({{"ok", true}, {"conversation", QJsonObject{{"document", documents_.value(id)}}}});
+        });
+        engine.answer("reopen", [this](const Run& run) -> test::FakeConversationsEngine::Reply {
+            const QJsonObject input = inputOf(run);
+            const QJsonArray skip = input.value("skip").toArray();
+            QJsonArray conversations;
+            const std::lock_guard lock(mutex_);
+            for (const QJsonValue& id : input.value("ids").toArray()) {
+                if (skip.contains(id) || !documents_.contains(id.toString())) continue;
+                conversations.append(QJsonObject{{"id", id},
+                                                 {"updatedAt", "2024-05-01T10:00:00Z"},
+                                                 {"document", documents_.value(id.toString())}});
+            }
+            return replyOf({{"ok", true}, {"conversations", conversations}});
+        });
+    }
+
+    QStringList ids() const {
+        const std::lock_guard lock(mutex_);
+        return order_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QStringList order_;
+    QHash<QString, QJsonValue> documents_;
+};
+
+AssistAnswer answerOf(const QString& question, const QString& text) {
+    AssistAnswer answer;
+    answer.text = text;
+    answer.requestOutcome = "completed";
+    answer.turns = {AssistTurn{"user", question}, AssistTurn{"assistant", text}};
+    return answer;
+}
+
+class KeptConversationTest : public AssistFixture {
+protected:
+    KeptConversationTest() {
+        tabs = true;
+        defaults.setValue(ConversationsSettings::kKeepKey, true);
+        defaults.setValue(ConversationKeeper::tabsKey, true);
+        conversations->keeper = std::make_shared<AssistConversationKeeper>(keeper);
+    }
+
+    // Engine answers on the main thread, then the store's writes and their answers.
+    void settleAll() {
+        settle();
+        ASSERT_TRUE(test::settle(rig.queue));
+    }
+
+    // Asks in the conversation and lets the engine answer.
+    void askAndAnswer(const std::shared_ptr<AssistConversation>& conversation, const QString& question,
+                      const QString& answer) {
+        windowOf(*conversation).handlers.askHandler(question);
+        runnerOf(*conversation).finishChat(answerOf(question, answer));
+        settleAll();
+    }
+
+    QList<QJsonObject> saves() const {
+        QList<QJsonObject> inputs;
+        for (const auto& run : rig.engine->runs("save")) inputs << inputOf(run);
+        return inputs;
+    }
+
+    QStringList rememberedTabs() const {
+        QStringList ids;
+        for (const QJsonValue& id :
+             defaults.value(ConversationKeeper::openTabsKey).value_or(QJsonValue()).toArray())
+            ids << id.toString();
+        return ids;
+    }
+
+    test::ConversationsRig rig;
+    SavedDocuments saved{*rig.engine};
+    ConversationKeeper keeper{rig.store, defaults, rig.queue};
+    test::FakeDialogs dialogs;
+    QList<std::function<void()>> steps;
+    QList<KeptConversationPointer> reopened;
+    ConversationHistory history{{.keeper = keeper,
+                                 .manager = conversations->openConversations(),
+                                 .dialogs = dialogs,
+                                 .makeView = [] { return std::unique_ptr<ConversationHistoryView>(); },
+                                 .model = [] { return QStringLiteral("gpt-test"); },
+                                 .reopened = [this](const KeptConversationPointer& c) { reopened << c; },
+                                 .hop = [this](std::function<void()> step) { steps << std::move(step); }}};
+};
+
+TEST_F(KeptConversationTest, AnAnsweredQuestionIsSavedUnderOneIdentity) {
+    const auto chat = openChat();
+    windowOf(*chat).handlers.askHandler("Why is the disk full?");
+    settleAll();
+    EXPECT_TRUE(saves().isEmpty());  // nothing while the question runs
+
+    runnerOf(*chat).finishChat(answerOf("Why is the disk full?", "Old logs."));
+    settleAll();
+    ASSERT_EQ(saves().size(), 1);
+    const QJsonObject first = saves().at(0);
+    ASSERT_TRUE(chat->saveState.savedID);
+    const QString id = *chat->saveState.savedID;
+    EXPECT_EQ(first.value("id").toString(), id);
+    EXPECT_EQ(first.value("title").toString(), "Why is the disk full?");
+    const QJsonObject document = first.value("document").toObject();
+    const QJsonArray transcript = document.value("transcript").toArray();
+    ASSERT_EQ(transcript.size(), 2);
+    EXPECT_EQ(transcript.at(1).toObject().value("text").toString(), "Old logs.");
+    EXPECT_EQ(document.value("session").toObject().value("turns").toArray().size(), 2);
+    EXPECT_EQ(rememberedTabs(), QStringList{id});
+    EXPECT_EQ(defaults.stringValue(ConversationKeeper::selectedTabKey), id);
+
+    askAndAnswer(chat, "And the tmp folder?", "Empty.");
+    ASSERT_EQ(saves().size(), 2);
+    EXPECT_EQ(saves().at(1).value("id").toString(), id);
+    EXPECT_EQ(saves().at(1).value("title").toString(), "Why is the disk full?");
+    EXPECT_EQ(saved.ids(), QStringList{id});
+
+    // Keeping switched off: the next answer is not saved.
+    defaults.setValue(ConversationsSettings::kKeepKey, false);
+    askAndAnswer(chat, "Anything else?", "No.");
+    EXPECT_EQ(saves().size(), 2);
+}
+
+TEST_F(KeptConversationTest, AFailedSaveIsShownOnceInTheConversation) {
+    rig.engine->answer("save", replyOf({{"ok", false}, {"error", "The disk is full."}}));
+    const auto chat = openChat();
+    askAndAnswer(chat, "First?", "One.");
+    askAndAnswer(chat, "Second?", "Two.");
+    EXPECT_EQ(saves().size(), 2);
+    EXPECT_EQ(windowOf(*chat).notes(), QStringList{"The disk is full."});
+    EXPECT_TRUE(chat->saveState.saveFailureShown);
+}
+
+TEST_F(KeptConversationTest, ClearingAConversationDeletesItsSavedCopy) {
+    const auto chat = openChat();
+    askAndAnswer(chat, "Why is the disk full?", "Old logs.");
+    const QString id = chat->saveState.savedID.value_or(QString());
+    const qint64 generation = chat->saveState.saveGeneration;
+
+    windowOf(*chat).handlers.clearTranscriptHandler();
+    settleAll();
+    const auto deletes = rig.engine->runs("delete");
+    ASSERT_EQ(deletes.size(), 1);
+    EXPECT_EQ(inputOf(deletes[0]).value("id").toString(), id);
+    EXPECT_FALSE(chat->saveState.savedID);
+    EXPECT_GT(chat->saveState.saveGeneration, generation);
+
+    askAndAnswer(chat, "Again?", "Yes.");
+    ASSERT_EQ(saves().size(), 2);
+    EXPECT_NE(saves().at(1).value("id").toString(), id);  // a new saved copy
+}
+
+TEST_F(KeptConversationTest, ReopenedFromTheHistoryItsTranscriptAndSessionComeBack) {
+    const auto chat = openChat();
+    chat->session->sources = {{"pg", "prod"}};
+    askAndAnswer(chat, "Why is the disk full?", "Old logs.");
+    const QString id = chat->saveState.savedID.value_or(QString());
+    const AssistSession asked = *chat->session;
+    const QList<SavedTranscriptEntry> transcript = windowOf(*chat).transcriptRecord();
+    ASSERT_EQ(transcript.size(), 2);
+
+    windowOf(*chat).closeOrCancel();
+    ASSERT_FALSE(chat->isOpen);
+    EXPECT_FALSE(chat->session);
+    EXPECT_FALSE(chat->saveState.savedID);
+
+    bool done = false;
+    history.open(ConversationHistoryRow{.id = id, .title = "Why is the disk full?"}, [&] { done = true; });
+    settleAll();
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(history.statusText().isEmpty());
+    const auto shown = conversations->open();
+    ASSERT_EQ(shown.size(), 1u);
+    const std::shared_ptr<AssistConversation>& back = shown.front();
+    EXPECT_EQ(back->saveState.savedID, id);
+    ASSERT_TRUE(back->session);
+    EXPECT_EQ(back->session->turns, asked.turns);
+    // A connection is not attached again by itself: it is remembered as read earlier.
+    EXPECT_TRUE(back->session->sources.isEmpty());
+    EXPECT_EQ(back->saveState.forgottenSystems, QStringList{"prod"});
+    EXPECT_EQ(windowOf(*back).transcriptRecord(), transcript);
+    EXPECT_TRUE(windowOf(*back).calls.contains("showChat: gpt-test"));
+    EXPECT_TRUE(back->holdsSourcesRefresher);
+    EXPECT_EQ(conversations->selected.lock(), back);
+    ASSERT_EQ(reopened.size(), 1);
+    EXPECT_EQ(assistConversation(reopened[0]), back);
+    EXPECT_EQ(rememberedTabs(), QStringList{id});
+
+    // Opening it again only shows it.
+    const int presented = windowOf(*back).presented;
+    history.open(ConversationHistoryRow{.id = id, .title = "Why is the disk full?"});
+    settleAll();
+    EXPECT_EQ(windowOf(*back).presented, presented + 1);
+    EXPECT_EQ(rig.engine->runs("load").size(), 1);
+
+    // It goes on being saved under its identifier.
+    askAndAnswer(back, "And the tmp folder?", "Empty.");
+    const QJsonObject last = saves().last();
+    EXPECT_EQ(last.value("id").toString(), id);
+    EXPECT_EQ(last.value("document").toObject().value("transcript").toArray().size(), 4);
+}
+
+TEST_F(KeptConversationTest, OpenTabsAreRememberedAndBroughtBack) {
+    const auto first = openChat();
+    askAndAnswer(first, "First?", "One.");
+    const auto second = openChat();
+    ASSERT_NE(second, first);
+    askAndAnswer(second, "Second?", "Two.");
+    const QStringList ids = saved.ids();
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_EQ(rememberedTabs(), ids);
+    EXPECT_EQ(keeper.rememberedTabs(), ids);
+
+    windowOf(*first).handlers.becameKeyHandler();
+    EXPECT_EQ(keeper.rememberedSelectedTab(), ids[0]);
+
+    // The next start: nothing open.
+    const QStringList remembered = keeper.rememberedTabs();
+    windowOf(*second).closeOrCancel();
+    windowOf(*first).closeOrCancel();
+    EXPECT_TRUE(conversations->open().empty());
+    EXPECT_TRUE(rememberedTabs().isEmpty());
+
+    bool fellBack = false;
+    history.restoreTabs(remembered, ids[0], [&] { fellBack = true; });
+    settleAll();
+    while (!steps.isEmpty()) steps.takeFirst()();
+    EXPECT_FALSE(fellBack);
+    const auto order = conversations->openInTabOrder();
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0]->saveState.savedID, ids[0]);
+    EXPECT_EQ(order[1]->saveState.savedID, ids[1]);
+    EXPECT_EQ(order[1]->session->turns.last().content, "Two.");
+    EXPECT_EQ(conversations->selected.lock(), order[0]);
+    EXPECT_GE(windowOf(*order[0]).presented, 1);
+    EXPECT_EQ(rememberedTabs(), ids);
+    EXPECT_EQ(keeper.rememberedSelectedTab(), ids[0]);
+}
+
+TEST_F(KeptConversationTest, TheKeeperMeetsTheSameObjectForTheSameConversation) {
+    const auto chat = openChat();
+    const KeptConversationPointer kept = keptPointer(chat);
+    EXPECT_EQ(kept.get(), &chat->kept());
+    EXPECT_EQ(conversations->openConversations().active(), kept);
+    EXPECT_EQ(conversations->openConversations().open(), QList<KeptConversationPointer>{kept});
+    EXPECT_EQ(chat->kept().owner(), &conversations->openConversations());
+    EXPECT_EQ(assistConversation(kept), chat);
+    // The keeper's pointer owns the conversation itself.
+    EXPECT_FALSE(kept.owner_before(chat) || chat.owner_before(kept));
+    EXPECT_FALSE(assistConversation(nullptr));
+}
+
+}  // namespace
+}  // namespace quenmar::testing

@@ -1,0 +1,153 @@
+// Where an Assist window opens and how it stays on its screen: the two frame rules, and placement over
+// fake screens through a recording window.
+
+#include "AssistWindowFixture.h"
+
+#include "app/assistwindow/AssistWindowGeometry.h"
+
+// Frames read as x, y, width, height in failure messages.
+inline void PrintTo(const QRect& r, std::ostream* os) {
+    *os << r.x() << ", " << r.y() << ", " << r.width() << " × " << r.height();
+}
+
+namespace quenmar::test {
+namespace {
+
+std::string shown(const QRect& r) {
+    std::ostringstream text;
+    PrintTo(r, &text);
+    return text.str();
+}
+
+// The usable area's examples, each with y as the top edge: the rules are alike both ways.
+TEST(AssistWindowGeometry, InitialFrameExamples) {
+    const QList<QPair<QRect, QRect>> examples = {
+        {QRect(0, 0, 1440, 875), QRect(848, 61, 576, 753)},
+        {QRect(0, 0, 1280, 775), QRect(752, 54, 512, 667)},
+        {QRect(0, 0, 800, 500), QRect(324, 35, 460, 430)},
+        {QRect(0, 25, 2560, 1415), QRect(1784, 124, 760, 1217)},
+    };
+    for (const auto& [visible, frame] : examples)
+        EXPECT_EQ(AssistWindowGeometry::initialFrame(visible), frame) << shown(visible);
+}
+
+TEST(AssistWindowGeometry, InitialFrameOnATinyScreenFitsInsideIt) {
+    const QRect visible(10, 20, 300, 200);
+    const QRect frame = AssistWindowGeometry::initialFrame(visible);
+    EXPECT_TRUE(visible.contains(frame)) << shown(frame);
+    EXPECT_EQ(frame, QRect(26, 36, 268, 168));
+}
+
+TEST(AssistWindowGeometry, ConstrainedMovesBackAndShrinksOnlyWhereNeeded) {
+    const QRect visible(0, 25, 1440, 875);
+    const QList<QPair<QRect, QRect>> cases = {
+        {QRect(100, 100, 500, 600), QRect(100, 100, 500, 600)},   // inside
+        {QRect(1200, -40, 500, 600), QRect(940, 25, 500, 600)},   // out at the top right
+        {QRect(-300, 700, 500, 600), QRect(0, 300, 500, 600)},    // out at the bottom left
+        {QRect(-10, 0, 2000, 1000), QRect(0, 25, 1440, 875)},     // larger: the whole area
+        {QRect(1000, 100, 2000, 300), QRect(0, 100, 1440, 300)},  // too wide only
+    };
+    for (const auto& [frame, inside] : cases)
+        EXPECT_EQ(AssistWindowGeometry::constrained(frame, visible), inside) << shown(frame);
+}
+
+class AssistWindowPlacement : public AssistWindowFixture {
+protected:
+    // The window was closed and is presented anew.
+    void reopen(bool fromDock = false) {
+        window->visible = false;
+        c().showChat("llama3", fromDock, false);
+    }
+};
+
+TEST_F(AssistWindowPlacement, OpensAtTheRightEdgeOfThePointersScreen) {
+    screens.all.append({QRect(1440, 0, 1280, 800), QRect(1440, 0, 1280, 775)});
+    screens.at = QPoint(1500, 10);
+    c().showChat("llama3", false, false);
+    EXPECT_EQ(window->frames, QList<QRect>{QRect(2192, 54, 512, 667)});
+    EXPECT_EQ(window->minimumSize, QSize(380, 400));
+    EXPECT_EQ(window->count("present"), 1);
+}
+
+TEST_F(AssistWindowPlacement, PointerOnNoScreenUsesTheMainScreen) {
+    screens.all.append({QRect(1440, 0, 1280, 800), QRect(1440, 0, 1280, 775)});
+    screens.main = screens.all[1];
+    screens.at = QPoint(-50, -50);
+    c().showChat("llama3", false, false);
+    EXPECT_EQ(window->frames, QList<QRect>{QRect(2192, 54, 512, 667)});
+}
+
+TEST_F(AssistWindowPlacement, NoScreenPlacesNothing) {
+    screens.all.clear();
+    c().showChat("llama3", false, false);
+    EXPECT_TRUE(window->frames.isEmpty());
+    EXPECT_EQ(window->count("present"), 1);
+}
+
+TEST_F(AssistWindowPlacement, AWindowOnScreenOrASecondTabStaysWhereItIs) {
+    c().showChat("llama3", false, false);
+    c().showChat("llama3", false, false);  // already visible
+    window->visible = false;
+    window->tabGroup = 2;
+    c().showChat("llama3", false, false);
+    EXPECT_EQ(window->frames.size(), 1);
+}
+
+TEST_F(AssistWindowPlacement, SidebarWidensToTheLeftAndNarrowScreensLowerTheMinimum) {
+    c().setUsesSidebar(true);
+    c().showChat("llama3", false, false);
+    // 576 + 190 wide, the right edge 16 from the screen's.
+    EXPECT_EQ(window->frames.last(), QRect(658, 86, 766, 753));
+    EXPECT_EQ(window->minimumSize, QSize(570, 400));
+
+    screens.all = {{QRect(0, 0, 500, 380), QRect(0, 0, 500, 380)}};
+    reopen();
+    EXPECT_EQ(window->minimumSize, QSize(500, 380));
+    EXPECT_EQ(window->frames.last(), QRect(0, 16, 500, 348));
+}
+
+TEST_F(AssistWindowPlacement, FromTheDockFillsTheScreenOnceEvenWithTheSidebar) {
+    c().setUsesSidebar(true);
+    c().showChat("llama3", true, false);
+    EXPECT_EQ(window->frames.last(), QRect(0, 25, 1440, 875));
+    EXPECT_FALSE(c().openedFromDock);
+    reopen();
+    EXPECT_EQ(window->frames.last(), QRect(658, 86, 766, 753));
+}
+
+TEST_F(AssistWindowPlacement, SidebarWindowsFrameWinsOverTheDockAndTheWidening) {
+    const QRect sidebarFrame(40, 60, 900, 700);
+    c().sidebarFrameProvider = [&]() -> std::optional<QRect> { return sidebarFrame; };
+    c().setUsesSidebar(true);
+    c().showChat("llama3", true, false);
+    EXPECT_EQ(window->frames, QList<QRect>{sidebarFrame});
+    EXPECT_FALSE(c().openedFromDock);
+    // No frame to reuse: the usual placement.
+    c().sidebarFrameProvider = [] { return std::optional<QRect>(); };
+    reopen();
+    EXPECT_EQ(window->frames.last(), QRect(658, 86, 766, 753));
+}
+
+TEST_F(AssistWindowPlacement, ScreenChangesKeepTheWindowInside) {
+    window->screen = QSize(1280, 775);
+    window->frameNow = QRect(100, 100, 500, 600);
+    c().screenParametersChanged();  // inside: left alone
+    EXPECT_TRUE(window->frames.isEmpty());
+
+    window->frameNow = QRect(1000, 400, 500, 600);
+    c().screenParametersChanged();
+    EXPECT_EQ(window->frames.last(), QRect(780, 175, 500, 600));
+
+    window->screen = QSize(1024, 500);
+    c().windowDidChangeScreen();
+    EXPECT_EQ(window->frames.last(), QRect(524, 0, 500, 500));
+    EXPECT_EQ(window->minimumSize, QSize(380, 400));
+
+    window->screen.reset();  // on no screen
+    window->frameNow = QRect(5000, 0, 500, 600);
+    c().screenParametersChanged();
+    EXPECT_EQ(window->frames.size(), 2);
+}
+
+}  // namespace
+}  // namespace quenmar::test

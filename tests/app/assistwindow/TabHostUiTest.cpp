@@ -1,0 +1,206 @@
+// The tab host of this desktop: pages moving between windows of their own and group windows, the bar, the
+// keys that step through it, and the Assist window handing its window operations over while it is a tab.
+
+#include "AssistWindowUiFixture.h"
+
+#include "app/assistwindow/views/AssistWindowTabHost.h"
+#include "support/widgets/WidgetTesting.h"
+
+#include <QApplication>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quenmar::test {
+namespace {
+
+struct Pages {
+    Pages() {
+        for (const char* name : {"a", "b", "c"}) {
+            auto page = std::make_unique<QWidget>();
+            page->setObjectName(name);
+            page->setWindowTitle(QStringLiteral("Tab ") + name);
+            page->setGeometry(100, 120, 500, 400);
+            widgets.push_back(std::move(page));
+        }
+    }
+    QWidget* operator[](int i) const { return widgets[std::size_t(i)].get(); }
+    std::vector<std::unique_ptr<QWidget>> widgets;
+};
+
+QStringList tabTexts(const QTabBar& bar) {
+    QStringList texts;
+    for (int i = 0; i < bar.count(); ++i) texts << bar.tabText(i);
+    return texts;
+}
+
+QTabBar* barOf(AssistWindowTabHost& host, QObject* page) {
+    return child<QTabBar>(qobject_cast<QWidget*>(host.windowOf(page)), QStringLiteral("tabBar"));
+}
+
+TEST(TabHost, PagesJoinAGroupWindowAndLeaveItAsWindowsOfTheirOwn) {
+    Pages pages;
+    auto host = std::make_unique<AssistWindowTabHost>();
+    pages[0]->show();
+    const QRect anchorFrame = host->frame(pages[0]);
+    host->addTab(pages[1], pages[0]);
+    host->addTab(pages[2], pages[1]);
+
+    ASSERT_EQ(host->groupWindows().size(), 1);
+    QWidget* group = host->groupWindows().first();
+    EXPECT_TRUE(group->isVisible()) << "the anchor was shown, so its group is";
+    EXPECT_EQ(host->frame(pages[1]), anchorFrame) << "the group takes the anchor's frame";
+    EXPECT_EQ(host->tabGroup(pages[0]), (QList<QObject*>{pages[0], pages[1], pages[2]}));
+    EXPECT_EQ(tabTexts(*barOf(*host, pages[0])), (QStringList{"Tab a", "Tab b", "Tab c"}));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(host->windowOf(pages[i]), group);
+        EXPECT_FALSE(pages[i]->isWindow());
+        EXPECT_TRUE(host->tabBarShown(pages[i]));
+    }
+    EXPECT_TRUE(host->isVisible(pages[0]));
+    EXPECT_FALSE(host->isVisible(pages[1])) << "only the selected tab counts as visible";
+
+    host->setPageTitle(pages[1], QStringLiteral("Renamed"));
+    host->selectTab(pages[1]);
+    EXPECT_EQ(group->windowTitle(), QStringLiteral("Renamed"));
+    EXPECT_EQ(child<QStackedWidget>(group, QString())->currentWidget(), pages[1]);
+
+    host->setFrame(pages[2], QRect(40, 50, 600, 500));
+    host->removeFromGroup(pages[1]);
+    EXPECT_TRUE(pages[1]->isWindow());
+    EXPECT_TRUE(pages[1]->isVisible()) << "the selected tab of a shown group stays in sight";
+    EXPECT_EQ(host->frame(pages[1]), QRect(40, 50, 600, 500));
+    EXPECT_FALSE(host->tabGroup(pages[1]).has_value());
+    EXPECT_TRUE(host->isSelectedTab(pages[1]));
+
+    host->selectTab(pages[0]);
+    host->removeFromGroup(pages[2]);
+    EXPECT_FALSE(pages[2]->isVisible()) << "a tab that was not in front leaves hidden";
+    host->orderOut(pages[0]);
+    QApplication::processEvents();
+    EXPECT_TRUE(host->groupWindows().isEmpty()) << "a group left empty goes";
+    EXPECT_TRUE(pages[0]->isWindow());
+    EXPECT_FALSE(pages[0]->isVisible());
+}
+
+TEST(TabHost, AHostThatGoesGivesItsPagesBackAndADestroyedPageTakesOnlyItsTab) {
+    Pages pages;
+    auto host = std::make_unique<AssistWindowTabHost>();
+    host->showTabBar(pages[0]);
+    host->addTab(pages[1], pages[0]);
+    host->addTab(pages[2], pages[0]);
+    EXPECT_EQ(host->tabGroup(pages[0]), (QList<QObject*>{pages[0], pages[2], pages[1]}));
+    pages.widgets[2].reset();
+    EXPECT_EQ(tabTexts(*barOf(*host, pages[0])), (QStringList{"Tab a", "Tab b"}));
+    host.reset();
+    EXPECT_EQ(pages[0]->parent(), nullptr);
+    EXPECT_EQ(pages[1]->parent(), nullptr);
+}
+
+TEST(TabHost, CtrlTabStepsThroughTheBarAndWraps) {
+    Pages pages;
+    AssistWindowTabHost host;
+    pages[0]->show();
+    host.addTab(pages[1], pages[0]);
+    host.addTab(pages[2], pages[1]);
+    QWidget* group = host.groupWindows().first();
+    group->activateWindow();
+    host.selectTab(pages[2]);
+    QApplication::processEvents();
+
+    QTest::keyClick(group, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(host.isSelectedTab(pages[0])) << "after the last tab comes the first";
+    QTest::keyClick(group, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(host.isSelectedTab(pages[2]));
+    QTest::keyClick(group, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(host.isSelectedTab(pages[1]));
+}
+
+TEST(TabHost, OrderingBelowKeepsTheOtherWindowInFrontAndKey) {
+    Pages pages;
+    AssistWindowTabHost host;
+    QWidget settings;
+    settings.setObjectName("settings");
+    settings.show();
+    settings.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(host.keyWindow(), &settings);
+
+    host.orderBelow(pages[0], &settings);
+    QApplication::processEvents();
+    EXPECT_TRUE(pages[0]->isVisible());
+    EXPECT_EQ(host.keyWindow(), &settings);
+    EXPECT_EQ(host.windowsFrontToBack().value(0), &settings);
+}
+
+TEST(TabHost, AnAssistWindowInAGroupHandsItsWindowOperationsOverAndClosesThroughItsController) {
+    AssistWindowUiFixture f;
+    AssistWindowTabHost host;
+    QWidget anchor;
+    anchor.setWindowTitle("Other");
+    anchor.show();
+    f.c().setTabbed(true);
+    f.c().showChat("model", false, false);
+    host.addTab(f.window, &anchor);
+    EXPECT_EQ(f.window->tabHost(), &host);
+
+    f.c().setCustomTitle(QStringLiteral("Budget questions"));
+    EXPECT_EQ(tabTexts(*barOf(host, f.window)), (QStringList{"Other", "Budget questions"}));
+    f.window->present();
+    EXPECT_TRUE(host.isSelectedTab(f.window));
+    EXPECT_TRUE(f.window->isShown());
+
+    // The bar's close button asks the controller like Close Tab; the owner keeps the tab here.
+    f.owner->closeTabAnswer = true;
+    QTabBar* bar = barOf(host, f.window);
+    emit bar->tabCloseRequested(1);
+    EXPECT_EQ(host.tabGroup(f.window)->size(), 2);
+
+    // The group window's close button is the window button of its selected tab.
+    f.owner->closeWindowAnswer = true;
+    qobject_cast<QWidget*>(host.windowOf(f.window))->close();
+    EXPECT_EQ(f.owner->count("closeWindow"), 1);
+    EXPECT_EQ(host.tabGroup(f.window)->size(), 2);
+
+    f.owner->closeTabAnswer = false;
+    emit bar->tabCloseRequested(1);
+    QApplication::processEvents();
+    EXPECT_EQ(f.window->tabHost(), nullptr);
+    EXPECT_FALSE(f.window->isVisible());
+    EXPECT_TRUE(f.window->isWindow());
+}
+
+TEST(TabHostPictures, ThreeTabs) {
+    AssistWindowUiFixture f;
+    AssistWindowTabHost host;
+    std::vector<std::unique_ptr<AssistWindowController>> more;
+    f.c().setTabbed(true);
+    f.c().setCustomTitle(QStringLiteral("Quarterly report"));
+    f.c().showChat("model", false, false);
+    f.c().appendBubble(MessageRole::you, QStringLiteral("Summarise the third quarter in two sentences."));
+    f.c().appendBubble(
+        MessageRole::quenmar,
+        QStringLiteral("Revenue grew 12% on the year, led by subscriptions. Costs stayed flat, "
+                       "so the margin widened to 18%."));
+    QWidget* previous = f.window;
+    for (const char* title : {"Travel plans", "Release notes draft"}) {
+        more.push_back(AssistWindow::makeController({f.defaults, f.dialogs, &f.hints, f.delay.delay()}));
+        more.back()->setTabbed(true);
+        more.back()->setCustomTitle(QString::fromUtf8(title));
+        host.addTab(&static_cast<AssistWindow&>(more.back()->window()), previous);
+        more.back()->showChat("model", false, false);
+        previous = &static_cast<AssistWindow&>(more.back()->window());
+    }
+    f.window->present();
+    QWidget* group = qobject_cast<QWidget*>(host.windowOf(f.window));
+    group->resize(620, 640);
+    f.settle();
+    saveScreenshots(*group, "assist-tab-host");
+    EXPECT_EQ(tabTexts(*barOf(host, f.window)),
+              (QStringList{"Quarterly report", "Travel plans", "Release notes draft"}));
+}
+
+}  // namespace
+}  // namespace quenmar::test

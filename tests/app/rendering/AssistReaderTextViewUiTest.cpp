@@ -1,0 +1,256 @@
+// The reader's text view: tables re-fitted as the width changes, break hints added and removed once,
+// copies without them, inline-code backgrounds per line, height for width, citation tooltips, links that
+// open only through the guarded opener, and pictures of an answer and of an activity with evidence.
+#include "app/rendering/AnswerLinks.h"
+#include "app/rendering/AssistReader.h"
+#include "app/rendering/ReaderTable.h"
+#include "app/rendering/views/AssistMessageView.h"
+#include "app/rendering/views/AssistReaderTextView.h"
+#include "app/ui/TextMeasurer.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QHelpEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextTable>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "RenderingTestSupport.h"
+#include "support/widgets/WidgetTesting.h"
+
+namespace quenmar {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+StyledText answer(const QString& text) {
+    const ui::FontMetricsMeasurer measurer;
+    return AssistReader::attributed(text, TextColor(TextColorRole::accentText), TextColor(TextColorRole::bar),
+                                    measurer);
+}
+
+class AssistReaderTextViewTest : public testing::Test {
+protected:
+    void SetUp() override { QApplication::setPalette(test::lightPalette()); }
+
+    // A bubble-style view showing `text` at `width`.
+    static std::unique_ptr<AssistReaderTextView> shown(const QString& text, int width) {
+        auto view = std::make_unique<AssistReaderTextView>(false);
+        view->setReaderText(answer(text));
+        view->resize(width, view->heightForWidth(width));
+        view->show();
+        return view;
+    }
+};
+
+const QString kPathTable =
+    u"| Path | Note |\n|---|---|\n| /usr/lib/x86_64-linux-gnu/libquenmar_rendering.so.1 | a/b c. d- |\n"_s;
+
+TEST_F(AssistReaderTextViewTest, breakHintsComeOnceWhenNarrowAndGoWhenWide) {
+    const auto view = shown(kPathTable, 900);
+    ASSERT_EQ(view->tables().size(), 1u);
+    const ReaderTable& table = *view->tables().front().model;
+    EXPECT_FALSE(table.needsBreakHints());
+    EXPECT_EQ(view->breakHintCount(), 0);
+
+    view->resize(200, 400);
+    EXPECT_TRUE(table.needsBreakHints());
+    // In the path after "/" four times, "_", "-" and "." twice each; in "a/b c. d-" only after the slash:
+    // a break character before a space or the line end gets none.
+    const int hints = view->breakHintCount();
+    EXPECT_EQ(hints, 11);
+    view->resize(190, 400);
+    EXPECT_EQ(view->breakHintCount(), hints);
+    EXPECT_EQ(view->tables().front().table->format().width().rawValue(), 100);
+
+    // Below 120 nothing re-fits.
+    const double arranged = view->arrangedWidth();
+    view->resize(100, 400);
+    EXPECT_EQ(view->arrangedWidth(), arranged);
+
+    view->resize(900, 400);
+    EXPECT_FALSE(table.needsBreakHints());
+    EXPECT_EQ(view->breakHintCount(), 0);
+    EXPECT_LT(view->tables().front().table->format().width().rawValue(), 100);
+}
+
+TEST_F(AssistReaderTextViewTest, copiesCarryNoZeroWidthSpaces) {
+    const auto view = shown(kPathTable + u"\nA\u200Bword."_s, 200);
+    ASSERT_GT(view->breakHintCount(), 0);
+    view->selectAll();
+    view->copy();
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->text().contains(u"libquenmar_rendering.so.1"_s));
+    EXPECT_TRUE(copied->text().contains(u"Aword."_s));
+    EXPECT_FALSE(copied->text().contains(QChar(0x200B)));
+    EXPECT_FALSE(copied->html().contains(QChar(0x200B)));
+}
+
+TEST_F(AssistReaderTextViewTest, aWrappedCodeSpanGetsABackgroundPerLine) {
+    const auto one = shown(u"Run `short` now."_s, 600);
+    EXPECT_EQ(one->inlineCodeRects().size(), 1);
+    const auto wrapped = shown(u"Run `a very long inline code span that must wrap` now."_s, 200);
+    const QList<QRectF> rects = wrapped->inlineCodeRects();
+    ASSERT_GE(rects.size(), 2);
+    EXPECT_LT(rects[0].top(), rects[1].top());
+}
+
+TEST_F(AssistReaderTextViewTest, heightForWidthGrowsAsTheViewNarrows) {
+    const auto view = shown(
+        u"## Title\n\n"_s + QString(40, u'x').replace(u"x"_s, u"word "_s) + u"\n\n"_s + kPathTable, 600);
+    const int wide = view->heightForWidth(600);
+    const int narrow = view->heightForWidth(250);
+    EXPECT_GT(wide, 40);
+    EXPECT_GT(narrow, wide);
+    // Measuring left the view fitted to its own width.
+    EXPECT_EQ(view->arrangedWidth(), 600);
+    EXPECT_EQ(view->contentHeight(250), narrow);
+}
+
+// Qt overlaps a table's margins with a neighbouring block's spacing (and drops a following block's spacing
+// altogether); the reader's boxes keep both, as the styles add them.
+TEST_F(AssistReaderTextViewTest, spacingAroundBoxesAddsUp) {
+    const auto view = shown(u"```\ncode\n```\nAfter the box.\n\n| a |\n|---|\n"_s, 500);
+    QTextDocument* document = view->document();
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    const auto blockNamed = [&](const QString& text) {
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            if (block.text() == text) return block;
+        return QTextBlock();
+    };
+    // A block's rectangle leaves out the line spacing after its last line.
+    const auto bottomOf = [&](const QTextBlock& block) {
+        return layout->blockBoundingRect(block).bottom() + block.blockFormat().lineHeight();
+    };
+    const QTextBlock code = blockNamed(u"code"_s);
+    const QTextBlock after = blockNamed(u"After the box."_s);
+    const QTextBlock cell = blockNamed(u"a"_s);
+    // Padding 8 and border 1 below the code, the box's margin 6, the paragraph's spacing 12.
+    EXPECT_NEAR(layout->blockBoundingRect(after).top(), bottomOf(code) + 8 + 1 + 6 + 12, 1);
+    // The paragraph's space below 10, the table's margin 6 (after a blank line), the cell's border and
+    // padding.
+    EXPECT_NEAR(layout->blockBoundingRect(cell).top(), bottomOf(after) + 10 + 6 + 1 + 6, 1);
+}
+
+TEST_F(AssistReaderTextViewTest, aCitationsToolTipIsItsLabel) {
+    const auto view = shown(u"Read the guide [docs: the guide](https://x.test/g) today."_s, 500);
+    const int at = int(view->toPlainText().indexOf(u"[1]"_s));
+    ASSERT_GE(at, 0);
+    QTextCursor cursor(view->document());
+    cursor.setPosition(at + 1);
+    const QPoint inside = view->cursorRect(cursor).center();
+    QHelpEvent help(QEvent::ToolTip, inside, view->viewport()->mapToGlobal(inside));
+    QCoreApplication::sendEvent(view->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), u"docs: the guide"_s);
+    QToolTip::hideText();
+}
+
+TEST_F(AssistReaderTextViewTest, theMessageViewShowsReaderAnswersInTheReaderView) {
+    qunsetenv("QUENMAR_RICH_ANSWERS");
+    AssistMessageView bubble(MessageRole::quenmar, u"## Hi\n\nSee [a: b](https://x.test/)."_s, true);
+    bubble.resize(500, bubble.heightForWidth(500));
+    auto* view = qobject_cast<AssistReaderTextView*>(bubble.readerView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->isScrollable());
+    EXPECT_TRUE(view->toPlainText().contains(u"Sources"_s));
+    EXPECT_EQ(bubble.transcriptText(), u"Hi\n\nSee a: b."_s);
+    EXPECT_GT(bubble.heightForWidth(500), view->heightForWidth(460));
+}
+
+TEST_F(AssistReaderTextViewTest, linksOpenOnlyThroughTheGuardedOpenerEvenWithARootAtTheTop) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString dir = QDir(home.path()).canonicalPath();
+    const auto write = [&](const QString& name, const QByteArray& bytes, QFile::Permissions permissions) {
+        QFile file(dir + u"/"_s + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        ASSERT_TRUE(file.setPermissions(permissions));
+    };
+    const QFile::Permissions plain = QFile::ReadOwner | QFile::WriteOwner;
+    write(u"notes.md"_s, "# Notes\n", plain);
+    write(u"tool"_s,
+          "\x7f"
+          "ELF",
+          plain | QFile::ExeOwner);
+    write(u"app.desktop"_s, "[Desktop Entry]\nExec=true\n", plain);
+    const test::InstalledLinkRoots roots(u"/"_s);
+    QList<QUrl> opened;
+    AnswerLinks::setOpener([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    const QUrl notes = QUrl::fromLocalFile(dir + u"/notes.md"_s);
+    const QUrl tool = QUrl::fromLocalFile(dir + u"/tool"_s);
+    const QUrl desktop = QUrl::fromLocalFile(dir + u"/app.desktop"_s);
+    const auto view = shown(u"[doc: notes](%1) [bin: tool](%2) [entry](%3)"_s.arg(
+                                notes.toString(), tool.toString(), desktop.toString()),
+                            500);
+    EXPECT_TRUE(view->toPlainText().contains(u"Sources"_s));
+    for (const QUrl& url : {notes, tool, desktop}) emit view->anchorClicked(url);
+    EXPECT_EQ(opened, QList<QUrl>{notes});
+    AnswerLinks::setOpener(nullptr);
+}
+
+TEST_F(AssistReaderTextViewTest, screenshotOfAReaderAnswer) {
+    QFile fixture(QStringLiteral(QUENMAR_RENDERING_GOLDEN_DIR "/reader-mixed.md"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    qunsetenv("QUENMAR_RICH_ANSWERS");
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->addWidget(
+        new AssistMessageView(MessageRole::quenmar, QString::fromUtf8(fixture.readAll()), true));
+    layout->addStretch();
+    page.resize(640, 1000);
+    page.show();
+    page.resize(640, page.heightForWidth(640) > 0 ? page.heightForWidth(640) : page.sizeHint().height());
+    const test::Screenshots shots = test::saveScreenshots(page, u"reader-answer"_s);
+    EXPECT_FALSE(shots.light.isNull());
+}
+
+TEST_F(AssistReaderTextViewTest, screenshotOfAnActivityAndEvidence) {
+    const ui::FontMetricsMeasurer measurer;
+    AssistActivity activity;
+    activity.queries = {
+        {u"ran"_s, u"select count(*) from orders"_s, {}, {}, {}, {}},
+        {u"incomplete"_s,
+         u"select created_at,\n       total\n  from orders\n where total > 100"_s,
+         {},
+         {},
+         {},
+         {}},
+        {u"refused"_s, u"drop table orders"_s, u"not allowed"_s, {}, {}, {}},
+    };
+    activity.reasoning = u"The count is large, so the scan is the cost.\n\nAn index would help."_s;
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    auto* steps = new AssistReaderTextView(true);
+    steps->setReaderText(AssistReader::activity(activity, true, measurer));
+    auto* findings = new AssistReaderTextView(true);
+    findings->setReaderText(
+        AssistReader::evidence(u"F1 The orders table has 1,204,311 rows and no index on `created_at`.\nF2 "
+                               u"The report sorts every row "
+                               "([pg: plan](https://x.test/plan)).\nF12 The replica was not checked."_s,
+                               measurer));
+    layout->addWidget(steps);
+    layout->addWidget(findings);
+    page.resize(560, 560);
+    page.show();
+    EXPECT_GT(steps->contentHeight(540), 100);
+    const test::Screenshots shots = test::saveScreenshots(page, u"reader-activity"_s);
+    EXPECT_FALSE(shots.light.isNull());
+}
+
+}  // namespace
+}  // namespace quenmar
