@@ -72,6 +72,8 @@ public:
         std::function<void(const QString& event, const DiagnosticLog::Fields& fields)> diagnostic;
         // This process, which never counts as the application a selection came from.
         std::int64_t ownProcessId = 0;
+        // Brings the History window of saved conversations forward; none while nothing is saved.
+        std::function<void()> showHistory;
         // Where the Knowledge pane announces changed sources; the application's announcer when none.
         KnowledgeSourcesAnnouncer* knowledgeChanges = nullptr;
     };

@@ -40,7 +40,9 @@ void AssistController::openNewAssistTab() {
     startAskSession(false, true);
 }
 
-void AssistController::showConversationHistory() {}
+void AssistController::showConversationHistory() {
+    if (dependencies_.showHistory) dependencies_.showHistory();
+}
 
 void AssistController::saveTranscript(const QString&, const std::shared_ptr<AssistConversation>&) {}
 

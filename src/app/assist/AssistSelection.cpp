@@ -21,6 +21,11 @@ private:
 
 }  // namespace
 
+std::shared_ptr<AssistSelection> librarySelection(std::shared_ptr<AppSelectionSession> session) {
+    if (!session) return nullptr;
+    return std::make_shared<LibrarySelection>(std::move(session));
+}
+
 AccessibilitySelectionCapture::AccessibilitySelectionCapture(
     std::shared_ptr<QuenmarAccessibilityService> service)
     : service_(std::move(service)) {}
@@ -30,7 +35,7 @@ BridgeResult<std::shared_ptr<AssistSelection>> AccessibilitySelectionCapture::ca
     auto captured = orChat ? service_->captureSelectionOrChat(beforeLimit, afterLimit, allowClipboardFallback)
                            : service_->captureSelection(beforeLimit, afterLimit, allowClipboardFallback);
     if (!captured.has_value()) return captured.error();
-    return std::shared_ptr<AssistSelection>(std::make_shared<LibrarySelection>(std::move(captured.value())));
+    return librarySelection(std::move(captured.value()));
 }
 
 }  // namespace quenmar

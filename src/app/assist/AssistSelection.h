@@ -36,6 +36,9 @@ public:
                                                                    bool allowClipboardFallback) = 0;
 };
 
+// A selection the selection library captured, as the tasks and Replace use it.
+std::shared_ptr<AssistSelection> librarySelection(std::shared_ptr<AppSelectionSession> session);
+
 // The selection library's capture, through the given service.
 class AccessibilitySelectionCapture final : public SelectionCapturing {
 public:

@@ -202,6 +202,22 @@ WorkPresence AssistWindowAdapter::presence() const {
     return WorkPresence::current(controller_->window().nativeWindow());
 }
 
+void AssistWindowAdapter::showRedacting(std::function<void()> onCancel) {
+    controller_->showRedacting(std::move(onCancel));
+}
+
+void AssistWindowAdapter::showSanitized(const QString& text, const QStringList& placeholders) {
+    controller_->showSanitized(text, placeholders);
+}
+
+void AssistWindowAdapter::showUnappliedRewrite(const QString& text, const QString& modeName) {
+    controller_->showUnappliedRewrite(text, modeName);
+}
+
+void AssistWindowAdapter::setAvailableExtensions(const QList<ExtensionDescription>& extensions) {
+    controller_->availableExtensions = extensions;
+}
+
 bool AssistWindowAdapter::isProcessing() const {
     return controller_->isProcessing();
 }

@@ -55,6 +55,11 @@ public:
     void presentBlockedSend(const QString& message) override;
     WorkPresence presence() const override;
 
+    void showRedacting(std::function<void()> onCancel) override;
+    void showSanitized(const QString& text, const QStringList& placeholders) override;
+    void showUnappliedRewrite(const QString& text, const QString& modeName) override;
+    void setAvailableExtensions(const QList<ExtensionDescription>& extensions) override;
+
     bool isProcessing() const override;
     bool hasContent() const override;
     QString composerText() const override;

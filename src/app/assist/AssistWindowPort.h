@@ -20,6 +20,7 @@
 #include "app/engine/TranslationLanguage.h"
 #include "app/engine/WebApprovalDecision.h"
 #include "app/extensions/core/AssistSource.h"
+#include "app/extensions/core/ExtensionDescription.h"
 #include "app/ui/WorkPresence.h"
 
 #include <QList>
@@ -125,6 +126,16 @@ public:
     virtual void presentBlockedSend(const QString& message) = 0;
     // Whether the user is looking at the window now.
     virtual WorkPresence presence() const = 0;
+
+    // --- Work the shell runs in the window ------------------------------------------------------------
+    // Busy with "Redacting the selection…" and a Cancel button that calls the handler.
+    virtual void showRedacting(std::function<void()> onCancel) = 0;
+    // The redacted copy and the values replaced; the document and clipboard are unchanged.
+    virtual void showSanitized(const QString& text, const QStringList& placeholders) = 0;
+    // A rewrite that could not be written back, offered for copying.
+    virtual void showUnappliedRewrite(const QString& text, const QString& modeName) = 0;
+    // The extensions the "/" commands and the source menus offer.
+    virtual void setAvailableExtensions(const QList<ExtensionDescription>& extensions) = 0;
 
     // --- Fields ---------------------------------------------------------------------------------------
     virtual bool isProcessing() const = 0;

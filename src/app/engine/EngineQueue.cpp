@@ -200,4 +200,18 @@ void EngineQueue::removeBeforeShutdown(int hook) {
     q.beforeShutdown.erase(hook);
 }
 
+bool EngineQueue::waitUntilIdle(std::chrono::milliseconds bound) {
+    Queue& q = queue();
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        {
+            std::lock_guard lock(q.mutex);
+            const size_t running = q.threads.size() - q.ended.size() - q.idle;
+            if (q.singleShot.empty() && q.background.empty() && running == 0) return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 }  // namespace quenmar

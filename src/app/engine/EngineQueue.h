@@ -40,6 +40,10 @@ struct EngineQueue {
     // Gives the number to remove it with; a hook added after shutdown began never runs.
     static int addBeforeShutdown(std::function<void()> hook);
     static void removeBeforeShutdown(int hook);
+
+    // Waits until no work is queued or running, at most `bound`; false when work was still there. For
+    // owners that must outlive the work they started (tests ending their fixtures).
+    static bool waitUntilIdle(std::chrono::milliseconds bound);
 };
 
 }  // namespace quenmar

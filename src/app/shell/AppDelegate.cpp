@@ -1,13 +1,17 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/assist/AssistConversationKeeper.h"
 #include "app/config/DiagnosticLog.h"
 #include "app/config/KeychainConnectionSecretStore.h"
 #include "app/config/KeychainEmbeddingKeyStore.h"
+#include "app/config/ProfileManaged.h"
+#include "app/conversations/ConversationsSettings.h"
+#include "app/conversations/KeychainConversationsKey.h"
 #include "app/engine/ConnectionSecretMigration.h"
 #include "app/extensions/ExtensionCatalog.h"
 #include "app/extensions/core/ExtensionsPackaging.h"
 #include "app/extensions/core/KeychainSplunkPasswordStore.h"
-#include "app/shell/AssistStandIn.h"
+#include "app/shell/AssistConversationServices.h"
 #include "app/shell/CommandLineInstaller.h"
 #include "app/shell/InstallerCleanup.h"
 #include "app/shell/InstallerRelaunch.h"
@@ -32,6 +36,44 @@ const QString kTabsLayoutKey = QStringLiteral("assistTabsLayout");
 const QString kParallelKey = QStringLiteral("assistParallelQuestions");
 
 }  // namespace
+
+// What the Assist conversations use of the shell: the delegate's own state and operations.
+class AppDelegate::AssistHostAdapter final : public AssistHost {
+public:
+    explicit AssistHostAdapter(AppDelegate& delegate) : delegate_(delegate) {}
+
+    bool requestInProgress() const override { return delegate_.requestInProgress; }
+    void showRequestInProgressNotice() override { delegate_.showRequestInProgressNotice(); }
+    void updateBusyIndicator() override { delegate_.updateBusyIndicator(); }
+    bool ensureEndpointConsent() override { return delegate_.ensureEndpointConsent(); }
+    QList<ExtensionDescription> extensionCatalog() const override { return delegate_.extensionCatalog_; }
+    void setExtensionCatalog(const QList<ExtensionDescription>& catalogue) override {
+        delegate_.setExtensionCatalog(catalogue);
+    }
+    std::optional<QString> extensionPolicyReason() const override { return delegate_.extensionPolicyReason_; }
+    void reloadExtensionCatalog(std::function<void(const QList<ExtensionDescription>&)> done) override {
+        delegate_.reloadExtensionCatalog(std::move(done));
+    }
+    AppConfiguration configuration() const override { return delegate_.configuration_; }
+    std::optional<platform::RunningApplication> rewriteTargetApplication() const override {
+        const std::optional<std::int32_t>& target = delegate_.rewriteTargetApplication_;
+        if (!target) return std::nullopt;
+        if (platform::Workspace* workspace = delegate_.services_.workspace) {
+            if (auto running = workspace->runningApplication(*target)) return running;
+        }
+        platform::RunningApplication application;
+        application.processIdentifier = *target;
+        return application;
+    }
+    void setRewriteTargetApplication(
+        const std::optional<platform::RunningApplication>& application) override {
+        delegate_.rewriteTargetApplication_ =
+            application ? std::optional<std::int32_t>(application->processIdentifier) : std::nullopt;
+    }
+
+private:
+    AppDelegate& delegate_;
+};
 
 AppDelegate::AppDelegate(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {}
@@ -77,10 +119,20 @@ bool AppDelegate::applicationDidFinishLaunching() {
         const qint64 value = defaults->integerValue(kParallelKey).value_or(1);
         return int(std::clamp<qint64>(value, 1, 4));
     };
-    construction.configure = [](int) {};  // the conversations' own wiring joins here
-    conversations_ = services_.makeAssist ? services_.makeAssist(std::move(construction))
-                                          : std::make_unique<AssistStandIn>(std::move(construction),
-                                                                            services_.makeAssistWindowView);
+    if (services_.makeAssistWindow) {
+        assistHost_ = std::make_unique<AssistHostAdapter>(*this);
+        AssistConversationServices::Setup setup;
+        setup.host = assistHost_.get();
+        setup.defaults = services_.defaults;
+        setup.workspace = services_.workspace;
+        setup.makeWindow = services_.makeAssistWindow;
+        setup.ownProcessId = services_.processIdentifier;
+        setup.showHistory = [self = QPointer<AppDelegate>(this)] {
+            if (self && self->history_) self->history_->show();
+        };
+        conversations_ =
+            std::make_unique<AssistConversationServices>(std::move(construction), std::move(setup));
+    }
     // 8. The provider API keys.
     apiKeyStore_ = services_.keychain ? std::make_shared<KeychainAPIKeyStore>(*services_.keychain)
                                       : std::make_shared<KeychainAPIKeyStore>();
@@ -109,8 +161,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     runner_ = RewriteRunner::create(std::move(dependencies));
     // 15. Each conversation gets a sibling runner.
-    conversations_->setRunnerFactory([runner = runner_] { return runner->makeSibling(); });
-    // 16. Saved conversations: the keeper joins with the conversations' own work.
+    if (conversations_) conversations_->setMainRunner(runner_);
+    // 16. Saved conversations: the keeper, the History window, the tabs open at the last quit.
+    makeKeeperAndHistory();
     // 17-18.
     installWorkNotifications();
     makeRewritePanelAndDocumentSummary();
@@ -250,6 +303,31 @@ QString AppDelegate::statusToolTip() const {
     const QString separator = QStringLiteral(" \u2014 ");
     return QStringLiteral("Quenmar") + separator + displayName(configuration_.provider) + separator +
            title(hotKeyChoice_.value_or(configuration_.hotKey));
+}
+
+void AppDelegate::makeKeeperAndHistory() {
+    if (!conversations_) return;
+    platform::Keychain& keychain = services_.keychain ? *services_.keychain : platform::systemKeychain();
+    platform::Preferences* defaults = services_.defaults;
+    auto store = std::make_shared<ConversationsStore>(
+        runner_, std::make_shared<KeychainConversationsKey>(keychain), [defaults] {
+            return ConversationsSettings::days(ConversationsSettings::retention(*defaults, profileManaged));
+        });
+    keeper_ = std::make_unique<ConversationKeeper>(std::move(store), *defaults);
+    conversations_->setKeeper(std::make_shared<AssistConversationKeeper>(*keeper_));
+    if (!services_.makeConversationHistoryView || !services_.dialogs) return;
+    ConversationHistory::Dependencies dependencies{*keeper_,
+                                                   conversations_->conversations().openConversations(),
+                                                   *services_.dialogs,
+                                                   services_.makeConversationHistoryView,
+                                                   [this] { return configuration_.model; },
+                                                   {},
+                                                   {}};
+    history_ = std::make_unique<ConversationHistory>(std::move(dependencies));
+    // The tabs open at the last quit come back, later, without holding up the launch.
+    const QStringList remembered = keeper_->rememberedTabs();
+    if (tabsOn() && keeper_->rememberedTabs().size() > 0 && ConversationsSettings::keep(*defaults))
+        history_->restoreTabs(remembered, keeper_->rememberedSelectedTab(), [] {});
 }
 
 // --- Menus ---------------------------------------------------------------------------------------------

@@ -7,18 +7,20 @@
 // main thread. The services that touch the desktop come in through `Services`, real ones from the
 // program, fakes from the tests.
 
+#include "app/assist/AssistWindowPort.h"
 #include "app/config/AppConfiguration.h"
 #include "app/config/AppConfigurationStore.h"
 #include "app/config/BuildInfo.h"
 #include "app/config/KeychainAPIKeyStore.h"
 #include "app/config/LoginItemManager.h"
+#include "app/conversations/ConversationHistory.h"
+#include "app/conversations/ConversationKeeper.h"
 #include "app/engine/EngineLocation.h"
 #include "app/engine/RewriteRunner.h"
 #include "app/extensions/core/ExtensionDescription.h"
 #include "app/settings/SettingsWindowController.h"
 #include "app/shell/ApplicationMainMenu.h"
-#include "app/shell/AssistServices.h"
-#include "app/shell/AssistWindowStandIn.h"
+#include "app/shell/AssistConversationServices.h"
 #include "app/shell/DocumentSummaryWindowController.h"
 #include "app/shell/DocumentTextExtractor.h"
 #include "app/shell/GlobalHotKey.h"
@@ -75,8 +77,10 @@ public:
         std::function<void()> promptForAccessibility;
         EngineLocation engineLocation;
         std::function<std::shared_ptr<QuenmarAccessibilityService>()> makeAccessibility;
-        // The conversations; the stand-in when not given.
-        std::function<std::unique_ptr<AssistServices>(AssistConstruction)> makeAssist;
+        // Every Assist conversation's window; without it no conversation is made.
+        std::function<std::shared_ptr<AssistWindowPort>()> makeAssistWindow;
+        // The History window of saved conversations; without it there is none.
+        std::function<std::unique_ptr<ConversationHistoryView>()> makeConversationHistoryView;
         std::function<std::unique_ptr<SettingsWindowView>()> makeSettingsView;
         std::shared_ptr<platform::LoginItemService> loginItemService;
         bool isPackagedApplication = false;
@@ -103,8 +107,6 @@ public:
         MainThreadScheduler* scheduler = nullptr;
         // The rewrite panel; without it the panel keeps its state only.
         std::function<std::unique_ptr<RewritePanelView>()> makeRewritePanelView;
-        // The windows of the Assist stand-in.
-        std::function<std::unique_ptr<AssistWindowStandInView>()> makeAssistWindowView;
         int managedCheckIntervalMilliseconds = 30000;
 
         // Alerts and open and save panels.
@@ -203,6 +205,8 @@ public:
     AppConfigurationStore* configurationStore() const { return configurationStore_.get(); }
     const std::shared_ptr<RewriteRunner>& runner() const { return runner_; }
     AssistServices* conversations() const { return conversations_.get(); }
+    ConversationKeeper* keeper() const { return keeper_.get(); }
+    ConversationHistory* history() const { return history_.get(); }
     SettingsWindowController* settingsController() const { return settingsController_.get(); }
     StatusItem* statusItem() const { return statusItem_.get(); }
     const std::shared_ptr<KeychainAPIKeyStore>& apiKeyStore() const { return apiKeyStore_; }
@@ -220,7 +224,10 @@ signals:
     void extensionCatalogLoaded();
 
 private:
+    class AssistHostAdapter;
+
     // Launch steps.
+    void makeKeeperAndHistory();
     void installWorkNotifications();
     void makeRewritePanelAndDocumentSummary();
     void runSiteChecks();
@@ -259,7 +266,10 @@ private:
     bool launched_ = false;
 
     std::unique_ptr<AppConfigurationStore> configurationStore_;
-    std::unique_ptr<AssistServices> conversations_;
+    std::unique_ptr<AssistHostAdapter> assistHost_;
+    std::unique_ptr<ConversationKeeper> keeper_;
+    std::unique_ptr<AssistConversationServices> conversations_;
+    std::unique_ptr<ConversationHistory> history_;
     std::shared_ptr<KeychainAPIKeyStore> apiKeyStore_;
     std::shared_ptr<RewriteRunner> runner_;
     std::unique_ptr<SettingsWindowController> settingsController_;

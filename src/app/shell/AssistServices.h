@@ -28,8 +28,6 @@ struct AssistConstruction {
     std::function<bool()> tabsEnabled;
     std::function<bool()> sidebarLayout;
     std::function<int()> parallelLimit;
-    // Wires each new conversation; called with the conversation's index in `all`.
-    std::function<void(int conversation)> configure;
 };
 
 class AssistServices {
@@ -37,8 +35,8 @@ public:
     virtual ~AssistServices() = default;
 
     // --- Set up at launch ------------------------------------------------------------------------------
-    // Each conversation's own runner is made by it on first use.
-    virtual void setRunnerFactory(std::function<std::shared_ptr<RewriteRunner>()> factory) = 0;
+    // The application's main runner; each conversation's own runner is a sibling of it, made on first use.
+    virtual void setMainRunner(std::shared_ptr<RewriteRunner> runner) = 0;
 
     // --- State read by the menus, the reopen and the busy indicator ------------------------------------
     virtual bool tabsEnabled() const = 0;
@@ -81,7 +79,7 @@ public:
     virtual void requestEnded(int conversation) = 0;
     // Bookkeeping after the conversation's window was shown.
     virtual void opened(int conversation) = 0;
-    // The conversation's own runner, made on first use by the runner factory; none without a factory.
+    // The conversation's own runner, made on first use; none before the main runner is set.
     virtual std::shared_ptr<RewriteRunner> runnerOf(int conversation) = 0;
     // The captured selection that the window's replace action writes into, under the guard.
     virtual void setTranslationSelection(int conversation,

@@ -187,6 +187,21 @@ public:
     }
     WorkPresence presence() const override { return {}; }
 
+    void showRedacting(std::function<void()> onCancel) override {
+        calls << QStringLiteral("showRedacting");
+        beginBusy(std::move(onCancel));
+    }
+    void showSanitized(const QString& text, const QStringList&) override {
+        endBusy();
+        calls << QStringLiteral("showSanitized: ") + text;
+        content = true;
+    }
+    void showUnappliedRewrite(const QString& text, const QString&) override {
+        calls << QStringLiteral("showUnappliedRewrite: ") + text;
+        content = true;
+    }
+    void setAvailableExtensions(const QList<ExtensionDescription>& list) override { extensions = list; }
+
     bool isProcessing() const override { return processing; }
     bool hasContent() const override { return content; }
     QString composerText() const override { return composer; }
@@ -207,6 +222,8 @@ public:
         blockedReason = reason;
         ++reasonAssignments;
     }
+
+    QList<ExtensionDescription> extensions;
 
 private:
     static SavedTranscriptEntry message(const QString& role, const QString& text) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quenmar::test {
 namespace {
 
@@ -30,7 +32,10 @@ TEST(AppDelegateLaunchTest, LaunchBuildsEveryService) {
     ASSERT_NE(fixture.status, nullptr);
     ASSERT_NE(fixture.settings, nullptr);
     ASSERT_NE(delegate.runner(), nullptr);
-    EXPECT_TRUE(fixture.assist->hasRunnerFactory());
+    ASSERT_NE(fixture.assist, nullptr);
+    EXPECT_NE(fixture.assist->controller(), nullptr);
+    ASSERT_EQ(fixture.assistWindows.size(), 1);  // the first conversation's, not shown
+    EXPECT_FALSE(fixture.assistWindows.last()->visible);
     EXPECT_EQ(fixture.hotKeys.registered(), (QList<FakeHotKeys::Registration>{{15, 0x0300, 1}}));
     EXPECT_EQ(delegate.hotKeyChoice(), HotKeyChoice::commandShiftR);
     EXPECT_EQ(fixture.status->toolTip,
@@ -44,8 +49,10 @@ TEST(AppDelegateLaunchTest, LaunchBuildsEveryService) {
     EXPECT_EQ(fixture.aboutVersions, QStringList{"1.4.0 (build 57)"});
     fixture.status->actions.quit();
     EXPECT_EQ(fixture.quits, 1);
+    // A task with nothing selected says so in an Assist window.
     fixture.status->actions.runAssistTask(AssistTask::draftReply);
-    EXPECT_EQ(fixture.assist->actions().last(), QString("runAssistTask draft-reply"));
+    ASSERT_EQ(fixture.assistWindows.size(), 1);
+    EXPECT_EQ(fixture.assistWindows.last()->controls.statusTone, AssistTextTone::red);
 }
 
 TEST(AppDelegateLaunchTest, AShortcutThatCannotBeRegisteredIsReportedAndLaunchGoesOn) {
@@ -137,16 +144,16 @@ TEST(AppDelegateLaunchTest, ReopenRouting) {
         const char* name;
         bool visibleWindows;
         bool tabs;
-        int open;
+        bool openOne;  // a conversation is open, its window hidden
         QString model;
-        QString action;  // the stand-in's last action, or "settings"
+        QString outcome;  // "", "revealed", "new chat", "settings"
     };
     const QList<Case> cases{
-        {"windows on screen", true, true, 2, "m", {}},
-        {"tabs with an open conversation", false, true, 1, "m", "revealActive"},
-        {"tabs without open conversations", false, true, 0, "m", "startAskSession dock"},
-        {"a model", false, false, 3, " m ", "startAskSession dock"},
-        {"no model", false, false, 0, " \t", "settings"},  // applied directly: validation refuses it
+        {"windows on screen", true, true, true, "m", {}},
+        {"tabs with an open conversation", false, true, true, "m", "revealed"},
+        {"tabs without open conversations", false, true, false, "m", "new chat"},
+        {"a model", false, false, true, " m ", "new chat"},
+        {"no model", false, false, false, " \t", "settings"},  // applied directly: validation refuses it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,21 +163,30 @@ TEST(AppDelegateLaunchTest, ReopenRouting) {
         AppConfiguration configuration = fixture.delegate->configuration();
         configuration.model = c.model;
         ASSERT_FALSE(fixture.delegate->applyConfiguration(configuration).has_value());
-        fixture.assist->setOpenCount(c.open);
+        if (c.openOne) {
+            fixture.assist->startAskSession(false, false);
+            fixture.assistWindows.last()->orderOut();
+        }
         fixture.visibleWindows = c.visibleWindows;
-        const qsizetype before = fixture.assist->actions().size();
+        const qsizetype windowsBefore = fixture.assistWindows.size();
         fixture.delegate->reopen();
         EXPECT_EQ(fixture.status->popUps, 1);  // the status menu comes up too
-        if (c.action == "settings") {
-            EXPECT_TRUE(fixture.settings->visible);
+        const auto active = fixture.assist->conversations().active();
+        const AssistWindowController& window =
+            static_cast<AssistWindowAdapter&>(active->controller()).controller();
+        const bool shown = std::ranges::any_of(fixture.assistWindows, [](auto* w) { return w->visible; });
+        EXPECT_EQ(fixture.settings->visible, c.outcome == "settings");
+        if (c.outcome == "settings") {
             EXPECT_EQ(fixture.settings->tab, SettingsTab::general);
-        } else if (c.action.isEmpty()) {
-            EXPECT_EQ(fixture.assist->actions().size(), before);
-            EXPECT_FALSE(fixture.settings->visible);
+            EXPECT_FALSE(shown);
+        } else if (c.outcome.isEmpty()) {
+            EXPECT_FALSE(shown);
         } else {
-            ASSERT_GT(fixture.assist->actions().size(), before);
-            EXPECT_EQ(fixture.assist->actions().last(), c.action);
+            EXPECT_TRUE(shown);
+            EXPECT_EQ(window.openedFromDock, c.outcome == "new chat");
+            EXPECT_EQ(fixture.assist->openCount(), 1);
         }
+        EXPECT_GE(fixture.assistWindows.size(), windowsBefore);
     }
 }
 
@@ -182,7 +198,7 @@ TEST(AppDelegateLaunchTest, PreferenceChangesKeepTheFileMenuInStep) {
     ASSERT_TRUE(waitUntil([&] { return fixture.menuChanges == 1; }));
     EXPECT_EQ(fixture.delegate->mainMenu().file(), (FileMenu{false, false, true}));
     fixture.defaults.setValue("somethingElse", 1);
-    ASSERT_TRUE(waitUntil([&] { return fixture.assist->actions().count("settingsChanged") == 2; }));
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(fixture.menuChanges, 1);  // nothing it depends on changed
     fixture.defaults.setValue("assistTabsLayout", "side");
     ASSERT_TRUE(waitUntil([&] { return fixture.menuChanges == 2; }));

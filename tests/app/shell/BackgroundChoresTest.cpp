@@ -155,8 +155,12 @@ TEST(BackgroundChoresTest, NotificationsAskPostAndBringTheirWindowForward) {
     EXPECT_EQ(f.settings->tab, SettingsTab::general);
     EXPECT_EQ(f.settings->loads, loads);
 
+    // An answer's click brings the conversation's window forward.
+    f.assist->startAskSession(false, false);
+    ASSERT_EQ(f.assistWindows.size(), 1);
+    f.assistWindows.last()->orderOut();
     f.notifications.click({{"target", QStringLiteral("assist")}});
-    ASSERT_TRUE(waitUntil([&] { return f.assist->actions().contains("bringForwardLastNotified"); }));
+    ASSERT_TRUE(waitUntil([&] { return f.assistWindows.last()->visible; }));
 }
 
 TEST(BackgroundChoresTest, TheCommandLineToolAlert) {

@@ -70,11 +70,36 @@ TEST(MenuRulesTest, BusyDimming) {
     }
     // Disabled actions of the delegate are not run.
     EXPECT_TRUE(delegate.performMenuAction("openNewAssistTab"));
-    EXPECT_FALSE(fixture.assist->actions().contains("openNewAssistTab"));
+    EXPECT_EQ(fixture.assist->openCount(), 0);
     fixture.defaults.setValue("assistTabs", true);
     EXPECT_TRUE(delegate.performMenuAction("openNewAssistTab"));
-    EXPECT_TRUE(fixture.assist->actions().contains("openNewAssistTab"));
+    ASSERT_EQ(fixture.assistWindows.size(), 1);
+    EXPECT_EQ(fixture.assistWindows.last()->controls.heading, QString("Ask Quenmar"));
+    EXPECT_EQ(fixture.assist->openCount(), 1);
     EXPECT_FALSE(delegate.performMenuAction("cut"));
+}
+
+TEST(MenuRulesTest, SavedConversationsAndTheirHistoryWindow) {
+    ShellFixture fixture;
+    fixture.defaults.setValue("assistTabs", true);
+    AppDelegate& delegate = fixture.launch();
+    ASSERT_NE(delegate.keeper(), nullptr);
+    EXPECT_FALSE(fixture.assist->keepsConversations());
+    EXPECT_FALSE(delegate.mainMenu().file()->history);  // nothing is kept
+    EXPECT_FALSE(fixture.assist->conversations().active()->controller().handlers.historyAvailable());
+
+    // Keeping on: the File menu offers the history, and it opens the window.
+    fixture.defaults.setValue("conversationsKeep", true);
+    ASSERT_TRUE(waitUntil([&] { return delegate.mainMenu().file() && delegate.mainMenu().file()->history; }));
+    EXPECT_TRUE(fixture.assist->keepsConversations());
+    EXPECT_TRUE(delegate.performMenuAction("showConversationHistory"));
+    ASSERT_NE(fixture.history, nullptr);
+    EXPECT_EQ(fixture.history->presents, 1);
+    // And from a conversation's window.
+    const auto active = fixture.assist->conversations().active();
+    ASSERT_TRUE(active->controller().handlers.historyAvailable());
+    active->controller().handlers.historyHandler();
+    EXPECT_EQ(fixture.history->presents, 2);
 }
 
 TEST(MenuRulesTest, ToolTip) {

@@ -1,7 +1,6 @@
 // The rewrite panel offscreen, driven by its controller: texts, enabled actions, heights, placement by the
 // pointer, the keys, and pictures with a selection, without one and in error.
 
-#include "app/shell/views/AssistStandInWindow.h"
 #include "app/shell/views/PanelActionButton.h"
 #include "app/shell/views/RewritePanel.h"
 #include "support/GTestQtPrinters.h"
@@ -169,34 +168,6 @@ TEST_F(RewritePanelUi, Screenshots) {
     saveScreenshots(*panel, "rewrite-panel-no-selection");
     controller->showError("Could not register ⌘⇧R (OSStatus -9878). Choose another shortcut.");
     saveScreenshots(*panel, "rewrite-panel-error");
-}
-
-TEST(AssistStandInWindowUi, StatesAndPictures) {
-    auto view = std::make_unique<AssistStandInWindow>();
-    AssistStandInWindow* window = view.get();
-    AssistWindowStandIn standIn(std::move(view));
-    int cancels = 0;
-    standIn.showRedacting([&] { ++cancels; });
-    EXPECT_TRUE(child<QPushButton>(window, "cancelButton")->isVisible());
-    EXPECT_FALSE(child<QPushButton>(window, "copyButton")->isEnabled());
-    EXPECT_EQ(child<QLabel>(window, "status")->text(), QString("Redacting the selection…"));
-    saveScreenshots(*window, "assist-stand-in-redacting");
-    child<QPushButton>(window, "cancelButton")->click();
-    EXPECT_EQ(cancels, 1);
-
-    standIn.showSanitized("ssh root@[HOST-1] -p [PORT-1]", {"[HOST-1]", "[PORT-1]"});
-    EXPECT_EQ(window->windowTitle(), QString("Redacted copy"));
-    EXPECT_FALSE(child<QPushButton>(window, "cancelButton")->isVisible());
-    child<QPushButton>(window, "copyButton")->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("ssh root@[HOST-1] -p [PORT-1]"));
-    saveScreenshots(*window, "assist-stand-in-sanitized");
-
-    standIn.showUnappliedRewrite("The deploy is scheduled for Thursday.", "Fix grammar");
-    EXPECT_EQ(window->windowTitle(), QString("Rewrite ready"));
-    EXPECT_EQ(child<QLabel>(window, "header")->text(), QString("Fix grammar rewrite ready"));
-    saveScreenshots(*window, "assist-stand-in-unapplied");
-    standIn.showError("Redaction was cancelled.");
-    saveScreenshots(*window, "assist-stand-in-error");
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 // a GTK program holding selected text. The shortcut and the panel's keys are pressed through XTest.
 
 #include "DesktopFixture.h"
+#include "app/assist/AssistWindowAdapter.h"
+#include "app/assistwindow/views/AssistWindow.h"
 #include "app/config/DiagnosticLog.h"
 #include "app/shell/AppDelegate.h"
-#include "app/shell/AssistStandIn.h"
-#include "app/shell/views/AssistStandInWindow.h"
 #include "app/shell/views/RewritePanel.h"
 #include "fake-engine/FakeEngine.h"
 #include "platform/Desktop.h"
@@ -64,11 +64,11 @@ protected:
         s.engineLocation.packagedEnginePath = FakeEngine::executablePath();
         s.engineLocation.projectRoot = root.path();
         s.makeAccessibility = [] { return std::make_shared<QuenmarAccessibilityService>(); };
-        s.makeAssist = [this](AssistConstruction construction) {
-            auto standIn = std::make_unique<AssistStandIn>(
-                std::move(construction), [] { return std::make_unique<AssistStandInWindow>(); });
-            assist = standIn.get();
-            return standIn;
+        s.makeAssistWindow = [this] {
+            auto window =
+                std::make_shared<AssistWindowAdapter>(AssistWindow::makeController({defaults, dialogs}));
+            assistWindows.push_back(window);
+            return window;
         };
         s.hotKeys = &hotKeys;
         s.heldKeys = desktop.heldKeys;
@@ -110,7 +110,7 @@ protected:
     FakeDialogs dialogs;
     platform::X11HotKeys hotKeys;
     RewritePanel* panel = nullptr;
-    AssistStandIn* assist = nullptr;
+    std::vector<std::weak_ptr<AssistWindowAdapter>> assistWindows;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -154,9 +154,13 @@ TEST_F(RewriteRoadDesktop, TypingWhileTheEngineWorksKeepsTheTypingAndOffersTheRe
     engine.open("gate");
 
     ASSERT_TRUE(desktoptest::waitUntil([&] { return !delegate->requestInProgress; }, 15.0));
-    const AssistWindowStandInState& window = assist->window(assist->active()).state();
-    EXPECT_EQ(window.title, QString("Rewrite ready"));
-    EXPECT_EQ(window.answer, QString("The cat"));
+    // The rewrite is offered in the Assist window.
+    ASSERT_FALSE(assistWindows.empty());
+    const auto window = assistWindows.back().lock();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->controller().automaticTitle(), QString("Rewrite ready"));
+    EXPECT_EQ(window->controller().latestAnswer(), QString("The cat"));
+    EXPECT_TRUE(window->controller().window().isShown());
     EXPECT_TRUE(target->waitForText(QStringLiteral("X sat"), false, 2.0));
     EXPECT_TRUE(log().contains(" rewrite.unapplied reason="));
 }

@@ -179,7 +179,9 @@ TEST_F(RewriteRoad, CaptureOutcomes) {
     EXPECT_EQ(fixture.delegate->panelController()->presentationState(), PresentationState::actions);
     choose(PanelAction::assist(AssistTask::explain));
     EXPECT_EQ(fixture.delegate->panelController()->presentationState(), PresentationState::hidden);
-    EXPECT_EQ(fixture.assist->actions().last(), QString("startAskSession"));
+    ASSERT_EQ(fixture.assistWindows.size(), 1);
+    EXPECT_EQ(fixture.assistWindows.last()->controls.heading, QString("Ask Quenmar"));
+    EXPECT_TRUE(fixture.assistWindows.last()->visible);
 
     fixture.desktop.accessibility.trusted = false;
     pressShortcut();
@@ -230,11 +232,13 @@ TEST_F(RewriteRoad, ASelectionThatMovedLeavesTheDocumentAndShowsTheRewriteForCop
     fixture.desktop.clock.runEventLoop(0.1);
     ASSERT_TRUE(waitUntil([&] { return !delegate.requestInProgress; }));
     EXPECT_TRUE(field->writes.isEmpty());
-    const AssistWindowStandInState& window = fixture.assist->window(fixture.assist->active()).state();
-    EXPECT_EQ(window.title, QString("Rewrite ready"));
-    EXPECT_EQ(window.header, QString("Professional rewrite ready"));
-    EXPECT_EQ(window.answer, QString("Two."));
-    EXPECT_EQ(window.tone, AssistWindowStandInState::Tone::caution);
+    ASSERT_EQ(fixture.assistWindows.size(), 1);
+    const RecordingAssistWindow& window = *fixture.assistWindows.last();
+    EXPECT_EQ(window.shownTitle, QString("Rewrite ready"));
+    EXPECT_EQ(window.controls.heading, QString("Professional rewrite ready"));
+    EXPECT_EQ(window.outline().last(), QString("quenmar:Two."));
+    EXPECT_EQ(window.controls.statusTone, AssistTextTone::orange);
+    EXPECT_TRUE(window.visible);
     EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::hidden);
     const QStringList lines = logLines("rewrite.unapplied");
     ASSERT_EQ(lines.size(), 1);
@@ -270,9 +274,10 @@ TEST_F(RewriteRoad, WorkOutsideTheConversationsMayStartOnlyWhenNothingElseRuns) 
     delegate.requestInProgress = true;
     EXPECT_FALSE(delegate.mayStartOutsideTab());
     delegate.requestInProgress = false;
-    fixture.assist->requestStarted(0);  // a question at the limit of one
+    const int first = fixture.assist->active();
+    fixture.assist->requestStarted(first);  // a question at the limit of one
     EXPECT_FALSE(delegate.mayStartOutsideTab());
-    fixture.assist->requestEnded(0);
+    fixture.assist->requestEnded(first);
     ASSERT_TRUE(delegate.runner()->beginRun());
     EXPECT_FALSE(delegate.mayStartOutsideTab());
 }
@@ -280,6 +285,7 @@ TEST_F(RewriteRoad, WorkOutsideTheConversationsMayStartOnlyWhenNothingElseRuns) 
 TEST_F(RewriteRoad, ConsentIsAskedOncePerProviderAndEndpoint) {
     const QString accept = QStringLiteral("I Understand and Use This Endpoint");
     AppDelegate& delegate = launch();
+    const auto conversationRunner = fixture.assist->runnerOf(fixture.assist->active());
     auto use = [&](AIProvider provider, const QString& endpoint) {
         AppConfiguration configuration = delegate.configuration();
         configuration.provider = provider;
@@ -324,7 +330,7 @@ TEST_F(RewriteRoad, ConsentIsAskedOncePerProviderAndEndpoint) {
     EXPECT_EQ(fixture.defaults.userValue("cloudConsentEndpoint"),
               QJsonValue("https://api.example.com/v1/responses"));
     EXPECT_EQ(delegate.runner()->configuration().cloudConsentProvider, AIProvider::openAI);
-    EXPECT_EQ(fixture.assist->configuration()->cloudConsentEndpoint,
+    EXPECT_EQ(conversationRunner->configuration().cloudConsentEndpoint,
               QString("https://api.example.com/v1/responses"));
     EXPECT_TRUE(tryShortcut());
     EXPECT_EQ(fixture.dialogs.asked.size(), 2);
@@ -368,7 +374,9 @@ TEST_F(RewriteRoad, AssistActionsGoToTheConversations) {
     launch();
     pressShortcut();
     choose(PanelAction::assist(AssistTask::translate));
-    EXPECT_EQ(fixture.assist->actions().last(), QString("startAssist translate"));
+    // The conversations run the task in a window of its own.
+    ASSERT_EQ(fixture.assistWindows.size(), 1);
+    EXPECT_EQ(fixture.assistWindows.last()->controls.heading, QString("Translation"));
     EXPECT_EQ(fixture.delegate->panelController()->presentationState(), PresentationState::hidden);
     EXPECT_FALSE(fixture.delegate->requestInProgress);
 }

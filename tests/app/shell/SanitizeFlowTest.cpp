@@ -32,8 +32,13 @@ protected:
         return delegate;
     }
 
-    const AssistWindowStandInState& window() {
-        return fixture.assist->window(fixture.assist->active()).state();
+    // The window of the latest conversation the shell worked in.
+    RecordingAssistWindow& window() { return *fixture.assistWindows.last(); }
+    QString answer() { return window().transcript.isEmpty() ? QString() : window().transcript.last().text; }
+    std::shared_ptr<AssistConversation> sanitizing() {
+        for (const auto& conversation : fixture.assist->conversations().standaloneWindows)
+            return conversation;
+        return fixture.assist->conversations().active();
     }
 
     void expectDocumentAndClipboardUnchanged() {
@@ -52,23 +57,23 @@ TEST_F(SanitizeFlow, TheRedactedCopyAndItsPlaceholdersAreShown) {
     fixture.engine.setScript(FakeEngineScript().whenAny().readInput().out(
         "{\"replacementText\":\"root@[HOST-1]\",\"placeholders\":[\"[HOST-1]\",\"[USER-1]\"]}"));
     AppDelegate& delegate = launchAndChooseSanitize();
-    EXPECT_EQ(window().status, QString("Redacting the selection…"));
-    EXPECT_TRUE(window().busy);
+    EXPECT_EQ(window().controls.status, QString("Redacting the selection…"));
+    EXPECT_TRUE(window().controls.busy);
     EXPECT_TRUE(fixture.status->busy);
     EXPECT_FALSE(delegate.requestInProgress);  // the road's own flag is not touched
-    ASSERT_TRUE(waitUntil([&] { return !window().busy; }));
-    EXPECT_EQ(window().title, QString("Redacted copy"));
-    EXPECT_EQ(window().answer, QString("root@[HOST-1]"));
-    EXPECT_EQ(window().status,
+    ASSERT_TRUE(waitUntil([&] { return !window().controls.busy; }));
+    EXPECT_EQ(window().shownTitle, QString("Redacted copy"));
+    EXPECT_EQ(answer(), QString("root@[HOST-1]"));
+    EXPECT_EQ(window().controls.status,
               QString("Replaced 2 values: [HOST-1], [USER-1]. Your document and clipboard are "
                       "unchanged."));
-    EXPECT_TRUE(window().copyEnabled);
+    EXPECT_TRUE(window().controls.copyEnabled);
     EXPECT_EQ(fixture.engine.runs().last().arguments, (QStringList{"rewrite-request", "--mode", "sanitize"}));
     EXPECT_FALSE(delegate.runner()->isRunning());  // the conversation's own runner did the work
     EXPECT_FALSE(fixture.status->busy);
     EXPECT_FALSE(fixture.assist->anythingRunning());
-    EXPECT_EQ(fixture.assist->translationSelection(fixture.assist->active())->details().selectedText,
-              QString("root@db1.example.com"));
+    ASSERT_NE(sanitizing()->translationSelection, nullptr);
+    EXPECT_EQ(sanitizing()->translationSelection->details().selectedText, QString("root@db1.example.com"));
     expectDocumentAndClipboardUnchanged();
 }
 
@@ -76,10 +81,10 @@ TEST_F(SanitizeFlow, NothingToRedactStillShowsTheCopy) {
     fixture.engine.setScript(
         FakeEngineScript().whenAny().readInput().out("{\"replacementText\":\"root@db1.example.com\"}"));
     launchAndChooseSanitize();
-    ASSERT_TRUE(waitUntil([&] { return !window().busy; }));
-    EXPECT_EQ(window().answer, QString("root@db1.example.com"));
+    ASSERT_TRUE(waitUntil([&] { return !window().controls.busy; }));
+    EXPECT_EQ(answer(), QString("root@db1.example.com"));
     EXPECT_EQ(
-        window().status,
+        window().controls.status,
         QString("Nothing in the selection needed redacting. Your document and clipboard are unchanged."));
     expectDocumentAndClipboardUnchanged();
 }
@@ -89,10 +94,10 @@ TEST_F(SanitizeFlow, CancelEndsTheEngineAndSaysRedactionWasCancelled) {
     launchAndChooseSanitize();
     ASSERT_TRUE(fixture.engine.waitFor("started"));
     const qint64 pid = fixture.engine.runs().last().pid;
-    fixture.assist->window(fixture.assist->active()).cancel();
-    ASSERT_TRUE(waitUntil([&] { return !window().busy; }));
-    EXPECT_EQ(window().status, QString("Redaction was cancelled."));
-    EXPECT_EQ(window().tone, AssistWindowStandInState::Tone::error);
+    window().events->closeButtonPressed();
+    ASSERT_TRUE(waitUntil([&] { return !window().controls.busy; }));
+    EXPECT_EQ(window().controls.status, QString("Redaction was cancelled."));
+    EXPECT_EQ(window().controls.statusTone, AssistTextTone::red);
     EXPECT_NE(::kill(pid_t(pid), 0), 0);  // ended and reaped
     EXPECT_FALSE(fixture.status->busy);
     EXPECT_FALSE(fixture.assist->anythingRunning());
@@ -102,20 +107,20 @@ TEST_F(SanitizeFlow, CancelEndsTheEngineAndSaysRedactionWasCancelled) {
 TEST_F(SanitizeFlow, EngineFailureIsShownInTheWindow) {
     fixture.engine.setScript(FakeEngineScript().whenAny().readInput().err("model not found\n").exit(1));
     launchAndChooseSanitize();
-    ASSERT_TRUE(waitUntil([&] { return !window().busy; }));
-    EXPECT_EQ(window().status, QString("model not found"));
-    EXPECT_EQ(window().tone, AssistWindowStandInState::Tone::error);
+    ASSERT_TRUE(waitUntil([&] { return !window().controls.busy; }));
+    EXPECT_EQ(window().controls.status, QString("model not found"));
+    EXPECT_EQ(window().controls.statusTone, AssistTextTone::red);
     expectDocumentAndClipboardUnchanged();
 }
 
 TEST_F(SanitizeFlow, AtTheParallelLimitItIsRefusedWithTheNotice) {
     fixture.dialogs.answerNextAlert(0);
     // A question starts while the panel shows; tabs are off, so the limit is one.
-    launchAndChooseSanitize([&] { fixture.assist->requestStarted(0); });
+    launchAndChooseSanitize([&] { fixture.assist->requestStarted(fixture.assist->active()); });
     ASSERT_EQ(fixture.dialogs.asked.size(), 1);
     EXPECT_EQ(fixture.dialogs.asked[0].alert.title, QString("Another Quenmar request is in progress"));
     EXPECT_EQ(fixture.engine.runCount(), 0);
-    EXPECT_EQ(fixture.assist->translationSelection(0), nullptr);
+    EXPECT_EQ(fixture.assist->conversations().active()->translationSelection, nullptr);
     expectDocumentAndClipboardUnchanged();
 }
 
@@ -124,9 +129,12 @@ TEST_F(SanitizeFlow, WithTabsOnEachRunGetsAStandaloneWindowOfItsOwn) {
     fixture.defaults.setValue("assistParallelQuestions", 2);
     fixture.engine.setScript(FakeEngineScript().whenAny().readInput().out("{\"replacementText\":\"x\"}"));
     launchAndChooseSanitize();
-    ASSERT_TRUE(waitUntil([&] { return !window().busy; }));
-    EXPECT_EQ(fixture.assist->active(), 1);  // a new standalone window beside the first conversation
-    EXPECT_EQ(fixture.assist->conversationCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return !window().controls.busy; }));
+    // A new standalone window, not one of the tabs.
+    ASSERT_EQ(fixture.assist->conversations().standaloneWindows.size(), 1u);
+    EXPECT_TRUE(sanitizing()->isStandalone);
+    EXPECT_EQ(fixture.assist->conversations().all.size(), 1u);
+    EXPECT_EQ(answer(), QString("x"));
 }
 
 }  // namespace

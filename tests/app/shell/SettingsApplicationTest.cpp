@@ -44,6 +44,7 @@ TEST(SettingsApplicationTest, AnUnchangedSnapshotReadsNothing) {
 TEST(SettingsApplicationTest, AManagedChangeIsLoggedAndApplied) {
     ShellFixture fixture;
     AppDelegate& delegate = fixture.launch();
+    const auto conversationRunner = fixture.assist->runnerOf(fixture.assist->active());
     fixture.settings->visible = true;
     const int loads = fixture.settings->loads;
     fixture.defaults.force("model", "managed-model");
@@ -51,7 +52,7 @@ TEST(SettingsApplicationTest, AManagedChangeIsLoggedAndApplied) {
     delegate.applicationBecameActive();
     ASSERT_TRUE(waitUntil([&] { return delegate.configuration().model == "managed-model"; }));
     EXPECT_EQ(delegate.runner()->configuration().model, QString("managed-model"));
-    EXPECT_EQ(fixture.assist->configuration()->model, QString("managed-model"));
+    EXPECT_EQ(conversationRunner->configuration().model, QString("managed-model"));
     EXPECT_EQ(delegate.managedSnapshot().size(), 2);
     EXPECT_TRUE(fixture.log().contains("settings.managed.changed keys=2"));
     EXPECT_EQ(fixture.settings->loads, loads + 1);  // the visible window reloaded its form
@@ -125,13 +126,13 @@ TEST(SettingsApplicationTest, ExtensionsOffAndOn) {
                                  .out("{\"secrets\":{}}"));
     AppDelegate& delegate = fixture.launch();
     EXPECT_EQ(reload(delegate).size(), 1);
-    EXPECT_EQ(fixture.assist->availableExtensions().size(), 1);
+    EXPECT_EQ(fixture.firstAssistWindow().availableExtensions.size(), 1);
 
     AppConfiguration off = delegate.configuration();
     off.extensionsEnabled = false;
     ASSERT_FALSE(delegate.applyConfiguration(off).has_value());
     EXPECT_FALSE(fixture.status->extensionsVisible);
-    EXPECT_TRUE(fixture.assist->availableExtensions().isEmpty());
+    EXPECT_TRUE(fixture.firstAssistWindow().availableExtensions.isEmpty());
     EXPECT_TRUE(delegate.extensionCatalog().isEmpty());
 
     AppConfiguration on = off;
@@ -140,7 +141,7 @@ TEST(SettingsApplicationTest, ExtensionsOffAndOn) {
     EXPECT_TRUE(fixture.status->extensionsVisible);
     EXPECT_TRUE(delegate.extensionCatalog().isEmpty());  // until the next load
     EXPECT_EQ(reload(delegate).size(), 1);
-    EXPECT_EQ(fixture.assist->availableExtensions().size(), 1);
+    EXPECT_EQ(fixture.firstAssistWindow().availableExtensions.size(), 1);
 }
 
 TEST(SettingsApplicationTest, ManagedCatalogues) {

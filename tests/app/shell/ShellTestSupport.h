@@ -1,12 +1,15 @@
 #pragma once
 
 // A delegate over fakes: preferences, keychain, login item, the fake engine, a recording status item and
-// settings view, and the Assist stand-in.
+// settings view, and the real Assist conversations with windows that record what they are told.
 
+#include "app/assist/AssistWindowAdapter.h"
 #include "app/config/DiagnosticLog.h"
+#include "app/conversations/ConversationsQueue.h"
+#include "app/engine/EngineQueue.h"
 #include "app/engine/EngineTestSupport.h"
 #include "app/shell/AppDelegate.h"
-#include "app/shell/AssistStandIn.h"
+#include "app/shell/AssistConversationServices.h"
 #include "selection/QuenmarAccessibilityService.h"
 #include "support/FakeDesktop.h"
 #include "support/FakeHotKeys.h"
@@ -14,6 +17,7 @@
 #include "support/FakeLoginItemService.h"
 #include "support/FakeNotificationCenter.h"
 #include "support/FakeReleaseScheduler.h"
+#include "support/assistwindow/RecordingAssistWindow.h"
 #include "support/ui/FakeDialogs.h"
 
 #include <QCoreApplication>
@@ -128,6 +132,22 @@ public:
     QObject windowObject;
 };
 
+class FakeHistoryView final : public ConversationHistoryView {
+public:
+    void showRows(const QList<ConversationHistoryRow>& shown) override { rows = shown; }
+    int selectedRow() const override { return selected; }
+    void showStatus(const QString& text) override { status = text; }
+    void enableButtons(bool, bool) override {}
+    void present() override { ++presents; }
+    QObject* window() override { return &windowObject; }
+
+    QList<ConversationHistoryRow> rows;
+    int selected = -1;
+    QString status;
+    int presents = 0;
+    QObject windowObject;
+};
+
 // Runs the main thread's events until the condition holds; false after 20 seconds.
 template <typename Condition>
 bool waitUntil(Condition condition) {
@@ -174,7 +194,11 @@ struct ShellFixture {
     FakeStatusItem* status = nullptr;
     FakeSettingsView* settings = nullptr;
     FakeSummaryView* summary = nullptr;
-    AssistStandIn* assist = nullptr;
+    FakeHistoryView* history = nullptr;
+    AssistConversationServices* assist = nullptr;
+    // Every Assist window made, in order; each lives as long as its conversation.
+    QList<RecordingAssistWindow*> assistWindows;
+    std::vector<std::weak_ptr<AssistWindowAdapter>> assistAdapters;
     std::unique_ptr<AppDelegate> delegate;
 
     ShellFixture() {
@@ -187,6 +211,10 @@ struct ShellFixture {
     }
     ~ShellFixture() {
         delegate.reset();
+        // Engine queries the conversations started read the preferences until they end.
+        EngineQueue::waitUntilIdle(std::chrono::seconds(10));
+        // So do the saved conversations' store operations, which read the fixture's keychain.
+        ConversationsQueue::shared().waitUntilIdle(std::chrono::seconds(10));
         QThreadPool::globalInstance()->waitForDone();
         DiagnosticLog::setContext(DiagnosticLog::systemContext());
     }
@@ -200,10 +228,13 @@ struct ShellFixture {
         s.claimSingleInstance = [this] { return claim; };
         s.engineLocation.packagedEnginePath = FakeEngine::executablePath();
         s.engineLocation.projectRoot = root.path();
-        s.makeAssist = [this](AssistConstruction construction) {
-            auto standIn = std::make_unique<AssistStandIn>(std::move(construction));
-            assist = standIn.get();
-            return standIn;
+        s.makeAssistWindow = [this] {
+            auto window = std::make_unique<RecordingAssistWindow>();
+            assistWindows << window.get();
+            auto adapter = std::make_shared<AssistWindowAdapter>(std::make_unique<AssistWindowController>(
+                std::move(window), AssistWindowController::Services{defaults, dialogs}));
+            assistAdapters.push_back(adapter);
+            return adapter;
         };
         s.makeSettingsView = [this] {
             auto view = std::make_unique<FakeSettingsView>();
@@ -244,6 +275,11 @@ struct ShellFixture {
             summary = view.get();
             return view;
         };
+        s.makeConversationHistoryView = [this] {
+            auto view = std::make_unique<FakeHistoryView>();
+            history = view.get();
+            return view;
+        };
         s.copyToClipboard = [this](const QString& text) { copied << text; };
         s.openURL = [this](const QUrl& url) { opened << url; };
         s.releaseManifestURL = releaseManifestURL;
@@ -257,9 +293,13 @@ struct ShellFixture {
     AppDelegate& launch() {
         delegate = std::make_unique<AppDelegate>(services());
         delegate->applicationDidFinishLaunching();
+        assist = dynamic_cast<AssistConversationServices*>(delegate->conversations());
         QThreadPool::globalInstance()->waitForDone();
         return *delegate;
     }
+
+    // The controller of the first Assist window made (the first conversation's).
+    AssistWindowController& firstAssistWindow() { return assistAdapters.front().lock()->controller(); }
 
     // An address where nothing listens: the update check at launch ends at once, silently.
     static QUrl unreachableAddress() {

@@ -1,11 +1,13 @@
 // The quenmar program: one copy per user, a tray icon with the status menu, the settings window.
 
+#include "app/assist/AssistWindowAdapter.h"
+#include "app/assistwindow/views/AssistWindow.h"
 #include "app/config/DiagnosticLog.h"
+#include "app/conversations/views/ConversationHistoryWindow.h"
 #include "app/settings/views/SettingsWindow.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/views/AboutPanel.h"
-#include "app/shell/views/AssistStandInWindow.h"
 #include "app/shell/views/DocumentSummaryWindow.h"
 #include "app/shell/views/MainMenuBar.h"
 #include "app/shell/views/RewritePanel.h"
@@ -16,6 +18,7 @@
 #include "platform/linux/FilePreferences.h"
 #include "platform/linux/FreedesktopNotifications.h"
 #include "platform/linux/X11HotKeys.h"
+#include "platform/linux/X11WindowHints.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "selection/QuenmarAccessibilityService.h"
 
@@ -131,6 +134,11 @@ int main(int argc, char** argv) {
         attachMainMenu(window.get());
         return window;
     };
+    services.makeConversationHistoryView = [&] {
+        auto window = std::make_unique<ConversationHistoryWindow>();
+        attachMainMenu(window.get());
+        return window;
+    };
     services.mainMenuChanged = [&menuBars] {
         for (const QPointer<MainMenuBar>& bar : menuBars) {
             if (bar) bar->rebuild();
@@ -161,7 +169,12 @@ int main(int argc, char** argv) {
     services.workspace = desktop.workspace;
     services.processIdentifier = std::int32_t(QCoreApplication::applicationPid());
     services.makeRewritePanelView = [] { return std::make_unique<RewritePanel>(); };
-    services.makeAssistWindowView = [] { return std::make_unique<AssistStandInWindow>(); };
+    platform::X11WindowHints windowHints;
+    services.makeAssistWindow = [&] {
+        auto controller = AssistWindow::makeController({defaults, dialogs, &windowHints});
+        if (auto* window = dynamic_cast<QWidget*>(&controller->window())) attachMainMenu(window);
+        return std::make_shared<AssistWindowAdapter>(std::move(controller));
+    };
     services.hasVisibleWindows = [] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (widget->isVisible() && widget->isWindow() && !widget->inherits("QMenu")) return true;

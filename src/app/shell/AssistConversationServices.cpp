@@ -1,0 +1,257 @@
+#include "app/shell/AssistConversationServices.h"
+
+#include "app/assist/AssistSelection.h"
+#include "app/engine/RewriteRunner.h"
+
+#include <QTimer>
+
+namespace quenmar {
+
+AssistConversationServices::AssistConversationServices(AssistConstruction construction, Setup setup)
+    : setup_(std::move(setup)) {
+    AssistConversations::Construction made;
+    made.tabsEnabled = std::move(construction.tabsEnabled);
+    made.sidebarLayout = std::move(construction.sidebarLayout);
+    made.parallelLimit = std::move(construction.parallelLimit);
+    made.makeController = [this] { return makeWindow(); };
+    made.configure = [this](const std::shared_ptr<AssistConversation>& conversation) {
+        if (controller_) controller_->wireAssist(conversation);
+    };
+    conversations_ = std::make_unique<AssistConversations>(std::move(made), setup_.defaults);
+}
+
+AssistConversationServices::~AssistConversationServices() {
+    // Windows' handlers hold the controller weakly; the conversations go first so that no window outlives
+    // the collection it reports to.
+    numbered_.clear();
+    conversations_.reset();
+    controller_.reset();
+}
+
+std::shared_ptr<AssistWindowPort> AssistConversationServices::makeWindow() {
+    std::shared_ptr<AssistWindowPort> window = setup_.makeWindow();
+    window->setAvailableExtensions(extensions_);
+    return window;
+}
+
+void AssistConversationServices::setMainRunner(std::shared_ptr<RewriteRunner> runner) {
+    AssistController::Dependencies dependencies;
+    dependencies.host = setup_.host;
+    dependencies.runner = {runner, runner, runner, runner};
+    dependencies.defaults = setup_.defaults;
+    dependencies.workspace = setup_.workspace;
+    if (runner->accessibility())
+        dependencies.capture = std::make_shared<AccessibilitySelectionCapture>(runner->accessibility());
+    dependencies.schedule = setup_.schedule;
+    if (!dependencies.schedule) {
+        dependencies.schedule = [context = QPointer<AssistConversations>(conversations_.get())](
+                                    int milliseconds, std::function<void()> step) {
+            if (context) QTimer::singleShot(milliseconds, context, std::move(step));
+        };
+    }
+    dependencies.ownProcessId = setup_.ownProcessId;
+    dependencies.showHistory = setup_.showHistory;
+    controller_ = std::make_unique<AssistController>(std::move(dependencies));
+    controller_->setConversations(conversations_.get());
+    conversations_->runnerFactory = [weak = std::weak_ptr<RewriteRunner>(runner)]() -> ConversationRunner {
+        const auto main = weak.lock();
+        if (!main) return {};
+        return ConversationRunner::of(main->makeSibling());
+    };
+    // The first conversation, which the rules of the collection expect to exist from here on.
+    if (conversations_->all.empty()) conversations_->makeConversation();
+}
+
+void AssistConversationServices::setKeeper(std::shared_ptr<AssistKeeper> keeper) {
+    conversations_->keeper = std::move(keeper);
+}
+
+std::shared_ptr<AssistConversation> AssistConversationServices::conversation(int number) const {
+    if (number < 0 || std::size_t(number) >= numbered_.size()) return nullptr;
+    return numbered_[std::size_t(number)].lock();
+}
+
+int AssistConversationServices::numberOf(const std::shared_ptr<AssistConversation>& conversation) const {
+    for (std::size_t i = 0; i < numbered_.size(); ++i) {
+        if (numbered_[i].lock() == conversation) return int(i);
+    }
+    numbered_.push_back(conversation);
+    return int(numbered_.size() - 1);
+}
+
+std::shared_ptr<AssistConversation> AssistConversationServices::activeConversation() const {
+    if (const auto current = conversations_->active()) return current;
+    return conversations_->makeConversation();
+}
+
+// --- State ------------------------------------------------------------------------------------------------
+
+bool AssistConversationServices::tabsEnabled() const {
+    return conversations_->tabsEnabled && conversations_->tabsEnabled();
+}
+
+bool AssistConversationServices::sidebarInEffect() const {
+    return conversations_->sidebarInEffect;
+}
+
+int AssistConversationServices::openCount() const {
+    return int(conversations_->open().size());
+}
+
+bool AssistConversationServices::anythingRunning() const {
+    return conversations_->anythingRunning();
+}
+
+bool AssistConversationServices::keepsConversations() const {
+    return conversations_->keeper && conversations_->keeper->keepsConversations();
+}
+
+int AssistConversationServices::parallelLimit() const {
+    return conversations_->limit();
+}
+
+void AssistConversationServices::outsideStarted() {
+    conversations_->outsideStarted();
+}
+
+void AssistConversationServices::outsideEnded() {
+    conversations_->outsideEnded();
+}
+
+AssistStartCheck AssistConversationServices::startCheck(int outside) const {
+    return conversations_->startCheck(nullptr, outside);
+}
+
+void AssistConversationServices::settingsChanged() {
+    conversations_->settingsChanged();
+}
+
+void AssistConversationServices::updateConfiguration(const AppConfiguration& configuration) {
+    conversations_->updateConfiguration(configuration);
+}
+
+void AssistConversationServices::setAvailableExtensions(const QList<ExtensionDescription>& extensions) {
+    extensions_ = extensions;
+    for (const auto& conversation : conversations_->all)
+        conversation->controller().setAvailableExtensions(extensions);
+    for (const auto& conversation : conversations_->standaloneWindows)
+        conversation->controller().setAvailableExtensions(extensions);
+}
+
+// --- Windows ----------------------------------------------------------------------------------------------
+
+void AssistConversationServices::bringForward(const std::shared_ptr<AssistConversation>& conversation) {
+    if (!conversation) return;
+    if (conversation->isOpen && !conversation->isStandalone) conversations_->selected = conversation;
+    conversations_->revealAskWindow(conversation);
+    conversation->controller().present();
+}
+
+void AssistConversationServices::revealActive() {
+    bringForward(conversations_->active());
+}
+
+void AssistConversationServices::bringForwardLastNotified() {
+    const auto notified = conversations_->lastNotified.lock();
+    bringForward(notified ? notified : conversations_->active());
+}
+
+// --- Work on a captured selection
+// ---------------------------------------------------------------------------
+
+std::optional<int> AssistConversationServices::conversationForSelectionWork() {
+    const auto conversation = conversations_->conversationForSelectionWork();
+    if (!conversation) return std::nullopt;
+    return numberOf(conversation);
+}
+
+int AssistConversationServices::active() const {
+    return numberOf(activeConversation());
+}
+
+void AssistConversationServices::requestStarted(int number) {
+    if (const auto found = conversation(number)) conversations_->requestStarted(*found);
+}
+
+void AssistConversationServices::requestEnded(int number) {
+    const auto found = conversation(number);
+    // A conversation gone meanwhile: the ledger drops entries of conversations that are gone.
+    conversations_->requestEnded(found.get());
+}
+
+void AssistConversationServices::opened(int number) {
+    if (const auto found = conversation(number)) conversations_->opened(found);
+}
+
+std::shared_ptr<RewriteRunner> AssistConversationServices::runnerOf(int number) {
+    const auto found = conversation(number);
+    if (!found || !controller_) return nullptr;
+    return std::dynamic_pointer_cast<RewriteRunner>(controller_->runnerOf(*found).runs);
+}
+
+void AssistConversationServices::setTranslationSelection(int number,
+                                                         std::shared_ptr<AppSelectionSession> selection) {
+    if (const auto found = conversation(number))
+        found->translationSelection = librarySelection(std::move(selection));
+}
+
+void AssistConversationServices::startAssist(AssistTask task, std::shared_ptr<AppSelectionSession> selection,
+                                             std::optional<TranslationLanguage> language,
+                                             std::optional<int> number) {
+    if (!controller_ || !selection) return;
+    std::shared_ptr<AssistConversation> chosen = number ? conversation(*number) : nullptr;
+    if (number && !chosen) return;
+    controller_->startAssist(task, librarySelection(std::move(selection)), language, std::move(chosen));
+}
+
+void AssistConversationServices::showRedacting(int number, std::function<void()> onCancel) {
+    if (const auto found = conversation(number)) found->controller().showRedacting(std::move(onCancel));
+}
+
+void AssistConversationServices::showSanitized(int number, const QString& text,
+                                               const QStringList& placeholders) {
+    if (const auto found = conversation(number)) found->controller().showSanitized(text, placeholders);
+}
+
+void AssistConversationServices::showUnappliedRewrite(int number, const QString& text,
+                                                      const QString& modeName) {
+    if (const auto found = conversation(number)) found->controller().showUnappliedRewrite(text, modeName);
+}
+
+void AssistConversationServices::showError(int number, const QString& message) {
+    if (const auto found = conversation(number)) found->controller().showError(message);
+}
+
+// --- The delegate's Assist actions
+// ----------------------------------------------------------------------------
+
+void AssistConversationServices::tabsSettingMayHaveChanged() {
+    conversations_->applyLayout();
+}
+
+void AssistConversationServices::startAskSession(bool fromDock, bool forceNewTab) {
+    if (controller_) controller_->startAskSession(fromDock, forceNewTab);
+}
+
+void AssistConversationServices::runAssistTask(AssistTask task) {
+    if (controller_) controller_->runAssistTask(rawValue(task));
+}
+
+void AssistConversationServices::showTabLimit() {
+    if (controller_) controller_->showTabLimit();
+}
+
+void AssistConversationServices::openNewAssistTab() {
+    if (controller_) controller_->openNewAssistTab();
+}
+
+void AssistConversationServices::showConversationHistory() {
+    if (controller_) controller_->showConversationHistory();
+}
+
+// Renaming and moving between tabs belong to the tab host; until it is in use there are no tabs to act on.
+void AssistConversationServices::renameAssistTab() {}
+void AssistConversationServices::showNextAssistTab() {}
+void AssistConversationServices::showPreviousAssistTab() {}
+
+}  // namespace quenmar
