@@ -81,8 +81,13 @@ void AssistConversations::installCollectionHandlers(const std::shared_ptr<Assist
         if (!self || !conversation) return false;
         return self->tabCloseRequested(conversation);
     };
-    // The front window's frame comes with the side layout, which nothing applies yet.
-    handlers.sidebarFrameProvider = []() -> std::optional<QRect> { return std::nullopt; };
+    handlers.sidebarFrameProvider = [self, weak]() -> std::optional<QRect> {
+        const auto conversation = weak.lock();
+        if (!self || !conversation || !self->sideLayout()) return std::nullopt;
+        QObject* front = self->frontWindow(conversation.get());
+        if (!front) return std::nullopt;
+        return self->tabHost->frame(front);
+    };
 }
 
 std::vector<std::shared_ptr<AssistConversation>> AssistConversations::open() const {
@@ -101,9 +106,23 @@ std::shared_ptr<AssistConversation> AssistConversations::active() const {
 }
 
 std::vector<std::shared_ptr<AssistConversation>> AssistConversations::openInTabOrder() const {
-    // Tab groups and the sidebar order come with the tab host; while nothing is arranged the open order
-    // is the tab order.
-    return open();
+    if (sideLayout()) return sidebarList();
+    const auto opened = open();
+    if (opened.empty()) return opened;
+    QObject* first = pageOf(*opened.front());
+    const auto group = first ? tabHost->tabGroup(first) : std::nullopt;
+    if (!group) return opened;
+    std::vector<std::shared_ptr<AssistConversation>> ordered;
+    for (QObject* page : *group) {
+        for (const auto& conversation : opened) {
+            if (pageOf(*conversation) == page) ordered.push_back(conversation);
+        }
+    }
+    return ordered.size() == opened.size() ? ordered : opened;
+}
+
+QObject* AssistConversations::pageOf(const AssistConversation& conversation) const {
+    return tabHost ? conversation.controller().windowObject() : nullptr;
 }
 
 std::shared_ptr<AssistConversation> AssistConversations::conversationForNewWork() {
@@ -168,7 +187,11 @@ std::shared_ptr<AssistConversation> AssistConversations::newTab(std::shared_ptr<
     if (!tab) tab = makeConversation();
     tab->controller().setTabbed(true);
     tab->controller().setUsesSidebar(sidebarInEffect && tabsEnabled());
-    // Placing the new tab's window after the anchor's in its tab group comes with the tab host.
+    QObject* anchorPage = anchor ? pageOf(*anchor) : nullptr;
+    QObject* tabPage = pageOf(*tab);
+    if (!sideLayout() && anchor && anchor->isOpen && anchor != tab && anchorPage && tabPage &&
+        !tabHost->tabGroup(tabPage))
+        tabHost->addTab(tabPage, anchorPage);
     return tab;
 }
 
@@ -179,8 +202,21 @@ void AssistConversations::opened(const std::shared_ptr<AssistConversation>& conv
     }
     join(conversation);
     selected = conversation;
-    // The side layout (one window shown at a time) and the visible tab bar come with the tab host.
-    if (sidebarInEffect && tabsEnabled()) refreshSidebars();
+    QObject* page = pageOf(*conversation);
+    if (sideLayout()) {
+        // One Ask window in sight at a time, all at one frame.
+        for (const auto& other : open()) {
+            QObject* otherPage = pageOf(*other);
+            if (other == conversation || !page || !otherPage || !tabHost->isVisible(otherPage)) continue;
+            if (tabHost->frame(page) != tabHost->frame(otherPage))
+                tabHost->setFrame(page, tabHost->frame(otherPage));
+            tabHost->orderOut(otherPage);
+        }
+        refreshSidebars();
+    } else if (tabsEnabled() && page && !tabHost->tabBarShown(page)) {
+        // The bar shows even with one tab: a window alone gets a group of its own.
+        tabHost->showTabBar(page);
+    }
 }
 
 void AssistConversations::join(const std::shared_ptr<AssistConversation>& conversation) {
@@ -206,7 +242,11 @@ void AssistConversations::closed(const std::shared_ptr<AssistConversation>& conv
         recomputeReasons();
         return;
     }
-    // Showing the sidebar neighbour of a closed conversation comes with the side layout.
+    std::shared_ptr<AssistConversation> next;
+    QObject* page = pageOf(*conversation);
+    if (conversation->isOpen && sideLayout() && !closingAll && page && tabHost->isVisible(page))
+        next = neighbour(*conversation);
+    const QRect frame = page ? tabHost->frame(page) : QRect();
     conversation->isOpen = false;
     conversation->startedNew();
     if (pointsTo(selected, closing)) selected.reset();
@@ -215,6 +255,10 @@ void AssistConversations::closed(const std::shared_ptr<AssistConversation>& conv
     eraseWeak(sidebarOrder, closing);
     std::erase_if(sidebarOrder, [](const auto& entry) { return entry.expired(); });
     if (open().empty()) windowHidden = false;
+    if (next && page) {
+        if (QObject* nextPage = pageOf(*next)) tabHost->setFrame(nextPage, frame);
+        show(next);
+    }
     refreshSidebars();
     if (keeper) keeper->rememberOpenTabs(*this);
 }
@@ -260,52 +304,6 @@ std::shared_ptr<AssistConversation> AssistConversations::find(const AssistConver
         }
     }
     return nullptr;
-}
-
-// --- Arrangement of windows
-// ---------------------------------------------------------------------------------
-
-bool AssistConversations::revealAskWindow(const std::shared_ptr<AssistConversation>&) {
-    return false;
-}
-
-void AssistConversations::applyLayout() {}
-
-void AssistConversations::hideAskWindow() {}
-
-void AssistConversations::refreshSidebars() {}
-
-void AssistConversations::settingsChanged() {}
-
-void AssistConversations::show(const std::shared_ptr<AssistConversation>& conversation) {
-    revealAskWindow(conversation);
-    // The side layout's frames and the other windows ordered out come with the tab host.
-    conversation->controller().present();
-    if (conversation->isOpen) selected = conversation;
-}
-
-void AssistConversations::openedInBackground(const std::shared_ptr<AssistConversation>& conversation) {
-    join(conversation);
-    refreshSidebars();
-}
-
-AssistPlacement AssistConversations::restorePlacement(bool) {
-    // Placing a restored window among the others, or beneath another application's, comes with the tab
-    // host; until then it is presented as any window.
-    return nullptr;
-}
-
-void AssistConversations::finishedRestoring(const std::shared_ptr<AssistConversation>& selecting,
-                                            bool inFront) {
-    if (selecting && tabsEnabled() && selecting->isOpen) {
-        selected = selecting;
-        if (!inFront && windowHidden) {
-            hiddenSelected = selecting;
-        } else {
-            show(selecting);
-        }
-    }
-    refreshSidebars();
 }
 
 }  // namespace quenmar

@@ -12,6 +12,7 @@
 #include "app/assist/ConversationRunner.h"
 #include "app/assist/core/AssistStartCheck.h"
 #include "app/assistwindow/AssistClosePrompt.h"
+#include "app/assistwindow/AssistTabHost.h"
 #include "app/config/AppConfiguration.h"
 #include "app/ui/WorkEvent.h"
 #include "app/ui/WorkPresence.h"
@@ -100,6 +101,8 @@ public:
     QSet<QString> collapsedGroups;
     std::optional<QString> pendingGroup;
     std::function<std::optional<QString>(const QString& title, const QString& current)> groupNamePrompt;
+    // Arranges the conversations' windows (tab groups, hiding, placing); none arranges nothing.
+    AssistTabHost* tabHost = nullptr;
     // Announces finished work; the application's notifier unless a test installs another.
     std::function<void(const WorkEvent&, const WorkPresence&)> workNotifier;
 
@@ -140,21 +143,43 @@ public:
     int limit() const;
 
     // --- Arrangement of windows --------------------------------------------------------------------------
-    // Their bodies hold while nothing is arranged: tab groups, the sidebar and hiding come with the tab
-    // host and replace them.
+    // A window of the application in front that is not an Ask window, and whether it was key.
+    struct FrontWindow {
+        QObject* window = nullptr;
+        bool wasKey = false;
+    };
+    // Shows one restored window; it gets the window's page (none does nothing).
+    using Placement = std::function<void(QObject* page)>;
+
     bool revealAskWindow(const std::shared_ptr<AssistConversation>& selecting);
     void applyLayout();
-    void hideAskWindow();
-    void refreshSidebars();
     void settingsChanged();
-    // Reveals the Ask windows and presents the conversation's window; an open one becomes the selected one.
+    void tabsSwitchedOff(const std::vector<std::shared_ptr<AssistConversation>>& order,
+                         const std::shared_ptr<AssistConversation>& front, const QRect& frame, bool hidden);
+    void formTabGroup(const std::vector<std::shared_ptr<AssistConversation>>& order,
+                      const std::shared_ptr<AssistConversation>& selecting, const QRect& frame);
+    void placeBeneath(const FrontWindow& front, const std::vector<std::shared_ptr<AssistConversation>>& list);
+    // The page of the first visible window among the selected and the open conversations.
+    QObject* frontWindow(const AssistConversation* excluding) const;
+    std::optional<FrontWindow> windowInFrontOutsideAsk() const;
+    std::shared_ptr<AssistConversation> neighbour(const AssistConversation& conversation) const;
     void show(const std::shared_ptr<AssistConversation>& conversation);
-    // Restored behind the others: it joins the tabs without being selected.
+    void showOffset(int offset);
+    void hideAskWindow();
+    Placement restorePlacement(bool inFront);
     void openedInBackground(const std::shared_ptr<AssistConversation>& conversation);
-    // How a restored window is shown; none: the ordinary presentation.
-    AssistPlacement restorePlacement(bool inFront);
-    // Ends a restore: selects `selecting` (when tabs are on and it is open) and shows it.
     void finishedRestoring(const std::shared_ptr<AssistConversation>& selecting, bool inFront);
+
+    // --- The sidebar list and tab groups -------------------------------------------------------------------
+    std::vector<std::shared_ptr<AssistConversation>> sidebarList() const;
+    void refreshSidebars();
+    void toggleCollapsed(const QString& group);
+    void moveToGroup(const std::shared_ptr<AssistConversation>& conversation, const QString& typed);
+    void groupChanged(const std::shared_ptr<AssistConversation>& conversation);
+    void renameGroup(const QString& group);
+    void ungroup(const QString& group);
+    void newTabInGroup(const QString& group);
+    void closeGroup(const QString& group);
 
 private:
     // Drops what the derived lists and the ledger no longer need.
@@ -163,6 +188,12 @@ private:
     int outsideForReasons() const;
     std::vector<std::shared_ptr<AssistConversation>> everyWindowOwner() const;
     void installCollectionHandlers(const std::shared_ptr<AssistConversation>& conversation);
+    bool sideLayout() const { return sidebarInEffect && tabsEnabled(); }
+    // The conversation's page when a tab host arranges the windows; none otherwise.
+    QObject* pageOf(const AssistConversation& conversation) const;
+    QStringList liveGroups() const;
+    QList<AssistSidebarEntry> sidebarEntries();
+    AssistSidebarItem sidebarItem(const std::shared_ptr<AssistConversation>& conversation, bool indented);
 
     OpenAssistConversations openConversations_{*this};
 };

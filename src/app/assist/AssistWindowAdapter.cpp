@@ -262,6 +262,19 @@ void AssistWindowAdapter::setStandalone(bool standalone) {
     controller_->standalone = standalone;
 }
 
+QObject* AssistWindowAdapter::windowObject() const {
+    return controller_->window().windowObject();
+}
+
+QString AssistWindowAdapter::windowTitle() const {
+    return controller_->window().title();
+}
+
+void AssistWindowAdapter::updateSidebar(const QList<AssistSidebarEntry>& entries, bool newTabEnabled,
+                                        const std::optional<QString>& newTabToolTip) {
+    controller_->window().updateSidebar(entries, newTabEnabled, newTabToolTip);
+}
+
 std::optional<QString> AssistWindowAdapter::customTitle() const {
     return controller_->customTitle();
 }

@@ -71,6 +71,10 @@ public:
     void setUsesSidebar(bool usesSidebar) override;
     bool standalone() const override;
     void setStandalone(bool standalone) override;
+    QObject* windowObject() const override;
+    QString windowTitle() const override;
+    void updateSidebar(const QList<AssistSidebarEntry>& entries, bool newTabEnabled,
+                       const std::optional<QString>& newTabToolTip) override;
     std::optional<QString> customTitle() const override;
     void setCustomTitle(const std::optional<QString>& title) override;
     std::optional<QString> firstQuestion() const override;

@@ -8,6 +8,7 @@
 // The real window controller implements it through a thin adapter; tests use FakeAssistWindow.
 
 #include "app/assist/core/AnswerDetail.h"
+#include "app/assistwindow/AssistSidebarEntry.h"
 #include "app/conversations/SavedConversation.h"
 #include "app/conversations/core/AssistProgress.h"
 #include "app/conversations/core/AssistTask.h"
@@ -149,6 +150,13 @@ public:
     virtual void setUsesSidebar(bool usesSidebar) = 0;
     virtual bool standalone() const = 0;
     virtual void setStandalone(bool standalone) = 0;
+    // --- The window as the arrangement of windows sees it ----------------------------------------------
+    // The window's page for the tab host.
+    virtual QObject* windowObject() const = 0;
+    // The title the window shows now.
+    virtual QString windowTitle() const = 0;
+    virtual void updateSidebar(const QList<AssistSidebarEntry>& entries, bool newTabEnabled,
+                               const std::optional<QString>& newTabToolTip) = 0;
     virtual std::optional<QString> customTitle() const = 0;
     virtual void setCustomTitle(const std::optional<QString>& title) = 0;
     virtual std::optional<QString> firstQuestion() const = 0;

@@ -7,7 +7,9 @@
 // restored.
 
 #include "app/assist/AssistWindowPort.h"
+#include "support/assistwindow/FakeAssistTabHost.h"
 
+#include <QObject>
 #include <QStringList>
 
 namespace quenmar::testing {
@@ -51,6 +53,14 @@ public:
     std::optional<QString> automaticTitle;
     std::optional<QString> first;
     std::optional<QString> blockedReason;
+    // The window's page; with a host, showing, presenting and closing act on it there.
+    mutable QObject page;
+    test::FakeAssistTabHost* host = nullptr;
+    // The sidebar's last update.
+    QList<AssistSidebarEntry> sidebarEntries;
+    bool sidebarNewTabEnabled = true;
+    std::optional<QString> sidebarToolTip;
+    int sidebarUpdates = 0;
 
     // The user presses Stop (or the window's Cancel while busy).
     void pressStop() {
@@ -73,8 +83,9 @@ public:
         return texts;
     }
 
-    void showChat(const QString& model, bool, bool keeping, AssistPlacement) override {
+    void showChat(const QString& model, bool, bool keeping, AssistPlacement place) override {
         endBusy();
+        if (host) place ? place(&page) : host->present(&page);
         calls << QStringLiteral("showChat: ") + model;
         shownKeeping = keeping;
         content = false;
@@ -102,11 +113,14 @@ public:
     void closeOrCancel() override {
         calls << QStringLiteral("closeOrCancel");
         pressStop();
+        // The session ends before the window closes, as the window controller does it.
         if (handlers.sessionEndedHandler) handlers.sessionEndedHandler();
+        if (host) host->closePage(&page);
     }
     void present() override {
         calls << QStringLiteral("present");
         ++presented;
+        if (host) host->present(&page);
     }
     void configureWebToggle(bool on, bool, const QString&) override {
         webToggleStates << on;  // kept apart: the toggle model pushes its state whenever it likes
@@ -213,6 +227,17 @@ public:
     void setUsesSidebar(bool value) override { sidebar = value; }
     bool standalone() const override { return isStandalone; }
     void setStandalone(bool value) override { isStandalone = value; }
+    QObject* windowObject() const override { return &page; }
+    QString windowTitle() const override {
+        return title.value_or(automaticTitle.value_or(QStringLiteral("New conversation")));
+    }
+    void updateSidebar(const QList<AssistSidebarEntry>& entries, bool newTabEnabled,
+                       const std::optional<QString>& toolTip) override {
+        sidebarEntries = entries;
+        sidebarNewTabEnabled = newTabEnabled;
+        sidebarToolTip = toolTip;
+        ++sidebarUpdates;
+    }
     std::optional<QString> customTitle() const override { return title; }
     void setCustomTitle(const std::optional<QString>& value) override { title = value; }
     std::optional<QString> firstQuestion() const override { return first; }

@@ -1,0 +1,77 @@
+#pragma once
+
+// The conversations over the tab host in memory: every window's page ("w1", "w2", ... in the order the
+// windows were made) lives in `tabHost`, and showing, presenting and closing a window act on it there.
+
+#include "AssistFixture.h"
+
+#include "support/assistwindow/FakeAssistTabHost.h"
+
+namespace quenmar::testing {
+
+class TabFixture : public AssistFixture {
+protected:
+    TabFixture() {
+        conversations->tabHost = &tabHost;
+        conversations->sidebarLayout = [this] { return side; };
+        const auto make = conversations->makeController;
+        conversations->makeController = [this, make] {
+            auto window = make();
+            attach(static_cast<FakeAssistWindow&>(*window));
+            return window;
+        };
+        for (const auto& window : windows) attach(*window);
+    }
+    ~TabFixture() override {
+        conversations->tabHost = nullptr;
+        for (const auto& window : windows) window->host = nullptr;
+    }
+
+    void attach(FakeAssistWindow& window) {
+        window.host = &tabHost;
+        window.page.setObjectName(QStringLiteral("w%1").arg(++made_));
+    }
+
+    // An open chat with something in it, so that the next chat opens a new tab.
+    std::shared_ptr<AssistConversation> openTab() {
+        const auto conversation = conversations->conversationForNewWork();
+        EXPECT_TRUE(conversation);
+        if (!conversation) return nullptr;
+        AssistSession session;
+        session.logSessionKey = QStringLiteral("key");
+        conversation->session = session;
+        conversation->controller().showChat(QStringLiteral("model"), false, false, nullptr);
+        conversations->opened(conversation);
+        windowOf(*conversation).content = true;
+        return conversation;
+    }
+    QObject* page(const std::shared_ptr<AssistConversation>& conversation) {
+        return conversation->controller().windowObject();
+    }
+    QStringList names(const std::vector<std::shared_ptr<AssistConversation>>& list) {
+        QStringList result;
+        for (const auto& conversation : list) result << page(conversation)->objectName();
+        return result;
+    }
+    QStringList visiblePages() {
+        QStringList result;
+        for (const auto& conversation : conversations->all) {
+            if (tabHost.isVisible(page(conversation))) result << page(conversation)->objectName();
+        }
+        return result;
+    }
+    // Turns the Tabs switch and the layout, then tells the conversations as the application does.
+    void switchTo(bool tabsOn, bool sideOn) {
+        tabs = tabsOn;
+        side = sideOn;
+        conversations->settingsChanged();
+    }
+
+    bool side = false;
+    test::FakeAssistTabHost tabHost;
+
+private:
+    int made_ = 0;
+};
+
+}  // namespace quenmar::testing

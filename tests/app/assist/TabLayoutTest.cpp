@@ -1,0 +1,171 @@
+// Applying the Tabs switch and the layout to the open conversations' windows, hiding and revealing them,
+// and stepping through them.
+
+#include "TabFixture.h"
+
+namespace quenmar::testing {
+namespace {
+
+const QRect kFrame(100, 80, 600, 700);
+
+class TabLayoutTest : public TabFixture {
+protected:
+    // Tabs on top with `count` tabs, the last one in front, the group at kFrame.
+    std::vector<std::shared_ptr<AssistConversation>> topTabs(int count) {
+        tabs = true;
+        std::vector<std::shared_ptr<AssistConversation>> opened;
+        for (int i = 0; i < count; ++i) opened.push_back(openTab());
+        tabHost.setFrame(page(opened.front()), kFrame);
+        return opened;
+    }
+};
+
+TEST_F(TabLayoutTest, TopToSideAndBackKeepsTheOrderTheFrameAndTheSelection) {
+    const auto tab = topTabs(3);
+    EXPECT_EQ(tabHost.tabGroup(page(tab[0])), (QList<QObject*>{page(tab[0]), page(tab[1]), page(tab[2])}));
+    EXPECT_EQ(visiblePages(), QStringList{"w3"});
+
+    switchTo(true, true);
+    EXPECT_TRUE(conversations->sidebarInEffect);
+    EXPECT_EQ(names(conversations->sidebarList()), (QStringList{"w1", "w2", "w3"}));
+    EXPECT_EQ(visiblePages(), QStringList{"w3"}) << "only the front conversation stays in sight";
+    for (const auto& conversation : tab) {
+        EXPECT_FALSE(tabHost.tabGroup(page(conversation)).has_value());
+        EXPECT_EQ(tabHost.frame(page(conversation)), kFrame);
+        EXPECT_TRUE(windowOf(*conversation).sidebar);
+    }
+
+    conversations->show(tab[0]);
+    EXPECT_EQ(visiblePages(), QStringList{"w1"});
+    switchTo(true, false);
+    EXPECT_EQ(tabHost.tabGroup(page(tab[1])), (QList<QObject*>{page(tab[0]), page(tab[1]), page(tab[2])}));
+    EXPECT_EQ(visiblePages(), QStringList{"w1"});
+    EXPECT_EQ(tabHost.frame(page(tab[2])), kFrame);
+    EXPECT_EQ(conversations->selected.lock(), tab[0]);
+    EXPECT_FALSE(windowOf(*tab[0]).sidebar);
+}
+
+TEST_F(TabLayoutTest, TabsOffKeepsTheFrontTabClosesTheOthersAndLeavesTheAskingOneOver) {
+    const auto tab = topTabs(4);
+    windowOf(*tab[1]).processing = true;
+
+    switchTo(false, false);
+    EXPECT_EQ(visiblePages(), QStringList{"w4"});
+    EXPECT_FALSE(tabHost.tabGroup(page(tab[3])).has_value());
+    EXPECT_EQ(tabHost.frame(page(tab[3])), kFrame);
+    EXPECT_FALSE(windowOf(*tab[3]).isTabbed);
+    EXPECT_EQ(windowOf(*tab[0]).count("closeOrCancel"), 1);
+    EXPECT_EQ(windowOf(*tab[2]).count("closeOrCancel"), 1);
+    EXPECT_EQ(windowOf(*tab[1]).count("closeOrCancel"), 0);
+    EXPECT_TRUE(conversations->isLeftOver(*tab[1]));
+
+    windowOf(*tab[1]).processing = false;
+    conversations->settleLeftOver(*tab[1]);
+    EXPECT_EQ(windowOf(*tab[1]).count("closeOrCancel"), 1) << "it closes once its answer is in";
+}
+
+TEST_F(TabLayoutTest, SwitchingWhileHiddenKeepsTheWindowsHidden) {
+    const auto tab = topTabs(2);
+    EXPECT_TRUE(windowOf(*tab[0]).handlers.closeWindowHandler())
+        << "the close button hides, the window stays";
+    EXPECT_TRUE(conversations->windowHidden);
+
+    switchTo(true, true);
+    EXPECT_TRUE(visiblePages().isEmpty());
+    EXPECT_TRUE(conversations->windowHidden);
+    EXPECT_TRUE(conversations->revealAskWindow(nullptr));
+    EXPECT_EQ(visiblePages(), QStringList{"w2"});
+
+    conversations->hideAskWindow();
+    switchTo(false, false);
+    EXPECT_FALSE(conversations->windowHidden);
+    EXPECT_TRUE(conversations->open().empty()) << "nothing stays when tabs go off while hidden";
+}
+
+TEST_F(TabLayoutTest, AnUnrelatedDefaultChangesNothing) {
+    topTabs(2);
+    tabHost.calls.clear();
+    conversations->settingsChanged();
+    EXPECT_TRUE(tabHost.calls.isEmpty()) << tabHost.calls.join(", ").toStdString();
+}
+
+TEST_F(TabLayoutTest, AKeySettingsWindowStaysInFrontAndKey) {
+    topTabs(2);
+    QObject* settings = tabHost.addOtherWindow("settings", true);
+    switchTo(true, true);
+    EXPECT_TRUE(tabHost.calls.contains("orderBelow w2 settings")) << tabHost.calls.join(", ").toStdString();
+    EXPECT_EQ(tabHost.key, settings);
+    EXPECT_EQ(tabHost.windowsFrontToBack().value(0), settings);
+}
+
+TEST_F(TabLayoutTest, ShowOffsetWrapsAndSkipsCollapsedGroups) {
+    tabs = true;
+    side = true;
+    std::vector<std::shared_ptr<AssistConversation>> tab;
+    for (int i = 0; i < 4; ++i) tab.push_back(openTab());
+    conversations->moveToGroup(tab[2], "Research");
+    conversations->moveToGroup(tab[3], "Research");
+    conversations->toggleCollapsed("Research");
+    conversations->show(tab[1]);
+
+    conversations->showOffset(1);
+    EXPECT_EQ(conversations->selected.lock(), tab[0]) << "after the last visible entry comes the first";
+    EXPECT_EQ(visiblePages(), QStringList{"w1"});
+    conversations->showOffset(-1);
+    EXPECT_EQ(conversations->selected.lock(), tab[1]);
+
+    conversations->show(tab[2]);
+    conversations->showOffset(1);
+    EXPECT_EQ(conversations->selected.lock(), tab[0]) << "the selected one counts even when folded";
+}
+
+TEST_F(TabLayoutTest, NextTabInTheTopLayoutStepsThroughTheBar) {
+    const auto tab = topTabs(3);
+    conversations->showOffset(1);
+    EXPECT_EQ(conversations->selected.lock(), tab[0]);
+    EXPECT_TRUE(tabHost.isSelectedTab(page(tab[0])));
+    conversations->showOffset(-1);
+    EXPECT_EQ(conversations->selected.lock(), tab[2]);
+}
+
+TEST_F(TabLayoutTest, HidingAndThenAskingBringsTheTabsBackInOrder) {
+    const auto tab = topTabs(3);
+    conversations->show(tab[1]);
+    windowOf(*tab[1]).handlers.closeWindowHandler();
+    EXPECT_TRUE(visiblePages().isEmpty());
+
+    const auto next = conversations->conversationForNewWork();
+    EXPECT_FALSE(conversations->windowHidden);
+    ASSERT_NE(next, nullptr);
+    QList<QObject*> group = tabHost.tabGroup(page(tab[0])).value_or(QList<QObject*>{});
+    group.removeAll(page(next));
+    EXPECT_EQ(group, (QList<QObject*>{page(tab[0]), page(tab[1]), page(tab[2])}));
+    EXPECT_EQ(visiblePages(), QStringList{"w2"}) << "the tab that was in front is in front again";
+}
+
+TEST_F(TabLayoutTest, ClosingTheVisibleConversationOfTheSideLayoutShowsItsNeighbour) {
+    tabs = true;
+    side = true;
+    std::vector<std::shared_ptr<AssistConversation>> tab;
+    for (int i = 0; i < 3; ++i) tab.push_back(openTab());
+    conversations->show(tab[1]);
+    tabHost.setFrame(page(tab[1]), kFrame);
+    windowOf(*tab[1]).closeOrCancel();
+    EXPECT_EQ(visiblePages(), QStringList{"w3"});
+    EXPECT_EQ(tabHost.frame(page(tab[2])), kFrame);
+}
+
+TEST_F(TabLayoutTest, RestoredWindowsStayBehindAKeyWindowUnlessAskedInFront) {
+    tabs = true;
+    QObject* settings = tabHost.addOtherWindow("settings", true);
+    QObject restored;
+    restored.setObjectName("restored");
+    conversations->restorePlacement(false)(&restored);
+    EXPECT_TRUE(tabHost.calls.contains("orderBelow restored settings"));
+    EXPECT_EQ(tabHost.key, settings);
+    conversations->restorePlacement(true)(&restored);
+    EXPECT_EQ(tabHost.key, &restored);
+}
+
+}  // namespace
+}  // namespace quenmar::testing
