@@ -5,6 +5,7 @@
 #include "app/ui/Fonts.h"
 #include "app/ui/SymbolIcons.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
