@@ -445,8 +445,10 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelection(const SelectionSn
     if (!data) return unexpected(data.error());
     if (!canonicallyEqual(data->text, payload.selectedText))
         return unexpected(BridgeError::selectionChanged());
-    if (data->range) {
-        if (!payload.selectedRange || payload.selectedRange->location != data->range->location ||
+    // A range only the reread could not get (the application was slow to answer) proves no change: the
+    // guard already accepted the selection without it.
+    if (data->range && payload.selectedRange) {
+        if (payload.selectedRange->location != data->range->location ||
             payload.selectedRange->length != data->range->length) {
             return unexpected(BridgeError::selectionChanged());
         }

@@ -153,6 +153,15 @@ TEST_F(Guard, UnchangedRangeIsWrittenDespiteInputElsewhere) {
     EXPECT_EQ(d.window(pid)->actions, QList<QString>{ax::RaiseAction});
 }
 
+TEST_F(Guard, ARangeOnlyTheRereadCouldNotGetIsNoChange) {
+    const auto request = requestFromCapture(QStringLiteral("slow"));
+    // The application was slow to answer the re-read's range question, and answers again at the write.
+    field->failNext(ax::SelectedTextRange, {kAXErrorCannotComplete});
+    const auto result = guard(request);
+    ASSERT_TRUE(result) << result.error().message().toStdString();
+    EXPECT_TRUE(written());
+}
+
 TEST_F(Guard, CanonicallyEquivalentTextCountsAsUnchanged) {
     field->set(ax::Value, QStringLiteral("caf\u00E9 au lait"))
         .set(ax::SelectedText, QStringLiteral("caf\u00E9"));

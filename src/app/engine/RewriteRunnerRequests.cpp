@@ -17,9 +17,23 @@
 #include "selection/AppSelectionSession.h"
 
 #include <QJsonDocument>
+#include <QThread>
 
 namespace quenmar {
 namespace {
+
+// An application busy with the focus it just got back can let one accessibility call run out; the
+// accessibility layer then leaves it alone for a second. The write is tried once more after that, so a
+// moment's hiccup does not cost the user the rewrite. Nothing was written when the call ran out before
+// the write; one that ran out after it finds the selection changed and offers the rewrite instead.
+constexpr unsigned long kBusyApplicationRetryMs = 1100;
+
+BridgeResult<void> writeBack(AppSelectionSession& selection, const QString& text) {
+    BridgeResult<void> written = selection.replaceIfCurrent(text);
+    if (written || written.error().code() != platform::kAXErrorCannotComplete) return written;
+    QThread::msleep(kBusyApplicationRetryMs);
+    return selection.replaceIfCurrent(text);
+}
 
 QByteArray compact(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -59,7 +73,7 @@ void RewriteRunner::run(RewriteMode mode, std::shared_ptr<AppSelectionSession> s
                 return RewriteRunnerError::failed(QStringLiteral("The rewrite service returned empty text."));
             }
             if (applyToDocument) {
-                const BridgeResult<void> written = selection->replaceIfCurrent(reply->replacementText);
+                const BridgeResult<void> written = writeBack(*selection, reply->replacementText);
                 if (!written) {
                     if (written.error().kind() == BridgeError::Case::selectionChanged) {
                         return RewriteRunnerError::selectionChanged(reply->replacementText);

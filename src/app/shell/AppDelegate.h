@@ -251,6 +251,7 @@ private:
     platform::Clock& clock() const;
     void finishShowingRewritePanel(const QString& modelSummary);
     void panelActionChosen(PanelAction action, const std::shared_ptr<AppSelectionSession>& selection);
+    bool targetIsFront() const;
     void prepareRewriteAfterFocusRestoration(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection,
                                              int attempt);
     void startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection);

@@ -21,7 +21,7 @@ namespace {
 constexpr std::int64_t kContextLimit = 500;
 constexpr double kFocusRestoration = 0.08;
 constexpr double kReleaseStep = 0.04;
-constexpr int kReleaseAttempts = 10;
+constexpr int kReleaseAttempts = 25;
 
 DiagnosticLog::Fields logFields(const QList<QPair<QString, std::int64_t>>& pairs) {
     DiagnosticLog::Fields fields;
@@ -131,18 +131,25 @@ void AppDelegate::panelActionChosen(PanelAction action,
 void AppDelegate::prepareRewriteAfterFocusRestoration(RewriteMode mode,
                                                       std::shared_ptr<AppSelectionSession> selection,
                                                       int attempt) {
-    // The target application needs a moment to take the focus back, and keys still held (the panel's
-    // Control) would mix with the keys a paste sends.
+    // The target application needs a moment to take the focus back (a busy window manager takes longer
+    // than the first step; reading before it has would find our own panel), and keys still held (the
+    // panel's Control) would mix with the keys a paste sends.
     scheduler().after(attempt == 0 ? kFocusRestoration : kReleaseStep, this,
                       [this, mode, selection, attempt] {
                           const bool held = services_.heldKeys && services_.heldKeys->modifiersHeld();
-                          if (held && attempt < kReleaseAttempts) {
+                          if ((held || !targetIsFront()) && attempt < kReleaseAttempts) {
                               prepareRewriteAfterFocusRestoration(mode, selection, attempt + 1);
                               return;
                           }
                           selection->markSubmitted();
                           startRewrite(mode, selection);
                       });
+}
+
+bool AppDelegate::targetIsFront() const {
+    if (!rewriteTargetApplication_ || !services_.workspace) return true;
+    const std::optional<platform::RunningApplication> front = services_.workspace->frontmostApplication();
+    return front && front->processIdentifier == *rewriteTargetApplication_;
 }
 
 void AppDelegate::startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection) {

@@ -7,15 +7,18 @@
 #include "app/assistwindow/views/AssistLogo.h"
 #include "app/assistwindow/views/AssistUsageRing.h"
 #include "app/ui/ColorRoles.h"
+#include "app/ui/ExtensionGlyph.h"
 #include "app/ui/SymbolIcons.h"
 #include "support/FakePreferences.h"
 #include "support/GTestQtPrinters.h"
 #include "support/ui/FakeTextMeasurer.h"
 #include "support/widgets/WidgetTesting.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +87,34 @@ TEST(AssistChipButton, SymbolsAreTemplatesGlyphsAreNotAndStylesColourIt) {
     EXPECT_EQ(chip.tint(), style.chipText.toColor());
     chip.apply(std::nullopt);
     EXPECT_FALSE(chip.isAccented());
+}
+
+TEST(AssistChipButton, AGlyphIsItsTwentyFourPixelPictureScaledIntoTheIconSquare) {
+    // The cylinder's lines have a fixed width: drawn at 12 pixels instead of scaled, they come out twice
+    // as heavy.
+    for (const char* word : {"other", "pg"}) {
+        AssistChipButton chip(QStringLiteral("cpu"), QStringLiteral("orders-db"));
+        chip.configureGlyph(QString::fromLatin1(word), QStringLiteral("orders-db"));
+        chip.resize(chip.sizeHint());
+        QImage drawn(chip.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        chip.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+
+        QImage expected(12, 12, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        QPainter painter(&expected);
+        painter.scale(0.5, 0.5);
+        ui::ExtensionGlyph::paint(painter, QRectF(0, 0, 24, 24), QString::fromLatin1(word),
+                                  QGuiApplication::palette());
+        painter.end();
+        int worst = 0;
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < 12; ++x)
+                worst = std::max(worst, std::abs(drawn.pixelColor(10 + x, 5 + y).alpha() -
+                                                 expected.pixelColor(x, y).alpha()));
+        }
+        EXPECT_LE(worst, 24) << word;
+    }
 }
 
 TEST(AssistUsageRing, ShowsTheFractionHeldToAWholeRingAndRoundsHalvesUp) {

@@ -189,6 +189,9 @@ TEST(AssistComposer, GrowsWithItsTextUpTo132ThenScrolls) {
     EXPECT_EQ(f.composer->fieldHeight(), 132);
     EXPECT_EQ(f.composer->height(), 132);
     EXPECT_GT(f.composer->textEdit()->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
+    f.press(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_TRUE(f.composer->textEdit()->viewport()->rect().contains(f.composer->textEdit()->cursorRect()))
+        << "a line broken at the end is scrolled into view";
     f.composer->textEdit()->selectAll();
     f.press(Qt::Key_Backspace);
     f.type(QStringLiteral("one line"));

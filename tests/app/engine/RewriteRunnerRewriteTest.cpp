@@ -85,6 +85,23 @@ TEST_F(RewriteRunnerRewriteTest, AMovedSelectionLeavesTheDocumentAloneAndKeepsTh
     EXPECT_TRUE(field->writes.isEmpty());
 }
 
+TEST_F(RewriteRunnerRewriteTest, AnApplicationTooBusyToAnswerIsAskedOnceMoreAndOtherFailuresAreNot) {
+    const struct {
+        platform::AXError error;
+        qsizetype attempts;
+    } cases[] = {{platform::kAXErrorCannotComplete, 2}, {platform::kAXErrorFailure, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        field->writes.clear();
+        field->failWrites(platform::ax::SelectedText, c.error);
+        const auto result = rewrite<void>("{\"replacementText\":\"Two.\"}", true, RewriteMode::grammar);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().message(),
+                  QStringLiteral("Could not replace the selected text (AX error %1).").arg(c.error));
+        EXPECT_EQ(field->writes.size(), c.attempts);
+    }
+}
+
 TEST_F(RewriteRunnerRewriteTest, WithoutWriteBackTheTextAndPlaceholdersComeBack) {
     const auto result =
         rewrite<RewrittenText>("{\"replacementText\":\"host [HOST-1]\",\"placeholders\":[\"[HOST-1]\"]}",

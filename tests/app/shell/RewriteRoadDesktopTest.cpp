@@ -127,7 +127,9 @@ TEST_F(RewriteRoadDesktop, TheShortcutOpensThePanelAndFixGrammarRewritesTheTarge
               QString("7 characters selected"));
 
     ASSERT_TRUE(xdotool({"key", "ctrl+1"}));
-    EXPECT_TRUE(target->waitForText(QStringLiteral("The cat sat"), false, 15.0));
+    EXPECT_TRUE(target->waitForText(QStringLiteral("The cat sat"), false, 15.0))
+        << log().toStdString() << " panel: " << int(delegate->panelController()->presentationState()) << " "
+        << delegate->panelController()->content().status.toStdString();
     EXPECT_TRUE(desktoptest::waitUntil([&] { return !delegate->requestInProgress; }, 10.0));
     ASSERT_FALSE(engine.runs().isEmpty());
     EXPECT_EQ(engine.runs().last().arguments, (QStringList{"rewrite-request", "--mode", "grammar"}));

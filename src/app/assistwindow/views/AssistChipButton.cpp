@@ -20,6 +20,8 @@ constexpr qreal kRadius = 11;
 constexpr qreal kTitleX = 28;
 constexpr qreal kTrailingPad = 10;
 const QRectF kIconRect(10, 5, 12, 12);
+// The side of an extension glyph's picture.
+constexpr int kGlyphSize = 24;
 
 }  // namespace
 
@@ -45,7 +47,7 @@ void AssistChipButton::configure(const QString& symbol, const QString& title) {
 }
 
 void AssistChipButton::configureGlyph(const QString& command, const QString& title) {
-    icon_ = ui::ExtensionGlyph::image(command, 24);
+    icon_ = ui::ExtensionGlyph::image(command, kGlyphSize);
     iconIsTemplate_ = false;
     finishConfigure(title);
 }
@@ -124,7 +126,13 @@ void AssistChipButton::paintEvent(QPaintEvent*) {
         if (iconIsTemplate_) {
             assistviews::paintTemplateIcon(painter, icon_, kIconRect, colour);
         } else {
-            icon_.paint(&painter, kIconRect.toRect());
+            // The glyph's 24-pixel picture, scaled down into the square: its fixed-width lines (the
+            // cylinder's) shrink with it instead of being drawn at full width in 12 pixels.
+            painter.save();
+            painter.translate(kIconRect.topLeft());
+            painter.scale(kIconRect.width() / kGlyphSize, kIconRect.height() / kGlyphSize);
+            icon_.paint(&painter, QRect(0, 0, kGlyphSize, kGlyphSize));
+            painter.restore();
         }
     }
     const qreal text = textWidth();

@@ -189,6 +189,8 @@ bool AssistComposer::handleKey(Command command, bool shift) {
     if (!enabled_) return true;
     if (shift) {
         textEdit_->textCursor().insertText(QStringLiteral("\n"));
+        // The new line may lie below what the field shows once it has stopped growing.
+        textEdit_->ensureCursorVisible();
     } else {
         submit();
     }
