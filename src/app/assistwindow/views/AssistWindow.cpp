@@ -64,14 +64,14 @@ AssistWindow::AssistWindow(platform::Preferences& defaults, platform::WindowHint
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    sidebar_ = new AssistSidebarView(this);
+    sidebar_ = new AssistSidebarView(defaults, this);
     sidebar_->hide();
     sidebar_->onNewTab = [this] {
         if (events_) events_->sidebarNewTab();
     };
-    sidebar_->onEditingEnded = [this] {
+    sidebar_->setOnEditingEnded([this] {
         if (events_) events_->sidebarEditingEnded();
-    };
+    });
     outer->addWidget(sidebar_);
 
     auto* main = new QVBoxLayout;

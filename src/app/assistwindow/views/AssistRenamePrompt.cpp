@@ -1,0 +1,68 @@
+#include "app/assistwindow/views/AssistRenamePrompt.h"
+
+#include "app/ui/Fonts.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quenmar {
+
+AssistRenamePromptDialog::AssistRenamePromptDialog(const QString& current, const QString& title,
+                                                   const QString& detail, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("renamePrompt"));
+    setWindowTitle(title);
+    setModal(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 18, 20, 16);
+    column->setSpacing(8);
+    auto* heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("renameTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setFont(ui::systemFont(13, QFont::Bold));
+    auto* text = new QLabel(detail, this);
+    text->setObjectName(QStringLiteral("renameDetail"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setFont(ui::systemFont(11));
+    field_ = new QLineEdit(current, this);
+    field_->setObjectName(QStringLiteral("renameField"));
+    field_->setFixedSize(280, 24);
+    field_->selectAll();
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* rename = buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);
+    rename->setObjectName(QStringLiteral("renameButton"));
+    rename->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    column->addWidget(heading);
+    column->addWidget(text);
+    column->addWidget(field_);
+    column->addSpacing(4);
+    column->addWidget(buttons);
+    setFixedSize(sizeHint());
+    field_->setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<QString> AssistRenamePromptDialog::answer() const {
+    if (result() != QDialog::Accepted) return std::nullopt;
+    return field_->text();
+}
+
+namespace AssistRenamePrompt {
+
+std::optional<QString> ask(const QString& current, const QString& title, const QString& detail) {
+    AssistRenamePromptDialog dialog(current, title, detail);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.exec();
+    return dialog.answer();
+}
+
+}  // namespace AssistRenamePrompt
+
+}  // namespace quenmar
