@@ -126,6 +126,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
         setup.defaults = services_.defaults;
         setup.workspace = services_.workspace;
         setup.makeWindow = services_.makeAssistWindow;
+        setup.tabHost = services_.assistTabHost;
         setup.ownProcessId = services_.processIdentifier;
         setup.showHistory = [self = QPointer<AppDelegate>(this)] {
             if (self && self->history_) self->history_->show();
@@ -164,6 +165,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     if (conversations_) conversations_->setMainRunner(runner_);
     // 16. Saved conversations: the keeper, the History window, the tabs open at the last quit.
     makeKeeperAndHistory();
+    refreshTabsMenu();  // History… follows the keeper, which step 3 did not have yet
     // 17-18.
     installWorkNotifications();
     makeRewritePanelAndDocumentSummary();

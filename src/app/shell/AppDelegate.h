@@ -79,6 +79,8 @@ public:
         std::function<std::shared_ptr<QuenmarAccessibilityService>()> makeAccessibility;
         // Every Assist conversation's window; without it no conversation is made.
         std::function<std::shared_ptr<AssistWindowPort>()> makeAssistWindow;
+        // Arranges the Assist windows in tab groups; without it each window stands alone.
+        AssistTabHost* assistTabHost = nullptr;
         // The History window of saved conversations; without it there is none.
         std::function<std::unique_ptr<ConversationHistoryView>()> makeConversationHistoryView;
         std::function<std::unique_ptr<SettingsWindowView>()> makeSettingsView;

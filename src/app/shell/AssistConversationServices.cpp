@@ -18,6 +18,7 @@ AssistConversationServices::AssistConversationServices(AssistConstruction constr
         if (controller_) controller_->wireAssist(conversation);
     };
     conversations_ = std::make_unique<AssistConversations>(std::move(made), setup_.defaults);
+    conversations_->tabHost = setup_.tabHost;
 }
 
 AssistConversationServices::~AssistConversationServices() {

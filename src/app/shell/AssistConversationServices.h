@@ -34,6 +34,8 @@ public:
         std::int64_t ownProcessId = 0;
         // Replace's polling steps; a main-thread timer when not given.
         std::function<void(int milliseconds, std::function<void()> step)> schedule;
+        // Arranges the windows in tab groups; none leaves every window standing alone.
+        AssistTabHost* tabHost = nullptr;
         // The History window of saved conversations.
         std::function<void()> showHistory;
     };

@@ -100,6 +100,12 @@ TEST(MenuRulesTest, SavedConversationsAndTheirHistoryWindow) {
     ASSERT_TRUE(active->controller().handlers.historyAvailable());
     active->controller().handlers.historyHandler();
     EXPECT_EQ(fixture.history->presents, 2);
+
+    // Kept from the start: the menu offers History as soon as launching is over.
+    ShellFixture keeping;
+    keeping.defaults.setValue("assistTabs", true);
+    keeping.defaults.setValue("conversationsKeep", true);
+    EXPECT_TRUE(keeping.launch().mainMenu().file()->history);
 }
 
 TEST(MenuRulesTest, ToolTip) {

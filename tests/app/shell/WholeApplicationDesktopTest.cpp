@@ -265,5 +265,93 @@ TEST_F(WholeApplicationDesktop, TheShortcutOverAGtkSelectionExplainsItInAnAssist
               QJsonValue("the cat"));
 }
 
+TEST_F(WholeApplicationDesktop, AKeptConversationIsInHistoryAfterARestartAndReopensWithItsTranscript) {
+    const QByteArray emptyList = R"({"ok":true,"conversations":[]})";
+    engine.setScript(FakeEngineScript()
+                         .when({"assist-chat"})
+                         .readInput()
+                         .out(kReply)
+                         .when({"conversations", "status"})
+                         .readInput()
+                         .out(R"({"ok":true,"path":"/x","exists":false,"conversations":0,"bytes":0})")
+                         .when({"conversations", "save"})
+                         .readInput()
+                         .out(R"({"ok":true})")
+                         .when({"conversations", "..."})
+                         .readInput()
+                         .out(emptyList));
+    launch();
+    defaults->setValue(QStringLiteral("assistTabs"), true);
+    defaults->setValue(QStringLiteral("conversationsKeep"), true);
+    Target target(
+        TargetOptions{Toolkit::gtk, QString(), QStringLiteral("notes"), QStringLiteral("editor"), QString()});
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(target.bringToFront());
+    triggerTrayItem(QStringLiteral("Explain / Ask…"));
+    ASSERT_FALSE(windows.empty());
+    AssistWindowController& window = newest();
+    ASSERT_TRUE(waitUntil([&] { return window.window().isShown(); }));
+    ask(window, QStringLiteral("Why is the disk full?"));
+    ASSERT_TRUE(
+        waitUntil([&] { return lastBubble(window, MessageRole::quenmar) == "The disk holds old logs."; }));
+
+    // The answered conversation is saved; quitting writes whatever still waits.
+    auto savedRun = [&]() -> std::optional<FakeEngineRun> {
+        for (const FakeEngineRun& run : engine.runs()) {
+            if (run.arguments == QStringList{"conversations", "save"} &&
+                run.input.value_or(QByteArray()).contains("The disk holds old logs."))
+                return run;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return savedRun().has_value(); }));
+    quit();
+    const QJsonObject saved = QJsonDocument::fromJson(savedRun()->input.value_or(QByteArray())).object();
+    const QString id = saved.value("id").toString();
+    ASSERT_FALSE(id.isEmpty());
+    const QByteArray document =
+        QJsonDocument(saved.value("document").toObject()).toJson(QJsonDocument::Compact);
+
+    // The next start lists it in History; opening it shows its transcript.
+    engine.setScript(
+        FakeEngineScript()
+            .when({"conversations", "list"})
+            .readInput()
+            .out(R"({"ok":true,"conversations":[{"id":")" + id.toUtf8() +
+                 R"(","title":"Why is the disk full?","createdAt":"2026-12-12T21:00:00Z",)"
+                 R"("updatedAt":"2026-12-12T21:00:01Z","sources":[],"bytes":100}]})")
+            .when({"conversations", "load"})
+            .readInput()
+            .out(R"({"ok":true,"conversation":{"id":")" + id.toUtf8() + R"(","document":)" + document + "}}")
+            .when({"conversations", "status"})
+            .readInput()
+            .out(R"({"ok":true,"path":"/x","exists":true,"conversations":1,"bytes":100})")
+            .when({"conversations", "..."})
+            .readInput()
+            .out(emptyList));
+    AppDelegate& again = launch();
+    EXPECT_TRUE(again.mainMenu().file().has_value() && again.mainMenu().file()->history);
+    ASSERT_TRUE(again.performMenuAction(QStringLiteral("showConversationHistory")));
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return again.history()->history().visible().size() == 1; }));
+    EXPECT_TRUE(history->isVisible());
+    const ConversationHistoryRow row = again.history()->history().visible().first();
+    EXPECT_EQ(row.id, id);
+    const std::size_t before = windows.size();
+    bool done = false;
+    again.history()->open(row, [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    const auto reopened = again.conversations()->active();
+    ASSERT_GE(windows.size(), before);
+    const auto conversation =
+        dynamic_cast<AssistConversationServices&>(*again.conversations()).conversation(reopened);
+    ASSERT_TRUE(conversation);
+    AssistWindowController& shown =
+        static_cast<AssistWindowAdapter&>(conversation->controller()).controller();
+    EXPECT_TRUE(waitUntil([&] { return shown.window().isShown(); }));
+    EXPECT_EQ(lastBubble(shown, MessageRole::you), QString("Why is the disk full?"));
+    EXPECT_EQ(lastBubble(shown, MessageRole::quenmar), QString("The disk holds old logs."));
+}
+
 }  // namespace
 }  // namespace quenmar::test

@@ -2,6 +2,7 @@
 
 #include "app/assist/AssistWindowAdapter.h"
 #include "app/assistwindow/views/AssistWindow.h"
+#include "app/assistwindow/views/AssistWindowTabHost.h"
 #include "app/config/DiagnosticLog.h"
 #include "app/conversations/views/ConversationHistoryWindow.h"
 #include "app/settings/views/SettingsWindow.h"
@@ -170,6 +171,8 @@ int main(int argc, char** argv) {
     services.processIdentifier = std::int32_t(QCoreApplication::applicationPid());
     services.makeRewritePanelView = [] { return std::make_unique<RewritePanel>(); };
     platform::X11WindowHints windowHints;
+    AssistWindowTabHost tabHost(&windowHints);
+    services.assistTabHost = &tabHost;
     services.makeAssistWindow = [&] {
         auto controller = AssistWindow::makeController({defaults, dialogs, &windowHints});
         if (auto* window = dynamic_cast<QWidget*>(&controller->window())) attachMainMenu(window);
