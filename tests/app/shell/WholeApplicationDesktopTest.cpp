@@ -1,0 +1,269 @@
+// The whole application end to end in the headless session: the delegate in this process wired as the
+// program wires it (the tray's status menu, the real Assist windows, the History window, the X11 shortcut,
+// accessibility and workspace), its settings in a private configuration folder and the scripted fake engine
+// where the runner looks for it. Each step waits on what the user would see, with a bound.
+
+#include "DesktopFixture.h"
+#include "app/assist/AssistWindowAdapter.h"
+#include "app/assistwindow/views/AssistCircleButton.h"
+#include "app/assistwindow/views/AssistComposer.h"
+#include "app/assistwindow/views/AssistComposerArea.h"
+#include "app/assistwindow/views/AssistFooterArea.h"
+#include "app/assistwindow/views/AssistWindow.h"
+#include "app/config/DiagnosticLog.h"
+#include "app/conversations/ConversationsQueue.h"
+#include "app/conversations/views/ConversationHistoryWindow.h"
+#include "app/engine/EngineQueue.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/PanelAction.h"
+#include "app/shell/views/RewritePanel.h"
+#include "app/shell/views/TrayStatusItem.h"
+#include "fake-engine/FakeEngine.h"
+#include "platform/Desktop.h"
+#include "platform/linux/FilePreferences.h"
+#include "platform/linux/X11HotKeys.h"
+#include "selection/QuenmarAccessibilityService.h"
+#include "support/FakeKeychain.h"
+#include "support/GTestQtPrinters.h"
+#include "support/ui/FakeDialogs.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+
+namespace quenmar::test {
+namespace {
+
+using desktoptest::Target;
+using desktoptest::TargetOptions;
+using desktoptest::Toolkit;
+
+const QByteArray kReply =
+    "{\"answer\":\"The disk holds old "
+    "logs.\",\"status\":{},\"evidence\":{\"excerpted\":false,\"matchedTerms\":"
+    "[],\"totalLines\":0},\"turns\":[],\"compactedTurnCount\":0}";
+
+bool xdotool(const QStringList& arguments) {
+    const auto run = desktoptest::runProgram(QStringLiteral("xdotool"), arguments);
+    return run && run->exitCode == 0;
+}
+
+class WholeApplicationDesktop : public ::testing::Test {
+protected:
+    WholeApplicationDesktop() {
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+        DiagnosticLog::setContext({home.path(),
+                                   [](const QString& name) -> std::optional<QString> {
+                                       if (name == DiagnosticLog::variable) return QStringLiteral("1");
+                                       return std::nullopt;
+                                   },
+                                   &platform::systemClock()});
+    }
+
+    ~WholeApplicationDesktop() override {
+        quit();
+        DiagnosticLog::setContext(DiagnosticLog::systemContext());
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    AppDelegate& launch() {
+        const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        defaults = std::make_unique<platform::FilePreferences>(
+            platform::FilePreferences::userFileFor(environment), home.path() + "/managed.json");
+        const platform::Desktop desktop = platform::systemDesktop();
+        AppDelegate::Services s;
+        s.defaults = defaults.get();
+        s.environment = environment;
+        s.keychain = &keychain;
+        s.claimSingleInstance = [] { return true; };
+        s.engineLocation.packagedEnginePath = FakeEngine::executablePath();
+        s.engineLocation.projectRoot = home.path();
+        s.makeAccessibility = [] { return std::make_shared<QuenmarAccessibilityService>(); };
+        s.makeStatusItem = [this](StatusMenuActions actions) {
+            auto item = std::make_unique<TrayStatusItem>(std::move(actions));
+            tray = item.get();
+            return item;
+        };
+        s.makeAssistWindow = [this] {
+            auto window =
+                std::make_shared<AssistWindowAdapter>(AssistWindow::makeController({*defaults, dialogs}));
+            windows.push_back(window);
+            return window;
+        };
+        s.makeConversationHistoryView = [this] {
+            auto window = std::make_unique<ConversationHistoryWindow>();
+            history = window.get();
+            return window;
+        };
+        s.hotKeys = hotKeys.get();
+        s.heldKeys = desktop.heldKeys;
+        s.workspace = desktop.workspace;
+        s.processIdentifier = std::int32_t(QCoreApplication::applicationPid());
+        s.dialogs = &dialogs;
+        s.makeRewritePanelView = [this] {
+            auto view = std::make_unique<RewritePanel>();
+            panel = view.get();
+            return view;
+        };
+        delegate = std::make_unique<AppDelegate>(std::move(s));
+        EXPECT_TRUE(delegate->applicationDidFinishLaunching());
+        return *delegate;
+    }
+
+    // What quitting does before the objects go: the keeper writes what waits, the engines stop.
+    void quit() {
+        if (!delegate) return;
+        if (delegate->keeper()) delegate->keeper()->finishSaving();
+        ConversationsQueue::shared().waitUntilIdle(std::chrono::seconds(10));
+        delegate.reset();
+        EngineQueue::waitUntilIdle(std::chrono::seconds(10));
+        QThreadPool::globalInstance()->waitForDone();
+        defaults.reset();
+        windows.clear();
+        tray = nullptr;
+        panel = nullptr;
+        history = nullptr;
+    }
+
+    void triggerTrayItem(const QString& title) {
+        ASSERT_NE(tray, nullptr);
+        for (QAction* action : tray->menu()->actions()) {
+            if (action->text() == title) {
+                action->trigger();
+                return;
+            }
+        }
+        FAIL() << "no status menu item " << title.toStdString();
+    }
+
+    // The window of the newest conversation made.
+    AssistWindowController& newest() { return windows.back().lock()->controller(); }
+    AssistWindow& widgetOf(AssistWindowController& controller) {
+        return dynamic_cast<AssistWindow&>(controller.window());
+    }
+
+    void ask(AssistWindowController& controller, const QString& question) {
+        QPlainTextEdit* field = widgetOf(controller).composerArea()->composer()->textEdit();
+        QTest::keyClicks(field, question);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    static QString lastBubble(const AssistWindowController& controller, MessageRole role) {
+        const auto& transcript = controller.transcript();
+        for (auto it = transcript.rbegin(); it != transcript.rend(); ++it) {
+            if (it->kind == AssistWindowController::TranscriptEntry::Kind::bubble && it->role == role)
+                return it->text;
+        }
+        return {};
+    }
+
+    static bool waitUntil(const std::function<bool()>& condition, double seconds = 15.0) {
+        return desktoptest::waitUntil(condition, seconds);
+    }
+
+    QTemporaryDir home;
+    FakeEngine engine;
+    quenmar::testing::FakeKeychain keychain;
+    FakeDialogs dialogs;
+    std::unique_ptr<platform::X11HotKeys> hotKeys =
+        std::make_unique<platform::X11HotKeys>(QProcessEnvironment::systemEnvironment());
+    std::unique_ptr<platform::FilePreferences> defaults;
+    std::unique_ptr<AppDelegate> delegate;
+    TrayStatusItem* tray = nullptr;
+    RewritePanel* panel = nullptr;
+    ConversationHistoryWindow* history = nullptr;
+    std::vector<std::weak_ptr<AssistWindowAdapter>> windows;
+};
+
+TEST_F(WholeApplicationDesktop, ExplainAskFromTheTrayOpensAChatThatStreamsTheAnswerAndStops) {
+    engine.setScript(FakeEngineScript()
+                         .when({"assist-chat"})
+                         .readInput()
+                         .out("{\"type\":\"progress\",\"status\":\"thinking\"}\n")
+                         .touch(engine.path("started"))
+                         .waitForFile(engine.path("gate"))
+                         .out(kReply));
+    launch();
+    // Nothing is selected in the application in front: Explain / Ask opens a chat.
+    Target target(
+        TargetOptions{Toolkit::gtk, QString(), QStringLiteral("notes"), QStringLiteral("editor"), QString()});
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(target.bringToFront());
+    triggerTrayItem(QStringLiteral("Explain / Ask…"));
+    ASSERT_FALSE(windows.empty());
+    AssistWindowController& window = newest();
+    ASSERT_TRUE(waitUntil([&] { return window.window().isShown(); }));
+    EXPECT_EQ(window.controls().heading, QString("Ask Quenmar"));
+
+    ask(window, QStringLiteral("Why is the disk full?"));
+    ASSERT_TRUE(engine.waitFor("started"));
+    // The progress line shows while the engine still works.
+    ASSERT_TRUE(waitUntil([&] { return window.currentActivity().has_value(); }));
+    EXPECT_TRUE(window.isProcessing());
+    const FakeEngineRun run = engine.runs().last();
+    ASSERT_EQ(run.arguments, QStringList{"assist-chat"});
+    const QJsonObject payload = QJsonDocument::fromJson(run.input.value_or(QByteArray())).object();
+    EXPECT_EQ(payload.value("question").toString(), QString("Why is the disk full?"));
+    EXPECT_EQ(payload.value("progress"), QJsonValue(true));
+
+    engine.open("gate");
+    ASSERT_TRUE(waitUntil([&] { return !window.isProcessing(); }));
+    EXPECT_EQ(lastBubble(window, MessageRole::you), QString("Why is the disk full?"));
+    EXPECT_EQ(lastBubble(window, MessageRole::quenmar), QString("The disk holds old logs."));
+
+    // A slow answer ends with Stop, and its engine with it.
+    engine.setScript(FakeEngineScript().when({"assist-chat"}).readInput().touch(engine.path("slow")).hang());
+    ask(window, QStringLiteral("And the backups?"));
+    ASSERT_TRUE(engine.waitFor("slow"));
+    const qint64 pid = engine.runs().last().pid;
+    ASSERT_TRUE(waitUntil([&] { return widgetOf(window).composerArea()->stopButton()->isVisible(); }));
+    QTest::mouseClick(widgetOf(window).composerArea()->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !window.isProcessing(); }));
+    EXPECT_TRUE(waitUntil([&] { return ::kill(pid_t(pid), 0) != 0; }, 5.0));
+    EXPECT_FALSE(delegate->conversations()->anythingRunning());
+}
+
+TEST_F(WholeApplicationDesktop, TheShortcutOverAGtkSelectionExplainsItInAnAssistWindow) {
+    engine.setScript(FakeEngineScript()
+                         .when({"assist-request", "--task", "explain", "..."})
+                         .readInput()
+                         .out("{\"text\":\"A cat sitting.\",\"model\":\"m\"}"));
+    launch();
+    Target target(TargetOptions{Toolkit::gtk, QStringLiteral("the cat sat"), QString(),
+                                QStringLiteral("entry"), QStringLiteral("the cat")});
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(target.bringToFront());
+    ASSERT_TRUE(xdotool({"key", "super+shift+r"}));
+    ASSERT_TRUE(waitUntil([&] { return panel && panel->isVisible(); }));
+    const QString key = PanelAction::assist(AssistTask::explain).shortcutKey();
+    ASSERT_TRUE(xdotool({"key", "ctrl+" + key}));
+
+    ASSERT_TRUE(waitUntil([&] {
+        return !windows.empty() && windows.back().lock() && newest().latestAnswer() == "A cat sitting.";
+    }));
+    AssistWindowController& window = newest();
+    EXPECT_TRUE(window.window().isShown());
+    EXPECT_FALSE(window.isProcessing());
+    const QList<FakeEngineRun> runs = engine.runs();
+    const auto run = std::ranges::find_if(
+        runs, [](const FakeEngineRun& r) { return r.arguments.value(0) == "assist-request"; });
+    ASSERT_NE(run, runs.end());
+    EXPECT_EQ(QJsonDocument::fromJson(run->input.value_or(QByteArray())).object().value("selectedText"),
+              QJsonValue("the cat"));
+}
+
+}  // namespace
+}  // namespace quenmar::test
