@@ -13,6 +13,7 @@ namespace quenmar {
 
 AssistController::AssistController(Dependencies dependencies, QObject* parent)
     : QObject(parent), dependencies_(std::move(dependencies)) {
+    tabsWereOn_ = tabsSwitch();
     if (!dependencies_.schedule) {
         dependencies_.schedule = [this](int milliseconds, std::function<void()> step) {
             QTimer::singleShot(milliseconds, this, std::move(step));

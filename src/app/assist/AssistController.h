@@ -16,6 +16,7 @@
 #include "app/assist/AssistHost.h"
 #include "app/assist/AssistSelection.h"
 #include "app/assist/AssistSourcesRefresher.h"
+#include "app/assist/AssistTabHistory.h"
 #include "app/assist/ConversationRunner.h"
 #include "app/config/DiagnosticLog.h"
 #include "app/engine/ChatRuns.h"
@@ -74,6 +75,20 @@ public:
         std::int64_t ownProcessId = 0;
         // Brings the History window of saved conversations forward; none while nothing is saved.
         std::function<void()> showHistory;
+        // The saved conversations' tabs and History window; none without a keeper.
+        std::function<AssistTabHistory*()> history;
+        // Asks for a tab's name (current text, title, detail): the text as typed, none when cancelled.
+        std::function<std::optional<QString>(const QString&, const QString&, const QString&)> renamePrompt;
+        // Asks where to save a transcript, on `window` (a sheet): the chosen path later on the main
+        // thread, none when cancelled.
+        struct ExportRequest {
+            QString suggestedName;
+            QString filter;
+            std::optional<QString> message;
+        };
+        std::function<void(QObject* window, const ExportRequest&,
+                           std::function<void(std::optional<QString>)>)>
+            exportPanel;
         // Where the Knowledge pane announces changed sources; the application's announcer when none.
         KnowledgeSourcesAnnouncer* knowledgeChanges = nullptr;
     };
@@ -118,10 +133,16 @@ public:
     void detachAllForFiles(AssistConversation& conversation);
 
     // --- Opening, tab commands and export ---------------------------------------------------------------
-    // Their bodies hold until the tab commands replace them.
     void startAskSession(bool fromDock, bool forceNewTab);
+    // Reopens the remembered tabs once per run; true when it took the opening over.
+    bool restoreSavedTabs(bool fromDock);
+    // Brings the remembered tabs back when the Tabs switch has just been turned on.
+    void tabsSettingMayHaveChanged();
     void showTabLimit();
     void openNewAssistTab();
+    void renameAssistTab();
+    void showNextAssistTab();
+    void showPreviousAssistTab();
     void showConversationHistory();
     void saveTranscript(const QString& text, const std::shared_ptr<AssistConversation>& conversation);
 
@@ -146,6 +167,12 @@ public:
     void mergeKnowledgeSources(const QList<ExtensionDescription>& fresh);
 
 private:
+    bool tabsSwitch() const;
+    bool keepsConversations() const;
+    AssistTabHistory* tabHistory() const;
+
+    bool didRestoreTabs_ = false;
+    bool tabsWereOn_ = false;
     // The Stop of a busy window: ends the runner's request with cancelled.
     static std::function<void()> stopHandler(const ConversationRunner& runner);
     std::unique_ptr<AssistWebToggleModel> makeWebToggle(

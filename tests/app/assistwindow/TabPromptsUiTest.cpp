@@ -3,12 +3,15 @@
 #include "AssistWindowUiFixture.h"
 
 #include "app/assistwindow/AssistClosePrompt.h"
+#include "app/assistwindow/views/AssistExportPanel.h"
 #include "app/assistwindow/views/AssistRenamePrompt.h"
 #include "app/assistwindow/views/AssistSidebarView.h"
 #include "app/ui/views/AlertBox.h"
 #include "support/widgets/WidgetTesting.h"
 
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -57,6 +60,26 @@ TEST(RenamePrompt, TheFieldHoldsTheCurrentTextAndReturnAnswersItAsTyped) {
         each.act(dialog);
         EXPECT_EQ(dialog.answer(), each.answer) << each.name;
     }
+}
+
+TEST(ExportPanel, ASheetOfTheWindowWithTheNameTheTypeAndTheMessage) {
+    QWidget window;
+    window.show();
+    std::optional<std::optional<QString>> answered;
+    QFileDialog* panel = AssistExportPanel::run(
+        &window, {"Quenmar session.md", "Plain text (*.txt)", QStringLiteral("This is the only copy.")},
+        [&](std::optional<QString> path) { answered = path; });
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(panel->parentWidget(), &window);
+    EXPECT_EQ(panel->nameFilters(), QStringList{"Plain text (*.txt)"});
+    EXPECT_TRUE(panel->selectedFiles().value(0).endsWith("Quenmar session.md"));
+    EXPECT_EQ(child<QLabel>(panel, "exportMessage")->text(), "This is the only copy.");
+    panel->reject();
+    QApplication::processEvents();
+    ASSERT_TRUE(answered.has_value());
+    EXPECT_EQ(*answered, std::nullopt);
+    EXPECT_EQ(AssistExportPanel::run(nullptr, {}, {}), nullptr);
 }
 
 TEST(TabPromptsPictures, CloseAndRename) {

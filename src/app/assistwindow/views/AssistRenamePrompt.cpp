@@ -1,5 +1,6 @@
 #include "app/assistwindow/views/AssistRenamePrompt.h"
 
+#include "app/assist/core/AssistTabs.h"
 #include "app/ui/Fonts.h"
 
 #include <QDialogButtonBox>
@@ -61,6 +62,11 @@ std::optional<QString> ask(const QString& current, const QString& title, const Q
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.exec();
     return dialog.answer();
+}
+
+std::optional<QString> askGroupName(const QString& title, const QString& current) {
+    return ask(current, title,
+               QStringLiteral("A name of up to %1 characters.").arg(AssistTabs::kGroupNameLimit));
 }
 
 }  // namespace AssistRenamePrompt

@@ -32,6 +32,8 @@ namespace AssistRenamePrompt {
 
 // Runs the dialog and answers the text as typed, or none when cancelled.
 std::optional<QString> ask(const QString& current, const QString& title, const QString& detail);
+// The conversations' group-name prompt: `ask` with the detail of a group's name.
+std::optional<QString> askGroupName(const QString& title, const QString& current);
 
 }  // namespace AssistRenamePrompt
 

@@ -1,0 +1,186 @@
+// Opening a chat, bringing the remembered tabs back, the tab commands and export.
+
+#include "TabFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace quenmar::testing {
+namespace {
+
+class FakeTabHistory final : public AssistTabHistory {
+public:
+    QStringList remembered;
+    std::optional<QString> selected;
+    QList<QStringList> restores;
+    QList<QStringList> bringBacks;
+    int shows = 0;
+    std::function<void()> fallback;
+
+    QStringList rememberedTabs() const override { return remembered; }
+    std::optional<QString> rememberedSelectedTab() const override { return selected; }
+    void restoreTabs(const QStringList& ids, const std::optional<QString>&,
+                     std::function<void()> done) override {
+        restores << ids;
+        fallback = std::move(done);
+    }
+    void bringBackTabs(const QStringList& ids, const std::optional<QString>&, bool inFront) override {
+        EXPECT_FALSE(inFront);
+        bringBacks << ids;
+    }
+    void show() override { ++shows; }
+};
+
+class OpenRestoreTest : public TabFixture {
+protected:
+    OpenRestoreTest() {
+        for (int i = 0; i < 10; ++i) history.remembered << QStringLiteral("id%1").arg(i);
+        // A controller made with the history and the prompts of these tests.
+        AssistController::Dependencies dependencies;
+        dependencies.host = &host;
+        dependencies.runner = {mainRunner, queries, mainSettings, mainExtensions};
+        dependencies.knowledgeChanges = &announcer;
+        dependencies.defaults = &defaults;
+        dependencies.workspace = &workspace;
+        dependencies.capture = capture;
+        dependencies.history = [this] { return &history; };
+        dependencies.renamePrompt = [this](const QString& current, const QString& title, const QString&) {
+            prompted << title + ": " + current;
+            return typed;
+        };
+        dependencies.exportPanel = [this](QObject*,
+                                          const AssistController::Dependencies::ExportRequest& request,
+                                          std::function<void(std::optional<QString>)> done) {
+            exports.push_back(request);
+            done(chosenPath);
+        };
+        tabsController = std::make_unique<AssistController>(std::move(dependencies));
+        tabsController->setConversations(conversations.get());
+    }
+    ~OpenRestoreTest() override { controller->setConversations(conversations.get()); }
+
+    void setTabs(bool on) {
+        tabs = on;
+        defaults.setValue("assistTabs", on);
+    }
+
+    FakeTabHistory history;
+    std::optional<QString> typed;
+    QStringList prompted;
+    std::vector<AssistController::Dependencies::ExportRequest> exports;
+    std::optional<QString> chosenPath;
+    std::unique_ptr<AssistController> tabsController;
+};
+
+TEST_F(OpenRestoreTest, TheFirstOpeningRestoresTheFirstEightRememberedTabsOnce) {
+    setTabs(true);
+    keeper->keeps = true;
+    tabsController->startAskSession(false, false);
+    ASSERT_EQ(history.restores.size(), 1);
+    EXPECT_EQ(history.restores[0], history.remembered.mid(0, 8));
+    EXPECT_TRUE(conversations->open().empty()) << "the restore opens the tabs";
+
+    history.fallback();
+    EXPECT_EQ(conversations->open().size(), 1u) << "nothing came back: a chat opens instead";
+    tabsController->startAskSession(false, false);
+    EXPECT_EQ(history.restores.size(), 1) << "once per run";
+}
+
+TEST_F(OpenRestoreTest, WithoutKeepingTheFirstOpeningGoesStraightToAConversation) {
+    setTabs(true);
+    tabsController->startAskSession(false, false);
+    EXPECT_TRUE(history.restores.isEmpty());
+    EXPECT_EQ(conversations->open().size(), 1u);
+    keeper->keeps = true;
+    windowOf(*conversations->open().front()).content = true;
+    tabsController->startAskSession(false, false);
+    EXPECT_TRUE(history.restores.isEmpty()) << "the one restore of the run is spent";
+}
+
+TEST_F(OpenRestoreTest, TurningTabsOnBringsTheTabsBackOrDefersThemToTheNextOpening) {
+    keeper->keeps = true;
+    setTabs(true);
+    tabsController->tabsSettingMayHaveChanged();
+    tabsController->startAskSession(false, false);
+    EXPECT_EQ(history.restores.size(), 1) << "none open: the next opening restores";
+
+    openTab();
+    setTabs(false);
+    tabsController->tabsSettingMayHaveChanged();
+    setTabs(true);
+    tabsController->tabsSettingMayHaveChanged();
+    EXPECT_EQ(history.bringBacks, QList<QStringList>{history.remembered});
+}
+
+TEST_F(OpenRestoreTest, NewTabAtEightShowsTheNoteAndDoesNothingWithTabsOff) {
+    tabsController->openNewAssistTab();
+    EXPECT_TRUE(conversations->open().empty());
+
+    setTabs(true);
+    for (int i = 0; i < 8; ++i) openTab();
+    tabsController->openNewAssistTab();
+    EXPECT_EQ(conversations->open().size(), 8u);
+    const auto active = conversations->active();
+    EXPECT_EQ(windowOf(*active).notes(), QStringList{"8 tabs are open. Close one to start another."});
+    EXPECT_GE(windowOf(*active).presented, 1);
+}
+
+TEST_F(OpenRestoreTest, RenamingToNothingBringsTheAutomaticTitleBack) {
+    setTabs(true);
+    const auto tab = openTab();
+    windowOf(*tab).title = QStringLiteral("Budget");
+    typed = QString();
+    tabsController->renameAssistTab();
+    EXPECT_EQ(prompted, QStringList{"Rename Tab: Budget"});
+    EXPECT_EQ(windowOf(*tab).title, std::nullopt);
+
+    windowOf(*tab).isTabbed = false;
+    typed = QStringLiteral("Other");
+    tabsController->renameAssistTab();
+    EXPECT_EQ(windowOf(*tab).title, std::nullopt) << "a window that is not a tab keeps its title";
+}
+
+TEST_F(OpenRestoreTest, WithTabsOffARunningConversationIsShownNotStartedAgain) {
+    const auto chat = openTab();
+    windowOf(*chat).processing = true;
+    conversations->requestStarted(*chat);
+    const auto session = chat->session->logSessionKey;
+    const int chats = windowOf(*chat).count("showChat");
+    const int presented = windowOf(*chat).presented;
+
+    tabsController->startAskSession(false, false);
+    EXPECT_EQ(windowOf(*chat).count("showChat"), chats);
+    EXPECT_EQ(chat->session->logSessionKey, session) << "the running question keeps its session";
+    EXPECT_TRUE(tabHost.isVisible(page(chat)));
+    EXPECT_TRUE(windowOf(*chat).processing);
+    EXPECT_GE(tabHost.calls.count("present w1") + windowOf(*chat).presented - presented, 1);
+    conversations->requestEnded(chat.get());
+}
+
+TEST_F(OpenRestoreTest, ExportOffersTheTypeOfTheTranscriptAndSaysOnlyCopyOnlyWhenItIs) {
+    QTemporaryDir folder;
+    chosenPath = folder.filePath("out.md");
+    const auto chat = openTab();
+    tabsController->saveTranscript("# Session\n", chat);
+    ASSERT_EQ(exports.size(), 1u);
+    EXPECT_EQ(exports[0].suggestedName, "Quenmar session.md");
+    EXPECT_EQ(exports[0].filter, "Markdown (*.md)");
+    EXPECT_EQ(exports[0].message, "This is the only copy. Quenmar did not save the session anywhere else.");
+    QFile written(*chosenPath);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "# Session\n");
+
+    qputenv("QUENMAR_MARKDOWN_TRANSCRIPT", "0");
+    chat->saveState.savedID = QStringLiteral("A1");
+    chosenPath = folder.filePath("missing/out.txt");
+    tabsController->saveTranscript("text", chat);
+    qunsetenv("QUENMAR_MARKDOWN_TRANSCRIPT");
+    EXPECT_EQ(exports[1].suggestedName, "Quenmar session.md");
+    EXPECT_EQ(exports[1].filter, "Plain text (*.txt)");
+    EXPECT_EQ(exports[1].message, std::nullopt) << "a saved conversation has another copy";
+    EXPECT_EQ(windowOf(*chat).count("showError"), 1) << "a failed write says so";
+}
+
+}  // namespace
+}  // namespace quenmar::testing
