@@ -130,6 +130,10 @@ protected:
         ConversationsQueue::shared().waitUntilIdle(std::chrono::seconds(10));
         delegate.reset();
         EngineQueue::waitUntilIdle(std::chrono::seconds(10));
+        // Completions still queued hold their conversations, and so their windows, until they are dropped;
+        // the windows read the preferences until they go.
+        EXPECT_TRUE(waitUntil(
+            [&] { return std::ranges::all_of(windows, [](const auto& w) { return w.expired(); }); }));
         QThreadPool::globalInstance()->waitForDone();
         defaults.reset();
         windows.clear();
