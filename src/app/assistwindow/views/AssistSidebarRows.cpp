@@ -50,7 +50,8 @@ void paintSelectionFill(QWidget& widget, platform::Preferences& defaults) {
     QPainter painter(&widget);
     painter.setRenderHint(QPainter::Antialiasing);
     assistviews::paintRoundedFrame(painter, QRectF(widget.rect()), kFillRadius,
-                      AssistAccentPalette::color(Role::bubble, defaults, widget.palette()), QColor());
+                                   AssistAccentPalette::color(Role::bubble, defaults, widget.palette()),
+                                   QColor());
 }
 
 // A tab row reads as a radio button (checked when it is the current conversation), a header as a button

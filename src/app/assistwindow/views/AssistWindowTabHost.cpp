@@ -172,10 +172,12 @@ AssistWindowTabHost::AssistWindowTabHost(platform::WindowHints* hints, QObject* 
 AssistWindowTabHost::~AssistWindowTabHost() {
     qApp->removeEventFilter(this);
     // The pages are their controllers': they leave before their groups go.
-    for (const auto& group : groups_) {
-        for (QWidget* page : QList<QWidget*>(group->pages())) detach(page);
-    }
+    const auto groups = std::move(groups_);
     groups_.clear();
+    for (const auto& group : groups) {
+        MenuWindowPresenter::dismissed(group.get());
+        for (QWidget* page : QList<QWidget*>(group->pages())) giveBack(*group, page);
+    }
 }
 
 QList<QWidget*> AssistWindowTabHost::groupWindows() const {
@@ -306,13 +308,17 @@ void AssistWindowTabHost::addTab(QObject* page, QObject* anchor) {
 void AssistWindowTabHost::detach(QWidget* page) {
     AssistTabGroupWindow* group = groupOf(page);
     if (!group) return;
-    const QRect frame = group->frameGeometry();
-    const Qt::WindowFlags flags = group->take(page);
+    giveBack(*group, page);
+    dropIfEmpty(group);
+}
+
+void AssistWindowTabHost::giveBack(AssistTabGroupWindow& group, QWidget* page) {
+    const QRect frame = group.frameGeometry();
+    const Qt::WindowFlags flags = group.take(page);
     page->setParent(nullptr, flags | Qt::Window);
     page->hide();
-    placeFrame(page, frame, decorationOf(group));
+    placeFrame(page, frame, decorationOf(&group));
     if (auto* window = qobject_cast<AssistWindow*>(page)) window->setTabHost(nullptr);
-    dropIfEmpty(group);
 }
 
 void AssistWindowTabHost::dropIfEmpty(AssistTabGroupWindow* group) {

@@ -80,6 +80,7 @@ private:
     AssistTabGroupWindow* makeGroup(QWidget* page);
     // Takes the page out of its group and gives it back as a window of its own (hidden).
     void detach(QWidget* page);
+    void giveBack(AssistTabGroupWindow& group, QWidget* page);
     void dropIfEmpty(AssistTabGroupWindow* group);
     // The bar's close button, or the group window's: through the page's own close decision.
     void requestClose(QWidget* page, bool fromWindowButton);
