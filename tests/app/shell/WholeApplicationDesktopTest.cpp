@@ -10,6 +10,7 @@
 #include "app/assistwindow/views/AssistComposerArea.h"
 #include "app/assistwindow/views/AssistFooterArea.h"
 #include "app/assistwindow/views/AssistWindow.h"
+#include "app/assistwindow/views/AssistWindowTabHost.h"
 #include "app/config/DiagnosticLog.h"
 #include "app/conversations/ConversationsQueue.h"
 #include "app/conversations/views/ConversationHistoryWindow.h"
@@ -84,7 +85,9 @@ protected:
         defaults = std::make_unique<platform::FilePreferences>(
             platform::FilePreferences::userFileFor(environment), home.path() + "/managed.json");
         const platform::Desktop desktop = platform::systemDesktop();
+        tabHost = std::make_unique<AssistWindowTabHost>();
         AppDelegate::Services s;
+        s.assistTabHost = tabHost.get();
         s.defaults = defaults.get();
         s.environment = environment;
         s.keychain = &keychain;
@@ -136,6 +139,7 @@ protected:
             [&] { return std::ranges::all_of(windows, [](const auto& w) { return w.expired(); }); }));
         QThreadPool::globalInstance()->waitForDone();
         defaults.reset();
+        tabHost.reset();
         windows.clear();
         tray = nullptr;
         panel = nullptr;
@@ -185,6 +189,7 @@ protected:
     std::unique_ptr<platform::X11HotKeys> hotKeys =
         std::make_unique<platform::X11HotKeys>(QProcessEnvironment::systemEnvironment());
     std::unique_ptr<platform::FilePreferences> defaults;
+    std::unique_ptr<AssistWindowTabHost> tabHost;
     std::unique_ptr<AppDelegate> delegate;
     TrayStatusItem* tray = nullptr;
     RewritePanel* panel = nullptr;
@@ -355,6 +360,30 @@ TEST_F(WholeApplicationDesktop, AKeptConversationIsInHistoryAfterARestartAndReop
     EXPECT_TRUE(waitUntil([&] { return shown.window().isShown(); }));
     EXPECT_EQ(lastBubble(shown, MessageRole::you), QString("Why is the disk full?"));
     EXPECT_EQ(lastBubble(shown, MessageRole::quenmar), QString("The disk holds old logs."));
+}
+
+TEST_F(WholeApplicationDesktop, WithTabsOnNewTabOpensASecondConversationBesideTheFirst) {
+    launch();
+    defaults->setValue(QStringLiteral("assistTabs"), true);
+    ASSERT_TRUE(waitUntil([&] { return delegate->mainMenu().file().has_value(); }));
+    Target target(
+        TargetOptions{Toolkit::gtk, QString(), QStringLiteral("notes"), QStringLiteral("editor"), QString()});
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(target.bringToFront());
+    triggerTrayItem(QStringLiteral("Explain / Ask…"));
+    ASSERT_FALSE(windows.empty());
+    AssistWindowController& first = newest();
+    ASSERT_TRUE(waitUntil([&] { return first.window().isShown(); }));
+
+    ASSERT_TRUE(delegate->performMenuAction(QStringLiteral("openNewAssistTab")));
+    EXPECT_EQ(delegate->conversations()->openCount(), 2);
+    AssistWindowController& second = newest();
+    ASSERT_NE(&second, &first);
+    EXPECT_EQ(second.controls().heading, QString("Ask Quenmar"));
+    const auto group = tabHost->tabGroup(second.window().windowObject());
+    ASSERT_TRUE(group.has_value());
+    EXPECT_EQ(group->size(), 2);
+    EXPECT_TRUE(group->contains(first.window().windowObject()));
 }
 
 }  // namespace
