@@ -28,7 +28,7 @@
 #include "support/GTestQtPrinters.h"
 #include "support/ui/FakeDialogs.h"
 
-#include <QAbstractButton>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -272,6 +272,28 @@ TEST_F(WholeApplicationDesktop, TheShortcutOverAGtkSelectionExplainsItInAnAssist
     ASSERT_NE(run, runs.end());
     EXPECT_EQ(QJsonDocument::fromJson(run->input.value_or(QByteArray())).object().value("selectedText"),
               QJsonValue("the cat"));
+}
+
+TEST_F(WholeApplicationDesktop, TranslateFromTheShortcutThenReplaceWritesTheTranslationBack) {
+    engine.setScript(FakeEngineScript()
+                         .when({"assist-request", "--task", "translate", "..."})
+                         .readInput()
+                         .out("{\"text\":\"le chat\",\"model\":\"m\"}"));
+    launch();
+    Target target(TargetOptions{Toolkit::gtk, QStringLiteral("the cat sat"), QString(),
+                                QStringLiteral("entry"), QStringLiteral("the cat")});
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(target.bringToFront());
+    ASSERT_TRUE(xdotool({"key", "super+shift+r"}));
+    ASSERT_TRUE(waitUntil([&] { return panel && panel->isVisible(); }));
+    ASSERT_TRUE(xdotool({"key", "ctrl+" + PanelAction::assist(AssistTask::translate).shortcutKey()}));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !windows.empty() && windows.back().lock() && newest().latestAnswer() == "le chat"; }));
+    AssistWindowController& window = newest();
+    QPushButton* replace = widgetOf(window).footerArea()->replaceButton();
+    ASSERT_TRUE(waitUntil([&] { return replace->isVisible() && replace->isEnabled(); }));
+    QTest::mouseClick(replace, Qt::LeftButton);
+    EXPECT_TRUE(target.waitForText(QStringLiteral("le chat sat"), false, 15.0));
 }
 
 TEST_F(WholeApplicationDesktop, AKeptConversationIsInHistoryAfterARestartAndReopensWithItsTranscript) {
