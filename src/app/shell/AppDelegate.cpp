@@ -11,6 +11,7 @@
 #include "app/extensions/ExtensionCatalog.h"
 #include "app/extensions/core/ExtensionsPackaging.h"
 #include "app/extensions/core/KeychainSplunkPasswordStore.h"
+#include "app/rendering/AnswerLinkRoots.h"
 #include "app/shell/AssistConversationServices.h"
 #include "app/shell/CommandLineInstaller.h"
 #include "app/shell/InstallerCleanup.h"
@@ -79,6 +80,8 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {}
 
 AppDelegate::~AppDelegate() {
+    // The roots of answer links are read from preferences that may end with this object.
+    if (launched_) AnswerLinkRoots::install(nullptr);
     // The notifier every caller uses posts through services that end with this object.
     if (workCentre_) {
         WorkNotifier::setShared(std::make_shared<WorkNotifier>(
@@ -134,6 +137,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
         conversations_ =
             std::make_unique<AssistConversationServices>(std::move(construction), std::move(setup));
     }
+    // Local file links in answers open only inside the document roots kept in the preferences.
+    AnswerLinkRoots::install(std::make_shared<PreferencesLinkRoots>(*services_.defaults));
     // 8. The provider API keys.
     apiKeyStore_ = services_.keychain ? std::make_shared<KeychainAPIKeyStore>(*services_.keychain)
                                       : std::make_shared<KeychainAPIKeyStore>();

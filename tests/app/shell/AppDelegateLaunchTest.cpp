@@ -1,6 +1,7 @@
 // The launch sequence over fakes: a declined start, the key import, what is written back, the reopen.
 
 #include "ShellTestSupport.h"
+#include "app/rendering/AnswerLinkRoots.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,9 @@ TEST(AppDelegateLaunchTest, LaunchBuildsEveryService) {
     EXPECT_FALSE(fixture.status->updateVisible);
     EXPECT_FALSE(fixture.settings->visible);
 
+    // Answer links are judged against the document roots in these preferences, while the delegate lives.
+    EXPECT_NE(dynamic_cast<const PreferencesLinkRoots*>(&AnswerLinkRoots::installed()), nullptr);
+
     // About shows the version with the build; Quit quits.
     fixture.status->actions.showAbout();
     EXPECT_EQ(fixture.aboutVersions, QStringList{"1.4.0 (build 57)"});
@@ -53,6 +57,8 @@ TEST(AppDelegateLaunchTest, LaunchBuildsEveryService) {
     fixture.status->actions.runAssistTask(AssistTask::draftReply);
     ASSERT_EQ(fixture.assistWindows.size(), 1);
     EXPECT_EQ(fixture.assistWindows.last()->controls.statusTone, AssistTextTone::red);
+    fixture.delegate.reset();
+    EXPECT_EQ(dynamic_cast<const PreferencesLinkRoots*>(&AnswerLinkRoots::installed()), nullptr);
 }
 
 TEST(AppDelegateLaunchTest, AShortcutThatCannotBeRegisteredIsReportedAndLaunchGoesOn) {
