@@ -28,12 +28,13 @@
 #include "support/GTestQtPrinters.h"
 #include "support/ui/FakeDialogs.h"
 
-#include <QPushButton>
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -406,6 +407,99 @@ TEST_F(WholeApplicationDesktop, WithTabsOnNewTabOpensASecondConversationBesideTh
     ASSERT_TRUE(group.has_value());
     EXPECT_EQ(group->size(), 2);
     EXPECT_TRUE(group->contains(first.window().windowObject()));
+}
+
+TEST_F(WholeApplicationDesktop, ThreeTabsComeBackAsTabsAfterARestart) {
+    engine.setScript(FakeEngineScript()
+                         .when({"assist-chat"})
+                         .readInput()
+                         .out(kReply)
+                         .when({"conversations", "status"})
+                         .readInput()
+                         .out(R"({"ok":true,"path":"/x","exists":false,"conversations":0,"bytes":0})")
+                         .when({"conversations", "save"})
+                         .readInput()
+                         .out(R"({"ok":true})")
+                         .when({"conversations", "..."})
+                         .readInput()
+                         .out(R"({"ok":true,"conversations":[]})"));
+    launch();
+    defaults->setValue(QStringLiteral("assistTabs"), true);
+    defaults->setValue(QStringLiteral("conversationsKeep"), true);
+    ASSERT_TRUE(waitUntil([&] { return delegate->mainMenu().file().has_value(); }));
+    Target target(
+        TargetOptions{Toolkit::gtk, QString(), QStringLiteral("notes"), QStringLiteral("editor"), QString()});
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(target.bringToFront());
+    triggerTrayItem(QStringLiteral("Explain / Ask…"));
+    const QStringList questions{"First?", "Second?", "Third?"};
+    for (const QString& question : questions) {
+        if (question != questions.first()) {
+            ASSERT_TRUE(delegate->performMenuAction("openNewAssistTab"));
+        }
+        AssistWindowController& window = newest();
+        ASSERT_TRUE(waitUntil([&] { return window.window().isShown(); }));
+        ask(window, question);
+        ASSERT_TRUE(waitUntil([&] { return !lastBubble(window, MessageRole::quenmar).isEmpty(); }));
+    }
+    EXPECT_EQ(delegate->conversations()->openCount(), 3);
+    const auto group = tabHost->tabGroup(newest().window().windowObject());
+    ASSERT_TRUE(group.has_value());
+    EXPECT_EQ(group->size(), 3);
+
+    // Every conversation's newest saved document, by identifier.
+    QMap<QString, QByteArray> documents;
+    auto collect = [&] {
+        documents.clear();
+        for (const FakeEngineRun& run : engine.runs()) {
+            if (run.arguments != QStringList{"conversations", "save"}) continue;
+            const QJsonObject input = QJsonDocument::fromJson(run.input.value_or(QByteArray())).object();
+            if (!input.value("document").toObject().value("transcript").toArray().isEmpty())
+                documents[input.value("id").toString()] =
+                    QJsonDocument(input.value("document").toObject()).toJson(QJsonDocument::Compact);
+        }
+        return documents.size() == 3;
+    };
+    ASSERT_TRUE(waitUntil(collect));
+    ASSERT_TRUE(waitUntil([&] { return delegate->keeper()->rememberedTabs().size() == 3; }));
+    const QStringList remembered = delegate->keeper()->rememberedTabs();
+    quit();
+
+    QByteArray reopened = R"({"ok":true,"conversations":[)";
+    for (qsizetype i = 0; i < remembered.size(); ++i) {
+        const QString& id = remembered[i];
+        ASSERT_TRUE(documents.contains(id));
+        if (i > 0) reopened += ",";
+        reopened += R"({"id":")" + id.toUtf8() + R"(","updatedAt":"2026-12-12T21:00:00Z","document":)" +
+                    documents.value(id) + "}";
+    }
+    reopened += "]}";
+    engine.setScript(FakeEngineScript()
+                         .when({"conversations", "reopen"})
+                         .readInput()
+                         .out(reopened)
+                         .when({"conversations", "status"})
+                         .readInput()
+                         .out(R"({"ok":true,"path":"/x","exists":true,"conversations":3,"bytes":300})")
+                         .when({"conversations", "..."})
+                         .readInput()
+                         .out(R"({"ok":true,"conversations":[]})"));
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return delegate->conversations()->openCount() == 3; }));
+    auto& services = dynamic_cast<AssistConversationServices&>(*delegate->conversations());
+    QStringList shownQuestions;
+    QObject* anyPage = nullptr;
+    for (const auto& conversation : services.conversations().open()) {
+        AssistWindowController& window =
+            static_cast<AssistWindowAdapter&>(conversation->controller()).controller();
+        shownQuestions << lastBubble(window, MessageRole::you);
+        anyPage = window.window().windowObject();
+    }
+    shownQuestions.sort();
+    EXPECT_EQ(shownQuestions, (QStringList{"First?", "Second?", "Third?"}));
+    const auto restoredGroup = tabHost->tabGroup(anyPage);
+    ASSERT_TRUE(restoredGroup.has_value());
+    EXPECT_EQ(restoredGroup->size(), 3);
 }
 
 }  // namespace
