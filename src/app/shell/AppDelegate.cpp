@@ -134,6 +134,18 @@ bool AppDelegate::applicationDidFinishLaunching() {
         setup.showHistory = [self = QPointer<AppDelegate>(this)] {
             if (self && self->history_) self->history_->show();
         };
+        setup.history = [self = QPointer<AppDelegate>(this)]() -> AssistTabHistory* {
+            return self ? self->tabHistory_.get() : nullptr;
+        };
+        setup.namePrompt = services_.assistNamePrompt;
+        setup.groupNamePrompt = services_.assistGroupNamePrompt;
+        setup.exportPanel = services_.assistExportPanel;
+        if (ui::Dialogs* dialogs = services_.dialogs) {
+            setup.closePrompt = [dialogs](const AssistCloseRequest& request, QObject* window,
+                                          std::function<void(bool)> done) {
+                AssistClosePrompt::present(*dialogs, request, window, std::move(done));
+            };
+        }
         conversations_ =
             std::make_unique<AssistConversationServices>(std::move(construction), std::move(setup));
     }
@@ -168,7 +180,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     runner_ = RewriteRunner::create(std::move(dependencies));
     // 15. Each conversation gets a sibling runner.
     if (conversations_) conversations_->setMainRunner(runner_);
-    // 16. Saved conversations: the keeper, the History window, the tabs open at the last quit.
+    // 16. Saved conversations: the keeper and the History window.
     makeKeeperAndHistory();
     refreshTabsMenu();  // History… follows the keeper, which step 3 did not have yet
     // 17-18.
@@ -331,10 +343,8 @@ void AppDelegate::makeKeeperAndHistory() {
                                                    {},
                                                    {}};
     history_ = std::make_unique<ConversationHistory>(std::move(dependencies));
-    // The tabs open at the last quit come back, later, without holding up the launch.
-    const QStringList remembered = keeper_->rememberedTabs();
-    if (tabsOn() && keeper_->rememberedTabs().size() > 0 && ConversationsSettings::keep(*defaults))
-        history_->restoreTabs(remembered, keeper_->rememberedSelectedTab(), [] {});
+    // The tabs open at the last quit come back when Assist first opens.
+    tabHistory_ = std::make_unique<ConversationTabHistory>(*keeper_, *history_);
 }
 
 // --- Menus ---------------------------------------------------------------------------------------------

@@ -81,6 +81,12 @@ public:
         std::function<std::shared_ptr<AssistWindowPort>()> makeAssistWindow;
         // Arranges the Assist windows in tab groups; without it each window stands alone.
         AssistTabHost* assistTabHost = nullptr;
+        // Asks for a tab's name and a group's; asks where a transcript is saved. Without them, nothing is
+        // renamed or exported.
+        AssistNamePrompt assistNamePrompt;
+        std::function<std::optional<QString>(const QString& title, const QString& current)>
+            assistGroupNamePrompt;
+        decltype(AssistController::Dependencies::exportPanel) assistExportPanel;
         // The History window of saved conversations; without it there is none.
         std::function<std::unique_ptr<ConversationHistoryView>()> makeConversationHistoryView;
         std::function<std::unique_ptr<SettingsWindowView>()> makeSettingsView;
@@ -272,6 +278,7 @@ private:
     std::unique_ptr<ConversationKeeper> keeper_;
     std::unique_ptr<AssistConversationServices> conversations_;
     std::unique_ptr<ConversationHistory> history_;
+    std::unique_ptr<ConversationTabHistory> tabHistory_;
     std::shared_ptr<KeychainAPIKeyStore> apiKeyStore_;
     std::shared_ptr<RewriteRunner> runner_;
     std::unique_ptr<SettingsWindowController> settingsController_;

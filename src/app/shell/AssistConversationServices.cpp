@@ -19,6 +19,14 @@ AssistConversationServices::AssistConversationServices(AssistConstruction constr
     };
     conversations_ = std::make_unique<AssistConversations>(std::move(made), setup_.defaults);
     conversations_->tabHost = setup_.tabHost;
+    conversations_->groupNamePrompt = setup_.groupNamePrompt;
+    if (setup_.closePrompt) {
+        conversations_->closeConfirmer = [prompt = setup_.closePrompt](const AssistCloseRequest& request,
+                                                                       AssistWindowPort* window,
+                                                                       std::function<void(bool)> done) {
+            prompt(request, window ? window->windowObject() : nullptr, std::move(done));
+        };
+    }
 }
 
 AssistConversationServices::~AssistConversationServices() {
@@ -52,6 +60,9 @@ void AssistConversationServices::setMainRunner(std::shared_ptr<RewriteRunner> ru
     }
     dependencies.ownProcessId = setup_.ownProcessId;
     dependencies.showHistory = setup_.showHistory;
+    dependencies.history = setup_.history;
+    dependencies.renamePrompt = setup_.namePrompt;
+    dependencies.exportPanel = setup_.exportPanel;
     controller_ = std::make_unique<AssistController>(std::move(dependencies));
     controller_->setConversations(conversations_.get());
     conversations_->runnerFactory = [weak = std::weak_ptr<RewriteRunner>(runner)]() -> ConversationRunner {
@@ -227,7 +238,7 @@ void AssistConversationServices::showError(int number, const QString& message) {
 // ----------------------------------------------------------------------------
 
 void AssistConversationServices::tabsSettingMayHaveChanged() {
-    conversations_->applyLayout();
+    if (controller_) controller_->tabsSettingMayHaveChanged();
 }
 
 void AssistConversationServices::startAskSession(bool fromDock, bool forceNewTab) {
@@ -250,9 +261,16 @@ void AssistConversationServices::showConversationHistory() {
     if (controller_) controller_->showConversationHistory();
 }
 
-// Renaming and moving between tabs belong to the tab host; until it is in use there are no tabs to act on.
-void AssistConversationServices::renameAssistTab() {}
-void AssistConversationServices::showNextAssistTab() {}
-void AssistConversationServices::showPreviousAssistTab() {}
+void AssistConversationServices::renameAssistTab() {
+    if (controller_) controller_->renameAssistTab();
+}
+
+void AssistConversationServices::showNextAssistTab() {
+    if (controller_) controller_->showNextAssistTab();
+}
+
+void AssistConversationServices::showPreviousAssistTab() {
+    if (controller_) controller_->showPreviousAssistTab();
+}
 
 }  // namespace quenmar

@@ -8,6 +8,7 @@
 #include "app/assist/AssistController.h"
 #include "app/assist/AssistConversations.h"
 #include "app/assist/AssistHost.h"
+#include "app/assistwindow/AssistClosePrompt.h"
 #include "app/shell/AssistServices.h"
 
 #include <QPointer>
@@ -38,6 +39,16 @@ public:
         AssistTabHost* tabHost = nullptr;
         // The History window of saved conversations.
         std::function<void()> showHistory;
+        // The remembered tabs and the History window; none without a keeper.
+        std::function<AssistTabHistory*()> history;
+        // Asks for a tab's name, and for a group's (title, current name).
+        AssistNamePrompt namePrompt;
+        std::function<std::optional<QString>(const QString& title, const QString& current)> groupNamePrompt;
+        // Asks whether tabs with content may close.
+        std::function<void(const AssistCloseRequest&, QObject* window, std::function<void(bool)> done)>
+            closePrompt;
+        // Asks where a transcript is saved.
+        decltype(AssistController::Dependencies::exportPanel) exportPanel;
     };
 
     AssistConversationServices(AssistConstruction construction, Setup setup);

@@ -485,6 +485,9 @@ TEST_F(WholeApplicationDesktop, ThreeTabsComeBackAsTabsAfterARestart) {
                          .readInput()
                          .out(R"({"ok":true,"conversations":[]})"));
     launch();
+    // Opening Assist brings them back.
+    ASSERT_TRUE(target.bringToFront());
+    triggerTrayItem(QStringLiteral("Explain / Ask…"));
     ASSERT_TRUE(waitUntil([&] { return delegate->conversations()->openCount() == 3; }));
     auto& services = dynamic_cast<AssistConversationServices&>(*delegate->conversations());
     QStringList shownQuestions;

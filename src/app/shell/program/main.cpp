@@ -1,6 +1,8 @@
 // The quenmar program: one copy per user, a tray icon with the status menu, the settings window.
 
 #include "app/assist/AssistWindowAdapter.h"
+#include "app/assistwindow/views/AssistExportPanel.h"
+#include "app/assistwindow/views/AssistRenamePrompt.h"
 #include "app/assistwindow/views/AssistWindow.h"
 #include "app/assistwindow/views/AssistWindowTabHost.h"
 #include "app/config/DiagnosticLog.h"
@@ -173,6 +175,14 @@ int main(int argc, char** argv) {
     platform::X11WindowHints windowHints;
     AssistWindowTabHost tabHost(&windowHints);
     services.assistTabHost = &tabHost;
+    services.assistNamePrompt = &AssistRenamePrompt::ask;
+    services.assistGroupNamePrompt = &AssistRenamePrompt::askGroupName;
+    services.assistExportPanel = [](QObject* window,
+                                    const AssistController::Dependencies::ExportRequest& request,
+                                    std::function<void(std::optional<QString>)> done) {
+        AssistExportPanel::run(window, {request.suggestedName, request.filter, request.message},
+                               std::move(done));
+    };
     services.makeAssistWindow = [&] {
         auto controller = AssistWindow::makeController({defaults, dialogs, &windowHints});
         if (auto* window = dynamic_cast<QWidget*>(&controller->window())) attachMainMenu(window);
