@@ -19,7 +19,7 @@ struct SymbolEntry {
 };
 
 // Symbolic (single-colour) theme icons, since every symbol is tinted. The names follow the freedesktop
-// naming specification where it has one, else the names Adwaita uses.
+// icon names where there is one, else the names Adwaita uses.
 constexpr SymbolEntry symbolTable[] = {
     {"checkmark.circle", "emblem-ok-symbolic"},
     {"briefcase", nullptr},
