@@ -25,6 +25,7 @@ class QPushButton;
 namespace quenmar {
 
 class AssistAnswerAccentHolder;
+class AssistDetailsReader;
 class AssistComposerArea;
 class AssistFooterArea;
 class AssistSidebarView;
@@ -146,6 +147,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static std::unique_ptr<AssistDetailsReader> detailsReader();
     QWidget* buildHeading();
     QWidget* buildLanguageTabs();
     void wireControls();

@@ -6,6 +6,7 @@
 #include "app/assistwindow/views/AssistDraftView.h"
 #include "app/assistwindow/views/AssistEvidenceView.h"
 #include "app/assistwindow/views/AssistLogo.h"
+#include "app/assistwindow/views/AssistReaderDetails.h"
 #include "app/assistwindow/views/AssistSidebarView.h"
 #include "app/assistwindow/views/AssistSuggestionsView.h"
 #include "app/assistwindow/views/AssistTranscriptView.h"
@@ -37,9 +38,15 @@ void AssistWindow::appendBubble(AssistTranscriptItem item, MessageRole role, con
     transcript_->append(item, new AssistMessageView(role, text, AssistReader::enabled()), false);
 }
 
+// With reader answers on, the activity and the evidence read like the answers; otherwise they are drawn
+// plainly.
+std::unique_ptr<AssistDetailsReader> AssistWindow::detailsReader() {
+    if (!AssistReader::enabled()) return nullptr;
+    return std::make_unique<AssistReaderDetails>();
+}
+
 void AssistWindow::appendActivity(AssistTranscriptItem item, const std::optional<QString>& source) {
-    // The reader's layout of the details arrives with the reader renderer; until then the plain one.
-    auto* activity = new AssistActivityView(source, defaults_);
+    auto* activity = new AssistActivityView(source, defaults_, detailsReader());
     followEndOnHeightChange(activity, transcript_);
     transcript_->append(item, activity, true);
 }
@@ -62,7 +69,7 @@ void AssistWindow::showDraft(AssistTranscriptItem item, const QString& draft) {
 }
 
 void AssistWindow::appendEvidence(AssistTranscriptItem item, const QString& supporting) {
-    auto* evidence = new AssistEvidenceView(supporting);
+    auto* evidence = new AssistEvidenceView(supporting, detailsReader());
     followEndOnHeightChange(evidence, transcript_);
     transcript_->append(item, evidence, true);
 }
