@@ -67,6 +67,8 @@ struct OpenPanel {
     QString prompt = {};
     // A line of explanation shown in the panel; may be empty.
     QString informativeText = {};
+    // Lists hidden files and folders too (client certificates live in hidden folders).
+    bool showsHiddenFiles = false;
 
     bool operator==(const OpenPanel&) const = default;
 };

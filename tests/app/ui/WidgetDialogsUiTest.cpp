@@ -169,9 +169,18 @@ TEST_F(WidgetDialogsTest, APanelShowsItsPromptAndExplanation) {
     EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Choose"));
     EXPECT_EQ(test::child<QLabel>(dialog, QStringLiteral("panelInformativeText"))->text(),
               QStringLiteral("Supported formats: TXT."));
+    EXPECT_FALSE(dialog->filter().testFlag(QDir::Hidden));
     dialog->reject();
     ASSERT_TRUE(answer.has_value());
     EXPECT_FALSE(answer->has_value());
+
+    // Client certificates live in hidden folders: a panel may list them.
+    dialogs.beginOpenPanelSheet({.message = QStringLiteral("Choose a certificate"), .showsHiddenFiles = true},
+                                window.get(), [](std::optional<QStringList>) {});
+    auto* hidden = shownDialogOf<QFileDialog>(window.get());
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_TRUE(hidden->filter().testFlag(QDir::Hidden));
+    hidden->reject();
 }
 
 }  // namespace

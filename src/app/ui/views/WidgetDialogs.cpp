@@ -78,6 +78,7 @@ QFileDialog* makeOpenDialog(const OpenPanel& panel, QWidget* parent) {
                                                           : QFileDialog::ExistingFile);
     }
     configure(*dialog, panel.allowedExtensions, panel.directory, panel.prompt);
+    if (panel.showsHiddenFiles) dialog->setFilter(dialog->filter() | QDir::Hidden);
     // Qt's own dialog lays its parts out in a grid: the explanation goes below them. A desktop's dialog has
     // no room for one.
     auto* grid = qobject_cast<QGridLayout*>(dialog->layout());

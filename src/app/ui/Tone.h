@@ -1,0 +1,25 @@
+#pragma once
+
+// The tone of a status or note line, decided by a model and painted by a view: secondary for ordinary
+// reports, label for text that must read as primary, the fixed red of failures and orange of warnings.
+// Models keep the tone; views ask `toneColor` with the palette they paint on, again on a palette change.
+
+#include "app/ui/ColorRoles.h"
+
+#include <QColor>
+
+namespace quenmar::ui {
+
+enum class Tone { secondary, label, red, orange };
+
+inline QColor toneColor(Tone tone, const ColorRoles& colours) {
+    switch (tone) {
+        case Tone::secondary: return colours.color(ColorRole::secondaryLabel);
+        case Tone::label: return colours.color(ColorRole::label);
+        case Tone::red: return colours.red();
+        case Tone::orange: return colours.orange();
+    }
+    return colours.color(ColorRole::secondaryLabel);
+}
+
+}  // namespace quenmar::ui
