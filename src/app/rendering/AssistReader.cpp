@@ -685,7 +685,6 @@ StyledText Builder::assemble() {
         ordered.append(pieces_.mid(at));
         pieces_ = std::move(ordered);
     }
-    if (assembleByEditingForComparison) return assembleByEditing();
     // Each paragraph gets its style before it is appended, so the work is linear in the pieces.
     StyledText result;
     for (qsizetype c = 0; c < pieces_.size(); ++c) {
@@ -708,29 +707,6 @@ TextStyle Builder::lineEnd(const Piece& piece) const {
     if (piece.terminator) return *piece.terminator;
     if (piece.text.isEmpty()) return fontOnly(StyledFont::system(values_.size));
     return piece.text.runs().front().style;
-}
-
-bool Builder::assembleByEditingForComparison = false;
-
-StyledText Builder::assembleByEditing() {
-    StyledText result;
-    for (qsizetype c = 0; c < pieces_.size(); ++c) {
-        const Piece& piece = pieces_.at(c);
-        const qsizetype start = result.length();
-        result.append(piece.text);
-        TextStyle end = piece.terminator       ? *piece.terminator
-                        : piece.text.isEmpty() ? fontOnly(StyledFont::system(values_.size))
-                                               : piece.text.runs().front().style;
-        result.append(QStringLiteral("\n"), end);
-        ParagraphStyle style = piece.style;
-        if (c == 0)
-            style.spacingBefore = 0;
-        else if (!style.box && pieces_.at(c - 1).style.box)
-            style.spacingBefore = std::max(style.spacingBefore, 12.0);
-        result.edit(start, result.length() - start, [&](TextStyle& run) { run.paragraph = style; });
-    }
-    if (!result.isEmpty()) result.remove(result.length() - 1, 1);
-    return result;
 }
 
 // Activity

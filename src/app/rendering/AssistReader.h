@@ -112,10 +112,6 @@ public:
 
     const QList<Piece>& pieces() const { return pieces_; }
 
-    // Temporary: the former assembly, which edits the whole text for every piece, kept until the linear
-    // one is shown to give the same text.
-    static bool assembleByEditingForComparison;
-
 private:
     void lineBlock(const QString& line, const QString& trimmed);
     void codeBlock(const QStringList& lines);
@@ -130,7 +126,6 @@ private:
     QList<Piece> sourcePieces(bool first);
     // The attributes of the line end after a piece.
     TextStyle lineEnd(const Piece& piece) const;
-    StyledText assembleByEditing();
 
     void activityHeading(const QString& text);
     void activityLine(const ActivityLine& line);
