@@ -1,8 +1,9 @@
-// The cost of one file-link decision as the answer renderer takes it for every link of every answer, on
-// the main thread: both memories read from the preferences (the real file-backed ones), combined, and the
-// link judged. 20 documents sources of 5 roots each, remembered both as app roots and as engine roots, on
-// a real folder tree. Prints the median of each step and of the whole decision for a link that opens (in
-// the last source looked at) and one that does not (every root looked at).
+// The cost of file-link decisions on the main thread. A click reads both memories from the preferences (the
+// real file-backed ones), combines them and judges the link; a rendering reads and resolves the roots once
+// and judges each of its links against them (target: under 50 µs a link). 20 documents sources of 5 roots
+// each, remembered both as app roots and as engine roots, on a real folder tree. Prints the median of each
+// step and of the decisions for a link that opens (in the last source looked at) and one that does not
+// (every root looked at).
 // Usage: knowledge_links_bench [iterations]
 
 #include "app/knowledge/core/KnowledgeDocumentLinks.h"
@@ -111,6 +112,13 @@ int main(int argc, char** argv) {
     };
     const double wholeOpen = decision(opens);
     const double wholeRefused = decision(refused);
+    const double resolve =
+        medianMicroseconds(iterations, [&] { sink = sink + Links::ResolvedRoots(roots).contains(base); });
+    const Links::ResolvedRoots resolved(roots);
+    const double renderedOpen = medianMicroseconds(
+        iterations, [&] { sink = sink + Links::allowedTarget(opens, resolved).has_value(); });
+    const double renderedRefused = medianMicroseconds(
+        iterations, [&] { sink = sink + Links::allowedTarget(refused, resolved).has_value(); });
 
     std::printf("20 sources of 5 roots, median of %d runs, in microseconds\n", iterations);
     std::printf("  load            %8.1f\n", load);
@@ -120,5 +128,8 @@ int main(int argc, char** argv) {
     std::printf("  allows (refused)%8.1f\n", allowsRefused);
     std::printf("  one decision, link that opens    %8.1f\n", wholeOpen);
     std::printf("  one decision, link that does not %8.1f\n", wholeRefused);
+    std::printf("  roots resolved once per rendering %7.1f\n", resolve);
+    std::printf("  a rendered link that opens       %8.1f  (target < 50)\n", renderedOpen);
+    std::printf("  a rendered link that does not    %8.1f  (target < 50)\n", renderedRefused);
     return 0;
 }

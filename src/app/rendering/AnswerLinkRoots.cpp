@@ -9,6 +9,11 @@ public:
     KnowledgeDocumentLinks::AppRoots current() const override { return {}; }
 };
 
+RenderingLinkRoots*& openRendering() {
+    static RenderingLinkRoots* rendering = nullptr;
+    return rendering;
+}
+
 std::shared_ptr<const AnswerLinkRoots>& slot() {
     static std::shared_ptr<const AnswerLinkRoots> roots = std::make_shared<NoRoots>();
     return roots;
@@ -22,6 +27,21 @@ const AnswerLinkRoots& AnswerLinkRoots::installed() {
 
 void AnswerLinkRoots::install(std::shared_ptr<const AnswerLinkRoots> roots) {
     slot() = roots ? std::move(roots) : std::make_shared<NoRoots>();
+}
+
+RenderingLinkRoots::RenderingLinkRoots() {
+    if (!openRendering()) openRendering() = this;
+}
+
+RenderingLinkRoots::~RenderingLinkRoots() {
+    if (openRendering() == this) openRendering() = nullptr;
+}
+
+KnowledgeDocumentLinks::ResolvedRoots RenderingLinkRoots::current() {
+    RenderingLinkRoots* rendering = openRendering();
+    if (!rendering) return KnowledgeDocumentLinks::ResolvedRoots(AnswerLinkRoots::installed().current());
+    if (!rendering->roots_) rendering->roots_.emplace(AnswerLinkRoots::installed().current());
+    return *rendering->roots_;
 }
 
 KnowledgeDocumentLinks::AppRoots PreferencesLinkRoots::current() const {

@@ -7,6 +7,7 @@
 #include "app/knowledge/core/KnowledgeDocumentLinks.h"
 
 #include <memory>
+#include <optional>
 
 namespace quenmar {
 
@@ -24,6 +25,24 @@ public:
     static const AnswerLinkRoots& installed();
     // Null puts back the empty source.
     static void install(std::shared_ptr<const AnswerLinkRoots> roots);
+};
+
+// The roots of one rendering: every file link of an answer is judged against the roots as they were read
+// and resolved at its first file link, rather than reading and resolving them again for each link (an
+// answer may hold thousands). Renderers open one for each answer they render; one opened inside another
+// shares the outer one's roots. Clicks judge the file again, as it is then. Main thread only.
+class RenderingLinkRoots {
+public:
+    RenderingLinkRoots();
+    ~RenderingLinkRoots();
+    RenderingLinkRoots(const RenderingLinkRoots&) = delete;
+    RenderingLinkRoots& operator=(const RenderingLinkRoots&) = delete;
+
+    // The roots of the rendering in progress; with none in progress, read and resolved afresh.
+    static KnowledgeDocumentLinks::ResolvedRoots current();
+
+private:
+    std::optional<KnowledgeDocumentLinks::ResolvedRoots> roots_;
 };
 
 // The roots remembered in the preferences: the application's and the engine's, combined.

@@ -13,12 +13,14 @@
 
 #include "app/rendering/StyledText.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace quenmar {
 
@@ -104,6 +106,37 @@ bool isSectionTitle(const QString& trimmed);
 bool isThematicBreak(const QString& trimmed);
 // The cells of a row's text between its frame: split at unescaped pipes ("\|" is a literal pipe), trimmed.
 QStringList splitCells(const QString& inner);
+
+// A code span in a text: the whole span with its backticks, and its code.
+struct CodeSpan {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    qsizetype codeStart = 0;
+    qsizetype codeEnd = 0;
+
+    bool operator==(const CodeSpan&) const = default;
+};
+
+// Finds the code spans of a text in time linear in its length. A span opens at a backtick run, or at any
+// later position in it, and takes the rest of the run; it is closed by the next run of exactly as many
+// backticks on the same line, so the code holds at least one character and any shorter or longer runs.
+// The first opening position with such a closing run wins; a run without one is text.
+class CodeSpanScan {
+public:
+    explicit CodeSpanScan(const QString& text);
+    // The first span that opens at or after `from`. Calls must not go back: `from` never decreases.
+    std::optional<CodeSpan> next(qsizetype from);
+
+private:
+    struct Run {
+        qsizetype start;
+        qsizetype end;
+        qsizetype lineEnd;  // the line feed after the run, or the text's end
+    };
+    std::vector<Run> runs_;
+    QHash<qsizetype, std::vector<std::size_t>> runsOfLength_;  // indices into runs_, ascending
+    std::size_t first_ = 0;
+};
 
 // Inline styling of one line.
 StyledText inlineText(const QString& text, const Traits& traits = {}, ReaderContext* context = nullptr);

@@ -1,4 +1,5 @@
 // The block walk of the Markdown renderer: each line classified in a fixed order and emitted at once.
+#include "app/rendering/AnswerLinkRoots.h"
 #include "app/rendering/AssistMarkdown.h"
 #include "app/rendering/AssistTextFormatter.h"
 
@@ -196,6 +197,7 @@ private:
 }  // namespace
 
 StyledText attributed(const QString& text, const TextColor& tint, const ui::TextMeasurer& measurer) {
+    const RenderingLinkRoots linkRoots;
     return Walk(text, tint, measurer).run();
 }
 

@@ -1,5 +1,6 @@
 #include "app/rendering/AssistReader.h"
 
+#include "app/rendering/AnswerLinkRoots.h"
 #include "app/rendering/AssistTextFormatter.h"
 #include "app/rendering/ReaderTable.h"
 #include "common/EnvironmentSwitch.h"
@@ -19,6 +20,10 @@ const TextColor kLabel(TextColorRole::label);
 const TextColor kSecondary(TextColorRole::secondaryLabel);
 const TextColor kTertiary(TextColorRole::tertiaryLabel);
 const TextColor kSeparator(TextColorRole::separator);
+
+// Quotes deeper than this are indented as this deep: indentation wider than the box leaves each line one
+// character wide, and a few hundred ">" held the window for minutes.
+constexpr int kDeepestQuote = 10;
 
 // Sizes called rounded: halves away from zero.
 double rounded(double value) {
@@ -208,30 +213,34 @@ QString headingWords(const QString& trimmed) {
 
 StyledText attributed(const QString& text, const TextColor& tint, const std::optional<TextColor>& bar,
                       const ui::TextMeasurer& measurer) {
+    const RenderingLinkRoots linkRoots;
     Builder builder({tint, bar.value_or(tint.withAlpha(tint.alpha * 0.55)), 15, kLabel, 0}, measurer);
     return builder.build(text);
 }
 
 StyledText activity(const AssistActivity& activity, bool showingReasoning, const ui::TextMeasurer& measurer) {
+    const RenderingLinkRoots linkRoots;
     Builder builder({TextColor(TextColorRole::accentText), TextColor(TextColorRole::bar), 12, kSecondary, 0},
                     measurer);
     return builder.buildActivity(activity, showingReasoning);
 }
 
 StyledText evidence(const QString& supporting, const ui::TextMeasurer& measurer) {
+    const RenderingLinkRoots linkRoots;
     Builder builder({TextColor(TextColorRole::accentText), TextColor(TextColorRole::bar), 12, kSecondary, 16},
                     measurer);
     StyledText text = builder.build(supporting);
-    const QString string = text.string();
-    QRegularExpressionMatchIterator found = findingNumber().globalMatch(string);
+    QList<std::pair<qsizetype, qsizetype>> numbers;
+    QRegularExpressionMatchIterator found = findingNumber().globalMatch(text.string());
     while (found.hasNext()) {
         const QRegularExpressionMatch match = found.next();
-        // Equal-width digits: the semibold interface font's digits are tabular in the common desktop fonts.
-        text.edit(match.capturedStart(), match.capturedLength(), [](TextStyle& style) {
-            style.font = StyledFont::system(12, FontWeight::semibold);
-            style.foreground = kLabel;
-        });
+        numbers.append({match.capturedStart(), match.capturedLength()});
     }
+    // Equal-width digits: the semibold interface font's digits are tabular in the common desktop fonts.
+    text.edit(numbers, [](TextStyle& style) {
+        style.font = StyledFont::system(12, FontWeight::semibold);
+        style.foreground = kLabel;
+    });
     return text;
 }
 
@@ -499,7 +508,7 @@ void Builder::quoteLine(const QString& trimmed) {
         quoteBlock_->margin = {0, 12, 0, 6};
     }
     piece.style = standardStyle(values_.size, 0);
-    piece.style.firstLineHeadIndent = piece.style.headIndent = (depth - 1) * 12;
+    piece.style.firstLineHeadIndent = piece.style.headIndent = (std::min(depth, kDeepestQuote) - 1) * 12;
     piece.style.box = quoteBlock_;
     pieces_.append(piece);
     calloutBlock_.reset();
@@ -668,27 +677,36 @@ StyledText Builder::assemble() {
                 at = k;
                 break;
             }
-        const QList<Piece> sources = sourcePieces(at == 0);
-        for (qsizetype k = 0; k < sources.size(); ++k) pieces_.insert(at + k, sources.at(k));
+        // Rebuilt rather than inserted into: an answer may cite thousands of sources.
+        QList<Piece> ordered;
+        ordered.reserve(pieces_.size() + inline_.sources().size() + 1);
+        ordered.append(pieces_.mid(0, at));
+        ordered.append(sourcePieces(at == 0));
+        ordered.append(pieces_.mid(at));
+        pieces_ = std::move(ordered);
     }
+    // Each paragraph gets its style before it is appended, so the work is linear in the pieces.
     StyledText result;
     for (qsizetype c = 0; c < pieces_.size(); ++c) {
         const Piece& piece = pieces_.at(c);
-        const qsizetype start = result.length();
-        result.append(piece.text);
-        TextStyle end = piece.terminator       ? *piece.terminator
-                        : piece.text.isEmpty() ? fontOnly(StyledFont::system(values_.size))
-                                               : piece.text.runs().front().style;
-        result.append(QStringLiteral("\n"), end);
         ParagraphStyle style = piece.style;
         if (c == 0)
             style.spacingBefore = 0;
         else if (!style.box && pieces_.at(c - 1).style.box)
             style.spacingBefore = std::max(style.spacingBefore, 12.0);
-        result.edit(start, result.length() - start, [&](TextStyle& run) { run.paragraph = style; });
+        StyledText paragraph = piece.text;
+        paragraph.append(QStringLiteral("\n"), lineEnd(piece));
+        paragraph.editAll([&](TextStyle& run) { run.paragraph = style; });
+        result.append(paragraph);
     }
     if (!result.isEmpty()) result.remove(result.length() - 1, 1);
     return result;
+}
+
+TextStyle Builder::lineEnd(const Piece& piece) const {
+    if (piece.terminator) return *piece.terminator;
+    if (piece.text.isEmpty()) return fontOnly(StyledFont::system(values_.size));
+    return piece.text.runs().front().style;
 }
 
 // Activity

@@ -124,6 +124,8 @@ private:
     void paragraph(const QString& trimmed);
     void tableBlock(const QList<QStringList>& rows, const QStringList& separator);
     QList<Piece> sourcePieces(bool first);
+    // The attributes of the line end after a piece.
+    TextStyle lineEnd(const Piece& piece) const;
 
     void activityHeading(const QString& text);
     void activityLine(const ActivityLine& line);

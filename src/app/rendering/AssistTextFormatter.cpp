@@ -112,7 +112,7 @@ StyledText link(const QString& label, const QString& address) {
     if (!url.isValid() || url.isEmpty()) return body(label);
     if (url.scheme() == QLatin1String("file")) {
         // Judged on the address as written: the path that is checked is the path that would open.
-        if (!KnowledgeDocumentLinks::allows(address, AnswerLinkRoots::installed().current()))
+        if (!KnowledgeDocumentLinks::allowedTarget(address, RenderingLinkRoots::current()))
             return body(QLatin1Char('[') + label + QStringLiteral("](") + address + QLatin1Char(')'));
         url = url.adjusted(QUrl::RemoveFragment);
     }
@@ -125,10 +125,67 @@ StyledText link(const QString& label, const QString& address) {
     return styled;
 }
 
-StyledText legacyAttributed(const QString& text, const TextColor& tint, const ui::TextMeasurer& measurer) {
+namespace {
+
+// Where the plain renderer's walk puts what it renders: the styled text, or only its characters (the
+// transcript's copy of an answer, which may be megabytes long and needs no runs).
+class PlainOutput {
+public:
+    virtual ~PlainOutput() = default;
+    virtual void lineEnd() = 0;
+    virtual void append(const StyledText& piece) = 0;
+    // A line with nothing the renderer styles in it: body text, as it is.
+    virtual void appendBody(const QString& line) = 0;
+    virtual void appendCode(const QString& line) = 0;
+};
+
+class StyledOutput final : public PlainOutput {
+public:
+    void lineEnd() override { text.append(QStringLiteral("\n")); }
+    void append(const StyledText& piece) override { text.append(piece); }
+    void appendBody(const QString& line) override { text.append(body(line)); }
+    void appendCode(const QString& line) override { text.append(code(line, false)); }
+
+    StyledText text;
+};
+
+class StringOutput final : public PlainOutput {
+public:
+    void lineEnd() override { text += QLatin1Char('\n'); }
+    void append(const StyledText& piece) override {
+        for (const StyledText::Run& run : piece.runs()) text += run.text;
+    }
+    void appendBody(const QString& line) override { text += line; }
+    void appendCode(const QString& line) override { text += line; }
+
+    QString text;
+};
+
+// A line the walk renders as plain body text: no character of any mark, and not a section title (those
+// are set trimmed).
+bool unmarked(const QString& line) {
+    for (const QChar c : line) {
+        switch (c.unicode()) {
+            case '`':
+            case '*':
+            case '[':
+            case '#':
+            case '-':
+            case '_':
+            case '|':
+                return false;
+            default:
+                break;
+        }
+    }
+    return !AssistMarkdown::isSectionTitle(AssistMarkdown::trimmed(line));
+}
+
+void plainWalk(const QString& text, const TextColor& tint, const ui::TextMeasurer& measurer,
+               PlainOutput& out) {
+    const RenderingLinkRoots linkRoots;
     const QStringList lines = splitAtNewlines(text);
     StyledMeasure measure(measurer);
-    StyledText result;
     bool insideCode = false;
     qsizetype i = 0;
     while (i < lines.size()) {
@@ -138,19 +195,34 @@ StyledText legacyAttributed(const QString& text, const TextColor& tint, const ui
             ++i;
             continue;
         }
-        if (i != 0) result.append(QStringLiteral("\n"));
+        if (i != 0) out.lineEnd();
         if (insideCode) {
-            result.append(code(line, false));
+            out.appendCode(line);
         } else if (const std::optional<AssistMarkdown::Table> found = table(lines, i)) {
-            result.append(plainTable(found->rows, measure));
+            out.append(plainTable(found->rows, measure));
             i += found->lineCount;
             continue;
+        } else if (unmarked(line)) {
+            out.appendBody(line);
         } else {
-            result.append(paragraphLine(line, tint, measure));
+            out.append(paragraphLine(line, tint, measure));
         }
         ++i;
     }
-    return result;
+}
+
+}  // namespace
+
+StyledText legacyAttributed(const QString& text, const TextColor& tint, const ui::TextMeasurer& measurer) {
+    StyledOutput out;
+    plainWalk(text, tint, measurer, out);
+    return std::move(out.text);
+}
+
+QString legacyString(const QString& text, const ui::TextMeasurer& measurer) {
+    StringOutput out;
+    plainWalk(text, TextColor(TextColorRole::accentText), measurer, out);
+    return std::move(out.text);
 }
 
 StyledText paragraph(const QString& line, const TextColor& tint, const ui::TextMeasurer& measurer) {

@@ -34,11 +34,13 @@ StyledText code(const QString& text, bool isInline);
 StyledText rule();
 // A link in the accent link colour, underlined; the label alone when the address is no valid URL; the
 // link's Markdown as plain text when it is a local file outside the allowed document roots (the roots of
-// the installed AnswerLinkRoots, read afresh for every file link).
+// the installed AnswerLinkRoots, read once per rendering: RenderingLinkRoots).
 StyledText link(const QString& label, const QString& address);
 
 // The plain rendering of a whole answer.
 StyledText legacyAttributed(const QString& text, const TextColor& tint, const ui::TextMeasurer& measurer);
+// Its characters alone, made without its runs.
+QString legacyString(const QString& text, const ui::TextMeasurer& measurer);
 // One line that is neither code nor part of a table.
 StyledText paragraph(const QString& line, const TextColor& tint, const ui::TextMeasurer& measurer);
 std::optional<QString> markdownHeading(const QString& line);

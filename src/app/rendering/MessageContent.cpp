@@ -3,6 +3,8 @@
 #include "app/rendering/AssistMarkdown.h"
 #include "app/rendering/AssistTextFormatter.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 namespace quenmar {
@@ -25,12 +27,52 @@ TextStyle roleStyle(MessageRole role) {
     return TextStyle::plain(StyledFont::system(13), TextColor(TextColorRole::label));
 }
 
+ShownText shownText(const QString& text, const BubbleLimits& limits) {
+    qsizetype end = std::min(text.size(), limits.characters);
+    qsizetype lines = 1;
+    qsizetype rows = 0;  // the lines with a "|" in a row, this one included when it has one
+    bool rowLine = false;
+    for (qsizetype i = 0; i < end; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('|') && !rowLine) {
+            rowLine = true;
+            if (++rows > limits.tableRows) end = text.lastIndexOf(QLatin1Char('\n'), i) + 1;
+        } else if (c == QLatin1Char('\n')) {
+            if (!rowLine) rows = 0;
+            rowLine = false;
+            if (++lines > limits.lines) end = i;
+        }
+    }
+    if (end == text.size()) return {text, 0};
+    // Cut at the end of the last whole line when there is one, never inside a surrogate pair.
+    const qsizetype lineEnd = end > 0 ? text.lastIndexOf(QLatin1Char('\n'), end) : -1;
+    if (lineEnd > 0)
+        end = lineEnd;
+    else if (end > 0 && text.at(end - 1).isHighSurrogate())
+        --end;
+    const QStringView rest = QStringView(text).mid(end);
+    qsizetype hidden = rest.size();
+    for (qsizetype i = 0; i + 1 < rest.size(); ++i)
+        if (rest.at(i).isHighSurrogate() && rest.at(i + 1).isLowSurrogate()) --hidden;
+    return {text.left(end), hidden};
+}
+
+QString continuationNote(MessageRole role, qsizetype hiddenCharacters) {
+    return QStringLiteral(
+               "The %1 continues: %2 more characters. Copy or save the transcript to read all of it.")
+        .arg(role == MessageRole::quenmar ? QStringLiteral("answer") : QStringLiteral("message"),
+             QLocale(QLocale::English, QLocale::UnitedStates).toString(hiddenCharacters));
+}
+
 MessageContent messageContent(MessageRole role, const QString& text, AnswerRenderer renderer,
-                              const ui::TextMeasurer& measurer) {
+                              const ui::TextMeasurer& measurer, const BubbleLimits& limits) {
     MessageContent content;
     content.renderer = renderer;
+    ShownText shown = shownText(text, limits);
+    content.shown = std::move(shown.text);
+    if (shown.hiddenCharacters > 0) content.continuation = continuationNote(role, shown.hiddenCharacters);
     if (role != MessageRole::quenmar) {
-        content.label = StyledText(text, roleStyle(role));
+        content.label = StyledText(content.shown, roleStyle(role));
         return content;
     }
     const TextColor tint(TextColorRole::accentText);
@@ -38,14 +80,24 @@ MessageContent messageContent(MessageRole role, const QString& text, AnswerRende
         case AnswerRenderer::reader:
             break;
         case AnswerRenderer::markdown:
-            content.label = AssistMarkdown::attributed(text, tint, measurer);
+            content.label = AssistMarkdown::attributed(content.shown, tint, measurer);
             break;
         case AnswerRenderer::plain:
-            content.label = AssistTextFormatter::legacyAttributed(text, tint, measurer);
-            return content;
+            content.label = AssistTextFormatter::legacyAttributed(content.shown, tint, measurer);
+            break;
     }
-    content.transcriptText = AssistTextFormatter::legacyAttributed(text, tint, measurer).string();
     return content;
+}
+
+std::optional<QString> transcriptText(MessageRole role, const QString& text, AnswerRenderer renderer,
+                                      const ui::TextMeasurer& measurer) {
+    if (role != MessageRole::quenmar || renderer == AnswerRenderer::plain) return std::nullopt;
+    return copiedText(role, text, measurer);
+}
+
+QString copiedText(MessageRole role, const QString& text, const ui::TextMeasurer& measurer) {
+    if (role != MessageRole::quenmar) return text;
+    return AssistTextFormatter::legacyString(text, measurer);
 }
 
 BubbleInsets bubbleInsets(MessageRole role, bool readerContent) {

@@ -106,6 +106,33 @@ void StyledText::edit(qsizetype start, qsizetype count, const std::function<void
     normalize();
 }
 
+void StyledText::edit(const QList<std::pair<qsizetype, qsizetype>>& ranges,
+                      const std::function<void(TextStyle&)>& change) {
+    std::vector<Run> edited;
+    edited.reserve(runs_.size() + 2 * std::size_t(ranges.size()));
+    auto range = ranges.cbegin();
+    qsizetype position = 0;
+    for (Run& run : runs_) {
+        const qsizetype runEnd = position + run.text.size();
+        qsizetype at = position;
+        while (at < runEnd) {
+            while (range != ranges.cend() && range->first + range->second <= at) ++range;
+            const bool inside = range != ranges.cend() && range->first <= at;
+            const qsizetype stop = range == ranges.cend() ? runEnd
+                                   : inside               ? std::min(runEnd, range->first + range->second)
+                                                          : std::min(runEnd, range->first);
+            Run piece{stop - at == run.text.size() ? run.text : run.text.mid(at - position, stop - at),
+                      run.style};
+            if (inside) change(piece.style);
+            edited.push_back(std::move(piece));
+            at = stop;
+        }
+        position = runEnd;
+    }
+    runs_ = std::move(edited);
+    normalize();
+}
+
 void StyledText::remove(qsizetype start, qsizetype count) {
     length_ -= forRange(start, count, [](Run& run) { run.text.clear(); });
     normalize();

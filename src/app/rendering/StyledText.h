@@ -198,6 +198,9 @@ public:
     // Changes the attributes of the characters from `start`, `count` of them, splitting runs at the edges.
     void edit(qsizetype start, qsizetype count, const std::function<void(TextStyle&)>& change);
     void editAll(const std::function<void(TextStyle&)>& change) { edit(0, length_, change); }
+    // The same change over many ranges (start and count, in order and apart), in one pass over the runs.
+    void edit(const QList<std::pair<qsizetype, qsizetype>>& ranges,
+              const std::function<void(TextStyle&)>& change);
     void remove(qsizetype start, qsizetype count);
     void insert(qsizetype position, const QString& text, const TextStyle& style);
 

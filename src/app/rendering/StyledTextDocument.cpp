@@ -175,6 +175,34 @@ std::size_t keyOf(const TextStyle& s) {
     return key;
 }
 
+// Qt looks for the next break opportunity from every line it wraps, so laying out a word of n characters
+// costs n² (an unbroken megabyte took 30 s). A word longer than this gets an invisible break opportunity
+// (U+200B) after every so many characters; views leave them out of copies. `unbroken` carries the length of
+// the word so far across the pieces of a paragraph.
+constexpr qsizetype kLongestUnbrokenRun = 1000;
+
+QString withBreakOpportunities(const QString& text, qsizetype& unbroken) {
+    QString broken;
+    qsizetype copied = 0;
+    bool changed = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isSpace() || c == kBreakOpportunity) {
+            unbroken = 0;
+            continue;
+        }
+        if (++unbroken <= kLongestUnbrokenRun || c.isLowSurrogate()) continue;
+        broken += QStringView(text).mid(copied, i - copied);
+        broken += kBreakOpportunity;
+        copied = i;
+        changed = true;
+        unbroken = 1;
+    }
+    if (!changed) return text;
+    broken += QStringView(text).mid(copied);
+    return broken;
+}
+
 // The style that sets a paragraph: its first character's, or its line end's when it is empty.
 const TextStyle* leadingStyle(const Paragraph& paragraph) {
     return paragraph.pieces.empty() ? paragraph.terminator : paragraph.pieces.front().style;
@@ -301,12 +329,14 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
     std::vector<FilledTable> tables;
     // A cell's format is the character format of its first block's line end: set last, over that one.
     struct Cell {
-        QTextTable* table;
-        int row;
-        int column;
+        QTextTableCell cell;
         std::shared_ptr<TextBox> box;
     };
     std::vector<Cell> cells;
+    // The cells of the current table, row by row, taken once when it is made: asking a table for a cell
+    // after its content changed makes Qt rebuild its grid, which in a long table costs its whole size.
+    std::vector<QTextTableCell> tableCells;
+    int tableColumns = 0;
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     // The cursor's block is empty and waits for a paragraph: the first block, a cell's first block, the
@@ -349,22 +379,33 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
                     QTextTableFormat format = boxTableFormat(*box);
                     format.setTopMargin(format.topMargin() + tableTop);
                     currentTable = cursor.insertTable(std::max(rows, 1), std::max(columns, 1), format);
+                    tableCells.clear();
+                    tableColumns = currentTable->columns();
+                    for (int row = 0; row < currentTable->rows(); ++row)
+                        for (int column = 0; column < tableColumns; ++column)
+                            tableCells.push_back(currentTable->cellAt(row, column));
                     if (box->table) {
                         applyTableWidths(*currentTable, *box->table);
                         tables.push_back({box->table, currentTable});
                     }
                 }
-                if (box->table) {
+                // Only the first and the last row's cells change the table's margins: setting its format
+                // makes Qt rebuild the table's grid.
+                const bool firstRow = box->row == 0;
+                const bool lastRow = box->table && box->row + 1 == box->table->rowCount();
+                if (box->table && (firstRow || lastRow)) {
                     QTextTableFormat format = currentTable->format();
-                    if (box->row == 0) format.setTopMargin(box->margin.top + tableTop);
-                    if (box->row + 1 == box->table->rowCount()) format.setBottomMargin(box->margin.bottom);
+                    if (firstRow) format.setTopMargin(box->margin.top + tableTop);
+                    if (lastRow) format.setBottomMargin(box->margin.bottom);
                     currentTable->setFormat(format);
                 }
-                QTextTableCell cell =
-                    box->table ? currentTable->cellAt(box->row, box->column) : currentTable->cellAt(0, 0);
-                if (cell.isValid()) {
+                const int row = box->table ? box->row : 0;
+                const int column = box->table ? box->column : 0;
+                const std::size_t at = std::size_t(row) * std::size_t(tableColumns) + std::size_t(column);
+                if (row >= 0 && column >= 0 && column < tableColumns && at < tableCells.size()) {
+                    const QTextTableCell& cell = tableCells[at];
                     cursor = cell.firstCursorPosition();
-                    cells.push_back({currentTable, cell.row(), cell.column(), box});
+                    cells.push_back({cell, box});
                 }
                 freshBlock = true;
             }
@@ -394,7 +435,9 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
         }
         freshBlock = false;
         blockBottom = block.bottomMargin();
-        for (const Piece& piece : paragraph.pieces) cursor.insertText(piece.text, charFormatOf(*piece.style));
+        qsizetype unbroken = 0;
+        for (const Piece& piece : paragraph.pieces)
+            cursor.insertText(withBreakOpportunities(piece.text, unbroken), charFormatOf(*piece.style));
     }
     if (currentTable) {
         // Nothing follows the last table: the block after it takes no room.
@@ -402,17 +445,10 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
         cursor.movePosition(QTextCursor::NextBlock);
         hide(cursor);
     }
-    for (const Cell& made : cells) {
-        QTextTableCell cell = made.table->cellAt(made.row, made.column);
-        QTextCharFormat format = cell.firstCursorPosition().blockCharFormat();
+    for (Cell& made : cells) {
+        QTextCharFormat format = made.cell.firstCursorPosition().blockCharFormat();
         format.merge(cellFormat(*made.box, palette));
-        cell.setFormat(format);
-    }
-    for (const Cell& made : cells) {
-        QTextTableCell cell = made.table->cellAt(made.row, made.column);
-        QTextCharFormat format = cell.firstCursorPosition().blockCharFormat();
-        format.merge(cellFormat(*made.box, palette));
-        cell.setFormat(format);
+        made.cell.setFormat(format);
     }
     cursor.endEditBlock();
     return tables;

@@ -44,6 +44,9 @@ namespace StyledTextDocument {
 
 // The char-format property holding a run's RunFlags, as an int (QTextFormat::intProperty reads only ints).
 inline constexpr int kRunFlagsProperty = QTextFormat::UserProperty + 1;
+// An invisible break opportunity; the conversion puts one into words too long to lay out quickly, and the
+// reader's view into table cells too narrow for their words. Views leave it out of copies.
+inline constexpr QChar kBreakOpportunity(0x200B);
 // Tab stops made from a default tab interval reach this far.
 inline constexpr double kDefaultTabReach = 3000;
 

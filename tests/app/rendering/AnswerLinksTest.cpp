@@ -2,6 +2,10 @@
 // is a plain document.
 #include "app/rendering/AnswerLinks.h"
 
+#include "app/rendering/AssistMarkdown.h"
+#include "app/rendering/AssistReader.h"
+#include "app/rendering/AssistTextFormatter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +14,7 @@
 
 #include "RenderingTestSupport.h"
 #include "support/GTestQtPrinters.h"
+#include "support/ui/FakeTextMeasurer.h"
 
 namespace quenmar {
 namespace {
@@ -92,6 +97,31 @@ TEST_F(AnswerLinksOpen, aFileIsJudgedAgainstTheRootsAsTheyAreAtTheClick) {
     roots_->setFolders({docs_});
     EXPECT_TRUE(AnswerLinks::open(link));
     EXPECT_EQ(opened_, QList<QUrl>{link});
+}
+
+// A rendering reads and resolves the roots once, at its first file link, however many it holds.
+TEST_F(AnswerLinksOpen, eachRenderingReadsTheRootsOnce) {
+    const test::FakeTextMeasurer measurer;
+    const TextColor tint(TextColorRole::accentText);
+    QString answer = u"No file links here: [web](https://example.org).\n"_s;
+    for (int n = 0; n < 3; ++n)
+        answer += u"- [guide %1](%2) and [gone](%3)\n"_s.arg(n).arg(inDocs(u"guide.md"_s).toString(),
+                                                                    inDocs(u"missing.md"_s).toString());
+    const std::function<StyledText()> renderings[] = {
+        [&] { return AssistMarkdown::attributed(answer, tint, measurer); },
+        [&] { return AssistTextFormatter::legacyAttributed(answer, tint, measurer); },
+        [&] { return AssistReader::attributed(answer, tint, std::nullopt, measurer); },
+    };
+    for (const auto& render : renderings) {
+        const int before = roots_->reads();
+        const QString shown = render().string();
+        EXPECT_EQ(roots_->reads(), before + 1);
+        EXPECT_TRUE(shown.contains(u"guide 2"_s));
+        EXPECT_EQ(shown.count(u"[gone]("_s), 3);
+    }
+    EXPECT_EQ(roots_->reads(), 3);
+    AssistMarkdown::attributed(u"web only: [site](https://example.org)"_s, tint, measurer);
+    EXPECT_EQ(roots_->reads(), 3);
 }
 
 }  // namespace

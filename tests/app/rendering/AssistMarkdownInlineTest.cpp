@@ -2,8 +2,14 @@
 #include "app/rendering/AssistMarkdown.h"
 #include "app/rendering/AssistTextFormatter.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <random>
+
 #include <gtest/gtest.h>
 
+#include "RenderingTestSupport.h"
 #include "StyledTextDump.h"
 #include "support/GTestQtPrinters.h"
 
@@ -52,6 +58,75 @@ TEST(AssistMarkdownInline, marksAsTheirPatternsSettle) {
         {u"😀 **b** é"_s, run(u"😀 "_s, kBody) + run(u"b"_s, kBold) + run(u" é"_s, kBody)},
     };
     for (const auto& c : cases) EXPECT_EQ(test::dump(inlineText(c.text)), c.dump) << c.text.toStdString();
+}
+
+// Code spans: a span opens at a backtick run (or later in it, with the rest of the run) and closes at the
+// next run of exactly its length on its line; unclosed runs are text.
+TEST(AssistMarkdownInline, codeSpansCloseAtTheNextRunOfTheirLength) {
+    const struct {
+        QString text;
+        QString dump;
+    } cases[] = {
+        {u"`foo`"_s, run(u"foo"_s, kCode)},
+        {u"`` foo ` bar ``"_s, run(u" foo ` bar "_s, kCode)},
+        {u"` `"_s, run(u" "_s, kCode)},
+        {u"`foo``bar``"_s, run(u"`foo"_s, kBody) + run(u"bar"_s, kCode)},
+        {u"`foo\\`bar`"_s, run(u"foo\\\\"_s, kCode) + run(u"bar`"_s, kBody)},  // dumps double a backslash
+        {u"`a` and `b`"_s, run(u"a"_s, kCode) + run(u" and "_s, kBody) + run(u"b"_s, kCode)},
+        {u"``a``b``"_s, run(u"a"_s, kCode) + run(u"b``"_s, kBody)},
+        {u"`😀`"_s, run(u"😀"_s, kCode)},
+        // Unclosed runs stay text; a shorter tail of a run may still open.
+        {u"`abc"_s, run(u"`abc"_s, kBody)},
+        {u"`a``"_s, run(u"`a``"_s, kBody)},
+        {u"```"_s, run(u"```"_s, kBody)},
+        {u"``foo`"_s, run(u"`"_s, kBody) + run(u"foo"_s, kCode)},
+        {u"a``a```a````a"_s, run(u"a``a```a````a"_s, kBody)},
+        // A span does not cross a line feed.
+        {u"`a\nb`"_s, run(u"`a\\nb`"_s, kBody)},
+        // The earliest mark wins: bold that starts first keeps its backtick.
+        {u"**`a** b`"_s, run(u"`a"_s, kBold) + run(u" b`"_s, kBody)},
+        {u"`**a**` **b**"_s, run(u"**a**"_s, kCode) + run(u" "_s, kBody) + run(u"b"_s, kBold)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(test::dump(inlineText(c.text)), c.dump) << c.text.toStdString();
+}
+
+// The scan finds what "(`+)(?!`)(.+?)(?<!`)\1(?!`)" finds, on lines of backticks, letters, spaces and line
+// feeds.
+TEST(AssistMarkdownInline, codeSpanScanAgreesWithTheBacktrackingExpression) {
+    const QRegularExpression expression(uR"((`+)(?!`)(.+?)(?<!`)\1(?!`))"_s);
+    std::mt19937 random(44);
+    const QString alphabet = u"```a \n"_s;
+    std::uniform_int_distribution<qsizetype> length(0, 24);
+    std::uniform_int_distribution<qsizetype> letter(0, alphabet.size() - 1);
+    for (int n = 0; n < 3000; ++n) {
+        QString text;
+        for (qsizetype k = length(random); k > 0; --k) text += alphabet.at(letter(random));
+        QList<CodeSpan> expected;
+        for (QRegularExpressionMatchIterator it = expression.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            expected.append(
+                {match.capturedStart(), match.capturedEnd(), match.capturedStart(2), match.capturedEnd(2)});
+        }
+        QList<CodeSpan> found;
+        CodeSpanScan scan(text);
+        for (std::optional<CodeSpan> span = scan.next(0); span; span = scan.next(span->end))
+            found.append(*span);
+        EXPECT_EQ(found, expected) << text.toStdString();
+    }
+}
+
+// Lines that made the expression backtrack for seconds: a staircase of ever longer backtick runs and long
+// unclosed runs. Processor time, so a busy machine does not fail it.
+TEST(AssistMarkdownInline, pathologicalBacktickLinesTakeLinearTime) {
+    QString staircase;
+    for (int k = 1; staircase.size() < 20 * 1024; ++k) staircase += u'a' + QString(k, u'`');
+    const QString unclosed = QString(20 * 1024, u'`') + u'a';
+    for (const QString& line : {staircase, unclosed}) {
+        const double start = test::processorMilliseconds();
+        const StyledText styled = inlineText(line);
+        EXPECT_LT(test::processorMilliseconds() - start, 200);
+        EXPECT_EQ(styled.string(), line);
+    }
 }
 
 TEST(AssistMarkdownInline, aTextWithoutMarksIsExactlyBodyText) {

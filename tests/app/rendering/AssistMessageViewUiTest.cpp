@@ -10,6 +10,8 @@
 #include "app/ui/Fonts.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QTest>
 #include <QTextBlock>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RenderingTestSupport.h"
 #include "support/GTestQtPrinters.h"
 #include "support/widgets/WidgetTesting.h"
 
@@ -42,6 +45,7 @@ protected:
         else
             qunsetenv("QUENMAR_RICH_ANSWERS");
         AssistMessageView::setReaderFactory(nullptr);
+        AssistMessageView::setLimits({});
         QApplication::setPalette(test::lightPalette());
     }
 
@@ -206,6 +210,51 @@ TEST_F(AssistMessageViewTest, aClickOnALinkGoesToTheOpener) {
     QTest::mouseClick(label->viewport(), Qt::LeftButton, {}, link);
     EXPECT_EQ(opened, QList<QUrl>{QUrl(u"https://example.org/guide"_s)});
     AnswerLinks::setOpener(nullptr);
+}
+
+// An answer too long to render whole shows its first part, then the note under it; copies keep it all.
+TEST_F(AssistMessageViewTest, aLongAnswerShowsItsFirstPartAndANoteUnderIt) {
+    AssistMessageView::setLimits({200, 100});
+    QString answer;
+    for (int n = 0; n < 10; ++n) answer += u"Line %1 of a **long** answer that goes on and on.\n"_s.arg(n);
+    for (const bool reader : {false, true}) {
+        const auto view = bubble(Role::quenmar, answer, 500, reader);
+        StyledTextLabel* note = view->continuationNote();
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->toPlainText().startsWith(u"The answer continues: "_s)) << reader;
+        EXPECT_GT(note->geometry().top(), (reader ? view->readerView() : view->label())->geometry().bottom());
+        EXPECT_LE(note->geometry().bottom(), view->height());
+        EXPECT_EQ(view->copiedText(), QString(answer).remove(u"**"_s));
+        EXPECT_EQ(view->transcriptText(), view->copiedText());
+    }
+    EXPECT_EQ(bubble(Role::quenmar, u"Short."_s)->continuationNote(), nullptr);
+}
+
+// Shapes that held the window for seconds to minutes: an unbroken line, quotes thousands of ">" deep, a
+// staircase of backtick runs. Each bubble is made and laid out within a bound of processor time that the
+// old costs exceeded many times over, and a copy from it carries no break opportunity.
+TEST_F(AssistMessageViewTest, pathologicalAnswersLayOutInBoundedTime) {
+    QString staircase;
+    for (int k = 1; staircase.size() < 20 * 1024; ++k) staircase += u'a' + QString(k, u'`');
+    const struct {
+        const char* shape;
+        QString text;
+        bool reader;
+    } cases[] = {
+        {"unbroken line", QString(256 * 1024, u'x'), false},
+        {"deep quotes", QStringList(60, QString(4000, u'>') + u" quoted"_s).join(u'\n'), true},
+        {"backtick staircase", staircase, false},
+    };
+    for (const auto& c : cases) {
+        const double start = test::processorMilliseconds();
+        const auto view = bubble(Role::quenmar, c.text, 560, c.reader);
+        EXPECT_LT(test::processorMilliseconds() - start, 2000) << c.shape;
+        EXPECT_GT(view->height(), 100) << c.shape;
+    }
+    const auto word = bubble(Role::quenmar, QString(3000, u'x'), 400);
+    word->label()->selectAll();
+    word->label()->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text(), QString(3000, u'x'));
 }
 
 TEST_F(AssistMessageViewTest, screenshotOfATranscript) {

@@ -95,7 +95,30 @@ TEST(AssistTextFormatter, plainRenderingDropsFencesAndKeepsItsSmallerSubset) {
         {u"### Title ###\n# #word"_s, u"Title\nword"_s},
         {u"---\n- - -"_s, QString(28, QChar(0x2500)) + u"\n• - -"_s},
     };
-    for (const auto& c : cases) EXPECT_EQ(plain(c.text).string(), c.string) << c.text.toStdString();
+    const test::FakeTextMeasurer measurer;
+    for (const auto& c : cases) {
+        EXPECT_EQ(plain(c.text).string(), c.string) << c.text.toStdString();
+        EXPECT_EQ(AssistTextFormatter::legacyString(c.text, measurer), c.string) << c.text.toStdString();
+    }
+}
+
+// The characters alone, made without runs, are the styled rendering's characters, on every fixture answer
+// and on lines that only look plain: a section title with blanks around it is set trimmed.
+TEST(AssistTextFormatter, thePlainStringIsThePlainRenderingsString) {
+    const test::FakeTextMeasurer measurer;
+    QStringList answers{u"  What happened  \nplain words\n\n  indented words\t"_s,
+                        u"a [link](https://example.org) and `code`\n**bold** | not a table"_s};
+    for (const QFileInfo& file :
+         QDir(QStringLiteral(QUENMAR_RENDERING_GOLDEN_DIR)).entryInfoList({u"*.md"_s}, QDir::Files)) {
+        QFile source(file.filePath());
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        answers.append(QString::fromUtf8(source.readAll()));
+    }
+    for (const QString& answer : answers) {
+        EXPECT_EQ(AssistTextFormatter::legacyString(answer, measurer), plain(answer).string())
+            << answer.toStdString();
+    }
+    EXPECT_EQ(plain(u"  What happened  "_s).string(), u"What happened"_s);
 }
 
 TEST(AssistTextFormatter, plainStylesOfHeadingsBulletsCodeAndInlineMarks) {

@@ -1,11 +1,17 @@
 #include "RenderingTestSupport.h"
 
+#include <ctime>
+
 namespace quenmar::test {
 
 class InstalledLinkRoots::Source final : public AnswerLinkRoots {
 public:
-    KnowledgeDocumentLinks::AppRoots current() const override { return roots; }
+    KnowledgeDocumentLinks::AppRoots current() const override {
+        ++reads;
+        return roots;
+    }
     KnowledgeDocumentLinks::AppRoots roots;
+    mutable int reads = 0;
 };
 
 InstalledLinkRoots::InstalledLinkRoots(const QString& folder) : source_(std::make_shared<Source>()) {
@@ -19,6 +25,16 @@ InstalledLinkRoots::~InstalledLinkRoots() {
 
 void InstalledLinkRoots::setFolders(const QStringList& folders) {
     source_->roots = {{QStringLiteral("Docs"), KnowledgeDocumentRoots{folders, {}}}};
+}
+
+int InstalledLinkRoots::reads() const {
+    return source_->reads;
+}
+
+double processorMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 }  // namespace quenmar::test

@@ -1,7 +1,7 @@
 #pragma once
 
-// Roots of local file links for the length of one test: installed on construction, the empty source put
-// back on destruction.
+// Helpers of the rendering tests: roots of local file links for the length of one test, and the processor
+// time of the calling thread (time bounds on renderings hold on a busy machine).
 
 #include "app/rendering/AnswerLinkRoots.h"
 
@@ -18,10 +18,15 @@ public:
 
     // The roots change as they would when a source is removed or updated.
     void setFolders(const QStringList& folders);
+    // How often the roots were read.
+    int reads() const;
 
 private:
     class Source;
     std::shared_ptr<Source> source_;
 };
+
+// The processor time the calling thread has used, in milliseconds.
+double processorMilliseconds();
 
 }  // namespace quenmar::test

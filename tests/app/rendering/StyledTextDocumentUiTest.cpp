@@ -141,5 +141,38 @@ TEST(StyledTextDocument, paragraphsLinksAndRunFlags) {
     EXPECT_GT(link.baselineOffset(), 0);
 }
 
+// A word too long to lay out quickly gets an invisible break opportunity after every thousand characters,
+// counted across the runs of its paragraph and never between the halves of a surrogate pair; blanks start
+// the count again.
+TEST(StyledTextDocument, longWordsGetBreakOpportunities) {
+    const TextStyle body = TextStyle::plain(StyledFont::system(13), TextColor(TextColorRole::label));
+    TextStyle bold = body;
+    bold.font->weight = FontWeight::semibold;
+    const QChar hint = StyledTextDocument::kBreakOpportunity;
+    const QString emoji = u"😀"_s;
+    const struct {
+        StyledText text;
+        QString expected;
+    } cases[] = {
+        {StyledText(QString(1000, u'a'), body), QString(1000, u'a')},
+        {StyledText(QString(2500, u'a'), body),
+         QString(1000, u'a') + hint + QString(1000, u'a') + hint + QString(500, u'a')},
+        {[&] {
+             StyledText text(QString(600, u'a'), body);
+             text.append(QString(600, u'b'), bold);
+             return text;
+         }(),
+         QString(600, u'a') + QString(400, u'b') + hint + QString(200, u'b')},
+        {StyledText(QString(999, u'a') + emoji + u'b', body), QString(999, u'a') + emoji + hint + u'b'},
+        {StyledText(QString(900, u'a') + u' ' + QString(900, u'a') + u'\n' + QString(900, u'a'), body),
+         QString(900, u'a') + u' ' + QString(900, u'a') + u'\n' + QString(900, u'a')},
+    };
+    for (const auto& c : cases) {
+        QTextDocument document;
+        StyledTextDocument::fill(document, c.text, TextPalette(test::lightPalette()));
+        EXPECT_EQ(document.toPlainText(), c.expected) << c.text.length();
+    }
+}
+
 }  // namespace
 }  // namespace quenmar

@@ -49,6 +49,23 @@ TEST(StyledText, editsSplitAtTheirEdgesAndMergeAgain) {
     }());
 }
 
+// Many ranges in one pass give what one edit per range gives, across and inside runs.
+TEST(StyledText, editingManyRangesAtOnceEqualsEditingEach) {
+    StyledText text(u"ab"_s, kBody);
+    text.append(u"cdef"_s, bold());
+    text.append(u"gh"_s, kBody);
+    const auto underline = [](TextStyle& style) { style.underline = true; };
+    using Ranges = QList<std::pair<qsizetype, qsizetype>>;
+    for (const Ranges& ranges : {Ranges{}, Ranges{{0, 8}}, Ranges{{1, 2}, {4, 1}, {5, 3}}, Ranges{{2, 4}},
+                                 Ranges{{0, 1}, {7, 1}}, Ranges{{3, 0}, {3, 1}}}) {
+        StyledText each = text;
+        for (const auto& [start, count] : ranges) each.edit(start, count, underline);
+        StyledText once = text;
+        once.edit(ranges, underline);
+        EXPECT_EQ(once, each) << test::dump(once).toStdString();
+    }
+}
+
 TEST(StyledText, removingAndInsertingKeepTheRunsCanonical) {
     StyledText text(u"ab"_s, kBody);
     text.append(u"(x)"_s, bold());

@@ -100,8 +100,7 @@ void AssistWindow::clearTranscript() {
 QString AssistWindow::bubbleText(AssistTranscriptItem item) const {
     const auto* bubble = qobject_cast<const AssistMessageView*>(transcript_->view(item));
     if (!bubble) return {};
-    if (bubble->transcriptText()) return *bubble->transcriptText();
-    return bubble->label() ? bubble->label()->styledText().string() : QString();
+    return bubble->copiedText();
 }
 
 void AssistWindow::reveal(AssistTranscriptItem item) {

@@ -190,22 +190,36 @@ AppRoots combined(const AppRoots& app, const EngineRoots& engine) {
 }
 
 std::optional<QString> allowedTarget(const QString& link, const AppRoots& roots) {
+    return allowedTarget(link, ResolvedRoots(roots));
+}
+
+std::optional<QString> allowedTarget(const QString& link, const ResolvedRoots& roots) {
     const std::optional<QString> path = linkPath(link);
     if (!path) return std::nullopt;
     const std::optional<QString> target = resolved(*path);
-    if (!target) return std::nullopt;
+    if (!target || !roots.contains(*target)) return std::nullopt;
+    return target;
+}
+
+ResolvedRoots::ResolvedRoots(const AppRoots& roots) {
     for (const KnowledgeDocumentRoots& source : roots) {
         for (const QString& folder : source.folders) {
             std::optional<QString> inside = resolved(folder);
             if (!inside) continue;
             if (!inside->endsWith(QLatin1Char('/'))) *inside += QLatin1Char('/');
-            if (target->startsWith(*inside)) return target;
+            folders_.append(*inside);
         }
         for (const QString& file : source.files) {
-            if (resolved(file) == target) return target;
+            if (const std::optional<QString> path = resolved(file)) files_.insert(*path);
         }
     }
-    return std::nullopt;
+}
+
+bool ResolvedRoots::contains(const QString& resolvedPath) const {
+    if (files_.contains(resolvedPath)) return true;
+    for (const QString& folder : folders_)
+        if (resolvedPath.startsWith(folder)) return true;
+    return false;
 }
 
 bool allows(const QString& link, const AppRoots& roots) {

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -87,6 +88,23 @@ std::optional<QString> allowedTarget(const QString& link, const AppRoots& roots)
 
 // Whether the link may be opened (it has an allowed target).
 bool allows(const QString& link, const AppRoots& roots);
+
+// Roots resolved as the kernel resolves them, once, to judge many links: every file link of one answer.
+// A root that does not exist or is no absolute path counts for nothing.
+class ResolvedRoots {
+public:
+    ResolvedRoots() = default;
+    explicit ResolvedRoots(const AppRoots& roots);
+    // Whether a resolved path equals a root file or lies inside a root folder (not the folder itself).
+    bool contains(const QString& resolvedPath) const;
+
+private:
+    QStringList folders_;  // each ending in "/"
+    QSet<QString> files_;
+};
+
+// `allowedTarget` against roots resolved beforehand.
+std::optional<QString> allowedTarget(const QString& link, const ResolvedRoots& roots);
 
 }  // namespace KnowledgeDocumentLinks
 

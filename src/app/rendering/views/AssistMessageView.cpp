@@ -35,12 +35,22 @@ AssistMessageView::ReaderFactory& readerFactory() {
     return factory;
 }
 
+BubbleLimits& limits() {
+    static BubbleLimits installed;
+    return installed;
+}
+
 constexpr double kBubbleRadius = 12;
+constexpr int kNoteGap = 8;
 
 }  // namespace
 
 void AssistMessageView::setReaderFactory(ReaderFactory factory) {
     readerFactory() = factory ? std::move(factory) : ReaderFactory(readerAnswerView);
+}
+
+void AssistMessageView::setLimits(const BubbleLimits& bubbleLimits) {
+    limits() = bubbleLimits;
 }
 
 AssistMessageView::AssistMessageView(Role role, const QString& text, bool reader, QWidget* parent)
@@ -52,23 +62,41 @@ AssistMessageView::AssistMessageView(Role role, const QString& text, bool reader
     const bool useReader = reader && bool(readerFactory());
     renderer_ = answerRenderer(useReader, AssistTextFormatter::richAnswersEnabled());
     const ui::FontMetricsMeasurer measurer;
-    MessageContent made = messageContent(role, text, renderer_, measurer);
-    transcriptText_ = std::move(made.transcriptText);
+    MessageContent made = messageContent(role, text, renderer_, measurer, limits());
 
     label_ = new StyledTextLabel(this);
     label_->setObjectName(QStringLiteral("messageLabel"));
     label_->setStyledText(std::move(made.label));
     if (role == Role::quenmar && renderer_ == AnswerRenderer::reader) {
-        readerView_ = readerFactory()(text);
+        readerView_ = readerFactory()(made.shown);
         readerView_->setParent(this);
         readerView_->setObjectName(QStringLiteral("readerView"));
         label_->hide();
+    }
+    if (made.continuation) {
+        note_ = new StyledTextLabel(this);
+        note_->setObjectName(QStringLiteral("continuationNote"));
+        note_->setStyledText(StyledText(*made.continuation, roleStyle(MessageRole::note)));
     }
     connect(&AssistAccentSettings::center(), &AssistAccentSettings::changed, this,
             &AssistMessageView::applyColours);
 }
 
 AssistMessageView::~AssistMessageView() = default;
+
+std::optional<QString> AssistMessageView::transcriptText() const {
+    const ui::FontMetricsMeasurer measurer;
+    return quenmar::transcriptText(role_, rawText_, renderer_, measurer);
+}
+
+QString AssistMessageView::copiedText() const {
+    const ui::FontMetricsMeasurer measurer;
+    return quenmar::copiedText(role_, rawText_, measurer);
+}
+
+int AssistMessageView::noteHeight(int contentWidth) const {
+    return note_ ? kNoteGap + note_->heightForWidth(contentWidth) : 0;
+}
 
 StyledTextLabel* AssistMessageView::content() const {
     return readerView_ ? readerView_ : label_;
@@ -87,7 +115,8 @@ int AssistMessageView::heightForWidth(int width) const {
     const BubbleInsets in = insets();
     const BubbleSpan bubble = span(width);
     const int contentWidth = std::max(1, int(std::floor(bubble.width - in.left - in.right)));
-    return int(std::ceil(content()->heightForWidth(contentWidth) + in.top + in.bottom));
+    return int(
+        std::ceil(content()->heightForWidth(contentWidth) + noteHeight(contentWidth) + in.top + in.bottom));
 }
 
 QSize AssistMessageView::sizeHint() const {
@@ -122,8 +151,10 @@ void AssistMessageView::resizeEvent(QResizeEvent* event) {
     const int left = int(std::round(bubble.x() + in.left));
     const int right = int(std::round(bubble.right() - in.right));
     const int top = int(std::round(in.top));
-    const int bottom = int(std::round(height() - in.bottom));
-    content()->setGeometry(left, top, std::max(1, right - left), std::max(1, bottom - top));
+    const int width = std::max(1, right - left);
+    const int bottom = int(std::round(height() - in.bottom)) - noteHeight(width);
+    content()->setGeometry(left, top, width, std::max(1, bottom - top));
+    if (note_) note_->setGeometry(left, bottom + kNoteGap, width, note_->heightForWidth(width));
 }
 
 void AssistMessageView::paintEvent(QPaintEvent*) {
@@ -166,6 +197,7 @@ void AssistMessageView::changeEvent(QEvent* event) {
 void AssistMessageView::applyColours() {
     label_->applyColours();
     if (readerView_) readerView_->applyColours();
+    if (note_) note_->applyColours();
     updateGeometry();
     update();
 }

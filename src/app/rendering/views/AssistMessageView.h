@@ -5,9 +5,10 @@
 // (no bubble, a thin bar at the left). An answer is rendered by the reader (an AssistReaderTextView),
 // by the Markdown renderer or by the plain formatter, chosen once at creation.
 //
-// The view keeps what the transcript record needs: the role, the text it was made from and, for a rich
-// answer, the plain rendering's text. It lays its bubble out itself (height for width) and paints it;
-// colours follow the palette and the accent.
+// The view keeps what the transcript record needs: the role and the whole text it was made from; the plain
+// rendering's text of a rich answer is made when it is asked for. A text too long to render whole shows
+// its first part with a note under it (see MessageContent.h). It lays its bubble out itself (height for
+// width) and paints it; colours follow the palette and the accent.
 
 #include "app/rendering/MessageContent.h"
 
@@ -34,14 +35,21 @@ public:
 
     // Tests put in a reader view of their own; null puts back the reader's.
     static void setReaderFactory(ReaderFactory factory);
+    // Tests cut texts sooner; the defaults put back the application's limits.
+    static void setLimits(const BubbleLimits& limits);
 
     Role role() const { return role_; }
     const QString& rawText() const { return rawText_; }
-    const std::optional<QString>& transcriptText() const { return transcriptText_; }
+    // A rich answer's plain rendering; none for other bubbles. Made on every call.
+    std::optional<QString> transcriptText() const;
+    // What the transcript keeps of this bubble: its whole text, an answer as its plain rendering.
+    QString copiedText() const;
     AnswerRenderer renderer() const { return renderer_; }
     // The text of every bubble but a reader answer's (that one stays empty and hidden).
     StyledTextLabel* label() const { return label_; }
     StyledTextLabel* readerView() const { return readerView_; }
+    // The note under a text that was cut; null when the whole text is shown.
+    StyledTextLabel* continuationNote() const { return note_; }
     bool isReopenNote() const { return reopenNote_; }
     void setReopenNote(bool reopenNote) { reopenNote_ = reopenNote; }
 
@@ -64,15 +72,17 @@ protected:
 
 private:
     StyledTextLabel* content() const;
+    // The height of the note under the content at a content width, with the gap above it; 0 without one.
+    int noteHeight(int contentWidth) const;
     BubbleInsets insets() const;
     BubbleSpan span(int width) const;
 
     const Role role_;
     const QString rawText_;
     AnswerRenderer renderer_ = AnswerRenderer::plain;
-    std::optional<QString> transcriptText_;
     StyledTextLabel* label_ = nullptr;
     StyledTextLabel* readerView_ = nullptr;
+    StyledTextLabel* note_ = nullptr;
     bool reopenNote_ = false;
 };
 

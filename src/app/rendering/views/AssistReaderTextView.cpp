@@ -4,14 +4,12 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QHelpEvent>
-#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
@@ -25,17 +23,8 @@ namespace quenmar {
 
 namespace {
 
-constexpr QChar kZeroWidthSpace(0x200B);
-
 RunFlags flagsOf(const QTextCharFormat& format) {
     return RunFlags(format.intProperty(StyledTextDocument::kRunFlagsProperty));
-}
-
-QString withoutHints(QString text) {
-    text.remove(kZeroWidthSpace);
-    text.remove(QStringLiteral("&#8203;"));
-    text.remove(QStringLiteral("&#x200b;"), Qt::CaseInsensitive);
-    return text;
 }
 
 }  // namespace
@@ -57,7 +46,7 @@ void AssistReaderTextView::setReaderText(StyledText text) {
 }
 
 void AssistReaderTextView::fillDocument() {
-    tables_ = StyledTextDocument::fill(*document(), styledText(), TextPalette(palette()));
+    tables_ = showStyledText();
     QTextFrameFormat root = document()->rootFrame()->frameFormat();
     root.setLeftMargin(insetX());
     root.setRightMargin(insetX());
@@ -137,7 +126,7 @@ void AssistReaderTextView::synchronizeBreakHints() {
         QTextCharFormat format = cursor.charFormat();
         format.setProperty(StyledTextDocument::kRunFlagsProperty,
                            int(flagsOf(format) | RunFlag::readerBreakHint));
-        cursor.insertText(QString(kZeroWidthSpace), format);
+        cursor.insertText(QString(StyledTextDocument::kBreakOpportunity), format);
     }
     cursor.endEditBlock();
     heights_.clear();
@@ -154,6 +143,10 @@ int AssistReaderTextView::breakHintCount() const {
 
 qreal AssistReaderTextView::contentHeight(qreal width) {
     const qreal container = std::max(width - 2 * insetX(), 1.0);
+    // Fitting a table lays out the text up to it again. A view never given a size lays out nothing until it
+    // is measured below (a null page size holds Qt's layout back), rather than at the width it has by
+    // default.
+    if (!testAttribute(Qt::WA_Resized)) document()->setPageSize(QSizeF(0, 0));
     arrange(container);
     return std::ceil(documentSize(std::max(width, 1.0), true));
 }
@@ -258,14 +251,6 @@ void AssistReaderTextView::wheelEvent(QWheelEvent* event) {
         QTextBrowser::wheelEvent(event);
     else
         StyledTextLabel::wheelEvent(event);
-}
-
-QMimeData* AssistReaderTextView::createMimeDataFromSelection() const {
-    const QTextDocumentFragment selection = textCursor().selection();
-    auto* data = new QMimeData;
-    data->setText(withoutHints(selection.toPlainText()));
-    data->setHtml(withoutHints(selection.toHtml()));
-    return data;
 }
 
 }  // namespace quenmar

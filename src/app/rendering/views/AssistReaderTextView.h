@@ -64,7 +64,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     void fillDocument();

@@ -5,7 +5,9 @@
 #include "app/ui/Fonts.h"
 
 #include <QEvent>
+#include <QMimeData>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -36,8 +38,26 @@ void StyledTextLabel::setStyledText(StyledText text) {
     applyColours();
 }
 
+std::vector<StyledTextDocument::FilledTable> StyledTextLabel::showStyledText() {
+    auto* filled = new QTextDocument(this);
+    filled->setDefaultFont(font());
+    // The first document belongs to the view's text control, which deletes it when it is replaced.
+    QTextDocument* ours = document()->parent() == this ? document() : nullptr;
+    setDocument(filled);
+    delete ours;
+    // Nothing is laid out while the text goes in (a null page size holds Qt's layout back): a view that was
+    // never given a size would lay a long answer out at its default width, at great cost, and a view with a
+    // size lays it out once, afterwards.
+    const QSizeF page = filled->pageSize();
+    filled->setPageSize(QSizeF(0, 0));
+    std::vector<StyledTextDocument::FilledTable> tables =
+        StyledTextDocument::fill(*filled, text_, TextPalette(palette()));
+    if (testAttribute(Qt::WA_Resized)) filled->setPageSize(page);
+    return tables;
+}
+
 void StyledTextLabel::applyColours() {
-    StyledTextDocument::fill(*document(), text_, TextPalette(palette()));
+    showStyledText();
     forgetMeasures();
     updateGeometry();
     viewport()->update();
@@ -51,9 +71,11 @@ void StyledTextLabel::forgetMeasures() {
 qreal StyledTextLabel::documentSize(qreal textWidth, bool height) const {
     QTextDocument* measured = document();
     const qreal own = measured->textWidth();
-    measured->setTextWidth(textWidth);
+    if (own != textWidth) measured->setTextWidth(textWidth);
     const QSizeF size = measured->size();
-    measured->setTextWidth(own);
+    // Every width set lays the whole text out again: a view that was never given a size keeps the width
+    // it was measured at, which is the one its layout gives it next.
+    if (own != textWidth && testAttribute(Qt::WA_Resized)) measured->setTextWidth(own);
     return height ? size.height() : size.width();
 }
 
@@ -87,6 +109,20 @@ void StyledTextLabel::changeEvent(QEvent* event) {
 
 void StyledTextLabel::wheelEvent(QWheelEvent* event) {
     event->ignore();
+}
+
+QMimeData* StyledTextLabel::createMimeDataFromSelection() const {
+    const auto withoutBreakOpportunities = [](QString text) {
+        text.remove(StyledTextDocument::kBreakOpportunity);
+        text.remove(QStringLiteral("&#8203;"));
+        text.remove(QStringLiteral("&#x200b;"), Qt::CaseInsensitive);
+        return text;
+    };
+    const QTextDocumentFragment selection = textCursor().selection();
+    auto* data = new QMimeData;
+    data->setText(withoutBreakOpportunities(selection.toPlainText()));
+    data->setHtml(withoutBreakOpportunities(selection.toHtml()));
+    return data;
 }
 
 }  // namespace quenmar

@@ -8,6 +8,7 @@
 // The reader's text view derives from it.
 
 #include "app/rendering/StyledText.h"
+#include "app/rendering/StyledTextDocument.h"
 
 #include <QHash>
 #include <QTextBrowser>
@@ -37,6 +38,10 @@ protected:
     void changeEvent(QEvent* event) override;
     // The transcript around the bubble scrolls, never the bubble.
     void wheelEvent(QWheelEvent* event) override;
+    // Copies leave out the invisible break opportunities (see StyledTextDocument.h).
+    QMimeData* createMimeDataFromSelection() const override;
+    // Converts the text into a new document and shows that one; answers its reader tables.
+    std::vector<StyledTextDocument::FilledTable> showStyledText();
     // Measures the document at another width and puts the view's own width back.
     qreal documentSize(qreal textWidth, bool height) const;
     void forgetMeasures();
