@@ -132,6 +132,7 @@ class FakeConnectionSecretStore final : public ConnectionSecretStoring {
 public:
     Result<std::optional<QString>, APIKeyStoreError> load(const QString& account) override {
         std::lock_guard guard(mutex);
+        loads << account;
         if (failingLoads.contains(account)) return APIKeyStoreError::keychain(-25308);
         if (!values.contains(account)) return std::optional<QString>();
         return std::optional<QString>(values.value(account));
@@ -160,6 +161,7 @@ public:
     QMap<QString, QString> values;
     QStringList failingLoads;
     QStringList failingSaves;
+    QStringList loads;  // the accounts asked for, in order
     QStringList failingRemovals;
     QStringList saves;
     QStringList log;  // "save <account>" and "remove <account>", in the order they were asked for

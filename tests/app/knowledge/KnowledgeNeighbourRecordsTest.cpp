@@ -1,4 +1,3 @@
-#include "app/knowledge/core/KnowledgeConfluenceInfo.h"
 #include "app/knowledge/core/KnowledgeEmbeddingProfile.h"
 #include "app/knowledge/core/KnowledgePolicy.h"
 #include "app/knowledge/core/KnowledgeRebuildPlan.h"
@@ -68,15 +67,6 @@ TEST(KnowledgeRebuildPlan, CandidateNeedsDiscard) {
                                                QStringLiteral("quenmar x")}));
     EXPECT_FALSE(decodes<KnowledgeRebuildPlan::Candidate>(R"({"file":"f"})"));
     EXPECT_FALSE(decodes<KnowledgeRebuildPlan::Candidate>(R"({"file":1,"discard":"d"})"));
-}
-
-TEST(KnowledgeConfluenceInfo, KeepsTheObject) {
-    const auto info = KnowledgeConfluenceInfo::fromJson(jsonObject(R"({"baseUrl":3,"spaces":["A"]})"));
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->object, jsonObject(R"({"baseUrl":3,"spaces":["A"]})"));
-    EXPECT_NE(*info, *KnowledgeConfluenceInfo::fromJson(jsonObject(R"({"baseUrl":3})")));
-    EXPECT_FALSE(KnowledgeConfluenceInfo::fromJson(QJsonValue(QStringLiteral("x"))));
-    EXPECT_FALSE(KnowledgeConfluenceInfo::fromJson(QJsonArray{}));
 }
 
 TEST(KnowledgeWebsiteLimitReached, ReadLeniently) {

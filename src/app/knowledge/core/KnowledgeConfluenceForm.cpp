@@ -1,0 +1,120 @@
+#include "app/knowledge/core/KnowledgeConfluenceForm.h"
+
+#include "app/knowledge/core/KnowledgeSourceName.h"
+#include "common/JsonRules.h"
+
+namespace quenmar {
+
+namespace {
+
+const QString knowledgeWord = QStringLiteral("knowledge");
+const QString confluenceWord = QStringLiteral("confluence");
+const QString jsonFlag = QStringLiteral("--json");
+
+QString handedFlag(KnowledgeConfluenceForm::Auth auth) {
+    return auth == KnowledgeConfluenceForm::Auth::password ? QStringLiteral("--password-handed")
+                                                           : QStringLiteral("--token-handed");
+}
+
+QStringList signInArguments(const KnowledgeConfluenceForm& form) {
+    QStringList arguments;
+    if (form.auth == KnowledgeConfluenceForm::Auth::password) {
+        arguments << QStringLiteral("--auth") << QStringLiteral("password") << QStringLiteral("--user")
+                  << form.user.trimmed() << QStringLiteral("--password-stdin");
+    } else {
+        arguments << QStringLiteral("--token-stdin");
+    }
+    const QString caFile = form.caFile.trimmed();
+    if (!caFile.isEmpty()) arguments << QStringLiteral("--ca-file") << caFile;
+    return arguments;
+}
+
+QStringList scopeArguments(const KnowledgeConfluenceForm& form) {
+    if (form.scope == KnowledgeConfluenceForm::Scope::tree)
+        return {QStringLiteral("--under"), form.tree.trimmed()};
+    QStringList arguments;
+    for (const QString& key : form.chosenSpaces) arguments << QStringLiteral("--space") << key;
+    return arguments;
+}
+
+QStringList limitArguments(const KnowledgeConfluenceForm& form) {
+    const QString limit = form.maxPages.trimmed();
+    if (limit.isEmpty()) return {};
+    return {QStringLiteral("--max-pages"), limit};
+}
+
+}  // namespace
+
+KnowledgeConfluenceForm KnowledgeConfluenceForm::forSource(
+    const QString& source, const std::optional<KnowledgeConfluenceInfo>& info) {
+    KnowledgeConfluenceForm form;
+    form.name = source;
+    if (!info) return form;
+    form.url = info->baseUrl.value_or(QString());
+    form.auth = info->signsInWithPassword() ? Auth::password : Auth::token;
+    if (info->auth) form.user = info->auth->user.value_or(QString());
+    return form;
+}
+
+std::optional<QString> KnowledgeConfluenceForm::problem(bool needsName, bool needsScope,
+                                                        bool needsSecret) const {
+    if (needsName && !KnowledgeSourceName::isValid(name)) return KnowledgeSourceName::rule();
+    if (url.trimmed().isEmpty()) {
+        return QStringLiteral("Type the address of the wiki, for example https://wiki.example/confluence.");
+    }
+    if (auth == Auth::password && user.trimmed().isEmpty()) return QStringLiteral("Type the user name.");
+    // Blanks count as typed: a secret is sent exactly as it stands.
+    if (needsSecret && secret.isEmpty()) {
+        return QStringLiteral("Type the ") +
+               (auth == Auth::token ? QStringLiteral("personal access token") : QStringLiteral("password")) +
+               QLatin1Char('.');
+    }
+    if (needsScope && scope == Scope::spaces && chosenSpaces.isEmpty()) {
+        return QStringLiteral(
+            "Choose one or more spaces (List Spaces shows what the account can see), or give a page tree.");
+    }
+    if (needsScope && scope == Scope::tree && tree.trimmed().isEmpty()) {
+        return QStringLiteral("Type the page id or the address of the root page.");
+    }
+    const QString limit = maxPages.trimmed();
+    if (!limit.isEmpty() && !decimalInteger(limit)) {
+        return QStringLiteral("Pages is a whole number, or empty for the default.");
+    }
+    return std::nullopt;
+}
+
+QStringList KnowledgeConfluenceForm::spacesArguments() const {
+    return QStringList{knowledgeWord, confluenceWord, QStringLiteral("spaces"), QStringLiteral("--url"),
+                       url.trimmed()} +
+           signInArguments(*this) + QStringList{jsonFlag};
+}
+
+QStringList KnowledgeConfluenceForm::countArguments() const {
+    return QStringList{knowledgeWord, confluenceWord, QStringLiteral("count"), QStringLiteral("--url"),
+                       url.trimmed()} +
+           scopeArguments(*this) + signInArguments(*this) + QStringList{jsonFlag};
+}
+
+QStringList KnowledgeConfluenceForm::addArguments() const {
+    return QStringList{knowledgeWord,           QStringLiteral("add"), name, QStringLiteral("--confluence"),
+                       QStringLiteral("--url"), url.trimmed()} +
+           scopeArguments(*this) + limitArguments(*this) + signInArguments(*this) + QStringList{jsonFlag};
+}
+
+QStringList KnowledgeConfluenceForm::importArguments(const QString& source, Auth auth) {
+    return {knowledgeWord, QStringLiteral("import"), source, handedFlag(auth), jsonFlag};
+}
+
+QStringList KnowledgeConfluenceForm::testArguments(const QString& source, Auth auth) {
+    return {knowledgeWord, confluenceWord, QStringLiteral("test"), source, handedFlag(auth), jsonFlag};
+}
+
+QString KnowledgeConfluenceForm::secretWord(Auth auth) {
+    return auth == Auth::password ? QStringLiteral("password") : QStringLiteral("token");
+}
+
+QString KnowledgeConfluenceForm::secretAccount(const QString& source) {
+    return QStringLiteral("kbwiki/") + source;
+}
+
+}  // namespace quenmar

@@ -1,0 +1,299 @@
+#include "app/knowledge/views/KnowledgeConfluenceSheetView.h"
+
+#include "app/knowledge/KnowledgeConfluenceSheetState.h"
+#include "app/knowledge/views/KnowledgeMessageLabel.h"
+#include "app/knowledge/views/KnowledgeReportView.h"
+#include "app/ui/views/SpinningIndicator.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quenmar {
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kFieldWidth = 380;
+constexpr int kShortFieldWidth = 80;
+
+// The rows of the form, in order; an update sheet has only the sign-in rows.
+enum class Row { name, address, auth, user, secret, ca, scope, spaces, tree, pages };
+
+}  // namespace
+
+KnowledgeConfluenceSheetView::KnowledgeConfluenceSheetView(
+    std::shared_ptr<KnowledgeConfluenceSession> session, ui::Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), session_(std::move(session)), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("confluenceSheet"));
+    build();
+    fill();
+    session_->onChange = [view = QPointer<KnowledgeConfluenceSheetView>(this)] {
+        if (view) view->sync();
+    };
+    sync();
+}
+
+QLineEdit* KnowledgeConfluenceSheetView::lineEdit(const char* name, const QString& placeholder, int width) {
+    auto* field = new QLineEdit(this);
+    field->setObjectName(QLatin1String(name));
+    field->setPlaceholderText(placeholder);
+    field->setFixedWidth(width);
+    connect(field, &QLineEdit::textEdited, this, &KnowledgeConfluenceSheetView::readFields);
+    return field;
+}
+
+QPushButton* KnowledgeConfluenceSheetView::button(const char* name, const QString& title,
+                                                  const QString& toolTip) {
+    auto* button = new QPushButton(title, this);
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(toolTip);
+    button->setAutoDefault(false);
+    return button;
+}
+
+void KnowledgeConfluenceSheetView::build() {
+    using Activity = KnowledgeConfluenceSession::Activity;
+    const KnowledgeConfluenceSheetState state = KnowledgeConfluenceSheetState::of(*session_);
+    setFixedWidth(kWidth);
+
+    intro_ = new KnowledgeMessageLabel(this);
+    intro_->setObjectName(QStringLiteral("intro"));
+    intro_->showMessage(state.intro, ui::Tone::secondary);
+    keptNote_ = new KnowledgeMessageLabel(this);
+    keptNote_->setObjectName(QStringLiteral("keptNote"));
+    messageLabel_ = new KnowledgeMessageLabel(this);
+    messageLabel_->setObjectName(QStringLiteral("messageLabel"));
+
+    spacesButton_ =
+        button("spacesButton", QStringLiteral("List Spaces"),
+               QStringLiteral("Sign in and list the spaces this account can see. Nothing is indexed."));
+    countButton_ =
+        button("countButton", QStringLiteral("Count Pages"),
+               QStringLiteral("Ask the wiki how many pages the chosen spaces or tree hold. Nothing is "
+                              "downloaded."));
+    indexButton_ = button("indexButton", state.indexTitle, state.indexToolTip);
+    continueButton_ =
+        button("continueButton", QStringLiteral("Continue"),
+               QStringLiteral("Read the pages a limit or a Stop left. Unchanged pages are not read "
+                              "again."));
+    stopButton_ =
+        button("stopButton", QStringLiteral("Stop"),
+               QStringLiteral("Ask the run to stop. It finishes the page in hand and keeps the pages that "
+                              "are done."));
+    closeButton_ = button("closeButton", QStringLiteral("Close"), {});
+    spinner_ = new ui::SpinningIndicator(16, this);
+    spinner_->setObjectName(QStringLiteral("spinner"));
+    connect(spacesButton_, &QPushButton::clicked, this, [this] { press(Activity::spaces); });
+    connect(countButton_, &QPushButton::clicked, this, [this] { press(Activity::count); });
+    connect(indexButton_, &QPushButton::clicked, this, [this] { press(Activity::index); });
+    connect(continueButton_, &QPushButton::clicked, this, [this] {
+        readFields();
+        session_->continueRun();
+    });
+    connect(stopButton_, &QPushButton::clicked, this, [this] { session_->stop(); });
+    connect(closeButton_, &QPushButton::clicked, this, &KnowledgeConfluenceSheetView::closeSheet);
+
+    output_ = new KnowledgeReportView(this);
+    output_->setObjectName(QStringLiteral("output"));
+    output_->setMinimumHeight(160);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    if (state.adding) {
+        buttons->addWidget(spacesButton_);
+        buttons->addWidget(countButton_);
+    } else {
+        spacesButton_->hide();
+        countButton_->hide();
+    }
+    for (QWidget* widget : {static_cast<QWidget*>(indexButton_), static_cast<QWidget*>(continueButton_),
+                            static_cast<QWidget*>(stopButton_), static_cast<QWidget*>(spinner_)})
+        buttons->addWidget(widget, 0, Qt::AlignVCenter);
+    buttons->addStretch();
+
+    auto* closeRow = new QHBoxLayout;
+    closeRow->addStretch();
+    closeRow->addWidget(closeButton_);
+
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(20, 16, 20, 16);
+    main->setSpacing(10);
+    main->addWidget(intro_);
+    main->addWidget(buildForm());
+    main->addWidget(keptNote_);
+    main->addLayout(buttons);
+    main->addWidget(messageLabel_);
+    main->addWidget(output_, 1);
+    main->addLayout(closeRow);
+}
+
+QWidget* KnowledgeConfluenceSheetView::buildForm() {
+    const bool adding = session_->kind().isAdd();
+    auto* form = new QWidget(this);
+    grid_ = new QFormLayout(form);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid_->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid_->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    grid_->setVerticalSpacing(8);
+    grid_->setHorizontalSpacing(10);
+
+    nameField_ = lineEdit("nameField", QStringLiteral("name, e.g. team-wiki"), kFieldWidth);
+    addressField_ = lineEdit("addressField", QStringLiteral("https://wiki.example/confluence"), kFieldWidth);
+    userField_ = lineEdit("userField", QStringLiteral("user name"), kFieldWidth);
+    secretField_ = lineEdit("secretField", {}, kFieldWidth);
+    secretField_->setEchoMode(QLineEdit::Password);
+    caField_ =
+        lineEdit("caField", QStringLiteral("optional: a CA certificate file for this wiki"), kFieldWidth);
+    treeField_ =
+        lineEdit("treeField", QStringLiteral("a page id, or the address of the root page"), kFieldWidth);
+    pagesField_ = lineEdit("pagesField", QStringLiteral("default"), kShortFieldWidth);
+
+    authPopUp_ = new QComboBox(form);
+    authPopUp_->setObjectName(QStringLiteral("authPopUp"));
+    authPopUp_->addItems({QStringLiteral("Personal access token"), QStringLiteral("User name and password")});
+    scopePopUp_ = new QComboBox(form);
+    scopePopUp_->setObjectName(QStringLiteral("scopePopUp"));
+    scopePopUp_->addItems({QStringLiteral("Spaces"), QStringLiteral("A page tree")});
+    for (QComboBox* popUp : {authPopUp_, scopePopUp_})
+        connect(popUp, &QComboBox::activated, this, &KnowledgeConfluenceSheetView::readFields);
+
+    spacesScroll_ = new QScrollArea(form);
+    spacesScroll_->setObjectName(QStringLiteral("spacesScroll"));
+    spacesScroll_->setFixedSize(kFieldWidth, 110);
+    spacesScroll_->setWidgetResizable(true);
+    spacesScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* stack = new QWidget;
+    spacesStack_ = new QVBoxLayout(stack);
+    spacesStack_->setSpacing(4);
+    spacesStack_->setContentsMargins(6, 4, 6, 4);
+    spacesStack_->addStretch();
+    spacesScroll_->setWidget(stack);
+
+    const auto add = [this, form](Row row, const QString& label, QWidget* control) {
+        if (!control) return;
+        auto* title = new QLabel(label, form);
+        title->setObjectName(QStringLiteral("label%1").arg(static_cast<int>(row)));
+        grid_->addRow(title, control);
+    };
+    if (adding) {
+        add(Row::name, QStringLiteral("Name"), nameField_);
+        add(Row::address, QStringLiteral("Wiki address"), addressField_);
+    }
+    add(Row::auth, QStringLiteral("Sign-in"), authPopUp_);
+    add(Row::user, QStringLiteral("User name"), userField_);
+    add(Row::secret, QStringLiteral("Token"), secretField_);
+    if (adding) {
+        add(Row::ca, QStringLiteral("CA file"), caField_);
+        add(Row::scope, QStringLiteral("Read"), scopePopUp_);
+        add(Row::spaces, QStringLiteral("Spaces"), spacesScroll_);
+        add(Row::tree, QStringLiteral("Page tree"), treeField_);
+        add(Row::pages, QStringLiteral("Pages (at most)"), pagesField_);
+    } else {
+        // An update reads the saved settings: these controls are never shown.
+        for (QWidget* unused : {static_cast<QWidget*>(nameField_), static_cast<QWidget*>(addressField_),
+                                static_cast<QWidget*>(caField_), static_cast<QWidget*>(scopePopUp_),
+                                static_cast<QWidget*>(spacesScroll_), static_cast<QWidget*>(treeField_),
+                                static_cast<QWidget*>(pagesField_)})
+            unused->hide();
+    }
+    return form;
+}
+
+void KnowledgeConfluenceSheetView::fill() {
+    const KnowledgeConfluenceForm& form = session_->form();
+    nameField_->setText(form.name);
+    addressField_->setText(form.url);
+    authPopUp_->setCurrentIndex(form.auth == KnowledgeConfluenceForm::Auth::password ? 1 : 0);
+    userField_->setText(form.user);
+    caField_->setText(form.caFile);
+    scopePopUp_->setCurrentIndex(form.scope == KnowledgeConfluenceForm::Scope::tree ? 1 : 0);
+    treeField_->setText(form.tree);
+    pagesField_->setText(form.maxPages);
+}
+
+void KnowledgeConfluenceSheetView::sync() {
+    const KnowledgeConfluenceSheetState state = KnowledgeConfluenceSheetState::of(*session_);
+    if (!state.keepsShownSpaces) showSpaces();
+    for (QLineEdit* field : {nameField_, addressField_, userField_, caField_, pagesField_, secretField_})
+        field->setEnabled(state.fieldsEnabled);
+    if (state.clearsSecret && !secretField_->text().isEmpty()) secretField_->clear();
+    authPopUp_->setEnabled(state.authEnabled);
+    scopePopUp_->setEnabled(state.scopeEnabled);
+    treeField_->setEnabled(state.treeEnabled);
+    for (QCheckBox* box : spaceBoxes_) box->setEnabled(state.spaceBoxesEnabled);
+    if (state.adding) {
+        grid_->setRowVisible(spacesScroll_, state.spacesRowShown);
+        grid_->setRowVisible(treeField_, state.treeRowShown);
+    }
+    grid_->setRowVisible(userField_, state.userRowShown);
+    if (auto* label = qobject_cast<QLabel*>(grid_->labelForField(secretField_)))
+        label->setText(state.secretLabel);
+    secretField_->setPlaceholderText(state.secretPlaceholder);
+    for (QPushButton* start : {spacesButton_, countButton_, indexButton_, closeButton_})
+        start->setEnabled(state.startsEnabled);
+    continueButton_->setVisible(state.continueShown);
+    continueButton_->setEnabled(state.continueEnabled);
+    stopButton_->setVisible(state.stopShown);
+    stopButton_->setEnabled(state.stopEnabled);
+    if (state.spinning) {
+        spinner_->start();
+    } else {
+        spinner_->stop();
+    }
+    messageLabel_->showMessage(state.message, state.messageTone);
+    keptNote_->showMessage(state.keptNote, ui::Tone::secondary);
+    output_->showReport(session_->outputText());
+}
+
+void KnowledgeConfluenceSheetView::showSpaces() {
+    if (session_->spaces() == shownSpaces_) return;
+    shownSpaces_ = session_->spaces();
+    qDeleteAll(spaceBoxes_);
+    spaceBoxes_.clear();
+    const QStringList& chosen = session_->form().chosenSpaces;
+    for (const KnowledgeConfluenceSpace& space : shownSpaces_) {
+        auto* box = new QCheckBox(KnowledgeConfluenceSheetState::spaceTitle(space));
+        box->setObjectName(QStringLiteral("spaceBox%1").arg(spaceBoxes_.size()));
+        box->setChecked(chosen.contains(space.key));
+        connect(box, &QCheckBox::clicked, this, &KnowledgeConfluenceSheetView::readFields);
+        // Before the stretch that keeps the boxes at the top.
+        spacesStack_->insertWidget(spacesStack_->count() - 1, box);
+        spaceBoxes_.append(box);
+    }
+}
+
+void KnowledgeConfluenceSheetView::readFields() {
+    KnowledgeConfluenceSheetFields fields;
+    fields.name = nameField_->text();
+    fields.url = addressField_->text();
+    fields.authIndex = authPopUp_->currentIndex();
+    fields.user = userField_->text();
+    fields.secret = secretField_->text();
+    fields.caFile = caField_->text();
+    fields.scopeIndex = scopePopUp_->currentIndex();
+    fields.tree = treeField_->text();
+    fields.maxPages = pagesField_->text();
+    for (const QCheckBox* box : spaceBoxes_) fields.ticks.append(box->isChecked());
+    KnowledgeConfluenceForm form = fields.form(shownSpaces_);
+    if (form != session_->form()) session_->setForm(std::move(form));
+}
+
+void KnowledgeConfluenceSheetView::press(KnowledgeConfluenceSession::Activity activity) {
+    readFields();
+    session_->press(activity, dialogs_, this);
+}
+
+void KnowledgeConfluenceSheetView::closeSheet() {
+    if (session_->phase().isEditing() && onClose) onClose();
+}
+
+}  // namespace quenmar

@@ -1,0 +1,90 @@
+#pragma once
+
+// The Confluence sheet's content: the form's fields, the buttons that start and stop the session's runs,
+// the session's message and report. A thin view over one KnowledgeConfluenceSession: every edit is read
+// back into the session's form, every button asks the session, and every change the session announces
+// is applied from KnowledgeConfluenceSheetState. It never talks to the engine.
+
+#include "app/knowledge/KnowledgeConfluenceSession.h"
+#include "app/knowledge/core/KnowledgeConfluenceReplies.h"
+#include "app/ui/Dialogs.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quenmar {
+
+class KnowledgeMessageLabel;
+class KnowledgeReportView;
+
+namespace ui {
+class SpinningIndicator;
+}  // namespace ui
+
+class KnowledgeConfluenceSheetView final : public QWidget {
+    Q_OBJECT
+
+public:
+    // Consent questions are asked through `dialogs`, as sheets on this view's window.
+    KnowledgeConfluenceSheetView(std::shared_ptr<KnowledgeConfluenceSession> session, ui::Dialogs& dialogs,
+                                 QWidget* parent = nullptr);
+
+    const std::shared_ptr<KnowledgeConfluenceSession>& session() const { return session_; }
+
+    // Close (the button, Escape, the window manager's close): runs `onClose` while the session is
+    // editing; during a run it does nothing.
+    void closeSheet();
+    std::function<void()> onClose;
+
+private:
+    void build();
+    QWidget* buildForm();
+    void fill();
+    void sync();
+    void showSpaces();
+    void readFields();
+    void press(KnowledgeConfluenceSession::Activity activity);
+    QLineEdit* lineEdit(const char* name, const QString& placeholder, int width);
+    QPushButton* button(const char* name, const QString& title, const QString& toolTip);
+
+    std::shared_ptr<KnowledgeConfluenceSession> session_;
+    ui::Dialogs& dialogs_;
+    KnowledgeMessageLabel* intro_ = nullptr;
+    QFormLayout* grid_ = nullptr;
+    QLineEdit* nameField_ = nullptr;
+    QLineEdit* addressField_ = nullptr;
+    QComboBox* authPopUp_ = nullptr;
+    QLineEdit* userField_ = nullptr;
+    QLineEdit* secretField_ = nullptr;
+    QLineEdit* caField_ = nullptr;
+    QComboBox* scopePopUp_ = nullptr;
+    QScrollArea* spacesScroll_ = nullptr;
+    QVBoxLayout* spacesStack_ = nullptr;
+    QLineEdit* treeField_ = nullptr;
+    QLineEdit* pagesField_ = nullptr;
+    KnowledgeMessageLabel* keptNote_ = nullptr;
+    QPushButton* spacesButton_ = nullptr;
+    QPushButton* countButton_ = nullptr;
+    QPushButton* indexButton_ = nullptr;
+    QPushButton* continueButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    ui::SpinningIndicator* spinner_ = nullptr;
+    KnowledgeMessageLabel* messageLabel_ = nullptr;
+    KnowledgeReportView* output_ = nullptr;
+    QList<QCheckBox*> spaceBoxes_;
+    QList<KnowledgeConfluenceSpace> shownSpaces_;
+};
+
+}  // namespace quenmar

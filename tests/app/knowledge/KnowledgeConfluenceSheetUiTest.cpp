@@ -1,0 +1,301 @@
+// The Confluence sheet over a session on scripted extension runs: rows, fields and buttons as the session
+// stands, edits read back into the form, closing, the consent question, and its pictures.
+
+#include "app/knowledge/views/KnowledgeConfluenceSheet.h"
+#include "app/knowledge/views/KnowledgeConfluenceSheetView.h"
+
+#include "ConfluenceSessionFixture.h"
+#include "app/knowledge/views/KnowledgeReportView.h"
+#include "app/knowledge/views/KnowledgeSheetWindow.h"
+#include "app/ui/views/SpinningIndicator.h"
+#include "support/GTestQtPrinters.h"
+#include "support/ui/FakeDialogs.h"
+#include "support/widgets/WidgetTesting.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quenmar::test {
+namespace {
+
+using Session = KnowledgeConfluenceSession;
+using Form = KnowledgeConfluenceForm;
+
+const QString twoSpaces = QStringLiteral(
+    R"({"type":"test","url":"https://wiki.example/confluence","spaces":[{"key":"OPS","name":"Operations"},
+    {"key":"DEV","name":"Development","type":"personal"},{"key":"ARCH","name":"Archive","status":"archived"}]})");
+
+class KnowledgeConfluenceSheetUiTest : public ::testing::Test, protected ConfluenceSessionFixture {
+protected:
+    ~KnowledgeConfluenceSheetUiTest() override {
+        if (sheet) sheet->window()->deleteLater();
+        settle();
+    }
+
+    KnowledgeConfluenceSheetView& open(Kind kind, Form form, QWidget* parent = nullptr) {
+        auto shared = std::make_shared<Session>(std::move(kind), runs, std::move(form));
+        shared->onFinished = [this](bool installed) { finished.push_back(installed); };
+        held = shared;
+        sheet = KnowledgeConfluenceSheet::present(shared, parent, dialogs, [this] {
+                    ++closes;
+                })->findChild<KnowledgeConfluenceSheetView*>();
+        settle();
+        return *sheet;
+    }
+
+    template <class T>
+    T* find(const char* name) {
+        return child<T>(sheet->window(), QString::fromUtf8(name));
+    }
+    bool rowShown(const char* field) {
+        auto* grid = sheet->findChild<QFormLayout*>();
+        QWidget* control = find<QWidget>(field);
+        return grid && !control->isHidden() && grid->labelForField(control) &&
+               !grid->labelForField(control)->isHidden();
+    }
+    void type(const char* field, const QString& text) {
+        auto* edit = find<QLineEdit>(field);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    void choose(const char* popUp, int index) {
+        auto* combo = find<QComboBox>(popUp);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        settle();
+    }
+    void click(const char* button) {
+        find<QPushButton>(button)->click();
+        settle();
+    }
+    QStringList boxTitles() {
+        QStringList titles;
+        for (QCheckBox* box : sheet->findChildren<QCheckBox*>()) titles << box->text();
+        return titles;
+    }
+
+    FakeDialogs dialogs;
+    std::shared_ptr<Session> held;
+    QPointer<KnowledgeConfluenceSheetView> sheet;
+    int closes = 0;
+};
+
+TEST_F(KnowledgeConfluenceSheetUiTest, AnUpdateShowsOnlyTheSignIn) {
+    Form form = Form::forSource(QStringLiteral("docs"), std::nullopt);
+    form.auth = Form::Auth::password;
+    form.user = QStringLiteral("ann");
+    open(Kind::refresh(QStringLiteral("docs")), form);
+    EXPECT_EQ(sheet->window()->windowTitle(), "Update docs");
+    for (const char* field : {"nameField", "addressField", "caField", "scopePopUp", "spacesScroll",
+                              "treeField", "pagesField", "spacesButton", "countButton"})
+        EXPECT_TRUE(find<QWidget>(field)->isHidden()) << field;
+    EXPECT_TRUE(rowShown("authPopUp"));
+    EXPECT_TRUE(rowShown("userField"));
+    EXPECT_TRUE(rowShown("secretField"));
+    auto* auth = find<QComboBox>("authPopUp");
+    EXPECT_FALSE(auth->isEnabled());
+    EXPECT_EQ(auth->currentText(), "User name and password");
+    EXPECT_EQ(find<QPushButton>("indexButton")->text(), "Refresh");
+    EXPECT_TRUE(find<QPushButton>("continueButton")->isHidden());
+    EXPECT_TRUE(find<QPushButton>("stopButton")->isHidden());
+    EXPECT_EQ(find<QLineEdit>("secretField")->placeholderText(),
+              "only if the saved password no longer works");
+    EXPECT_EQ(find<QLabel>("keptNote")->text(),
+              "This computer keeps no sign-in for this source: type it above.");
+}
+
+TEST_F(KnowledgeConfluenceSheetUiTest, ScopeAndSignInChoicesShowTheirRows) {
+    open(Kind::add(), Form{});
+    EXPECT_EQ(sheet->window()->windowTitle(), "Add a Confluence wiki");
+    EXPECT_TRUE(rowShown("spacesScroll"));
+    EXPECT_FALSE(rowShown("treeField"));
+    EXPECT_FALSE(rowShown("userField"));
+    choose("scopePopUp", 1);
+    EXPECT_EQ(held->form().scope, Form::Scope::tree);
+    EXPECT_FALSE(rowShown("spacesScroll"));
+    EXPECT_TRUE(rowShown("treeField"));
+    EXPECT_TRUE(find<QLineEdit>("treeField")->isEnabled());
+    choose("scopePopUp", 0);
+    EXPECT_TRUE(rowShown("spacesScroll"));
+    EXPECT_FALSE(rowShown("treeField"));
+    choose("authPopUp", 1);
+    EXPECT_TRUE(rowShown("userField"));
+    auto* grid = sheet->findChild<QFormLayout*>();
+    EXPECT_EQ(qobject_cast<QLabel*>(grid->labelForField(find<QWidget>("secretField")))->text(), "Password");
+    EXPECT_EQ(find<QLineEdit>("secretField")->placeholderText(), "kept in the Keychain");
+}
+
+TEST_F(KnowledgeConfluenceSheetUiTest, EditsAreReadBackIntoTheForm) {
+    open(Kind::add(), Form{});
+    type("nameField", QStringLiteral("  team-wiki "));
+    type("addressField", QStringLiteral(" https://wiki.example/confluence "));
+    type("secretField", QStringLiteral("tok"));
+    type("pagesField", QStringLiteral(" 12 "));
+    EXPECT_EQ(held->form().name, "team-wiki");
+    EXPECT_EQ(held->form().url, " https://wiki.example/confluence ");
+    EXPECT_EQ(held->form().secret, "tok");
+    EXPECT_EQ(held->form().maxPages, " 12 ");
+}
+
+TEST_F(KnowledgeConfluenceSheetUiTest, SpaceBoxesAreRebuiltOnlyForAnotherListing) {
+    open(Kind::add(), addForm());
+    type("secretField", QStringLiteral("tok"));
+    click("spacesButton");
+    succeed({twoSpaces});
+    EXPECT_EQ(boxTitles(),
+              (QStringList{"OPS  Operations", "DEV  Development, personal", "ARCH  Archive, archived"}));
+    QPointer<QCheckBox> dev = find<QCheckBox>("spaceBox1");
+    EXPECT_FALSE(dev->isChecked()) << "nothing was ticked before the first listing";
+    dev->click();
+    find<QCheckBox>("spaceBox2")->click();
+    settle();
+    EXPECT_EQ(held->form().chosenSpaces, (QStringList{"DEV", "ARCH"}));
+    click("spacesButton");
+    EXPECT_EQ(find<QCheckBox>("spaceBox1"), dev.data()) << "the boxes stay while the listing runs";
+    EXPECT_FALSE(dev->isEnabled());
+    succeed({twoSpaces});
+    ASSERT_TRUE(dev) << "the same listing keeps the boxes and their ticks";
+    EXPECT_EQ(find<QCheckBox>("spaceBox1"), dev.data());
+    EXPECT_TRUE(dev->isChecked() && dev->isEnabled());
+    click("spacesButton");
+    succeed({R"({"type":"test","spaces":[{"key":"ARCH","name":"Archive"},{"key":"NEW"}]})"});
+    EXPECT_FALSE(dev);
+    EXPECT_EQ(boxTitles(), (QStringList{"ARCH  Archive", "NEW  "}));
+    EXPECT_TRUE(find<QCheckBox>("spaceBox0")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>("spaceBox1")->isChecked());
+    EXPECT_EQ(held->form().chosenSpaces, QStringList{"ARCH"});
+}
+
+TEST_F(KnowledgeConfluenceSheetUiTest, ARunDisablesTheFormUntilItEnds) {
+    open(Kind::add(), addForm());
+    type("secretField", QStringLiteral("tok"));
+    click("spacesButton");
+    succeed({twoSpaces});
+    find<QCheckBox>("spaceBox0")->click();
+    click("countButton");
+    for (const char* name :
+         {"nameField", "addressField", "secretField", "caField", "pagesField", "authPopUp", "scopePopUp",
+          "spaceBox0", "spacesButton", "countButton", "indexButton", "closeButton"})
+        EXPECT_FALSE(find<QWidget>(name)->isEnabled()) << name;
+    EXPECT_TRUE(find<ui::SpinningIndicator>("spinner")->isSpinning());
+    auto* stop = find<QPushButton>("stopButton");
+    EXPECT_TRUE(stop->isVisible() && stop->isEnabled());
+    click("stopButton");
+    EXPECT_EQ(find<QLabel>("messageLabel")->text(), "Stopping…");
+    EXPECT_TRUE(stop->isVisible());
+    EXPECT_FALSE(stop->isEnabled());
+    // A window-manager close or Escape during the run does nothing.
+    sheet->window()->close();
+    QTest::keyClick(sheet->window(), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(sheet->window()->isVisible());
+    EXPECT_EQ(closes, 0);
+    fail({}, QStringLiteral("terminated"));
+    EXPECT_TRUE(find<QWidget>("nameField")->isEnabled());
+    EXPECT_TRUE(stop->isHidden());
+    EXPECT_FALSE(find<ui::SpinningIndicator>("spinner")->isSpinning());
+    EXPECT_EQ(find<QLabel>("messageLabel")->text(), "Stopped.");
+}
+
+TEST_F(KnowledgeConfluenceSheetUiTest, AFinishedAddWipesTheSecretAndOffersContinue) {
+    open(Kind::add(), addForm());
+    type("secretField", QStringLiteral("tok"));
+    choose("scopePopUp", 1);
+    type("treeField", QStringLiteral("42"));
+    EXPECT_TRUE(find<QPushButton>("continueButton")->isHidden());
+    click("indexButton");
+    EXPECT_EQ(lastRun().arguments.mid(6, 2), (QStringList{"--under", "42"}));
+    succeed({R"({"type":"result","outcome":"partial","installed":true,"stillNotRead":{"pages":2}})"});
+    EXPECT_TRUE(find<QLineEdit>("secretField")->text().isEmpty());
+    EXPECT_TRUE(find<QPushButton>("continueButton")->isVisible());
+    EXPECT_TRUE(find<KnowledgeReportView>("output")->report().startsWith("docs is partly done"));
+    EXPECT_EQ(finished, std::vector<bool>{true});
+}
+
+TEST_F(KnowledgeConfluenceSheetUiTest, CloseAndEscapeCloseAFreeSheetAndInvalidateItsSession) {
+    open(Kind::add(), addForm());
+    QPointer<QWidget> window = sheet->window();
+    EXPECT_FALSE(window->isModal());
+    type("secretField", QStringLiteral("tok"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(held->form().secret.isEmpty());
+    EXPECT_TRUE(!window || !window->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window) << "a closed sheet goes";
+}
+
+TEST_F(KnowledgeConfluenceSheetUiTest, ASheetOnAParentIsModalToItsWindow) {
+    QWidget parent;
+    parent.resize(800, 600);
+    parent.show();
+    open(Kind::add(), addForm(), &parent);
+    EXPECT_EQ(sheet->window()->parentWidget(), &parent);
+    EXPECT_EQ(sheet->window()->windowModality(), Qt::WindowModal);
+    click("closeButton");
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(KnowledgeConfluenceSheetUiTest, APlainHttpAddressAsksBeforeTheSignInGoesOut) {
+    Form form = addForm();
+    form.url = QStringLiteral("http://wiki.lan/confluence");
+    open(Kind::add(), form);
+    type("secretField", QStringLiteral("tok"));
+    dialogs.answerNextAlert(QStringLiteral("Cancel"));
+    click("spacesButton");
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].alert.title, "Send the sign-in over http://?");
+    EXPECT_EQ(dialogs.asked[0].window.data(), static_cast<QObject*>(sheet.data()));
+    EXPECT_TRUE(runs->runs.empty());
+    dialogs.answerNextAlert(QStringLiteral("Send"));
+    click("spacesButton");
+    EXPECT_EQ(runs->runs.size(), 1u);
+}
+
+TEST_F(KnowledgeConfluenceSheetUiTest, PictureOfAnAdd) {
+    Form form = addForm();
+    form.chosenSpaces = {QStringLiteral("OPS"), QStringLiteral("DEV")};
+    open(Kind::add(), form);
+    type("secretField", QStringLiteral("secret-token"));
+    click("spacesButton");
+    succeed({twoSpaces});
+    find<QCheckBox>("spaceBox0")->click();
+    find<QCheckBox>("spaceBox1")->click();
+    click("indexButton");
+    succeed({R"({"type":"result","outcome":"partial","installed":true,"isNew":true,"sections":1480,
+        "pages":{"added":212,"failed":2},"failedPages":[{"title":"Deploy runbook","reason":"HTTP 500"}],
+        "notRead":[{"title":"On-call rota","retryAfterSeconds":30}],"stillNotRead":{"pages":28},
+        "warnings":["The wiki answered slowly."]})"});
+    EXPECT_EQ(find<QLabel>("messageLabel")->text().left(21), "docs is partly done: ");
+    saveScreenshots(*sheet->window(), QStringLiteral("knowledge-confluence-sheet-add"));
+}
+
+TEST_F(KnowledgeConfluenceSheetUiTest, PictureOfARunningUpdate) {
+    keyring->values.insert(QStringLiteral("kbwiki/team-wiki"), QStringLiteral("kept"));
+    KnowledgeConfluenceInfo info;
+    info.baseUrl = QStringLiteral("https://wiki.example/confluence");
+    info.auth = KnowledgeConfluenceInfo::Auth{QStringLiteral("token"), std::nullopt};
+    open(Kind::refresh(QStringLiteral("team-wiki")), Form::forSource(QStringLiteral("team-wiki"), info));
+    EXPECT_EQ(find<QLabel>("keptNote")->text(), "The sign-in for this source is kept in the Keychain.");
+    click("indexButton");
+    runs->emitLine(lastIndex(), QStringLiteral(R"({"type":"progress","stage":"confluence","phase":"pages",
+        "done":128,"of":1240,"current":"Operations / Runbooks / Restarting the billing service"})"));
+    settle();
+    EXPECT_EQ(find<QLabel>("messageLabel")->text(), "Reading pages: 128 of 1,240");
+    saveScreenshots(*sheet->window(), QStringLiteral("knowledge-confluence-sheet-update"));
+}
+
+}  // namespace
+}  // namespace quenmar::test
