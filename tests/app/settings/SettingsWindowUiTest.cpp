@@ -119,9 +119,9 @@ TEST_F(SettingsWindowUiTest, TheWidgetsMirrorTheControlsRecords) {
     controller().showStatus("Enter a model name.", true);
     auto* status = widget<QLabel>(statusLabel);
     EXPECT_EQ(status->text(), QString("Enter a model name."));
-    EXPECT_EQ(status->palette().color(QPalette::WindowText), ui::fixedRed(false));
+    EXPECT_EQ(status->palette().color(status->foregroundRole()), ui::fixedRed(false));
     window->setPalette(darkPalette());
-    EXPECT_EQ(status->palette().color(QPalette::WindowText), ui::fixedRed(true));
+    EXPECT_EQ(status->palette().color(status->foregroundRole()), ui::fixedRed(true));
 
     // What the user changes reaches the controller: the accent is stored at once.
     accent->setCurrentIndex(2);

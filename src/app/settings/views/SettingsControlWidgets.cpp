@@ -122,6 +122,22 @@ void applyItems(QComboBox* popup, const SettingsControlState& state) {
     }
 }
 
+ui::Tone statusTone(SettingsTone tone) {
+    switch (tone) {
+        case SettingsTone::red:
+            return ui::Tone::red;
+        case SettingsTone::caution:
+            return ui::Tone::orange;
+        case SettingsTone::plain:
+        case SettingsTone::label:
+            return ui::Tone::label;
+        case SettingsTone::secondary:
+        case SettingsTone::tertiary:
+            return ui::Tone::secondary;
+    }
+    return ui::Tone::secondary;
+}
+
 }  // namespace
 
 QWidget* make(SettingsControl control, const EventsSource& events) {
@@ -174,12 +190,14 @@ void apply(QWidget* widget, SettingsControl control, const SettingsControlState&
         case SettingsControlKind::label:
         case SettingsControlKind::wrappingLabel:
             if (auto* status = qobject_cast<SettingsStatusLabel*>(widget)) {
-                status->setMessage(state.text);
+                // The shared status line paints its own tone.
+                status->setMessage(state.text, statusTone(state.tone));
             } else {
                 static_cast<QLabel*>(widget)->setText(state.text);
             }
-            if (widget->property(kToneProperty).toInt() != int(state.tone) ||
-                !widget->property(kToneProperty).isValid()) {
+            if (!qobject_cast<SettingsStatusLabel*>(widget) &&
+                (widget->property(kToneProperty).toInt() != int(state.tone) ||
+                 !widget->property(kToneProperty).isValid())) {
                 const QWidget* window = widget->window();
                 applyTone(widget, state.tone, window ? window->palette() : QPalette());
             }

@@ -7,14 +7,15 @@
 
 namespace quenmar {
 
-SettingsStatusLabel::SettingsStatusLabel(QWidget* parent) : QLabel(parent) {
+SettingsStatusLabel::SettingsStatusLabel(QWidget* parent) : ui::StatusLine(parent) {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
     // Its width is the column's; the text is cut to it, never the other way round.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
-void SettingsStatusLabel::setMessage(const QString& message) {
+void SettingsStatusLabel::setMessage(const QString& message, ui::Tone tone) {
+    setTone(tone);
     if (message == message_) return;
     message_ = message;
     cut();
@@ -39,12 +40,12 @@ QSize SettingsStatusLabel::minimumSizeHint() const {
 }
 
 void SettingsStatusLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
+    ui::StatusLine::resizeEvent(event);
     cut();
 }
 
 void SettingsStatusLabel::changeEvent(QEvent* event) {
-    QLabel::changeEvent(event);
+    ui::StatusLine::changeEvent(event);
     if (event->type() == QEvent::FontChange) cut();
 }
 

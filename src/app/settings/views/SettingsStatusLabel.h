@@ -1,19 +1,20 @@
 #pragma once
 
-// The status line under the General tab: a message shown on at most two lines at the label's width, the
-// second cut with an ellipsis when more would follow (SettingsStatusLine decides the cut).
+// The status line under the General tab: the shared status line (its tone follows the palette), showing a
+// message on at most two lines at the label's width, the second cut with an ellipsis when more would follow
+// (SettingsStatusLine decides the cut).
 
-#include <QLabel>
+#include "app/ui/views/TonedLabel.h"
 
 namespace quenmar {
 
-class SettingsStatusLabel final : public QLabel {
+class SettingsStatusLabel final : public ui::StatusLine {
     Q_OBJECT
 
 public:
     explicit SettingsStatusLabel(QWidget* parent = nullptr);
 
-    void setMessage(const QString& message);
+    void setMessage(const QString& message, ui::Tone tone);
     const QString& message() const { return message_; }
 
     QSize sizeHint() const override;
