@@ -18,6 +18,7 @@
 #include "app/conversations/views/ConversationHistoryWindow.h"
 #include "app/engine/EngineQueue.h"
 #include "app/settings/views/SettingsWindow.h"
+#include "support/FakeLoginItemService.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/PanelAction.h"
 #include "app/shell/views/RewritePanel.h"
@@ -85,6 +86,7 @@ protected:
         s.defaults = defaults.get();
         s.environment = environment;
         s.keychain = &keychain;
+        s.loginItemService = std::make_shared<FakeLoginItemService>();
         s.claimSingleInstance = [] { return true; };
         s.engineLocation.packagedEnginePath = FakeEngine::executablePath();
         s.engineLocation.projectRoot = home.path();
