@@ -18,7 +18,6 @@
 #include "app/conversations/views/ConversationHistoryWindow.h"
 #include "app/engine/EngineQueue.h"
 #include "app/settings/views/SettingsWindow.h"
-#include "support/FakeLoginItemService.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/PanelAction.h"
 #include "app/shell/views/RewritePanel.h"
@@ -29,6 +28,7 @@
 #include "platform/linux/X11HotKeys.h"
 #include "selection/QuenmarAccessibilityService.h"
 #include "support/FakeKeychain.h"
+#include "support/FakeLoginItemService.h"
 #include "support/GTestQtPrinters.h"
 #include "support/ui/FakeDialogs.h"
 
