@@ -31,4 +31,14 @@ void perform(const QString& word, ConnectionCommand command, const std::shared_p
         });
 }
 
+Completion<QString> withoutOutput(Completion<void> completion) {
+    return [completion = std::move(completion)](Result<QString, ExtensionRunError> done) {
+        if (!done) {
+            completion(done.error());
+            return;
+        }
+        completion({});
+    };
+}
+
 }  // namespace quenmar::ConnectionFamilyRuns

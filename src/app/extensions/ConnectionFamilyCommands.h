@@ -49,6 +49,9 @@ void run(const QString& word, const QStringList& arguments, std::optional<QByteA
 void perform(const QString& word, ConnectionCommand command, const std::shared_ptr<ExtensionRuns>& runner,
              Completion<QString> completion);
 
+// A change whose reply is not read: any successful run counts.
+Completion<QString> withoutOutput(Completion<void> completion);
+
 // Hands a decoded reply, or the failure, to the completion. A reply that does not decode fails as every
 // extension reply does (KnowledgeExtension::undecodableReply): with the reply itself, or a fixed sentence.
 template <class Reply, class T, class Pick>
@@ -108,28 +111,14 @@ struct ConnectionFamilyCommands {
             completion(command.error());
             return;
         }
-        ConnectionFamilyRuns::perform(
-            Family::word(), std::move(command.value()), runner,
-            [completion = std::move(completion)](Result<QString, ExtensionRunError> done) {
-                if (!done) {
-                    completion(done.error());
-                    return;
-                }
-                completion({});
-            });
+        ConnectionFamilyRuns::perform(Family::word(), std::move(command.value()), runner,
+                                      ConnectionFamilyRuns::withoutOutput(std::move(completion)));
     }
 
     static void remove(const QString& name, const std::shared_ptr<ExtensionRuns>& runner,
                        Completion<void> completion) {
-        ConnectionFamilyRuns::perform(
-            Family::word(), Family::removeCommand(name), runner,
-            [completion = std::move(completion)](Result<QString, ExtensionRunError> done) {
-                if (!done) {
-                    completion(done.error());
-                    return;
-                }
-                completion({});
-            });
+        ConnectionFamilyRuns::perform(Family::word(), Family::removeCommand(name), runner,
+                                      ConnectionFamilyRuns::withoutOutput(std::move(completion)));
     }
 
     static void test(const Connection& connection, const Connection* saved,

@@ -54,6 +54,7 @@ TEST(MssqlForm, Reading) {
         {"port 3307x", [](MssqlForm& f) { f.port = "3307x"; }, port},
         {"port 0", [](MssqlForm& f) { f.port = "0"; }, port},
         {"port 70000", [](MssqlForm& f) { f.port = "70000"; }, port},
+        {"limit 0", [](MssqlForm& f) { f.queryTimeout = "0"; }, limit},
         {"limit 86401", [](MssqlForm& f) { f.queryTimeout = "86401"; }, limit},
         {"limit 1.5", [](MssqlForm& f) { f.queryTimeout = "1.5"; }, limit},
         {"limit 30", [](MssqlForm& f) { f.queryTimeout = " 30 "; }, {}, 1433, 30},
