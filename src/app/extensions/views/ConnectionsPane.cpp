@@ -1,7 +1,7 @@
 #include "app/extensions/views/ConnectionsPane.h"
 
 #include "app/ui/Fonts.h"
-#include "app/ui/views/ToneLabel.h"
+#include "app/ui/views/TonedLabel.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -31,10 +31,8 @@ ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* f
     setWindowTitle(layout.title);
     setFixedWidth(kPaneWidth);
 
-    auto* introduction = new ui::ToneLabel(11, 0, this);
+    auto* introduction = new ui::NoteLabel(layout.introduction, this);
     introduction->setObjectName(QStringLiteral("introduction"));
-    introduction->setWordWrap(true);
-    introduction->setText(layout.introduction);
     introduction->setFixedWidth(kContentWidth);
 
     list_ = new QListWidget(this);
@@ -57,9 +55,9 @@ ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* f
     buttons->addWidget(removeButton_);
     buttons->addStretch(1);
 
-    status_ = new ui::ToneLabel(11, layout.statusLines, this);
+    status_ = new ui::StatusLine(this);
     status_->setObjectName(QStringLiteral("statusLabel"));
-    status_->setWordWrap(true);
+    status_->setMaximumLines(layout.statusLines);
     status_->setFixedWidth(kContentWidth);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -108,8 +106,7 @@ void ConnectionsPane::showRows(const QStringList& rows) {
 }
 
 void ConnectionsPane::showStatus(const PaneStatus& status) {
-    status_->setText(status.text);
-    status_->setTone(status.tone);
+    status_->setStatus(status.text, status.tone);
 }
 
 void ConnectionsPane::setControlEnabled(PaneControl control, bool enabled) {

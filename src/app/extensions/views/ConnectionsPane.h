@@ -20,7 +20,7 @@ namespace quenmar {
 
 namespace ui {
 class Dialogs;
-class ToneLabel;
+class StatusLine;
 }  // namespace ui
 
 struct ConnectionsPaneLayout {
@@ -65,7 +65,7 @@ private:
     QPushButton* testButton_;
     QPushButton* saveButton_;
     QPushButton* removeButton_;
-    ui::ToneLabel* status_;
+    ui::StatusLine* status_;
 };
 
 }  // namespace quenmar

@@ -1,7 +1,7 @@
 #include "app/extensions/views/SecurityReviewPane.h"
 
 #include "app/ui/Fonts.h"
-#include "app/ui/views/ToneLabel.h"
+#include "app/ui/views/TonedLabel.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -23,10 +23,8 @@ SecurityReviewPane::SecurityReviewPane(SecurityReviewViewController::Dependencie
     setWindowTitle(SecurityReviewViewController::title());
     setFixedWidth(kPaneWidth);
 
-    auto* introduction = new ui::ToneLabel(11, 0, this);
+    auto* introduction = new ui::NoteLabel(SecurityReviewViewController::introduction(), this);
     introduction->setObjectName(QStringLiteral("introduction"));
-    introduction->setWordWrap(true);
-    introduction->setText(SecurityReviewViewController::introduction());
     introduction->setFixedWidth(kContentWidth);
 
     output_ = new QPlainTextEdit(this);
@@ -36,9 +34,9 @@ SecurityReviewPane::SecurityReviewPane(SecurityReviewViewController::Dependencie
     output_->document()->setDocumentMargin(6);
     output_->setFixedSize(kContentWidth, 360);
 
-    status_ = new ui::ToneLabel(11, 3, this);
+    status_ = new ui::StatusLine(this);
     status_->setObjectName(QStringLiteral("statusLabel"));
-    status_->setWordWrap(true);
+    status_->setMaximumLines(3);
     status_->setFixedWidth(kContentWidth);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -91,8 +89,7 @@ void SecurityReviewPane::showOutput(const QString& text) {
 }
 
 void SecurityReviewPane::showStatus(const PaneStatus& status) {
-    status_->setText(status.text);
-    status_->setTone(status.tone);
+    status_->setStatus(status.text, status.tone);
 }
 
 void SecurityReviewPane::setButtonsEnabled(bool enabled) {

@@ -16,7 +16,7 @@ class QPushButton;
 namespace quenmar {
 
 namespace ui {
-class ToneLabel;
+class StatusLine;
 }
 
 class SecurityReviewPane final : public QWidget, public SecurityReviewView {
@@ -37,7 +37,7 @@ private:
                         void (SecurityReviewViewController::*action)());
 
     QPlainTextEdit* output_;
-    ui::ToneLabel* status_;
+    ui::StatusLine* status_;
     QList<QPushButton*> buttons_;
     std::unique_ptr<SecurityReviewViewController> controller_;
 };

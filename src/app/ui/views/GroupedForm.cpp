@@ -1,7 +1,6 @@
 #include "app/ui/views/GroupedForm.h"
 
-#include "app/ui/Fonts.h"
-#include "app/ui/views/ToneLabel.h"
+#include "app/ui/views/TonedLabel.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -73,9 +72,7 @@ QWidget* GroupedForm::grid(const QList<FormSection>& sections, FormGridStyle sty
     layout->setVerticalSpacing(8);
     int row = 0;
     for (const FormSection& section : sections) {
-        auto* heading = new ToneLabel(style.headingPixelSize, 0, grid);
-        heading->setFont(systemFont(style.headingPixelSize, QFont::Bold));
-        heading->setText(section.title);
+        auto* heading = new SectionHeading(section.title, grid, style.headingPixelSize, Tone::secondary);
         if (row > 0) heading->setContentsMargins(0, 8, 0, 0);
         layout->addWidget(heading, row++, 0, 1, 2, Qt::AlignLeft | Qt::AlignBottom);
         for (const FormRow& entry : section.rows) {
