@@ -61,6 +61,23 @@ TEST_F(SelectionTasksTest, ExplainRunsOnTheSelectionAndBecomesAChat) {
     EXPECT_FALSE(conversations->isRunning(*conversation));
 }
 
+TEST_F(SelectionTasksTest, HalvesOfSurrogatePairsInTheSelectionBecomeReplacementCharacters) {
+    mainSettings->current.sendsSurroundingText = true;
+    const QChar high(0xD800);
+    const QChar low(0xDC00);
+    const QChar replaced(QChar::ReplacementCharacter);
+    const auto conversation =
+        run("explain", selectionOf(QString("a") + high, QString(low) + "b", QString("c") + high + low));
+    FakeChatRuns& runner = runnerOf(*conversation);
+    ASSERT_EQ(runner.tasks.size(), 1u);
+    EXPECT_EQ(runner.tasks[0].request,
+              (AssistRequest{QString("a") + replaced, QString(replaced) + "b", QString("c") + high + low}));
+    runner.finishTask(resultOf(AssistTask::explain, "A letter."));
+    settle();
+    ASSERT_TRUE(conversation->session);
+    EXPECT_EQ(conversation->session->selectedText, QString("a") + replaced);
+}
+
 TEST_F(SelectionTasksTest, WithoutSurroundingTextTheContextIsEmpty) {
     const auto conversation = run("draft-reply", selectionOf("Hi", "before", "after"));
     EXPECT_EQ(runnerOf(*conversation).tasks[0].request, (AssistRequest{"Hi", "", ""}));
