@@ -27,8 +27,11 @@ void AssistController::runAssistTask(const QString& word) {
                                                    allowFallback);
     if (!captured.has_value()) {
         const BridgeError& error = captured.error();
+        // Nothing selected, or nothing focused at all (an empty desktop): there is nothing to explain, so
+        // Explain opens the chat.
         const bool chatInstead = *task == AssistTask::explain &&
                                  (error.kind() == BridgeError::Case::noTextSelected ||
+                                  error.kind() == BridgeError::Case::focusedApplicationUnavailable ||
                                   (error.kind() == BridgeError::Case::clipboardFallbackFailed &&
                                    error.text().contains(QStringLiteral("did not respond to Cmd+C"))));
         if (chatInstead) {

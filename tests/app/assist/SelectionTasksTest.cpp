@@ -93,9 +93,21 @@ TEST_F(SelectionTasksTest, CaptureFailures) {
     controller->runAssistTask("draft-reply");
     EXPECT_EQ(windowOf(*conversations->active()).calls.last(), "showError: Select some text first.");
 
+    // Nothing focused (an empty desktop): Explain opens the chat too; the other tasks say why they stop.
+    capture->next = BridgeError::focusedApplicationUnavailable(-25212);
+    controller->runAssistTask("explain");
+    EXPECT_EQ(windowOf(*conversations->active()).count("showChat"), 2);
+    for (const char* task : {"draft-reply", "translate"}) {
+        SCOPED_TRACE(task);
+        capture->next = BridgeError::focusedApplicationUnavailable(-25212);
+        controller->runAssistTask(task);
+        EXPECT_EQ(windowOf(*conversations->active()).calls.last(),
+                  "showError: Could not access the focused application (AX error -25212).");
+    }
+
     host.consent = false;
     controller->runAssistTask("translate");
-    EXPECT_EQ(capture->captures.size(), 2u);
+    EXPECT_EQ(capture->captures.size(), 5u);
 }
 
 TEST_F(SelectionTasksTest, TranslateThenReplaceOnTheThirdPoll) {
