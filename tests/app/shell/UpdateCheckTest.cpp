@@ -190,10 +190,14 @@ TEST(UpdateCheckTest, AnswersThatAreNoManifestEndTheCheckWithoutHoldingIt) {
         const auto answer = fetch(server.url(), std::chrono::milliseconds(1500));
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(answer->has_value(), c.manifest);
-        if (c.manifest) EXPECT_EQ(**answer, c.body);
+        if (c.manifest) {
+            EXPECT_EQ(**answer, c.body);
+        }
         EXPECT_LT(elapsed.elapsed(), 10000);
         // Stopped near the limit, not read to the end.
-        if (c.mode == Body::endless) EXPECT_LT(server.sent, 256 * SiteChecks::kManifestLimit);
+        if (c.mode == Body::endless) {
+            EXPECT_LT(server.sent, 256 * SiteChecks::kManifestLimit);
+        }
     }
 }
 
