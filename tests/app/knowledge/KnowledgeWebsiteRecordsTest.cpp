@@ -10,7 +10,6 @@
 namespace quenmar {
 namespace {
 
-using test::edited;
 using test::websiteFixture;
 
 const QLocale english(QLocale::English, QLocale::UnitedStates);
@@ -90,6 +89,34 @@ TEST(KnowledgeWebsiteProgress, DecodesOnlyStrictLinesOfItsTwoStages) {
                                                .limitsReached = QStringList{"maxDepth"}}));
 }
 
+// One value of a realistic line changed, and what the record then reads: nothing (no change of the
+// record given), or the whole line's record changed so.
+template <class Record>
+struct Edit {
+    const char* path;
+    QJsonValue value;
+    std::function<void(Record&)> change;
+};
+
+template <class Record>
+void expectEdits(const char* fixture, const QList<Edit<Record>>& edits) {
+    const QJsonObject line = websiteFixture(fixture);
+    const std::optional<Record> whole = Record::fromJson(line);
+    ASSERT_TRUE(whole);
+    for (const Edit<Record>& edit : edits) {
+        const std::optional<Record> read =
+            Record::fromJson(test::edited(line, QString::fromUtf8(edit.path), edit.value));
+        if (!edit.change) {
+            EXPECT_FALSE(read) << edit.path;
+            continue;
+        }
+        ASSERT_TRUE(read) << edit.path;
+        Record expected = *whole;
+        edit.change(expected);
+        EXPECT_EQ(*read, expected) << edit.path;
+    }
+}
+
 TEST(KnowledgeWebsitePreview, TheRealisticLineReadsWhole) {
     const auto preview = KnowledgeWebsitePreview::fromJson(websiteFixture("website-preview.json"));
     ASSERT_TRUE(preview);
@@ -129,52 +156,34 @@ TEST(KnowledgeWebsitePreview, TheRealisticLineReadsWhole) {
 }
 
 TEST(KnowledgeWebsitePreview, OneValueChanged) {
-    const QJsonObject line = websiteFixture("website-preview.json");
-    const KnowledgeWebsitePreview whole = *KnowledgeWebsitePreview::fromJson(line);
-    struct Case {
-        const char* path;
-        QJsonValue value;
-        // Absent: the line cannot be read.
-        std::function<void(KnowledgeWebsitePreview&)> expected;
-    };
-    const Case cases[] = {
-        {"url", removed, {}},
-        {"outcome", QJsonValue::Null, {}},
-        {"outcome", 1, {}},
-        {"exhaustive", "yes", {}},
-        {"pages[1].url", removed, {}},
-        {"pages[0].status", "200", {}},
-        {"counts.readable", "212", {}},
-        {"excluded.off-scope.count", "2", {}},
-        {"scope.effective", QJsonArray{1}, {}},
-        {"limitsReached[0]", "maxPages", {}},
-        {"robots", QJsonValue::Null, [](auto& p) { p.robots.reset(); }},
-        {"robots", QJsonObject{}, [](auto& p) { p.robots = KnowledgeWebsiteRobots{}; }},
-        {"embedding", QJsonObject{}, [](auto& p) { p.embedding = KnowledgeWebsiteEmbedding{}; }},
-        {"limitsReached[0].value", "40", [](auto& p) { (*p.limitsReached)[0].value = 40; }},
-        {"limitsReached[0].limit", removed, [](auto& p) { (*p.limitsReached)[0].limit = "a limit"; }},
-        {"counts.discovered", removed, [](auto& p) { p.counts->remove("discovered"); }},
-        {"excluded.off-scope.examples", removed,
-         [](auto& p) { (*p.excluded)["off-scope"].examples.reset(); }},
-        {"counters.elapsedSeconds", 4, [](auto& p) { p.counters->elapsedSeconds = 4.0; }},
-        // Keys the record does not name, at any depth.
-        {"pages[0].depth", 2, [](auto&) {}},
-        {"scope.extra", QJsonObject{{"a", 1}}, [](auto&) {}},
-        {"robots.crawlDelay", 1, [](auto&) {}},
-        {"type", "summary", [](auto&) {}},
-    };
-    for (const Case& c : cases) {
-        const QString path = QString::fromUtf8(c.path);
-        const auto preview = KnowledgeWebsitePreview::fromJson(edited(line, path, c.value));
-        if (!c.expected) {
-            EXPECT_FALSE(preview) << c.path;
-            continue;
-        }
-        ASSERT_TRUE(preview) << c.path;
-        KnowledgeWebsitePreview expected = whole;
-        c.expected(expected);
-        EXPECT_EQ(*preview, expected) << c.path;
-    }
+    expectEdits<KnowledgeWebsitePreview>(
+        "website-preview.json",
+        {
+            {"url", removed, {}},
+            {"outcome", QJsonValue::Null, {}},
+            {"outcome", 1, {}},
+            {"exhaustive", "yes", {}},
+            {"pages[1].url", removed, {}},
+            {"pages[0].status", "200", {}},
+            {"counts.readable", "212", {}},
+            {"excluded.off-scope.count", "2", {}},
+            {"scope.effective", QJsonArray{1}, {}},
+            {"limitsReached[0]", "maxPages", {}},
+            {"robots", QJsonValue::Null, [](auto& p) { p.robots.reset(); }},
+            {"robots", QJsonObject{}, [](auto& p) { p.robots = KnowledgeWebsiteRobots{}; }},
+            {"embedding", QJsonObject{}, [](auto& p) { p.embedding = KnowledgeWebsiteEmbedding{}; }},
+            {"limitsReached[0].value", "40", [](auto& p) { (*p.limitsReached)[0].value = 40; }},
+            {"limitsReached[0].limit", removed, [](auto& p) { (*p.limitsReached)[0].limit = "a limit"; }},
+            {"counts.discovered", removed, [](auto& p) { p.counts->remove("discovered"); }},
+            {"excluded.off-scope.examples", removed,
+             [](auto& p) { (*p.excluded)["off-scope"].examples.reset(); }},
+            {"counters.elapsedSeconds", 4, [](auto& p) { p.counters->elapsedSeconds = 4.0; }},
+            // Keys the record does not name, at any depth.
+            {"pages[0].depth", 2, [](auto&) {}},
+            {"scope.extra", QJsonObject{{"a", 1}}, [](auto&) {}},
+            {"robots.crawlDelay", 1, [](auto&) {}},
+            {"type", "summary", [](auto&) {}},
+        });
     const auto bare = KnowledgeWebsitePreview::fromJson(
         QJsonObject{{"type", "preview"}, {"url", "https://d.example/"}, {"outcome", "ok"}});
     ASSERT_TRUE(bare);
@@ -219,49 +228,32 @@ TEST(KnowledgeWebsiteResult, TheRealisticLineReadsWhole) {
 }
 
 TEST(KnowledgeWebsiteResult, OneValueChanged) {
-    const QJsonObject line = websiteFixture("website-result.json");
-    const KnowledgeWebsiteResult whole = *KnowledgeWebsiteResult::fromJson(line);
-    struct Case {
-        const char* path;
-        QJsonValue value;
-        std::function<void(KnowledgeWebsiteResult&)> expected;  // absent: unreadable
-    };
-    const Case cases[] = {
-        {"outcome", removed, {}},
-        {"outcome", QJsonValue::Null, {}},
-        {"outcome", 3, {}},
-        {"installed", "true", {}},
-        {"sections", "12", {}},
-        {"notSeen", QJsonArray{3}, {}},
-        {"failedPages[1].url", removed, {}},
-        {"notRead[0].url", removed, {}},
-        {"reconciliation.removed[0].page", removed, {}},
-        {"reconciliation.keptUnknown[0].page", removed, {}},
-        {"unindexed", "none", {}},
-        {"selfCheck.count", "40", {}},
-        {"results.indexed", "198", {}},
-        {"limitsReached[0]", "maxPages", {}},
-        {"seconds", 12, [](auto& r) { r.seconds = 12.0; }},
-        {"limitsReached[0].limit", 5, [](auto& r) { (*r.limitsReached)[0].limit = "a limit"; }},
-        {"unindexed", QJsonObject{},
-         [](auto& r) { r.unindexed = KnowledgeUnindexed::fromJson(QJsonObject{}); }},
-        {"reconciliation", QJsonValue::Null, [](auto& r) { r.reconciliation.reset(); }},
-        {"failedPages[0].title", 7, {}},
-        {"pages.extra", 1, [](auto&) {}},
-        {"reconciliation.removed[0].when", "now", [](auto&) {}},
-    };
-    for (const Case& c : cases) {
-        const auto result =
-            KnowledgeWebsiteResult::fromJson(edited(line, QString::fromUtf8(c.path), c.value));
-        if (!c.expected) {
-            EXPECT_FALSE(result) << c.path;
-            continue;
-        }
-        ASSERT_TRUE(result) << c.path;
-        KnowledgeWebsiteResult expected = whole;
-        c.expected(expected);
-        EXPECT_EQ(*result, expected) << c.path;
-    }
+    expectEdits<KnowledgeWebsiteResult>(
+        "website-result.json",
+        {
+            {"outcome", removed, {}},
+            {"outcome", QJsonValue::Null, {}},
+            {"outcome", 3, {}},
+            {"installed", "true", {}},
+            {"sections", "12", {}},
+            {"notSeen", QJsonArray{3}, {}},
+            {"failedPages[1].url", removed, {}},
+            {"notRead[0].url", removed, {}},
+            {"reconciliation.removed[0].page", removed, {}},
+            {"reconciliation.keptUnknown[0].page", removed, {}},
+            {"unindexed", "none", {}},
+            {"selfCheck.count", "40", {}},
+            {"results.indexed", "198", {}},
+            {"limitsReached[0]", "maxPages", {}},
+            {"seconds", 12, [](auto& r) { r.seconds = 12.0; }},
+            {"limitsReached[0].limit", 5, [](auto& r) { (*r.limitsReached)[0].limit = "a limit"; }},
+            {"unindexed", QJsonObject{},
+             [](auto& r) { r.unindexed = KnowledgeUnindexed::fromJson(QJsonObject{}); }},
+            {"reconciliation", QJsonValue::Null, [](auto& r) { r.reconciliation.reset(); }},
+            {"failedPages[0].title", 7, {}},
+            {"pages.extra", 1, [](auto&) {}},
+            {"reconciliation.removed[0].when", "now", [](auto&) {}},
+        });
     const auto bare =
         KnowledgeWebsiteResult::fromJson(QJsonObject{{"type", "result"}, {"outcome", "partial"}});
     ASSERT_TRUE(bare);
