@@ -4,6 +4,7 @@
 #include "app/config/ConnectionSecretStoring.h"
 #include "app/config/EmbeddingKeyStoring.h"
 #include "app/engine/RewriteRunner.h"
+#include "app/extensions/core/CapacityHistory.h"
 #include "app/extensions/core/ExtensionsTrustedCA.h"
 #include "app/extensions/core/SplunkPasswordStoring.h"
 #include "platform/Preferences.h"
@@ -62,13 +63,6 @@ QString temperatureText(double value) {
         text += QStringLiteral(".0");
     }
     return text;
-}
-
-qint64 capacityHistoryDays(const platform::Preferences* preferences) {
-    const qint64 stored =
-        preferences ? preferences->integerValue(QStringLiteral("capacityHistoryDays")).value_or(0) : 0;
-    if (stored <= 0) return 14;
-    return std::min<qint64>(stored, 90);
 }
 
 std::optional<QString> usableKey(const Result<std::optional<QString>, APIKeyStoreError>& loaded) {
@@ -145,7 +139,9 @@ Result<EnvironmentVariables, APIKeyStoreError> RewriteRunner::configuredEnvironm
     set(engine_variable::endpointURL, configuration.ollamaURL);
     set(engine_variable::model, configuration.model);
     set(engine_variable::allowRemoteOllama, flag(configuration.allowRemoteOllama));
-    set(engine_variable::capacityHistoryDays, QString::number(capacityHistoryDays(preferences)));
+    set(engine_variable::capacityHistoryDays,
+        QString::number(preferences ? CapacityHistory::storedDays(*preferences)
+                                    : CapacityHistory::defaultDays));
     const QString trustedCA = preferences ? ExtensionsTrustedCA::read(*preferences) : QString();
     set(engine_variable::tlsCA, trustedCA);
     if (!trustedCA.isEmpty()) set(engine_variable::nodeExtraCACerts, trustedCA);

@@ -14,10 +14,14 @@ enum class Tone { secondary, label, red, orange };
 
 inline QColor toneColor(Tone tone, const ColorRoles& colours) {
     switch (tone) {
-        case Tone::secondary: return colours.color(ColorRole::secondaryLabel);
-        case Tone::label: return colours.color(ColorRole::label);
-        case Tone::red: return colours.red();
-        case Tone::orange: return colours.orange();
+        case Tone::secondary:
+            return colours.color(ColorRole::secondaryLabel);
+        case Tone::label:
+            return colours.color(ColorRole::label);
+        case Tone::red:
+            return colours.red();
+        case Tone::orange:
+            return colours.orange();
     }
     return colours.color(ColorRole::secondaryLabel);
 }

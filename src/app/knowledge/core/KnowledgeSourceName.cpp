@@ -12,7 +12,8 @@ bool isValid(const QString& name) {
 
 QString rule() {
     return QStringLiteral(
-        "A name may contain letters, numbers, dot, dash and underscore, and must start with a letter or number.");
+        "A name may contain letters, numbers, dot, dash and underscore, and must start with a letter or "
+        "number.");
 }
 
 }  // namespace quenmar::KnowledgeSourceName

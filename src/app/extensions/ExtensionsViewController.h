@@ -1,0 +1,95 @@
+#pragma once
+
+// The Extensions tab: the engine's catalogue as tiles, a tile opening the pane of its system, the
+// forecast-history setting, and the help protocol that keeps the shown pane's list fresh. Decisions only;
+// the page is an `ExtensionsPageView`. Main thread.
+
+#include "app/engine/ExtensionRuns.h"
+#include "app/extensions/ExtensionsPageView.h"
+#include "app/extensions/core/ExtensionDescription.h"
+#include "app/extensions/core/RequestGeneration.h"
+#include "platform/Preferences.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace quenmar {
+
+class ExtensionsViewController final : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString title = QStringLiteral("Extensions");
+    static inline const QString subtitle = QStringLiteral(
+        "Systems Quenmar may read while it answers. Everything here is read-only, and every query is "
+        "checked before it runs.");
+    static inline const QString historyToolTip = QStringLiteral(
+        "How many days of history Quenmar reads to forecast when disks fill and how much headroom is left. "
+        "Longer shows weekly cycles; each day is more points to read. Questions keep their own 7-day "
+        "window.");
+    // The command words that open a pane, in the order they are looked up.
+    static const QStringList& paneCommands();
+
+    ExtensionsViewController(std::shared_ptr<ExtensionRuns> runner, platform::Preferences& defaults,
+                             QObject* parent = nullptr);
+
+    // The page is made by the window after the controller; it starts no engine read.
+    void setView(ExtensionsPageView* view);
+
+    void reload();
+    void open(int tileIndex);
+    void showPicker();
+    void historyStepped(qint64 days) { storeHistory(days); }
+    // The field's text as the user committed it: its leading whole number, no number counting as 0.
+    void historyTyped(const QString& text);
+    // After the page was laid out at a new width.
+    void pageResized();
+
+    // Set by the settings window each time it is shown: the next catalogue answer re-reads the shown pane.
+    bool panelMustRefresh = false;
+
+    const QList<ExtensionDescription>& catalogue() const { return catalogue_; }
+    bool isShowingPane() const { return shown_.has_value(); }
+    const ExtensionsPageLook& look() const { return look_; }
+
+    // Balanced rows of tiles: how many tiles each row holds.
+    static QList<int> tileRows(int count, double width, double tile, double spacing);
+    static ExtensionTileLook tileLook(const ExtensionDescription& entry);
+
+signals:
+    // A catalogue read was applied; its list differs from the one shown before. The application's copy of
+    // the catalogue (the Assist windows' chips and "/" commands) follows it.
+    void catalogueChanged();
+
+private:
+    struct Note {
+        QString text;
+        bool isError = false;
+    };
+    struct Shown {
+        ExtensionHelpPanel* panel;  // null for a pane outside the help protocol
+    };
+
+    void storeHistory(qint64 days);
+    void applyCatalogueNote();
+    void rebuildTiles();
+    void hideShownPane();
+    void push();
+    void postNeedsFit();
+
+    std::shared_ptr<ExtensionRuns> runner_;
+    platform::Preferences& defaults_;
+    ExtensionsPageView* view_ = nullptr;
+    QList<ExtensionDescription> catalogue_;
+    RequestGeneration catalogueReads_;
+    std::optional<Note> catalogueNote_;
+    std::optional<Shown> shown_;
+    double tiledWidth_ = 0;
+    ExtensionsPageLook look_;
+};
+
+}  // namespace quenmar

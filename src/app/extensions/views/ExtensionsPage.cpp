@@ -1,0 +1,201 @@
+#include "app/extensions/views/ExtensionsPage.h"
+
+#include "app/extensions/ExtensionsViewController.h"
+#include "app/extensions/views/ExtensionTile.h"
+#include "app/ui/ColorRoles.h"
+#include "app/ui/Fonts.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace quenmar {
+
+namespace {
+
+QLabel* secondaryNote(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(ui::systemFont(11));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+}  // namespace
+
+ExtensionsPage::ExtensionsPage(ExtensionsViewController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+    setObjectName(QStringLiteral("extensionsPage"));
+    setMinimumWidth(560);
+
+    heading_ = new QLabel(ExtensionsViewController::title, this);
+    heading_->setObjectName(QStringLiteral("extensionsHeading"));
+    heading_->setFont(ui::systemFont(15, QFont::DemiBold));
+    back_ = new QPushButton(QStringLiteral("‹ Extensions"), this);
+    back_->setObjectName(QStringLiteral("extensionsBackButton"));
+    back_->setFlat(true);
+    back_->hide();
+    auto* header = new QHBoxLayout();
+    header->setSpacing(10);
+    header->addWidget(heading_);
+    header->addWidget(back_);
+    header->addStretch(1);
+
+    subtitle_ = secondaryNote(ExtensionsViewController::subtitle, this);
+    subtitle_->setObjectName(QStringLiteral("extensionsSubtitle"));
+
+    picker_ = new QWidget(this);
+    picker_->setObjectName(QStringLiteral("extensionsTiles"));
+    pickerRows_ = new QVBoxLayout(picker_);
+    pickerRows_->setContentsMargins(0, 0, 0, 0);
+    pickerRows_->setSpacing(12);
+
+    historyRow_ = new QWidget(this);
+    historyRow_->setObjectName(QStringLiteral("historyRow"));
+    auto* historyLayout = new QHBoxLayout(historyRow_);
+    historyLayout->setContentsMargins(0, 0, 0, 0);
+    historyLayout->setSpacing(6);
+    history_ = new QSpinBox(historyRow_);
+    history_->setObjectName(QStringLiteral("historyField"));
+    // Any typed number is taken and then corrected into 1…90 by the controller, so the box itself allows
+    // more than that.
+    history_->setRange(0, 999999);
+    history_->setKeyboardTracking(false);
+    history_->setAlignment(Qt::AlignRight);
+    history_->setToolTip(ExtensionsViewController::historyToolTip);
+    history_->setFixedWidth(64);
+    historyNote_ = secondaryNote(QStringLiteral("days of metrics history for forecasts"), historyRow_);
+    historyNote_->setWordWrap(false);
+    historyLayout->addWidget(new QLabel(QStringLiteral("Forecast history"), historyRow_));
+    historyLayout->addWidget(history_);
+    historyLayout->addWidget(historyNote_);
+    historyLayout->addStretch(1);
+
+    note_ = secondaryNote(QString(), this);
+    note_->setObjectName(QStringLiteral("extensionsNote"));
+    note_->hide();
+
+    container_ = new QWidget(this);
+    container_->setObjectName(QStringLiteral("extensionsPaneContainer"));
+    containerLayout_ = new QVBoxLayout(container_);
+    containerLayout_->setContentsMargins(0, 0, 0, 0);
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(20, 18, 20, 8);
+    page->setSpacing(12);
+    page->addLayout(header);
+    page->addWidget(subtitle_);
+    page->addWidget(picker_);
+    page->addWidget(historyRow_);
+    page->addWidget(note_);
+    page->addWidget(container_);
+    page->addStretch(1);
+
+    connect(back_, &QPushButton::clicked, &controller_, &ExtensionsViewController::showPicker);
+    connect(history_, &QSpinBox::valueChanged, &controller_,
+            [this](int days) { controller_.historyStepped(days); });
+    applyColours();
+    controller_.setView(this);
+}
+
+void ExtensionsPage::setPaneFactory(const QString& command, PaneFactory factory) {
+    factories_.insert(command, std::move(factory));
+}
+
+QWidget* ExtensionsPage::paneWidget(const QString& command) const {
+    return panes_.value(command).widget;
+}
+
+void ExtensionsPage::apply(const ExtensionsPageLook& look) {
+    heading_->setText(look.heading);
+    back_->setVisible(look.backShown);
+    subtitle_->setVisible(look.pickerShown);
+    picker_->setVisible(look.pickerShown);
+    historyRow_->setVisible(look.pickerShown);
+    note_->setVisible(look.noteShown);
+    note_->setText(look.note);
+    noteTone_ = look.noteTone;
+    if (history_->value() != look.historyDays) {
+        const QSignalBlocker blocker(history_);
+        history_->setValue(static_cast<int>(look.historyDays));
+    } else {
+        // A typed value the controller corrected to what the box already held still needs its text back.
+        if (auto* text = history_->findChild<QLineEdit*>()) text->setText(QString::number(look.historyDays));
+    }
+    applyColours();
+}
+
+void ExtensionsPage::showTiles(const QList<ExtensionTileLook>& tiles, const QList<int>& rows) {
+    while (QLayoutItem* item = pickerRows_->takeAt(0)) {
+        if (QLayout* row = item->layout()) {
+            while (QLayoutItem* tile = row->takeAt(0)) {
+                if (QWidget* widget = tile->widget()) widget->deleteLater();
+                delete tile;
+            }
+        }
+        delete item;
+    }
+    qsizetype next = 0;
+    for (const int length : rows) {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(12);
+        for (int i = 0; i < length && next < tiles.size(); ++i, ++next) {
+            const int index = static_cast<int>(next);
+            auto* tile = new ExtensionTile(
+                tiles.at(next), [this, index] { controller_.open(index); }, picker_);
+            tile->setObjectName(QStringLiteral("tile-") + tiles.at(next).command);
+            row->addWidget(tile, 0, Qt::AlignTop);
+        }
+        row->addStretch(1);
+        pickerRows_->addLayout(row);
+    }
+}
+
+std::optional<ExtensionHelpPanel*> ExtensionsPage::embedPane(const QString& command) {
+    auto made = panes_.find(command);
+    if (made == panes_.end()) {
+        const auto factory = factories_.find(command);
+        if (factory == factories_.end()) return std::nullopt;
+        made = panes_.insert(command, (*factory)(container_));
+    }
+    shownPane_ = made->widget;
+    containerLayout_->addWidget(shownPane_);
+    shownPane_->show();
+    return made->panel;
+}
+
+void ExtensionsPage::removePane() {
+    if (!shownPane_) return;
+    containerLayout_->removeWidget(shownPane_);
+    shownPane_->hide();
+    shownPane_ = nullptr;
+}
+
+void ExtensionsPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    controller_.pageResized();
+}
+
+void ExtensionsPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyColours();
+}
+
+void ExtensionsPage::applyColours() {
+    const ui::ColorRoles colours(palette());
+    const auto paint = [](QLabel* label, const QColor& colour) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, colour);
+        label->setPalette(p);
+    };
+    paint(subtitle_, colours.color(ui::ColorRole::secondaryLabel));
+    paint(historyNote_, colours.color(ui::ColorRole::secondaryLabel));
+    paint(note_, ui::toneColor(noteTone_, colours));
+}
+
+}  // namespace quenmar

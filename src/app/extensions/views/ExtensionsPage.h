@@ -1,0 +1,73 @@
+#pragma once
+
+// The Extensions tab's page: heading with the back button, the introduction, the tiles, the forecast-history
+// row, the catalogue note and the shown pane. Passive: `ExtensionsViewController` decides; the panes come
+// from factories the window registers per command word, each made on its first opening and kept.
+
+#include "app/extensions/ExtensionsPageView.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QVBoxLayout;
+
+namespace quenmar {
+
+class ExtensionsViewController;
+
+class ExtensionsPage final : public QWidget, public ExtensionsPageView {
+    Q_OBJECT
+
+public:
+    struct Pane {
+        QWidget* widget = nullptr;
+        ExtensionHelpPanel* panel = nullptr;  // none for a pane outside the help protocol
+    };
+    // Makes a pane inside `parent` (the page owns it afterwards).
+    using PaneFactory = std::function<Pane(QWidget* parent)>;
+
+    explicit ExtensionsPage(ExtensionsViewController& controller, QWidget* parent = nullptr);
+
+    void setPaneFactory(const QString& command, PaneFactory factory);
+    // The pane made for `command`, if it was opened once.
+    QWidget* paneWidget(const QString& command) const;
+
+    void apply(const ExtensionsPageLook& look) override;
+    void showTiles(const QList<ExtensionTileLook>& tiles, const QList<int>& rows) override;
+    std::optional<ExtensionHelpPanel*> embedPane(const QString& command) override;
+    void removePane() override;
+    double pageWidth() const override { return width(); }
+    QObject* poster() override { return this; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColours();
+
+    ExtensionsViewController& controller_;
+    QHash<QString, PaneFactory> factories_;
+    QHash<QString, Pane> panes_;
+    QWidget* shownPane_ = nullptr;
+
+    QLabel* heading_;
+    QPushButton* back_;
+    QLabel* subtitle_;
+    QWidget* picker_;
+    QVBoxLayout* pickerRows_;
+    QWidget* historyRow_;
+    QSpinBox* history_;
+    QLabel* historyNote_;
+    QLabel* note_;
+    ui::Tone noteTone_ = ui::Tone::secondary;
+    QWidget* container_;
+    QVBoxLayout* containerLayout_;
+};
+
+}  // namespace quenmar
