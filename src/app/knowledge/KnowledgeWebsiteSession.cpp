@@ -52,6 +52,7 @@ QString KnowledgeWebsiteSession::sourceName() const {
 
 void KnowledgeWebsiteSession::setPreview(std::optional<KnowledgeWebsitePreview> preview) {
     preview_ = std::move(preview);
+    reports_.reset();
     previewReport_ = preview_ ? joined(KnowledgeWebsiteText::previewLines(*preview_)) : QString();
 }
 
@@ -86,7 +87,7 @@ void KnowledgeWebsiteSession::begin(Activity activity, const QStringList& argume
         previewArguments_.reset();
     }
     result_.reset();
-    resultReport_.reset();
+    reports_.reset();
     progress_.reset();
     process_.reset();
     stopBeforeStart_ = false;
@@ -200,7 +201,7 @@ void KnowledgeWebsiteSession::finishPreview(const std::optional<QString>& text,
 void KnowledgeWebsiteSession::finishIndex(const std::optional<QString>& text,
                                           const std::optional<QString>& error, bool stopped) {
     result_ = text ? decodeJsonDocument<KnowledgeWebsiteResult>(text->toUtf8()) : std::nullopt;
-    resultReport_.reset();
+    reports_.reset();
     if (result_) {
         const bool failed = result_->outcome == QStringLiteral("failed") ||
                             (result_->outcome == QStringLiteral("stopped") && result_->installed != true);
@@ -265,32 +266,40 @@ WorkEvent::Outcome KnowledgeWebsiteSession::workOutcome(const std::optional<Know
     return WorkEvent::Outcome::finished;
 }
 
-QString KnowledgeWebsiteSession::outputText() const {
+QString KnowledgeWebsiteSession::outputProgress() const {
+    if (!progress_ || !(phase_.is(Phase::Case::running) || phase_.is(Phase::Case::stopping))) return {};
+    QString text = progress_->sentence();
+    if (progress_->current && !progress_->current->isEmpty())
+        text += QStringLiteral("\n  ") + *progress_->current;
+    for (const QString& limit : progress_->limitsReached.value_or(QStringList{}))
+        text += QStringLiteral("\nLimit reached so far: ") + limit;
+    for (const QString& warning : progress_->warnings.value_or(QStringList{}))
+        text += QStringLiteral("\nNote: ") + warning;
+    return text;
+}
+
+QString KnowledgeWebsiteSession::outputReports() const {
+    const bool stale = preview_ && previewArguments_ != form_.previewArguments();
+    const QString name = result_ ? sourceName() : QString();
+    if (reports_ && reports_->stale == stale && reports_->name == name) return reports_->text;
     QStringList parts;
-    if (progress_ && (phase_.is(Phase::Case::running) || phase_.is(Phase::Case::stopping))) {
-        QString sentence = progress_->sentence();
-        if (progress_->current && !progress_->current->isEmpty())
-            sentence += QStringLiteral("\n  ") + *progress_->current;
-        parts << sentence;
-        for (const QString& limit : progress_->limitsReached.value_or(QStringList{}))
-            parts << QStringLiteral("Limit reached so far: ") + limit;
-        for (const QString& warning : progress_->warnings.value_or(QStringList{}))
-            parts << QStringLiteral("Note: ") + warning;
+    if (stale) {
+        parts << QStringLiteral(
+            "This preview was made with other values than the ones typed now. Preview again to see the "
+            "effect of the change.");
     }
-    if (preview_) {
-        if (previewArguments_ != form_.previewArguments()) {
-            parts << QStringLiteral(
-                "This preview was made with other values than the ones typed now. Preview again to see the "
-                "effect of the change.");
-        }
-        if (!previewReport_.isEmpty()) parts << previewReport_;
-    }
+    if (!previewReport_.isEmpty()) parts << previewReport_;
     if (result_) {
-        const QString name = sourceName();
-        if (!resultReport_ || resultReport_->first != name)
-            resultReport_ = std::pair(name, joined(KnowledgeWebsiteText::resultLines(*result_, name)));
-        if (!resultReport_->second.isEmpty()) parts << resultReport_->second;
+        const QString lines = joined(KnowledgeWebsiteText::resultLines(*result_, name));
+        if (!lines.isEmpty()) parts << lines;
     }
+    reports_ = Reports{stale, name, joined(parts)};
+    return reports_->text;
+}
+
+QString KnowledgeWebsiteSession::outputText() const {
+    QStringList parts{outputProgress(), outputReports()};
+    parts.removeAll(QString());
     return joined(parts);
 }
 

@@ -95,8 +95,12 @@ public:
     // Ends the session's current work and drops its late reports; message and reports stay.
     void invalidate();
 
-    // The report under the message line.
+    // The report under the message line: the lines of the run in progress, then the preview and result
+    // reports. The second part is kept between calls while nothing it shows changes, so that a progress
+    // line costs no more than its own lines, however long the preview below it.
     QString outputText() const;
+    QString outputProgress() const;
+    QString outputReports() const;
 
     // How an ended index run is announced.
     static WorkEvent::Outcome workOutcome(const std::optional<KnowledgeWebsiteResult>& result, bool stopped);
@@ -145,8 +149,14 @@ private:
     // The preview's report lines, made once per preview: a walk may list thousands of addresses, and the
     // report is asked for after every progress line.
     QString previewReport_;
-    // The result's report, with the name it was made for (an add session's name may be edited later).
-    mutable std::optional<std::pair<QString, QString>> resultReport_;
+    // The preview and result reports as last made, with what they were made for: whether the preview was
+    // stale, and the name the result spoke of (an add session's name may be edited later).
+    struct Reports {
+        bool stale = false;
+        QString name;
+        QString text;
+    };
+    mutable std::optional<Reports> reports_;
 };
 
 }  // namespace quenmar

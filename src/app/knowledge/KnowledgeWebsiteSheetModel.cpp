@@ -125,7 +125,8 @@ Look sync(const KnowledgeWebsiteSession& session) {
                       "text anywhere.");
     }
     look.embeddingNote.hidden = look.embeddingNote.text.isEmpty();
-    look.output = session.outputText();
+    look.outputProgress = session.outputProgress();
+    look.outputReports = session.outputReports();
     return look;
 }
 

@@ -82,7 +82,9 @@ struct Look {
     bool spinning = false;
     ControlLook message;
     ui::Tone messageTone = ui::Tone::secondary;
-    QString output;
+    // The report: the run's progress lines above the preview and result reports.
+    QString outputProgress;
+    QString outputReports;
 
     bool operator==(const Look&) const = default;
 };

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace quenmar {
 namespace {
 
@@ -254,22 +256,32 @@ TEST(KnowledgeWebsiteSheet, AnUnchangedReportKeepsItsScroll) {
 TEST(KnowledgeWebsiteSheet, TheReportReplacesOnlyWhatChanged) {
     KnowledgeReportView view;
     const QString tail = QStringLiteral("a\nb\nc");
-    const QString steps[] = {
-        QStringLiteral("Reading pages: 1 of 9\n") + tail,
-        QStringLiteral("Reading pages: 2 of 9\n  https://d.example/x\n") + tail,
-        QStringLiteral("Reading pages: 2 of 9\n") + tail,
-        tail,
-        QStringLiteral("first\r\nsecond\rthird\u2029fourth"),
-        QString(),
-        QStringLiteral("x\ny"),
-        QStringLiteral("x\ny\nz"),
-        QStringLiteral("y\nz"),
+    // A report in one part, then in two: the run's lines (head) above a long-lived report (body).
+    const std::pair<QString, QString> steps[] = {
+        {QStringLiteral("Reading pages: 1 of 9\n") + tail, {}},
+        {QStringLiteral("Reading pages: 2 of 9\n  https://d.example/x\n") + tail, {}},
+        {QStringLiteral("Reading pages: 2 of 9\n") + tail, {}},
+        {tail, {}},
+        {QStringLiteral("first\r\nsecond\rthird\u2029fourth"), {}},
+        {QString(), {}},
+        {QStringLiteral("x\ny"), {}},
+        {QStringLiteral("x\ny\nz"), {}},
+        {QStringLiteral("y\nz"), {}},
+        {QStringLiteral("Reading pages: 1 of 9"), tail},
+        {QStringLiteral("Reading pages: 2 of 9\n  https://d.example/x"), tail},
+        {QString(), tail},
+        {QStringLiteral("Reading pages: 3 of 9"), tail},
+        {QStringLiteral("Reading pages: 3 of 9"), QStringLiteral("a\r\nb")},
+        {QStringLiteral("Reading pages: 3 of 9"), QString()},
+        {QString(), QStringLiteral("y\nz")},
     };
-    for (const QString& step : steps) {
-        view.showReport(step);
-        QString expected = step;
+    for (const auto& [head, body] : steps) {
+        view.showReport(head, body);
+        QStringList parts{head, body};
+        parts.removeAll(QString());
+        QString expected = parts.join('\n');
         expected.replace("\r\n", "\n").replace('\r', '\n').replace(QChar::ParagraphSeparator, '\n');
-        EXPECT_EQ(view.toPlainText(), expected);
+        EXPECT_EQ(view.toPlainText(), expected) << head.toStdString() << " | " << body.toStdString();
         EXPECT_EQ(view.report(), expected);
     }
     EXPECT_FALSE(view.document()->isUndoAvailable());

@@ -18,7 +18,7 @@ KnowledgeSheetWindow* present(const std::shared_ptr<KnowledgeWebsiteSession>& se
         if (window) window->dismiss();
         if (onClose) onClose();
     };
-    window->onCloseRequest = [view] { view->close(); };
+    window->onCloseRequest = [view] { view->closeSheet(); };
     window->present();
     return window;
 }

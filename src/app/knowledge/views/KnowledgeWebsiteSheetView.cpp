@@ -142,7 +142,7 @@ void KnowledgeWebsiteSheetView::build() {
         session_->saveSettings();
     });
     connect(stopButton_, &QPushButton::clicked, this, [this] { session_->stop(); });
-    connect(closeButton_, &QPushButton::clicked, this, [this] { close(); });
+    connect(closeButton_, &QPushButton::clicked, this, [this] { closeSheet(); });
 
     auto* grid = new QGridLayout;
     grid->setVerticalSpacing(8);
@@ -235,7 +235,7 @@ void KnowledgeWebsiteSheetView::readFields() {
     session_->replaceForm(KnowledgeWebsiteSheetModel::readFields(*session_, fields()));
 }
 
-void KnowledgeWebsiteSheetView::close() {
+void KnowledgeWebsiteSheetView::closeSheet() {
     if (session_->phase().is(KnowledgeWebsiteSession::Phase::Case::editing) && onClose) onClose();
 }
 
@@ -260,7 +260,7 @@ void KnowledgeWebsiteSheetView::sync() {
     if (embeddingNote_->text() != look.embeddingNote.text) embeddingNote_->setText(look.embeddingNote.text);
     embeddingNote_->setVisible(!look.embeddingNote.hidden);
     messageLabel_->showMessage(look.message.text, look.messageTone);
-    output_->showReport(look.output);
+    output_->showReport(look.outputProgress, look.outputReports);
 }
 
 void KnowledgeWebsiteSheetView::changeEvent(QEvent* event) {

@@ -39,7 +39,7 @@ public:
     // Set by the presenter: what Close does. Close works only while the session is editing.
     std::function<void()> onClose;
     // The Close button's action; also what Escape and the window manager's close do.
-    void close();
+    void closeSheet();
 
     // Redraws every control from the session.
     void sync();
