@@ -107,9 +107,9 @@ TEST(ShellViewsUiTest, SettingsWindow) {
     auto* error = child<QLabel>(&window, "error");
     EXPECT_EQ(error->text(), QString("The endpoint is not a valid address."));
     // The fixed red of failures, in the variant of the palette the window paints with.
-    EXPECT_EQ(error->palette().color(QPalette::WindowText), ui::fixedRed(false));
+    EXPECT_EQ(error->palette().color(error->foregroundRole()), ui::fixedRed(false));
     window.setPalette(darkPalette());
-    EXPECT_EQ(error->palette().color(QPalette::WindowText), ui::fixedRed(true));
+    EXPECT_EQ(error->palette().color(error->foregroundRole()), ui::fixedRed(true));
 
     SettingsWindow shown;
     SettingsForm f;

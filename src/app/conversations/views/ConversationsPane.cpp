@@ -1,13 +1,10 @@
 #include "app/conversations/views/ConversationsPane.h"
 
-#include "app/ui/ColorRoles.h"
-#include "app/ui/Fonts.h"
+#include "app/ui/views/LabelledRow.h"
+#include "app/ui/views/TonedLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -16,15 +13,10 @@ namespace quenmar {
 
 namespace {
 
-constexpr qreal kSmallFontSize = 11;
-
-QHBoxLayout* row(QWidget* label, QWidget* control) {
-    auto* layout = new QHBoxLayout();
-    layout->setSpacing(8);
-    layout->addWidget(label);
-    layout->addWidget(control);
-    layout->addStretch(1);
-    return layout;
+ui::NoteLabel* note(const QString& objectName, QWidget* parent, const QString& text = {}) {
+    auto* label = new ui::NoteLabel(text, parent);
+    label->setObjectName(objectName);
+    return label;
 }
 
 void fill(QComboBox* popup, const QList<ConversationsPaneState::Choice>& choices, int selected) {
@@ -40,47 +32,46 @@ ConversationsPane::ConversationsPane(platform::Preferences& defaults, ManagedTes
                                      std::shared_ptr<ConversationsStore> store, ConversationsAlerts alerts,
                                      ConversationsQueue& background, QWidget* parent)
     : QWidget(parent) {
-    auto* parallelLabel = new QLabel(QStringLiteral("Questions at the same time"), this);
     parallelPopup_ = new QComboBox(this);
     parallelPopup_->setObjectName(QStringLiteral("parallelPopup"));
-    QLabel* parallelInfo =
-        secondaryLabel(QStringLiteral("parallelInfo"),
-                       QStringLiteral("Each question is its own request to your AI service. On one "
-                                      "local model, several at once are each slower."));
-    parallelLimited_ = secondaryLabel(QStringLiteral("parallelLimited"), ConversationsPaneModel::kForcedOn);
-    retentionLocked_ = secondaryLabel(QStringLiteral("retentionLocked"), ConversationsPaneModel::kForcedOn);
+    auto* parallelRow =
+        new ui::LabelledRow(QStringLiteral("Questions at the same time"), parallelPopup_, this);
+    QLabel* parallelInfo = note(QStringLiteral("parallelInfo"), this,
+                                QStringLiteral("Each question is its own request to your AI service. On one "
+                                               "local model, several at once are each slower."));
+    parallelLimited_ = note(QStringLiteral("parallelLimited"), this, ConversationsPaneModel::kForcedOn);
+    retentionLocked_ = note(QStringLiteral("retentionLocked"), this, ConversationsPaneModel::kForcedOn);
     keepCheckbox_ = new QCheckBox(QStringLiteral("Keep conversations on this computer"), this);
     keepCheckbox_->setObjectName(QStringLiteral("keepCheckbox"));
-    keepInfo_ = secondaryLabel(QStringLiteral("keepInfo"), ConversationsPaneModel::kKeepInfo);
-    auto* retentionLabel = new QLabel(QStringLiteral("Keep for"), this);
+    keepInfo_ = note(QStringLiteral("keepInfo"), this, ConversationsPaneModel::kKeepInfo);
     retentionPopup_ = new QComboBox(this);
     retentionPopup_->setObjectName(QStringLiteral("retentionPopup"));
+    auto* retentionRow = new ui::LabelledRow(QStringLiteral("Keep for"), retentionPopup_, this);
     keepFilesCheckbox_ = new QCheckBox(QStringLiteral("Keep added files with the conversation"), this);
     keepFilesCheckbox_->setObjectName(QStringLiteral("keepFilesCheckbox"));
-    QLabel* keepFilesInfo =
-        secondaryLabel(QStringLiteral("keepFilesInfo"),
-                       QStringLiteral("Off: only a file's name and size are kept, and you add the "
-                                      "file again to go on asking about it."));
-    storage_ = secondaryLabel(QStringLiteral("storage"));
-    tabsOffNote_ =
-        secondaryLabel(QStringLiteral("tabsOffNote"),
-                       QStringLiteral("Conversations are kept as tabs. With Tabs in Ask off, each Ask "
-                                      "session is new and is not kept."));
+    QLabel* keepFilesInfo = note(QStringLiteral("keepFilesInfo"), this,
+                                 QStringLiteral("Off: only a file's name and size are kept, and you add the "
+                                                "file again to go on asking about it."));
+    storage_ = note(QStringLiteral("storage"), this);
+    tabsOffNote_ = note(QStringLiteral("tabsOffNote"), this,
+                        QStringLiteral("Conversations are kept as tabs. With Tabs in Ask off, each Ask "
+                                       "session is new and is not kept."));
     deleteAllButton_ = new QPushButton(QStringLiteral("Delete All Conversations…"), this);
     deleteAllButton_->setObjectName(QStringLiteral("deleteAllButton"));
-    notice_ = secondaryLabel(QStringLiteral("notice"));
+    notice_ = new ui::StatusLine(this);
+    notice_->setObjectName(QStringLiteral("notice"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->setAlignment(Qt::AlignTop);
-    layout->addLayout(row(parallelLabel, parallelPopup_));
+    layout->addWidget(parallelRow);
     layout->addWidget(parallelInfo);
     layout->addWidget(parallelLimited_);
     layout->addWidget(keepCheckbox_);
     layout->addWidget(keepInfo_);
     layout->addWidget(tabsOffNote_);
-    layout->addLayout(row(retentionLabel, retentionPopup_));
+    layout->addWidget(retentionRow);
     layout->addWidget(retentionLocked_);
     layout->addWidget(keepFilesCheckbox_);
     layout->addWidget(keepFilesInfo);
@@ -98,18 +89,7 @@ ConversationsPane::ConversationsPane(platform::Preferences& defaults, ManagedTes
     connect(retentionPopup_, &QComboBox::activated, model_, &ConversationsPaneModel::retentionChosen);
     connect(keepFilesCheckbox_, &QCheckBox::clicked, model_, &ConversationsPaneModel::keepFilesClicked);
     connect(deleteAllButton_, &QPushButton::clicked, model_, &ConversationsPaneModel::deleteAllClicked);
-    applyColours();
     apply(model_->state());
-}
-
-QLabel* ConversationsPane::secondaryLabel(const QString& objectName, const QString& text) {
-    auto* label = new QLabel(text, this);
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(ui::systemFont(kSmallFontSize));
-    secondaryLabels_ << label;
-    return label;
 }
 
 void ConversationsPane::apply(const ConversationsPaneState& state) {
@@ -132,24 +112,9 @@ void ConversationsPane::apply(const ConversationsPaneState& state) {
     keepFilesCheckbox_->setToolTip(state.keepFilesToolTip);
 
     storage_->setText(state.storage);
-    notice_->setText(state.notice);
+    notice_->setStatus(state.notice, ui::Tone::orange);
     notice_->setVisible(state.noticeShown);
     deleteAllButton_->setEnabled(state.deleteAllEnabled);
-}
-
-void ConversationsPane::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) applyColours();
-}
-
-void ConversationsPane::applyColours() {
-    const ui::ColorRoles colours(palette());
-    for (QLabel* label : secondaryLabels_) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText,
-                         label == notice_ ? colours.orange() : colours.color(ui::ColorRole::secondaryLabel));
-        label->setPalette(palette);
-    }
 }
 
 }  // namespace quenmar

@@ -15,6 +15,10 @@ class QPushButton;
 
 namespace quenmar {
 
+namespace ui {
+class StatusLine;
+}
+
 class ConversationsPane final : public QWidget {
     Q_OBJECT
 
@@ -28,13 +32,8 @@ public:
     void refresh(bool storage) { model_->refresh(storage); }
     ConversationsPaneModel& model() { return *model_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    QLabel* secondaryLabel(const QString& objectName, const QString& text = {});
     void apply(const ConversationsPaneState& state);
-    void applyColours();
 
     ConversationsPaneModel* model_;
     QComboBox* parallelPopup_;
@@ -46,9 +45,8 @@ private:
     QLabel* retentionLocked_;
     QCheckBox* keepFilesCheckbox_;
     QLabel* storage_;
-    QLabel* notice_;
+    ui::StatusLine* notice_;
     QPushButton* deleteAllButton_;
-    QList<QLabel*> secondaryLabels_;
 };
 
 }  // namespace quenmar

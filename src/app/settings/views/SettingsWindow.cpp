@@ -1,12 +1,12 @@
 #include "app/settings/views/SettingsWindow.h"
 
-#include "app/ui/ColorRoles.h"
+#include "app/ui/Fonts.h"
 #include "app/ui/views/MenuWindowPresenter.h"
+#include "app/ui/views/TonedLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,9 +85,8 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     tabs_->addTab(extensionsPage_, QStringLiteral("Extensions"));
     tabs_->addTab(conversations, QStringLiteral("Conversations"));
 
-    error_ = new QLabel;
+    error_ = new ui::StatusLine(nullptr, ui::pixelSize(font()));
     error_->setObjectName(QStringLiteral("error"));
-    error_->setWordWrap(true);
     error_->hide();
 
     auto* buttons = new QDialogButtonBox;
@@ -111,7 +110,6 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addWidget(error_);
     layout->addWidget(buttons);
     resize(520, 380);
-    colourError();
 }
 
 void SettingsWindow::setForm(const SettingsForm& form, const SettingsLocks& locks) {
@@ -156,7 +154,7 @@ void SettingsWindow::present() {
 }
 
 void SettingsWindow::showError(const QString& message) {
-    error_->setText(message);
+    error_->setStatus(message, ui::Tone::red);
     error_->setVisible(!message.isEmpty());
 }
 
@@ -178,17 +176,6 @@ void SettingsWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     MenuWindowPresenter::dismissed(this);
     if (onClosed) onClosed();
-}
-
-void SettingsWindow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) colourError();
-}
-
-void SettingsWindow::colourError() {
-    QPalette palette = error_->palette();
-    palette.setColor(QPalette::WindowText, ui::ColorRoles(this->palette()).red());
-    error_->setPalette(palette);
 }
 
 }  // namespace quenmar

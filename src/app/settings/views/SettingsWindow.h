@@ -15,6 +15,10 @@ class QTabWidget;
 
 namespace quenmar {
 
+namespace ui {
+class StatusLine;
+}
+
 class SettingsWindow final : public QWidget, public SettingsWindowView {
     Q_OBJECT
 
@@ -32,12 +36,8 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    // The error line in the fixed red of the palette's light or dark variant.
-    void colourError();
-
     QTabWidget* tabs_;
     QWidget* extensionsPage_;
     QComboBox* provider_;
@@ -49,7 +49,7 @@ private:
     QLabel* loginNote_;
     QCheckBox* showDockIcon_;
     QLabel* managedNote_;
-    QLabel* error_;
+    ui::StatusLine* error_;
     bool filling_ = false;
 };
 

@@ -1,0 +1,95 @@
+#include "app/ui/views/TonedLabel.h"
+
+#include "app/ui/Fonts.h"
+
+#include <QEvent>
+
+namespace quenmar::ui {
+
+namespace {
+
+constexpr qreal kNotePixelSize = 11;
+
+// The text is drawn in a role of its own, so the label's window text stays the palette's and every
+// tone is resolved from it afresh (a secondary tone resolved from an already secondary colour would fade
+// twice, and an explicitly set window text would no longer follow palette changes).
+constexpr QPalette::ColorRole kToneRole = QPalette::BrightText;
+
+}  // namespace
+
+TonedLabel::TonedLabel(const QString& text, Tone tone, QWidget* parent) : QLabel(parent), tone_(tone) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setForegroundRole(kToneRole);
+    applyTone();
+}
+
+void TonedLabel::setTone(Tone tone) {
+    if (tone == tone_) return;
+    tone_ = tone;
+    applyTone();
+}
+
+QColor TonedLabel::toneColour() const {
+    return palette().color(kToneRole);
+}
+
+void TonedLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyTone();
+}
+
+void TonedLabel::applyTone() {
+    // Only the tone's role is the label's own; every other role keeps following the parent and the
+    // application. Setting an equal palette is no change, so the palette change this causes ends here.
+    QPalette toned = palette();
+    const QColor colour = toneColor(tone_, ColorRoles(toned));
+    toned.setResolveMask(0);
+    toned.setColor(kToneRole, colour);
+    setPalette(toned);
+}
+
+NoteLabel::NoteLabel(const QString& text, QWidget* parent) : TonedLabel(text, Tone::secondary, parent) {
+    setWordWrap(true);
+    setFont(systemFont(kNotePixelSize));
+}
+
+StatusLine::StatusLine(QWidget* parent, qreal pixelSize) : TonedLabel({}, Tone::secondary, parent) {
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    setFont(systemFont(pixelSize));
+}
+
+void StatusLine::setStatus(const QString& text, Tone tone) {
+    setText(text);
+    setTone(tone);
+    if (maximumLines_ > 0) setToolTip(text);
+}
+
+void StatusLine::setMaximumLines(int lines) {
+    maximumLines_ = qMax(0, lines);
+    setToolTip(maximumLines_ > 0 ? text() : QString());
+    applyMaximumHeight();
+}
+
+void StatusLine::changeEvent(QEvent* event) {
+    TonedLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) applyMaximumHeight();
+}
+
+void StatusLine::applyMaximumHeight() {
+    if (maximumLines_ == 0) {
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    const QMargins margins = contentsMargins();
+    setMaximumHeight(maximumLines_ * fontMetrics().lineSpacing() + margins.top() + margins.bottom() +
+                     2 * margin());
+}
+
+SectionHeading::SectionHeading(const QString& text, QWidget* parent, qreal pixelSize, Tone tone)
+    : TonedLabel(text, tone, parent) {
+    setFont(systemFont(pixelSize, QFont::Bold));
+}
+
+}  // namespace quenmar::ui

@@ -1,0 +1,79 @@
+#pragma once
+
+// Labels painted in a tone (ui::Tone) instead of a colour value, and the form blocks made of them: the
+// small secondary note under a control, the status line of a pane or window, and a form's section
+// heading. The tone's colour is resolved from the label's own palette, again on every palette change, so
+// a light or dark switch recolours them with nothing for their owners to do.
+//
+//   auto* status = new ui::StatusLine(this);
+//   status->setStatus(state.status, state.statusTone);   // text and tone always together
+
+#include "app/ui/Tone.h"
+
+#include <QLabel>
+
+namespace quenmar::ui {
+
+class TonedLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit TonedLabel(const QString& text = {}, Tone tone = Tone::label, QWidget* parent = nullptr);
+
+    Tone tone() const { return tone_; }
+    void setTone(Tone tone);
+    // The colour the text is painted in now.
+    QColor toneColour() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyTone();
+
+    Tone tone_;
+};
+
+// A note under or beside a control: small, wrapping, plain text, in the secondary tone unless told.
+class NoteLabel : public TonedLabel {
+    Q_OBJECT
+
+public:
+    explicit NoteLabel(const QString& text = {}, QWidget* parent = nullptr);
+};
+
+// The one line through which a pane or window reports progress, results and errors. With a maximum number
+// of lines, longer text is cut at a line's end and the tooltip holds all of it.
+class StatusLine : public TonedLabel {
+    Q_OBJECT
+
+public:
+    static constexpr qreal kDefaultPixelSize = 11;
+
+    explicit StatusLine(QWidget* parent = nullptr, qreal pixelSize = kDefaultPixelSize);
+
+    void setStatus(const QString& text, Tone tone);
+    void setMaximumLines(int lines);
+    int maximumLines() const { return maximumLines_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyMaximumHeight();
+
+    int maximumLines_ = 0;
+};
+
+// The title of a section of a form: bold, in the label tone unless told.
+class SectionHeading : public TonedLabel {
+    Q_OBJECT
+
+public:
+    static constexpr qreal kDefaultPixelSize = 12;
+
+    explicit SectionHeading(const QString& text, QWidget* parent = nullptr,
+                            qreal pixelSize = kDefaultPixelSize, Tone tone = Tone::label);
+};
+
+}  // namespace quenmar::ui

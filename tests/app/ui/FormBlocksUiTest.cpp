@@ -1,0 +1,141 @@
+// The form blocks panes share: toned labels that follow the palette, the note, the status line, the
+// section heading, the labelled row, and their picture.
+#include "app/ui/Fonts.h"
+#include "app/ui/views/LabelledRow.h"
+#include "app/ui/views/TonedLabel.h"
+#include "support/GTestQtPrinters.h"
+#include "support/widgets/WidgetTesting.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace quenmar::ui {
+namespace {
+
+// Puts the application's palette back whatever a test switched it to.
+class FormBlocks : public testing::Test {
+protected:
+    ~FormBlocks() override { QApplication::setPalette(original); }
+
+    const QPalette original = QApplication::palette();
+};
+
+TEST_F(FormBlocks, EveryToneIsResolvedFromThePaletteShownAndFollowsItsChanges) {
+    QWidget window;
+    QList<TonedLabel*> labels;
+    const QList<Tone> tones{Tone::secondary, Tone::label, Tone::red, Tone::orange};
+    auto* layout = new QVBoxLayout(&window);
+    for (Tone tone : tones) layout->addWidget(labels.emplaceBack(new TonedLabel(QStringLiteral("x"), tone)));
+    window.show();
+
+    // Dark, light and dark again: a tone resolved twice in a row does not fade twice.
+    for (const QPalette& palette : {test::darkPalette(), test::lightPalette(), test::darkPalette()}) {
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        const ColorRoles colours(palette);
+        for (TonedLabel* label : labels) {
+            SCOPED_TRACE(int(label->tone()));
+            EXPECT_EQ(label->toneColour(), toneColor(label->tone(), colours));
+            EXPECT_EQ(label->palette().color(label->foregroundRole()), label->toneColour());
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), palette.color(QPalette::WindowText));
+        }
+    }
+
+    labels[0]->setTone(Tone::red);
+    EXPECT_EQ(labels[0]->toneColour(), ColorRoles(test::darkPalette()).red());
+}
+
+TEST_F(FormBlocks, NotesHeadingsAndStatusLinesShowTextAsTypedInTheirFont) {
+    NoteLabel note(QStringLiteral("Off: <b>only</b> a file's name"));
+    EXPECT_EQ(note.textFormat(), Qt::PlainText);
+    EXPECT_TRUE(note.wordWrap());
+    EXPECT_EQ(note.tone(), Tone::secondary);
+    EXPECT_EQ(pixelSize(note.font()), 11);
+
+    SectionHeading heading(QStringLiteral("Limits"));
+    EXPECT_EQ(heading.tone(), Tone::label);
+    EXPECT_EQ(pixelSize(heading.font()), 12);
+    EXPECT_EQ(heading.font().weight(), QFont::Bold);
+    SectionHeading small(QStringLiteral("Security"), nullptr, 11, Tone::secondary);
+    EXPECT_EQ(pixelSize(small.font()), 11);
+    EXPECT_EQ(small.tone(), Tone::secondary);
+
+    StatusLine status;
+    status.setStatus(QStringLiteral("The port is a number."), Tone::red);
+    EXPECT_EQ(status.text(), QStringLiteral("The port is a number."));
+    EXPECT_EQ(status.tone(), Tone::red);
+    EXPECT_TRUE(status.toolTip().isEmpty());
+}
+
+TEST_F(FormBlocks, AStatusLineWithAMaximumCutsAtALineAndKeepsTheWholeTextInItsTooltip) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* status = new StatusLine;
+    layout->addWidget(status);
+    window.resize(160, 400);
+    const QString longText = QStringLiteral("word ").repeated(80).trimmed();
+    status->setStatus(longText, Tone::secondary);
+    window.show();
+    layout->activate();
+    const int lineHeight = status->fontMetrics().lineSpacing();
+    EXPECT_GT(status->height(), 4 * lineHeight);
+
+    status->setMaximumLines(2);
+    layout->activate();
+    EXPECT_EQ(status->height(), 2 * lineHeight);
+    EXPECT_EQ(status->toolTip(), longText);
+    status->setStatus(QStringLiteral("Saved."), Tone::secondary);
+    EXPECT_EQ(status->toolTip(), QStringLiteral("Saved."));
+
+    status->setMaximumLines(0);
+    EXPECT_TRUE(status->toolTip().isEmpty());
+    EXPECT_EQ(status->maximumHeight(), QWIDGETSIZE_MAX);
+}
+
+TEST_F(FormBlocks, ALabelledRowPutsTheControlAfterItsLabelAtItsOwnWidth) {
+    auto* popup = new QComboBox;
+    popup->addItems({QStringLiteral("7 days"), QStringLiteral("Until I delete them")});
+    LabelledRow row(QStringLiteral("Keep <i>for</i>"), popup);
+    row.resize(500, row.sizeHint().height());
+    row.show();
+    EXPECT_EQ(row.label()->text(), QStringLiteral("Keep <i>for</i>"));
+    EXPECT_EQ(row.label()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(row.control(), popup);
+    EXPECT_EQ(popup->parentWidget(), &row);
+    EXPECT_EQ(popup->x(), row.label()->geometry().right() + 1 + LabelledRow::kSpacing);
+    EXPECT_EQ(popup->width(), popup->sizeHint().width());
+}
+
+TEST_F(FormBlocks, Screenshots) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(8);
+    layout->addWidget(new SectionHeading(QStringLiteral("Connection")));
+    auto* popup = new QComboBox;
+    popup->addItem(QStringLiteral("Until I delete them"));
+    layout->addWidget(new LabelledRow(QStringLiteral("Keep for"), popup));
+    layout->addWidget(new NoteLabel(QStringLiteral(
+        "Off: only a file's name and size are kept, and you add the file again to go on asking about it.")));
+    layout->addWidget(new SectionHeading(QStringLiteral("Limits"), nullptr, 11, Tone::secondary));
+    QList<std::pair<QString, Tone>> lines{
+        {QStringLiteral("2 connections."), Tone::secondary},
+        {QStringLiteral("Conversations are kept in a file only this computer can read."), Tone::label},
+        {QStringLiteral("The key of the saved conversations is not in the keychain."), Tone::orange},
+        {QStringLiteral("A connection needs a name."), Tone::red}};
+    for (const auto& [text, tone] : lines) {
+        auto* status = new StatusLine;
+        status->setStatus(text, tone);
+        layout->addWidget(status);
+    }
+    window.resize(420, window.sizeHint().height());
+    const test::Screenshots shots = test::saveScreenshots(window, QStringLiteral("form-blocks"));
+    EXPECT_FALSE(shots.light.isNull());
+    EXPECT_FALSE(shots.dark.isNull());
+}
+
+}  // namespace
+}  // namespace quenmar::ui
