@@ -1,4 +1,3 @@
-#include "app/knowledge/views/KnowledgeMessageLabel.h"
 #include "app/knowledge/views/KnowledgeReportView.h"
 #include "app/knowledge/views/KnowledgeSheetWindow.h"
 #include "app/knowledge/views/KnowledgeWebsiteSheet.h"
@@ -8,6 +7,7 @@
 #include "app/extensions/core/PostgresExtensionError.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/views/SpinningIndicator.h"
+#include "app/ui/views/TonedLabel.h"
 #include "support/FakeExtensionRuns.h"
 #include "support/GTestQtPrinters.h"
 #include "support/widgets/WidgetTesting.h"
@@ -57,7 +57,7 @@ struct Sheet {
     QPushButton* button(const char* name) { return control<QPushButton>(name); }
     QString report() { return control<KnowledgeReportView>("output")->report(); }
     QString shownText() { return control<KnowledgeReportView>("output")->toPlainText(); }
-    KnowledgeMessageLabel* message() { return control<KnowledgeMessageLabel>("messageLabel"); }
+    ui::StatusLine* message() { return control<ui::StatusLine>("messageLabel"); }
     void choose(const char* popUp, int index) {
         auto* combo = control<QComboBox>(popUp);
         combo->setCurrentIndex(index);
@@ -152,8 +152,7 @@ TEST(KnowledgeWebsiteSheet, PreviewWithoutAnAddressSaysSoInRed) {
     EXPECT_EQ(sheet.message()->text(),
               "Type the address of the documentation, for example https://example.com/docs/.");
     EXPECT_EQ(sheet.message()->tone(), ui::Tone::red);
-    EXPECT_EQ(sheet.message()->palette().color(QPalette::WindowText),
-              ui::ColorRoles(sheet.view.palette()).red());
+    EXPECT_EQ(sheet.message()->toneColour(), ui::ColorRoles(sheet.view.palette()).red());
 }
 
 TEST(KnowledgeWebsiteSheet, OnlyStopWorksDuringARunAndNothingWhileStoppingOrSaving) {
@@ -290,12 +289,12 @@ TEST(KnowledgeWebsiteSheet, TheReportReplacesOnlyWhatChanged) {
 TEST(KnowledgeWebsiteSheet, TheMessageIsCutToFourLines) {
     Sheet sheet;
     sheet.session->preview();  // says the address message
-    KnowledgeMessageLabel* label = sheet.message();
+    ui::StatusLine* label = sheet.message();
     const int four = label->fontMetrics().lineSpacing() * 4;
     EXPECT_LE(label->maximumHeight(), four + 1);
     QString longText;
     for (int i = 0; i < 40; ++i) longText += QStringLiteral("The engine said something long. ");
-    label->showMessage(longText, ui::Tone::red);
+    label->setStatus(longText, ui::Tone::red);
     sheet.view.adjustSize();
     EXPECT_LE(label->height(), four + 1);
     EXPECT_GT(label->height(), label->fontMetrics().lineSpacing() * 3);

@@ -1,14 +1,11 @@
 #include "app/knowledge/views/KnowledgeWebsiteSheetView.h"
 
-#include "app/knowledge/views/KnowledgeMessageLabel.h"
 #include "app/knowledge/views/KnowledgeReportView.h"
-#include "app/ui/ColorRoles.h"
-#include "app/ui/Fonts.h"
 #include "app/ui/views/SpinningIndicator.h"
+#include "app/ui/views/TonedLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +21,8 @@ constexpr int kWidth = 640;
 constexpr int kWideField = 380;
 constexpr int kNarrowField = 80;
 constexpr int kSideInset = 20;
+// The message line is cut to this many lines; the tooltip holds all of it.
+constexpr int kMessageLines = 4;
 
 QLineEdit* field(const QString& objectName, const QString& placeholder, int width, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
@@ -43,11 +42,8 @@ QPushButton* button(const QString& objectName, const QString& title, const QStri
 }
 
 QLabel* note(const QString& objectName, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new ui::NoteLabel(QString(), parent);
     label->setObjectName(objectName);
-    label->setFont(ui::systemFont(11));
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -116,8 +112,11 @@ void KnowledgeWebsiteSheetView::build() {
     closeButton_ = button(QStringLiteral("closeButton"), QStringLiteral("Close"), QString(), this);
     spinner_ = new ui::SpinningIndicator(16, this);
     spinner_->setObjectName(QStringLiteral("spinner"));
-    messageLabel_ = new KnowledgeMessageLabel(this);
+    messageLabel_ = new ui::StatusLine(this);
     messageLabel_->setObjectName(QStringLiteral("messageLabel"));
+    messageLabel_->setMaximumLines(kMessageLines);
+    messageLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    messageLabel_->hide();
     output_ = new KnowledgeReportView(this);
     output_->setObjectName(QStringLiteral("output"));
     output_->setMinimumHeight(160);
@@ -201,7 +200,6 @@ void KnowledgeWebsiteSheetView::build() {
 
     setFixedWidth(kWidth);
     resize(kWidth, kWidth);
-    applyColours();
 }
 
 void KnowledgeWebsiteSheetView::fill() {
@@ -259,22 +257,9 @@ void KnowledgeWebsiteSheetView::sync() {
     if (look.spinning != spinner_->isSpinning()) look.spinning ? spinner_->start() : spinner_->stop();
     if (embeddingNote_->text() != look.embeddingNote.text) embeddingNote_->setText(look.embeddingNote.text);
     embeddingNote_->setVisible(!look.embeddingNote.hidden);
-    messageLabel_->showMessage(look.message.text, look.messageTone);
+    messageLabel_->setStatus(look.message.text, look.messageTone);
+    messageLabel_->setVisible(!look.message.hidden);
     output_->showReport(look.outputProgress, look.outputReports);
-}
-
-void KnowledgeWebsiteSheetView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) applyColours();
-}
-
-void KnowledgeWebsiteSheetView::applyColours() {
-    const QColor secondary = ui::ColorRoles(palette()).color(ui::ColorRole::secondaryLabel);
-    for (QLabel* label : {intro_, embeddingNote_}) {
-        QPalette colours = label->palette();
-        colours.setColor(QPalette::WindowText, secondary);
-        label->setPalette(colours);
-    }
 }
 
 }  // namespace quenmar

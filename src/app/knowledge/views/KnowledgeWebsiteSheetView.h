@@ -22,8 +22,8 @@ namespace quenmar {
 
 namespace ui {
 class SpinningIndicator;
-}
-class KnowledgeMessageLabel;
+class StatusLine;
+}  // namespace ui
 class KnowledgeReportView;
 
 class KnowledgeWebsiteSheetView final : public QWidget {
@@ -44,15 +44,11 @@ public:
     // Redraws every control from the session.
     void sync();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void build();
     void fill();
     void readFields();
     KnowledgeWebsiteSheetModel::Fields fields() const;
-    void applyColours();
 
     std::shared_ptr<KnowledgeWebsiteSession> session_;
     KnowledgeWebsiteSheetModel::Layout layout_;
@@ -74,7 +70,7 @@ private:
     QPushButton* stopButton_;
     QPushButton* closeButton_;
     ui::SpinningIndicator* spinner_;
-    KnowledgeMessageLabel* messageLabel_;
+    ui::StatusLine* messageLabel_;
     KnowledgeReportView* output_;
 };
 
