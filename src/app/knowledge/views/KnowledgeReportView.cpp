@@ -44,24 +44,45 @@ KnowledgeReportView::KnowledgeReportView(QWidget* parent) : QPlainTextEdit(paren
     document()->setUndoRedoEnabled(false);
 }
 
-void KnowledgeReportView::showReport(const QString& text) {
-    const QString wanted = withPlainBreaks(text);
-    if (wanted == shown_) return;
-    const qsizetype common = std::min(wanted.size(), shown_.size());
-    qsizetype head = 0;
-    while (head < common && wanted.at(head) == shown_.at(head)) ++head;
-    qsizetype tail = 0;
-    while (tail < common - head && wanted.at(wanted.size() - 1 - tail) == shown_.at(shown_.size() - 1 - tail))
-        ++tail;
-    if (shown_.isEmpty() || head + tail == 0) {
-        setPlainText(wanted);
+void KnowledgeReportView::showReport(const QString& head, const QString& body) {
+    // The same text handed over again is the same data: no need to read it.
+    const bool sameBody =
+        (body.constData() == bodySource_.constData() && body.size() == bodySource_.size()) ||
+        body == bodySource_;
+    const QString newBody = sameBody ? body_ : withPlainBreaks(body);
+    QString newHead = withPlainBreaks(head);
+    if (!newHead.isEmpty() && !newBody.isEmpty()) newHead += QLatin1Char('\n');
+    if (sameBody) {
+        if (newHead != head_) replace(0, head_, newHead);
     } else {
-        QTextCursor cursor(document());
-        cursor.setPosition(int(head));
-        cursor.setPosition(int(shown_.size() - tail), QTextCursor::KeepAnchor);
-        cursor.insertText(wanted.mid(head, wanted.size() - head - tail));
+        replace(0, head_ + body_, newHead + newBody);
     }
-    shown_ = wanted;
+    head_ = newHead;
+    body_ = newBody;
+    bodySource_ = body;
+}
+
+QString KnowledgeReportView::report() const {
+    return head_ + body_;
+}
+
+void KnowledgeReportView::replace(qsizetype from, const QString& before, const QString& after) {
+    const qsizetype common = std::min(before.size(), after.size());
+    qsizetype lead = 0;
+    while (lead < common && before.at(lead) == after.at(lead)) ++lead;
+    qsizetype trail = 0;
+    while (trail < common - lead &&
+           before.at(before.size() - 1 - trail) == after.at(after.size() - 1 - trail))
+        ++trail;
+    if (lead + trail == 0 && from == 0 && before.size() == document()->characterCount() - 1) {
+        // Nothing in common: a new report, shown from its top.
+        setPlainText(after);
+        return;
+    }
+    QTextCursor cursor(document());
+    cursor.setPosition(int(from + lead));
+    cursor.setPosition(int(from + before.size() - trail), QTextCursor::KeepAnchor);
+    cursor.insertText(after.mid(lead, after.size() - lead - trail));
 }
 
 }  // namespace quenmar
