@@ -290,6 +290,8 @@ void SettingsWindowController::finishSave(const AppConfiguration& configuration)
           std::pair{notifyQuestionCheckbox, WorkNotificationSettings::includesQuestionKey}}) {
         if (!forced(key)) defaults().setValue(key, control(which).on);
     }
+    // An earlier failure's line goes with the window.
+    showStatus({}, false);
     view_->orderOut();
 }
 

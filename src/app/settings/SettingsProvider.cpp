@@ -56,7 +56,8 @@ void SettingsWindowController::refreshProviderControls() {
         state.enabled = provider != AIProvider::anthropic;
     });
     const bool authenticating = control(authenticationCheckbox).on;
-    setHidden(apiKeyRow, !authenticating);
+    // The row's label and field go with it, so no widget of a hidden row is shown again on its own.
+    for (SettingsControl which : {apiKeyRow, apiKeyLabel, apiKeyField}) setHidden(which, !authenticating);
     update(apiKeyField, [&](SettingsControlState& state) {
         state.enabled = authenticating;
         state.placeholder =
