@@ -1,99 +1,308 @@
-// Loading the settings into the General tab on every opening, and Save and Cancel.
+// Loading the settings into the General tab on every opening, reading them back, Save and Cancel.
 
 #include "app/assistwindow/core/AssistAccent.h"
+#include "app/config/APIKeyStoring.h"
 #include "app/config/DiagnosticLog.h"
+#include "app/config/PlainAgentStreamSettings.h"
+#include "app/config/PlainAgentWebSettings.h"
 #include "app/extensions/core/ExtensionsTrustedCA.h"
 #include "app/settings/SettingsTexts.h"
 #include "app/settings/SettingsWindowController.h"
+#include "app/ui/Dialogs.h"
+#include "app/ui/WorkNotificationSettings.h"
+#include "common/DeliverOn.h"
+#include "common/TrimBlanks.h"
+
+#include <QLocale>
+#include <QThreadPool>
+
+#include <cmath>
 
 namespace quenmar {
+namespace {
+
+const QString kDockKey = QStringLiteral("showDockIconWhileRunning");
+
+// The key field, the key typed for Save and the test: spaces, tabs and line breaks trimmed.
+QString trimmedKey(const QString& text) {
+    return text.trimmed();
+}
+
+}  // namespace
+
+QString SettingsWindowController::temperatureText(std::optional<double> temperature) {
+    if (!temperature) return {};
+    QString text = QLocale::c().toString(*temperature, 'g', QLocale::FloatingPointShortest);
+    // Whole numbers keep a decimal place, so the field always reads as a fraction ("1.0").
+    if (std::isfinite(*temperature) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
 
 void SettingsWindowController::load(const AppConfiguration& configuration) {
     using enum SettingsControl;
+    using namespace SettingsTexts;
     update(dockIconCheckbox, [&](SettingsControlState& state) {
-        state.on = setup_.showsDockWhileRunning
-                       ? setup_.showsDockWhileRunning()
-                       : defaults().boolValue(QStringLiteral("showDockIconWhileRunning")).value_or(true);
-        state.toolTip = SettingsTexts::dockIconHelp;
+        state.on = setup_.showsDockWhileRunning ? setup_.showsDockWhileRunning()
+                                                : defaults().boolValue(kDockKey).value_or(true);
+        state.toolTip = dockIconHelp;
     });
-    selectValue(providerPopup, rawValue(configuration.provider));
+    const WorkNotificationSettings notifications{&defaults()};
+    update(notifyCheckbox, [&](SettingsControlState& state) {
+        state.on = notifications.notifies();
+        state.toolTip = notifyHelp;
+    });
+    update(notifyQuestionCheckbox, [&](SettingsControlState& state) {
+        state.on = notifications.includesQuestion();
+        state.toolTip = notifyQuestionHelp;
+    });
+    selectProvider(configuration.provider);
     setText(endpointField, configuration.ollamaURL);
     update(modelField, [&](SettingsControlState& state) {
         state.text = configuration.model;
         state.items.clear();
         state.selected = -1;
     });
+    setText(timeoutField, QString::number(configuration.timeoutMilliseconds));
     setText(trustedCAField, ExtensionsTrustedCA::read(defaults()));
-    const bool accentForced = forced(AssistAccentSettings::key);
+    setText(temperatureField, temperatureText(configuration.temperature));
+    setText(contextTokensField,
+            configuration.contextTokens ? QString::number(*configuration.contextTokens) : QString());
+
+    // An unforced switch gets its own tooltip back: a stale administrator note would be false.
+    const auto forcedOr = [this](SettingsControl which, const QString& key, const QString& help) {
+        const bool isForced = forced(key);
+        update(which, [&](SettingsControlState& state) {
+            state.enabled = !isForced;
+            state.toolTip = isForced ? setByAdministrator : help;
+        });
+    };
+    setOn(webSearchCheckbox, PlainAgentWebSettings::isEnabled(defaults()));
+    setOn(webApprovalCheckbox, PlainAgentWebSettings::isApprovalOn(defaults()));
+    forcedOr(webSearchCheckbox, PlainAgentWebSettings::enabledKey, webSearchHelp);
+    forcedOr(webApprovalCheckbox, PlainAgentWebSettings::approvalKey, webApprovalHelp);
+    setText(webSearchURLField, defaults().stringValue(PlainAgentWebSettings::urlKey).value_or(QString()));
+    forcedOr(webSearchURLField, PlainAgentWebSettings::urlKey, PlainAgentWebSettings::urlHelp());
+    setOn(streamAnswerCheckbox, PlainAgentStreamSettings::isOn(defaults()));
+    forcedOr(streamAnswerCheckbox, PlainAgentStreamSettings::key, streamAnswerHelp);
     update(accentPopup, [&](SettingsControlState& state) {
         state.selected = int(AssistAccentSettings::accent(defaults()));
-        state.enabled = !accentForced;
-        state.toolTip = accentForced ? SettingsTexts::setByAdministrator : SettingsTexts::accentHelp;
     });
+    forcedOr(accentPopup, AssistAccentSettings::key, accentHelp);
     selectValue(hotKeyPopup, rawValue(configuration.hotKey));
+    setOn(remoteCheckbox, configuration.allowRemoteOllama);
+    setOn(authenticationCheckbox, configuration.authenticateWithAPIKey);
+    setText(apiKeyField, {});
+    setText(workspaceIDField, configuration.anthropicWorkspaceID.value_or(QString()));
+    setOn(clipboardFallbackCheckbox, configuration.allowClipboardFallback);
+    setOn(surroundingTextCheckbox, configuration.sendsSurroundingText);
     setOn(extensionsCheckbox, configuration.extensionsEnabled);
     setExtensionsTabVisible(configuration.extensionsEnabled);
+    setOn(siteCheckCheckbox, configuration.checksQuenmarSite);
     const bool logging = DiagnosticLog::isEnabled();
     setOn(diagnosticsCheckbox, logging);
     setHidden(showLogButton, !logging);
+    setText(privacyGatewayLabel, setup_.configurationStore->privacyGatewaySummary());
+    const bool fallbackManaged = setup_.configurationStore->isClipboardFallbackManaged();
+    // Managed, the lock below disables it with the administrator's tooltip and gives its own back later.
+    update(clipboardFallbackCheckbox, [&](SettingsControlState& state) {
+        state.enabled = !fallbackManaged;
+        state.toolTip = clipboardFallbackHelp;
+    });
+    update(apiKeyField, [&](SettingsControlState& state) {
+        state.enabled = configuration.authenticateWithAPIKey;
+        state.placeholder = configuration.authenticateWithAPIKey ? keepStoredKey : authenticationDisabled;
+    });
     const bool canLaunchAtLogin = setup_.loginItemManager->canEnableAtLogin();
     const platform::LoginItemStatus status = setup_.loginItemManager->status();
     update(launchAtLoginCheckbox, [&](SettingsControlState& state) {
         state.enabled = canLaunchAtLogin;
-        state.toolTip =
-            canLaunchAtLogin ? std::nullopt : std::optional<QString>(SettingsTexts::launchAtLoginUnavailable);
+        state.toolTip = canLaunchAtLogin ? std::nullopt : std::optional<QString>(launchAtLoginUnavailable);
         state.on = canLaunchAtLogin && (status == platform::LoginItemStatus::enabled ||
                                         status == platform::LoginItemStatus::requiresApproval);
     });
     refreshProviderControls();
 }
 
-void SettingsWindowController::refreshProviderControls() {
-    releaseManagedLocks();
-    applyManagedLocks();
-    refreshTabsLayoutControl();
-    fitWindowToContent();
+AppConfiguration::Validation SettingsWindowController::enteredConfiguration(
+    const std::optional<QString>& model) const {
+    using enum SettingsControl;
+    // The timeout is read as typed: surrounding blanks make it invalid.
+    const std::optional<qint64> timeout = AppConfigurationStore::decimalInteger(control(timeoutField).text);
+    if (!timeout) return AppConfigurationError::invalidTimeout;
+    std::optional<double> temperature;
+    if (const QString text = control(temperatureField).text.trimmed(); !text.isEmpty()) {
+        bool ok = false;
+        const double value = QLocale::c().toDouble(text, &ok);
+        if (!ok || std::isnan(value)) return AppConfigurationError::invalidTemperature;
+        temperature = value;
+    }
+    // Spaces and tabs only: a final line break is not part of a number.
+    std::optional<qint64> contextTokens;
+    if (const QString text = trimSpaceSeparators(control(contextTokensField).text); !text.isEmpty()) {
+        contextTokens = AppConfigurationStore::decimalInteger(text);
+        if (!contextTokens) return AppConfigurationError::invalidContextTokens;
+    }
+    const std::optional<HotKeyChoice> hotKey =
+        fromRawValue<HotKeyChoice>(control(hotKeyPopup).selectedValue().value_or(QString()));
+    if (!hotKey) return AppConfigurationError::invalidHotKey;
+
+    const AppConfigurationStore& store = *setup_.configurationStore;
+    const AppConfiguration stored = store.load();
+    AppConfiguration entered = stored;
+    entered.provider = selectedProvider();
+    entered.ollamaURL = control(endpointField).text;
+    entered.model = model.value_or(control(modelField).text);
+    entered.timeoutMilliseconds = *timeout;
+    entered.temperature = temperature;
+    entered.contextTokens = contextTokens;
+    entered.hotKey = *hotKey;
+    entered.allowRemoteOllama = control(remoteCheckbox).on;
+    entered.authenticateWithAPIKey = control(authenticationCheckbox).on;
+    entered.anthropicWorkspaceID = control(workspaceIDField).text;
+    entered.allowClipboardFallback = control(clipboardFallbackCheckbox).on;
+    entered.sendsSurroundingText = control(surroundingTextCheckbox).on;
+    entered.extensionsEnabled = control(extensionsCheckbox).on;
+    entered.checksQuenmarSite = control(siteCheckCheckbox).on;
+    entered.extensionLimits.reset();
+    entered.auditForward.reset();
+    entered.auditRequired.reset();
+    entered.knowledgeEmbeddingManaged = ManagedKnowledgeEmbedding();
+
+    // What an administrator forces is the administrator's: the running application never takes another
+    // value for it from this window, whatever the controls hold.
+    const auto keep = [&](std::initializer_list<const char*> keys, auto member) {
+        for (const char* key : keys) {
+            if (forcedInStore(QLatin1String(key))) {
+                entered.*member = stored.*member;
+                return;
+            }
+        }
+    };
+    keep({"provider"}, &AppConfiguration::provider);
+    keep({"ollamaURL"}, &AppConfiguration::ollamaURL);
+    keep({"model"}, &AppConfiguration::model);
+    keep({"allowRemoteOllama"}, &AppConfiguration::allowRemoteOllama);
+    keep({"timeoutMilliseconds"}, &AppConfiguration::timeoutMilliseconds);
+    keep({"temperature", "temperatureUsesDefault"}, &AppConfiguration::temperature);
+    keep({"contextTokens"}, &AppConfiguration::contextTokens);
+    keep({"hotKey"}, &AppConfiguration::hotKey);
+    keep({"authenticateWithAPIKey"}, &AppConfiguration::authenticateWithAPIKey);
+    keep({"anthropicWorkspaceID"}, &AppConfiguration::anthropicWorkspaceID);
+    keep({"extensionsEnabled"}, &AppConfiguration::extensionsEnabled);
+    if (store.isClipboardFallbackManaged()) entered.allowClipboardFallback = stored.allowClipboardFallback;
+    if (store.isSurroundingTextManaged()) entered.sendsSurroundingText = stored.sendsSurroundingText;
+    if (store.areSiteChecksManaged()) entered.checksQuenmarSite = stored.checksQuenmarSite;
+    return entered.validated();
+}
+
+bool SettingsWindowController::confirmExternalCloudUse(AIProvider provider) {
+    using namespace SettingsTexts;
+    const QString endpoint = control(SettingsControl::endpointField).text;
+    const AppConfiguration::EndpointExposure exposure = AppConfiguration::exposure(endpoint);
+    const bool external = exposure.kind == AppConfiguration::EndpointExposure::Kind::publicAddress;
+    ui::Alert alert;
+    alert.style = ui::AlertStyle::warning;
+    alert.title = external ? consentTitleExternal : consentTitle;
+    alert.text =
+        AppConfiguration::notice(exposure, provider, endpoint) + QStringLiteral("\n\n") + consentText;
+    alert.buttons = {ui::AlertButton{external ? consentUse + displayName(provider) : consentUseEndpoint},
+                     ui::AlertButton{SettingsTexts::cancel}};
+    return setup_.dialogs && setup_.dialogs->runAlert(alert) == 0;
 }
 
 void SettingsWindowController::save() {
     using enum SettingsControl;
-    AppConfiguration configuration = setup_.configurationStore->load();
-    configuration.provider =
-        fromRawValue<AIProvider>(control(providerPopup).selectedValue().value_or(QString()))
-            .value_or(AIProvider::ollama);
-    configuration.ollamaURL = control(endpointField).text;
-    configuration.model = control(modelField).text;
-    if (const auto choice =
-            fromRawValue<HotKeyChoice>(control(hotKeyPopup).selectedValue().value_or(QString())))
-        configuration.hotKey = *choice;
-    configuration.extensionsEnabled = control(extensionsCheckbox).on;
-    const AppConfiguration::Validation validation = configuration.validated();
+    if (saving_) return;
+    storeTrustedCA();
+    if (!PlainAgentWebSettings::save(control(webSearchCheckbox).on, control(webApprovalCheckbox).on,
+                                     control(webSearchURLField).text, defaults())) {
+        ui::Alert alert;
+        alert.title = SettingsTexts::searchAddressInvalid;
+        alert.text = SettingsTexts::searchAddressExample.arg(PlainAgentWebSettings::defaultURL);
+        if (setup_.dialogs) setup_.dialogs->runAlert(alert);
+        return;
+    }
+    if (!forced(PlainAgentStreamSettings::key))
+        defaults().setValue(PlainAgentStreamSettings::key, control(streamAnswerCheckbox).on);
+    const AppConfiguration::Validation validation = enteredConfiguration(std::nullopt);
     if (const auto* error = std::get_if<AppConfigurationError>(&validation)) {
         showStatus(error->message(), true);
         return;
     }
-    configuration = std::get<AppConfiguration>(validation);
+    AppConfiguration configuration = std::get<AppConfiguration>(validation);
+    if (!configuration.hasCurrentEndpointConsent()) {
+        if (!confirmExternalCloudUse(configuration.provider)) return;
+        configuration.cloudConsentProvider = configuration.provider;
+        configuration.cloudConsentEndpoint = configuration.ollamaURL;
+    }
+    if (!configuration.authenticateWithAPIKey || !setup_.apiKeyStore) {
+        finishSave(configuration);
+        return;
+    }
+    // The keyring may wait for the user to unlock it: off the main thread, Save and Cancel held meanwhile.
+    setSaving(true);
+    const QString key = trimmedKey(control(apiKeyField).text);
+    auto done = deliverOn(this, [this, configuration](std::optional<QString> failure) {
+        setSaving(false);
+        if (failure) {
+            showStatus(*failure, true);
+            return;
+        }
+        finishSave(configuration);
+    });
+    QThreadPool::globalInstance()->start(
+        [store = setup_.apiKeyStore, provider = configuration.provider, key, done]() mutable {
+            std::optional<QString> failure;
+            if (!key.isEmpty()) {
+                if (auto saved = store->save(key, provider); !saved) failure = saved.error().message();
+            } else if (auto loaded = store->load(provider); !loaded) {
+                failure = loaded.error().message();
+            } else if (!loaded.value()) {
+                failure = APIKeyStoreError::missing().message();
+            }
+            done(failure);
+        });
+}
+
+void SettingsWindowController::finishSave(const AppConfiguration& configuration) {
+    using enum SettingsControl;
     if (setup_.onSave) {
         if (const std::optional<QString> failure = setup_.onSave(configuration)) {
             showStatus(*failure, true);
             return;
         }
     }
+    // Stored at once: what the application now runs on must survive a failure of the login item.
     setup_.configurationStore->save(configuration);
     // The store does not write this switch; it is the user's own preference.
     if (!forcedInStore(QStringLiteral("extensionsEnabled")))
         setup_.configurationStore->defaults().setValue(QStringLiteral("extensionsEnabled"),
                                                        configuration.extensionsEnabled);
-    if (setup_.setShowsDockWhileRunning) setup_.setShowsDockWhileRunning(control(dockIconCheckbox).on);
     if (auto login = setup_.loginItemManager->setEnabled(control(launchAtLoginCheckbox).on); !login) {
         showStatus(login.error().message(), true);
         return;
     }
+    if (!forced(kDockKey) && setup_.setShowsDockWhileRunning)
+        setup_.setShowsDockWhileRunning(control(dockIconCheckbox).on);
+    for (const auto& [which, key] :
+         {std::pair{notifyCheckbox, WorkNotificationSettings::notifiesKey},
+          std::pair{notifyQuestionCheckbox, WorkNotificationSettings::includesQuestionKey}}) {
+        if (!forced(key)) defaults().setValue(key, control(which).on);
+    }
+    // An earlier failure's line goes with the window.
     showStatus({}, false);
     view_->orderOut();
 }
 
+void SettingsWindowController::setSaving(bool saving) {
+    saving_ = saving;
+    update(SettingsControl::saveButton, [&](SettingsControlState& state) { state.enabled = !saving; });
+}
+
 void SettingsWindowController::cancel() {
+    if (saving_) return;
+    endConnectionTest();
     view_->orderOut();
 }
 

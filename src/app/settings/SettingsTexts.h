@@ -69,6 +69,12 @@ inline const QString trustedCAPlaceholder = QStringLiteral("optional: your organ
 inline const QString keepStoredKey = QStringLiteral("Leave blank to keep the stored key");
 inline const QString authenticationDisabled = QStringLiteral("Authentication disabled");
 
+// The privacy notice of a public endpoint, around the provider's own notice.
+inline const QString externalPrefix = QStringLiteral("External: ");
+inline const QString externalSuffix = QStringLiteral(
+    " Confirm that your organization permits this data before use. Quenmar never silently falls back to a "
+    "cloud provider.");
+
 // Tooltips.
 inline const QString temperatureHelp = QStringLiteral(
     "Applies to future questions. Lower values reduce variation. Enter 0\u20132 (Anthropic: 0\u20131), or "
@@ -148,6 +154,52 @@ inline const QString diagnosticsStaysOn =
 inline const QString couldNotSwitchOn = QStringLiteral("Could not switch on the diagnostic log. ");
 inline const QString couldNotSwitchOff = QStringLiteral("Could not switch off the diagnostic log. ");
 inline const QString couldNotWriteTo = QStringLiteral("Quenmar could not write to ");
+// The connection test. %1, %2, %3: the count ("3 models"), the model, the first model.
+inline const QString connecting = QStringLiteral("Connecting\u2026");
+inline const QString connectingAndLoading = QStringLiteral("Connecting and loading models\u2026");
+inline const QString connectionFailed = QStringLiteral("Connection failed: ");
+inline const QString noModelList = QStringLiteral(
+    "Reached the endpoint, but it does not publish a model list. Enter the model name manually.");
+// The engine reads only the certificate authorities it is given, whatever the system trusts.
+inline const QString trustFailure = QStringLiteral(
+    "Your system trusts this endpoint's certificate, but Quenmar's engine does not yet, so Explain and Ask "
+    "would fail even though this test can reach it.\n\n"
+    "To fix it: set Trusted CA, below Endpoint, to your organization's certificate authority file (.crt or "
+    ".pem), and test again.");
+inline const QString inMemoryUnreadable =
+    QStringLiteral("Connected to the model catalogue, but could not read Ollama's in-memory models: ");
+inline const QString forcedModelAvailable =
+    QStringLiteral("Connected. %1, set by your administrator, is available.");
+inline const QString forcedModelMissing = QStringLiteral(
+    "Connected, but this server does not list %1, the model your administrator set. If requests fail, tell "
+    "your administrator.");
+inline const QString nothingInMemory = QStringLiteral(
+    "Connected. No model is in memory right now, so there is nothing to list. Run one in Ollama and test "
+    "again, or type its name here.");
+inline const QString inMemorySuffix = QStringLiteral(" These are the models currently in memory.");
+inline const QString loadedAvailable = QStringLiteral("Connected. Loaded %1. %2 is available.");
+inline const QString loadedNotAvailable =
+    QStringLiteral("Connected. Loaded %1. %2 is not available here, so %3 is selected.");
+inline const QString loadedSelected = QStringLiteral("Connected. Loaded %1, and selected %2.");
+// A stored key is sent only to the endpoint it was saved for.
+inline const QString typeKeyToTest = QStringLiteral(
+    "Type the API key to test this endpoint. Quenmar sends a stored key only to the endpoint it was saved "
+    "for.");
+
+// Save.
+inline const QString consentTitleExternal =
+    QStringLiteral("Selected text will leave your private environment");
+inline const QString consentTitle = QStringLiteral("Confirm where your selected text is sent");
+inline const QString consentText = QStringLiteral(
+    "Do not send secrets, regulated data, customer data, or other sensitive content unless your organization "
+    "explicitly permits it for this endpoint. Quenmar sends only the active selection, bounded context, and "
+    "rewrite instructions; it does not send the entire document or silently switch providers.");
+inline const QString consentUse = QStringLiteral("I Understand and Use ");
+inline const QString consentUseEndpoint = QStringLiteral("I Understand and Use This Endpoint");
+inline const QString searchAddressInvalid = QStringLiteral("The search service address is not valid");
+// %1: the local search service's address.
+inline const QString searchAddressExample =
+    QStringLiteral("Enter an http or https address such as %1, or leave it blank.");
 inline const QString chooseCA = QStringLiteral("Choose your organization's certificate authority file");
 
 }  // namespace quenmar::SettingsTexts

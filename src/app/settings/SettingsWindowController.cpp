@@ -127,7 +127,7 @@ void SettingsWindowController::configure() {
     titled(versionLabel, QStringLiteral("Quenmar ") + setup_.version);
     controls_[versionLabel].tone = SettingsTone::tertiary;
     controls_[privacyGatewayLabel].tone = SettingsTone::secondary;
-    titled(testButton, testConnection);
+    titled(testButton, SettingsTexts::testAndLoad);
     titled(saveButton, SettingsTexts::save);
     controls_[extensionsCheckbox].hidden = !extensionsOffered();
 }
@@ -170,6 +170,8 @@ bool SettingsWindowController::forcedInStore(const QString& key) const {
 
 void SettingsWindowController::controlEdited(SettingsControl which, const QString& text) {
     controls_.at(which).text = text;
+    // The notice follows what the user types; changes made here refresh it themselves.
+    if (which == SettingsControl::endpointField) refreshPrivacyNotice();
 }
 
 void SettingsWindowController::controlToggled(SettingsControl which, bool on) {
@@ -183,6 +185,9 @@ void SettingsWindowController::controlToggled(SettingsControl which, bool on) {
             break;
         case SettingsControl::diagnosticsCheckbox:
             diagnosticsChanged();
+            break;
+        case SettingsControl::authenticationCheckbox:
+            authenticationChanged();
             break;
         default:
             break;
@@ -199,6 +204,9 @@ void SettingsWindowController::controlChosen(SettingsControl which, int index) {
             break;
         case SettingsControl::accentPopup:
             accentChanged();
+            break;
+        case SettingsControl::providerPopup:
+            providerChanged();
             break;
         default:
             break;
@@ -222,6 +230,9 @@ void SettingsWindowController::controlClicked(SettingsControl which) {
             break;
         case SettingsControl::saveButton:
             save();
+            break;
+        case SettingsControl::testButton:
+            testConnection();
             break;
         default:
             break;
@@ -248,6 +259,8 @@ void SettingsWindowController::textEditingEnded() {
 
 void SettingsWindowController::show(Tab tab) {
     load(setup_.configurationStore->load());
+    // A test still running reports nothing more, and the form is usable at once.
+    endConnectionTest();
     const bool awaitingApproval =
         setup_.loginItemManager->status() == platform::LoginItemStatus::requiresApproval;
     showStatus(awaitingApproval ? SettingsTexts::loginApproval : QString(), false);

@@ -18,6 +18,8 @@
 #include <QList>
 #include <QObject>
 #include <QRectF>
+#include <QSet>
+#include <QUuid>
 
 #include <chrono>
 #include <functional>
@@ -25,9 +27,12 @@
 #include <memory>
 #include <optional>
 
+class QNetworkAccessManager;
+
 namespace quenmar {
 
 class AssistScreens;
+class ModelDiscoveryError;
 class APIKeyStoring;
 
 namespace ui {
@@ -71,6 +76,9 @@ public:
         // The main runner, whose reads are separated from those before a settings change.
         std::shared_ptr<ExtensionRuns> runner;
         CheckEndpoint checkEndpoint;
+        // The model lists of the connection test are downloaded through it; one of the window's own when
+        // not given.
+        QNetworkAccessManager* network = nullptr;
         bool extensionsPackaged = true;
         // The user's preferences: "assistTabs" and "assistTabsLayout", and what the window writes at once.
         platform::Preferences* tabsDefaults = nullptr;
@@ -112,6 +120,23 @@ public:
     SettingsWindowView& view() { return *view_; }
     const SettingsControlState& control(SettingsControl which) const { return controls_.at(which); }
     bool userMovedWindow() const { return userMovedWindow_; }
+
+    // --- The provider rows ---------------------------------------------------------------------------
+    // The selected item's provider; Ollama without a selection or for an unknown value.
+    AIProvider selectedProvider() const;
+    // Selects the provider's item; none leaves the selection as it is.
+    void selectProvider(AIProvider provider);
+
+    // A temperature as the field shows it: its shortest form, whole numbers with ".0"; blank for none.
+    static QString temperatureText(std::optional<double> temperature);
+    // The controls read back into a validated configuration; a given model replaces the box's text.
+    // What an administrator forces is taken from the stored configuration.
+    AppConfiguration::Validation enteredConfiguration(const std::optional<QString>& model) const;
+
+    // --- The connection test ------------------------------------------------------------------------
+    void testConnection();
+    void setConnectionTestInProgress(bool inProgress);
+    bool isTestingConnection() const { return connectionTestID_.has_value(); }
 
     // --- The status line ------------------------------------------------------------------------------
     void showStatus(const QString& message, bool isError);
@@ -174,11 +199,41 @@ private:
     void releaseManagedLocks();
     bool isLocked(SettingsControl which) const { return managedLocks_.contains(which); }
 
+    // The provider rows and the privacy notice (SettingsProvider.cpp).
+    void providerChanged();
+    void authenticationChanged();
+    void refreshProviderControls();
+    void refreshPrivacyNotice();
+
     // Loading and saving (SettingsLoadSave.cpp).
     void load(const AppConfiguration& configuration);
-    void refreshProviderControls();
     void save();
+    // Save from the running application on: the store, the login item, the window's own switches.
+    void finishSave(const AppConfiguration& configuration);
+    void setSaving(bool saving);
+    bool confirmExternalCloudUse(AIProvider provider);
     void cancel();
+    // Ends the current connection test at once; its later results are dropped.
+    void endConnectionTest();
+
+    // The connection test (SettingsConnection.cpp).
+    struct ConnectionRun;
+    // The models an Ollama server holds in memory, for the list it gives.
+    struct LoadedModels {
+        enum Kind { loaded, failed, notApplicable };
+        Kind kind = notApplicable;
+        QSet<QString> names;
+        QString message;
+    };
+    bool isCurrent(const QUuid& id) const;
+    void startConnectionRun(const AppConfiguration& configuration, const std::optional<QString>& key);
+    void continueAfterCheck(const std::shared_ptr<ConnectionRun>& run,
+                            const std::optional<EndpointReachability>& reachability);
+    void loadedModels(const ConnectionRun& run, std::function<void(LoadedModels)> done);
+    void showModels(const ConnectionRun& run, const LoadedModels& loaded);
+    void reportDiscoveryFailure(const ConnectionRun& run, const ModelDiscoveryError& error);
+    void finishConnectionRun(const ConnectionRun& run);
+    QNetworkAccessManager& network();
 
     // Placement (SettingsFitting.cpp).
     void placeForOpening();
@@ -194,6 +249,12 @@ private:
     // The controls held locked, with the tooltip each had before its first lock.
     std::map<SettingsControl, std::optional<QString>> managedLocks_;
 
+    // While the keyring is asked for Save.
+    bool saving_ = false;
+    // The current connection test, and the keyring read before one starts.
+    std::optional<QUuid> connectionTestID_;
+    std::optional<QUuid> keyLookupID_;
+    QNetworkAccessManager* ownNetwork_ = nullptr;
     bool userMovedWindow_ = false;
     bool isFitting_ = false;
     bool fitScheduled_ = false;

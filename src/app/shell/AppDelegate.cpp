@@ -244,6 +244,8 @@ void AppDelegate::createSettingsWindow() {
                                              std::function<void(std::optional<EndpointReachability>)> done) {
         runner->checkEndpoint(endpoint, timeout, std::move(done));
     };
+    if (!network_) network_ = new QNetworkAccessManager(this);
+    setup.network = network_;
     setup.extensionsPackaged = extensionsPackaged();
     setup.tabsDefaults = services_.defaults;
     setup.onSave = [self = QPointer<AppDelegate>(this)](

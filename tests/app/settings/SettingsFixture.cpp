@@ -26,6 +26,16 @@ SettingsWindowController& SettingsFixture::make(std::unique_ptr<SettingsWindowVi
     setup.configurationStore = configurationStore.get();
     setup.loginItemManager = std::make_shared<LoginItemManager>(loginService, packagedApplication);
     setup.runner = runner;
+    setup.apiKeyStore = apiKeys;
+    setup.checkEndpoint = [this](const QString& endpoint, qint64 timeout,
+                                 std::function<void(std::optional<EndpointReachability>)> done) {
+        checks.append({endpoint, timeout});
+        if (holdCheck) {
+            heldCheck = std::move(done);
+            return;
+        }
+        done(reachability);
+    };
     setup.extensionsPackaged = extensionsPackaged;
     setup.tabsDefaults = &defaults;
     setup.onSave = [this](const AppConfiguration& configuration) -> std::optional<QString> {

@@ -8,6 +8,7 @@
 #include "app/assistwindow/FakeAssistScreens.h"
 #include "app/config/DiagnosticLog.h"
 #include "app/conversations/ConversationsPaneModel.h"
+#include "app/engine/EngineTestSupport.h"
 #include "app/settings/SettingsWindowController.h"
 #include "support/FakeClock.h"
 #include "support/FakeExtensionRuns.h"
@@ -55,6 +56,13 @@ struct SettingsFixture : ConversationsRig {
     // The desktop's screens, the system clock and timers in place of the fakes (for real windows).
     bool realDesktop = false;
     std::unique_ptr<ConversationsPaneModel> pane;
+    std::shared_ptr<FakeAPIKeyStore> apiKeys = std::make_shared<FakeAPIKeyStore>();
+    // The engine's answer to the endpoint check (none: the engine said nothing usable); every check asked,
+    // and with `holdCheck` the completion of the last, kept until the test calls it.
+    std::optional<EndpointReachability> reachability = EndpointReachability{true, 200, {}, {}};
+    QList<std::pair<QString, qint64>> checks;
+    bool holdCheck = false;
+    std::function<void(std::optional<EndpointReachability>)> heldCheck;
 
     // What the controller handed out.
     QList<AppConfiguration> applied;

@@ -47,8 +47,8 @@ TEST(SettingsLocksTest, EachForcedKeyLocksItsControlsUntilItIsReleased) {
         {"hotKey", "controlShiftR", {hotKeyPopup}, {none}},
         {"anthropicWorkspaceID", "wrkspc_corp", {workspaceIDField}, {none}},
         {"showDockIconWhileRunning", false, {dockIconCheckbox}, {dockIconHelp}},
-        {"notifyWhenWorkFinishes", false, {notifyCheckbox}, {none}},
-        {"includeQuestionInNotifications", true, {notifyQuestionCheckbox}, {none}},
+        {"notifyWhenWorkFinishes", false, {notifyCheckbox}, {notifyHelp}},
+        {"includeQuestionInNotifications", true, {notifyQuestionCheckbox}, {notifyQuestionHelp}},
         {"assistTabs", true, {tabsInAskCheckbox}, {none}},
         {"assistTabsLayout", "side", {tabsLayoutPopup}, {none}},
     };

@@ -9,11 +9,13 @@
 #include "app/settings/views/SettingsWindow.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/views/MenuWindowPresenter.h"
+#include "support/LocalHttpServer.h"
 #include "support/widgets/WidgetTesting.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,6 +219,72 @@ TEST_F(SettingsWindowUiTest, PictureOfManagedSettings) {
     EXPECT_FALSE(widget<QLineEdit>(endpointField)->isEnabled());
     // The whole tab, down to the status line.
     saveScreenshots(*window->generalTab(), "settings-managed");
+}
+
+TEST_F(SettingsWindowUiTest, ProviderRowsLeaveTheGridAndTheNoticeTakesTheCautionColour) {
+    defaults.setValue("provider", "anthropic");
+    defaults.setValue("ollamaURL", "https://api.anthropic.com/v1/messages");
+    defaults.setValue("authenticateWithAPIKey", true);
+    defaults.setValue("anthropicWorkspaceID", "wrkspc_corp");
+    build();
+    controller().show(general);
+    settle();
+    QFormLayout* grid = window->generalTab()->grid();
+    const auto rowShown = [&](SettingsControl control) {
+        const std::optional<int> row = window->generalTab()->rowOf(control);
+        return row && grid->isRowVisible(*row);
+    };
+    EXPECT_TRUE(rowShown(SettingsControl::apiKeyRow));
+    EXPECT_TRUE(rowShown(SettingsControl::workspaceIDRow));
+    auto* notice = widget<QLabel>(SettingsControl::privacyLabel);
+    EXPECT_TRUE(notice->text().startsWith("External: "));
+    EXPECT_EQ(notice->palette().color(QPalette::WindowText), QColor::fromRgbF(0.66f, 0.34f, 0.0f));
+    saveScreenshots(*window->generalTab(), "settings-anthropic");
+    window->setPalette(darkPalette());
+    settle();
+    EXPECT_EQ(notice->palette().color(QPalette::WindowText), QColor::fromRgbF(1.0f, 0.72f, 0.35f));
+
+    auto* provider = widget<QComboBox>(SettingsControl::providerPopup);
+    provider->setCurrentIndex(0);
+    emit provider->activated(0);
+    settle();
+    EXPECT_FALSE(rowShown(SettingsControl::apiKeyRow));
+    EXPECT_FALSE(rowShown(SettingsControl::workspaceIDRow));
+    EXPECT_EQ(notice->palette().color(QPalette::WindowText),
+              ui::ColorRoles(window->palette()).color(ui::ColorRole::secondaryLabel));
+}
+
+TEST_F(SettingsWindowUiTest, PictureOfALoadedModelList) {
+    LocalHttpServer server;
+    server.reply("/api/tags", 200,
+                 R"({"models":[{"name":"gemma3"},{"name":"llama3.1:8b"},{"name":"qwen3"}]})");
+    server.reply("/api/ps", 404, "");
+    defaults.setValue("ollamaURL", server.url("/api/chat").toString());
+    defaults.setValue("model", "llama3.1:8b");
+    build();
+    controller().show(general);
+    settle();
+    widget<QPushButton>(SettingsControl::testButton)->click();
+    const QDeadlineTimer deadline(10000);
+    while (controller().isTestingConnection() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    settle();
+    auto* model = widget<QComboBox>(SettingsControl::modelField);
+    EXPECT_EQ(model->count(), 0) << "an unreadable in-memory list leaves the box alone";
+    server.reply("/api/ps", 200, R"({"models":[{"name":"llama3.1:8b"},{"name":"qwen3"}]})");
+    widget<QPushButton>(SettingsControl::testButton)->click();
+    const QDeadlineTimer again(10000);
+    while (controller().isTestingConnection() && !again.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    settle();
+    EXPECT_EQ(model->count(), 2);
+    EXPECT_EQ(model->currentText(), QString("llama3.1:8b"));
+    // Shown as written, not as a mnemonic.
+    EXPECT_EQ(widget<QPushButton>(SettingsControl::testButton)->text(), QString("Test && Load Models"));
+    EXPECT_TRUE(widget<QLineEdit>(SettingsControl::apiKeyField)->isHidden());
+    EXPECT_TRUE(
+        widget<QLabel>(SettingsControl::statusLabel)->text().startsWith("Connected. Loaded 2 models."));
+    saveScreenshots(*window->generalTab(), "settings-models");
 }
 
 }  // namespace

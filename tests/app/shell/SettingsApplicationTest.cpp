@@ -92,6 +92,7 @@ TEST(SettingsApplicationTest, SavingTheSettingsWindow) {
     view.chooseValue(providerPopup, "openai");
     view.edit(endpointField, "https://api.openai.com/v1");
     view.edit(modelField, "llama3");
+    fixture.dialogs.answerNextAlert(0);  // the consent an external endpoint asks for once
     view.click(saveButton);
     EXPECT_EQ(view[statusLabel].text, QString());
     EXPECT_FALSE(view.visible);

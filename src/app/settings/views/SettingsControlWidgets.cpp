@@ -216,7 +216,9 @@ void apply(QWidget* widget, SettingsControl control, const SettingsControlState&
         case SettingsControlKind::button:
         case SettingsControlKind::infoButton:
             if (kind(control) == SettingsControlKind::button)
-                static_cast<QAbstractButton*>(widget)->setText(state.text);
+                // A title is shown as written: "&" is no mnemonic marker here.
+                static_cast<QAbstractButton*>(widget)->setText(
+                    QString(state.text).replace(QLatin1Char('&'), QStringLiteral("&&")));
             break;
         case SettingsControlKind::row:
             return;

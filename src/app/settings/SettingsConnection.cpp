@@ -1,0 +1,318 @@
+// Test & Load Models: the form validated as Save validates it, the endpoint checked by the engine, its model
+// list downloaded (for Ollama also the models in memory) and the Model box filled. Every run carries an
+// identifier; only the run whose identifier is still the controller's may report or touch a control. A
+// superseded run is never stopped: it ends silently at its next check.
+
+#include "app/config/APIKeyStoring.h"
+#include "app/config/ModelDiscovery.h"
+#include "app/config/ModelDiscoveryFetch.h"
+#include "app/settings/SettingsTexts.h"
+#include "app/settings/SettingsWindowController.h"
+#include "common/DeliverOn.h"
+
+#include <QNetworkAccessManager>
+#include <QSet>
+#include <QThreadPool>
+
+namespace quenmar {
+namespace {
+
+using enum SettingsControl;
+
+// The controls held while a test runs, the test button last.
+constexpr SettingsControl kInProgressSet[] = {
+    providerPopup,
+    endpointField,
+    modelField,
+    timeoutField,
+    temperatureField,
+    hotKeyPopup,
+    remoteCheckbox,
+    authenticationCheckbox,
+    apiKeyField,
+    workspaceIDField,
+    launchAtLoginCheckbox,
+    dockIconCheckbox,
+    notifyCheckbox,
+    notifyQuestionCheckbox,
+    clipboardFallbackCheckbox,
+    surroundingTextCheckbox,
+    saveButton,
+    testButton,
+};
+
+// Where a request goes: scheme, host and port.
+struct Origin {
+    QString scheme;
+    QString host;
+    int port = -1;
+
+    static Origin of(const QString& endpoint) {
+        const QUrl url(endpoint.trimmed());
+        const QString scheme = url.scheme().toLower();
+        return {scheme, url.host().toLower(), url.port(scheme == QLatin1String("https") ? 443 : 80)};
+    }
+    bool isValid() const { return !scheme.isEmpty() && !host.isEmpty(); }
+    friend bool operator==(const Origin&, const Origin&) = default;
+};
+
+QString discoveryFailure(const ModelDiscoveryError& error, bool& isError) {
+    isError = false;
+    if (error.kind() == ModelDiscoveryError::Case::unsuccessfulResponse &&
+        (error.status() == 404 || error.status() == 405))
+        return SettingsTexts::noModelList;
+    if (error.kind() == ModelDiscoveryError::Case::noModels) return error.message();
+    isError = true;
+    return SettingsTexts::connectionFailed + error.message();
+}
+
+}  // namespace
+
+struct SettingsWindowController::ConnectionRun {
+    QUuid id;
+    AppConfiguration configuration;
+    std::optional<QString> key;
+    QStringList names;
+};
+
+void SettingsWindowController::setConnectionTestInProgress(bool inProgress) {
+    for (SettingsControl which : kInProgressSet) {
+        update(which, [&](SettingsControlState& state) { state.enabled = !inProgress; });
+    }
+    if (inProgress) return;
+    const bool fallbackManaged = setup_.configurationStore->isClipboardFallbackManaged();
+    update(clipboardFallbackCheckbox, [&](SettingsControlState& state) { state.enabled = !fallbackManaged; });
+    const bool canLaunchAtLogin = setup_.loginItemManager->canEnableAtLogin();
+    update(launchAtLoginCheckbox, [&](SettingsControlState& state) { state.enabled = canLaunchAtLogin; });
+    refreshProviderControls();
+}
+
+void SettingsWindowController::endConnectionTest() {
+    connectionTestID_.reset();
+    keyLookupID_.reset();
+    setConnectionTestInProgress(false);
+}
+
+bool SettingsWindowController::isCurrent(const QUuid& id) const {
+    return connectionTestID_ == id;
+}
+
+void SettingsWindowController::testConnection() {
+    using namespace SettingsTexts;
+    storeTrustedCA();
+    std::optional<QString> model;
+    if (control(modelField).text.trimmed().isEmpty()) model = defaultModel(selectedProvider());
+    const AppConfiguration::Validation validation = enteredConfiguration(model);
+    if (const auto* error = std::get_if<AppConfigurationError>(&validation)) {
+        showStatus(error->message(), true);
+        return;
+    }
+    const AppConfiguration configuration = std::get<AppConfiguration>(validation);
+    if (!configuration.authenticateWithAPIKey) {
+        startConnectionRun(configuration, std::nullopt);
+        return;
+    }
+    if (const QString typed = control(apiKeyField).text.trimmed(); !typed.isEmpty()) {
+        startConnectionRun(configuration, typed);
+        return;
+    }
+    // A stored key goes only where it was saved for: the saved endpoint of the saved provider, or the
+    // provider's own default endpoint. Anywhere else the user types it.
+    const AppConfiguration saved = setup_.configurationStore->load();
+    const Origin target = Origin::of(configuration.ollamaURL);
+    const bool savedOrigin =
+        saved.provider == configuration.provider && Origin::of(saved.ollamaURL) == target;
+    const bool defaultOrigin = Origin::of(defaultEndpoint(configuration.provider)) == target;
+    if (!target.isValid() || (!savedOrigin && !defaultOrigin)) {
+        showStatus(typeKeyToTest, true);
+        return;
+    }
+    if (!setup_.apiKeyStore) {
+        showStatus(APIKeyStoreError::missing().message(), true);
+        return;
+    }
+    // The keyring may wait for an unlock prompt: off the main thread, the test button held meanwhile.
+    const QUuid lookup = QUuid::createUuid();
+    keyLookupID_ = lookup;
+    update(testButton, [](SettingsControlState& state) { state.enabled = false; });
+    // The stored key, or why there is none.
+    auto done = deliverOn(this, [this, lookup, configuration](std::optional<QString> key, QString failure) {
+        if (keyLookupID_ != lookup) return;
+        keyLookupID_.reset();
+        update(testButton, [](SettingsControlState& state) { state.enabled = true; });
+        if (!key) {
+            showStatus(failure, true);
+            return;
+        }
+        startConnectionRun(configuration, key);
+    });
+    QThreadPool::globalInstance()->start(
+        [store = setup_.apiKeyStore, provider = configuration.provider, done]() mutable {
+            const auto loaded = store->load(provider);
+            if (!loaded) {
+                done(std::nullopt, loaded.error().message());
+            } else if (!loaded.value()) {
+                done(std::nullopt, APIKeyStoreError::missing().message());
+            } else {
+                done(loaded.value(), QString());
+            }
+        });
+}
+
+void SettingsWindowController::startConnectionRun(const AppConfiguration& configuration,
+                                                  const std::optional<QString>& key) {
+    auto run = std::make_shared<ConnectionRun>(ConnectionRun{QUuid::createUuid(), configuration, key, {}});
+    connectionTestID_ = run->id;
+    setConnectionTestInProgress(true);
+    showStatus(forcedInStore(QStringLiteral("model")) ? SettingsTexts::connecting
+                                                      : SettingsTexts::connectingAndLoading,
+               false);
+
+    const auto listURL = ModelDiscovery::endpoint(configuration);
+    if (!listURL) {
+        reportDiscoveryFailure(*run, listURL.error());
+        finishConnectionRun(*run);
+        return;
+    }
+    if (!setup_.checkEndpoint) {
+        continueAfterCheck(run, std::nullopt);
+        return;
+    }
+    setup_.checkEndpoint(listURL.value().toString(), configuration.timeoutMilliseconds,
+                         deliverOn(this, [this, run](std::optional<EndpointReachability> reachability) {
+                             continueAfterCheck(run, reachability);
+                         }));
+}
+
+void SettingsWindowController::continueAfterCheck(const std::shared_ptr<ConnectionRun>& run,
+                                                  const std::optional<EndpointReachability>& reachability) {
+    if (!isCurrent(run->id)) return;
+    if (reachability && reachability->isTrustFailure()) {
+        showStatus(SettingsTexts::trustFailure, true);
+        finishConnectionRun(*run);
+        return;
+    }
+    auto request = ModelDiscovery::request(run->configuration, run->key);
+    if (!request) {
+        if (const auto* discovery = std::get_if<ModelDiscoveryError>(&request.error())) {
+            reportDiscoveryFailure(*run, *discovery);
+        } else {
+            showStatus(SettingsTexts::connectionFailed + message(request.error()), true);
+        }
+        finishConnectionRun(*run);
+        return;
+    }
+    ModelDiscoveryFetch::fetch(
+        network(), request.value(), run->configuration.provider, this,
+        [this, run](Result<QStringList, ModelListFetchError> names) {
+            if (!isCurrent(run->id)) return;
+            if (!names) {
+                if (names.error().discovery) {
+                    reportDiscoveryFailure(*run, *names.error().discovery);
+                } else {
+                    showStatus(SettingsTexts::connectionFailed + names.error().transferFailure, true);
+                }
+                finishConnectionRun(*run);
+                return;
+            }
+            run->names = names.value();
+            loadedModels(*run, [this, run](LoadedModels loaded) {
+                if (!isCurrent(run->id)) return;
+                showModels(*run, loaded);
+                finishConnectionRun(*run);
+            });
+        });
+}
+
+void SettingsWindowController::loadedModels(const ConnectionRun& run,
+                                            std::function<void(LoadedModels)> done) {
+    const auto running = ModelDiscovery::runningEndpoint(run.configuration);
+    if (!running) return done(LoadedModels{LoadedModels::failed, {}, running.error().message()});
+    if (!running.value()) return done(LoadedModels{LoadedModels::notApplicable, {}, {}});
+    auto request = ModelDiscovery::request(run.configuration, run.key);
+    if (!request) return done(LoadedModels{LoadedModels::failed, {}, message(request.error())});
+    QNetworkRequest ps = request.value();
+    ps.setUrl(*running.value());
+    ModelDiscoveryFetch::fetch(
+        network(), ps, run.configuration.provider, this,
+        [done](Result<QStringList, ModelListFetchError> names) {
+            if (names) {
+                const QStringList& list = names.value();
+                done(LoadedModels{LoadedModels::loaded, {list.begin(), list.end()}, {}});
+            } else if (names.error().discovery &&
+                       names.error().discovery->kind() == ModelDiscoveryError::Case::noModels) {
+                done(LoadedModels{LoadedModels::loaded, {}, {}});
+            } else {
+                done(LoadedModels{LoadedModels::failed, {}, names.error().message()});
+            }
+        });
+}
+
+void SettingsWindowController::showModels(const ConnectionRun& run, const LoadedModels& loaded) {
+    using namespace SettingsTexts;
+    if (loaded.kind == LoadedModels::failed) {
+        showStatus(inMemoryUnreadable + loaded.message, true);
+        return;
+    }
+    QStringList list = run.names;
+    const bool inMemory = loaded.kind == LoadedModels::loaded;
+    if (inMemory) {
+        list.removeIf([&](const QString& name) { return !loaded.names.contains(name); });
+    }
+    const QString current = control(modelField).text.trimmed();
+    if (forcedInStore(QStringLiteral("model"))) {
+        if (list.contains(current)) {
+            showStatus(forcedModelAvailable.arg(current), false);
+        } else {
+            showStatus(forcedModelMissing.arg(current), true);
+        }
+        return;
+    }
+    update(modelField, [&](SettingsControlState& state) {
+        state.items.clear();
+        for (const QString& name : list) state.items.append({name, name});
+        state.selected = -1;
+    });
+    if (inMemory && list.isEmpty()) {
+        showStatus(nothingInMemory, false);
+        return;
+    }
+    if (list.isEmpty()) return;
+    const QString suffix = inMemory ? inMemorySuffix : QString();
+    const QString count = QString::number(list.size()) +
+                          (list.size() == 1 ? QStringLiteral(" model") : QStringLiteral(" models"));
+    const int found = current.isEmpty() ? -1 : int(list.indexOf(current));
+    update(modelField, [&](SettingsControlState& state) {
+        state.selected = std::max(found, 0);
+        state.text = list.at(state.selected);
+    });
+    if (found >= 0) {
+        showStatus(loadedAvailable.arg(count, current) + suffix, false);
+    } else if (!current.isEmpty()) {
+        showStatus(loadedNotAvailable.arg(count, current, list.first()) + suffix, false);
+    } else {
+        showStatus(loadedSelected.arg(count, list.first()) + suffix, false);
+    }
+}
+
+void SettingsWindowController::reportDiscoveryFailure(const ConnectionRun& run,
+                                                      const ModelDiscoveryError& error) {
+    if (!isCurrent(run.id)) return;
+    bool isError = false;
+    const QString text = discoveryFailure(error, isError);
+    showStatus(text, isError);
+}
+
+void SettingsWindowController::finishConnectionRun(const ConnectionRun& run) {
+    if (!isCurrent(run.id)) return;
+    connectionTestID_.reset();
+    setConnectionTestInProgress(false);
+}
+
+QNetworkAccessManager& SettingsWindowController::network() {
+    if (setup_.network) return *setup_.network;
+    if (!ownNetwork_) ownNetwork_ = new QNetworkAccessManager(this);
+    return *ownNetwork_;
+}
+
+}  // namespace quenmar

@@ -1,0 +1,240 @@
+// Every opening loads the stored settings; Save reads them back, checks them, asks consent for an endpoint
+// not yet accepted, keeps the key in the keyring, runs the application on them, stores them and the login
+// item, in that order.
+
+#include "SettingsFixture.h"
+#include "app/settings/SettingsTexts.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <gtest/gtest.h>
+
+namespace quenmar::test {
+namespace {
+
+using enum SettingsControl;
+
+// Presses Save and lets the keyring step come back.
+void pressSave(SettingsFixture& f) {
+    f.view->click(saveButton);
+    const QDeadlineTimer deadline(5000);
+    while (!f[saveButton].enabled && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+}
+
+QList<ui::Alert> alerts(const FakeDialogs& dialogs) {
+    QList<ui::Alert> shown;
+    for (const FakeDialogs::Question& question : dialogs.asked) {
+        if (question.kind == FakeDialogs::Kind::alert) shown << question.alert;
+    }
+    return shown;
+}
+
+struct SettingsLoadSaveTest : SettingsFixture, ::testing::Test {
+    void save() { pressSave(*this); }
+};
+
+TEST_F(SettingsLoadSaveTest, TheStoredSettingsRoundTrip) {
+    defaults.setValue("provider", "openai");
+    defaults.setValue("ollamaURL", "https://gateway.example.com/v1/responses");
+    defaults.setValue("model", "gpt-corp");
+    defaults.setValue("timeoutMilliseconds", 45000);
+    defaults.setValue("temperature", 1.0);
+    defaults.setValue("contextTokens", 8192);
+    defaults.setValue("hotKey", "controlOptionR");
+    defaults.setValue("authenticateWithAPIKey", true);
+    defaults.setValue("cloudConsentProvider", "openai");
+    defaults.setValue("cloudConsentEndpoint", "https://gateway.example.com/v1/responses");
+    defaults.setValue("sendsSurroundingText", true);
+    defaults.setValue("checksQuenmarSite", false);
+    defaults.setValue("plainAgentWebEnabled", true);
+    defaults.setValue("plainAgentWebURL", "http://127.0.0.1:8899");
+    defaults.setValue("plainAgentStream", false);
+    defaults.setValue("notifyWhenWorkFinishes", false);
+    defaults.setValue("includeQuestionInNotifications", true);
+    apiKeys->keys[AIProvider::openAI] = "sk-stored";
+    make().show(SettingsTab::general);
+    EXPECT_EQ((*this)[endpointField].text, QString("https://gateway.example.com/v1/responses"));
+    EXPECT_EQ((*this)[modelField].text, QString("gpt-corp"));
+    EXPECT_EQ((*this)[timeoutField].text, QString("45000"));
+    EXPECT_EQ((*this)[temperatureField].text, QString("1.0"));
+    EXPECT_EQ((*this)[contextTokensField].text, QString("8192"));
+    EXPECT_EQ((*this)[hotKeyPopup].selectedValue(), QString("controlOptionR"));
+    EXPECT_TRUE((*this)[webSearchCheckbox].on);
+    EXPECT_EQ((*this)[webSearchURLField].text, QString("http://127.0.0.1:8899"));
+    EXPECT_FALSE((*this)[streamAnswerCheckbox].on);
+    EXPECT_FALSE((*this)[notifyCheckbox].on);
+    EXPECT_TRUE((*this)[notifyQuestionCheckbox].on);
+    EXPECT_EQ((*this)[apiKeyField].text, QString()) << "a stored key is never shown";
+
+    save();
+    EXPECT_FALSE(view->visible);
+    ASSERT_EQ(applied.size(), 1);
+    EXPECT_EQ(applied.first().temperature, std::optional<double>(1.0));
+    EXPECT_EQ(applied.first().contextTokens, std::optional<qint64>(8192));
+    EXPECT_EQ(defaults.userValue("temperature"), QJsonValue(1.0));
+    EXPECT_EQ(defaults.userValue("hotKey"), QJsonValue("controlOptionR"));
+    EXPECT_EQ(defaults.userValue("plainAgentStream"), QJsonValue(false));
+    EXPECT_EQ(apiKeys->keys[AIProvider::openAI], QString("sk-stored"))
+        << "a blank field keeps the stored key";
+}
+
+TEST_F(SettingsLoadSaveTest, FieldsParseAsTheirRulesSay) {
+    struct Case {
+        SettingsControl field;
+        QString text;
+        std::optional<QString> error;  // the status, none when Save goes through
+    };
+    const QString timeout = "Timeout must be between 1,000 and 300,000 milliseconds.";
+    const QString context =
+        "Context window must be between 512 and 2,000,000 tokens, or blank to ask the model.";
+    const Case cases[] = {
+        {timeoutField, " 30000", timeout},
+        {timeoutField, "0", timeout},
+        {timeoutField, "30000", std::nullopt},
+        {temperatureField, " 0.7", std::nullopt},
+        {temperatureField, "0.7\n", std::nullopt},
+        {temperatureField, "", std::nullopt},
+        {contextTokensField, " 4096 ", std::nullopt},
+        {contextTokensField, "4096\n", context},
+        {contextTokensField, "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        SettingsFixture f;
+        f.make().show(SettingsTab::general);
+        f.view->edit(c.field, c.text);
+        f.view->click(saveButton);
+        if (c.error) {
+            EXPECT_EQ(f[statusLabel].text, *c.error);
+            EXPECT_EQ(f[statusLabel].tone, SettingsTone::red);
+            EXPECT_TRUE(f.applied.isEmpty());
+        } else {
+            EXPECT_EQ(f.applied.size(), 1);
+        }
+    }
+    EXPECT_EQ(SettingsWindowController::temperatureText(0.7), QString("0.7"));
+    EXPECT_EQ(SettingsWindowController::temperatureText(1.0), QString("1.0"));
+    EXPECT_EQ(SettingsWindowController::temperatureText(std::nullopt), QString());
+}
+
+TEST_F(SettingsLoadSaveTest, SaveStopsAtTheFirstFailureKeepingWhatWasWrittenBefore) {
+    struct Case {
+        const char* name;
+        std::function<void(SettingsFixture&)> script;
+        std::optional<QString> status;
+        bool applied, stored, loginItem;
+    };
+    const Case cases[] = {
+        {"no key", [](SettingsFixture&) {}, "Enter an API key before enabling authentication.", false, false,
+         false},
+        {"keyring failure",
+         [](SettingsFixture& t) { t.apiKeys->failure = APIKeyStoreError::keychain(-25293); },
+         APIKeyStoreError::keychain(-25293).message(), false, false, false},
+        {"the application refuses",
+         [](SettingsFixture& t) {
+             t.apiKeys->keys[AIProvider::openAI] = "sk";
+             t.applyFailure = "Could not register the shortcut.";
+         },
+         "Could not register the shortcut.", false, false, false},
+        // Stored before the login item: the running settings survive its failure.
+        {"the login item fails",
+         [](SettingsFixture& t) {
+             t.apiKeys->keys[AIProvider::openAI] = "sk";
+             t.loginService->failure = platform::LoginItemServiceError("The login item could not be added.");
+         },
+         "The login item could not be added.", true, true, false},
+        {"declined consent",
+         [](SettingsFixture& t) {
+             t.apiKeys->keys[AIProvider::openAI] = "sk";
+             t.defaults.remove("cloudConsentEndpoint");
+             t.dialogs.answerNextAlert(1);
+         },
+         std::nullopt, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFixture t;
+        t.defaults.setValue("provider", "openai");
+        t.defaults.setValue("ollamaURL", "https://gateway.example.com/v1/responses");
+        t.defaults.setValue("authenticateWithAPIKey", true);
+        t.defaults.setValue("cloudConsentProvider", "openai");
+        t.defaults.setValue("cloudConsentEndpoint", "https://gateway.example.com/v1/responses");
+        c.script(t);
+        t.make().show(SettingsTab::general);
+        t.view->toggle(launchAtLoginCheckbox);
+        t.view->edit(modelField, "gpt-new");
+        t.view->toggle(streamAnswerCheckbox);
+        pressSave(t);
+        if (c.status) {
+            EXPECT_EQ(t[statusLabel].text, *c.status);
+        }
+        EXPECT_EQ(!t.applied.isEmpty(), c.applied);
+        EXPECT_EQ(t.defaults.userValue("model") == QJsonValue("gpt-new"), c.stored);
+        EXPECT_EQ(t.loginService->state == platform::LoginItemStatus::enabled, c.loginItem);
+        EXPECT_EQ(t.defaults.userValue("plainAgentStream"), QJsonValue(false)) << "written before the stop";
+        EXPECT_TRUE(t.view->visible);
+    }
+}
+
+TEST_F(SettingsLoadSaveTest, ConsentIsAskedOnlyForANewEndpointAndNamesWhereTextGoes) {
+    apiKeys->keys[AIProvider::openAI] = "sk";
+    defaults.setValue("provider", "openai");
+    defaults.setValue("authenticateWithAPIKey", true);
+    defaults.setValue("ollamaURL", "https://gateway.example.com/v1/responses");
+    make().show(SettingsTab::general);
+    dialogs.answerNextAlert(0);
+    save();
+    ASSERT_EQ(alerts(dialogs).size(), 1);
+    const ui::Alert first = alerts(dialogs).first();
+    EXPECT_EQ(first.title, QString("Selected text will leave your private environment"));
+    EXPECT_EQ(first.buttonTitles(), (QStringList{"I Understand and Use OpenAI-compatible", "Cancel"}));
+    EXPECT_EQ(first.style, ui::AlertStyle::warning);
+    EXPECT_EQ(applied.last().cloudConsentProvider, std::optional<AIProvider>(AIProvider::openAI));
+
+    // Accepted: only the model changed, no question; a new endpoint asks again.
+    controller().show(SettingsTab::general);
+    view->edit(modelField, "gpt-other");
+    save();
+    EXPECT_EQ(alerts(dialogs).size(), 1);
+    EXPECT_EQ(applied.size(), 2);
+    controller().show(SettingsTab::general);
+    view->edit(endpointField, "https://10.0.0.8/v1/responses");
+    dialogs.answerNextAlert(0);
+    save();
+    ASSERT_EQ(alerts(dialogs).size(), 2);
+    EXPECT_EQ(alerts(dialogs).last().title, QString("Confirm where your selected text is sent"));
+    EXPECT_EQ(alerts(dialogs).last().buttonTitles().first(), QString("I Understand and Use This Endpoint"));
+}
+
+TEST_F(SettingsLoadSaveTest, ForcedValuesAreNeitherAppliedNorWritten) {
+    // Whatever the controls hold, the administrator's values reach the application; nothing is written.
+    defaults.force("ollamaURL", "http://127.0.0.1:11434/api/chat");
+    defaults.force("plainAgentStream", true);
+    defaults.force("hotKey", "controlShiftR");
+    make().show(SettingsTab::general);
+    view->toggle(streamAnswerCheckbox);
+    view->chooseValue(hotKeyPopup, "commandShiftV");
+    save();
+    ASSERT_EQ(applied.size(), 1);
+    EXPECT_EQ(applied.first().ollamaURL, QString("http://127.0.0.1:11434/api/chat"));
+    EXPECT_EQ(applied.first().hotKey, HotKeyChoice::controlShiftR);
+    EXPECT_EQ(defaults.userValue("plainAgentStream"), std::nullopt);
+}
+
+TEST_F(SettingsLoadSaveTest, AnInvalidSearchAddressIsAnAlertAndStopsSave) {
+    make().show(SettingsTab::general);
+    view->edit(webSearchURLField, "ftp://search");
+    dialogs.answerNextAlert(0);
+    save();
+    ASSERT_EQ(alerts(dialogs).size(), 1);
+    EXPECT_EQ(alerts(dialogs).first().title, QString("The search service address is not valid"));
+    EXPECT_EQ(alerts(dialogs).first().text,
+              QString("Enter an http or https address such as http://127.0.0.1:8888, or leave it blank."));
+    EXPECT_TRUE(applied.isEmpty());
+}
+
+}  // namespace
+}  // namespace quenmar::test
