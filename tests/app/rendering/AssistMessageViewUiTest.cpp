@@ -82,7 +82,7 @@ TEST_F(AssistMessageViewTest, eachRoleShowsItsTextInItsStyle) {
         EXPECT_EQ(view->label()->toPlainText(), u"Line **one**\nline two"_s);
         const QTextCharFormat format = firstFormat(view->label());
         EXPECT_EQ(ui::pixelSize(format.font()), c.size);
-        EXPECT_EQ(QFontInfo(format.font()).fixedPitch(), c.fixedPitch);
+        EXPECT_EQ(test::drawsFixedPitch(format.font()), c.fixedPitch);
         EXPECT_EQ(format.foreground().color(), c.colour);
         EXPECT_EQ(view->transcriptText(), std::nullopt);
     }

@@ -28,7 +28,7 @@ TEST(StyledTextDocument, fontsKeepFractionalSizesAndWeights) {
     EXPECT_DOUBLE_EQ(ui::pixelSize(font), 13.5);
     EXPECT_EQ(font.weight(), QFont::DemiBold);
     EXPECT_TRUE(font.italic());
-    EXPECT_TRUE(QFontInfo(font).fixedPitch());
+    EXPECT_TRUE(test::drawsFixedPitch(font));
 }
 
 TEST(StyledTextDocument, rolesResolveForThePaletteAndTheInstalledAccent) {

@@ -2,6 +2,7 @@
 #include "app/ui/Fonts.h"
 #include "app/ui/TextMeasurer.h"
 #include "support/ui/FakeTextMeasurer.h"
+#include "support/widgets/WidgetTesting.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -30,8 +31,8 @@ TEST(Fonts, SystemAndMonospacedFontsAreTheDesktopsWithTheWeightAsked) {
     EXPECT_EQ(system.weight(), QFont::Medium);
     EXPECT_EQ(systemFont(12).weight(), QFont::Normal);
     const QFont mono = monospacedFont(11, QFont::Bold);
-    EXPECT_TRUE(QFontInfo(mono).fixedPitch()) << QFontInfo(mono).family().toStdString();
-    EXPECT_FALSE(QFontInfo(system).fixedPitch());
+    EXPECT_TRUE(test::drawsFixedPitch(mono)) << QFontInfo(mono).family().toStdString();
+    EXPECT_FALSE(test::drawsFixedPitch(system)) << QFontInfo(system).family().toStdString();
     EXPECT_EQ(mono.weight(), QFont::Bold);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QLayout>
 #include <QStyle>
 #include <QStyleFactory>
@@ -27,6 +28,14 @@ void failChildLookup(const QObject* root, const QString& objectName, const char*
             .arg(namesOfType.isEmpty() ? QStringLiteral("(none)") : namesOfType.join(QStringLiteral(", ")));
     ADD_FAILURE() << message.toStdString();
     throw std::logic_error(message.toStdString());
+}
+
+bool drawsFixedPitch(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char('i'));
+    for (const char c : {'W', 'm', '.', '0', ' '})
+        if (metrics.horizontalAdvance(QLatin1Char(c)) != advance) return false;
+    return advance > 0;
 }
 
 QPalette lightPalette() {

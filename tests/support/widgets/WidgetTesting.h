@@ -7,6 +7,7 @@
 //   <build>/screenshots/assist-window-light.png
 //                                                                 // and assist-window-dark.png
 
+#include <QFont>
 #include <QImage>
 #include <QObject>
 #include <QPalette>
@@ -34,6 +35,10 @@ T* child(const QObject* root, const QString& objectName) {
         if (!candidate->objectName().isEmpty()) names.append(candidate->objectName());
     failChildLookup(root, objectName, T::staticMetaObject.className(), found.size(), names);
 }
+
+// Whether `font` draws every character with one advance (narrow "i" and wide "W" alike). Qt's fixed-pitch
+// flag cannot tell: it is false for some monospaced faces, such as Noto Sans Mono.
+bool drawsFixedPitch(const QFont& font);
 
 // The palettes screenshots are taken with: Fusion's own light palette and the application's dark one.
 QPalette lightPalette();
