@@ -36,13 +36,14 @@ QString PanelContext::previewOf(const QString& selectedText) {
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     text = text.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' '));
-    if (characterCount(text) < kPreviewLimit + 1) return text;
+    if (quenmar::characterCount(text) < kPreviewLimit + 1) return text;
     return trimSpaceSeparators(leadingCharacters(text, kPreviewLimit)) + QStringLiteral("…");
 }
 
 PanelContext PanelContext::forSelection(const QString& selectedText, bool usesClipboardFallback,
                                         const QString& modelSummary) {
-    return {previewOf(selectedText), characterCount(selectedText), modelSummary, usesClipboardFallback, true};
+    return {previewOf(selectedText), quenmar::characterCount(selectedText), modelSummary,
+            usesClipboardFallback, true};
 }
 
 PanelContext PanelContext::withoutSelection(const QString& modelSummary) {
