@@ -1,7 +1,6 @@
 #include "common/InternetDateTime.h"
 
 #include <QRegularExpression>
-#include <QTimeZone>
 
 namespace quenmar {
 
@@ -25,7 +24,7 @@ std::optional<QDateTime> parseInternetDateTime(const QString& text) {
         if (hours > 23 || minutes > 59) return std::nullopt;
         offsetSeconds = (hours * 60 + minutes) * 60 * (match.capturedView(9) == u"-" ? -1 : 1);
     }
-    return QDateTime(date, time, QTimeZone::utc()).addSecs(-offsetSeconds);
+    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
 }
 
 }  // namespace quenmar
