@@ -159,6 +159,14 @@ const QStringList& AppConfigurationStore::Key::managed() {
         key::metricEmbeddingModel,
         key::metricEmbeddingProvider,
         QStringLiteral("metricEmbeddingUsesModelKey"),
+        // Locked in the settings window too, which must reload when they change.
+        key::hotKey,
+        key::anthropicWorkspaceID,
+        QStringLiteral("showDockIconWhileRunning"),
+        QStringLiteral("notifyWhenWorkFinishes"),
+        QStringLiteral("includeQuestionInNotifications"),
+        QStringLiteral("assistTabs"),
+        QStringLiteral("assistTabsLayout"),
     };
     return keys;
 }

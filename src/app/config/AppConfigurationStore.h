@@ -24,9 +24,9 @@ namespace quenmar {
 class AppConfigurationStore {
 public:
     struct Key {
-        // The keys whose forced values `managedSnapshot()` reads, in order. "tlsTrustedCA" and
-        // "metricEmbeddingUsesModelKey" are no configuration fields; they are watched so that a change an
-        // administrator makes to them is noticed too.
+        // The keys whose forced values `managedSnapshot()` reads, in order. "tlsTrustedCA",
+        // "metricEmbeddingUsesModelKey" and the last five are no configuration fields; they are watched so
+        // that a change an administrator makes to them is noticed too (the settings window locks them).
         static const QStringList& managed();
     };
 

@@ -1,102 +1,345 @@
 #include "app/settings/SettingsWindowController.h"
 
+#include "app/assist/AssistConversations.h"
+#include "app/assistwindow/AssistScreens.h"
+#include "app/assistwindow/core/AssistAccent.h"
+#include "app/config/AIProvider.h"
+#include "app/config/HotKeyChoice.h"
+#include "app/config/PlainAgentWebSettings.h"
+#include "app/conversations/ConversationsPaneModel.h"
+#include "app/settings/SettingsTexts.h"
+#include "app/ui/SettingsContentNotices.h"
+
+#include <QTimer>
+
 namespace quenmar {
+namespace {
 
-QString rawValue(SettingsTab tab) {
-    switch (tab) {
-        case SettingsTab::general:
-            return QStringLiteral("general");
-        case SettingsTab::extensions:
-            return QStringLiteral("extensions");
-        case SettingsTab::conversations:
-            return QStringLiteral("conversations");
+const QString kTabsKey = QStringLiteral("assistTabs");
+const QString kTabsLayoutKey = QStringLiteral("assistTabsLayout");
+
+}  // namespace
+
+SettingsWindowController::Screens SettingsWindowController::Screens::over(const AssistScreens& screens) {
+    Screens result;
+    result.visibleFrames = [&screens] {
+        QList<QRectF> frames;
+        for (const AssistScreens::Screen& screen : screens.screens()) frames.append(QRectF(screen.available));
+        return frames;
+    };
+    result.pointerVisibleFrame = [&screens]() -> std::optional<QRectF> {
+        const QPoint pointer = screens.pointer();
+        for (const AssistScreens::Screen& screen : screens.screens()) {
+            if (screen.frame.contains(pointer)) return QRectF(screen.available);
+        }
+        if (const auto main = screens.mainScreen()) return QRectF(main->available);
+        return std::nullopt;
+    };
+    return result;
+}
+
+SettingsWindowController::SettingsWindowController(Setup setup, std::unique_ptr<SettingsWindowView> view,
+                                                   QObject* parent)
+    : QObject(parent),
+      setup_(std::move(setup)),
+      view_(std::move(view)),
+      clock_(setup_.clock ? setup_.clock : &platform::systemClock()),
+      delay_(std::move(setup_.delay)),
+      screens_(Screens::over(setup_.screens ? *setup_.screens : AssistScreens::desktop())) {
+    if (!delay_) {
+        delay_ = [](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
+            QTimer::singleShot(delay, context, std::move(work));
+        };
     }
-    return {};
+    for (SettingsControl which : allCases<SettingsControl>()) controls_[which] = {};
+    configure();
+    for (const auto& [which, state] : controls_) view_->apply(which, state);
+    view_->setEvents(this);
+
+    // Notices from views of other windows are not ours.
+    auto& notices = ui::SettingsContentNotices::center();
+    connect(&notices, &ui::SettingsContentNotices::settingsContentNeedsFit, this, [this](QObject* poster) {
+        if (view_->holds(poster)) fitWindowToContent();
+    });
+    connect(&notices, &ui::SettingsContentNotices::settingsContentDidResize, this, [this](QObject* poster) {
+        if (view_->holds(poster)) requestFit();
+    });
 }
 
-SettingsWindowController::SettingsWindowController(Setup setup, std::unique_ptr<SettingsWindowView> view)
-    : setup_(std::move(setup)), view_(std::move(view)) {
-    view_->onSave = [this](const SettingsForm& form) { save(form); };
-    // The provider's own endpoint and model, or the saved ones when it is the saved provider.
-    view_->fieldsForProvider = [this](AIProvider provider) {
-        return AppConfiguration::fields(provider, setup_.configurationStore->load());
+SettingsWindowController::~SettingsWindowController() {
+    view_->setEvents(nullptr);
+}
+
+// Titles, items, placeholders and tooltips that never change.
+void SettingsWindowController::configure() {
+    using namespace SettingsTexts;
+    using enum SettingsControl;
+    const auto titled = [this](SettingsControl which, const QString& text,
+                               std::optional<QString> toolTip = std::nullopt) {
+        controls_[which].text = text;
+        controls_[which].toolTip = std::move(toolTip);
     };
-    view_->onClosed = [this] {
-        if (onClosed) onClosed();
-    };
+    titled(tabsInAskCheckbox, tabsInAsk);
+    titled(tabsLayoutLabel, showTabs);
+    controls_[tabsLayoutPopup].items = {{alongTheTop, rawValue(AssistTabsLayout::top)},
+                                        {inASidebar, rawValue(AssistTabsLayout::side)}};
+
+    for (AIProvider provider : allCases<AIProvider>())
+        controls_[providerPopup].items.append({displayName(provider), rawValue(provider)});
+    controls_[endpointField].placeholder = defaultEndpoint(AIProvider::ollama);
+    controls_[trustedCAField].placeholder = trustedCAPlaceholder;
+    controls_[trustedCAField].toolTip = trustedCAHelp;
+    titled(trustedCAChoose, choose);
+    titled(trustedCAClear, clear);
+    controls_[modelField].placeholder = modelPlaceholder;
+    controls_[timeoutField].placeholder = timeoutPlaceholder;
+    controls_[temperatureField].placeholder = temperaturePlaceholder;
+    controls_[temperatureField].toolTip = temperatureHelp;
+    controls_[contextTokensField].placeholder = contextTokensPlaceholder;
+    controls_[contextTokensField].toolTip = contextTokensHelp;
+    titled(webSearchCheckbox, webSearch, webSearchHelp);
+    titled(webApprovalCheckbox, webApproval, webApprovalHelp);
+    controls_[webSearchURLField].placeholder = PlainAgentWebSettings::defaultURL;
+    controls_[webSearchURLField].toolTip = PlainAgentWebSettings::urlHelp();
+    titled(streamAnswerCheckbox, streamAnswer, streamAnswerHelp);
+    controls_[streamAnswerInfoButton].toolTip = streamAnswerHelp;
+    for (AssistAccent accent : allCases<AssistAccent>())
+        controls_[accentPopup].items.append({settingsTitle(accent), rawValue(accent)});
+    controls_[accentPopup].toolTip = accentHelp;
+    for (HotKeyChoice choice : allCases<HotKeyChoice>())
+        controls_[hotKeyPopup].items.append({title(choice), rawValue(choice)});
+    titled(remoteCheckbox, remote);
+    titled(authenticationCheckbox, authentication);
+    titled(apiKeyLabel, apiKey);
+    controls_[workspaceIDField].placeholder = workspaceIDPlaceholder;
+    titled(workspaceIDLabel, workspaceID);
+    titled(launchAtLoginCheckbox, launchAtLogin);
+    titled(dockIconCheckbox, dockIcon);
+    titled(notifyCheckbox, notify);
+    titled(notifyQuestionCheckbox, notifyQuestion);
+    titled(clipboardFallbackCheckbox, clipboardFallback, clipboardFallbackHelp);
+    titled(surroundingTextCheckbox, surroundingText, surroundingTextHelp);
+    titled(diagnosticsCheckbox, diagnostics, diagnosticsHelp);
+    titled(showLogButton, showLog);
+    titled(extensionsCheckbox, extensions, extensionsHelp);
+    titled(siteCheckCheckbox, siteCheck, siteCheckHelp);
+    controls_[statusLabel].tone = SettingsTone::secondary;
+    titled(versionLabel, QStringLiteral("Quenmar ") + setup_.version);
+    controls_[versionLabel].tone = SettingsTone::tertiary;
+    controls_[privacyGatewayLabel].tone = SettingsTone::secondary;
+    titled(testButton, testConnection);
+    titled(saveButton, SettingsTexts::save);
+    controls_[extensionsCheckbox].hidden = !extensionsOffered();
 }
 
-void SettingsWindowController::reload() {
-    platform::Preferences& defaults = setup_.configurationStore->defaults();
-    const AppConfiguration configuration = setup_.configurationStore->load();
-    SettingsForm form;
-    form.provider = configuration.provider;
-    form.endpoint = configuration.ollamaURL;
-    form.model = configuration.model;
-    form.hotKey = configuration.hotKey;
-    form.extensionsEnabled = configuration.extensionsEnabled;
-    const platform::LoginItemStatus status = setup_.loginItemManager->status();
-    form.launchAtLogin =
-        status == platform::LoginItemStatus::enabled || status == platform::LoginItemStatus::requiresApproval;
-    form.showDockIcon = defaults.boolValue(dockPreferenceKey).value_or(true);
+// --- Controls ----------------------------------------------------------------------------------------------
 
-    SettingsLocks locks;
-    locks.provider = defaults.objectIsForced(QStringLiteral("provider"));
-    locks.endpoint = defaults.objectIsForced(QStringLiteral("ollamaURL"));
-    locks.model = defaults.objectIsForced(QStringLiteral("model"));
-    locks.hotKey = defaults.objectIsForced(QStringLiteral("hotKey"));
-    locks.launchAtLoginAvailable = setup_.loginItemManager->canEnableAtLogin();
-    locks.launchAtLoginNeedsApproval = status == platform::LoginItemStatus::requiresApproval;
-    locks.extensionsOffered = extensionsOffered();
-    view_->setForm(form, locks);
+void SettingsWindowController::setText(SettingsControl which, const QString& text) {
+    update(which, [&](SettingsControlState& state) { state.text = text; });
 }
+
+void SettingsWindowController::setOn(SettingsControl which, bool on) {
+    update(which, [&](SettingsControlState& state) { state.on = on; });
+}
+
+void SettingsWindowController::setHidden(SettingsControl which, bool hidden) {
+    update(which, [&](SettingsControlState& state) { state.hidden = hidden; });
+}
+
+// The first item holding the value; no such item leaves the selection as it is.
+void SettingsWindowController::selectValue(SettingsControl which, const QString& value) {
+    update(which, [&](SettingsControlState& state) {
+        for (int i = 0; i < state.items.size(); ++i) {
+            if (state.items.at(i).value == value) {
+                state.selected = i;
+                return;
+            }
+        }
+    });
+}
+
+bool SettingsWindowController::forced(const QString& key) const {
+    return defaults().objectIsForced(key);
+}
+
+bool SettingsWindowController::forcedInStore(const QString& key) const {
+    return setup_.configurationStore->defaults().objectIsForced(key);
+}
+
+// --- What the user does ------------------------------------------------------------------------------------
+
+void SettingsWindowController::controlEdited(SettingsControl which, const QString& text) {
+    controls_.at(which).text = text;
+}
+
+void SettingsWindowController::controlToggled(SettingsControl which, bool on) {
+    controls_.at(which).on = on;
+    switch (which) {
+        case SettingsControl::tabsInAskCheckbox:
+            tabsInAskChanged();
+            break;
+        case SettingsControl::extensionsCheckbox:
+            extensionsChanged();
+            break;
+        case SettingsControl::diagnosticsCheckbox:
+            diagnosticsChanged();
+            break;
+        default:
+            break;
+    }
+}
+
+void SettingsWindowController::controlChosen(SettingsControl which, int index) {
+    SettingsControlState& state = controls_.at(which);
+    if (index < 0 || index >= state.items.size()) return;
+    state.selected = index;
+    switch (which) {
+        case SettingsControl::tabsLayoutPopup:
+            tabsLayoutChanged();
+            break;
+        case SettingsControl::accentPopup:
+            accentChanged();
+            break;
+        default:
+            break;
+    }
+}
+
+void SettingsWindowController::controlClicked(SettingsControl which) {
+    if (!controls_.at(which).enabled) return;
+    switch (which) {
+        case SettingsControl::trustedCAChoose:
+            chooseTrustedCA();
+            break;
+        case SettingsControl::trustedCAClear:
+            clearTrustedCA();
+            break;
+        case SettingsControl::showLogButton:
+            showDiagnosticLog();
+            break;
+        case SettingsControl::streamAnswerInfoButton:
+            showStreamAnswerInfo();
+            break;
+        case SettingsControl::saveButton:
+            save();
+            break;
+        default:
+            break;
+    }
+}
+
+void SettingsWindowController::returnPressed(SettingsControl which) {
+    if (which == SettingsControl::trustedCAField) storeTrustedCA();
+}
+
+void SettingsWindowController::cancelPressed() {
+    cancel();
+}
+
+void SettingsWindowController::textTyped() {
+    lastTypedAt_ = clock_->now();
+}
+
+void SettingsWindowController::textEditingEnded() {
+    requestFit();
+}
+
+// --- Opening, tabs and closing -----------------------------------------------------------------------------
 
 void SettingsWindowController::show(Tab tab) {
-    reload();
-    view_->showError({});
-    view_->selectTab(tab == Tab::extensions && !extensionsOffered() ? Tab::general : tab);
+    load(setup_.configurationStore->load());
+    const bool awaitingApproval =
+        setup_.loginItemManager->status() == platform::LoginItemStatus::requiresApproval;
+    showStatus(awaitingApproval ? SettingsTexts::loginApproval : QString(), false);
+    setOn(SettingsControl::tabsInAskCheckbox, defaults().boolValue(kTabsKey).value_or(false));
+    refreshTabsLayoutControl();
+    if (ConversationsPaneModel* pane = view_->conversationsPane()) pane->refresh(false);
+    if (setup_.extensionsTab.markPanelMustRefresh) setup_.extensionsTab.markPanelMustRefresh();
+    select(tab);
+    placeForOpening();
     view_->present();
 }
 
-void SettingsWindowController::managedSettingsChanged() {
-    if (setup_.runner) setup_.runner->advanceReadEpoch();
-    if (view_->isVisible()) reload();
+void SettingsWindowController::select(Tab tab) {
+    if (!view_->tabs().contains(tab)) return;
+    // Choosing the tab already shown still refreshes it.
+    if (view_->selectedTab() == tab) {
+        tabSelected(tab);
+    } else {
+        view_->selectTab(tab);
+    }
+}
+
+void SettingsWindowController::tabSelected(SettingsTab tab) {
+    fitWindowToContent();
+    requestFit();
+    if (tab == SettingsTab::extensions && setup_.extensionsTab.reload) setup_.extensionsTab.reload();
+    if (tab == SettingsTab::conversations) {
+        if (ConversationsPaneModel* pane = view_->conversationsPane()) pane->refresh(true);
+    }
+}
+
+void SettingsWindowController::setExtensionsTabVisible(bool visible) {
+    const bool present = view_->tabs().contains(SettingsTab::extensions);
+    if (!extensionsOffered() || !visible) {
+        if (present) view_->setExtensionsTabShown(false);
+    } else if (!present) {
+        view_->setExtensionsTabShown(true);
+    }
+}
+
+void SettingsWindowController::extensionsChanged() {
+    const bool on = control(SettingsControl::extensionsCheckbox).on;
+    if (!on && selectedTab() == SettingsTab::extensions) select(SettingsTab::general);
+    setExtensionsTabVisible(on);
+    fitWindowToContent();
 }
 
 void SettingsWindowController::applyExtensionAvailability() {
     if (setup_.runner) setup_.runner->advanceReadEpoch();
-    view_->setExtensionsOffered(extensionsOffered());
+    setHidden(SettingsControl::extensionsCheckbox, !extensionsOffered());
+    if (extensionsOffered()) {
+        setExtensionsTabVisible(control(SettingsControl::extensionsCheckbox).on);
+        return;
+    }
+    if (selectedTab() == SettingsTab::extensions) select(SettingsTab::general);
+    setExtensionsTabVisible(false);
 }
 
-void SettingsWindowController::save(const SettingsForm& form) {
-    AppConfiguration configuration = setup_.configurationStore->load();
-    configuration.provider = form.provider;
-    configuration.ollamaURL = form.endpoint;
-    configuration.model = form.model;
-    configuration.hotKey = form.hotKey;
-    configuration.extensionsEnabled = form.extensionsEnabled;
-    const AppConfiguration::Validation validation = configuration.validated();
-    if (const auto* error = std::get_if<AppConfigurationError>(&validation)) {
-        view_->showError(error->message());
-        return;
-    }
-    configuration = std::get<AppConfiguration>(validation);
-    if (setup_.onSave) {
-        if (const std::optional<QString> failure = setup_.onSave(configuration)) {
-            view_->showError(*failure);
-            return;
-        }
-    }
-    setup_.configurationStore->save(configuration);
-    // extensionsEnabled is no field the store writes; the switch is the user's own preference.
-    setup_.configurationStore->defaults().setValue(QStringLiteral("extensionsEnabled"),
-                                                   configuration.extensionsEnabled);
-    if (setup_.setShowsDockWhileRunning) setup_.setShowsDockWhileRunning(form.showDockIcon);
-    if (auto login = setup_.loginItemManager->setEnabled(form.launchAtLogin); !login) {
-        view_->showError(login.error().message());
-        return;
-    }
-    view_->showError({});
+void SettingsWindowController::managedSettingsChanged() {
+    if (setup_.runner) setup_.runner->advanceReadEpoch();
+    if (view_->isVisible()) load(setup_.configurationStore->load());
+}
+
+void SettingsWindowController::tabsInAskChanged() {
+    // A forced value is not the user's to change; the switch is locked then.
+    if (!forced(kTabsKey)) defaults().setValue(kTabsKey, control(SettingsControl::tabsInAskCheckbox).on);
+    refreshTabsLayoutControl();
+    if (ConversationsPaneModel* pane = view_->conversationsPane()) pane->refresh(false);
+}
+
+void SettingsWindowController::tabsLayoutChanged() {
+    const std::optional<QString> value = control(SettingsControl::tabsLayoutPopup).selectedValue();
+    if (!value || !fromRawValue<AssistTabsLayout>(*value)) return;
+    if (!forced(kTabsLayoutKey)) defaults().setValue(kTabsLayoutKey, *value);
+}
+
+void SettingsWindowController::refreshTabsLayoutControl() {
+    const bool side = defaults().stringValue(kTabsLayoutKey) == rawValue(AssistTabsLayout::side);
+    const bool enabled =
+        control(SettingsControl::tabsInAskCheckbox).on && !isLocked(SettingsControl::tabsLayoutPopup);
+    update(SettingsControl::tabsLayoutPopup, [&](SettingsControlState& state) {
+        state.selected = side ? 1 : 0;
+        state.enabled = enabled;
+    });
+    update(SettingsControl::tabsLayoutLabel, [&](SettingsControlState& state) {
+        state.tone = enabled ? SettingsTone::label : SettingsTone::secondary;
+    });
+}
+
+void SettingsWindowController::windowWillClose() {
+    userMovedWindow_ = false;
+    if (onClosed) onClosed();
 }
 
 }  // namespace quenmar

@@ -1,22 +1,42 @@
 #pragma once
 
-// The settings window until its full panes are built: provider, endpoint, model and shortcut (locked
-// where an administrator forces them), the extensions switch, launch at login and the Dock switch. Saving
-// hands the new settings to the application first, shows a failure, and only then stores them.
+// The one settings window of the application, made at launch and kept for the whole run: its tabs
+// (General, Extensions while extensions are offered and switched on, Conversations), the window following
+// its content's height and standing centred on the pointer's screen, the settings that act at once (accent,
+// diagnostic log, trusted CA), the locks of what an administrator forces, loading the settings on every
+// opening and Save. It decides everything over a passive `SettingsWindowView`, keeping one record per
+// control; tests drive it through a recording view. Main thread only.
 
 #include "app/config/AppConfigurationStore.h"
 #include "app/config/EndpointReachability.h"
 #include "app/config/LoginItemManager.h"
-#include "app/engine/RewriteRunner.h"
+#include "app/engine/ExtensionRuns.h"
+#include "app/settings/SettingsControl.h"
 #include "app/settings/SettingsWindowView.h"
+#include "platform/Clock.h"
 
+#include <QList>
+#include <QObject>
+#include <QRectF>
+
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
 namespace quenmar {
 
-class SettingsWindowController {
+class AssistScreens;
+class APIKeyStoring;
+
+namespace ui {
+class Dialogs;
+}
+
+class SettingsWindowController final : public QObject, private SettingsWindowEvents {
+    Q_OBJECT
+
 public:
     using Tab = SettingsTab;
 
@@ -24,43 +44,163 @@ public:
     using SaveHandler = std::function<std::optional<QString>(const AppConfiguration&)>;
     using CheckEndpoint = std::function<void(const QString& endpoint, qint64 timeoutMilliseconds,
                                              std::function<void(std::optional<EndpointReachability>)>)>;
+    // Runs `work` after `delay` on the main thread, unless `context` has gone by then.
+    using Delay =
+        std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)>;
+
+    // How the screens are read: every screen's usable area in the system's order, and the usable area of
+    // the screen under the pointer (else the main screen's; none without screens).
+    struct Screens {
+        std::function<QList<QRectF>()> visibleFrames;
+        std::function<std::optional<QRectF>()> pointerVisibleFrame;
+
+        static Screens over(const AssistScreens& screens);
+    };
+
+    // The Extensions tab's view as the window uses it: read the catalogue again, and let the next read
+    // refresh the shown pane whatever its age.
+    struct ExtensionsTab {
+        std::function<void()> reload;
+        std::function<void()> markPanelMustRefresh;
+    };
 
     struct Setup {
         AppConfigurationStore* configurationStore = nullptr;
         std::shared_ptr<LoginItemManaging> loginItemManager;
         std::shared_ptr<APIKeyStoring> apiKeyStore;
-        std::shared_ptr<RewriteRunner> runner;
+        // The main runner, whose reads are separated from those before a settings change.
+        std::shared_ptr<ExtensionRuns> runner;
         CheckEndpoint checkEndpoint;
         bool extensionsPackaged = true;
+        // The user's preferences: "assistTabs" and "assistTabsLayout", and what the window writes at once.
         platform::Preferences* tabsDefaults = nullptr;
         SaveHandler onSave;
-        // Stores the Dock switch (the presenter's preference).
+        // The Dock switch: the presenter's preference, and storing it.
+        std::function<bool()> showsDockWhileRunning;
         std::function<void(bool)> setShowsDockWhileRunning;
+        // The application's version, as the version line shows it after "Quenmar ".
+        QString version;
+        // Reveals a file in the file manager (`reveal`), or opens a folder.
+        std::function<void(const QString& path, bool reveal)> showLog;
+        ui::Dialogs* dialogs = nullptr;
+        // The desktop's screens when not given.
+        const AssistScreens* screens = nullptr;
+        // The system clock and a timer when not given.
+        platform::Clock* clock = nullptr;
+        Delay delay;
+        ExtensionsTab extensionsTab;
     };
 
-    SettingsWindowController(Setup setup, std::unique_ptr<SettingsWindowView> view);
+    SettingsWindowController(Setup setup, std::unique_ptr<SettingsWindowView> view,
+                             QObject* parent = nullptr);
+    ~SettingsWindowController() override;
 
-    // Reloads the form, selects the tab and presents the window.
+    // --- What the shell calls -------------------------------------------------------------------------
+    // Reloads the settings, selects the tab, places the window and brings it to the front.
     void show(Tab tab);
-    // Separates the runner's reads before and after, and reloads the form when the window is visible.
+    void select(Tab tab);
+    std::optional<Tab> selectedTab() const { return view_->selectedTab(); }
+    // Separates the runner's reads before and after, and reloads the open window.
     void managedSettingsChanged();
     bool extensionsManagedByPolicy = false;
-    // Separates the runner's reads and shows or hides the extension controls.
+    // After `extensionsManagedByPolicy` changed.
     void applyExtensionAvailability();
+    void setExtensionsTabVisible(bool visible);
     std::function<void()> onClosed;
 
     bool isVisible() const { return view_->isVisible(); }
     SettingsWindowView& view() { return *view_; }
+    const SettingsControlState& control(SettingsControl which) const { return controls_.at(which); }
+    bool userMovedWindow() const { return userMovedWindow_; }
 
-    static inline const QString dockPreferenceKey = QStringLiteral("showDockIconWhileRunning");
+    // --- The status line ------------------------------------------------------------------------------
+    void showStatus(const QString& message, bool isError);
+
+    // --- Content fitting and placement ----------------------------------------------------------------
+    void fitWindowToContent();
+    // One fit on the next turn of the event loop, however often asked before it.
+    void requestFit();
+    static constexpr double typingQuietPeriod = 2.0;
 
 private:
-    void reload();
+    // SettingsWindowEvents
+    void controlEdited(SettingsControl control, const QString& text) override;
+    void controlToggled(SettingsControl control, bool on) override;
+    void controlChosen(SettingsControl control, int index) override;
+    void controlClicked(SettingsControl control) override;
+    void returnPressed(SettingsControl control) override;
+    void cancelPressed() override;
+    void tabSelected(SettingsTab tab) override;
+    void textTyped() override;
+    void textEditingEnded() override;
+    void windowMoved() override;
+    void windowWillClose() override;
+
+    // Changes a control's record and mirrors it when it changed.
+    template <typename Change>
+    void update(SettingsControl which, Change change) {
+        SettingsControlState& state = controls_.at(which);
+        const SettingsControlState before = state;
+        change(state);
+        if (state != before) view_->apply(which, state);
+    }
+    void setText(SettingsControl which, const QString& text);
+    void setOn(SettingsControl which, bool on);
+    void setHidden(SettingsControl which, bool hidden);
+    void selectValue(SettingsControl which, const QString& value);
+    bool forced(const QString& key) const;
+    bool forcedInStore(const QString& key) const;
+    platform::Preferences& defaults() const { return *setup_.tabsDefaults; }
+
+    // Shell and tabs (SettingsWindowController.cpp).
+    void configure();
+    void extensionsChanged();
+    void tabsInAskChanged();
+    void tabsLayoutChanged();
+    void refreshTabsLayoutControl();
     bool extensionsOffered() const { return setup_.extensionsPackaged && !extensionsManagedByPolicy; }
-    void save(const SettingsForm& form);
+
+    // The General tab's settings that act at once (SettingsImmediate.cpp).
+    void storeTrustedCA();
+    void chooseTrustedCA();
+    void clearTrustedCA();
+    void diagnosticsChanged();
+    void showDiagnosticLog();
+    void showStreamAnswerInfo();
+    void accentChanged();
+
+    // Locks (SettingsLocks.cpp).
+    void applyManagedLocks();
+    void releaseManagedLocks();
+    bool isLocked(SettingsControl which) const { return managedLocks_.contains(which); }
+
+    // Loading and saving (SettingsLoadSave.cpp).
+    void load(const AppConfiguration& configuration);
+    void refreshProviderControls();
+    void save();
+    void cancel();
+
+    // Placement (SettingsFitting.cpp).
+    void placeForOpening();
+    bool isEditingText() const;
+    void setFrame(const QRectF& frame);
 
     Setup setup_;
     std::unique_ptr<SettingsWindowView> view_;
+    platform::Clock* clock_;
+    Delay delay_;
+    Screens screens_;
+    std::map<SettingsControl, SettingsControlState> controls_;
+    // The controls held locked, with the tooltip each had before its first lock.
+    std::map<SettingsControl, std::optional<QString>> managedLocks_;
+
+    bool userMovedWindow_ = false;
+    bool isFitting_ = false;
+    bool fitScheduled_ = false;
+    bool fitDeferredForTyping_ = false;
+    std::optional<double> lastTypedAt_;
+    // Where the window was last put; a move that does not end there is the user's.
+    std::optional<QRectF> placedFrame_;
 };
 
 }  // namespace quenmar

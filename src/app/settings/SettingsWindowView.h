@@ -1,61 +1,95 @@
 #pragma once
 
-// The settings window as its controller drives it.
+// The settings window as its controller drives it: it mirrors the controls' records, holds the tabs, measures
+// its content, takes the frames the controller decides, and reports what the user does through
+// `SettingsWindowEvents`. Frames are the whole window with its title bar, in Qt's coordinates (y down).
 
-#include "app/config/AIProvider.h"
-#include "app/config/AppConfiguration.h"
-#include "app/config/HotKeyChoice.h"
+#include "app/settings/SettingsControl.h"
 
-#include <QString>
+#include <QList>
+#include <QObject>
+#include <QRectF>
+#include <QSizeF>
 
-#include <functional>
+#include <memory>
+#include <optional>
 
 namespace quenmar {
 
-enum class SettingsTab { general, extensions, conversations };
+class ConversationsPaneModel;
+class ConversationsStore;
 
-QString rawValue(SettingsTab tab);
-
-// What the form shows and edits.
-struct SettingsForm {
-    AIProvider provider = AIProvider::ollama;
-    QString endpoint;
-    QString model;
-    HotKeyChoice hotKey = HotKeyChoice::commandShiftR;
-    bool extensionsEnabled = true;
-    bool launchAtLogin = false;
-    bool showDockIcon = true;
-    bool operator==(const SettingsForm&) const = default;
+// What the maker of the window is given.
+struct SettingsViewContext {
+    // Whether the build carries extensions: the General tab offers their switch only then.
+    bool extensionsPackaged = true;
+    // The store the Conversations tab's pane reads and deletes saved conversations through.
+    std::shared_ptr<ConversationsStore> conversationsStore;
 };
 
-// Which controls an administrator holds, and which the build offers.
-struct SettingsLocks {
-    bool provider = false;
-    bool endpoint = false;
-    bool model = false;
-    bool hotKey = false;
-    bool launchAtLoginAvailable = true;
-    bool launchAtLoginNeedsApproval = false;
-    bool extensionsOffered = true;  // the extensions switch and the Extensions tab
-    bool operator==(const SettingsLocks&) const = default;
+class SettingsWindowEvents {
+public:
+    virtual ~SettingsWindowEvents() = default;
+    // The user changed a field's text (not reported for texts the controller sets).
+    virtual void controlEdited(SettingsControl control, const QString& text) = 0;
+    // The user clicked a switch; `on` is its state afterwards.
+    virtual void controlToggled(SettingsControl control, bool on) = 0;
+    // The user chose an item of a pop-up or combo box.
+    virtual void controlChosen(SettingsControl control, int index) = 0;
+    // A button was pressed (Return presses Save).
+    virtual void controlClicked(SettingsControl control) = 0;
+    // Return in a field that acts on it (the trusted CA field).
+    virtual void returnPressed(SettingsControl control) = 0;
+    // Cancel, or Escape.
+    virtual void cancelPressed() = 0;
+    // A tab became the selected one, by the user or by `selectTab`.
+    virtual void tabSelected(SettingsTab tab) = 0;
+    // A text field of the window changed under the user's keys; editing of one ended (focus left, Return).
+    virtual void textTyped() = 0;
+    virtual void textEditingEnded() = 0;
+    // The window's frame moved, by anyone.
+    virtual void windowMoved() = 0;
+    // The user closed the window from its title bar; it has left the presented windows.
+    virtual void windowWillClose() = 0;
 };
 
 class SettingsWindowView {
 public:
     virtual ~SettingsWindowView() = default;
-    virtual void setForm(const SettingsForm& form, const SettingsLocks& locks) = 0;
-    virtual void setExtensionsOffered(bool offered) = 0;
-    virtual void selectTab(SettingsTab tab) = 0;
-    // Places the window and brings it on screen.
-    virtual void present() = 0;
-    virtual bool isVisible() const = 0;
-    // Empty clears the message.
-    virtual void showError(const QString& message) = 0;
 
-    // Installed by the controller.
-    std::function<void(const SettingsForm&)> onSave;
-    std::function<AppConfiguration::ProviderFields(AIProvider)> fieldsForProvider;
-    std::function<void()> onClosed;
+    virtual void setEvents(SettingsWindowEvents* events) = 0;
+    virtual void apply(SettingsControl control, const SettingsControlState& state) = 0;
+
+    // Tabs: General, Extensions while shown (always at index 1), Conversations.
+    virtual QList<SettingsTab> tabs() const = 0;
+    virtual void setExtensionsTabShown(bool shown) = 0;
+    virtual std::optional<SettingsTab> selectedTab() const = 0;
+    // Reports `tabSelected` when the selection changes.
+    virtual void selectTab(SettingsTab tab) = 0;
+
+    // The window.
+    virtual bool isVisible() const = 0;
+    // Brings it to the front and records it as presented.
+    virtual void present() = 0;
+    // Takes it off screen without closing it, and out of the presented windows.
+    virtual void orderOut() = 0;
+    virtual QRectF frame() const = 0;
+    virtual void setFrame(const QRectF& frame) = 0;
+    // Lets the platform centre it.
+    virtual void centre() = 0;
+    // The frame size for the selected tab's content at its full height (a height of 0 when there is none).
+    virtual QSizeF fittingFrameSize() = 0;
+    // Whether a text field of the window has the keyboard focus.
+    virtual bool isEditingText() const = 0;
+    // Whether the poster of a content notice is a widget inside this window.
+    virtual bool holds(const QObject* poster) const = 0;
+    // The window as dialogs take it.
+    virtual QObject* windowObject() = 0;
+
+    // A small transient explanation beside a control.
+    virtual void showExplanation(SettingsControl anchor, const QString& text) = 0;
+    // The model of the Conversations tab's pane; none without a pane.
+    virtual ConversationsPaneModel* conversationsPane() = 0;
 };
 
 }  // namespace quenmar

@@ -233,6 +233,7 @@ void AppDelegate::importAPIKeyFromEnvironment() {
 }
 
 void AppDelegate::createSettingsWindow() {
+    if (!services_.makeSettingsView) return;
     SettingsWindowController::Setup setup;
     setup.configurationStore = configurationStore_.get();
     setup.loginItemManager =
@@ -251,11 +252,17 @@ void AppDelegate::createSettingsWindow() {
         if (auto failure = self->applyConfiguration(configuration)) return failure->message();
         return std::nullopt;
     };
+    setup.showsDockWhileRunning = services_.showsDockWhileRunning;
     setup.setShowsDockWhileRunning = services_.setShowsDockWhileRunning;
-    if (services_.makeSettingsView) {
-        settingsController_ =
-            std::make_unique<SettingsWindowController>(std::move(setup), services_.makeSettingsView());
-    }
+    setup.version = UpdateCheck::displayVersion(services_.buildInfo);
+    setup.showLog = services_.showLog;
+    setup.dialogs = services_.dialogs;
+    setup.clock = services_.clock;
+    SettingsViewContext context;
+    context.extensionsPackaged = setup.extensionsPackaged;
+    context.conversationsStore = makeConversationsStore();
+    settingsController_ =
+        std::make_unique<SettingsWindowController>(std::move(setup), services_.makeSettingsView(context));
 }
 
 bool AppDelegate::extensionsPackaged() const {
@@ -324,15 +331,18 @@ QString AppDelegate::statusToolTip() const {
            title(hotKeyChoice_.value_or(configuration_.hotKey));
 }
 
-void AppDelegate::makeKeeperAndHistory() {
-    if (!conversations_) return;
+std::shared_ptr<ConversationsStore> AppDelegate::makeConversationsStore() const {
     platform::Keychain& keychain = services_.keychain ? *services_.keychain : platform::systemKeychain();
     platform::Preferences* defaults = services_.defaults;
-    auto store = std::make_shared<ConversationsStore>(
+    return std::make_shared<ConversationsStore>(
         runner_, std::make_shared<KeychainConversationsKey>(keychain), [defaults] {
             return ConversationsSettings::days(ConversationsSettings::retention(*defaults, profileManaged));
         });
-    keeper_ = std::make_unique<ConversationKeeper>(std::move(store), *defaults);
+}
+
+void AppDelegate::makeKeeperAndHistory() {
+    if (!conversations_) return;
+    keeper_ = std::make_unique<ConversationKeeper>(makeConversationsStore(), *services_.defaults);
     conversations_->setKeeper(std::make_shared<AssistConversationKeeper>(*keeper_));
     if (!services_.makeConversationHistoryView || !services_.dialogs) return;
     ConversationHistory::Dependencies dependencies{*keeper_,

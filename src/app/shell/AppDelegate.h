@@ -89,10 +89,13 @@ public:
         decltype(AssistController::Dependencies::exportPanel) assistExportPanel;
         // The History window of saved conversations; without it there is none.
         std::function<std::unique_ptr<ConversationHistoryView>()> makeConversationHistoryView;
-        std::function<std::unique_ptr<SettingsWindowView>()> makeSettingsView;
+        std::function<std::unique_ptr<SettingsWindowView>(const SettingsViewContext&)> makeSettingsView;
+        // Reveals the diagnostic log in the file manager (`reveal`), or opens its folder.
+        std::function<void(const QString& path, bool reveal)> showLog;
         std::shared_ptr<platform::LoginItemService> loginItemService;
         bool isPackagedApplication = false;
-        // The presenter's Dock preference, stored by the settings window.
+        // The presenter's Dock preference, shown and stored by the settings window.
+        std::function<bool()> showsDockWhileRunning;
         std::function<void(bool)> setShowsDockWhileRunning;
         std::function<std::unique_ptr<StatusItem>(StatusMenuActions)> makeStatusItem;
         // The menu bars rebuild themselves from `mainMenu()`.
@@ -236,6 +239,7 @@ private:
 
     // Launch steps.
     void makeKeeperAndHistory();
+    std::shared_ptr<ConversationsStore> makeConversationsStore() const;
     void installWorkNotifications();
     void makeRewritePanelAndDocumentSummary();
     void runSiteChecks();

@@ -45,6 +45,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"doc.badge.plus", "document-new-symbolic"},
     {"globe", nullptr},
     {"network.slash", nullptr},
+    {"info.circle", "help-about-symbolic"},
 };
 
 const SymbolEntry* entryFor(const QString& symbol) {

@@ -584,14 +584,20 @@ TEST_F(AppConfigurationStoreTest, ManagedSnapshotHoldsTheForcedWatchedKeys) {
     prefs.force("extensionLimits", QJsonObject{{"b", 1}, {"a", 2}});
     prefs.force("tlsTrustedCA", "/ca.pem");
     prefs.force("auditRequired", QJsonValue());
-    prefs.force("hotKey", "commandShiftV");  // forced but not watched
+    prefs.force("hotKey", "commandShiftV");
+    prefs.force("plainAgentStream", false);  // forced but not watched
     const QMap<QString, QString> expected{
-        {"provider", "openai"},         {"timeoutMilliseconds", "45000"},         {"temperature", "0.5"},
-        {"extensionsEnabled", "false"}, {"extensionLimits", "{\"a\":2,\"b\":1}"}, {"tlsTrustedCA", "/ca.pem"},
+        {"provider", "openai"},
+        {"timeoutMilliseconds", "45000"},
+        {"temperature", "0.5"},
+        {"extensionsEnabled", "false"},
+        {"extensionLimits", "{\"a\":2,\"b\":1}"},
+        {"tlsTrustedCA", "/ca.pem"},
         {"auditRequired", ""},
+        {"hotKey", "commandShiftV"},
     };
     EXPECT_EQ(store().managedSnapshot(), expected);
-    EXPECT_EQ(AppConfigurationStore::Key::managed().size(), 27);
+    EXPECT_EQ(AppConfigurationStore::Key::managed().size(), 34);
     EXPECT_EQ(AppConfigurationStore::Key::managed(), (QStringList{"provider",
                                                                   "ollamaURL",
                                                                   "model",
@@ -618,7 +624,14 @@ TEST_F(AppConfigurationStoreTest, ManagedSnapshotHoldsTheForcedWatchedKeys) {
                                                                   "metricEmbeddingURL",
                                                                   "metricEmbeddingModel",
                                                                   "metricEmbeddingProvider",
-                                                                  "metricEmbeddingUsesModelKey"}));
+                                                                  "metricEmbeddingUsesModelKey",
+                                                                  "hotKey",
+                                                                  "anthropicWorkspaceID",
+                                                                  "showDockIconWhileRunning",
+                                                                  "notifyWhenWorkFinishes",
+                                                                  "includeQuestionInNotifications",
+                                                                  "assistTabs",
+                                                                  "assistTabsLayout"}));
 }
 
 TEST(AppConfigurationStoreParsing, RecognisedBooleansAndDecimalIntegers) {

@@ -183,7 +183,7 @@ TEST(AppDelegateLaunchTest, ReopenRouting) {
         const bool shown = std::ranges::any_of(fixture.assistWindows, [](auto* w) { return w->visible; });
         EXPECT_EQ(fixture.settings->visible, c.outcome == "settings");
         if (c.outcome == "settings") {
-            EXPECT_EQ(fixture.settings->tab, SettingsTab::general);
+            EXPECT_EQ(fixture.settings->selected, SettingsTab::general);
             EXPECT_FALSE(shown);
         } else if (c.outcome.isEmpty()) {
             EXPECT_FALSE(shown);

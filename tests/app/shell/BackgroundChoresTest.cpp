@@ -146,14 +146,14 @@ TEST(BackgroundChoresTest, NotificationsAskPostAndBringTheirWindowForward) {
     // A knowledge click opens the settings on the Extensions tab.
     f.notifications.click(f.notifications.posted.first().userInfo);
     ASSERT_TRUE(waitUntil([&] { return f.settings->visible; }));
-    EXPECT_EQ(f.settings->tab, SettingsTab::extensions);
-    // Already on screen, it only comes forward: its tab stays.
-    f.settings->selectTab(SettingsTab::general);
-    const int loads = f.settings->loads;
+    EXPECT_EQ(f.settings->selected, SettingsTab::extensions);
+    // Already on screen, it only comes forward: its tab stays, nothing is placed again.
+    f.settings->clickTab(SettingsTab::general);
+    f.settings->calls.clear();
     f.notifications.click({{"target", QStringLiteral("knowledge")}});
     f.settle();
-    EXPECT_EQ(f.settings->tab, SettingsTab::general);
-    EXPECT_EQ(f.settings->loads, loads);
+    EXPECT_EQ(f.settings->selected, SettingsTab::general);
+    EXPECT_EQ(f.settings->calls, QStringList{"present"});
 
     // An answer's click brings the conversation's window forward.
     f.assist->startAskSession(false, false);

@@ -46,7 +46,6 @@ TEST(SettingsApplicationTest, AManagedChangeIsLoggedAndApplied) {
     AppDelegate& delegate = fixture.launch();
     const auto conversationRunner = fixture.assist->runnerOf(fixture.assist->active());
     fixture.settings->visible = true;
-    const int loads = fixture.settings->loads;
     fixture.defaults.force("model", "managed-model");
     fixture.defaults.force("timeoutMilliseconds", 60000);
     delegate.applicationBecameActive();
@@ -55,8 +54,10 @@ TEST(SettingsApplicationTest, AManagedChangeIsLoggedAndApplied) {
     EXPECT_EQ(conversationRunner->configuration().model, QString("managed-model"));
     EXPECT_EQ(delegate.managedSnapshot().size(), 2);
     EXPECT_TRUE(fixture.log().contains("settings.managed.changed keys=2"));
-    EXPECT_EQ(fixture.settings->loads, loads + 1);  // the visible window reloaded its form
-    EXPECT_EQ(fixture.hotKeys.registerCalls, 1);    // same shortcut: not registered again
+    // The visible window reloaded its form, and locks what is forced.
+    EXPECT_EQ(fixture.settings->shown.at(SettingsControl::modelField).text, QString("managed-model"));
+    EXPECT_FALSE(fixture.settings->shown.at(SettingsControl::modelField).enabled);
+    EXPECT_EQ(fixture.hotKeys.registerCalls, 1);  // same shortcut: not registered again
     EXPECT_EQ(delegate.runner()->readGeneration({"pg", "list", "--json"}), QString("1.0"));
 }
 
@@ -80,18 +81,20 @@ TEST(SettingsApplicationTest, AManagedShortcutThatFailsIsLoggedAndTheRestApplied
 }
 
 TEST(SettingsApplicationTest, SavingTheSettingsWindow) {
+    using enum SettingsControl;
     ShellFixture fixture;
     AppDelegate& delegate = fixture.launch();
     fixture.delegate->showSettings();
-    ASSERT_TRUE(fixture.settings->visible);
+    RecordingSettingsView& view = *fixture.settings;
+    ASSERT_TRUE(view.visible);
 
-    // Same shortcut: applied without registering again, then stored.
-    SettingsForm form = fixture.settings->form;
-    form.model = "llama3";
-    form.provider = AIProvider::openAI;
-    form.endpoint = "https://api.openai.com/v1";
-    fixture.settings->onSave(form);
-    EXPECT_EQ(fixture.settings->error, QString());
+    // Same shortcut: applied without registering again, then stored; the window goes.
+    view.chooseValue(providerPopup, "openai");
+    view.edit(endpointField, "https://api.openai.com/v1");
+    view.edit(modelField, "llama3");
+    view.click(saveButton);
+    EXPECT_EQ(view[statusLabel].text, QString());
+    EXPECT_FALSE(view.visible);
     EXPECT_EQ(fixture.hotKeys.registerCalls, 1);
     EXPECT_EQ(delegate.configuration().model, QString("llama3"));
     EXPECT_EQ(fixture.defaults.userValue("model"), QJsonValue("llama3"));
@@ -99,21 +102,24 @@ TEST(SettingsApplicationTest, SavingTheSettingsWindow) {
               QString("Quenmar \u2014 OpenAI-compatible \u2014 ") + title(HotKeyChoice::commandShiftR));
 
     // A shortcut that cannot be registered changes nothing and is shown.
+    fixture.delegate->showSettings();
     fixture.hotKeys.taken = {{9, 0x0300}};
-    form.hotKey = HotKeyChoice::commandShiftV;
-    form.model = "other";
-    fixture.settings->onSave(form);
-    EXPECT_EQ(fixture.settings->error,
+    view.chooseValue(hotKeyPopup, rawValue(HotKeyChoice::commandShiftV));
+    view.edit(modelField, "other");
+    view.click(saveButton);
+    EXPECT_EQ(view[statusLabel].text,
               QString("Could not register ⌘⇧V (OSStatus -9878). Choose another shortcut."));
+    EXPECT_EQ(view[statusLabel].tone, SettingsTone::red);
+    EXPECT_TRUE(view.visible);
     EXPECT_EQ(delegate.configuration().model, QString("llama3"));
     EXPECT_EQ(fixture.defaults.userValue("model"), QJsonValue("llama3"));
     EXPECT_EQ(delegate.runner()->configuration().model, QString("llama3"));
 
-    // Launch at login and the Dock switch are stored with a successful save.
+    // Launch at login is stored with a successful save.
     fixture.hotKeys.taken.clear();
-    form.launchAtLogin = true;
-    fixture.settings->onSave(form);
-    EXPECT_EQ(fixture.settings->error, QString());
+    view.toggle(launchAtLoginCheckbox);
+    view.click(saveButton);
+    EXPECT_EQ(view[statusLabel].text, QString());
     EXPECT_EQ(fixture.login->state, platform::LoginItemStatus::enabled);
 }
 
@@ -154,7 +160,8 @@ TEST(SettingsApplicationTest, ManagedCatalogues) {
     EXPECT_TRUE(delegate.managedByPolicy());
     EXPECT_EQ(delegate.extensionPolicyReason(), QString("Off by policy"));
     EXPECT_FALSE(fixture.status->extensionsVisible);
-    EXPECT_TRUE(fixture.settings->locks.extensionsOffered == false);
+    EXPECT_TRUE(fixture.settings->shown.at(SettingsControl::extensionsCheckbox).hidden);
+    EXPECT_FALSE(fixture.settings->shownTabs.contains(SettingsTab::extensions));
     EXPECT_TRUE(delegate.settingsController()->extensionsManagedByPolicy);
 
     // Managed but still listing extensions: offered, with the reason kept.
@@ -167,7 +174,7 @@ TEST(SettingsApplicationTest, ManagedCatalogues) {
     EXPECT_FALSE(delegate.managedByPolicy());
     EXPECT_EQ(delegate.extensionPolicyReason(), QString("Audited"));
     EXPECT_TRUE(fixture.status->extensionsVisible);
-    EXPECT_TRUE(fixture.settings->locks.extensionsOffered);
+    EXPECT_FALSE(fixture.settings->shown.at(SettingsControl::extensionsCheckbox).hidden);
 
     // A failing read clears the policy state.
     fixture.engine.setScript(FakeEngineScript().when({"extensions"}).err("broken").exit(1));
@@ -200,12 +207,12 @@ TEST(SettingsApplicationTest, ClosingTheSettingsWindowLoadsTheCatalogue) {
     bool loaded = false;
     QObject::connect(&delegate, &AppDelegate::extensionCatalogLoaded, [&] { loaded = true; });
     delegate.showSettings();
-    fixture.settings->close();
+    fixture.settings->closeFromTitleBar();
     ASSERT_TRUE(waitUntil([&] { return loaded; }));
     EXPECT_EQ(runsOf(fixture.engine, {"extensions"}), 1);
     // Extensions… selects the Extensions tab.
     delegate.showExtensions();
-    EXPECT_EQ(fixture.settings->tab, SettingsTab::extensions);
+    EXPECT_EQ(fixture.settings->selected, SettingsTab::extensions);
 }
 
 }  // namespace

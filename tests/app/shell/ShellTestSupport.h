@@ -18,6 +18,7 @@
 #include "support/FakeNotificationCenter.h"
 #include "support/FakeReleaseScheduler.h"
 #include "support/assistwindow/RecordingAssistWindow.h"
+#include "support/settings/RecordingSettingsView.h"
 #include "support/ui/FakeDialogs.h"
 
 #include <QCoreApplication>
@@ -47,30 +48,6 @@ public:
     bool updateVisible = false;
     QString updateTitle;
     int popUps = 0;
-};
-
-class FakeSettingsView final : public SettingsWindowView {
-public:
-    void setForm(const SettingsForm& f, const SettingsLocks& l) override {
-        form = f;
-        locks = l;
-        ++loads;
-    }
-    void setExtensionsOffered(bool offered) override { locks.extensionsOffered = offered; }
-    void selectTab(SettingsTab t) override { tab = t; }
-    void present() override { visible = true; }
-    bool isVisible() const override { return visible; }
-    void showError(const QString& message) override { error = message; }
-    void close() {
-        visible = false;
-        if (onClosed) onClosed();
-    }
-    SettingsForm form;
-    SettingsLocks locks;
-    std::optional<SettingsTab> tab;
-    bool visible = false;
-    QString error;
-    int loads = 0;
 };
 
 // The main thread's delayed steps on the fake clock: they run inside desktop.clock.runEventLoop().
@@ -192,7 +169,7 @@ struct ShellFixture {
     std::function<InstallerToolRun(const QString&, const QStringList&)> runInstallerTool;
 
     FakeStatusItem* status = nullptr;
-    FakeSettingsView* settings = nullptr;
+    RecordingSettingsView* settings = nullptr;
     FakeSummaryView* summary = nullptr;
     FakeHistoryView* history = nullptr;
     AssistConversationServices* assist = nullptr;
@@ -236,8 +213,8 @@ struct ShellFixture {
             assistAdapters.push_back(adapter);
             return adapter;
         };
-        s.makeSettingsView = [this] {
-            auto view = std::make_unique<FakeSettingsView>();
+        s.makeSettingsView = [this](const SettingsViewContext&) {
+            auto view = std::make_unique<RecordingSettingsView>();
             settings = view.get();
             return view;
         };

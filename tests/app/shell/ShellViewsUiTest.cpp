@@ -1,7 +1,6 @@
 // The shell's widgets offscreen: the status menu, the settings window and About, with pictures of each
 // in light and dark to <build>/screenshots.
 
-#include "app/settings/views/SettingsWindow.h"
 #include "app/shell/views/AboutPanel.h"
 #include "app/shell/views/MainMenuBar.h"
 #include "app/shell/views/TrayStatusItem.h"
@@ -72,56 +71,6 @@ TEST(ShellViewsUiTest, MenuBarKeepsItsActionsUntilTheMenuChanges) {
     emit file->aboutToShow();
     EXPECT_FALSE(newTab->isEnabled());
     EXPECT_EQ(newTab->toolTip(), MenuValidation::tabLimitText);
-}
-
-TEST(ShellViewsUiTest, SettingsWindow) {
-    SettingsWindow window;
-    std::optional<SettingsForm> saved;
-    window.onSave = [&](const SettingsForm& form) { saved = form; };
-    window.fieldsForProvider = [](AIProvider provider) {
-        AppConfiguration::ProviderFields fields;
-        fields.endpoint = defaultEndpoint(provider);
-        fields.model = defaultModel(provider);
-        return fields;
-    };
-    SettingsForm form;
-    form.endpoint = "http://localhost:11434";
-    form.model = "llama3";
-    SettingsLocks locks;
-    locks.model = true;
-    locks.launchAtLoginAvailable = false;
-    window.setForm(form, locks);
-    EXPECT_FALSE(child<QLineEdit>(&window, "model")->isEnabled());
-    EXPECT_FALSE(child<QCheckBox>(&window, "launchAtLogin")->isEnabled());
-    // A new provider fills the endpoint, but not a locked model.
-    child<QComboBox>(&window, "provider")->setCurrentIndex(1);
-    EXPECT_EQ(child<QLineEdit>(&window, "endpoint")->text(), defaultEndpoint(AIProvider::openAI));
-    EXPECT_EQ(child<QLineEdit>(&window, "model")->text(), QString("llama3"));
-    child<QPushButton>(&window, "save")->click();
-    ASSERT_TRUE(saved.has_value());
-    EXPECT_EQ(saved->provider, AIProvider::openAI);
-    window.setExtensionsOffered(false);
-    auto* tabs = child<QTabWidget>(&window, "tabs");
-    EXPECT_FALSE(tabs->isTabVisible(1));
-    window.showError("The endpoint is not a valid address.");
-    auto* error = child<QLabel>(&window, "error");
-    EXPECT_EQ(error->text(), QString("The endpoint is not a valid address."));
-    // The fixed red of failures, in the variant of the palette the window paints with.
-    EXPECT_EQ(error->palette().color(error->foregroundRole()), ui::fixedRed(false));
-    window.setPalette(darkPalette());
-    EXPECT_EQ(error->palette().color(error->foregroundRole()), ui::fixedRed(true));
-
-    SettingsWindow shown;
-    SettingsForm f;
-    f.endpoint = "http://localhost:11434";
-    f.model = "llama3.1:8b";
-    f.launchAtLogin = true;
-    SettingsLocks l;
-    l.hotKey = true;
-    shown.setForm(f, l);
-    shown.showError("Enter a model name.");
-    saveScreenshots(shown, "settings-window");
-    MenuWindowPresenter::reset();
 }
 
 TEST(ShellViewsUiTest, About) {

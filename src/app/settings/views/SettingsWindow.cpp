@@ -1,181 +1,375 @@
 #include "app/settings/views/SettingsWindow.h"
 
+#include "app/config/ProfileManaged.h"
+#include "app/conversations/views/ConversationsPane.h"
+#include "app/settings/SettingsTexts.h"
+#include "app/settings/views/SettingsControlWidgets.h"
+#include "app/settings/views/SettingsGeneralTab.h"
+#include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/SymbolIcons.h"
 #include "app/ui/views/MenuWindowPresenter.h"
-#include "app/ui/views/TonedLabel.h"
+#include "app/ui/views/SettingsScrollContent.h"
 
-#include <QCheckBox>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quenmar {
 namespace {
 
-QLabel* note(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+constexpr int kInset = 24;
+
+QLineEdit* lineEditOf(QWidget* widget) {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit;
+    if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->isEditable())
+        return combo->lineEdit();
+    return nullptr;
+}
+
+bool isTextWidget(QWidget* widget) {
+    return lineEditOf(widget) || qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
+           qobject_cast<QAbstractSpinBox*>(widget);
+}
+
+QLabel* secondaryText(const QString& text, QList<QWidget*>& into) {
+    auto* label = new QLabel(text);
     label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
+    label->setFont(ui::systemFont(11));
+    into.append(label);
     return label;
 }
 
 }  // namespace
 
-SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
-    setWindowTitle(QStringLiteral("Quenmar Settings"));
+SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), tabs_(new QTabWidget) {
+    setWindowTitle(SettingsTexts::windowTitle);
     setObjectName(QStringLiteral("settingsWindow"));
-
-    auto* general = new QWidget;
-    auto* form = new QFormLayout;
-    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-    provider_ = new QComboBox;
-    provider_->setObjectName(QStringLiteral("provider"));
-    for (AIProvider provider : allCases<AIProvider>())
-        provider_->addItem(displayName(provider), rawValue(provider));
-    endpoint_ = new QLineEdit;
-    endpoint_->setObjectName(QStringLiteral("endpoint"));
-    model_ = new QLineEdit;
-    model_->setObjectName(QStringLiteral("model"));
-    hotKey_ = new QComboBox;
-    hotKey_->setObjectName(QStringLiteral("hotKey"));
-    for (HotKeyChoice choice :
-         {HotKeyChoice::commandShiftR, HotKeyChoice::commandOptionR, HotKeyChoice::controlShiftR,
-          HotKeyChoice::controlOptionR, HotKeyChoice::commandShiftV}) {
-        hotKey_->addItem(title(choice), rawValue(choice));
+    const SettingsControlWidgets::EventsSource events = [this] { return events_; };
+    for (SettingsControl control : allCases<SettingsControl>()) {
+        if (QWidget* widget = SettingsControlWidgets::make(control, events)) widgets_[control] = widget;
     }
-    form->addRow(QStringLiteral("Provider:"), provider_);
-    form->addRow(QStringLiteral("Endpoint:"), endpoint_);
-    form->addRow(QStringLiteral("Model:"), model_);
-    form->addRow(QStringLiteral("Shortcut:"), hotKey_);
-    managedNote_ = note(QStringLiteral("Some settings are managed by your administrator."), general);
-    form->addRow(QString(), managedNote_);
 
-    extensions_ = new QCheckBox(QStringLiteral("Enable extensions"));
-    extensions_->setObjectName(QStringLiteral("extensionsEnabled"));
-    launchAtLogin_ = new QCheckBox(QStringLiteral("Launch Quenmar at login"));
-    launchAtLogin_->setObjectName(QStringLiteral("launchAtLogin"));
-    loginNote_ = note({}, general);
-    showDockIcon_ = new QCheckBox(QStringLiteral("Show Dock icon while running"));
-    showDockIcon_->setObjectName(QStringLiteral("showDockIcon"));
-    form->addRow(QString(), extensions_);
-    form->addRow(QString(), launchAtLogin_);
-    form->addRow(QString(), loginNote_);
-    form->addRow(QString(), showDockIcon_);
-    general->setLayout(form);
+    general_ = new SettingsGeneralTab(widgets_, parts.extensionsPackaged, [this] {
+        if (events_) events_->cancelPressed();
+    });
+    generalPage_ = new ui::SettingsScrollContent(general_);
+    if (!parts.extensionsPage) {
+        // Until the Extensions view exists.
+        auto* note = new QWidget;
+        auto* layout = new QVBoxLayout(note);
+        layout->setContentsMargins(kInset, kInset, kInset, kInset);
+        layout->addWidget(secondaryText(
+            QStringLiteral("Extensions connect Quenmar to your databases and services."), secondaryTexts_));
+        layout->addStretch(1);
+        parts.extensionsPage = new ui::SettingsScrollContent(note);
+    }
+    extensionsPage_ = parts.extensionsPage;
+    pane_ = parts.conversationsPane;
+    conversationsPage_ = new ui::SettingsScrollContent(makeConversationsContent(pane_));
+    generalPage_->setObjectName(rawValue(SettingsTab::general));
+    extensionsPage_->setObjectName(rawValue(SettingsTab::extensions));
+    conversationsPage_->setObjectName(rawValue(SettingsTab::conversations));
 
-    extensionsPage_ = new QWidget;
-    auto* extensionsLayout = new QVBoxLayout(extensionsPage_);
-    extensionsLayout->addWidget(
-        note(QStringLiteral("Extensions connect Quenmar to your databases and services."), extensionsPage_));
-    extensionsLayout->addStretch();
-    auto* conversations = new QWidget;
-    auto* conversationsLayout = new QVBoxLayout(conversations);
-    conversationsLayout->addWidget(
-        note(QStringLiteral("Assist conversations are kept while Quenmar runs."), conversations));
-    conversationsLayout->addStretch();
-
-    tabs_ = new QTabWidget;
     tabs_->setObjectName(QStringLiteral("tabs"));
-    tabs_->addTab(general, QStringLiteral("General"));
-    tabs_->addTab(extensionsPage_, QStringLiteral("Extensions"));
-    tabs_->addTab(conversations, QStringLiteral("Conversations"));
-
-    error_ = new ui::StatusLine(nullptr, ui::pixelSize(font()));
-    error_->setObjectName(QStringLiteral("error"));
-    error_->hide();
-
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
-    save->setObjectName(QStringLiteral("save"));
-    save->setDefault(true);
-    connect(save, &QPushButton::clicked, this, [this] {
-        if (onSave) onSave(this->form());
-    });
-    connect(provider_, &QComboBox::currentIndexChanged, this, [this] {
-        if (filling_ || !fieldsForProvider) return;
-        const auto provider = fromRawValue<AIProvider>(provider_->currentData().toString());
-        if (!provider) return;
-        const AppConfiguration::ProviderFields fields = fieldsForProvider(*provider);
-        if (endpoint_->isEnabled()) endpoint_->setText(fields.endpoint);
-        if (model_->isEnabled()) model_->setText(fields.model);
-    });
+    tabs_->setDocumentMode(true);
+    tabs_->addTab(generalPage_, SettingsTexts::generalTitle);
+    if (parts.extensionsPackaged) {
+        tabs_->addTab(extensionsPage_, SettingsTexts::extensionsTitle);
+    } else {
+        extensionsPage_->setParent(this);
+        extensionsPage_->hide();
+    }
+    tabs_->addTab(conversationsPage_, SettingsTexts::conversationsTitle);
+    reportedTab_ = SettingsTab::general;
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] { currentTabChanged(); });
 
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs_);
-    layout->addWidget(error_);
-    layout->addWidget(buttons);
-    resize(520, 380);
+    resize(kWidth, 710);
+    repaintTones();
+    qApp->installEventFilter(this);
 }
 
-void SettingsWindow::setForm(const SettingsForm& form, const SettingsLocks& locks) {
-    filling_ = true;
-    provider_->setCurrentIndex(provider_->findData(rawValue(form.provider)));
-    endpoint_->setText(form.endpoint);
-    model_->setText(form.model);
-    hotKey_->setCurrentIndex(hotKey_->findData(rawValue(form.hotKey)));
-    extensions_->setChecked(form.extensionsEnabled);
-    launchAtLogin_->setChecked(form.launchAtLogin);
-    showDockIcon_->setChecked(form.showDockIcon);
-    provider_->setEnabled(!locks.provider);
-    endpoint_->setEnabled(!locks.endpoint);
-    model_->setEnabled(!locks.model);
-    hotKey_->setEnabled(!locks.hotKey);
-    managedNote_->setVisible(locks.provider || locks.endpoint || locks.model || locks.hotKey);
-    launchAtLogin_->setEnabled(locks.launchAtLoginAvailable);
-    if (!locks.launchAtLoginAvailable) {
-        loginNote_->setText(
-            QStringLiteral("Launch at login is available only from the installed Quenmar.app."));
-    } else if (locks.launchAtLoginNeedsApproval) {
-        loginNote_->setText(QStringLiteral("Quenmar is waiting for your approval to launch at login."));
-    } else {
-        loginNote_->clear();
+SettingsWindow::~SettingsWindow() {
+    qApp->removeEventFilter(this);
+    MenuWindowPresenter::dismissed(this);
+    delete explanation_;
+}
+
+std::unique_ptr<SettingsWindow> SettingsWindow::make(const SettingsViewContext& context,
+                                                     platform::Preferences& defaults, ui::Dialogs& dialogs) {
+    Parts parts;
+    parts.extensionsPackaged = context.extensionsPackaged;
+    if (context.conversationsStore) {
+        parts.conversationsPane = new ConversationsPane(defaults, profileManaged, context.conversationsStore,
+                                                        ConversationsAlerts::real(dialogs));
     }
-    loginNote_->setVisible(!loginNote_->text().isEmpty());
-    filling_ = false;
-    setExtensionsOffered(locks.extensionsOffered);
+    return std::make_unique<SettingsWindow>(parts);
 }
 
-void SettingsWindow::setExtensionsOffered(bool offered) {
-    extensions_->setVisible(offered);
-    tabs_->setTabVisible(tabs_->indexOf(extensionsPage_), offered);
+QWidget* SettingsWindow::makeConversationsContent(ConversationsPane* pane) {
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("conversationsContent"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(kInset, kInset, kInset, kInset);
+    layout->setSpacing(8);
+    layout->addWidget(widgets_.at(SettingsControl::tabsInAskCheckbox));
+    layout->addWidget(secondaryText(SettingsTexts::tabsNote, secondaryTexts_));
+    auto* layoutRow = new QHBoxLayout;
+    layoutRow->setSpacing(8);
+    layoutRow->addWidget(widgets_.at(SettingsControl::tabsLayoutLabel));
+    layoutRow->addWidget(widgets_.at(SettingsControl::tabsLayoutPopup));
+    layoutRow->addStretch(1);
+    layout->addLayout(layoutRow);
+    if (pane) layout->addWidget(pane);
+    layout->addStretch(1);
+    return content;
+}
+
+QWidget* SettingsWindow::controlWidget(SettingsControl control) const {
+    const auto found = widgets_.find(control);
+    return found == widgets_.end() ? nullptr : found->second;
+}
+
+void SettingsWindow::apply(SettingsControl control, const SettingsControlState& state) {
+    if (kind(control) == SettingsControlKind::row) {
+        if (const std::optional<int> row = general_->rowOf(control))
+            general_->grid()->setRowVisible(*row, !state.hidden);
+        return;
+    }
+    SettingsControlWidgets::apply(controlWidget(control), control, state);
+}
+
+// --- Tabs
+// ---------------------------------------------------------------------------------------------------
+
+QWidget* SettingsWindow::page(SettingsTab tab) const {
+    switch (tab) {
+        case SettingsTab::general:
+            return generalPage_;
+        case SettingsTab::extensions:
+            return extensionsPage_;
+        case SettingsTab::conversations:
+            return conversationsPage_;
+    }
+    return nullptr;
+}
+
+QList<SettingsTab> SettingsWindow::tabs() const {
+    QList<SettingsTab> shown;
+    for (int i = 0; i < tabs_->count(); ++i) {
+        if (const auto tab = fromRawValue<SettingsTab>(tabs_->widget(i)->objectName())) shown.append(*tab);
+    }
+    return shown;
+}
+
+void SettingsWindow::setExtensionsTabShown(bool shown) {
+    const int index = tabs_->indexOf(extensionsPage_);
+    if (shown && index < 0) {
+        tabs_->insertTab(1, extensionsPage_, SettingsTexts::extensionsTitle);
+    } else if (!shown && index >= 0) {
+        tabs_->removeTab(index);
+        extensionsPage_->setParent(this);
+        extensionsPage_->hide();
+    }
+}
+
+std::optional<SettingsTab> SettingsWindow::selectedTab() const {
+    if (!tabs_->currentWidget()) return std::nullopt;
+    return fromRawValue<SettingsTab>(tabs_->currentWidget()->objectName());
 }
 
 void SettingsWindow::selectTab(SettingsTab tab) {
-    tabs_->setCurrentIndex(int(tab));
+    const int index = tabs_->indexOf(page(tab));
+    if (index >= 0) tabs_->setCurrentIndex(index);
 }
+
+// Inserting or removing a tab moves indexes without changing what is shown: only a new tab is reported.
+void SettingsWindow::currentTabChanged() {
+    const std::optional<SettingsTab> tab = selectedTab();
+    if (!tab || tab == reportedTab_) return;
+    reportedTab_ = tab;
+    if (events_) events_->tabSelected(*tab);
+}
+
+// --- The window
+// ---------------------------------------------------------------------------------------------
 
 void SettingsWindow::present() {
     MenuWindowPresenter::present(this);
 }
 
-void SettingsWindow::showError(const QString& message) {
-    error_->setStatus(message, ui::Tone::red);
-    error_->setVisible(!message.isEmpty());
-}
-
-SettingsForm SettingsWindow::form() const {
-    SettingsForm form;
-    form.provider =
-        fromRawValue<AIProvider>(provider_->currentData().toString()).value_or(AIProvider::ollama);
-    form.endpoint = endpoint_->text();
-    form.model = model_->text();
-    form.hotKey =
-        fromRawValue<HotKeyChoice>(hotKey_->currentData().toString()).value_or(HotKeyChoice::commandShiftR);
-    form.extensionsEnabled = extensions_->isChecked();
-    form.launchAtLogin = launchAtLogin_->isChecked();
-    form.showDockIcon = showDockIcon_->isChecked();
-    return form;
-}
-
-void SettingsWindow::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
+void SettingsWindow::orderOut() {
+    hide();
     MenuWindowPresenter::dismissed(this);
-    if (onClosed) onClosed();
+}
+
+void SettingsWindow::setFrame(const QRectF& frame) {
+    const QSize margins = frameGeometry().size() - size();
+    const QSize client = (frame.size().toSize() - margins).expandedTo(QSize(1, 1));
+    if (client != size() || minimumSize() != maximumSize()) setFixedSize(client);
+    move(frame.topLeft().toPoint());
+}
+
+void SettingsWindow::centre() {
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown) return;
+    const QRect area = shown->availableGeometry();
+    const QRect outer = frameGeometry();
+    move(area.center().x() - outer.width() / 2, area.center().y() - outer.height() / 2);
+}
+
+QSizeF SettingsWindow::fittingFrameSize() {
+    QWidget* current = tabs_->currentWidget();
+    if (!current) return {};
+    // The tab bar and frame: what the tab widget adds to its tallest page. Only the selected page counts.
+    int tallest = 0;
+    for (int i = 0; i < tabs_->count(); ++i)
+        tallest = std::max(tallest, tabs_->widget(i)->sizeHint().height());
+    const int chrome = tabs_->sizeHint().height() - tallest;
+    const QMargins margins = layout()->contentsMargins();
+    const QWidget* menu = layout()->menuBar();
+    const int height = margins.top() + margins.bottom() + (menu ? menu->sizeHint().height() : 0) + chrome +
+                       current->sizeHint().height();
+    const QSize frameMargins = frameGeometry().size() - size();
+    return QSizeF(kWidth + frameMargins.width(), height + frameMargins.height());
+}
+
+bool SettingsWindow::isEditingText() const {
+    QWidget* focus = focusWidget();
+    return focus && isTextWidget(focus);
+}
+
+bool SettingsWindow::holds(const QObject* poster) const {
+    const auto* widget = qobject_cast<const QWidget*>(poster);
+    return widget && widget->window() == this;
+}
+
+ConversationsPaneModel* SettingsWindow::conversationsPane() {
+    return pane_ ? &pane_->model() : nullptr;
+}
+
+// --- Events
+// -------------------------------------------------------------------------------------------------
+
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::FocusIn && type != QEvent::FocusOut && type != QEvent::KeyPress) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this || !isTextWidget(widget)) return false;
+    if (type == QEvent::FocusIn) {
+        if (QLineEdit* edit = lineEditOf(widget)) {
+            connect(edit, &QLineEdit::textEdited, this, &SettingsWindow::userTyped, Qt::UniqueConnection);
+        } else if (auto* text = qobject_cast<QTextEdit*>(widget)) {
+            connect(text, &QTextEdit::textChanged, this, &SettingsWindow::userTyped, Qt::UniqueConnection);
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+            connect(plain, &QPlainTextEdit::textChanged, this, &SettingsWindow::userTyped,
+                    Qt::UniqueConnection);
+        }
+    } else if (type == QEvent::FocusOut) {
+        if (events_) events_->textEditingEnded();
+    } else {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && events_) events_->textEditingEnded();
+    }
+    return false;
+}
+
+void SettingsWindow::userTyped() {
+    // Texts set by code change too; only the one being typed in counts.
+    const auto* source = qobject_cast<QWidget*>(sender());
+    if (source && !source->hasFocus() && !(source->focusProxy() && source->focusProxy()->hasFocus())) return;
+    if (events_) events_->textTyped();
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            if (focusWidget() == controlWidget(SettingsControl::trustedCAField)) return;
+            if (events_) events_->controlClicked(SettingsControl::saveButton);
+            return;
+        case Qt::Key_Escape:
+            event->accept();
+            if (events_) events_->cancelPressed();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void SettingsWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    MenuWindowPresenter::dismissed(this);
+    if (events_) events_->windowWillClose();
+}
+
+void SettingsWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (events_) events_->windowMoved();
+}
+
+void SettingsWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) repaintTones();
+}
+
+void SettingsWindow::repaintTones() {
+    for (const auto& [control, widget] : widgets_) {
+        const QVariant tone = widget->property("settingsTone");
+        if (tone.isValid()) SettingsControlWidgets::applyTone(widget, SettingsTone(tone.toInt()), palette());
+    }
+    for (QWidget* text : secondaryTexts_)
+        SettingsControlWidgets::applyTone(text, SettingsTone::secondary, palette());
+    auto* info = static_cast<QToolButton*>(controlWidget(SettingsControl::streamAnswerInfoButton));
+    info->setIcon(ui::symbolIcon(QStringLiteral("info.circle"),
+                                 SettingsControlWidgets::toneColour(SettingsTone::secondary, palette())));
+}
+
+void SettingsWindow::showExplanation(SettingsControl anchor, const QString& text) {
+    QWidget* button = controlWidget(anchor);
+    if (!button) return;
+    delete explanation_;
+    auto* popup = new QFrame(this, Qt::Popup);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setObjectName(QStringLiteral("explanation"));
+    popup->setFrameShape(QFrame::StyledPanel);
+    auto* label = new QLabel(text, popup);
+    label->setObjectName(QStringLiteral("explanationText"));
+    label->setWordWrap(true);
+    label->setFixedWidth(280);
+    const int labelHeight = label->heightForWidth(280);
+    label->setGeometry(12, 10, 280, labelHeight);
+    popup->resize(304, labelHeight + 20);
+    // Above the button, centred on it; below when there is no room above.
+    const QPoint centre = button->mapToGlobal(QPoint(button->width() / 2, 0));
+    QPoint at(centre.x() - popup->width() / 2, centre.y() - popup->height() - 4);
+    if (const QScreen* shown = button->screen()) {
+        const QRect area = shown->availableGeometry();
+        if (at.y() < area.top()) at.setY(centre.y() + button->height() + 4);
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - popup->width())));
+    }
+    popup->move(at);
+    popup->show();
+    explanation_ = popup;
 }
 
 }  // namespace quenmar

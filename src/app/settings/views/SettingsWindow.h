@@ -1,56 +1,104 @@
 #pragma once
 
-// The settings window: a General tab with the connection form, the shortcut and the switches, and the
-// Extensions and Conversations tabs. Passive: the controller fills it and gets the form back on Save.
+// The settings window: a title and a close button, and three tabs (General, Extensions while offered,
+// Conversations), each a scrolling frame around its content. Passive: it mirrors the controls' records its
+// controller gives it, measures the selected tab's content, takes the frames it is given and reports what
+// the user does. Return is Save (except in the trusted CA field, where it stores the path), Escape is
+// Cancel; every text edit and end of editing in the window is reported, so panes inside need no wiring.
 
 #include "app/settings/SettingsWindowView.h"
 
+#include <QPointer>
 #include <QWidget>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
+#include <map>
+#include <memory>
+
 class QTabWidget;
 
 namespace quenmar {
 
-namespace ui {
-class StatusLine;
+namespace platform {
+class Preferences;
 }
+namespace ui {
+class Dialogs;
+}
+
+class ConversationsPane;
+class SettingsGeneralTab;
 
 class SettingsWindow final : public QWidget, public SettingsWindowView {
     Q_OBJECT
 
 public:
-    explicit SettingsWindow(QWidget* parent = nullptr);
+    struct Parts {
+        // Whether the build carries extensions: the General tab offers their switch only then.
+        bool extensionsPackaged = true;
+        // The Extensions tab's view; a note stands in while there is none.
+        QWidget* extensionsPage = nullptr;
+        // The lower part of the Conversations tab.
+        ConversationsPane* conversationsPane = nullptr;
+    };
 
-    void setForm(const SettingsForm& form, const SettingsLocks& locks) override;
-    void setExtensionsOffered(bool offered) override;
+    static constexpr int kWidth = 560;
+
+    explicit SettingsWindow(Parts parts, QWidget* parent = nullptr);
+    ~SettingsWindow() override;
+
+    // The application's window: the Conversations pane over the context's store, asking its questions
+    // through `dialogs`; no Extensions view yet.
+    static std::unique_ptr<SettingsWindow> make(const SettingsViewContext& context,
+                                                platform::Preferences& defaults, ui::Dialogs& dialogs);
+
+    void setEvents(SettingsWindowEvents* events) override { events_ = events; }
+    void apply(SettingsControl control, const SettingsControlState& state) override;
+    QList<SettingsTab> tabs() const override;
+    void setExtensionsTabShown(bool shown) override;
+    std::optional<SettingsTab> selectedTab() const override;
     void selectTab(SettingsTab tab) override;
-    void present() override;
     bool isVisible() const override { return QWidget::isVisible(); }
-    void showError(const QString& message) override;
+    void present() override;
+    void orderOut() override;
+    QRectF frame() const override { return QRectF(frameGeometry()); }
+    void setFrame(const QRectF& frame) override;
+    void centre() override;
+    QSizeF fittingFrameSize() override;
+    bool isEditingText() const override;
+    bool holds(const QObject* poster) const override;
+    QObject* windowObject() override { return this; }
+    void showExplanation(SettingsControl anchor, const QString& text) override;
+    ConversationsPaneModel* conversationsPane() override;
 
-    SettingsForm form() const;
+    QWidget* controlWidget(SettingsControl control) const;
+    SettingsGeneralTab* generalTab() const { return general_; }
+    QTabWidget* tabWidget() const { return tabs_; }
+    QWidget* page(SettingsTab tab) const;
 
 protected:
-    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    QWidget* makeConversationsContent(ConversationsPane* pane);
+    void currentTabChanged();
+    void repaintTones();
+    void userTyped();
+
+    SettingsWindowEvents* events_ = nullptr;
+    std::map<SettingsControl, QWidget*> widgets_;
     QTabWidget* tabs_;
-    QWidget* extensionsPage_;
-    QComboBox* provider_;
-    QLineEdit* endpoint_;
-    QLineEdit* model_;
-    QComboBox* hotKey_;
-    QCheckBox* extensions_;
-    QCheckBox* launchAtLogin_;
-    QLabel* loginNote_;
-    QCheckBox* showDockIcon_;
-    QLabel* managedNote_;
-    ui::StatusLine* error_;
-    bool filling_ = false;
+    SettingsGeneralTab* general_ = nullptr;
+    QWidget* generalPage_ = nullptr;
+    QWidget* extensionsPage_ = nullptr;
+    QWidget* conversationsPage_ = nullptr;
+    ConversationsPane* pane_ = nullptr;
+    QList<QWidget*> secondaryTexts_;
+    std::optional<SettingsTab> reportedTab_;
+    QPointer<QWidget> explanation_;
 };
 
 }  // namespace quenmar

@@ -18,6 +18,7 @@
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/WidgetDialogs.h"
 #include "platform/Desktop.h"
+#include "platform/linux/FileManagerReveal.h"
 #include "platform/linux/FilePreferences.h"
 #include "platform/linux/FreedesktopNotifications.h"
 #include "platform/linux/X11HotKeys.h"
@@ -29,6 +30,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QLayout>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -88,6 +90,7 @@ int main(int argc, char** argv) {
     AppDelegate* delegatePointer = nullptr;
 
     platform::X11HotKeys hotKeys(environment);
+    ui::WidgetDialogs dialogs;
     const platform::Desktop desktop = platform::systemDesktop();
 
     AppDelegate::Services services;
@@ -107,6 +110,7 @@ int main(int argc, char** argv) {
         environment, identifier, QCoreApplication::applicationFilePath());
     services.isPackagedApplication = LoginItemManager::isPackagedApplication(
         QCoreApplication::applicationFilePath(), BuildInfo::installedProgramFolder());
+    services.showsDockWhileRunning = [] { return MenuWindowPresenter::showsDockWhileRunning(); };
     services.setShowsDockWhileRunning = [&defaults](bool shows) {
         MenuWindowPresenter::setShowsDockWhileRunning(shows, defaults);
     };
@@ -126,11 +130,21 @@ int main(int argc, char** argv) {
         window->layout()->setMenuBar(bar);
         menuBars << bar;
     };
-    services.makeSettingsView = [&] {
-        auto window = std::make_unique<SettingsWindow>();
+    services.makeSettingsView = [&](const SettingsViewContext& context) {
+        std::unique_ptr<SettingsWindow> window = SettingsWindow::make(context, defaults, dialogs);
         settingsWindow = window.get();
         attachMainMenu(window.get());
         return window;
+    };
+    services.showLog = [&application](const QString& path, bool reveal) {
+        const auto openFolder = [path, reveal] {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(reveal ? QFileInfo(path).absolutePath() : path));
+        };
+        if (reveal) {
+            platform::revealInFileManager(path, &application, openFolder);
+        } else {
+            openFolder();
+        }
     };
     services.makeDocumentSummaryView = [&] {
         auto window = std::make_unique<DocumentSummaryWindow>();
@@ -157,7 +171,6 @@ int main(int argc, char** argv) {
         about->activateWindow();
     };
     services.quit = [] { QApplication::quit(); };
-    ui::WidgetDialogs dialogs;
     services.dialogs = &dialogs;
     platform::FreedesktopNotifications notifications;
     services.notifications = &notifications;

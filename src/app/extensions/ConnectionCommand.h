@@ -1,0 +1,75 @@
+#pragma once
+
+// One engine command of a connection family as its builder describes it, and the connection-secret
+// changes that follow once the engine accepted it. Builders are pure: a family says what to run and what
+// to keep; ConnectionFamilyCommands runs it.
+
+#include "app/config/APIKeyStoreError.h"
+#include "app/engine/EngineEnvironment.h"
+#include "common/Result.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quenmar {
+
+class ConnectionSecretStoring;
+
+struct SecretChange {
+    enum class Kind { save, remove };
+    // What a failing change does to the ones after it: `stop` fails the command there; `tryTheRest` goes
+    // on and fails with the first error at the end (a secret must not outlive its connection because an
+    // earlier one could not be removed); `ignore` goes on as if it had worked (a clean-up).
+    enum class OnFailure { stop, tryTheRest, ignore };
+
+    Kind kind = Kind::save;
+    QString account;
+    QString secret;  // for save
+    OnFailure onFailure = OnFailure::stop;
+
+    static SecretChange save(QString account, QString secret) {
+        return {Kind::save, std::move(account), std::move(secret), OnFailure::stop};
+    }
+    static SecretChange remove(QString account, OnFailure onFailure = OnFailure::stop) {
+        return {Kind::remove, std::move(account), {}, onFailure};
+    }
+
+    bool operator==(const SecretChange&) const = default;
+};
+
+struct ConnectionCommand {
+    QStringList arguments;            // between the command word and the closing "--json"
+    std::optional<QByteArray> input;  // standard input; none gives the engine no input at all
+    ConnectionSecrets secrets;        // typed secrets for this run only, never in the arguments
+    QList<SecretChange> changes;      // in order, once the engine accepted the command
+
+    // A typed secret (present, not empty, never trimmed) handed to this run under its account; false when
+    // none was typed.
+    bool hand(const QString& account, const std::optional<QString>& secret);
+    // The same, and kept under the account once the engine accepted the command; a secret not typed leaves
+    // the stored one as it is.
+    bool handAndKeep(const QString& account, const std::optional<QString>& secret);
+
+    // "remove" and the name; then every account of the connection, each tried even when an earlier one
+    // could not be removed, the first error reported: a secret must not outlive its connection.
+    static ConnectionCommand removal(const QString& name, const QStringList& accounts);
+
+    bool operator==(const ConnectionCommand&) const = default;
+};
+
+// The client key's passphrase of a save (PostgreSQL, MySQL): a typed one is handed and kept; without one
+// and without a key file the stored one goes (nothing is left to open); with a key file it stays. True
+// when one was handed.
+bool keepKeyPassphrase(ConnectionCommand& command, const QString& account,
+                       const std::optional<QString>& passphrase, const std::optional<QString>& keyFile);
+
+// Makes the changes in order through the store, by their failure rules; the first error that counts.
+// Without a store there is nothing to change.
+Result<void, APIKeyStoreError> applySecretChanges(const QList<SecretChange>& changes,
+                                                  ConnectionSecretStoring* store);
+
+}  // namespace quenmar

@@ -1,0 +1,139 @@
+#pragma once
+
+// The engine commands of a connection family, written once: run, decode, list, save, remove and test,
+// each one engine run through the gateway with the family's command word first and "--json" last.
+//
+// A family is a description (PostgresFamily, MysqlFamily, ...) that gives:
+//   word()                                   the command word ("pg")
+//   Connection, TestReply, TestResult        records; the list reply is ConnectionListReply<Connection>
+//   testResult(TestReply)                    what a test hands back
+//   saveCommand(connection, saved)           Result<ConnectionCommand, ExtensionRunError>: may refuse
+//   testCommand(connection, saved)           before any run; `saved` is the listed connection of that
+//                                            name, or null
+//   removeCommand(name)                      ConnectionCommand
+// Builders are pure; the secret changes they list are made here, in order, after the engine accepted the
+// command and before the completion, on the gateway's thread (the keyring may wait).
+//
+// Completions are called once, on the gateway's thread, or at once on the caller's thread when nothing
+// runs (a builder refused, or the gateway answered without running). Errors are ExtensionRunError: the
+// gateway's, PostgresExtensionError::failed for a reply that does not decode, or the store's.
+
+#include "app/engine/ExtensionRunError.h"
+#include "app/engine/ExtensionRuns.h"
+#include "app/extensions/ConnectionCommand.h"
+#include "app/extensions/core/ConnectionReplies.h"
+#include "app/knowledge/core/KnowledgeExtension.h"
+#include "common/Result.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quenmar {
+
+namespace ConnectionFamilyRuns {
+
+template <class T>
+using Completion = std::function<void(Result<T, ExtensionRunError>)>;
+
+// `word`, the arguments, "--json": one engine run, output not kept on failure.
+void run(const QString& word, const QStringList& arguments, std::optional<QByteArray> input,
+         ConnectionSecrets secrets, const std::shared_ptr<ExtensionRuns>& runner,
+         Completion<QString> completion);
+
+// Runs the command and, once the engine accepted it, makes its secret changes; completes with the output.
+void perform(const QString& word, ConnectionCommand command, const std::shared_ptr<ExtensionRuns>& runner,
+             Completion<QString> completion);
+
+// A change whose reply is not read: any successful run counts.
+Completion<QString> withoutOutput(Completion<void> completion);
+
+// Hands a decoded reply, or the failure, to the completion. A reply that does not decode fails as every
+// extension reply does (KnowledgeExtension::undecodableReply): with the reply itself, or a fixed sentence.
+template <class Reply, class T, class Pick>
+Completion<QString> decoding(Completion<T> completion, Pick pick) {
+    return [completion = std::move(completion),
+            pick = std::move(pick)](Result<QString, ExtensionRunError> output) {
+        if (!output) {
+            completion(output.error());
+            return;
+        }
+        Result<Reply, ExtensionRunError> reply = KnowledgeExtension::decode<Reply>(output.value());
+        if (!reply) {
+            completion(reply.error());
+            return;
+        }
+        completion(pick(std::move(reply.value())));
+    };
+}
+
+}  // namespace ConnectionFamilyRuns
+
+template <class Family>
+struct ConnectionFamilyCommands {
+    using Connection = typename Family::Connection;
+    using TestResult = typename Family::TestResult;
+    using ListResponse = ConnectionListReply<Connection>;
+    using TestResponse = typename Family::TestReply;
+    template <class T>
+    using Completion = ConnectionFamilyRuns::Completion<T>;
+
+    static void run(const QStringList& arguments, std::optional<QByteArray> input, ConnectionSecrets secrets,
+                    const std::shared_ptr<ExtensionRuns>& runner, Completion<QString> completion) {
+        ConnectionFamilyRuns::run(Family::word(), arguments, std::move(input), std::move(secrets), runner,
+                                  std::move(completion));
+    }
+
+    // A member's own read (a list of contexts, say) decoded as Reply.
+    template <class Reply>
+    static void decode(const QStringList& arguments, std::optional<QByteArray> input,
+                       ConnectionSecrets secrets, const std::shared_ptr<ExtensionRuns>& runner,
+                       Completion<Reply> completion) {
+        run(arguments, std::move(input), std::move(secrets), runner,
+            ConnectionFamilyRuns::decoding<Reply>(std::move(completion), [](Reply reply) { return reply; }));
+    }
+
+    // "<word> list --json": no input and no secrets, so the gateway may share it with an identical read.
+    static void list(const std::shared_ptr<ExtensionRuns>& runner, Completion<QList<Connection>> completion) {
+        run({QStringLiteral("list")}, std::nullopt, {}, runner,
+            ConnectionFamilyRuns::decoding<ListResponse>(
+                std::move(completion), [](ListResponse reply) { return std::move(reply.connections); }));
+    }
+
+    static void save(const Connection& connection, const Connection* saved,
+                     const std::shared_ptr<ExtensionRuns>& runner, Completion<void> completion) {
+        Result<ConnectionCommand, ExtensionRunError> command = Family::saveCommand(connection, saved);
+        if (!command) {
+            completion(command.error());
+            return;
+        }
+        ConnectionFamilyRuns::perform(Family::word(), std::move(command.value()), runner,
+                                      ConnectionFamilyRuns::withoutOutput(std::move(completion)));
+    }
+
+    static void remove(const QString& name, const std::shared_ptr<ExtensionRuns>& runner,
+                       Completion<void> completion) {
+        ConnectionFamilyRuns::perform(Family::word(), Family::removeCommand(name), runner,
+                                      ConnectionFamilyRuns::withoutOutput(std::move(completion)));
+    }
+
+    static void test(const Connection& connection, const Connection* saved,
+                     const std::shared_ptr<ExtensionRuns>& runner, Completion<TestResult> completion) {
+        Result<ConnectionCommand, ExtensionRunError> command = Family::testCommand(connection, saved);
+        if (!command) {
+            completion(command.error());
+            return;
+        }
+        ConnectionFamilyRuns::perform(
+            Family::word(), std::move(command.value()), runner,
+            ConnectionFamilyRuns::decoding<TestResponse>(std::move(completion), [](TestResponse reply) {
+                return Family::testResult(std::move(reply));
+            }));
+    }
+};
+
+}  // namespace quenmar

@@ -1,0 +1,218 @@
+#pragma once
+
+// The connection panes of the extension family, written once: the list read guarded by a
+// RequestGeneration, the help-panel protocol with its 30-second rule, one status line with its tone, and
+// the save, remove and test flows with their texts. A member is a family description (PostgresFamily,
+// ...) that gives what differs; `ConnectionsPaneController<PostgresFamily>` is the PostgreSQL pane.
+//
+// Besides the commands (ConnectionFamilyCommands.h) the description gives:
+//   Form                                        the form's plain values
+//   trimmed(text)                               the member's trim of names
+//   record(form)                                Result<Connection, QString>: the record, or the red refusal
+//   form(connection), newForm()                 a form from a listed connection (secrets empty), a new one
+//   rowText(connection)                         one list row
+//   testRefusal(form record, saved)             the red text when a test may not run, else none
+//   testReport(result, form record, saved)      PaneStatus: the report and its tone
+// and, from ConnectionFamilyDefaults where it says nothing, the texts and what each flow disables.
+//
+// Results come back through deliverOn(this, ...); list results and errors only while their read is the
+// newest. Save, remove and test results are always shown. Main thread only.
+
+#include "app/engine/ExtensionRuns.h"
+#include "app/extensions/ConnectionFamilyCommands.h"
+#include "app/extensions/ConnectionsPaneView.h"
+#include "app/extensions/core/ExtensionHelpPanel.h"
+#include "app/extensions/core/RequestGeneration.h"
+#include "common/DeliverOn.h"
+#include "platform/Clock.h"
+
+#include <QMap>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+namespace quenmar {
+
+class ConnectionsPaneControllerBase : public QObject, public ExtensionHelpPanel {
+public:
+    ConnectionsPaneControllerBase(std::shared_ptr<ExtensionRuns> runs, platform::Clock& clock,
+                                  ConnectionsPaneView& view, QObject* parent);
+
+    void showStaticHelp(std::optional<int> sourceCount) override;
+    void panelWasHidden() override;
+    void refreshIfStale(double maxAge) override;
+
+    // Reads the list again with a new token.
+    virtual void reload() = 0;
+
+    const PaneStatus& status() const { return status_; }
+    // When the last list read succeeded (the clock's seconds); none before one and after a failed read.
+    std::optional<double> refreshedAt() const { return refreshedAt_; }
+
+protected:
+    virtual qsizetype connectionCount() const = 0;
+    virtual QString listStatus(qint64 count) const = 0;
+    virtual void lockForm(bool locked) = 0;
+
+    void show(PaneStatus status);
+    void showError(const QString& text) { show({text, ui::Tone::red}); }
+    // A flow that disables controls while it runs; controls come back when no flow holds them.
+    void begin(const PaneControls& controls);
+    void end(const PaneControls& controls);
+
+    // Starts a list read: the new token, which the result must still match.
+    std::int64_t startRead() { return reads_.bump(); }
+    bool isCurrent(std::int64_t token) const { return reads_.isCurrent(token); }
+    // A list read was applied.
+    void listRead(bool succeeded);
+
+    std::shared_ptr<ExtensionRuns> runs_;
+    ConnectionsPaneView& view_;
+
+private:
+    platform::Clock& clock_;
+    RequestGeneration reads_;
+    std::optional<double> refreshedAt_;
+    PaneStatus status_;
+    QMap<PaneControl, int> holds_;
+};
+
+template <class Family>
+class ConnectionsPaneController : public ConnectionsPaneControllerBase {
+public:
+    using Connection = typename Family::Connection;
+    using Form = typename Family::Form;
+    using Commands = ConnectionFamilyCommands<Family>;
+
+    ConnectionsPaneController(std::shared_ptr<ExtensionRuns> runs, platform::Clock& clock,
+                              ConnectionsPaneView& view, ConnectionFormView<Form>& form,
+                              QObject* parent = nullptr)
+        : ConnectionsPaneControllerBase(std::move(runs), clock, view, parent), form_(form) {
+        view_.setActions({[this] { testConnection(); }, [this] { saveConnection(); },
+                          [this] { removeConnection(); }, [this](int row) { select(row); }});
+        form_.fill(Family::newForm());
+    }
+
+    const QList<Connection>& connections() const { return connections_; }
+
+    void reload() override {
+        const std::int64_t token = startRead();
+        Commands::list(runs_,
+                       deliverOn(this, [this, token](Result<QList<Connection>, ExtensionRunError> read) {
+                           if (!isCurrent(token)) return;
+                           if (!read) {
+                               listRead(false);
+                               showError(read.error().message());
+                               return;
+                           }
+                           connections_ = std::move(read.value());
+                           QStringList rows;
+                           rows.reserve(connections_.size());
+                           for (const Connection& connection : connections_)
+                               rows << Family::rowText(connection);
+                           view_.showRows(rows);
+                           listRead(true);
+                           show({Family::listStatus(connections_.size()), ui::Tone::secondary});
+                       }));
+    }
+
+    // The user's selection fills the form; nothing else does.
+    void select(int row) {
+        if (row < 0 || row >= connections_.size()) return;
+        form_.fill(Family::form(connections_.at(row)));
+    }
+
+    void saveConnection() {
+        const std::optional<Connection> record = formRecord();
+        if (!record) return;
+        const std::optional<Connection> saved = savedConnection(record->name);
+        const PaneControls held = Family::saveDisables();
+        begin(held);
+        Commands::save(
+            *record, saved ? &*saved : nullptr, runs_,
+            deliverOn(this, [this, held, name = record->name](Result<void, ExtensionRunError> done) {
+                end(held);
+                if (!done) {
+                    showError(done.error().message());
+                    return;
+                }
+                show({Family::savedText(name), ui::Tone::secondary});
+                reload();
+            }));
+    }
+
+    // Acts on the typed name, without asking: the family never alerts.
+    void removeConnection() {
+        const QString name = Family::trimmed(form_.read().name);
+        if (name.isEmpty()) {
+            showError(Family::removeNeedsName());
+            return;
+        }
+        const PaneControls held = Family::removeDisables();
+        begin(held);
+        Commands::remove(name, runs_,
+                         deliverOn(this, [this, held, name](Result<void, ExtensionRunError> done) {
+                             end(held);
+                             if (!done) {
+                                 showError(done.error().message());
+                                 return;
+                             }
+                             show({Family::removedText(name), ui::Tone::secondary});
+                             reload();
+                         }));
+    }
+
+    void testConnection() {
+        const std::optional<Connection> record = formRecord();
+        if (!record) return;
+        const std::optional<Connection> saved = savedConnection(record->name);
+        if (const std::optional<QString> refusal = Family::testRefusal(*record, saved ? &*saved : nullptr)) {
+            showError(*refusal);
+            return;
+        }
+        show({Family::testingText(), ui::Tone::secondary});
+        const PaneControls held = Family::testDisables();
+        begin(held);
+        Commands::test(*record, saved ? &*saved : nullptr, runs_,
+                       deliverOn(this, [this, held, record = *record, saved](
+                                           Result<typename Family::TestResult, ExtensionRunError> tested) {
+                           end(held);
+                           if (!tested) {
+                               showError(tested.error().message());
+                               return;
+                           }
+                           show(Family::testReport(tested.value(), record, saved ? &*saved : nullptr));
+                       }));
+    }
+
+protected:
+    qsizetype connectionCount() const override { return connections_.size(); }
+    QString listStatus(qint64 count) const override { return Family::listStatus(count); }
+    void lockForm(bool locked) override { form_.setLocked(locked); }
+
+    // The form as a record, or none after its refusal was shown.
+    std::optional<Connection> formRecord() {
+        Result<Connection, QString> record = Family::record(form_.read());
+        if (!record) {
+            showError(record.error());
+            return std::nullopt;
+        }
+        return std::move(record.value());
+    }
+
+    // The listed connection with exactly this name.
+    std::optional<Connection> savedConnection(const QString& name) const {
+        for (const Connection& connection : connections_) {
+            if (connection.name == name) return connection;
+        }
+        return std::nullopt;
+    }
+
+    ConnectionFormView<Form>& form_;
+
+private:
+    QList<Connection> connections_;
+};
+
+}  // namespace quenmar

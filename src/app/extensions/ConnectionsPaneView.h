@@ -1,0 +1,58 @@
+#pragma once
+
+// What a connections pane controller drives: the pane's list, buttons and status line, and the member's
+// form. The widgets (extensions/views) implement them; tests use recording fakes. Main thread only.
+
+#include "app/ui/Tone.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace quenmar {
+
+// The controls a running flow may disable. `form` is the member form's own lock.
+enum class PaneControl { testButton, saveButton, removeButton, list, form };
+using PaneControls = QList<PaneControl>;
+
+struct PaneStatus {
+    QString text;
+    ui::Tone tone = ui::Tone::secondary;
+
+    bool operator==(const PaneStatus&) const = default;
+};
+
+class ConnectionsPaneView {
+public:
+    struct Actions {
+        std::function<void()> test;
+        std::function<void()> save;
+        std::function<void()> remove;
+        std::function<void(int row)> select;  // the user selected a row (-1: none)
+    };
+
+    virtual ~ConnectionsPaneView() = default;
+
+    virtual void setActions(Actions actions) = 0;
+    // Replaces the list's rows and clears its selection, without reporting a selection.
+    virtual void showRows(const QStringList& rows) = 0;
+    virtual void showStatus(const PaneStatus& status) = 0;
+    // For the buttons and the list.
+    virtual void setControlEnabled(PaneControl control, bool enabled) = 0;
+};
+
+// A member's form, read and filled as the member's plain Form value (texts as typed, choices as words).
+template <class Form>
+class ConnectionFormView {
+public:
+    virtual ~ConnectionFormView() = default;
+
+    virtual Form read() const = 0;
+    virtual void fill(const Form& form) = 0;
+    // Locks the fields a flow must not see edited meanwhile; unlocks them again.
+    virtual void setLocked(bool locked) = 0;
+};
+
+}  // namespace quenmar

@@ -1,0 +1,53 @@
+#pragma once
+
+// How the connection forms read their number fields. Pure.
+
+#include "common/Result.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace quenmar {
+
+// A whole decimal number with at most one leading "+" or "-", within the signed 64-bit range; nothing for
+// any other text (blanks are not trimmed here).
+std::optional<qint64> readWholeNumber(const QString& text);
+
+struct QueryTimeoutReading {
+    std::optional<qint64> value;  // absent for a blank field: the engine's default
+    bool valid = true;
+
+    bool operator==(const QueryTimeoutReading&) const = default;
+};
+
+// The time-out fields of the member panes: spaces and tabs trimmed (a line break stays and fails); blank
+// is the engine's default; otherwise a whole number of seconds from 1 to 86400.
+QueryTimeoutReading parseQueryTimeout(const QString& text);
+
+// The port field of every member, already trimmed by the member's rule: blank gives `defaultPort`; a whole
+// number from 1 to 65535 is taken; anything else is no port at all, never a silent default.
+std::optional<qint64> parsePort(const QString& text, qint64 defaultPort);
+
+// The red refusal of a port parsePort did not take.
+QString portRule(qint64 defaultPort);
+
+// The red refusal of a time-out parseQueryTimeout did not take: "The <label> is a whole number of seconds
+// from 1 to 86400, or blank for the default."
+QString queryTimeoutRule(const QString& label);
+
+// A time-out field through parseQueryTimeout: its seconds (none for blank), or the red refusal.
+Result<std::optional<qint64>, QString> readQueryTimeout(const QString& text, const QString& label);
+
+// The first checks of a member's form, in order: the name (trimmed by the member's rule, not empty) and the
+// port (trimmed the same way, through parsePort).
+struct NameAndPort {
+    QString name;
+    qint64 port = 0;
+};
+Result<NameAndPort, QString> readNameAndPort(const QString& name, const QString& port, qint64 defaultPort,
+                                             const std::function<QString(const QString&)>& trim,
+                                             const QString& missingName);
+
+}  // namespace quenmar

@@ -1,0 +1,82 @@
+#pragma once
+
+// The encryption choices of the connection forms and the rules that keep their controls consistent. The
+// TLS sections (extensions/views) own the controls and ask these rules; nothing here knows a widget.
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quenmar {
+
+struct TLSMode {
+    QString value;  // the engine's mode word
+    QString title;  // what the popup shows
+
+    bool operator==(const TLSMode&) const = default;
+};
+
+namespace TLSModes {
+
+// The shared table (PostgreSQL, Elasticsearch, SQL Server's file chooser), MySQL's titles of the same five
+// modes, and Redis's four, with "disable" first and no "prefer".
+const QList<TLSMode>& modes();
+const QList<TLSMode>& mysqlModes();
+const QList<TLSMode>& redisModes();
+
+// The popup index of the first mode with this word; 0 when none has it.
+int indexOf(const QList<TLSMode>& table, const QString& value);
+// The index a load selects: the mode's, "prefer" for no mode, the first for a word the table lacks.
+int loadedIndex(const QList<TLSMode>& table, const std::optional<QString>& mode);
+// The mode word at a popup index; the first for an index below 0 (no selection).
+QString valueAt(const QList<TLSMode>& table, int index);
+
+// The insecure checkbox after the mode changed: off and disabled for "disable", on for the two modes that
+// do not check the certificate, off for the verifying ones.
+struct InsecureBox {
+    bool enabled = true;
+    bool checked = false;
+
+    bool operator==(const InsecureBox&) const = default;
+};
+InsecureBox insecureBox(const QString& mode);
+
+// The mode after the user ticked or unticked the insecure box: "require" when a verifying mode was ticked
+// insecure, "verify-full" when a non-verifying one was unticked; otherwise none (nothing changes).
+std::optional<QString> modeAfterInsecure(bool checked, const QString& mode);
+
+// The mode a stored connection's older "ssl" setting stands for (PostgreSQL and MySQL).
+QString legacyMode(const std::optional<QString>& ssl);
+
+}  // namespace TLSModes
+
+// SQL Server's encryption choice: a popup of three entries and a trust checkbox, mapped to one mode word.
+// A loaded word is kept as it was until the user changes the popup or the box, so that a stored
+// "disable" or "verify-ca" is not saved back as the word the controls would map to.
+class SqlServerEncryption {
+public:
+    static const QList<TLSMode>& encryptions();  // "optional", "mandatory", "strict"
+
+    // The controls for a mode word: "prefer" and "disable" show Optional, "strict" Strict, every other word
+    // Mandatory; trust ticked exactly for "require". No word loads as "require".
+    void load(const std::optional<QString>& mode);
+    // The user picked an entry or clicked the box.
+    void chooseEncryption(int index);
+    void setTrust(bool trusted);
+
+    int encryptionIndex() const { return index_; }
+    bool trust() const { return trust_; }
+    // The box is usable only under Mandatory; its tick is kept meanwhile.
+    bool trustEnabled() const { return index_ == 1; }
+    // The loaded word until the user changed something, then Optional "prefer", Strict "strict",
+    // Mandatory "require" with trust and "verify-full" without.
+    QString mode() const;
+
+private:
+    int index_ = 1;
+    bool trust_ = false;
+    std::optional<QString> loaded_ = QStringLiteral("verify-full");
+};
+
+}  // namespace quenmar

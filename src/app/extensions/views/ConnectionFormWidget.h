@@ -1,0 +1,60 @@
+#pragma once
+
+// What every member's form widget does the same way: its texts read and filled through bindings, the
+// encryption section's mode read and loaded, the sections placed in a grouped form that a running flow
+// may lock. A member's form only makes its fields, binds them and places its sections.
+
+#include "app/extensions/ConnectionsPaneView.h"
+#include "app/extensions/views/FormFields.h"
+#include "app/ui/views/GroupedForm.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <functional>
+
+namespace quenmar {
+
+template <class Form>
+class ConnectionFormWidget : public QWidget, public ConnectionFormView<Form> {
+public:
+    Form read() const override {
+        Form form;
+        texts_.read(form);
+        if (readMode_) form.tlsMode = readMode_();
+        return form;
+    }
+    void fill(const Form& form) override {
+        texts_.fill(form);
+        if (loadSection_) loadSection_(form);
+    }
+    void setLocked(bool locked) override { container_->setEnabled(!locked); }
+
+    ui::GroupedForm& container() { return *container_; }
+
+protected:
+    explicit ConnectionFormWidget(QWidget* parent) : QWidget(parent) {}
+
+    // The encryption section: where the form's mode word comes from, and how a filled form loads it.
+    void bindSection(std::function<QString()> readMode, std::function<void(const Form&)> loadSection) {
+        readMode_ = std::move(readMode);
+        loadSection_ = std::move(loadSection);
+    }
+
+    void place(const QList<ui::FormSection>& sections, ui::GroupedForm::Numbers numbers = {},
+               ui::FormGridStyle style = {}) {
+        container_ = new ui::GroupedForm(ui::GroupedForm::grid(sections, style), numbers, this);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(container_);
+    }
+
+    TextBindings<Form> texts_;
+
+private:
+    std::function<QString()> readMode_;
+    std::function<void(const Form&)> loadSection_;
+    ui::GroupedForm* container_ = nullptr;
+};
+
+}  // namespace quenmar

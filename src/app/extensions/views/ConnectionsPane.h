@@ -1,0 +1,71 @@
+#pragma once
+
+// The page of a connection family in the Extensions tab: the introduction, the list of saved connections,
+// the member's form, Test Connection, Save Connection and Remove, and one status line. Passive: its
+// controller (ConnectionsPaneController<Family>, owned here) decides; the pane shows and forwards.
+//
+//   ConnectionsPane* pane = ConnectionsPane::make<PostgresFamily, PostgresConnectionForm>(runs, clock,
+//   dialogs); pane->helpPanel().refreshIfStale(30);
+
+#include "app/extensions/ConnectionsPaneController.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QListWidget;
+class QPushButton;
+
+namespace quenmar {
+
+namespace ui {
+class Dialogs;
+class StatusLine;
+}  // namespace ui
+
+struct ConnectionsPaneLayout {
+    QString title;
+    QString introduction;
+    int listHeight = 150;
+    int statusLines = 4;
+};
+
+class ConnectionsPane final : public QWidget, public ConnectionsPaneView {
+    Q_OBJECT
+
+public:
+    // `form` is the member's form widget, placed between the list and the buttons.
+    ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* form, QWidget* parent = nullptr);
+    ~ConnectionsPane() override;
+
+    // A member's pane: its form widget (made with the dialogs and the pane as parent) and its controller.
+    template <class Family, class FormWidget>
+    static ConnectionsPane* make(std::shared_ptr<ExtensionRuns> runs, platform::Clock& clock,
+                                 ui::Dialogs& dialogs, QWidget* parent = nullptr) {
+        auto* form = new FormWidget(dialogs);
+        auto* pane = new ConnectionsPane({Family::title(), Family::introduction()}, form, parent);
+        pane->controller_ =
+            std::make_unique<ConnectionsPaneController<Family>>(std::move(runs), clock, *pane, *form);
+        return pane;
+    }
+
+    // How the Extensions view drives the pane.
+    ExtensionHelpPanel& helpPanel() { return *controller_; }
+    ConnectionsPaneControllerBase& controller() { return *controller_; }
+
+    void setActions(Actions actions) override { actions_ = std::move(actions); }
+    void showRows(const QStringList& rows) override;
+    void showStatus(const PaneStatus& status) override;
+    void setControlEnabled(PaneControl control, bool enabled) override;
+
+private:
+    std::unique_ptr<ConnectionsPaneControllerBase> controller_;
+    Actions actions_;
+    QListWidget* list_;
+    QPushButton* testButton_;
+    QPushButton* saveButton_;
+    QPushButton* removeButton_;
+    ui::StatusLine* status_;
+};
+
+}  // namespace quenmar

@@ -1,0 +1,99 @@
+#include "app/extensions/views/SecurityReviewPane.h"
+
+#include "app/ui/Fonts.h"
+#include "app/ui/views/TonedLabel.h"
+
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quenmar {
+
+namespace {
+
+constexpr int kPaneWidth = 560;
+constexpr int kContentWidth = kPaneWidth - 40;
+
+}  // namespace
+
+SecurityReviewPane::SecurityReviewPane(SecurityReviewViewController::Dependencies dependencies,
+                                       QWidget* parent)
+    : QWidget(parent) {
+    setWindowTitle(SecurityReviewViewController::title());
+    setFixedWidth(kPaneWidth);
+
+    auto* introduction = new ui::NoteLabel(SecurityReviewViewController::introduction(), this);
+    introduction->setObjectName(QStringLiteral("introduction"));
+    introduction->setFixedWidth(kContentWidth);
+
+    output_ = new QPlainTextEdit(this);
+    output_->setObjectName(QStringLiteral("output"));
+    output_->setReadOnly(true);
+    output_->setFont(ui::monospacedFont(11));
+    output_->document()->setDocumentMargin(6);
+    output_->setFixedSize(kContentWidth, 360);
+
+    status_ = new ui::StatusLine(this);
+    status_->setObjectName(QStringLiteral("statusLabel"));
+    status_->setMaximumLines(3);
+    status_->setFixedWidth(kContentWidth);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* review = new QHBoxLayout();
+    review->setSpacing(8);
+    review->addWidget(button(QStringLiteral("Run Review"), QStringLiteral("runButton"),
+                             &SecurityReviewViewController::runReview));
+    review->addWidget(button(QStringLiteral("Save Evidence Report\u2026"), QStringLiteral("reportButton"),
+                             &SecurityReviewViewController::saveReport));
+    review->addWidget(button(QStringLiteral("Export CSV\u2026"), QStringLiteral("csvButton"),
+                             &SecurityReviewViewController::saveCSV));
+    review->addStretch(1);
+    auto* record = new QHBoxLayout();
+    record->setSpacing(8);
+    record->addWidget(button(QStringLiteral("Export Access Record\u2026"), QStringLiteral("recordButton"),
+                             &SecurityReviewViewController::exportRecord));
+    record->addWidget(button(QStringLiteral("Verify Access Record"), QStringLiteral("verifyButton"),
+                             &SecurityReviewViewController::verifyRecord));
+    record->addStretch(1);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(20, 8, 20, 18);
+    stack->setSpacing(12);
+    // Never shorter than its content: the labels wrap, and nothing may overlap.
+    stack->setSizeConstraint(QLayout::SetMinimumSize);
+    stack->addWidget(introduction);
+    stack->addLayout(review);
+    stack->addWidget(output_);
+    stack->addLayout(record);
+    stack->addWidget(status_);
+    stack->addStretch(1);
+
+    controller_ = std::make_unique<SecurityReviewViewController>(std::move(dependencies), *this);
+}
+
+SecurityReviewPane::~SecurityReviewPane() = default;
+
+QPushButton* SecurityReviewPane::button(const QString& title, const QString& objectName,
+                                        void (SecurityReviewViewController::*action)()) {
+    auto* result = new QPushButton(title, this);
+    result->setObjectName(objectName);
+    result->setAutoDefault(false);
+    connect(result, &QPushButton::clicked, this, [this, action] { (controller_.get()->*action)(); });
+    buttons_.append(result);
+    return result;
+}
+
+void SecurityReviewPane::showOutput(const QString& text) {
+    output_->setPlainText(text);
+}
+
+void SecurityReviewPane::showStatus(const PaneStatus& status) {
+    status_->setStatus(status.text, status.tone);
+}
+
+void SecurityReviewPane::setButtonsEnabled(bool enabled) {
+    for (QPushButton* button : buttons_) button->setEnabled(enabled);
+}
+
+}  // namespace quenmar

@@ -1,0 +1,157 @@
+#include "app/extensions/views/TLSOptionsView.h"
+
+#include "app/extensions/views/FormFields.h"
+#include "app/extensions/views/PemFileChooser.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QWidget>
+
+namespace quenmar {
+
+namespace {
+
+const QString kCaPlaceholder = QStringLiteral("optional: CA certificate (.pem) for a private CA");
+
+}  // namespace
+
+TLSOptionsView::TLSOptionsView(QList<TLSMode> modes, bool offersKeyPassphrase, ui::Dialogs& dialogs,
+                               QWidget* parent)
+    : QObject(parent), modes_(std::move(modes)), files_(new PemFileChooser(dialogs, this)) {
+    modePopup = new QComboBox(parent);
+    modePopup->setObjectName(QStringLiteral("tlsModePopup"));
+    for (const TLSMode& mode : modes_) modePopup->addItem(mode.title, mode.value);
+    modePopup->setToolTip(QStringLiteral(
+        "Require encrypts without checking the certificate. Verify full is the strictest: use it with the CA "
+        "that signed the server's certificate. Prefer connects unencrypted when the server offers no TLS, so "
+        "keep it for a lab."));
+    insecureCheckbox =
+        new QCheckBox(QStringLiteral("Insecure: don't check the server's certificate"), parent);
+    insecureCheckbox->setObjectName(QStringLiteral("insecureCheckbox"));
+    insecureCheckbox->setChecked(true);
+    caField =
+        formField(parent, QStringLiteral("caField"), kCaPlaceholder,
+                  QStringLiteral("The certificate of the CA that signed the server's. Added to the ones this "
+                                 "computer trusts; a CA every connection should trust can be set once in "
+                                 "Extensions."));
+    certField = formField(parent, QStringLiteral("certField"),
+                          QStringLiteral("optional: client certificate (.pem), if the server asks for one"),
+                          QStringLiteral("For certificate (mutual TLS) authentication. The key must not be "
+                                         "protected by a passphrase."));
+    keyField = formField(parent, QStringLiteral("keyField"),
+                         QStringLiteral("the client certificate's key (.key or .pem)"));
+    passphraseField = nullptr;
+    if (offersKeyPassphrase) {
+        passphraseField = formField(
+            parent, QStringLiteral("passphraseField"), QStringLiteral("only if the key is protected by one"),
+            QStringLiteral("Kept in your Keychain, not in a file. It opens the key on this "
+                           "computer and is never sent to the server."));
+        passphraseField->setEchoMode(QLineEdit::Password);
+    }
+    // The user's own changes only: a mode set in code brings the box in step itself.
+    connect(modePopup, &QComboBox::activated, this, [this] { modeChanged(); });
+    connect(insecureCheckbox, &QCheckBox::clicked, this, [this] { insecureChanged(); });
+}
+
+void TLSOptionsView::load(const std::optional<QString>& mode, const std::optional<QString>& ca,
+                          const std::optional<QString>& cert, const std::optional<QString>& key) {
+    modePopup->setCurrentIndex(TLSModes::loadedIndex(modes_, mode));
+    PemFileChooser::setPath(caField, ca.value_or(QString()));
+    PemFileChooser::setPath(certField, cert.value_or(QString()));
+    PemFileChooser::setPath(keyField, key.value_or(QString()));
+    modeChanged();
+}
+
+QList<ui::FormRow> TLSOptionsView::rows() {
+    QList<ui::FormRow> rows{
+        {QStringLiteral("TLS"), modePopup},
+        {QString(), insecureCheckbox},
+        {QStringLiteral("CA certificate"), chooser(caField)},
+        {QStringLiteral("Client certificate"), chooser(certField)},
+        {QStringLiteral("Client key"), chooser(keyField)},
+    };
+    if (passphraseField) rows.append({QStringLiteral("Key passphrase"), passphraseField});
+    return rows;
+}
+
+QWidget* TLSOptionsView::chooser(QLineEdit* field) {
+    return files_->chooser(field);
+}
+
+QString TLSOptionsView::mode() const {
+    return TLSModes::valueAt(modes_, modePopup->currentIndex());
+}
+
+void TLSOptionsView::select(const QString& mode) {
+    modePopup->setCurrentIndex(TLSModes::indexOf(modes_, mode));
+    modeChanged();
+}
+
+void TLSOptionsView::modeChanged() {
+    const TLSModes::InsecureBox box = TLSModes::insecureBox(mode());
+    insecureCheckbox->setEnabled(box.enabled);
+    insecureCheckbox->setChecked(box.checked);
+}
+
+void TLSOptionsView::insecureChanged() {
+    if (const std::optional<QString> mode =
+            TLSModes::modeAfterInsecure(insecureCheckbox->isChecked(), this->mode())) {
+        select(*mode);
+    }
+}
+
+SqlServerTLSOptionsView::SqlServerTLSOptionsView(ui::Dialogs& dialogs, QWidget* parent,
+                                                 const QString& initialMode)
+    : QObject(parent), files_(new PemFileChooser(dialogs, this)) {
+    encryptPopup = new QComboBox(parent);
+    encryptPopup->setObjectName(QStringLiteral("encryptPopup"));
+    for (const TLSMode& entry : SqlServerEncryption::encryptions())
+        encryptPopup->addItem(entry.title, entry.value);
+    encryptPopup->setToolTip(QStringLiteral(
+        "Mandatory with Trust server certificate works with SQL Server's own self-signed certificate. Untick "
+        "it, with the CA that signed the server's certificate, to have it checked. Strict always checks "
+        "it."));
+    trustCheckbox = new QCheckBox(QStringLiteral("Trust server certificate (don't check it)"), parent);
+    trustCheckbox->setObjectName(QStringLiteral("trustCheckbox"));
+    caField = formField(parent, QStringLiteral("caField"), kCaPlaceholder);
+    hostNameField =
+        formField(parent, QStringLiteral("hostNameField"),
+                  QStringLiteral("optional: the name on the certificate, if not the host above"),
+                  QStringLiteral("When you connect by IP address or an alias, the name the server's "
+                                 "certificate was issued for."));
+    connect(encryptPopup, &QComboBox::activated, this, [this](int index) {
+        encryption_.chooseEncryption(index);
+        show();
+    });
+    connect(trustCheckbox, &QCheckBox::clicked, this, [this](bool checked) {
+        encryption_.setTrust(checked);
+        show();
+    });
+    load(initialMode, std::nullopt, std::nullopt);
+}
+
+void SqlServerTLSOptionsView::load(const std::optional<QString>& mode, const std::optional<QString>& ca,
+                                   const std::optional<QString>& hostName) {
+    encryption_.load(mode);
+    PemFileChooser::setPath(caField, ca.value_or(QString()));
+    hostNameField->setText(hostName.value_or(QString()));
+    show();
+}
+
+QList<ui::FormRow> SqlServerTLSOptionsView::rows() {
+    return {
+        {QStringLiteral("Encrypt"), encryptPopup},
+        {QString(), trustCheckbox},
+        {QStringLiteral("CA certificate"), files_->chooser(caField)},
+        {QStringLiteral("Host name in certificate"), hostNameField},
+    };
+}
+
+void SqlServerTLSOptionsView::show() {
+    encryptPopup->setCurrentIndex(encryption_.encryptionIndex());
+    trustCheckbox->setChecked(encryption_.trust());
+    trustCheckbox->setEnabled(encryption_.trustEnabled());
+}
+
+}  // namespace quenmar

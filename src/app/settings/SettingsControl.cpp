@@ -1,0 +1,70 @@
+#include "app/settings/SettingsControl.h"
+
+namespace quenmar {
+
+SettingsControlKind kind(SettingsControl control) {
+    using enum SettingsControl;
+    switch (control) {
+        case tabsInAskCheckbox:
+        case webSearchCheckbox:
+        case webApprovalCheckbox:
+        case streamAnswerCheckbox:
+        case remoteCheckbox:
+        case authenticationCheckbox:
+        case launchAtLoginCheckbox:
+        case dockIconCheckbox:
+        case notifyCheckbox:
+        case notifyQuestionCheckbox:
+        case clipboardFallbackCheckbox:
+        case surroundingTextCheckbox:
+        case diagnosticsCheckbox:
+        case extensionsCheckbox:
+        case siteCheckCheckbox:
+            return SettingsControlKind::checkbox;
+        case tabsLayoutLabel:
+        case apiKeyLabel:
+        case workspaceIDLabel:
+        case statusLabel:
+        case versionLabel:
+            return SettingsControlKind::label;
+        case privacyLabel:
+        case privacyGatewayLabel:
+            return SettingsControlKind::wrappingLabel;
+        case tabsLayoutPopup:
+        case providerPopup:
+        case accentPopup:
+        case hotKeyPopup:
+            return SettingsControlKind::popup;
+        case endpointField:
+        case trustedCAField:
+        case timeoutField:
+        case temperatureField:
+        case contextTokensField:
+        case webSearchURLField:
+        case workspaceIDField:
+            return SettingsControlKind::field;
+        case apiKeyField:
+            return SettingsControlKind::secureField;
+        case modelField:
+            return SettingsControlKind::comboBox;
+        case trustedCAChoose:
+        case trustedCAClear:
+        case showLogButton:
+        case testButton:
+        case saveButton:
+            return SettingsControlKind::button;
+        case streamAnswerInfoButton:
+            return SettingsControlKind::infoButton;
+        case apiKeyRow:
+        case workspaceIDRow:
+            return SettingsControlKind::row;
+    }
+    return SettingsControlKind::label;
+}
+
+std::optional<QString> SettingsControlState::selectedValue() const {
+    if (selected < 0 || selected >= items.size()) return std::nullopt;
+    return items.at(selected).value;
+}
+
+}  // namespace quenmar

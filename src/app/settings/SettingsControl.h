@@ -1,0 +1,165 @@
+#pragma once
+
+// The settings window as its controller keeps it: one state record per control (what it shows, whether it
+// is on, its items, whether it can be used or is hidden, its tooltip and placeholder, the colour of its
+// text), keyed by the control. The window mirrors the records and reports what the user does; every rule
+// about them lives in the controller. The raw value of a control is its widget's object name.
+
+#include "common/RawValues.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quenmar {
+
+enum class SettingsTab { general, extensions, conversations };
+
+constexpr RawValueTable<SettingsTab, 3> rawValueTable(SettingsTab) {
+    return {{{SettingsTab::general, "general"},
+             {SettingsTab::extensions, "extensions"},
+             {SettingsTab::conversations, "conversations"}}};
+}
+
+enum class SettingsControl {
+    // The Conversations tab.
+    tabsInAskCheckbox,
+    tabsLayoutLabel,
+    tabsLayoutPopup,
+    // The General tab.
+    endpointField,
+    trustedCAField,
+    trustedCAChoose,
+    trustedCAClear,
+    providerPopup,
+    modelField,
+    timeoutField,
+    temperatureField,
+    contextTokensField,
+    webSearchCheckbox,
+    webApprovalCheckbox,
+    webSearchURLField,
+    streamAnswerCheckbox,
+    streamAnswerInfoButton,
+    accentPopup,
+    hotKeyPopup,
+    remoteCheckbox,
+    authenticationCheckbox,
+    apiKeyField,
+    apiKeyLabel,
+    apiKeyRow,
+    workspaceIDRow,
+    workspaceIDField,
+    workspaceIDLabel,
+    launchAtLoginCheckbox,
+    dockIconCheckbox,
+    notifyCheckbox,
+    notifyQuestionCheckbox,
+    clipboardFallbackCheckbox,
+    surroundingTextCheckbox,
+    diagnosticsCheckbox,
+    showLogButton,
+    extensionsCheckbox,
+    siteCheckCheckbox,
+    statusLabel,
+    versionLabel,
+    privacyLabel,
+    privacyGatewayLabel,
+    testButton,
+    saveButton,
+};
+
+constexpr RawValueTable<SettingsControl, 43> rawValueTable(SettingsControl) {
+    using enum SettingsControl;
+    return {{{tabsInAskCheckbox, "tabsInAskCheckbox"},
+             {tabsLayoutLabel, "tabsLayoutLabel"},
+             {tabsLayoutPopup, "tabsLayoutPopup"},
+             {endpointField, "endpointField"},
+             {trustedCAField, "trustedCAField"},
+             {trustedCAChoose, "trustedCAChoose"},
+             {trustedCAClear, "trustedCAClear"},
+             {providerPopup, "providerPopup"},
+             {modelField, "modelField"},
+             {timeoutField, "timeoutField"},
+             {temperatureField, "temperatureField"},
+             {contextTokensField, "contextTokensField"},
+             {webSearchCheckbox, "webSearchCheckbox"},
+             {webApprovalCheckbox, "webApprovalCheckbox"},
+             {webSearchURLField, "webSearchURLField"},
+             {streamAnswerCheckbox, "streamAnswerCheckbox"},
+             {streamAnswerInfoButton, "streamAnswerInfoButton"},
+             {accentPopup, "accentPopup"},
+             {hotKeyPopup, "hotKeyPopup"},
+             {remoteCheckbox, "remoteCheckbox"},
+             {authenticationCheckbox, "authenticationCheckbox"},
+             {apiKeyField, "apiKeyField"},
+             {apiKeyLabel, "apiKeyLabel"},
+             {apiKeyRow, "apiKeyRow"},
+             {workspaceIDRow, "workspaceIDRow"},
+             {workspaceIDField, "workspaceIDField"},
+             {workspaceIDLabel, "workspaceIDLabel"},
+             {launchAtLoginCheckbox, "launchAtLoginCheckbox"},
+             {dockIconCheckbox, "dockIconCheckbox"},
+             {notifyCheckbox, "notifyCheckbox"},
+             {notifyQuestionCheckbox, "notifyQuestionCheckbox"},
+             {clipboardFallbackCheckbox, "clipboardFallbackCheckbox"},
+             {surroundingTextCheckbox, "surroundingTextCheckbox"},
+             {diagnosticsCheckbox, "diagnosticsCheckbox"},
+             {showLogButton, "showLogButton"},
+             {extensionsCheckbox, "extensionsCheckbox"},
+             {siteCheckCheckbox, "siteCheckCheckbox"},
+             {statusLabel, "statusLabel"},
+             {versionLabel, "versionLabel"},
+             {privacyLabel, "privacyLabel"},
+             {privacyGatewayLabel, "privacyGatewayLabel"},
+             {testButton, "testButton"},
+             {saveButton, "saveButton"}}};
+}
+
+// What kind of widget shows a control.
+enum class SettingsControlKind {
+    checkbox,
+    label,
+    wrappingLabel,
+    popup,
+    field,
+    secureField,
+    comboBox,
+    button,
+    infoButton,
+    row
+};
+SettingsControlKind kind(SettingsControl control);
+
+// The colour a control's text is drawn in: the widget's own, or one the view resolves from the palette it
+// paints with (caution is the privacy notice's orange on dark, brown on light).
+enum class SettingsTone { plain, label, secondary, tertiary, red, caution };
+
+// One entry of a pop-up or combo box: what it shows and the value it stands for.
+struct SettingsItem {
+    QString title;
+    QString value;
+    bool operator==(const SettingsItem&) const = default;
+};
+
+struct SettingsControlState {
+    // A button's or switch's title, a field's or label's text.
+    QString text;
+    // A switch's state.
+    bool on = false;
+    QList<SettingsItem> items;
+    // The index of the selected item; -1 for none.
+    int selected = -1;
+    bool enabled = true;
+    bool hidden = false;
+    std::optional<QString> toolTip;
+    QString placeholder;
+    SettingsTone tone = SettingsTone::plain;
+
+    bool operator==(const SettingsControlState&) const = default;
+    // The selected item's value, if an item is selected.
+    std::optional<QString> selectedValue() const;
+};
+
+}  // namespace quenmar

@@ -1,0 +1,91 @@
+// What the General tab changes at once, without Save: the trusted CA file, the diagnostic log and the
+// accent; the explanation of streamed answers; and the status line through which the window reports.
+
+#include "app/assistwindow/core/AssistAccent.h"
+#include "app/config/DiagnosticLog.h"
+#include "app/extensions/core/ExtensionsTrustedCA.h"
+#include "app/settings/SettingsTexts.h"
+#include "app/settings/SettingsWindowController.h"
+#include "app/ui/Dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace quenmar {
+
+void SettingsWindowController::showStatus(const QString& message, bool isError) {
+    update(SettingsControl::statusLabel, [&](SettingsControlState& state) {
+        state.text = message;
+        state.tone = isError ? SettingsTone::red : SettingsTone::secondary;
+        state.toolTip = message.isEmpty() ? std::nullopt : std::optional<QString>(message);
+    });
+}
+
+void SettingsWindowController::storeTrustedCA() {
+    if (forced(ExtensionsTrustedCA::key)) return;
+    // An empty path is stored as such: the key stays, and says there is no file.
+    defaults().setValue(ExtensionsTrustedCA::key, control(SettingsControl::trustedCAField).text.trimmed());
+}
+
+void SettingsWindowController::chooseTrustedCA() {
+    if (!setup_.dialogs) return;
+    ui::OpenPanel panel;
+    panel.message = SettingsTexts::chooseCA;
+    panel.canChooseFiles = true;
+    panel.canChooseDirectories = false;
+    panel.allowsMultipleSelection = false;
+    panel.showsHiddenFiles = true;
+    const std::optional<QStringList> chosen = setup_.dialogs->runOpenPanel(panel);
+    if (!chosen || chosen->isEmpty()) return;
+    setText(SettingsControl::trustedCAField, chosen->first());
+    storeTrustedCA();
+}
+
+void SettingsWindowController::clearTrustedCA() {
+    setText(SettingsControl::trustedCAField, {});
+    storeTrustedCA();
+}
+
+void SettingsWindowController::diagnosticsChanged() {
+    const bool on = control(SettingsControl::diagnosticsCheckbox).on;
+    const QString folder = DiagnosticLog::folder();
+    const bool switched = DiagnosticLog::setEnabled(on, folder);
+    // The log's real state decides: the environment keeps it on whatever the marker says.
+    const bool enabled = DiagnosticLog::isEnabled();
+    setOn(SettingsControl::diagnosticsCheckbox, enabled);
+    setHidden(SettingsControl::showLogButton, !enabled);
+    if (switched && enabled == on) {
+        showStatus(on ? SettingsTexts::diagnosticsOn : SettingsTexts::diagnosticsOff, false);
+    } else if (switched) {
+        showStatus(SettingsTexts::diagnosticsStaysOn, true);
+    } else {
+        showStatus((on ? SettingsTexts::couldNotSwitchOn : SettingsTexts::couldNotSwitchOff) +
+                       SettingsTexts::couldNotWriteTo + QDir::toNativeSeparators(folder) + QLatin1Char('.'),
+                   true);
+    }
+}
+
+void SettingsWindowController::showDiagnosticLog() {
+    if (!setup_.showLog) return;
+    const QString folder = DiagnosticLog::folder();
+    const QString log = QDir(folder).filePath(DiagnosticLog::logName);
+    if (QFileInfo(log).isFile()) {
+        setup_.showLog(log, true);
+    } else {
+        setup_.showLog(folder, false);
+    }
+}
+
+void SettingsWindowController::showStreamAnswerInfo() {
+    view_->showExplanation(SettingsControl::streamAnswerInfoButton, SettingsTexts::streamAnswerHelp);
+}
+
+void SettingsWindowController::accentChanged() {
+    const std::optional<QString> value = control(SettingsControl::accentPopup).selectedValue();
+    if (!value || !fromRawValue<AssistAccent>(*value)) return;
+    if (!forced(AssistAccentSettings::key)) defaults().setValue(AssistAccentSettings::key, *value);
+    // Announced also when forced: the windows recolour from whatever the setting holds.
+    emit AssistAccentSettings::center().changed();
+}
+
+}  // namespace quenmar

@@ -1,0 +1,153 @@
+#pragma once
+
+// The words of the settings window: titles, labels, placeholders, tooltips and status lines. Exact texts;
+// where a text has paragraphs they are joined by one empty line.
+
+#include <QString>
+
+namespace quenmar::SettingsTexts {
+
+inline const QString windowTitle = QStringLiteral("Quenmar Settings");
+inline const QString generalTitle = QStringLiteral("General");
+inline const QString extensionsTitle = QStringLiteral("Extensions");
+inline const QString conversationsTitle = QStringLiteral("Conversations");
+
+// The Conversations tab.
+inline const QString tabsInAsk = QStringLiteral("Tabs in Ask");
+inline const QString tabsNote = QStringLiteral(
+    "Each tab is its own conversation, with its own attached systems and files. One question runs at a "
+    "time.");
+inline const QString showTabs = QStringLiteral("Show tabs");
+inline const QString alongTheTop = QStringLiteral("Along the top");
+inline const QString inASidebar = QStringLiteral("In a sidebar");
+
+// Titles of the General tab's switches and buttons.
+inline const QString choose = QStringLiteral("Choose\u2026");
+inline const QString clear = QStringLiteral("Clear");
+inline const QString webSearch = QStringLiteral("Web search");
+inline const QString webApproval = QStringLiteral("Ask before each web search");
+inline const QString streamAnswer = QStringLiteral("Show the answer as it's written");
+inline const QString remote = QStringLiteral("Allow Ollama on another device");
+inline const QString authentication = QStringLiteral("Authenticate with a Bearer API key");
+inline const QString apiKey = QStringLiteral("API key");
+inline const QString workspaceID = QStringLiteral("Workspace ID");
+inline const QString launchAtLogin = QStringLiteral("Launch Quenmar at login");
+inline const QString dockIcon = QStringLiteral("Show Quenmar in the Dock while running");
+inline const QString notify = QStringLiteral("Notify when work finishes in the background");
+inline const QString notifyQuestion = QStringLiteral("Include the question in notifications");
+inline const QString clipboardFallback =
+    QStringLiteral("Allow keyboard/clipboard fallback for compatible apps");
+inline const QString surroundingText = QStringLiteral("Send the text around my selection");
+inline const QString diagnostics = QStringLiteral("Write a diagnostic log");
+inline const QString showLog = QStringLiteral("Show Log");
+inline const QString extensions = QStringLiteral("Let Quenmar read databases and other systems");
+inline const QString siteCheck = QStringLiteral("Tell me when a new version is available");
+inline const QString testAndLoad = QStringLiteral("Test & Load Models");
+inline const QString testConnection = QStringLiteral("Test Connection");
+inline const QString save = QStringLiteral("Save");
+inline const QString cancel = QStringLiteral("Cancel");
+
+// The labels of the grid's left column.
+inline const QString aiProviderLabel = QStringLiteral("AI provider");
+inline const QString endpointLabel = QStringLiteral("Endpoint");
+inline const QString trustedCALabel = QStringLiteral("Trusted CA");
+inline const QString modelLabel = QStringLiteral("Model");
+inline const QString timeoutLabel = QStringLiteral("Timeout (ms)");
+inline const QString temperatureLabel = QStringLiteral("Temperature");
+inline const QString contextWindowLabel = QStringLiteral("Context window");
+inline const QString searchServiceLabel = QStringLiteral("Search service");
+inline const QString globalShortcutLabel = QStringLiteral("Global shortcut");
+inline const QString accentColourLabel = QStringLiteral("Accent colour");
+
+// Placeholders.
+inline const QString modelPlaceholder = QStringLiteral("gemma3");
+inline const QString timeoutPlaceholder = QStringLiteral("30000");
+inline const QString temperaturePlaceholder = QStringLiteral("Default");
+inline const QString contextTokensPlaceholder = QStringLiteral("Ask the model");
+inline const QString workspaceIDPlaceholder = QStringLiteral("wrkspc_\u2026");
+inline const QString trustedCAPlaceholder = QStringLiteral("optional: your organization's CA file");
+inline const QString keepStoredKey = QStringLiteral("Leave blank to keep the stored key");
+inline const QString authenticationDisabled = QStringLiteral("Authentication disabled");
+
+// Tooltips.
+inline const QString temperatureHelp = QStringLiteral(
+    "Applies to future questions. Lower values reduce variation. Enter 0\u20132 (Anthropic: 0\u20131), or "
+    "leave "
+    "blank for defaults. Some models do not support temperature.");
+inline const QString webSearchHelp = QStringLiteral(
+    "Lets plain questions (no database or knowledge source attached) search the web for facts outside your "
+    "files, through the search service below. Text from your files is never put in a search.");
+inline const QString streamAnswerHelp = QStringLiteral(
+    "The answer appears as the model writes it. Quenmar checks every figure when the answer is finished, so "
+    "a number can change at the end; a note says why.");
+inline const QString accentHelp = QStringLiteral(
+    "The colour of the Ask window: Send, the web globe, the chips, the question bubble, headings, links, "
+    "suggestions and toggle buttons. Applies at once, to what is already shown too.");
+inline const QString webApprovalHelp = QStringLiteral(
+    "Before a web search or page is fetched, shows exactly what would be sent and waits for Allow or Skip. "
+    "Nothing is sent until you allow it.");
+inline const QString contextTokensHelp = QStringLiteral(
+    "How much text the model can hold at once.\n\n"
+    "Leave blank for Ollama: it reports its own window.\n\n"
+    "Set it for a gateway such as LiteLLM or vLLM. They cannot report it, so Quenmar assumes 4,096 and sends "
+    "a "
+    "quarter of what a 16k model could take.\n\n"
+    "Use the model's real window. Too high is worse than too low: an oversized prompt is silently cut down, "
+    "and the answer looks the same either way.");
+inline const QString clipboardFallbackHelp = QStringLiteral(
+    "Some browsers and editors require a temporary clipboard operation. Quenmar marks staged content as "
+    "concealed and transient, then restores your clipboard after the paste is consumed.");
+inline const QString surroundingTextHelp = QStringLiteral(
+    "Off by default: only what you highlight is read and sent. Turned on, Quenmar also sends up to 500 "
+    "characters either side, which helps a rewrite match the tone around it and lets a reply see its thread. "
+    "With an external provider configured, that surrounding text leaves your device too. Explain and "
+    "translate never use it.");
+inline const QString extensionsHelp = QStringLiteral(
+    "Connect Quenmar to systems it may read, such as a PostgreSQL database. Turned off, the Extensions tab "
+    "and the /pg command are not there at all.");
+inline const QString siteCheckHelp = QStringLiteral(
+    "While this is on, Quenmar asks its website once a day for the number of the current version. The "
+    "request carries nothing that identifies you or this computer.\n\n"
+    "Turned off, Quenmar cannot tell you when a new version or a fix is published.");
+inline const QString trustedCAHelp = QStringLiteral(
+    "A certificate authority file (.crt or .pem) to trust, for when your AI service or a connected system "
+    "uses your organization's own certificate.\n\n"
+    "Your system may already trust it; Quenmar's engine reads only what it is given here. Leave blank if "
+    "your certificates come from a public authority.");
+inline const QString diagnosticsHelp = QStringLiteral(
+    "Records which steps ran and how long things were, so a failure that shows nothing on screen can still "
+    "be diagnosed.\n\n"
+    "It cannot record your text. Every entry is a step name and a set of numbers; there is no way for a "
+    "selection, a question or an answer to reach the file.\n\n"
+    "Off by default. Turn it on, reproduce the problem, then send the log.");
+inline const QString dockIconHelp = QStringLiteral(
+    "Keep a Dock icon even when all Quenmar windows are closed. The menu-bar icon remains available.");
+inline const QString notifyHelp = QStringLiteral(
+    "A notification when an answer or an indexing run finishes while Quenmar is not in front. It never "
+    "carries answer text or data.");
+inline const QString notifyQuestionHelp =
+    QStringLiteral("Adds the first 60 characters of your question to the notification. Off by default.");
+// Only the installed program can start at login (LoginItemManager).
+inline const QString launchAtLoginUnavailable =
+    QStringLiteral("Install Quenmar and start the installed program to configure launch at login.");
+inline const QString infoButtonLabel = QStringLiteral("More about this setting");
+
+// Locks.
+inline const QString managedByAdministrator = QStringLiteral("Managed by your administrator.");
+inline const QString setByAdministrator = QStringLiteral("Set by your administrator.");
+
+// Status lines.
+// The desktop's own startup settings are where such an approval is given.
+inline const QString loginApproval =
+    QStringLiteral("Login launch requires approval in your desktop's startup settings.");
+inline const QString diagnosticsOn =
+    QStringLiteral("Diagnostic log on. Reproduce the problem, then press Show Log.");
+inline const QString diagnosticsOff = QStringLiteral("Diagnostic log off.");
+inline const QString diagnosticsStaysOn =
+    QStringLiteral("The diagnostic log stays on while QUENMAR_DIAGNOSTICS is set.");
+inline const QString couldNotSwitchOn = QStringLiteral("Could not switch on the diagnostic log. ");
+inline const QString couldNotSwitchOff = QStringLiteral("Could not switch off the diagnostic log. ");
+inline const QString couldNotWriteTo = QStringLiteral("Quenmar could not write to ");
+inline const QString chooseCA = QStringLiteral("Choose your organization's certificate authority file");
+
+}  // namespace quenmar::SettingsTexts

@@ -1,0 +1,229 @@
+#include "app/settings/views/SettingsControlWidgets.h"
+
+#include "app/settings/views/SettingsStatusLabel.h"
+#include "app/ui/ColorRoles.h"
+#include "app/ui/SymbolIcons.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+namespace quenmar::SettingsControlWidgets {
+namespace {
+
+const char* const kToneProperty = "settingsTone";
+
+template <typename Report>
+void report(const EventsSource& events, Report call) {
+    if (SettingsWindowEvents* target = events()) call(*target);
+}
+
+QComboBox* makePopup(SettingsControl control, const EventsSource& events, bool editable) {
+    auto* popup = new QComboBox;
+    popup->setEditable(editable);
+    QObject::connect(popup, &QComboBox::activated, popup, [events, control](int index) {
+        report(events, [&](SettingsWindowEvents& target) { target.controlChosen(control, index); });
+    });
+    if (editable) {
+        popup->setInsertPolicy(QComboBox::NoInsert);
+        popup->completer()->setCompletionMode(QCompleter::InlineCompletion);
+        QObject::connect(
+            popup->lineEdit(), &QLineEdit::textEdited, popup, [events, control](const QString& text) {
+                report(events, [&](SettingsWindowEvents& target) { target.controlEdited(control, text); });
+            });
+    }
+    return popup;
+}
+
+QLineEdit* makeField(SettingsControl control, const EventsSource& events, bool secure) {
+    auto* field = new QLineEdit;
+    if (secure) field->setEchoMode(QLineEdit::Password);
+    QObject::connect(field, &QLineEdit::textEdited, field, [events, control](const QString& text) {
+        report(events, [&](SettingsWindowEvents& target) { target.controlEdited(control, text); });
+    });
+    QObject::connect(field, &QLineEdit::returnPressed, field, [events, control] {
+        report(events, [&](SettingsWindowEvents& target) { target.returnPressed(control); });
+    });
+    return field;
+}
+
+QWidget* makeWidget(SettingsControl control, const EventsSource& events) {
+    switch (kind(control)) {
+        case SettingsControlKind::checkbox: {
+            auto* box = new QCheckBox;
+            QObject::connect(box, &QCheckBox::clicked, box, [events, control](bool on) {
+                report(events, [&](SettingsWindowEvents& target) { target.controlToggled(control, on); });
+            });
+            return box;
+        }
+        case SettingsControlKind::label:
+            if (control == SettingsControl::statusLabel) return new SettingsStatusLabel;
+            return new QLabel;
+        case SettingsControlKind::wrappingLabel: {
+            auto* label = new QLabel;
+            label->setWordWrap(true);
+            return label;
+        }
+        case SettingsControlKind::popup:
+            return makePopup(control, events, false);
+        case SettingsControlKind::comboBox:
+            return makePopup(control, events, true);
+        case SettingsControlKind::field:
+            return makeField(control, events, false);
+        case SettingsControlKind::secureField:
+            return makeField(control, events, true);
+        case SettingsControlKind::button:
+        case SettingsControlKind::infoButton: {
+            QAbstractButton* button = nullptr;
+            if (kind(control) == SettingsControlKind::infoButton) {
+                auto* info = new QToolButton;
+                info->setAutoRaise(true);
+                info->setToolButtonStyle(Qt::ToolButtonIconOnly);
+                info->setCursor(Qt::ArrowCursor);
+                button = info;
+            } else {
+                auto* push = new QPushButton;
+                push->setAutoDefault(false);
+                button = push;
+            }
+            QObject::connect(button, &QAbstractButton::clicked, button, [events, control] {
+                report(events, [&](SettingsWindowEvents& target) { target.controlClicked(control); });
+            });
+            return button;
+        }
+        case SettingsControlKind::row:
+            return nullptr;
+    }
+    return nullptr;
+}
+
+void applyItems(QComboBox* popup, const SettingsControlState& state) {
+    const QSignalBlocker blocker(popup);
+    bool same = popup->count() == state.items.size();
+    for (int i = 0; same && i < popup->count(); ++i) {
+        same = popup->itemText(i) == state.items.at(i).title &&
+               popup->itemData(i).toString() == state.items.at(i).value;
+    }
+    if (!same) {
+        popup->clear();
+        for (const SettingsItem& item : state.items) popup->addItem(item.title, item.value);
+    }
+    if (popup->isEditable()) {
+        popup->setCurrentIndex(state.selected);
+        if (popup->currentText() != state.text) popup->setEditText(state.text);
+        popup->lineEdit()->setPlaceholderText(state.placeholder);
+    } else if (popup->currentIndex() != state.selected) {
+        popup->setCurrentIndex(state.selected);
+    }
+}
+
+ui::Tone statusTone(SettingsTone tone) {
+    switch (tone) {
+        case SettingsTone::red:
+            return ui::Tone::red;
+        case SettingsTone::caution:
+            return ui::Tone::orange;
+        case SettingsTone::plain:
+        case SettingsTone::label:
+            return ui::Tone::label;
+        case SettingsTone::secondary:
+        case SettingsTone::tertiary:
+            return ui::Tone::secondary;
+    }
+    return ui::Tone::secondary;
+}
+
+}  // namespace
+
+QWidget* make(SettingsControl control, const EventsSource& events) {
+    QWidget* widget = makeWidget(control, events);
+    if (widget) widget->setObjectName(rawValue(control));
+    return widget;
+}
+
+QColor toneColour(SettingsTone tone, const QPalette& palette) {
+    const ui::ColorRoles roles(palette);
+    switch (tone) {
+        case SettingsTone::plain:
+            return palette.color(QPalette::WindowText);
+        case SettingsTone::label:
+            return roles.color(ui::ColorRole::label);
+        case SettingsTone::secondary:
+            return roles.color(ui::ColorRole::secondaryLabel);
+        case SettingsTone::tertiary:
+            return roles.color(ui::ColorRole::tertiaryLabel);
+        case SettingsTone::red:
+            return roles.red();
+        case SettingsTone::caution:
+            // Orange on dark, brown on light.
+            return roles.isDark() ? QColor::fromRgbF(1.0f, 0.72f, 0.35f)
+                                  : QColor::fromRgbF(0.66f, 0.34f, 0.0f);
+    }
+    return palette.color(QPalette::WindowText);
+}
+
+void applyTone(QWidget* widget, SettingsTone tone, const QPalette& palette) {
+    widget->setProperty(kToneProperty, int(tone));
+    if (tone == SettingsTone::plain) {
+        widget->setPalette(QPalette());
+        return;
+    }
+    QPalette painted = palette;
+    painted.setColor(QPalette::WindowText, toneColour(tone, palette));
+    widget->setPalette(painted);
+}
+
+void apply(QWidget* widget, SettingsControl control, const SettingsControlState& state) {
+    if (!widget) return;
+    switch (kind(control)) {
+        case SettingsControlKind::checkbox: {
+            auto* box = static_cast<QCheckBox*>(widget);
+            box->setText(state.text);
+            box->setChecked(state.on);
+            break;
+        }
+        case SettingsControlKind::label:
+        case SettingsControlKind::wrappingLabel:
+            if (auto* status = qobject_cast<SettingsStatusLabel*>(widget)) {
+                // The shared status line paints its own tone.
+                status->setMessage(state.text, statusTone(state.tone));
+            } else {
+                static_cast<QLabel*>(widget)->setText(state.text);
+            }
+            if (!qobject_cast<SettingsStatusLabel*>(widget) &&
+                (widget->property(kToneProperty).toInt() != int(state.tone) ||
+                 !widget->property(kToneProperty).isValid())) {
+                const QWidget* window = widget->window();
+                applyTone(widget, state.tone, window ? window->palette() : QPalette());
+            }
+            break;
+        case SettingsControlKind::popup:
+        case SettingsControlKind::comboBox:
+            applyItems(static_cast<QComboBox*>(widget), state);
+            break;
+        case SettingsControlKind::field:
+        case SettingsControlKind::secureField: {
+            auto* field = static_cast<QLineEdit*>(widget);
+            if (field->text() != state.text) field->setText(state.text);
+            field->setPlaceholderText(state.placeholder);
+            break;
+        }
+        case SettingsControlKind::button:
+        case SettingsControlKind::infoButton:
+            if (kind(control) == SettingsControlKind::button)
+                static_cast<QAbstractButton*>(widget)->setText(state.text);
+            break;
+        case SettingsControlKind::row:
+            return;
+    }
+    widget->setEnabled(state.enabled);
+    widget->setToolTip(state.toolTip.value_or(QString()));
+    if (widget->isHidden() != state.hidden) widget->setHidden(state.hidden);
+}
+
+}  // namespace quenmar::SettingsControlWidgets

@@ -1,0 +1,281 @@
+// The connection panes' frame, on its PostgreSQL member: the help-panel protocol with its 30-second rule,
+// list reads that a newer read or hiding supersedes, one status with its tone, and the save, remove and
+// test flows, over held engine runs and a fake clock.
+
+#include "app/extensions/PostgresFamily.h"
+#include "app/extensions/RecordingPaneViews.h"
+#include "support/GTestQtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace quenmar::test {
+
+using quenmar::testing::FakeExtensionRuns;
+namespace {
+
+using Fixture = PaneFixture<PostgresFamily>;
+
+const QString kTwo =
+    R"({"connections":[{"name":"prod","host":"db","port":5432,"database":"shop","user":"monitor"},)"
+    R"({"name":"stage","host":"db2","port":6432,"database":"shop","user":"monitor","sslMode":"require"}]})";
+const QString kServer =
+    R"({"connection":"prod","server":{"version":"16.2","database":"shop","user":"monitor",)"
+    R"("isReplica":false,"isSuperuser":false,"sessions":4,"maxConnections":100}})";
+
+PaneStatus secondary(const QString& text) {
+    return {text, ui::Tone::secondary};
+}
+PaneStatus red(const QString& text) {
+    return {text, ui::Tone::red};
+}
+ExtensionRunError engineFailure(const QString& message) {
+    return PostgresExtensionError::failed(message);
+}
+
+void typeForm(Fixture& f, const QString& name, const QString& password = {}) {
+    f.form.form.name = name;
+    f.form.form.host = "db";
+    f.form.form.database = "shop";
+    f.form.form.user = "monitor";
+    f.form.form.password = password;
+}
+
+TEST(ConnectionsPaneController, ANewFormChecksTheServer) {
+    Fixture f;
+    EXPECT_EQ(f.form.fills, 1);
+    EXPECT_EQ(f.form.form, PostgresFamily::newForm());
+    EXPECT_EQ(f.form.form.tlsMode, "verify-full");
+    EXPECT_TRUE(f.runs->runs.empty());
+}
+
+TEST(ConnectionsPaneController, StaticHelpAndTheThirtySecondRule) {
+    struct Case {
+        std::optional<int> count;
+        QString text;
+    };
+    const Case cases[] = {
+        {std::nullopt, "Reading the list\u2026"},
+        {3, "3 connections. Reading\u2026"},
+        {1, "1 connection. Reading\u2026"},
+        {0, "No connections yet. Fill the form and press Save Connection."},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.controller.showStaticHelp(c.count);
+        EXPECT_EQ(f.pane.status(), secondary(c.text));
+        EXPECT_TRUE(f.runs->runs.empty());
+    }
+
+    Fixture f;
+    f.controller.showStaticHelp(3);
+    f.controller.refreshIfStale(30);
+    ASSERT_EQ(f.runs->runs.size(), 1u);
+    EXPECT_EQ(f.arguments(0), (QStringList{"pg", "list", "--json"}));
+    f.finish(0, kTwo);
+    EXPECT_EQ(f.pane.status(), secondary("2 connections."));
+    EXPECT_EQ(f.pane.rows, (QStringList{"prod   monitor@db:5432/shop", "stage   monitor@db2:6432/shop"}));
+
+    // Opened again 10 seconds later: the list's own count, no read.
+    f.advance(10);
+    f.controller.showStaticHelp(5);
+    EXPECT_EQ(f.pane.status(), secondary("2 connections."));
+    f.controller.refreshIfStale(30);
+    EXPECT_EQ(f.runs->runs.size(), 1u);
+    // After a catalogue read: 2 seconds is stale by now.
+    f.controller.refreshIfStale(2);
+    EXPECT_EQ(f.runs->runs.size(), 2u);
+    f.finish(1, kTwo);
+    // Thirty seconds after that read: the catalogue's count again, and a read.
+    f.advance(30);
+    f.controller.showStaticHelp(5);
+    EXPECT_EQ(f.pane.status(), secondary("5 connections. Reading\u2026"));
+    f.controller.refreshIfStale(30);
+    EXPECT_EQ(f.runs->runs.size(), 3u);
+    // A failed read forgets when the list was read: the next refresh reads whatever the age.
+    f.finish(2, engineFailure("Quenmar: the list is locked"));
+    EXPECT_EQ(f.pane.status(), red("Quenmar: the list is locked"));
+    EXPECT_EQ(f.controller.refreshedAt(), std::nullopt);
+    EXPECT_EQ(f.pane.rows.size(), 2);
+    f.controller.refreshIfStale(1e9);
+    EXPECT_EQ(f.runs->runs.size(), 4u);
+    f.controller.refreshIfStale(0);
+    EXPECT_EQ(f.runs->runs.size(), 5u);
+}
+
+TEST(ConnectionsPaneController, SupersededReadsChangeNothing) {
+    struct Case {
+        const char* name;
+        bool hide;  // hidden while the read runs, else a newer read starts
+        Result<QString, ExtensionRunError> late;
+    };
+    const Case cases[] = {
+        {"hidden, late list", true, kTwo},
+        {"hidden, late error", true, engineFailure("Quenmar: gone")},
+        {"superseded, late list", false, kTwo},
+        {"superseded, late error", false, engineFailure("Quenmar: gone")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.controller.showStaticHelp(2);
+        f.controller.refreshIfStale(30);
+        if (c.hide) {
+            f.controller.panelWasHidden();
+        } else {
+            f.controller.reload();
+        }
+        const qsizetype statuses = f.pane.statuses.size();
+        f.finish(0, c.late);
+        EXPECT_EQ(f.pane.statuses.size(), statuses);
+        EXPECT_EQ(f.pane.rowUpdates, 0);
+        EXPECT_TRUE(f.controller.connections().isEmpty());
+        EXPECT_EQ(f.controller.refreshedAt(), std::nullopt);
+        if (!c.hide) {
+            f.finish(1, R"({"connections":[]})");
+            EXPECT_EQ(f.pane.status(),
+                      secondary("No connections yet. Fill the form and press Save Connection."));
+        }
+    }
+}
+
+TEST(ConnectionsPaneController, SelectionFillsTheFormAndAReloadLeavesIt) {
+    Fixture f;
+    f.controller.reload();
+    f.finish(0, kTwo);
+    f.pane.actions.select(1);
+    EXPECT_EQ(f.form.form.name, "stage");
+    EXPECT_EQ(f.form.form.port, "6432");
+    EXPECT_EQ(f.form.form.tlsMode, "require");
+    EXPECT_EQ(f.form.form.password, "");
+    const int fills = f.form.fills;
+    f.pane.actions.select(2);
+    f.pane.actions.select(-1);
+    EXPECT_EQ(f.form.fills, fills);
+    // A reload shows the rows anew (the view clears its selection) and leaves the form as it is.
+    f.form.form.password = "typed";
+    f.controller.reload();
+    f.finish(1, kTwo);
+    EXPECT_EQ(f.pane.rowUpdates, 2);
+    EXPECT_EQ(f.form.fills, fills);
+    EXPECT_EQ(f.form.form.password, "typed");
+}
+
+TEST(ConnectionsPaneController, SaveShowsItsTextThenTheCount) {
+    Fixture f;
+    typeForm(f, " prod ", "pw");
+    f.pane.actions.save();
+    ASSERT_EQ(f.runs->runs.size(), 1u);
+    EXPECT_EQ(f.arguments(0).mid(0, 3), (QStringList{"pg", "add", "prod"}));
+    EXPECT_EQ(f.runs->runs.at(0).secrets, (ConnectionSecrets{{"pg/prod", "pw"}}));
+    EXPECT_TRUE(f.pane.disabled.isEmpty());
+    f.finish(0, QString("{}"));
+    EXPECT_EQ(f.pane.status(), secondary("Saved prod. Press Test Connection to check it."));
+    ASSERT_EQ(f.runs->runs.size(), 2u);
+    EXPECT_EQ(f.arguments(1), (QStringList{"pg", "list", "--json"}));
+    f.finish(1, kTwo);
+    EXPECT_EQ(f.pane.status(), secondary("2 connections."));
+    EXPECT_EQ(f.form.form.password, "pw");
+
+    // A failed save reads nothing again.
+    f.pane.actions.save();
+    f.finish(2, engineFailure("Quenmar: role has superuser rights"));
+    EXPECT_EQ(f.pane.status(), red("Quenmar: role has superuser rights"));
+    EXPECT_EQ(f.runs->runs.size(), 3u);
+
+    // Refusals run nothing.
+    f.form.form.port = "5433x";
+    f.pane.actions.save();
+    EXPECT_EQ(f.pane.status(), red("The port is a whole number from 1 to 65535, or blank for 5432."));
+    f.form.form.name = "\t";
+    f.pane.actions.save();
+    EXPECT_EQ(f.pane.status(), red("A connection needs a name."));
+    EXPECT_EQ(f.runs->runs.size(), 3u);
+}
+
+TEST(ConnectionsPaneController, RemoveActsOnTheTypedName) {
+    Fixture f;
+    typeForm(f, " ");
+    f.pane.actions.remove();
+    EXPECT_EQ(f.pane.status(), red("Select a connection, or type its name."));
+    EXPECT_TRUE(f.runs->runs.empty());
+
+    typeForm(f, "\told one ");
+    f.form.form.port = "not a port";  // the remove reads only the name
+    f.pane.actions.remove();
+    ASSERT_EQ(f.runs->runs.size(), 1u);
+    EXPECT_EQ(f.arguments(0), (QStringList{"pg", "remove", "old one", "--json"}));
+    f.finish(0, QString("{}"));
+    EXPECT_EQ(f.pane.status(), secondary("Removed old one."));
+    EXPECT_EQ(f.form.form.name, "\told one ");
+    ASSERT_EQ(f.runs->runs.size(), 2u);
+    f.finish(1, engineFailure("Quenmar: cannot read the list"));
+    EXPECT_EQ(f.pane.status(), red("Quenmar: cannot read the list"));
+
+    f.pane.actions.remove();
+    f.finish(2, engineFailure("Quenmar: no such connection"));
+    EXPECT_EQ(f.pane.status(), red("Quenmar: no such connection"));
+    EXPECT_EQ(f.runs->runs.size(), 3u);
+}
+
+TEST(ConnectionsPaneController, TestDisablesItsButtonWhileItRuns) {
+    Fixture f;
+    f.controller.reload();
+    f.finish(0, kTwo);
+
+    // Not saved and nothing to sign in with.
+    typeForm(f, "new");
+    f.pane.actions.test();
+    EXPECT_EQ(f.pane.status(), red("Type the password to test a connection that is not saved yet."));
+    EXPECT_EQ(f.runs->runs.size(), 1u);
+
+    // A listed name is tested by name, with its stored settings.
+    typeForm(f, "prod");
+    f.form.form.host = "edited.example";
+    f.pane.actions.test();
+    EXPECT_EQ(f.pane.status(), secondary("Connecting\u2026"));
+    EXPECT_EQ(f.pane.disabled, PaneControls{PaneControl::testButton});
+    ASSERT_EQ(f.runs->runs.size(), 2u);
+    EXPECT_EQ(f.arguments(1), (QStringList{"pg", "test", "prod", "--json"}));
+    // Save and Remove stay usable meanwhile.
+    f.pane.actions.save();
+    EXPECT_EQ(f.runs->runs.size(), 3u);
+    f.finish(1, kServer);
+    EXPECT_TRUE(f.pane.disabled.isEmpty());
+    EXPECT_EQ(f.pane.status(),
+              secondary("Connected. PostgreSQL 16.2 \u2014 primary \u2014 4 of 100 sessions.\n"
+                        "Read-only is enforced per transaction, not merely defaulted.\n"));
+
+    // An unsaved one with a password: the form's settings, the hint to save, and the failure in red.
+    typeForm(f, "new", "pw");
+    f.pane.actions.test();
+    ASSERT_EQ(f.runs->runs.size(), 4u);
+    EXPECT_TRUE(f.arguments(3).contains("--password-handed"));
+    f.finish(3, kServer);
+    EXPECT_TRUE(f.pane.status().text.endsWith("\nPress Save Connection to keep this connection."));
+    f.pane.actions.test();
+    f.finish(4, engineFailure("Quenmar: password authentication failed"));
+    EXPECT_EQ(f.pane.status(), red("Quenmar: password authentication failed"));
+    EXPECT_TRUE(f.pane.disabled.isEmpty());
+}
+
+TEST(ConnectionsPaneController, ResultsAfterTheControllerIsGoneAreDropped) {
+    auto runs = std::make_shared<FakeExtensionRuns>();
+    FakeClock clock;
+    RecordingPane pane;
+    RecordingForm<PostgresForm> form;
+    {
+        ConnectionsPaneController<PostgresFamily> controller(runs, clock, pane, form);
+        controller.reload();
+        form.form.name = "prod";
+        pane.actions.remove();
+    }
+    const qsizetype statuses = pane.statuses.size();
+    runs->finish(0, kTwo);
+    runs->finish(1, QString("{}"));
+    Fixture::settle();
+    EXPECT_EQ(pane.statuses.size(), statuses);
+    EXPECT_EQ(pane.rowUpdates, 0);
+}
+
+}  // namespace
+}  // namespace quenmar::test

@@ -1,0 +1,87 @@
+#pragma once
+
+// Helpers of the connection panes' widget tests: a member's pane over held extension runs, found controls,
+// clicks and typing, and the form's rows read back in order.
+
+#include "app/extensions/views/ConnectionsPane.h"
+#include "support/FakeClock.h"
+#include "support/FakeExtensionRuns.h"
+#include "support/ui/FakeDialogs.h"
+#include "support/widgets/WidgetTesting.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace quenmar::test {
+
+using quenmar::testing::FakeExtensionRuns;
+
+template <class Family, class FormWidget>
+struct PaneUi {
+    std::shared_ptr<FakeExtensionRuns> runs = std::make_shared<FakeExtensionRuns>();
+    FakeClock clock;
+    FakeDialogs dialogs;
+    std::unique_ptr<ConnectionsPane> pane{ConnectionsPane::make<Family, FormWidget>(runs, clock, dialogs)};
+
+    PaneUi() { pane->show(); }
+
+    static void settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+    void finish(size_t run, Result<QString, ExtensionRunError> result) {
+        runs->finish(run, std::move(result));
+        settle();
+    }
+    template <class T>
+    T* find(const QString& name) {
+        return child<T>(pane.get(), name);
+    }
+    void type(const QString& field, const QString& text) {
+        QLineEdit* edit = find<QLineEdit>(field);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+    void click(const QString& button) { QTest::mouseClick(find<QAbstractButton>(button), Qt::LeftButton); }
+    void select(int row) {
+        auto* list = find<QListWidget>("connectionList");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+    }
+    QString status() { return find<QLabel>("statusLabel")->text(); }
+
+    // The form's rows in order: a heading as "# Title", else "Label: what the control shows" (a field's
+    // placeholder, a popup's or a checkbox's text).
+    QStringList formRows() {
+        QStringList rows;
+        const auto* grid = pane->findChild<QGridLayout*>();
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const QLayoutItem* first = grid->itemAtPosition(row, 0);
+            const QLayoutItem* second = grid->itemAtPosition(row, 1);
+            if (first && first == second) {
+                rows << "# " + qobject_cast<QLabel*>(first->widget())->text();
+                continue;
+            }
+            const QString label = first ? qobject_cast<QLabel*>(first->widget())->text() : QString();
+            rows << label + ": " + shown(second->widget());
+        }
+        return rows;
+    }
+
+private:
+    static QString shown(QWidget* control) {
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->placeholderText();
+        if (auto* popup = qobject_cast<QComboBox*>(control)) return popup->currentText();
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
+        if (auto* edit = control->findChild<QLineEdit*>()) return edit->placeholderText() + " [Choose\u2026]";
+        return {};
+    }
+};
+
+}  // namespace quenmar::test

@@ -1,0 +1,72 @@
+#include "SettingsFixture.h"
+
+#include <QPointer>
+
+namespace quenmar::test {
+
+SettingsFixture::SettingsFixture() : ConversationsRig(false) {
+    DiagnosticLog::setContext({logFolder.path(),
+                               [this](const QString& name) -> std::optional<QString> {
+                                   if (name == DiagnosticLog::variable) return diagnostics;
+                                   return std::nullopt;
+                               },
+                               &clock});
+}
+
+SettingsFixture::~SettingsFixture() {
+    controller_.reset();
+    DiagnosticLog::setContext(DiagnosticLog::systemContext());
+}
+
+SettingsWindowController& SettingsFixture::make(std::unique_ptr<SettingsWindowView> window) {
+    configurationStore = std::make_unique<AppConfigurationStore>(defaults, environment);
+    pane = std::make_unique<ConversationsPaneModel>(defaults, profileManaged, ConversationsRig::store,
+                                                    ConversationsAlerts{}, queue);
+    SettingsWindowController::Setup setup;
+    setup.configurationStore = configurationStore.get();
+    setup.loginItemManager = std::make_shared<LoginItemManager>(loginService, packagedApplication);
+    setup.runner = runner;
+    setup.extensionsPackaged = extensionsPackaged;
+    setup.tabsDefaults = &defaults;
+    setup.onSave = [this](const AppConfiguration& configuration) -> std::optional<QString> {
+        if (applyFailure) return applyFailure;
+        applied << configuration;
+        return std::nullopt;
+    };
+    setup.showsDockWhileRunning = [this] {
+        return defaults.boolValue(QStringLiteral("showDockIconWhileRunning")).value_or(true);
+    };
+    setup.setShowsDockWhileRunning = [this](bool shows) {
+        defaults.setValue(QStringLiteral("showDockIconWhileRunning"), shows);
+    };
+    setup.version = QStringLiteral("1.4.0 (build 57)");
+    setup.showLog = [this](const QString& path, bool reveal) { shownLogs.append({path, reveal}); };
+    setup.dialogs = &dialogs;
+    if (!realDesktop) {
+        setup.screens = &screens;
+        setup.clock = &clock;
+        setup.delay = [this](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
+            clock.post(clock.now() + double(delay.count()) / 1000.0,
+                       [context = QPointer<QObject>(context), work = std::move(work)] {
+                           if (context) work();
+                       });
+        };
+    }
+    if (!window) {
+        auto recording = std::make_unique<RecordingSettingsView>();
+        view = recording.get();
+        view->pane = pane.get();
+        if (!extensionsPackaged) view->shownTabs.removeAll(SettingsTab::extensions);
+        view->inside.insert(&view->window);
+        setup.extensionsTab.reload = [this] { view->calls << QStringLiteral("reload extensions"); };
+        setup.extensionsTab.markPanelMustRefresh = [this] {
+            view->calls << QStringLiteral("panel must refresh");
+        };
+        window = std::move(recording);
+    }
+    controller_ = std::make_unique<SettingsWindowController>(std::move(setup), std::move(window));
+    controller_->onClosed = [this] { ++closed; };
+    return *controller_;
+}
+
+}  // namespace quenmar::test

@@ -1,0 +1,71 @@
+#pragma once
+
+// A settings window controller over a recording view and fakes: preferences with forced values, a
+// configuration store over them and a chosen environment, the login item, the extension runner, dialogs,
+// screens, the clock its delays run on, the diagnostic log in a folder of its own, and the Conversations
+// pane's model over a store in memory.
+
+#include "app/assistwindow/FakeAssistScreens.h"
+#include "app/config/DiagnosticLog.h"
+#include "app/conversations/ConversationsPaneModel.h"
+#include "app/settings/SettingsWindowController.h"
+#include "support/FakeClock.h"
+#include "support/FakeExtensionRuns.h"
+#include "support/FakeLoginItemService.h"
+#include "support/GTestQtPrinters.h"
+#include "support/conversations/ConversationsTesting.h"
+#include "support/settings/RecordingSettingsView.h"
+#include "support/ui/FakeDialogs.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace quenmar::test {
+
+struct SettingsFixture : ConversationsRig {
+    using enum SettingsControl;
+
+    SettingsFixture();
+    ~SettingsFixture();
+
+    // Builds the controller (once) over a recording view, reachable through `view`, or over `window`.
+    SettingsWindowController& make(std::unique_ptr<SettingsWindowView> window = {});
+    SettingsWindowController& controller() { return controller_ ? *controller_ : make(); }
+    const SettingsControlState& operator[](SettingsControl control) const { return view->shown.at(control); }
+
+    // Runs the delayed work due within `seconds` of fake time.
+    void pass(double seconds = 0) { clock.runEventLoop(seconds); }
+    // The environment of the store; set before `make`.
+    void environmentVariable(const QString& name, const QString& value) { environment.insert(name, value); }
+    // QUENMAR_DIAGNOSTICS for the diagnostic log.
+    void diagnosticsVariable(std::optional<QString> value) { diagnostics = std::move(value); }
+
+    QProcessEnvironment environment;
+    std::unique_ptr<AppConfigurationStore> configurationStore;
+    std::shared_ptr<FakeLoginItemService> loginService = std::make_shared<FakeLoginItemService>();
+    bool packagedApplication = true;
+    std::shared_ptr<testing::FakeExtensionRuns> runner = std::make_shared<testing::FakeExtensionRuns>();
+    FakeDialogs dialogs;
+    FakeAssistScreens screens;
+    FakeClock clock;
+    QTemporaryDir logFolder;
+    std::optional<QString> diagnostics;
+    bool extensionsPackaged = true;
+    // The desktop's screens, the system clock and timers in place of the fakes (for real windows).
+    bool realDesktop = false;
+    std::unique_ptr<ConversationsPaneModel> pane;
+
+    // What the controller handed out.
+    QList<AppConfiguration> applied;
+    std::optional<QString> applyFailure;
+    QList<std::pair<QString, bool>> shownLogs;
+    int closed = 0;
+
+    RecordingSettingsView* view = nullptr;
+
+private:
+    std::unique_ptr<SettingsWindowController> controller_;
+};
+
+}  // namespace quenmar::test

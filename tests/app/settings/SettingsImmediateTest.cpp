@@ -1,0 +1,157 @@
+// What acts at once, without Save: the trusted CA file, the accent, the diagnostic log and Show Log; the
+// explanation of streamed answers; and the status line's words and colours.
+
+#include "SettingsFixture.h"
+#include "app/assistwindow/core/AssistAccent.h"
+#include "app/settings/SettingsTexts.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace quenmar::test {
+namespace {
+
+using namespace SettingsTexts;
+
+class SettingsImmediateTest : public ::testing::Test, protected SettingsFixture {
+protected:
+    SettingsImmediateTest() { make().show(SettingsTab::general); }
+
+    bool markerExists() const { return QFile::exists(logFolder.filePath(DiagnosticLog::markerName)); }
+};
+
+TEST_F(SettingsImmediateTest, TheTrustedCAPathIsStoredTrimmedOnReturnAndClearStoresItEmpty) {
+    view->edit(trustedCAField, "  /etc/ssl/corp.pem \n");
+    EXPECT_EQ(defaults.userValue("tlsTrustedCA"), std::nullopt) << "typing alone stores nothing";
+    view->pressReturn(trustedCAField);
+    EXPECT_EQ(defaults.userValue("tlsTrustedCA"), QJsonValue("/etc/ssl/corp.pem"));
+    EXPECT_EQ((*this)[trustedCAField].text, QString("  /etc/ssl/corp.pem \n"))
+        << "the field keeps what was typed";
+
+    view->click(trustedCAClear);
+    EXPECT_EQ(defaults.userValue("tlsTrustedCA"), QJsonValue(""));
+    EXPECT_EQ((*this)[trustedCAField].text, QString());
+}
+
+TEST_F(SettingsImmediateTest, ChooseAsksForOneFileHiddenOnesIncludedAndStoresIt) {
+    dialogs.answerNextOpenPanel(QStringList{"/home/ann/.certs/corp.crt"});
+    view->click(trustedCAChoose);
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    const ui::OpenPanel& panel = dialogs.asked.first().openPanel;
+    EXPECT_EQ(panel.message, QString("Choose your organization's certificate authority file"));
+    EXPECT_TRUE(panel.canChooseFiles);
+    EXPECT_FALSE(panel.canChooseDirectories);
+    EXPECT_FALSE(panel.allowsMultipleSelection);
+    EXPECT_TRUE(panel.showsHiddenFiles);
+    EXPECT_TRUE(panel.allowedExtensions.isEmpty());
+    EXPECT_EQ((*this)[trustedCAField].text, QString("/home/ann/.certs/corp.crt"));
+    EXPECT_EQ(defaults.userValue("tlsTrustedCA"), QJsonValue("/home/ann/.certs/corp.crt"));
+
+    dialogs.answerNextOpenPanel(std::nullopt);
+    view->click(trustedCAChoose);
+    EXPECT_EQ((*this)[trustedCAField].text, QString("/home/ann/.certs/corp.crt"));
+}
+
+TEST_F(SettingsImmediateTest, AForcedCAPathIsNeverWritten) {
+    defaults.force("tlsTrustedCA", "/etc/ssl/managed.pem");
+    view->edit(trustedCAField, "/tmp/mine.pem");
+    view->pressReturn(trustedCAField);
+    view->events->controlClicked(SettingsControl::trustedCAClear);
+    EXPECT_EQ(defaults.userValue("tlsTrustedCA"), std::nullopt);
+}
+
+TEST_F(SettingsImmediateTest, TheAccentIsStoredAndAnnouncedAndAForcedOneOnlyAnnounced) {
+    int announced = 0;
+    QObject receiver;
+    QObject::connect(&AssistAccentSettings::center(), &AssistAccentSettings::changed, &receiver,
+                     [&] { ++announced; });
+    view->chooseValue(accentPopup, "teal");
+    EXPECT_EQ(defaults.userValue("assistAccentColour"), QJsonValue("teal"));
+    EXPECT_EQ(announced, 1);
+
+    defaults.force("assistAccentColour", "graphite");
+    controller().show(SettingsTab::general);
+    EXPECT_EQ((*this)[accentPopup].selected, 6);
+    EXPECT_FALSE((*this)[accentPopup].enabled);
+    EXPECT_EQ((*this)[accentPopup].toolTip, setByAdministrator);
+    view->chooseValue(accentPopup, "blue");
+    EXPECT_EQ(defaults.userValue("assistAccentColour"), QJsonValue("teal"));
+    EXPECT_EQ(announced, 2);
+}
+
+TEST_F(SettingsImmediateTest, TheDiagnosticLogSwitchesAtOnce) {
+    EXPECT_TRUE((*this)[showLogButton].hidden);
+    view->toggle(diagnosticsCheckbox);
+    EXPECT_TRUE(markerExists());
+    EXPECT_FALSE((*this)[showLogButton].hidden);
+    EXPECT_EQ((*this)[statusLabel].text, diagnosticsOn);
+    EXPECT_EQ((*this)[statusLabel].tone, SettingsTone::secondary);
+
+    view->toggle(diagnosticsCheckbox);
+    EXPECT_FALSE(markerExists());
+    EXPECT_TRUE((*this)[showLogButton].hidden);
+    EXPECT_EQ((*this)[statusLabel].text, diagnosticsOff);
+}
+
+TEST_F(SettingsImmediateTest, AFolderThatCannotBeWrittenLeavesTheLogOffAndSaysWhere) {
+    QFile blocker(logFolder.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    const QString unwritable = logFolder.filePath("blocker/Quenmar");
+    DiagnosticLog::setContext({unwritable, [](const QString&) { return std::nullopt; }, &clock});
+    view->toggle(diagnosticsCheckbox);
+    EXPECT_FALSE((*this)[diagnosticsCheckbox].on);
+    EXPECT_TRUE((*this)[showLogButton].hidden);
+    EXPECT_EQ(
+        (*this)[statusLabel].text,
+        QString("Could not switch on the diagnostic log. Quenmar could not write to ") + unwritable + ".");
+    EXPECT_EQ((*this)[statusLabel].tone, SettingsTone::red);
+}
+
+TEST_F(SettingsImmediateTest, TheEnvironmentKeepsTheLogOnAndTheSwitchSaysSo) {
+    diagnosticsVariable(QStringLiteral("1"));
+    controller().show(SettingsTab::general);
+    EXPECT_TRUE((*this)[diagnosticsCheckbox].on);
+    EXPECT_FALSE((*this)[showLogButton].hidden);
+    QFile marker(logFolder.filePath(DiagnosticLog::markerName));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+
+    view->toggle(diagnosticsCheckbox);
+    EXPECT_TRUE((*this)[diagnosticsCheckbox].on) << "logging goes on, so the switch does too";
+    EXPECT_FALSE((*this)[showLogButton].hidden);
+    EXPECT_EQ((*this)[statusLabel].text, diagnosticsStaysOn);
+    EXPECT_EQ((*this)[statusLabel].tone, SettingsTone::red);
+    EXPECT_FALSE(markerExists()) << "the marker stays deleted";
+}
+
+TEST_F(SettingsImmediateTest, ShowLogRevealsTheLogOrOpensItsFolder) {
+    view->click(showLogButton);
+    QFile log(logFolder.filePath(DiagnosticLog::logName));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.close();
+    view->click(showLogButton);
+    EXPECT_EQ(shownLogs,
+              (QList<std::pair<QString, bool>>{{logFolder.path(), false}, {log.fileName(), true}}));
+}
+
+TEST_F(SettingsImmediateTest, TheStatusLineIsRedForErrorsAndItsTooltipIsTheMessage) {
+    controller().showStatus("Enter a model name.", true);
+    EXPECT_EQ((*this)[statusLabel].tone, SettingsTone::red);
+    EXPECT_EQ((*this)[statusLabel].toolTip, QString("Enter a model name."));
+    controller().showStatus("Connected.", false);
+    EXPECT_EQ((*this)[statusLabel].tone, SettingsTone::secondary);
+    controller().showStatus({}, false);
+    EXPECT_EQ((*this)[statusLabel].text, QString());
+    EXPECT_EQ((*this)[statusLabel].toolTip, std::nullopt);
+}
+
+TEST_F(SettingsImmediateTest, TheInfoButtonExplainsStreamedAnswers) {
+    view->click(streamAnswerInfoButton);
+    EXPECT_EQ(view->calls.last(), "explain");
+    EXPECT_EQ(view->explanation, streamAnswerHelp);
+}
+
+}  // namespace
+}  // namespace quenmar::test

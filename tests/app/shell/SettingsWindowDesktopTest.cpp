@@ -1,0 +1,105 @@
+// The settings window in the whole application on a real X display: opened from the tray, its size and
+// place, the height following the tab, a trusted CA path reaching the engine, the accent restyling an open
+// Assist window.
+
+#include "WholeApplicationFixture.h"
+#include "app/assistwindow/core/AssistAccent.h"
+#include "app/settings/views/SettingsGeneralTab.h"
+
+#include <QComboBox>
+#include <QCursor>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace quenmar::test {
+namespace {
+
+class SettingsWindowDesktop : public WholeApplicationFixture {
+protected:
+    SettingsWindow& openFromTheTray() {
+        triggerTrayItem(QStringLiteral("Settings…"));
+        EXPECT_TRUE(waitUntil([&] { return settingsWindow && settingsWindow->isVisible(); }));
+        // Mapped by the X server under its title.
+        EXPECT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "Quenmar Settings"}));
+        return *settingsWindow;
+    }
+    template <typename T>
+    T* control(SettingsControl which) {
+        return dynamic_cast<T*>(settingsWindow->controlWidget(which));
+    }
+};
+
+TEST_F(SettingsWindowDesktop, OpensFromTheTrayCentredOnThePointersScreen) {
+    launch();
+    SettingsWindow& window = openFromTheTray();
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    ASSERT_TRUE(waitUntil([&] { return window.frameGeometry().center().x() - area.center().x() <= 1; }));
+    EXPECT_EQ(window.width(), 560);
+    const QRect frame = window.frameGeometry();
+    EXPECT_LE(std::abs(frame.center().x() - area.center().x()), 1);
+    EXPECT_LE(std::abs(frame.center().y() - area.center().y()), 1);
+    EXPECT_TRUE(area.contains(frame));
+}
+
+TEST_F(SettingsWindowDesktop, AnotherTabAndBackRefitsTheHeight) {
+    launch();
+    SettingsWindow& window = openFromTheTray();
+    const int general = window.height();
+    QTabWidget* tabs = window.tabWidget();
+    tabs->setCurrentWidget(window.page(SettingsTab::conversations));
+    ASSERT_TRUE(waitUntil([&] { return window.height() != general; }));
+    EXPECT_LT(window.height(), general);
+    tabs->setCurrentWidget(window.page(SettingsTab::general));
+    EXPECT_TRUE(waitUntil([&] { return window.height() == general; }));
+}
+
+TEST_F(SettingsWindowDesktop, ATrustedCAPathTypedWithReturnReachesTheNextEngineRun) {
+    engine.setScript(FakeEngineScript().when({"extensions"}).out(R"({"extensions":[]})"));
+    launch();
+    openFromTheTray();
+    QLineEdit* field = control<QLineEdit>(SettingsControl::trustedCAField);
+    ASSERT_NE(field, nullptr);
+    settingsWindow->activateWindow();
+    field->setFocus();
+    QTest::keyClicks(field, "/etc/ssl/certs/corp-root.pem ");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(settingsWindow->isVisible()) << "Return in the CA field does not save";
+
+    bool loaded = false;
+    delegate->reloadExtensionCatalog([&](const QList<ExtensionDescription>&) { loaded = true; });
+    ASSERT_TRUE(waitUntil([&] { return loaded; }));
+    ASSERT_FALSE(engine.runs().isEmpty());
+    EXPECT_EQ(engine.runs().last().environment.value("QUENMAR_TLS_CA"),
+              QString("/etc/ssl/certs/corp-root.pem"));
+}
+
+TEST_F(SettingsWindowDesktop, TealRestylesAnOpenAssistWindow) {
+    launch();
+    delegate->conversations()->startAskSession(false, false);
+    ASSERT_FALSE(windows.empty());
+    AssistWindowController& assist = newest();
+    ASSERT_TRUE(waitUntil([&] { return assist.window().isShown(); }));
+    ASSERT_TRUE(assist.controls().accent.has_value());
+    const AccentRGB before = assist.controls().accent->fill;
+
+    openFromTheTray();
+    QComboBox* accent = control<QComboBox>(SettingsControl::accentPopup);
+    ASSERT_NE(accent, nullptr);
+    const int teal = accent->findData(QStringLiteral("teal"));
+    accent->setCurrentIndex(teal);
+    emit accent->activated(teal);
+    ASSERT_TRUE(
+        waitUntil([&] { return assist.controls().accent && assist.controls().accent->fill != before; }));
+    const QWidget& assistWidget = widgetOf(assist);
+    EXPECT_EQ(assist.controls().accent->fill,
+              AssistAccentPalette::resolve(assistWidget.palette(), *defaults).fill);
+    EXPECT_EQ(AssistAccentSettings::accent(*defaults), AssistAccent::teal);
+}
+
+}  // namespace
+}  // namespace quenmar::test

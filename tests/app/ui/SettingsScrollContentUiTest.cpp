@@ -1,0 +1,91 @@
+// The settings tabs' scroll frame: its size hint is the content's whole height at the frame's width, a
+// shorter frame scrolls vertically only, and every change of the content's size is announced with the frame
+// as the poster.
+#include "app/ui/SettingsContentNotices.h"
+#include "app/ui/views/SettingsScrollContent.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace quenmar::ui {
+namespace {
+
+// A column as the General tab has one: a wrapping paragraph and a block of a given height.
+struct Column {
+    QWidget* content = new QWidget;
+    QLabel* paragraph =
+        new QLabel(QStringLiteral("A paragraph long enough to wrap over more than one line when "
+                                  "the column is narrow, which is what it is here."));
+    QWidget* block = new QWidget;
+
+    explicit Column(int blockHeight) {
+        paragraph->setWordWrap(true);
+        block->setFixedHeight(blockHeight);
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(paragraph);
+        layout->addWidget(block);
+    }
+    // Its height at a width.
+    int height(int width = 300) const { return paragraph->heightForWidth(width) + block->height(); }
+};
+
+TEST(SettingsScrollContent, TheSizeHintIsTheWholeContentAndAShortFrameScrollsVerticallyOnly) {
+    Column column(900);
+    SettingsScrollContent frame(column.content);
+    frame.resize(300, 200);
+    frame.show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(frame.sizeHint().height(), column.height());
+    EXPECT_LT(frame.minimumSizeHint().height(), 200);
+    EXPECT_TRUE(frame.verticalScrollBar()->isVisible());
+    EXPECT_GT(frame.verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(frame.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(frame.horizontalScrollBar()->maximum(), 0);
+    // The content is as wide as what is left beside the scroll bar, and as tall as it needs there.
+    EXPECT_EQ(column.content->width(), frame.viewport()->width());
+    EXPECT_EQ(column.content->height(), column.height(frame.viewport()->width()));
+
+    // Tall enough: nothing scrolls.
+    frame.resize(300, frame.sizeHint().height());
+    QApplication::processEvents();
+    EXPECT_FALSE(frame.verticalScrollBar()->isVisible());
+    EXPECT_EQ(column.content->size(), QSize(300, column.height()));
+}
+
+TEST(SettingsScrollContent, AChangeOfTheContentsSizeIsAnnouncedWithTheFrameAsPoster) {
+    Column column(100);
+    SettingsScrollContent frame(column.content);
+    frame.resize(300, 400);
+    frame.show();
+    QApplication::processEvents();
+    QSignalSpy resized(&SettingsContentNotices::center(), &SettingsContentNotices::settingsContentDidResize);
+
+    column.block->setFixedHeight(250);
+    QApplication::processEvents();
+    ASSERT_GE(resized.count(), 1);
+    EXPECT_EQ(resized.last().at(0).value<QObject*>(), &frame);
+    EXPECT_EQ(frame.sizeHint().height(), column.height());
+    EXPECT_EQ(column.content->height(), column.height());
+
+    // Hiding a part shrinks it too; the same size again announces nothing.
+    resized.clear();
+    column.paragraph->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(resized.count(), 1);
+    EXPECT_EQ(frame.sizeHint().height(), 250);
+    resized.clear();
+    column.block->setFixedHeight(250);
+    QApplication::processEvents();
+    EXPECT_EQ(resized.count(), 0);
+}
+
+}  // namespace
+}  // namespace quenmar::ui
