@@ -5,6 +5,7 @@
 // conversion would write a question mark.
 
 #include <QByteArray>
+#include <QJsonValue>
 #include <QString>
 
 #include <optional>
@@ -18,5 +19,11 @@ enum class ByteOrderMark { keep, drop };
 std::optional<QString> decodeUtf8(const QByteArray& bytes, ByteOrderMark mark = ByteOrderMark::keep);
 
 QByteArray encodeUtf8(const QString& text);
+
+// The text with each unpaired surrogate replaced by U+FFFD. Another program's text (a selection, a file, an
+// RTF escape) can hold one, and strict UTF-8 and JSON readers refuse it wherever it is written.
+QString withPairedSurrogates(QString text);
+// The same for every string and key of a JSON value.
+QJsonValue withPairedSurrogates(const QJsonValue& value);
 
 }  // namespace quenmar

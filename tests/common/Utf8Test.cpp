@@ -1,5 +1,8 @@
 #include "common/Utf8.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 namespace quenmar {
@@ -23,6 +26,20 @@ TEST(Utf8, EncodingWritesUnpairedSurrogatesAsReplacementCharacters) {
                                                           "a"));
     EXPECT_EQ(encodeUtf8(u'a' + pair.right(1)), QByteArray("a\xEF\xBF\xBD"));
     EXPECT_EQ(encodeUtf8(pair.right(1) + pair.left(1)), QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD"));
+}
+
+TEST(Utf8, JsonValuesKeepOnlyWholeSurrogatePairs) {
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString half = pair.left(1);
+    const QString replaced(QChar::ReplacementCharacter);
+    const QJsonObject given{
+        {"text", half + "a" + pair},
+        {"list", QJsonArray{1.5, true, QJsonValue(), pair.right(1), QJsonObject{{half, "b"}}}}};
+    const QJsonObject expected{
+        {"text", replaced + "a" + pair},
+        {"list", QJsonArray{1.5, true, QJsonValue(), replaced, QJsonObject{{replaced, "b"}}}}};
+    EXPECT_EQ(withPairedSurrogates(QJsonValue(given)), QJsonValue(expected));
+    EXPECT_EQ(withPairedSurrogates(QJsonValue(7)), QJsonValue(7));
 }
 
 }  // namespace

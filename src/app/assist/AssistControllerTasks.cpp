@@ -4,6 +4,7 @@
 #include "app/assist/AssistController.h"
 
 #include "common/DeliverOn.h"
+#include "common/Utf8.h"
 #include "selection/ReplacementGuardTrace.h"
 
 namespace quenmar {
@@ -26,8 +27,11 @@ void AssistController::runAssistTask(const QString& word) {
                                                    allowFallback);
     if (!captured.has_value()) {
         const BridgeError& error = captured.error();
+        // Nothing selected, or nothing focused at all (an empty desktop): there is nothing to explain, so
+        // Explain opens the chat.
         const bool chatInstead = *task == AssistTask::explain &&
                                  (error.kind() == BridgeError::Case::noTextSelected ||
+                                  error.kind() == BridgeError::Case::focusedApplicationUnavailable ||
                                   (error.kind() == BridgeError::Case::clipboardFallbackFailed &&
                                    error.text().contains(QStringLiteral("did not respond to Cmd+C"))));
         if (chatInstead) {
@@ -64,14 +68,17 @@ void AssistController::startAssist(AssistTask task, const std::shared_ptr<Assist
     const AppSelectionDetails& details = selection->details();
     const bool surrounding =
         dependencies_.runner.settings && dependencies_.runner.settings->configuration().sendsSurroundingText;
-    const AssistRequest request{details.selectedText, surrounding ? details.contextBefore : QString(),
-                                surrounding ? details.contextAfter : QString()};
+    // Another application's text may hold half a surrogate pair; the conversation keeps only whole ones, or
+    // it could never be saved.
+    const AssistRequest request{withPairedSurrogates(details.selectedText),
+                                surrounding ? withPairedSurrogates(details.contextBefore) : QString(),
+                                surrounding ? withPairedSurrogates(details.contextAfter) : QString()};
     dependencies_.diagnostic(
         QStringLiteral("assist.start"),
         {{QStringLiteral("chars"), details.selectedText.size()},
          {QStringLiteral("context"), request.contextBefore.size() + request.contextAfter.size()}});
     const AnswerDetail detail = window.selectedDetail();
-    const QString selectedText = details.selectedText;
+    const QString selectedText = request.selectedText;
 
     // A busy runner refuses at once, on this thread; the completion still waits for the main loop.
     runner.runs->runAssist(task, request, language, detail,

@@ -9,6 +9,7 @@
 #include "app/config/DiagnosticLog.h"
 #include "app/conversations/ConversationKeeper.h"
 #include "app/ui/WorkNotifier.h"
+#include "common/Utf8.h"
 
 namespace quenmar {
 
@@ -239,6 +240,7 @@ void AssistConversation::startedNew() {
     controller_->setCustomTitle(std::nullopt);
     groupName.reset();
     saveState.savedID.reset();
+    saveState.firstSaveID.reset();
     ++saveState.saveGeneration;
     saveState.saveFailureShown = false;
     saveState.rememberedFiles.clear();
@@ -263,7 +265,9 @@ std::optional<AssistAddedFile> AssistConversation::receiveAddedFile(const AskFil
     const AskFileContent& content = std::get<AskFileContent>(result);
     QStringList taken = AssistFiles::engineNames(session->selectedText);
     for (const AssistAddedFile& file : session->addedFiles) taken << file.name;
-    const AssistAddedFile file{AssistFiles::uniqueName(content.name, taken), content.text};
+    // A file's text may hold half a surrogate pair; the conversation keeps only whole ones.
+    const AssistAddedFile file{AssistFiles::uniqueName(withPairedSurrogates(content.name), taken),
+                               withPairedSurrogates(content.text)};
     session->addedFiles.append(file);
     session->agentState.reset();
     refreshChips();

@@ -5,6 +5,7 @@
 #include "app/assistwindow/AssistWindowController.h"
 
 #include "app/assistwindow/core/AssistAccent.h"
+#include "common/Utf8.h"
 
 namespace quenmar {
 
@@ -21,7 +22,8 @@ const QString kSpanish = QStringLiteral("Spanish");
 std::optional<QString> AssistWindowController::acceptedInput(const QString& text) const {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || isProcessing_ || !conversational_) return std::nullopt;
-    return trimmed;
+    // A pasted text may hold half a surrogate pair; the conversation keeps only whole ones.
+    return withPairedSurrogates(trimmed);
 }
 
 void AssistWindowController::send() {

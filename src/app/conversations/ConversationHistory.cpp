@@ -105,7 +105,7 @@ void ConversationHistory::updateButtons() {
 
 KeptConversationPointer ConversationHistory::openConversation(const QString& savedID) const {
     for (const KeptConversationPointer& conversation : dependencies_.manager.open()) {
-        if (conversation->saveState().savedID == savedID) return conversation;
+        if (conversation->saveState().identifier() == savedID) return conversation;
     }
     return nullptr;
 }
@@ -113,7 +113,7 @@ KeptConversationPointer ConversationHistory::openConversation(const QString& sav
 QStringList ConversationHistory::openSavedIDs() const {
     QStringList ids;
     for (const KeptConversationPointer& conversation : dependencies_.manager.open()) {
-        if (const std::optional<QString>& id = conversation->saveState().savedID) ids << *id;
+        if (const std::optional<QString> id = conversation->saveState().identifier()) ids << *id;
     }
     return ids;
 }
@@ -194,6 +194,7 @@ void ConversationHistory::remove(const ConversationHistoryRow& row) {
             // The only conversation without tabs stays open; it only forgets its saved copy.
             if (!manager.tabsEnabled() && manager.open().size() < 2) {
                 conversation->saveState().savedID.reset();
+                conversation->saveState().firstSaveID.reset();
             } else {
                 history->dependencies_.keeper.cleared(conversation);
                 conversation->closeOrCancel();
@@ -231,7 +232,7 @@ void ConversationHistory::bringBackTabs(const QStringList& remembered,
     const bool anyOpen = !dependencies_.manager.open().isEmpty();
     // Saved first, so that they get their identifiers and count as open below.
     for (const KeptConversationPointer& conversation : dependencies_.manager.open()) {
-        if (!conversation->saveState().savedID && ConversationKeeper::hasSavableContent(*conversation))
+        if (!conversation->saveState().identifier() && ConversationKeeper::hasSavableContent(*conversation))
             conversation->keep();
     }
     dependencies_.keeper.reopen(remembered, true, openSavedIDs(), kRestoreLimit,

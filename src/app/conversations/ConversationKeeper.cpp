@@ -93,7 +93,7 @@ std::optional<ConversationKeeper::Snapshot> ConversationKeeper::snapshot(KeptCon
     const AssistSession* session = conversation.session();
     if (!session) return std::nullopt;
     ConversationSaveState& state = conversation.saveState();
-    if (!state.savedID) state.savedID = uuidText(uuids_());
+    if (!state.savedID && !state.firstSaveID) state.firstSaveID = uuidText(uuids_());
     const QList<SavedTranscriptEntry> transcript = conversation.transcriptRecord();
     // Connections attached again are no longer forgotten.
     QStringList forgotten = state.forgottenSystems;
@@ -107,7 +107,7 @@ std::optional<ConversationKeeper::Snapshot> ConversationKeeper::snapshot(KeptCon
         state.rememberedFiles, forgotten, customTitle, conversation.groupName());
     QString title = customTitle ? *customTitle : ConversationKeeper::title(conversation, transcript);
     QStringList sources = document.systems;
-    return Snapshot{*state.savedID, std::move(title), std::move(sources), std::move(document),
+    return Snapshot{*state.identifier(), std::move(title), std::move(sources), std::move(document),
                     state.saveGeneration};
 }
 
@@ -152,8 +152,14 @@ void ConversationKeeper::written(const KeptConversationPointer& conversation, co
             conversation->showNote(*failure);
         }
     } else {
+        if (sameGeneration) {
+            state.saveFailureShown = false;
+            if (!state.savedID && state.firstSaveID == snapshot.id) {
+                state.savedID = std::exchange(state.firstSaveID, std::nullopt);
+                rememberOpenTabs(conversation->owner());
+            }
+        }
         emit ConversationsNotifier::shared().conversationsDidChange();
-        if (sameGeneration) state.saveFailureShown = false;
     }
     startNext(conversation);
 }
@@ -163,9 +169,12 @@ void ConversationKeeper::cleared(const KeptConversationPointer& conversation) {
     pending_.erase(conversation.get());
     ConversationSaveState& state = conversation->saveState();
     ++state.saveGeneration;
-    if (!state.savedID) return;
-    const QString id = *state.savedID;
+    // A first save under way is deleted after it (the queue runs one operation at a time).
+    const std::optional<QString> identifier = state.identifier();
+    if (!identifier) return;
+    const QString id = *identifier;
     state.savedID.reset();
+    state.firstSaveID.reset();
     state.rememberedFiles.clear();
     state.forgottenSystems.clear();
     auto announce = deliverOn(this, [] { emit ConversationsNotifier::shared().conversationsDidChange(); });
@@ -183,7 +192,8 @@ void ConversationKeeper::rememberOpenTabs(OpenConversations* conversations) {
     }
     QStringList ids;
     for (const KeptConversationPointer& conversation : conversations->openInTabOrder()) {
-        if (const std::optional<QString>& id = conversation->saveState().savedID) ids << *id;
+        // A tab whose first save is under way is remembered too: a copy that never came is skipped at start.
+        if (const std::optional<QString> id = conversation->saveState().identifier()) ids << *id;
     }
     if (ids != storedTabs(defaults_)) {
         if (ids.isEmpty()) {
@@ -194,7 +204,7 @@ void ConversationKeeper::rememberOpenTabs(OpenConversations* conversations) {
     }
     const KeptConversationPointer selected = conversations->selected();
     const std::optional<QString> selectedID =
-        selected && selected->isOpen() ? selected->saveState().savedID : std::nullopt;
+        selected && selected->isOpen() ? selected->saveState().identifier() : std::nullopt;
     if (!selectedID) {
         if (defaults_.contains(selectedTabKey)) defaults_.remove(selectedTabKey);
     } else if (defaults_.stringValue(selectedTabKey) != selectedID) {

@@ -1,6 +1,7 @@
 #include "app/conversations/ConversationsStore.h"
 
 #include "common/JsonRules.h"
+#include "common/Utf8.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,8 +59,10 @@ QJsonArray textArray(const QStringList& texts) {
 
 }  // namespace
 
-std::optional<QByteArray> encodeJsonValue(const QJsonValue& value) {
-    if (!holdsOnlyFiniteNumbers(value)) return std::nullopt;
+std::optional<QByteArray> encodeJsonValue(const QJsonValue& given) {
+    if (!holdsOnlyFiniteNumbers(given)) return std::nullopt;
+    // Half a surrogate pair (an answer may hold one) would be written as an escape strict readers refuse.
+    const QJsonValue value = withPairedSurrogates(given);
     if (value.isObject()) return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
     if (value.isArray()) return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
     // A document holds an object or an array; a lone value is written as the one element of an array.

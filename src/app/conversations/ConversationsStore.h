@@ -132,7 +132,7 @@ private:
 };
 
 // The JSON text of one value, compact; none when it holds a number that is not finite (which JSON cannot
-// carry, and which Qt would write as null).
+// carry, and which Qt would write as null). Half a surrogate pair is written as U+FFFD.
 std::optional<QByteArray> encodeJsonValue(const QJsonValue& value);
 
 }  // namespace quenmar

@@ -25,8 +25,11 @@ class OpenConversations;
 // What the keeper keeps on a conversation between saves. A fresh start of the conversation clears it too
 // (no saved identifier, the generation raised, no failure shown, nothing remembered).
 struct ConversationSaveState {
-    // The identifier of its saved copy: made by its first save, set when it is reopened from the history.
+    // The identifier of its saved copy: set once its first save succeeded, or when it is reopened from the
+    // history. Prompts about a kept copy ask this.
     std::optional<QString> savedID;
+    // The identifier its first save writes under, until one succeeded: a failed save keeps nothing.
+    std::optional<QString> firstSaveID;
     // Raised whenever the conversation is cleared or starts anew, so that the outcome of an older write no
     // longer speaks to the user.
     qint64 saveGeneration = 0;
@@ -36,6 +39,9 @@ struct ConversationSaveState {
     QMap<QString, SavedFile> rememberedFiles;
     // Connections it read earlier and no longer has attached.
     QStringList forgottenSystems;
+
+    // The identifier of its copy, kept or being written: what names it among the saved conversations.
+    std::optional<QString> identifier() const { return savedID ? savedID : firstSaveID; }
 };
 
 // Places a window that is brought back: given the window (any QObject of it).

@@ -1,5 +1,7 @@
 #include "app/conversations/SavedConversation.h"
 
+#include "common/Utf8.h"
+
 #include <QJsonDocument>
 
 namespace quenmar {
@@ -158,7 +160,7 @@ std::optional<SavedConversation> SavedConversation::fromJson(const QJsonValue& v
 }
 
 QByteArray SavedConversation::encoded() const {
-    return QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
+    return QJsonDocument(withPairedSurrogates(toJson()).toObject()).toJson(QJsonDocument::Compact);
 }
 
 Result<SavedConversation, SavedConversationRefusal> readSavedConversation(const QByteArray& bytes) {

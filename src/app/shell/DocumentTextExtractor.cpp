@@ -2,6 +2,7 @@
 
 #include "app/shell/DocxText.h"
 #include "app/shell/RtfText.h"
+#include "common/Utf8.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -142,7 +143,8 @@ Result<ExtractedDocument, DocumentExtractionError> DocumentTextExtractor::extrac
     }
     if (!text) return text.error();
 
-    QString cleaned = removingNuls(std::move(*text));
+    // An RTF escape or a PDF's text can name half a surrogate pair; the engine reads strict UTF-8.
+    QString cleaned = withPairedSurrogates(removingNuls(std::move(*text)));
     if (cleaned.trimmed().isEmpty()) return DocumentExtractionError(Case::noReadableText);
     ExtractedDocument document = ExtractedDocument::make(QFileInfo(path).fileName(), std::move(cleaned));
     if (document.characterCount > maximumCharacters) return DocumentExtractionError(Case::tooMuchText);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QTimer>
 
 namespace quenmar {
 namespace {
@@ -45,13 +46,34 @@ bool SingleInstance::claim(int handOverMilliseconds) {
     return false;
 }
 
+int SingleInstance::openConnections() const {
+    const QList<QLocalSocket*> sockets = server_.findChildren<QLocalSocket*>();
+    return int(std::count_if(sockets.begin(), sockets.end(), [](const QLocalSocket* socket) {
+        return socket->state() == QLocalSocket::ConnectedState;
+    }));
+}
+
 void SingleInstance::accept() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        // Every connection holds a descriptor: past the limit a new one is closed at once.
+        if (openConnections() > kConnectionLimit) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto* quiet = new QTimer(socket);
+        quiet->setSingleShot(true);
+        connect(quiet, &QTimer::timeout, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        quiet->start(lineWait_);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, quiet] {
             // Only a whole "reopen" line counts; anything else is dropped.
             while (socket->canReadLine()) {
                 if (socket->readLine(64) == kReopen) emit reopenRequested();
+                quiet->start(lineWait_);
             }
             if (socket->bytesAvailable() > 64) socket->abort();
         });

@@ -2,13 +2,15 @@
 
 // One running copy per user. The first copy holds a lock file and listens on a local socket, both in
 // $XDG_RUNTIME_DIR and named by the application identifier; a later copy finds the lock taken, sends
-// "reopen" to the first and ends.
+// "reopen" to the first and ends. Another program of the user can reach the socket too: the first copy
+// keeps at most `kConnectionLimit` connections open, and closes one that sends no whole line in time.
 
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 #include <QProcessEnvironment>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -18,6 +20,9 @@ class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr int kConnectionLimit = 8;
+    static constexpr std::chrono::milliseconds kLineWait{2000};
+
     // Without XDG_RUNTIME_DIR the folder is the system's temporary folder.
     SingleInstance(const QProcessEnvironment& environment, const QString& identifier,
                    QObject* parent = nullptr);
@@ -31,6 +36,10 @@ public:
     QString socketPath() const {
         return folder_ + QLatin1Char('/') + identifier_ + QStringLiteral(".socket");
     }
+    // How long a connection may go without a whole line (tests shorten it).
+    void setLineWait(std::chrono::milliseconds wait) { lineWait_ = wait; }
+    // The connections open now.
+    int openConnections() const;
 
 signals:
     // A later copy asked this one to come forward.
@@ -43,6 +52,7 @@ private:
     QString identifier_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer server_;
+    std::chrono::milliseconds lineWait_ = kLineWait;
 };
 
 }  // namespace quenmar

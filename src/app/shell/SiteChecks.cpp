@@ -3,17 +3,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
+
+#include <memory>
 
 namespace quenmar {
-namespace {
-
-// Errors that stand for an HTTP status the server sent; the body that came with it still counts.
-bool isHttpStatusError(QNetworkReply::NetworkError error) {
-    const int code = int(error);
-    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
-}
-
-}  // namespace
 
 const QUrl& SiteChecks::releaseManifestURL() {
     static const QUrl url(QStringLiteral(QUENMAR_RELEASE_MANIFEST_URL));
@@ -21,22 +15,40 @@ const QUrl& SiteChecks::releaseManifestURL() {
 }
 
 void SiteChecks::fetchReleaseManifest(QNetworkAccessManager& network, const QUrl& url, QObject* context,
-                                      std::function<void(std::optional<QByteArray>)> done) {
+                                      std::function<void(std::optional<QByteArray>)> done,
+                                      std::chrono::milliseconds deadline) {
     QNetworkRequest request(url);
-    request.setTransferTimeout(10000);
+    // Each packet restarts the transfer limit; the whole answer has its own deadline below.
+    request.setTransferTimeout(int(kTransferLimit.count()));
     request.setRawHeader("User-Agent", "Quenmar");
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     QNetworkReply* reply = network.get(request);
-    QObject::connect(reply, &QNetworkReply::finished, context, [reply, done = std::move(done)] {
-        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        const QNetworkReply::NetworkError error = reply->error();
-        if (!answered || (error != QNetworkReply::NoError && !isHttpStatusError(error))) {
-            done(std::nullopt);
-            return;
+    // The body is taken as it comes, so that an endless one is stopped at the limit instead of held.
+    auto body = std::make_shared<QByteArray>();
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, tooLarge] {
+        if (*tooLarge) return;
+        body->append(reply->read(kManifestLimit + 1 - body->size()));
+        if (body->size() > kManifestLimit) {
+            *tooLarge = true;
+            reply->abort();
         }
-        done(reply->readAll());
     });
+    auto* whole = new QTimer(reply);
+    whole->setSingleShot(true);
+    QObject::connect(whole, &QTimer::timeout, reply, &QNetworkReply::abort);
+    whole->start(deadline);
+    QObject::connect(
+        reply, &QNetworkReply::finished, context, [reply, body, tooLarge, done = std::move(done)] {
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (*tooLarge || reply->error() != QNetworkReply::NoError || status.toInt() != 200) {
+                done(std::nullopt);
+                return;
+            }
+            body->append(reply->readAll());
+            done(body->size() > kManifestLimit ? std::nullopt : std::optional<QByteArray>(std::move(*body)));
+        });
     // Also when the context went away meanwhile.
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }

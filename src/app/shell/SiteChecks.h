@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -17,11 +18,17 @@ struct SiteChecks {
     // The manifest's address, fixed when the build is configured (an HTTPS address ending in /latest.json).
     static const QUrl& releaseManifestURL();
 
-    // Fetches the manifest with a 10-second limit and without cookies, as "Quenmar". `done` gets the body,
-    // whatever the HTTP status, or none when no answer came (no connection, time-out, broken transfer). It
-    // runs on the thread of `network`, and not at all when `context` is gone.
+    static constexpr qint64 kManifestLimit = 64 * 1024;
+    static constexpr std::chrono::milliseconds kTransferLimit{10000};
+    static constexpr std::chrono::milliseconds kDeadline{30000};
+
+    // Fetches the manifest without cookies, as "Quenmar". `done` gets the body of a 200 answer, or none for
+    // any other status, a body past `kManifestLimit` bytes, no connection, `kTransferLimit` without a byte,
+    // or no whole answer within `kDeadline`. It runs on the thread of `network`, and not at all when
+    // `context` is gone.
     static void fetchReleaseManifest(QNetworkAccessManager& network, const QUrl& url, QObject* context,
-                                     std::function<void(std::optional<QByteArray> body)> done);
+                                     std::function<void(std::optional<QByteArray> body)> done,
+                                     std::chrono::milliseconds deadline = kDeadline);
 };
 
 }  // namespace quenmar

@@ -97,10 +97,12 @@ TEST_F(AddedFilesTest, FilesAreReadOneAtATimeAndAnnouncedOnce) {
     settle();
     ASSERT_EQ(queries->askFileReads.size(), 3u);
     EXPECT_EQ(queries->askFileReads[2].path, "/tmp/selection");
-    queries->askFileReads[2].completion(AskFileContent{"selection", "2"});
+    queries->askFileReads[2].completion(AskFileContent{"selection", QString("2") + QChar(0xD800)});
     settle();
 
-    const QList<AssistAddedFile> expected{{"one", "1"}, {"selection (2)", "2"}};
+    // Half a surrogate pair is kept as U+FFFD.
+    const QList<AssistAddedFile> expected{{"one", "1"},
+                                          {"selection (2)", QString("2") + QChar::ReplacementCharacter}};
     EXPECT_EQ(conversation->session->addedFiles, expected);
     EXPECT_FALSE(conversation->session->agentState);
     EXPECT_EQ(window.notes(),

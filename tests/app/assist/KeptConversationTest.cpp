@@ -175,6 +175,49 @@ TEST_F(KeptConversationTest, AFailedSaveIsShownOnceInTheConversation) {
     EXPECT_EQ(saves().size(), 2);
     EXPECT_EQ(windowOf(*chat).notes(), QStringList{"The disk is full."});
     EXPECT_TRUE(chat->saveState.saveFailureShown);
+
+    // Nothing was kept: closing speaks of no kept copy, and the tab is not brought back at the next start.
+    EXPECT_FALSE(chat->saveState.savedID);
+    std::optional<AssistCloseRequest> asked;
+    conversations->closeConfirmer = [&](const AssistCloseRequest& request, AssistWindowPort*,
+                                        std::function<void(bool)>) { asked = request; };
+    EXPECT_TRUE(windowOf(*chat).handlers.closeTabHandler());
+    EXPECT_EQ(asked, (AssistCloseRequest{1, std::nullopt, false}));
+
+    // The next save that succeeds keeps it, under the identifier the failed ones tried.
+    const QString tried = saves().last().value("id").toString();
+    rig.engine->answer("save", replyOf({{"ok", true}}));
+    askAndAnswer(chat, "Third?", "Three.");
+    EXPECT_EQ(chat->saveState.savedID, tried);
+    EXPECT_EQ(rememberedTabs(), QStringList{tried});
+}
+
+TEST_F(KeptConversationTest, HalvesOfSurrogatePairsNeverStopAConversationBeingKept) {
+    // Another application's text, an answer or a file may hold half a pair; the store's strict JSON
+    // check refuses the escape Qt writes for it, so it is kept as U+FFFD.
+    const QString half(QChar(0xD800));
+    const QString replaced(QChar::ReplacementCharacter);
+    const auto chat = openChat();
+    chat->session->selectedText = "disk " + half;
+    askAndAnswer(chat, "Why" + half + "?", half + "Old logs.");
+    ASSERT_EQ(saves().size(), 1);
+    EXPECT_TRUE(windowOf(*chat).notes().isEmpty());
+    ASSERT_TRUE(chat->saveState.savedID);
+    const QString id = *chat->saveState.savedID;
+    EXPECT_EQ(saves().at(0).value("title").toString(), "Why" + replaced + "?");
+
+    windowOf(*chat).closeOrCancel();
+    history.open(ConversationHistoryRow{.id = id, .title = "Why?"});
+    settleAll();
+    EXPECT_TRUE(history.statusText().isEmpty());
+    const auto shown = conversations->open();
+    ASSERT_EQ(shown.size(), 1u);
+    const std::shared_ptr<AssistConversation>& back = shown.front();
+    ASSERT_TRUE(back->session);
+    EXPECT_EQ(back->session->selectedText, "disk " + replaced);
+    ASSERT_EQ(back->session->turns.size(), 2);
+    EXPECT_EQ(back->session->turns[0].content, "Why" + replaced + "?");
+    EXPECT_EQ(back->session->turns[1].content, replaced + "Old logs.");
 }
 
 TEST_F(KeptConversationTest, ClearingAConversationDeletesItsSavedCopy) {

@@ -61,6 +61,23 @@ TEST_F(SelectionTasksTest, ExplainRunsOnTheSelectionAndBecomesAChat) {
     EXPECT_FALSE(conversations->isRunning(*conversation));
 }
 
+TEST_F(SelectionTasksTest, HalvesOfSurrogatePairsInTheSelectionBecomeReplacementCharacters) {
+    mainSettings->current.sendsSurroundingText = true;
+    const QChar high(0xD800);
+    const QChar low(0xDC00);
+    const QChar replaced(QChar::ReplacementCharacter);
+    const auto conversation =
+        run("explain", selectionOf(QString("a") + high, QString(low) + "b", QString("c") + high + low));
+    FakeChatRuns& runner = runnerOf(*conversation);
+    ASSERT_EQ(runner.tasks.size(), 1u);
+    EXPECT_EQ(runner.tasks[0].request,
+              (AssistRequest{QString("a") + replaced, QString(replaced) + "b", QString("c") + high + low}));
+    runner.finishTask(resultOf(AssistTask::explain, "A letter."));
+    settle();
+    ASSERT_TRUE(conversation->session);
+    EXPECT_EQ(conversation->session->selectedText, QString("a") + replaced);
+}
+
 TEST_F(SelectionTasksTest, WithoutSurroundingTextTheContextIsEmpty) {
     const auto conversation = run("draft-reply", selectionOf("Hi", "before", "after"));
     EXPECT_EQ(runnerOf(*conversation).tasks[0].request, (AssistRequest{"Hi", "", ""}));
@@ -76,9 +93,21 @@ TEST_F(SelectionTasksTest, CaptureFailures) {
     controller->runAssistTask("draft-reply");
     EXPECT_EQ(windowOf(*conversations->active()).calls.last(), "showError: Select some text first.");
 
+    // Nothing focused (an empty desktop): Explain opens the chat too; the other tasks say why they stop.
+    capture->next = BridgeError::focusedApplicationUnavailable(-25212);
+    controller->runAssistTask("explain");
+    EXPECT_EQ(windowOf(*conversations->active()).count("showChat"), 2);
+    for (const char* task : {"draft-reply", "translate"}) {
+        SCOPED_TRACE(task);
+        capture->next = BridgeError::focusedApplicationUnavailable(-25212);
+        controller->runAssistTask(task);
+        EXPECT_EQ(windowOf(*conversations->active()).calls.last(),
+                  "showError: Could not access the focused application (AX error -25212).");
+    }
+
     host.consent = false;
     controller->runAssistTask("translate");
-    EXPECT_EQ(capture->captures.size(), 2u);
+    EXPECT_EQ(capture->captures.size(), 5u);
 }
 
 TEST_F(SelectionTasksTest, TranslateThenReplaceOnTheThirdPoll) {

@@ -70,6 +70,11 @@ TEST_F(AssistWindowComposer, NothingIsSentWhileARequestRunsOrWhenBlank) {
     EXPECT_EQ(window->outline().filter("you:"), QStringList{"you:Why?"});
 }
 
+TEST_F(AssistWindowComposer, APastedHalfOfASurrogatePairIsSentAsAReplacementCharacter) {
+    c().submit(QString("Who") + QChar(0xDC00) + "?");
+    EXPECT_EQ(actions(), QStringList{QString("ask: Who") + QChar::ReplacementCharacter + "?"});
+}
+
 TEST_F(AssistWindowComposer, SuggestionsFollowTheText) {
     type("/c");
     EXPECT_EQ(suggestionTitles(), (QStringList{"/context", "/clear"}));

@@ -207,6 +207,23 @@ TEST_F(ConversationKeeperTest, ClearingAnnouncesTheDeleteEvenWhenItFails) {
     EXPECT_EQ(fresh->state.saveGeneration, 1);
     EXPECT_EQ(engine->runs("delete").size(), 1);
     EXPECT_EQ(announced, 1);
+
+    // Cleared while its first save runs: it never counts as kept, and the copy is deleted after the write.
+    engine->closeGate();
+    auto writing = addAsked();
+    keeper->save(writing);
+    ASSERT_TRUE(engine->waitForRuns(int(engine->runs().size()) + 1));
+    EXPECT_FALSE(writing->state.savedID.has_value());
+    const std::optional<QString> id = writing->state.firstSaveID;
+    ASSERT_TRUE(id.has_value());
+    keeper->cleared(writing);
+    engine->openGate();
+    settle();
+    settle();
+    EXPECT_FALSE(writing->state.savedID.has_value());
+    EXPECT_FALSE(writing->state.firstSaveID.has_value());
+    ASSERT_EQ(engine->runs("delete").size(), 2);
+    EXPECT_EQ(QJsonDocument::fromJson(*engine->runs("delete")[1].input).object(), QJsonObject({{"id", *id}}));
 }
 
 TEST_F(ConversationKeeperTest, RemembersTheOpenTabs) {

@@ -11,6 +11,9 @@
 
 #include <signal.h>
 
+#include <optional>
+#include <thread>
+
 namespace quenmar::test {
 namespace {
 
@@ -185,6 +188,8 @@ TEST(HostileEngineTest, RunsThatNobodyCanStopEndAtTheirTimeLimit) {
                               .hang()
                               .when({"knowledge", "load", "docs"})
                               .touch(fake.engine.path("streaming"))
+                              .hang()
+                              .when({"conversations", "list"})
                               .hang());
     const QString limitText = "The Quenmar engine did not finish within 1 second, so it was stopped.";
     QElapsedTimer timer;
@@ -204,6 +209,9 @@ TEST(HostileEngineTest, RunsThatNobodyCanStopEndAtTheirTimeLimit) {
     Collected<ExtensionResult> streamed;
     runner->runExtensionStreaming({"knowledge", "load", "docs"}, std::nullopt, {}, {}, engines.handler(),
                                   streamed.handler());
+    // The saved conversations' store runs on its own queue's thread.
+    std::optional<Result<QByteArray, ConversationsRunError>> stored;
+    std::thread store([&] { stored = runner->runConversations("list", std::nullopt, std::nullopt); });
 
     // The limit, the kill of those that ignore SIGTERM, and some room.
     const auto bound = std::chrono::milliseconds(1000) + kEngineKillDelay + std::chrono::seconds(2);
@@ -212,7 +220,10 @@ TEST(HostileEngineTest, RunsThatNobodyCanStopEndAtTheirTimeLimit) {
     ASSERT_TRUE(source.waitFor(1, bound));
     ASSERT_TRUE(file.waitFor(1, bound));
     ASSERT_TRUE(single.waitFor(1, bound));
+    store.join();
     EXPECT_GE(timer.elapsed(), 1000);
+    ASSERT_TRUE(stored && !stored->has_value());
+    EXPECT_EQ(stored->error().message(), "Conversations could not be used: " + limitText);
     EXPECT_EQ(extension.first().error().message(), limitText);
     EXPECT_FALSE(web.first().has_value());
     EXPECT_FALSE(source.first().has_value());

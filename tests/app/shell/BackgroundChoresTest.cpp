@@ -25,8 +25,8 @@ public:
                     *request += socket->readAll();
                     if (!request->contains("\r\n\r\n")) return;
                     ++requests;
-                    socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: " +
-                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                                  "\r\nConnection: close\r\n\r\n" + body);
                     socket->disconnectFromHost();
                 });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -70,7 +70,7 @@ TEST(BackgroundChoresTest, TheUpdateCheckRunsOnceADay) {
     ChoresFixture f;
     AppDelegate& delegate = f.launch();
     ASSERT_TRUE(waitUntil([&] { return f.status->updateVisible; }));
-    EXPECT_EQ(f.status->updateTitle, "Update available: 9.0");  // taken from a 404 answer all the same
+    EXPECT_EQ(f.status->updateTitle, "Update available: 9.0");
     EXPECT_EQ(f.server.requests, 1);
 
     delegate.applyConfiguration(delegate.configuration());

@@ -184,6 +184,8 @@ TEST_F(ExtractionTest, RtfThroughTheExtractor) {
     EXPECT_EQ(extracted(file("letter.rtf", "{\\rtf1\\ansi Dear \\'c9lise,\\par Thanks.}")),
               QStringLiteral("Dear Élise,\nThanks."));
     EXPECT_EQ(extracted(file("plain.rtf", "just text")), failure(Case::unreadable));
+    // An escape naming half a surrogate pair gives U+FFFD, as the plain-text reader's strictness would ask.
+    EXPECT_EQ(extracted(file("half.rtf", "{\\rtf1\\ansi a\\u55296?b}")), QStringLiteral("a\uFFFDb"));
     EXPECT_EQ(extracted(file("empty.rtf", "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\par}")),
               failure(Case::noReadableText));
 }

@@ -5,10 +5,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -67,17 +69,21 @@ TEST(UpdateCheckTest, TheManifestAddressIsHttpsAndLatestJson) {
     EXPECT_EQ(url.path(), "/latest.json");
 }
 
-// A loopback server that answers every request with the same response and records what it was asked.
+// A loopback server that answers every request with the same head and then a body: whole, endless, or a
+// byte at a time. It records what it was asked and how much it sent.
 class LoopbackServer {
 public:
-    explicit LoopbackServer(QByteArray response) : response_(std::move(response)) {
+    enum class Body { whole, endless, drip };
+
+    explicit LoopbackServer(QByteArray head, QByteArray body = {}, Body mode = Body::whole)
+        : head_(std::move(head)), body_(std::move(body)), mode_(mode) {
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     request += socket->readAll();
-                    if (!request.contains("\r\n\r\n")) return;
-                    socket->write(response_);
-                    socket->disconnectFromHost();
+                    if (!request.contains("\r\n\r\n") || socket->property("answered").toBool()) return;
+                    socket->setProperty("answered", true);
+                    answer(socket);
                 });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
@@ -88,33 +94,111 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1/latest.json").arg(server_.serverPort()));
     }
     QByteArray request;
+    qint64 sent = 0;
 
 private:
+    void send(QTcpSocket* socket, const QByteArray& bytes) { sent += socket->write(bytes); }
+    void answer(QTcpSocket* socket) {
+        send(socket, head_);
+        switch (mode_) {
+            case Body::whole:
+                send(socket, body_);
+                socket->disconnectFromHost();
+                break;
+            case Body::endless: {
+                const QByteArray chunk(256 * 1024, ' ');
+                QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket, chunk] {
+                    if (socket->state() == QAbstractSocket::ConnectedState &&
+                        socket->bytesToWrite() < chunk.size())
+                        send(socket, chunk);
+                });
+                send(socket, chunk);
+                break;
+            }
+            case Body::drip: {
+                auto* drip = new QTimer(socket);
+                QObject::connect(drip, &QTimer::timeout, socket, [this, socket] { send(socket, " "); });
+                drip->start(50);
+                break;
+            }
+        }
+    }
+
     QTcpServer server_;
-    QByteArray response_;
+    QByteArray head_;
+    QByteArray body_;
+    Body mode_;
 };
 
-std::optional<std::optional<QByteArray>> fetch(const QUrl& url) {
+std::optional<std::optional<QByteArray>> fetch(const QUrl& url,
+                                               std::chrono::milliseconds deadline = SiteChecks::kDeadline) {
     QNetworkAccessManager network;
     QObject context;
     std::optional<std::optional<QByteArray>> answer;
-    SiteChecks::fetchReleaseManifest(network, url, &context,
-                                     [&answer](std::optional<QByteArray> body) { answer = std::move(body); });
-    QDeadlineTimer deadline(15000);
-    while (!answer && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    SiteChecks::fetchReleaseManifest(
+        network, url, &context, [&answer](std::optional<QByteArray> body) { answer = std::move(body); },
+        deadline);
+    QDeadlineTimer wait(15000);
+    while (!answer && !wait.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return answer;
 }
 
-TEST(UpdateCheckTest, ABodyCountsWhateverItsStatus) {
+QByteArray head(const char* status, std::optional<qint64> length) {
+    QByteArray head = QByteArray("HTTP/1.1 ") + status + "\r\nContent-Type: application/json\r\n";
+    if (length) head += "Content-Length: " + QByteArray::number(*length) + "\r\n";
+    return head + "Connection: close\r\n\r\n";
+}
+
+TEST(UpdateCheckTest, TheRequestIsPlainAndOnlyA200AnswerIsAManifest) {
     const QByteArray manifest = R"({"version":"9.0","download":"https://quenmar.app/get"})";
-    LoopbackServer server("HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\nContent-Length: " +
-                          QByteArray::number(manifest.size()) + "\r\nConnection: close\r\n\r\n" + manifest);
+    LoopbackServer server(head("200 OK", manifest.size()), manifest);
     const auto answer = fetch(server.url());
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(*answer, manifest);
     EXPECT_TRUE(server.request.startsWith("GET /latest.json HTTP/1.1\r\n"));
     EXPECT_TRUE(server.request.contains("\r\nUser-Agent: Quenmar\r\n")) << server.request.constData();
     EXPECT_FALSE(server.request.contains("Cookie"));
+}
+
+TEST(UpdateCheckTest, AnswersThatAreNoManifestEndTheCheckWithoutHoldingIt) {
+    using Body = LoopbackServer::Body;
+    const QByteArray manifest = R"({"version":"9.0","download":"https://quenmar.app/get"})";
+    const QByteArray atLimit = manifest + QByteArray(SiteChecks::kManifestLimit - manifest.size(), ' ');
+    struct Case {
+        const char* name;
+        QByteArray head;
+        QByteArray body;
+        Body mode;
+        bool manifest;
+    };
+    const Case cases[] = {
+        {"a manifest sent with 404", head("404 Not Found", manifest.size()), manifest, Body::whole, false},
+        {"a manifest sent with 500", head("500 Internal Server Error", manifest.size()), manifest,
+         Body::whole, false},
+        {"a manifest as large as the limit", head("200 OK", atLimit.size()), atLimit, Body::whole, true},
+        {"one byte past the limit", head("200 OK", atLimit.size() + 1), atLimit + ' ', Body::whole, false},
+        {"one byte past the limit, no length", head("200 OK", std::nullopt), atLimit + ' ', Body::whole,
+         false},
+        {"an endless body", head("200 OK", std::nullopt), {}, Body::endless, false},
+        {"a slow drip past the deadline", head("200 OK", std::nullopt), {}, Body::drip, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server(c.head, c.body, c.mode);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const auto answer = fetch(server.url(), std::chrono::milliseconds(1500));
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->has_value(), c.manifest);
+        if (c.manifest) {
+            EXPECT_EQ(**answer, c.body);
+        }
+        EXPECT_LT(elapsed.elapsed(), 10000);
+        // Stopped near the limit, not read to the end.
+        if (c.mode == Body::endless) {
+            EXPECT_LT(server.sent, 256 * SiteChecks::kManifestLimit);
+        }
+    }
 }
 
 TEST(UpdateCheckTest, NoAnswerEndsTheCheck) {

@@ -1,0 +1,47 @@
+#include "app/extensions/views/ExtensionPanes.h"
+
+#include "app/extensions/MssqlFamily.h"
+#include "app/extensions/MysqlFamily.h"
+#include "app/extensions/PostgresFamily.h"
+#include "app/extensions/views/ConnectionsPane.h"
+#include "app/extensions/views/MssqlConnectionForm.h"
+#include "app/extensions/views/MysqlConnectionForm.h"
+#include "app/extensions/views/PostgresConnectionForm.h"
+#include "app/extensions/views/SecurityReviewPane.h"
+
+namespace quenmar {
+
+namespace {
+
+template <class Family, class FormWidget>
+ExtensionsPage::PaneFactory connectionsPaneFactory(ExtensionPaneServices services) {
+    return [services = std::move(services)](QWidget* parent) {
+        ConnectionsPane* pane = ConnectionsPane::make<Family, FormWidget>(services.runs, services.clock,
+                                                                          services.dialogs, parent);
+        return ExtensionsPage::Pane{pane, &pane->helpPanel()};
+    };
+}
+
+}  // namespace
+
+ExtensionsPage::PaneFactory postgresPaneFactory(ExtensionPaneServices services) {
+    return connectionsPaneFactory<PostgresFamily, PostgresConnectionForm>(std::move(services));
+}
+
+ExtensionsPage::PaneFactory mysqlPaneFactory(ExtensionPaneServices services) {
+    return connectionsPaneFactory<MysqlFamily, MysqlConnectionForm>(std::move(services));
+}
+
+ExtensionsPage::PaneFactory mssqlPaneFactory(ExtensionPaneServices services) {
+    return connectionsPaneFactory<MssqlFamily, MssqlConnectionForm>(std::move(services));
+}
+
+ExtensionsPage::PaneFactory securityReviewPaneFactory(ExtensionPaneServices services) {
+    return [services = std::move(services)](QWidget* parent) {
+        auto* pane = new SecurityReviewPane(
+            {services.runs, services.clock, services.dialogs, services.openURL}, parent);
+        return ExtensionsPage::Pane{pane, nullptr};
+    };
+}
+
+}  // namespace quenmar

@@ -1,0 +1,41 @@
+#pragma once
+
+// The panes of the connection families and the security review, made from the application's services for
+// the Extensions tab: each function gives the factory `ExtensionsPage::setPaneFactory` takes for its
+// command word.
+//
+//   page.setPaneFactory(QStringLiteral("pg"), postgresPaneFactory(services));
+
+#include "app/engine/ExtensionRuns.h"
+#include "app/extensions/views/ExtensionsPage.h"
+
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace quenmar {
+
+namespace platform {
+class Clock;
+}
+namespace ui {
+class Dialogs;
+}
+
+// What the panes use; the clock and the dialogs outlive every pane made.
+struct ExtensionPaneServices {
+    std::shared_ptr<ExtensionRuns> runs;
+    platform::Clock& clock;
+    ui::Dialogs& dialogs;
+    std::function<void(const QUrl&)> openURL;  // the written evidence report is opened with it
+};
+
+// "pg", "mysql", "mssql": a ConnectionsPane with its member's form; the pane's controller is its help panel.
+ExtensionsPage::PaneFactory postgresPaneFactory(ExtensionPaneServices services);
+ExtensionsPage::PaneFactory mysqlPaneFactory(ExtensionPaneServices services);
+ExtensionsPage::PaneFactory mssqlPaneFactory(ExtensionPaneServices services);
+// "security": outside the help protocol, so its panel is null.
+ExtensionsPage::PaneFactory securityReviewPaneFactory(ExtensionPaneServices services);
+
+}  // namespace quenmar

@@ -1,0 +1,75 @@
+// The panes as the Extensions tab makes them: each factory builds its pane inside the page from the
+// application's services, a connection pane with its controller as help panel reading through the
+// services' runs, the security review with none.
+
+#include "app/extensions/views/ConnectionsPane.h"
+#include "app/extensions/views/ExtensionPanes.h"
+#include "app/extensions/views/SecurityReviewPane.h"
+#include "support/FakeClock.h"
+#include "support/FakeExtensionRuns.h"
+#include "support/GTestQtPrinters.h"
+#include "support/ui/FakeDialogs.h"
+#include "support/widgets/WidgetTesting.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quenmar::test {
+
+using quenmar::testing::FakeExtensionRuns;
+namespace {
+
+struct Services {
+    std::shared_ptr<FakeExtensionRuns> runs = std::make_shared<FakeExtensionRuns>();
+    FakeClock clock;
+    FakeDialogs dialogs;
+    QList<QUrl> opened;
+
+    ExtensionPaneServices services() {
+        return {runs, clock, dialogs, [this](const QUrl& url) { opened.append(url); }};
+    }
+};
+
+TEST(ExtensionPanesUi, EachConnectionFactoryMakesItsMembersPaneInsideThePage) {
+    const struct {
+        ExtensionsPage::PaneFactory (*factory)(ExtensionPaneServices);
+        QString word, title;
+    } cases[] = {
+        {&postgresPaneFactory, "pg", "PostgreSQL"},
+        {&mysqlPaneFactory, "mysql", "MySQL"},
+        {&mssqlPaneFactory, "mssql", "SQL Server"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word.toStdString());
+        Services s;
+        QWidget page;
+        const ExtensionsPage::Pane pane = c.factory(s.services())(&page);
+        auto* connections = qobject_cast<ConnectionsPane*>(pane.widget);
+        ASSERT_NE(connections, nullptr);
+        EXPECT_EQ(connections->parentWidget(), &page);
+        EXPECT_EQ(connections->windowTitle(), c.title);
+        ASSERT_EQ(pane.panel, &connections->helpPanel());
+        pane.panel->refreshIfStale(30);
+        ASSERT_EQ(s.runs->runs.size(), 1u);
+        EXPECT_EQ(s.runs->runs.at(0).arguments, (QStringList{c.word, "list", "--json"}));
+    }
+}
+
+TEST(ExtensionPanesUi, TheSecurityReviewFactoryMakesAPaneWithoutAHelpPanel) {
+    Services s;
+    QWidget page;
+    const ExtensionsPage::Pane pane = securityReviewPaneFactory(s.services())(&page);
+    auto* review = qobject_cast<SecurityReviewPane*>(pane.widget);
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->parentWidget(), &page);
+    EXPECT_EQ(pane.panel, nullptr);
+    page.show();
+    QTest::mouseClick(child<QPushButton>(review, "runButton"), Qt::LeftButton);
+    ASSERT_EQ(s.runs->runs.size(), 1u);
+    EXPECT_EQ(s.runs->runs.at(0).arguments.mid(0, 2), (QStringList{"security", "review"}));
+}
+
+}  // namespace
+}  // namespace quenmar::test
