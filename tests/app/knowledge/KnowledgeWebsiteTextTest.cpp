@@ -56,25 +56,26 @@ TEST(KnowledgeWebsiteText, MinimalPreview) {
 
 TEST(KnowledgeWebsiteText, FullPreview) {
     KnowledgeWebsitePreview preview = minimalPreview();
-    preview.scope = KnowledgeWebsiteScope{QStringList{"Only pages under /docs/", "Same host"}};
-    preview.embedding =
-        KnowledgeWebsiteEmbedding{QStringLiteral("embed.example"), true, QStringLiteral("Via VPN.")};
-    preview.robots = KnowledgeWebsiteRobots{QStringLiteral("allowed"), QStringLiteral("*")};
-    preview.discovery =
-        KnowledgeWebsiteDiscovery{std::nullopt, std::nullopt, QStringList{"robots", "time"}, 3};
+    preview.scope = KnowledgeWebsiteScope{.effective = QStringList{"Only pages under /docs/", "Same host"}};
+    preview.embedding = KnowledgeWebsiteEmbedding{.destination = QStringLiteral("embed.example"),
+                                                  .sendsPassages = true,
+                                                  .note = QStringLiteral("Via VPN.")};
+    preview.robots = KnowledgeWebsiteRobots{.state = QStringLiteral("allowed"), .group = QStringLiteral("*")};
+    preview.discovery = KnowledgeWebsiteDiscovery{.reasons = QStringList{"robots", "time"}, .discovered = 3};
     preview.counts = QMap<QString, qint64>{{"readable", 1}, {"discovered", 1}, {"other", 4}};
     preview.excluded = QMap<QString, KnowledgeWebsiteExcluded>{
-        {"off-scope", {2, QStringList{"https://d.example/blog/"}}},
-        {"binary-file", {std::nullopt, QStringList{}}},
+        {"off-scope", {.count = 2, .examples = QStringList{"https://d.example/blog/"}}},
+        {"binary-file", {.examples = QStringList{}}},
     };
     preview.limitsReached = QList<KnowledgeWebsiteLimitReached>{{QStringLiteral("maxPages"), 1}};
     preview.notices = QStringList{"Sitemap found."};
     preview.warnings = QStringList{"Slow site."};
     preview.error = QStringLiteral("Timed out once.");
     preview.pages = QList<KnowledgeWebsitePage>{
-        {QStringLiteral("https://d.example/docs/"), QStringLiteral("would-index"), std::nullopt,
-         std::nullopt},
-        {QStringLiteral("https://d.example/docs/x"), std::nullopt, QStringLiteral("redirect"), 5},
+        {.url = QStringLiteral("https://d.example/docs/"), .result = QStringLiteral("would-index")},
+        {.url = QStringLiteral("https://d.example/docs/x"),
+         .reason = QStringLiteral("redirect"),
+         .retryAfterSeconds = 5},
     };
     EXPECT_EQ(KnowledgeWebsiteText::previewLines(preview, english),
               (QStringList{
@@ -93,9 +94,9 @@ TEST(KnowledgeWebsiteText, FullPreview) {
 
 TEST(KnowledgeWebsiteText, PreviewEdgeLines) {
     KnowledgeWebsitePreview preview = minimalPreview();
-    preview.embedding = KnowledgeWebsiteEmbedding{std::nullopt, false, QStringLiteral("hidden")};
-    preview.robots = KnowledgeWebsiteRobots{std::nullopt, QStringLiteral("*")};
-    preview.discovery = KnowledgeWebsiteDiscovery{std::nullopt, false, QStringList{}, std::nullopt};
+    preview.embedding = KnowledgeWebsiteEmbedding{.sendsPassages = false, .note = QStringLiteral("hidden")};
+    preview.robots = KnowledgeWebsiteRobots{.group = QStringLiteral("*")};
+    preview.discovery = KnowledgeWebsiteDiscovery{.complete = false, .reasons = QStringList{}};
     preview.excluded = QMap<QString, KnowledgeWebsiteExcluded>{};
     preview.pages = QList<KnowledgeWebsitePage>{};
     preview.counts = QMap<QString, qint64>{{"readable", 1234}};
@@ -166,8 +167,11 @@ TEST(KnowledgeWebsiteText, ResultDetailLines) {
         R"({"sections":2,"pages":1,"items":[{"page":"https://d.example/a","headingPath":"Big table"}],
             "preserved":[{"page":"https://d.example/b","sections":1}]})"));
     result.failedPages = QList<KnowledgeWebsitePage>{
-        {QStringLiteral("https://d.example/c"), QStringLiteral("http-error"), QStringLiteral("503"), 120},
-        {QStringLiteral("https://d.example/d"), std::nullopt, std::nullopt, std::nullopt},
+        {.url = QStringLiteral("https://d.example/c"),
+         .result = QStringLiteral("http-error"),
+         .reason = QStringLiteral("503"),
+         .retryAfterSeconds = 120},
+        {.url = QStringLiteral("https://d.example/d")},
     };
     result.notRead = QList<KnowledgeWebsiteResult::NotRead>{
         {QStringLiteral("https://d.example/e"), QStringLiteral("limit-reached")},

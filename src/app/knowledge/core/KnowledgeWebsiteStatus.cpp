@@ -81,4 +81,12 @@ std::optional<KnowledgeWebsiteStatus> KnowledgeWebsiteStatus::fromJson(const QJs
     return status;
 }
 
+KnowledgeWebsiteStatus KnowledgeWebsiteStatus::fromSummary(const KnowledgeWebsiteSummary& summary) {
+    KnowledgeWebsiteStatus status;
+    status.seeds = summary.seeds;
+    status.mode = summary.mode;
+    status.scope = Scope{.host = summary.host, .includePaths = summary.includePaths};
+    return status;
+}
+
 }  // namespace quenmar

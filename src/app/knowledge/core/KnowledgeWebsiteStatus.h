@@ -8,6 +8,7 @@
 #include "app/knowledge/core/KnowledgeUnindexed.h"
 #include "app/knowledge/core/KnowledgeWebsiteLimitReached.h"
 #include "app/knowledge/core/KnowledgeWebsitePreview.h"
+#include "app/knowledge/core/KnowledgeWebsiteSummary.h"
 #include "common/RawValues.h"
 #include "common/RecordJson.h"
 
@@ -24,10 +25,10 @@ struct KnowledgeWebsiteStatus {
     enum class Keys { seeds, mode, scope, limits, pages, stale, lastRefresh, error };
 
     struct Scope {
-        std::optional<QString> host;
-        std::optional<QStringList> includePaths;  // the path prefixes that bound a section
-        std::optional<QStringList> excludePaths;
-        std::optional<QStringList> effective;
+        std::optional<QString> host = {};
+        std::optional<QStringList> includePaths = {};  // the path prefixes that bound a section
+        std::optional<QStringList> excludePaths = {};
+        std::optional<QStringList> effective = {};
 
         bool operator==(const Scope&) const = default;
 
@@ -35,8 +36,8 @@ struct KnowledgeWebsiteStatus {
     };
 
     struct Pages {
-        std::optional<QMap<QString, qint64>> states;   // page count by state word
-        std::optional<QMap<QString, qint64>> results;  // page count by result word
+        std::optional<QMap<QString, qint64>> states = {};   // page count by state word
+        std::optional<QMap<QString, qint64>> results = {};  // page count by result word
 
         bool operator==(const Pages&) const = default;
 
@@ -45,10 +46,10 @@ struct KnowledgeWebsiteStatus {
 
     // A page kept although the last refresh could not read it again.
     struct Stale {
-        QString page;
-        std::optional<QString> result;  // hyphenated
-        std::optional<QString> reason;
-        std::optional<QString> lastSuccessAt;  // an ISO 8601 time stamp as text
+        QString page = {};
+        std::optional<QString> result = {};  // hyphenated
+        std::optional<QString> reason = {};
+        std::optional<QString> lastSuccessAt = {};  // an ISO 8601 time stamp as text
 
         bool operator==(const Stale&) const = default;
 
@@ -56,30 +57,35 @@ struct KnowledgeWebsiteStatus {
     };
 
     struct LastRefresh {
-        std::optional<QString> outcome;
-        std::optional<QString> finishedAt;  // an ISO 8601 time stamp as text
-        std::optional<KnowledgeWebsiteDiscovery> discovery;
-        std::optional<QList<KnowledgeWebsiteLimitReached>> limitsReached;
-        std::optional<KnowledgeUnindexed> unindexed;
+        std::optional<QString> outcome = {};
+        std::optional<QString> finishedAt = {};  // an ISO 8601 time stamp as text
+        std::optional<KnowledgeWebsiteDiscovery> discovery = {};
+        std::optional<QList<KnowledgeWebsiteLimitReached>> limitsReached = {};
+        std::optional<KnowledgeUnindexed> unindexed = {};
 
         bool operator==(const LastRefresh&) const = default;
 
         static std::optional<LastRefresh> fromJson(const QJsonValue& value, JsonDecodeError* error = nullptr);
     };
 
-    std::optional<QStringList> seeds;  // the start addresses
-    std::optional<QString> mode;       // "page" or "section"
-    std::optional<Scope> scope;
-    std::optional<QMap<QString, qint64>> limits;  // "maxPages", "maxDepth", "concurrency", ...
-    std::optional<Pages> pages;
-    std::optional<QList<Stale>> stale;
-    std::optional<LastRefresh> lastRefresh;
-    std::optional<QString> error;
+    std::optional<QStringList> seeds = {};  // the start addresses
+    std::optional<QString> mode = {};       // "page" or "section"
+    std::optional<Scope> scope = {};
+    std::optional<QMap<QString, qint64>> limits = {};  // "maxPages", "maxDepth", "concurrency", ...
+    std::optional<Pages> pages = {};
+    std::optional<QList<Stale>> stale = {};
+    std::optional<LastRefresh> lastRefresh = {};
+    std::optional<QString> error = {};
 
     bool operator==(const KnowledgeWebsiteStatus&) const = default;
 
     static std::optional<KnowledgeWebsiteStatus> fromJson(const QJsonValue& value,
                                                           JsonDecodeError* error = nullptr);
+
+    // What an update form is filled from when the status read holds no website part: the summary's
+    // start addresses and mode, and a scope of its host and include paths. Its last refresh is not
+    // carried over.
+    static KnowledgeWebsiteStatus fromSummary(const KnowledgeWebsiteSummary& summary);
 };
 
 constexpr RawValueTable<KnowledgeWebsiteStatus::Keys, 8> rawValueTable(KnowledgeWebsiteStatus::Keys) {

@@ -1,0 +1,104 @@
+#include "app/knowledge/core/KnowledgeWebsiteForm.h"
+
+#include "app/knowledge/core/KnowledgeSourceName.h"
+#include "common/JsonRules.h"
+#include "common/TrimBlanks.h"
+
+namespace quenmar {
+namespace {
+
+const QString knowledgeWord = QStringLiteral("knowledge");
+const QString jsonFlag = QStringLiteral("--json");
+
+struct Limit {
+    QString label;
+    QString flag;
+    QString KnowledgeWebsiteForm::*field;
+};
+
+// In the order they are checked and sent.
+const Limit limits[] = {
+    {QStringLiteral("Pages"), QStringLiteral("--max-pages"), &KnowledgeWebsiteForm::maxPages},
+    {QStringLiteral("Link depth"), QStringLiteral("--max-depth"), &KnowledgeWebsiteForm::maxDepth},
+    {QStringLiteral("Requests at once"), QStringLiteral("--concurrency"), &KnowledgeWebsiteForm::concurrency},
+};
+
+QString limitText(const std::optional<KnowledgeWebsiteStatus>& status, const QString& key) {
+    if (!status || !status->limits) return {};
+    const auto found = status->limits->constFind(key);
+    return found == status->limits->constEnd() ? QString() : QString::number(*found);
+}
+
+}  // namespace
+
+KnowledgeWebsiteForm KnowledgeWebsiteForm::fromStatus(const QString& source,
+                                                      const std::optional<KnowledgeWebsiteStatus>& status) {
+    KnowledgeWebsiteForm form;
+    form.name = source;
+    if (status && status->seeds && !status->seeds->isEmpty()) form.url = status->seeds->first();
+    form.scope = status && status->mode == QStringLiteral("page") ? Scope::page : Scope::section;
+    if (form.scope == Scope::section && status && status->scope && status->scope->includePaths &&
+        !status->scope->includePaths->isEmpty()) {
+        form.pathPrefix = status->scope->includePaths->first();
+    }
+    form.maxPages = limitText(status, QStringLiteral("maxPages"));
+    form.maxDepth = limitText(status, QStringLiteral("maxDepth"));
+    form.concurrency = limitText(status, QStringLiteral("concurrency"));
+    return form;
+}
+
+std::optional<QString> KnowledgeWebsiteForm::problem(bool needsName, bool needsAddress) const {
+    if (needsName && !KnowledgeSourceName::isValid(name)) return KnowledgeSourceName::rule();
+    if (needsAddress && trimSpaceSeparators(url).isEmpty()) {
+        return QStringLiteral(
+            "Type the address of the documentation, for example https://example.com/docs/.");
+    }
+    for (const Limit& limit : limits) {
+        const QString& text = this->*limit.field;
+        if (!text.isEmpty() && !decimalInteger(trimSpaceSeparators(text))) {
+            return limit.label + QStringLiteral(" is a whole number, or empty for the default.");
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList KnowledgeWebsiteForm::scopeAndLimitArguments() const {
+    QStringList arguments{QStringLiteral("--mode"), rawValue(scope)};
+    const QString prefix = trimSpaceSeparators(pathPrefix);
+    if (scope == Scope::section && !prefix.isEmpty()) arguments << QStringLiteral("--path-prefix") << prefix;
+    for (const Limit& limit : limits) {
+        const QString value = trimSpaceSeparators(this->*limit.field);
+        if (!value.isEmpty()) arguments << limit.flag << value;
+    }
+    return arguments;
+}
+
+QStringList KnowledgeWebsiteForm::embeddingArguments() const {
+    if (embedding == Embedding::builtIn) return {QStringLiteral("--embedding"), rawValue(embedding)};
+    return {};
+}
+
+QStringList KnowledgeWebsiteForm::previewArguments() const {
+    return QStringList{knowledgeWord, QStringLiteral("website"), QStringLiteral("preview"),
+                       QStringLiteral("--url"), trimSpaceSeparators(url)} +
+           scopeAndLimitArguments() + embeddingArguments() + QStringList{jsonFlag};
+}
+
+QStringList KnowledgeWebsiteForm::addArguments() const {
+    return QStringList{knowledgeWord, QStringLiteral("add"), name, QStringLiteral("--url"),
+                       trimSpaceSeparators(url)} +
+           scopeAndLimitArguments() + embeddingArguments() + QStringList{jsonFlag};
+}
+
+QStringList KnowledgeWebsiteForm::settingsArguments(const QString& source) const {
+    return QStringList{knowledgeWord, QStringLiteral("website"), QStringLiteral("settings"), source} +
+           scopeAndLimitArguments() + QStringList{jsonFlag};
+}
+
+QStringList KnowledgeWebsiteForm::refreshArguments(const QString& source) const {
+    QStringList arguments{knowledgeWord, QStringLiteral("import"), source};
+    if (removeGone) arguments << QStringLiteral("--prune");
+    return arguments << jsonFlag;
+}
+
+}  // namespace quenmar

@@ -1,0 +1,50 @@
+#include "app/knowledge/views/KnowledgeSheetWindow.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+namespace quenmar {
+
+KnowledgeSheetWindow::KnowledgeSheetWindow(QWidget* content, const QString& title, QWidget* parent)
+    : QDialog(parent ? parent->window() : nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setWindowTitle(title);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The window grows when its content needs more room (a longer message), never below it.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    layout->addWidget(content);
+}
+
+void KnowledgeSheetWindow::present() {
+    if (parentWidget()) {
+        setWindowModality(Qt::WindowModal);
+        show();
+        return;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void KnowledgeSheetWindow::dismiss() {
+    dismissing_ = true;
+    close();
+}
+
+void KnowledgeSheetWindow::reject() {
+    if (!dismissing_ && onCloseRequest) onCloseRequest();
+}
+
+void KnowledgeSheetWindow::closeEvent(QCloseEvent* event) {
+    // Not the dialog's own handling, which would reject, that is ask again.
+    if (dismissing_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (onCloseRequest) onCloseRequest();
+}
+
+}  // namespace quenmar

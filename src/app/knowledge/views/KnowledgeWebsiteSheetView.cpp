@@ -1,0 +1,265 @@
+#include "app/knowledge/views/KnowledgeWebsiteSheetView.h"
+
+#include "app/knowledge/views/KnowledgeReportView.h"
+#include "app/ui/views/SpinningIndicator.h"
+#include "app/ui/views/TonedLabel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quenmar {
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kWideField = 380;
+constexpr int kNarrowField = 80;
+constexpr int kSideInset = 20;
+// The message line is cut to this many lines; the tooltip holds all of it.
+constexpr int kMessageLines = 4;
+
+QLineEdit* field(const QString& objectName, const QString& placeholder, int width, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    edit->setPlaceholderText(placeholder);
+    edit->setFixedWidth(width);
+    return edit;
+}
+
+QPushButton* button(const QString& objectName, const QString& title, const QString& toolTip,
+                    QWidget* parent) {
+    auto* push = new QPushButton(title, parent);
+    push->setObjectName(objectName);
+    push->setToolTip(toolTip);
+    push->setAutoDefault(false);
+    return push;
+}
+
+QLabel* note(const QString& objectName, QWidget* parent) {
+    auto* label = new ui::NoteLabel(QString(), parent);
+    label->setObjectName(objectName);
+    return label;
+}
+
+void apply(QWidget* control, const KnowledgeWebsiteSheetModel::ControlLook& look) {
+    control->setEnabled(look.enabled);
+}
+
+}  // namespace
+
+KnowledgeWebsiteSheetView::KnowledgeWebsiteSheetView(std::shared_ptr<KnowledgeWebsiteSession> session,
+                                                     QWidget* parent)
+    : QWidget(parent),
+      session_(std::move(session)),
+      layout_(KnowledgeWebsiteSheetModel::layout(session_->kind())) {
+    build();
+    fill();
+    session_->onChange = [view = QPointer<KnowledgeWebsiteSheetView>(this)] {
+        if (view) view->sync();
+    };
+    sync();
+}
+
+KnowledgeWebsiteSheetView::~KnowledgeWebsiteSheetView() {
+    // The session may outlive the sheet (the pane holds it too).
+    session_->onChange = nullptr;
+}
+
+void KnowledgeWebsiteSheetView::build() {
+    intro_ = note(QStringLiteral("intro"), this);
+    intro_->setText(layout_.intro);
+    nameField_ =
+        field(QStringLiteral("nameField"), QStringLiteral("name, e.g. product-docs"), kWideField, this);
+    addressField_ =
+        field(QStringLiteral("addressField"), QStringLiteral("https://example.com/docs/"), kWideField, this);
+    scopePopUp_ = new QComboBox(this);
+    scopePopUp_->setObjectName(QStringLiteral("scopePopUp"));
+    scopePopUp_->addItems(KnowledgeWebsiteSheetModel::scopeItems());
+    prefixField_ = field(QStringLiteral("prefixField"), QStringLiteral("empty: the folder of the address"),
+                         kWideField, this);
+    pagesField_ = field(QStringLiteral("pagesField"), QStringLiteral("default"), kNarrowField, this);
+    depthField_ = field(QStringLiteral("depthField"), QStringLiteral("default"), kNarrowField, this);
+    concurrencyField_ =
+        field(QStringLiteral("concurrencyField"), QStringLiteral("default"), kNarrowField, this);
+    embeddingPopUp_ = new QComboBox(this);
+    embeddingPopUp_->setObjectName(QStringLiteral("embeddingPopUp"));
+    embeddingPopUp_->addItems(KnowledgeWebsiteSheetModel::embeddingItems());
+    embeddingNote_ = note(QStringLiteral("embeddingNote"), this);
+    removeGoneBox_ = new QCheckBox(QStringLiteral("Remove pages that are gone"), this);
+    removeGoneBox_->setObjectName(QStringLiteral("removeGoneBox"));
+    removeGoneBox_->setToolTip(QStringLiteral(
+        "Also remove from the source the pages the site no longer has. Each page is checked first; a page "
+        "missing from a walk that did not finish is never removed."));
+    previewButton_ = button(QStringLiteral("previewButton"), QStringLiteral("Preview"),
+                            QStringLiteral("Contact the site and list what would be read. Nothing is indexed "
+                                           "and no source changes."),
+                            this);
+    indexButton_ = button(QStringLiteral("indexButton"), layout_.indexTitle, layout_.indexToolTip, this);
+    saveButton_ =
+        button(QStringLiteral("saveButton"), QStringLiteral("Save Settings"),
+               QStringLiteral("Keep these scope and limits for the source. Nothing is fetched."), this);
+    stopButton_ =
+        button(QStringLiteral("stopButton"), QStringLiteral("Stop"),
+               QStringLiteral("Ask the run to stop. It finishes the page in hand and keeps the pages "
+                              "that are done."),
+               this);
+    closeButton_ = button(QStringLiteral("closeButton"), QStringLiteral("Close"), QString(), this);
+    spinner_ = new ui::SpinningIndicator(16, this);
+    spinner_->setObjectName(QStringLiteral("spinner"));
+    messageLabel_ = new ui::StatusLine(this);
+    messageLabel_->setObjectName(QStringLiteral("messageLabel"));
+    messageLabel_->setMaximumLines(kMessageLines);
+    messageLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    messageLabel_->hide();
+    output_ = new KnowledgeReportView(this);
+    output_->setObjectName(QStringLiteral("output"));
+    output_->setMinimumHeight(160);
+
+    for (QLineEdit* edit :
+         {nameField_, addressField_, prefixField_, pagesField_, depthField_, concurrencyField_}) {
+        connect(edit, &QLineEdit::textEdited, this, [this] { readFields(); });
+    }
+    connect(scopePopUp_, &QComboBox::activated, this, [this] { readFields(); });
+    connect(embeddingPopUp_, &QComboBox::activated, this, [this] { readFields(); });
+    connect(removeGoneBox_, &QCheckBox::clicked, this, [this] { readFields(); });
+    connect(previewButton_, &QPushButton::clicked, this, [this] {
+        readFields();
+        session_->preview();
+    });
+    connect(indexButton_, &QPushButton::clicked, this, [this] {
+        readFields();
+        session_->startIndex();
+    });
+    connect(saveButton_, &QPushButton::clicked, this, [this] {
+        readFields();
+        session_->saveSettings();
+    });
+    connect(stopButton_, &QPushButton::clicked, this, [this] { session_->stop(); });
+    connect(closeButton_, &QPushButton::clicked, this, [this] { closeSheet(); });
+
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(8);
+    grid->setHorizontalSpacing(10);
+    grid->setColumnStretch(2, 1);
+    const auto addRow = [this, grid](const QString& label, QWidget* control) {
+        const int row = grid->rowCount();
+        auto* title = new QLabel(label, this);
+        grid->addWidget(title, row, 0, Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(control, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        title->setBuddy(control);
+    };
+    if (layout_.hasNameRow) addRow(QStringLiteral("Name"), nameField_);
+    addRow(layout_.addressLabel, addressField_);
+    addRow(QStringLiteral("Read"), scopePopUp_);
+    addRow(QStringLiteral("Path prefix"), prefixField_);
+    addRow(QStringLiteral("Pages (at most)"), pagesField_);
+    addRow(QStringLiteral("Link depth"), depthField_);
+    addRow(QStringLiteral("Requests at once"), concurrencyField_);
+    if (layout_.hasEmbeddingRow) addRow(QStringLiteral("Embedding"), embeddingPopUp_);
+    // Controls of the other kind of sheet are never shown.
+    nameField_->setVisible(layout_.hasNameRow);
+    embeddingPopUp_->setVisible(layout_.hasEmbeddingRow);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    if (layout_.hasPreview) {
+        buttons->addWidget(previewButton_, 0, Qt::AlignVCenter);
+        buttons->addWidget(indexButton_, 0, Qt::AlignVCenter);
+    } else {
+        buttons->addWidget(saveButton_, 0, Qt::AlignVCenter);
+        buttons->addWidget(indexButton_, 0, Qt::AlignVCenter);
+        buttons->addWidget(removeGoneBox_, 0, Qt::AlignVCenter);
+    }
+    buttons->addWidget(stopButton_, 0, Qt::AlignVCenter);
+    buttons->addWidget(spinner_, 0, Qt::AlignVCenter);
+    buttons->addStretch(1);
+    previewButton_->setVisible(layout_.hasPreview);
+    saveButton_->setVisible(layout_.hasSaveAndRemoveGone);
+    removeGoneBox_->setVisible(layout_.hasSaveAndRemoveGone);
+
+    auto* closeRow = new QHBoxLayout;
+    closeRow->addStretch(1);
+    closeRow->addWidget(closeButton_);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(kSideInset, 16, kSideInset, 16);
+    stack->setSpacing(10);
+    stack->addWidget(intro_);
+    stack->addLayout(grid);
+    stack->addWidget(embeddingNote_);
+    stack->addLayout(buttons);
+    stack->addWidget(messageLabel_);
+    stack->addWidget(output_, 1);
+    stack->addLayout(closeRow);
+
+    setFixedWidth(kWidth);
+    resize(kWidth, kWidth);
+}
+
+void KnowledgeWebsiteSheetView::fill() {
+    const KnowledgeWebsiteSheetModel::Fields fields = KnowledgeWebsiteSheetModel::fieldsOf(session_->form());
+    nameField_->setText(fields.name);
+    addressField_->setText(fields.address);
+    scopePopUp_->setCurrentIndex(fields.scopeIndex);
+    prefixField_->setText(fields.prefix);
+    pagesField_->setText(fields.pages);
+    depthField_->setText(fields.depth);
+    concurrencyField_->setText(fields.concurrency);
+    embeddingPopUp_->setCurrentIndex(fields.embeddingIndex);
+    removeGoneBox_->setChecked(fields.removeGone);
+}
+
+KnowledgeWebsiteSheetModel::Fields KnowledgeWebsiteSheetView::fields() const {
+    KnowledgeWebsiteSheetModel::Fields fields;
+    fields.name = nameField_->text();
+    fields.address = addressField_->text();
+    fields.scopeIndex = scopePopUp_->currentIndex();
+    fields.prefix = prefixField_->text();
+    fields.pages = pagesField_->text();
+    fields.depth = depthField_->text();
+    fields.concurrency = concurrencyField_->text();
+    fields.embeddingIndex = embeddingPopUp_->currentIndex();
+    fields.removeGone = removeGoneBox_->isChecked();
+    return fields;
+}
+
+void KnowledgeWebsiteSheetView::readFields() {
+    session_->replaceForm(KnowledgeWebsiteSheetModel::readFields(*session_, fields()));
+}
+
+void KnowledgeWebsiteSheetView::closeSheet() {
+    if (session_->phase().is(KnowledgeWebsiteSession::Phase::Case::editing) && onClose) onClose();
+}
+
+void KnowledgeWebsiteSheetView::sync() {
+    const KnowledgeWebsiteSheetModel::Look look = KnowledgeWebsiteSheetModel::sync(*session_);
+    apply(nameField_, look.name);
+    apply(addressField_, look.address);
+    apply(scopePopUp_, look.scope);
+    apply(prefixField_, look.prefix);
+    apply(pagesField_, look.pages);
+    apply(depthField_, look.depth);
+    apply(concurrencyField_, look.concurrency);
+    apply(embeddingPopUp_, look.embedding);
+    apply(removeGoneBox_, look.removeGone);
+    apply(previewButton_, look.preview);
+    apply(indexButton_, look.index);
+    apply(saveButton_, look.save);
+    apply(stopButton_, look.stop);
+    apply(closeButton_, look.close);
+    stopButton_->setVisible(!look.stop.hidden);
+    if (look.spinning != spinner_->isSpinning()) look.spinning ? spinner_->start() : spinner_->stop();
+    if (embeddingNote_->text() != look.embeddingNote.text) embeddingNote_->setText(look.embeddingNote.text);
+    embeddingNote_->setVisible(!look.embeddingNote.hidden);
+    messageLabel_->setStatus(look.message.text, look.messageTone);
+    messageLabel_->setVisible(!look.message.hidden);
+    output_->showReport(look.outputProgress, look.outputReports);
+}
+
+}  // namespace quenmar

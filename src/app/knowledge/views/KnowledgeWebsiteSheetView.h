@@ -1,0 +1,77 @@
+#pragma once
+
+// The website sheet's content: the fields of a website form, the buttons that drive a website session,
+// the session's message line and its report. It holds no state beyond its controls: every decision is
+// the session's and the sheet model's, and the view redraws itself whenever the session changes.
+
+#include "app/knowledge/KnowledgeWebsiteSession.h"
+#include "app/knowledge/KnowledgeWebsiteSheetModel.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quenmar {
+
+namespace ui {
+class SpinningIndicator;
+class StatusLine;
+}  // namespace ui
+class KnowledgeReportView;
+
+class KnowledgeWebsiteSheetView final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit KnowledgeWebsiteSheetView(std::shared_ptr<KnowledgeWebsiteSession> session,
+                                       QWidget* parent = nullptr);
+    ~KnowledgeWebsiteSheetView() override;
+
+    const std::shared_ptr<KnowledgeWebsiteSession>& session() const { return session_; }
+
+    // Set by the presenter: what Close does. Close works only while the session is editing.
+    std::function<void()> onClose;
+    // The Close button's action; also what Escape and the window manager's close do.
+    void closeSheet();
+
+    // Redraws every control from the session.
+    void sync();
+
+private:
+    void build();
+    void fill();
+    void readFields();
+    KnowledgeWebsiteSheetModel::Fields fields() const;
+
+    std::shared_ptr<KnowledgeWebsiteSession> session_;
+    KnowledgeWebsiteSheetModel::Layout layout_;
+
+    QLabel* intro_;
+    QLineEdit* nameField_;
+    QLineEdit* addressField_;
+    QComboBox* scopePopUp_;
+    QLineEdit* prefixField_;
+    QLineEdit* pagesField_;
+    QLineEdit* depthField_;
+    QLineEdit* concurrencyField_;
+    QComboBox* embeddingPopUp_;
+    QLabel* embeddingNote_;
+    QCheckBox* removeGoneBox_;
+    QPushButton* previewButton_;
+    QPushButton* indexButton_;
+    QPushButton* saveButton_;
+    QPushButton* stopButton_;
+    QPushButton* closeButton_;
+    ui::SpinningIndicator* spinner_;
+    ui::StatusLine* messageLabel_;
+    KnowledgeReportView* output_;
+};
+
+}  // namespace quenmar
