@@ -1,7 +1,7 @@
 #include "selection/CompatibilityDiagnosticPayload.h"
 
+#include "common/Graphemes.h"
 #include "selection/JsonFields.h"
-#include "selection/TextMeasure.h"
 
 namespace quenmar {
 

@@ -23,6 +23,10 @@ TEST(TrimBlanks, EachTrimDropsItsBlanksAtBothEndsAndKeepsLineBreaks) {
          QString("x") + nbsp + "y"},
         {QString(lineSeparator) + "x", QString(lineSeparator) + "x", QString(lineSeparator) + "x"},
         {"\r x \r", "\r x \r", "\r x \r"},
+        {QString("\t") + nbsp + " x " + ideographic, QString(nbsp) + " x " + ideographic, "x"},
+        {"\nx\n", "\nx\n", "\nx\n"},
+        {QString(QChar(0x2003)) + "https://h/" + QChar(0x2003),
+         QString(QChar(0x2003)) + "https://h/" + QChar(0x2003), "https://h/"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(trimSpacesAndTabs(c.text), c.spacesAndTabs) << c.text.toStdString();

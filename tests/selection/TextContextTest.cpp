@@ -64,14 +64,7 @@ TEST(TextContext, ContextCutFollowsLimitsAndRejectsImpossibleRanges) {
     }
 }
 
-TEST(TextMeasure, CountsUserPerceivedCharacters) {
-    EXPECT_EQ(characterCount(QString()), 0);
-    EXPECT_EQ(characterCount(QStringLiteral("hello")), 5);
-    EXPECT_EQ(characterCount(QStringLiteral("e\u0301")), 1);
-    EXPECT_EQ(characterCount(QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467")), 1);
-    EXPECT_EQ(characterCount(QStringLiteral("\U0001F1E9\U0001F1EA!")), 2);
-    EXPECT_EQ(characterCount(QStringLiteral("\r\n")), 1);
-}
+// Counting user-perceived characters is tested with its other cases in tests/common/GraphemesTest.cpp.
 
 TEST(TextMeasure, CanonicallyEquivalentTextsAreEqual) {
     EXPECT_TRUE(canonicallyEqual(QStringLiteral("caf\u00E9"), QStringLiteral("cafe\u0301")));

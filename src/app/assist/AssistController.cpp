@@ -210,24 +210,9 @@ void AssistController::askFollowUp(const QString& question, bool resuming,
 
 void AssistController::clearAssistConversation(AssistConversation& conversation) {
     if (!conversation.session) return;
-    const AssistSession& old = *conversation.session;
-    AssistSession fresh;
-    fresh.selectedText = old.selectedText;
-    fresh.openingAnswer = old.openingAnswer;
-    fresh.sourceStatuses = old.sourceStatuses;
-    fresh.sources = old.sources;
-    fresh.knowledge = old.knowledge;
-    fresh.showsReasoning = old.showsReasoning;
-    fresh.askedWithFiles = old.askedWithFiles;
-    fresh.asideTurns = old.asideTurns;
-    fresh.asideBrief = old.asideBrief;
-    fresh.asideBriefTurns = old.asideBriefTurns;
-    fresh.asideKey = old.asideKey;
-    fresh.logSessionKey = makeLogSessionKey();
-    fresh.sourceEverUsed = !fresh.sources.isEmpty() || !fresh.knowledge.value_or(QStringList{}).isEmpty();
-    conversation.session = fresh;
+    conversation.session = conversation.session->clearedCopy(makeLogSessionKey());
 
-    conversation.controller().conversationCleared(fresh.openingAnswer);
+    conversation.controller().conversationCleared(conversation.session->openingAnswer);
     if (AssistWebToggleModel* toggle = conversation.webToggle()) {
         const AssistWebToggleState state = toggle->state();
         conversation.controller().configureWebToggle(state.on, state.enabled, state.tooltip);

@@ -26,7 +26,7 @@ void AssistController::readFiles(QStringList paths, std::weak_ptr<AssistConversa
     if (!held || !held->session) return;
     if (paths.isEmpty()) {
         if (!added.isEmpty()) {
-            held->controller().appendBubble(AssistBubbleRole::note, AssistFiles::addedNote(added));
+            held->controller().appendBubble(MessageRole::note, AssistFiles::addedNote(added));
             held->keep();
         }
         return;
@@ -55,10 +55,9 @@ void AssistController::detachAllForFiles(AssistConversation& conversation) {
     conversation.refreshChips();
     if (!names.isEmpty()) {
         conversation.controller().appendBubble(
-            AssistBubbleRole::note,
-            QStringLiteral("No longer reading ") + names.join(QStringLiteral(", ")) +
-                QStringLiteral(". What it returned is no longer used; attach it again to "
-                               "start afresh."));
+            MessageRole::note, QStringLiteral("No longer reading ") + names.join(QStringLiteral(", ")) +
+                                   QStringLiteral(". What it returned is no longer used; attach it again to "
+                                                  "start afresh."));
     }
     conversation.keep();
 }

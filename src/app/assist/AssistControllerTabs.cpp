@@ -121,7 +121,7 @@ void AssistController::showTabLimit() {
     if (!conversations_) return;
     const auto active = conversations_->active();
     if (!active) return;
-    active->controller().appendBubble(AssistBubbleRole::note,
+    active->controller().appendBubble(MessageRole::note,
                                       QStringLiteral("8 tabs are open. Close one to start another."));
     active->controller().present();
 }

@@ -224,7 +224,7 @@ void AssistConversation::reopen(const ReopenedConversation& reopened, const QStr
     groupName =
         reopened.group ? AssistTabs::name(*reopened.group, AssistTabs::kGroupNameLimit) : std::nullopt;
     if (reopened.context) controller_->updateContext(*reopened.context);
-    for (const QString& note : reopened.notes) controller_->appendBubble(AssistBubbleRole::note, note, true);
+    for (const QString& note : reopened.notes) controller_->appendBubble(MessageRole::note, note, true);
     refreshChips();
 }
 
@@ -259,7 +259,7 @@ void AssistConversation::refreshWebToggle() {
 std::optional<AssistAddedFile> AssistConversation::receiveAddedFile(const AskFileOutcome& result) {
     if (!session) return std::nullopt;
     if (const auto* failure = std::get_if<AskFileFailure>(&result)) {
-        controller_->appendBubble(AssistBubbleRole::note, failure->message());
+        controller_->appendBubble(MessageRole::note, failure->message());
         return std::nullopt;
     }
     const AskFileContent& content = std::get<AskFileContent>(result);
@@ -275,8 +275,7 @@ std::optional<AssistAddedFile> AssistConversation::receiveAddedFile(const AskFil
     if (const auto remembered = rememberedFiles.find(file.name); remembered != rememberedFiles.end()) {
         const SavedFile entry = remembered.value();
         rememberedFiles.erase(remembered);
-        controller_->appendBubble(AssistBubbleRole::note,
-                                  SavedConversation::againNote(file.name, entry, file));
+        controller_->appendBubble(MessageRole::note, SavedConversation::againNote(file.name, entry, file));
     }
     return file;
 }

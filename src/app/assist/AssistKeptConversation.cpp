@@ -75,7 +75,7 @@ QList<SavedTranscriptEntry> KeptAssistConversation::transcriptRecord() const {
 }
 
 void KeptAssistConversation::showNote(const QString& text) {
-    conversation_.controller().appendBubble(AssistBubbleRole::note, text);
+    conversation_.controller().appendBubble(MessageRole::note, text);
 }
 
 void KeptAssistConversation::closeOrCancel() {

@@ -52,7 +52,7 @@ QCoro::Task<> AssistController::runKnowledgeCommand(QString argument,
     std::shared_ptr<AssistConversation> conversation = weak.lock();
     if (!conversation) co_return;
     const auto note = [&](const QString& text) {
-        conversation->controller().appendBubble(AssistBubbleRole::note, text);
+        conversation->controller().appendBubble(MessageRole::note, text);
     };
     const auto relock = [&] {
         conversation = self ? weak.lock() : nullptr;
@@ -203,7 +203,7 @@ void AssistController::mergeKnowledgeSources(const QList<ExtensionDescription>& 
         const AssistKnowledgeSync::Outcome outcome =
             AssistKnowledgeSync::apply(previous, fresh, *conversation->session);
         if (const std::optional<QString> note = outcome.note())
-            conversation->controller().appendBubble(AssistBubbleRole::note, *note);
+            conversation->controller().appendBubble(MessageRole::note, *note);
     }
     if (visited) dependencies_.host->setExtensionCatalog(fresh);
 }

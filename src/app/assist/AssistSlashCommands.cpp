@@ -6,8 +6,8 @@
 
 #include "app/assist/AssistSourceLookup.h"
 #include "app/assistwindow/core/AssistCommandSuggestions.h"
-#include "app/config/ExtractedDocument.h"
 #include "app/knowledge/core/KnowledgeText.h"
+#include "common/Graphemes.h"
 #include "common/TrimBlanks.h"
 
 #include <QLocale>
@@ -45,11 +45,11 @@ void AssistController::runAssistCommand(const QString& text,
     const QString& word = command.word;
 
     if (word == QLatin1String("help") || word == QLatin1String("?")) {
-        window.appendBubble(AssistBubbleRole::output, AssistCommandSuggestions::help(catalogue));
+        window.appendBubble(MessageRole::output, AssistCommandSuggestions::help(catalogue));
     } else if (word == QLatin1String("clear")) {
         clearAssistConversation(*conversation);
     } else if (word == QLatin1String("context")) {
-        window.appendBubble(AssistBubbleRole::output, assistContextHelp(*conversation));
+        window.appendBubble(MessageRole::output, assistContextHelp(*conversation));
     } else if (word == QLatin1String("sources")) {
         listSources(conversation);
     } else if (word == QLatin1String("reasoning")) {
@@ -61,11 +61,11 @@ void AssistController::runAssistCommand(const QString& text,
     } else if (const ExtensionDescription* entry = findExtension(catalogue, word)) {
         attachAssistSource(*entry, command.argument, conversation);
     } else if (const std::optional<QString> reason = dependencies_.host->extensionPolicyReason()) {
-        window.appendBubble(AssistBubbleRole::note,
+        window.appendBubble(MessageRole::note,
                             QLatin1Char('/') + word + QStringLiteral(" is not available. ") + *reason);
     } else {
         window.appendBubble(
-            AssistBubbleRole::note,
+            MessageRole::note,
             QLatin1Char('/') + word + QStringLiteral(" is not a command. Type /help for the ones that are."));
     }
 }
@@ -76,13 +76,13 @@ void AssistController::setReasoning(const QString& argument, AssistConversation&
     if (choice == QLatin1String("on")) {
         window.setShowsReasoning(true);
         window.appendBubble(
-            AssistBubbleRole::note,
+            MessageRole::note,
             QStringLiteral("Reasoning will be shown above each answer, when the model gives any."));
     } else if (choice == QLatin1String("off")) {
         window.setShowsReasoning(false);
-        window.appendBubble(AssistBubbleRole::note, QStringLiteral("Reasoning is hidden."));
+        window.appendBubble(MessageRole::note, QStringLiteral("Reasoning is hidden."));
     } else {
-        window.appendBubble(AssistBubbleRole::note,
+        window.appendBubble(MessageRole::note,
                             QStringLiteral("/reasoning on | off — currently ") +
                                 (window.showsReasoning() ? QStringLiteral("on") : QStringLiteral("off")) +
                                 QStringLiteral(".\nShows what the model worked through before answering, "
@@ -103,7 +103,7 @@ void AssistController::switchDatabase(const QString& database,
     }();
     if (!postgres || !attached) {
         conversation->controller().appendBubble(
-            AssistBubbleRole::note,
+            MessageRole::note,
             QStringLiteral("Attach a PostgreSQL connection first: /pg <connection>, then /c <database>."));
         return;
     }
@@ -139,7 +139,7 @@ QCoro::Task<> AssistController::listSources(std::weak_ptr<AssistConversation> we
         conversation->session ? conversation->session->sources : QList<AssistSource>();
     const std::optional<QStringList> knowledge =
         conversation->session ? conversation->session->knowledge : std::nullopt;
-    conversation->controller().appendBubble(AssistBubbleRole::output,
+    conversation->controller().appendBubble(MessageRole::output,
                                             KnowledgeText::sourcesListing(sources, knowledge, known));
 }
 
@@ -150,15 +150,14 @@ QString AssistController::assistContextHelp(const AssistConversation& conversati
     if (const auto& session = conversation.session) {
         if (!session->selectedText.isEmpty()) {
             lines << QStringLiteral("Reading         your selection — ") +
-                         locale.toString(ExtractedDocument::countCharacters(session->selectedText)) +
-                         characters;
+                         locale.toString(characterCount(session->selectedText)) + characters;
         }
         if (!session->addedFiles.isEmpty()) {
             QStringList names;
             qint64 total = 0;
             for (const AssistAddedFile& file : session->addedFiles) {
                 names << file.name;
-                total += ExtractedDocument::countCharacters(file.text);
+                total += characterCount(file.text);
             }
             lines << QStringLiteral("Added files     ") + names.join(QStringLiteral(", ")) +
                          QStringLiteral(" — ") + locale.toString(total) + characters;

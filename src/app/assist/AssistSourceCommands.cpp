@@ -74,7 +74,7 @@ QCoro::Task<> AssistController::attachAssistSource(ExtensionDescription entry, Q
     std::shared_ptr<AssistConversation> conversation = weak.lock();
     if (!conversation) co_return;
     const auto note = [&](const QString& text) {
-        conversation->controller().appendBubble(AssistBubbleRole::note, text);
+        conversation->controller().appendBubble(MessageRole::note, text);
     };
     const QString lowered = argument.toLower();
 

@@ -2,24 +2,6 @@
 
 namespace quenmar {
 
-namespace {
-
-MessageRole messageRole(AssistBubbleRole role) {
-    switch (role) {
-        case AssistBubbleRole::you:
-            return MessageRole::you;
-        case AssistBubbleRole::quenmar:
-            return MessageRole::quenmar;
-        case AssistBubbleRole::note:
-            return MessageRole::note;
-        case AssistBubbleRole::output:
-            return MessageRole::output;
-    }
-    return MessageRole::note;
-}
-
-}  // namespace
-
 AssistWindowAdapter::AssistWindowAdapter(std::unique_ptr<AssistWindowController> controller)
     : controller_(std::move(controller)) {
     routeHandlers();
@@ -177,8 +159,8 @@ void AssistWindowAdapter::setChips(const QList<AssistSource>& attached, const QS
     controller_->setChips(attached, knowledge, model, files, addedFiles, statuses);
 }
 
-void AssistWindowAdapter::appendBubble(AssistBubbleRole role, const QString& text, bool reopenNote) {
-    controller_->appendBubble(messageRole(role), text, reopenNote);
+void AssistWindowAdapter::appendBubble(MessageRole role, const QString& text, bool reopenNote) {
+    controller_->appendBubble(role, text, reopenNote);
 }
 
 QList<SavedTranscriptEntry> AssistWindowAdapter::transcriptRecord() const {

@@ -48,7 +48,7 @@ public:
                   const QStringList& files, const QStringList& addedFiles,
                   const QMap<QString, AssistSourceStatus>& statuses) override;
 
-    void appendBubble(AssistBubbleRole role, const QString& text, bool reopenNote = false) override;
+    void appendBubble(MessageRole role, const QString& text, bool reopenNote = false) override;
     QList<SavedTranscriptEntry> transcriptRecord() const override;
     void updateContext(const AssistContext& context) override;
     void setAutomaticTitle(const QString& title) override;

@@ -22,6 +22,7 @@
 #include "app/engine/WebApprovalDecision.h"
 #include "app/extensions/core/AssistSource.h"
 #include "app/extensions/core/ExtensionDescription.h"
+#include "app/rendering/MessageContent.h"
 #include "app/ui/WorkPresence.h"
 
 #include <QList>
@@ -36,9 +37,6 @@
 class QObject;
 
 namespace quenmar {
-
-// The roles of transcript bubbles.
-enum class AssistBubbleRole { you, quenmar, note, output };
 
 // A one-time placement of a window about to be shown, in place of the ordinary presentation; it receives
 // the window (any QObject of it).
@@ -117,7 +115,7 @@ public:
     // Adds a bubble at the end of the transcript, counts it as content and reveals it; a reopen note is
     // left out when the transcript is saved again. A note bubble is how the conversation tells the user
     // something in its window.
-    virtual void appendBubble(AssistBubbleRole role, const QString& text, bool reopenNote = false) = 0;
+    virtual void appendBubble(MessageRole role, const QString& text, bool reopenNote = false) = 0;
     // The transcript as saved conversations keep it: its bubbles (reopen notes left out), activities and
     // evidence, in order.
     virtual QList<SavedTranscriptEntry> transcriptRecord() const = 0;

@@ -1,7 +1,7 @@
 #include "app/assistwindow/AssistWindowTexts.h"
 
+#include "common/Graphemes.h"
 #include "common/TrimBlanks.h"
-#include "selection/TextMeasure.h"
 
 namespace quenmar::AssistWindowTexts {
 

@@ -1,26 +1,19 @@
 #include "app/config/ExtractedDocument.h"
 
+#include "common/Graphemes.h"
+
 #include <QList>
 #include <QStringView>
-#include <QTextBoundaryFinder>
 
 namespace quenmar {
 
 ExtractedDocument ExtractedDocument::make(QString fileName, QString text) {
     ExtractedDocument document;
-    document.characterCount = countCharacters(text);
+    document.characterCount = quenmar::characterCount(text);
     document.wordCount = countWords(text);
     document.fileName = std::move(fileName);
     document.text = std::move(text);
     return document;
-}
-
-qint64 ExtractedDocument::countCharacters(const QString& text) {
-    if (text.isEmpty()) return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qint64 count = 0;
-    while (finder.toNextBoundary() != -1) ++count;
-    return count;
 }
 
 qint64 ExtractedDocument::countWords(const QString& text) {

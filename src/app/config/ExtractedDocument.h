@@ -16,7 +16,6 @@ struct ExtractedDocument {
 
     // The record for a text, with both counts filled in.
     static ExtractedDocument make(QString fileName, QString text);
-    static qint64 countCharacters(const QString& text);
     static qint64 countWords(const QString& text);
 };
 

@@ -1,7 +1,7 @@
 #include "app/conversations/ConversationHistoryModel.h"
 
-#include "app/conversations/InternetDateTime.h"
 #include "app/conversations/LocaleTexts.h"
+#include "common/InternetDateTime.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 #include "app/assist/core/AssistTabs.h"
 #include "app/conversations/ConversationsNotifier.h"
 #include "app/conversations/ConversationsSettings.h"
-#include "app/conversations/InternetDateTime.h"
 #include "app/engine/EngineQueue.h"
 #include "common/DeliverOn.h"
+#include "common/InternetDateTime.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -6,6 +6,46 @@
 
 namespace quenmar {
 
+AssistSession AssistSession::clearedCopy(const QString& newLogSessionKey) const {
+    // Binding every field by name: a field added to the session makes this a compile error until the list
+    // below says whether Clear keeps it.
+    const auto& [logSessionKey_, selectedText_, openingAnswer_, turns_, compactedBrief_, compactedTurnCount_,
+                 sourceStatuses_, sources_, knowledge_, sourceEverUsed_, webSearchOff_, agentState_,
+                 addedFiles_, pendingWebItems_, pendingWebQuestion_, webApprovals_, databaseReports_,
+                 sourceReports_, turnSources_, lastSources_, showsReasoning_, requestHistory_,
+                 askedWithFiles_, asideTurns_, asideBrief_, asideBriefTurns_, asideKey_] = *this;
+    return AssistSession{
+        .logSessionKey = newLogSessionKey,
+        .selectedText = selectedText_,
+        .openingAnswer = openingAnswer_,
+        .turns = {},
+        .compactedBrief = std::nullopt,
+        .compactedTurnCount = 0,
+        .sourceStatuses = sourceStatuses_,
+        .sources = sources_,
+        .knowledge = knowledge_,
+        // What is still attached counts as used; a source once used and since detached does not.
+        .sourceEverUsed = !sources_.isEmpty() || !knowledge_.value_or(QStringList{}).isEmpty(),
+        .webSearchOff = false,
+        .agentState = std::nullopt,
+        .addedFiles = {},
+        .pendingWebItems = {},
+        .pendingWebQuestion = std::nullopt,
+        .webApprovals = {},
+        .databaseReports = {},
+        .sourceReports = {},
+        .turnSources = {},
+        .lastSources = {},
+        .showsReasoning = showsReasoning_,
+        .requestHistory = {},
+        .askedWithFiles = askedWithFiles_,
+        .asideTurns = asideTurns_,
+        .asideBrief = asideBrief_,
+        .asideBriefTurns = asideBriefTurns_,
+        .asideKey = asideKey_,
+    };
+}
+
 QString AssistSession::beginRequest(const QString& question, bool filesApart, const UuidSource& uuids) {
     if (filesApart) askedWithFiles = !addedFiles.isEmpty();
     const QString id = uuidText(uuids());

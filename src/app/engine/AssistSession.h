@@ -59,6 +59,12 @@ struct AssistSession {
     // The source key that stands for the files the user added.
     static QString filesSourceKey() { return QStringLiteral("files"); }
 
+    // The session after Clear, under a new log session: the selection, the opening answer and what is
+    // attached stay with their statuses, as do the reasoning switch and the files-apart bookkeeping; the
+    // turns, reports, approvals, added files and request history go. Every field is decided there, so a
+    // new field does not build until it has its decision.
+    AssistSession clearedCopy(const QString& newLogSessionKey) const;
+
     // Enters a question as "pending" and returns its new identifier. Its context is the newest answered
     // ("completed" or "incomplete") request; only the newest 24 records are kept.
     QString beginRequest(const QString& question, bool filesApart,

@@ -1,20 +1,18 @@
 // The line classifiers of the Markdown renderer, shared with the reader renderer.
 #include "app/rendering/AssistMarkdown.h"
 
+#include "common/TrimBlanks.h"
+
 #include <QRegularExpression>
 
 namespace quenmar::AssistMarkdown {
 
 bool isBlank(QChar c) {
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    return isSpaceSeparatorOrTab(c);
 }
 
 QString trimmed(const QString& line) {
-    qsizetype start = 0;
-    qsizetype end = line.size();
-    while (start < end && isBlank(line.at(start))) ++start;
-    while (end > start && isBlank(line.at(end - 1))) --end;
-    return line.mid(start, end - start);
+    return trimSpaceSeparators(line);
 }
 
 std::optional<int> openingFence(const QString& trimmedLine) {

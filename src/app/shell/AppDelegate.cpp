@@ -381,12 +381,12 @@ MenuItemState AppDelegate::validateMenuItem(const QString& action) const {
 
 bool AppDelegate::performMenuAction(const QString& action) {
     if (!conversations_) return false;
-    const QMap<QString, void (AssistServices::*)()> actions{
-        {QStringLiteral("openNewAssistTab"), &AssistServices::openNewAssistTab},
-        {QStringLiteral("showConversationHistory"), &AssistServices::showConversationHistory},
-        {QStringLiteral("renameAssistTab"), &AssistServices::renameAssistTab},
-        {QStringLiteral("showNextAssistTab"), &AssistServices::showNextAssistTab},
-        {QStringLiteral("showPreviousAssistTab"), &AssistServices::showPreviousAssistTab},
+    const QMap<QString, void (AssistConversationServices::*)()> actions{
+        {QStringLiteral("openNewAssistTab"), &AssistConversationServices::openNewAssistTab},
+        {QStringLiteral("showConversationHistory"), &AssistConversationServices::showConversationHistory},
+        {QStringLiteral("renameAssistTab"), &AssistConversationServices::renameAssistTab},
+        {QStringLiteral("showNextAssistTab"), &AssistConversationServices::showNextAssistTab},
+        {QStringLiteral("showPreviousAssistTab"), &AssistConversationServices::showPreviousAssistTab},
     };
     const auto found = actions.constFind(action);
     if (found == actions.constEnd()) return false;

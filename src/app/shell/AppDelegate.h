@@ -215,7 +215,7 @@ public:
     const AppConfiguration& configuration() const { return configuration_; }
     AppConfigurationStore* configurationStore() const { return configurationStore_.get(); }
     const std::shared_ptr<RewriteRunner>& runner() const { return runner_; }
-    AssistServices* conversations() const { return conversations_.get(); }
+    AssistConversationServices* conversations() const { return conversations_.get(); }
     ConversationKeeper* keeper() const { return keeper_.get(); }
     ConversationHistory* history() const { return history_.get(); }
     SettingsWindowController* settingsController() const { return settingsController_.get(); }

@@ -1,15 +1,21 @@
 #pragma once
 
-// The shell's Assist services over the real conversations: the collection (`AssistConversations`) and the
-// Assist controller that wires every conversation's window to the engine. The shell names conversations
+// What the application shell uses of the Assist conversations and their windows, and the Assist actions it
+// offers in its menus, over the real conversations: the collection (`AssistConversations`) and the Assist
+// controller that wires every conversation's window to the engine. The shell names conversations
 // by number; a number stays with its conversation for as long as the conversation lives (a standalone
 // window's too). Main thread only.
 
 #include "app/assist/AssistController.h"
 #include "app/assist/AssistConversations.h"
 #include "app/assist/AssistHost.h"
+#include "app/assist/core/AssistStartCheck.h"
 #include "app/assistwindow/AssistClosePrompt.h"
-#include "app/shell/AssistServices.h"
+#include "app/config/AppConfiguration.h"
+#include "app/conversations/core/AssistTask.h"
+#include "app/engine/RewriteRunner.h"
+#include "app/engine/TranslationLanguage.h"
+#include "app/extensions/core/ExtensionDescription.h"
 
 #include <QPointer>
 
@@ -18,12 +24,21 @@
 
 namespace quenmar {
 
+class AppSelectionSession;
+
+// The handlers the conversations are made with.
+struct AssistConstruction {
+    std::function<bool()> tabsEnabled;
+    std::function<bool()> sidebarLayout;
+    std::function<int()> parallelLimit;
+};
+
 namespace platform {
 class Preferences;
 class Workspace;
 }  // namespace platform
 
-class AssistConversationServices final : public AssistServices {
+class AssistConversationServices final {
 public:
     struct Setup {
         AssistHost* host = nullptr;
@@ -52,7 +67,7 @@ public:
     };
 
     AssistConversationServices(AssistConstruction construction, Setup setup);
-    ~AssistConversationServices() override;
+    ~AssistConversationServices();
 
     // Null until the main runner is set.
     AssistController* controller() const { return controller_.get(); }
@@ -63,50 +78,79 @@ public:
     int numberOf(const std::shared_ptr<AssistConversation>& conversation) const;
     void setKeeper(std::shared_ptr<AssistKeeper> keeper);
 
-    void setMainRunner(std::shared_ptr<RewriteRunner> runner) override;
+    // --- Set up at launch ------------------------------------------------------------------------------
+    // The application's main runner; each conversation's own runner is a sibling of it, made on first use.
+    void setMainRunner(std::shared_ptr<RewriteRunner> runner);
 
-    bool tabsEnabled() const override;
-    bool sidebarInEffect() const override;
-    int openCount() const override;
-    bool anythingRunning() const override;
-    bool keepsConversations() const override;
-    int parallelLimit() const override;
+    // --- State read by the menus, the reopen and the busy indicator ------------------------------------
+    bool tabsEnabled() const;
+    bool sidebarInEffect() const;
+    int openCount() const;
+    bool anythingRunning() const;
+    // "conversationsKeep" of the keeper's defaults; false without a keeper.
+    bool keepsConversations() const;
+    // The parallel-questions limit in force, 1 through 4.
+    int parallelLimit() const;
 
-    void outsideStarted() override;
-    void outsideEnded() override;
-    AssistStartCheck startCheck(int outside) const override;
+    // --- Requests outside the conversations (a rewrite, a document summary) ----------------------------
+    void outsideStarted();
+    void outsideEnded();
+    // With no conversation only the count matters.
+    AssistStartCheck startCheck(int outside) const;
 
-    void settingsChanged() override;
-    void updateConfiguration(const AppConfiguration& configuration) override;
-    void setAvailableExtensions(const QList<ExtensionDescription>& extensions) override;
+    // --- Changes pushed in -----------------------------------------------------------------------------
+    void settingsChanged();
+    void updateConfiguration(const AppConfiguration& configuration);
+    // Given to every conversation's window, open or not.
+    void setAvailableExtensions(const QList<ExtensionDescription>& extensions);
 
-    void revealActive() override;
-    void bringForwardLastNotified() override;
+    // --- Windows ---------------------------------------------------------------------------------------
+    // The reopen with tabs on and a conversation open: reveal the Assist window and present the active
+    // conversation's window.
+    void revealActive();
+    // A click on an answer notification: the conversation that posted the last one (else the active one)
+    // is shown, in its tab or its own window, and its window brought forward.
+    void bringForwardLastNotified();
 
-    std::optional<int> conversationForSelectionWork() override;
-    int active() const override;
-    void requestStarted(int conversation) override;
-    void requestEnded(int conversation) override;
-    void opened(int conversation) override;
-    std::shared_ptr<RewriteRunner> runnerOf(int conversation) override;
-    void setTranslationSelection(int conversation, std::shared_ptr<AppSelectionSession> selection) override;
+    // --- Work on a captured selection (the rewrite panel's actions) -----------------------------------
+    // Conversations are named by their index in the list of every conversation, open or closed.
+    // The conversation for a selection task: with tabs on a new standalone window's, with tabs off the
+    // one for new work; none when none can be had.
+    std::optional<int> conversationForSelectionWork();
+    // The conversation to act on; there is always one.
+    int active() const;
+    void requestStarted(int conversation);
+    void requestEnded(int conversation);
+    // Bookkeeping after the conversation's window was shown.
+    void opened(int conversation);
+    // The conversation's own runner, made on first use; none before the main runner is set.
+    std::shared_ptr<RewriteRunner> runnerOf(int conversation);
+    // The captured selection that the window's replace action writes into, under the guard.
+    void setTranslationSelection(int conversation, std::shared_ptr<AppSelectionSession> selection);
+    // An explain, draft-reply or translate task on a captured selection, with its own refusals.
     void startAssist(AssistTask task, std::shared_ptr<AppSelectionSession> selection,
-                     std::optional<TranslationLanguage> language, std::optional<int> conversation) override;
+                     std::optional<TranslationLanguage> language, std::optional<int> conversation);
 
-    void showRedacting(int conversation, std::function<void()> onCancel) override;
-    void showSanitized(int conversation, const QString& text, const QStringList& placeholders) override;
-    void showUnappliedRewrite(int conversation, const QString& text, const QString& modeName) override;
-    void showError(int conversation, const QString& message) override;
+    // --- A conversation's window ----------------------------------------------------------------------
+    // Busy with "Redacting the selection…" and a Cancel button that calls the handler.
+    void showRedacting(int conversation, std::function<void()> onCancel);
+    // The redacted copy and the values replaced; the document and clipboard are unchanged.
+    void showSanitized(int conversation, const QString& text, const QStringList& placeholders);
+    // A rewrite that could not be written back, offered for copying.
+    void showUnappliedRewrite(int conversation, const QString& text, const QString& modeName);
+    // The failed state with the message in red.
+    void showError(int conversation, const QString& message);
 
-    void tabsSettingMayHaveChanged() override;
-    void startAskSession(bool fromDock, bool forceNewTab) override;
-    void runAssistTask(AssistTask task) override;
-    void showTabLimit() override;
-    void openNewAssistTab() override;
-    void showConversationHistory() override;
-    void renameAssistTab() override;
-    void showNextAssistTab() override;
-    void showPreviousAssistTab() override;
+    // --- The delegate's Assist actions ------------------------------------------------------------------
+    void tabsSettingMayHaveChanged();
+    void startAskSession(bool fromDock, bool forceNewTab);
+    void runAssistTask(AssistTask task);
+    void showTabLimit();
+    void openNewAssistTab();
+    void showConversationHistory();
+    void renameAssistTab();
+    void showNextAssistTab();
+    void showPreviousAssistTab();
 
 private:
     // The active conversation; one is made when there is none yet.

@@ -1,34 +1,15 @@
 #include "app/shell/PanelContext.h"
 
-#include "selection/TextMeasure.h"
+#include "common/Graphemes.h"
+#include "common/TrimBlanks.h"
 
 #include <QStringList>
-#include <QTextBoundaryFinder>
 #include <QUrl>
 
 namespace quenmar {
 namespace {
 
 constexpr int kPreviewLimit = 58;
-
-// Spaces, tabs and other space separators; not line breaks.
-bool isBlank(QChar c) {
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-// The first `count` user-perceived characters of `text`.
-QString firstCharacters(const QString& text, int count) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int taken = 0;
-    qsizetype end = 0;
-    while (taken < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0) break;
-        end = next;
-        ++taken;
-    }
-    return text.left(end);
-}
 
 }  // namespace
 
@@ -56,12 +37,7 @@ QString PanelContext::previewOf(const QString& selectedText) {
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     text = text.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' '));
     if (quenmar::characterCount(text) < kPreviewLimit + 1) return text;
-    QString cut = firstCharacters(text, kPreviewLimit);
-    qsizetype start = 0;
-    while (start < cut.size() && isBlank(cut[start])) ++start;
-    qsizetype end = cut.size();
-    while (end > start && isBlank(cut[end - 1])) --end;
-    return cut.mid(start, end - start) + QStringLiteral("…");
+    return trimSpaceSeparators(leadingCharacters(text, kPreviewLimit)) + QStringLiteral("…");
 }
 
 PanelContext PanelContext::forSelection(const QString& selectedText, bool usesClipboardFallback,

@@ -1,7 +1,8 @@
 #include "app/ui/WorkNotificationText.h"
 
+#include "common/Graphemes.h"
+
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 namespace quenmar {
 namespace {
@@ -11,18 +12,6 @@ bool isControl(char32_t codePoint) {
     return category == QChar::Other_Control || category == QChar::Other_Format;
 }
 
-// The first `count` user-perceived characters.
-QString firstCharacters(const QString& text, int count) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int taken = 0; taken < count; ++taken) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1) break;
-        end = next;
-    }
-    return text.left(end);
-}
-
 QString namedPart(const WorkEvent& event, bool includeQuestion) {
     QString part;
     const QString askedOf = WorkNotificationText::cleaned(event.askedOf().value_or(QString()));
@@ -30,7 +19,7 @@ QString namedPart(const WorkEvent& event, bool includeQuestion) {
     if (includeQuestion) {
         const QString question = WorkNotificationText::cleaned(event.question().value_or(QString()));
         if (!question.isEmpty()) {
-            part += QStringLiteral(": ") + firstCharacters(question, WorkNotificationText::questionLength);
+            part += QStringLiteral(": ") + leadingCharacters(question, WorkNotificationText::questionLength);
         }
     }
     return part;

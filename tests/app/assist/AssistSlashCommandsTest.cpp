@@ -33,26 +33,26 @@ TEST_F(AssistSlashCommandsTest, ParsesAndAnswersTheBuiltInCommands) {
         const char* text;
         std::optional<QString> policyReason;
         bool reasoningBefore;
-        AssistBubbleRole role;
+        MessageRole role;
         QString answer;
         bool reasoningAfter;
     };
     const Case cases[] = {
-        {"/", std::nullopt, false, AssistBubbleRole::note, "/" + notACommand, false},
-        {"/", policy, false, AssistBubbleRole::note, "/ is not available. " + policy, false},
-        {"/HELP", std::nullopt, false, AssistBubbleRole::output, help, false},
-        {"/Help", std::nullopt, false, AssistBubbleRole::output, help, false},
-        {"/? x", std::nullopt, false, AssistBubbleRole::output, help, false},
-        {"/mysqlx", std::nullopt, false, AssistBubbleRole::note, "/mysqlx" + notACommand, false},
-        {"/MySQLx prod", std::nullopt, false, AssistBubbleRole::note, "/mysqlx" + notACommand, false},
-        {"/mysqlx", policy, false, AssistBubbleRole::note, "/mysqlx is not available. " + policy, false},
-        {"/pg\tprod", std::nullopt, false, AssistBubbleRole::note, "/pg\tprod" + notACommand, false},
-        {"/reasoning ON", std::nullopt, false, AssistBubbleRole::note,
+        {"/", std::nullopt, false, MessageRole::note, "/" + notACommand, false},
+        {"/", policy, false, MessageRole::note, "/ is not available. " + policy, false},
+        {"/HELP", std::nullopt, false, MessageRole::output, help, false},
+        {"/Help", std::nullopt, false, MessageRole::output, help, false},
+        {"/? x", std::nullopt, false, MessageRole::output, help, false},
+        {"/mysqlx", std::nullopt, false, MessageRole::note, "/mysqlx" + notACommand, false},
+        {"/MySQLx prod", std::nullopt, false, MessageRole::note, "/mysqlx" + notACommand, false},
+        {"/mysqlx", policy, false, MessageRole::note, "/mysqlx is not available. " + policy, false},
+        {"/pg\tprod", std::nullopt, false, MessageRole::note, "/pg\tprod" + notACommand, false},
+        {"/reasoning ON", std::nullopt, false, MessageRole::note,
          "Reasoning will be shown above each answer, when the model gives any.", true},
-        {"/reasoning off", std::nullopt, true, AssistBubbleRole::note, "Reasoning is hidden.", false},
-        {"/reasoning", std::nullopt, false, AssistBubbleRole::note,
+        {"/reasoning off", std::nullopt, true, MessageRole::note, "Reasoning is hidden.", false},
+        {"/reasoning", std::nullopt, false, MessageRole::note,
          "/reasoning on | off — currently off." + currently, false},
-        {"/reasoning maybe", std::nullopt, true, AssistBubbleRole::note,
+        {"/reasoning maybe", std::nullopt, true, MessageRole::note,
          "/reasoning on | off — currently on." + currently, true},
     };
     for (const Case& each : cases) {
@@ -125,7 +125,7 @@ TEST_F(AssistSlashCommandsTest, SourcesReadsTheKnowledgeListOnlyWhenItMatters) {
     EXPECT_EQ(lastBubble(*chat), nothing);
     chat->session->sources = {{"mysql", "shop"}};
     type(chat, "/sources");
-    EXPECT_EQ(window().bubbles.last().role, AssistBubbleRole::output);
+    EXPECT_EQ(window().bubbles.last().role, MessageRole::output);
     EXPECT_EQ(lastBubble(*chat), "/mysql shop");
     EXPECT_TRUE(mainExtensions->runs.empty());
 
@@ -158,7 +158,7 @@ TEST_F(AssistSlashCommandsTest, ContextOfAFreshWindow) {
         "Your selection is never summarized — each question is given the part of it that question is about. "
         "It is the conversation that gets compacted, and /clear drops it while keeping everything else.";
     type(sessionless, "/context");
-    EXPECT_EQ(windowOf(*sessionless).bubbles.last().role, AssistBubbleRole::output);
+    EXPECT_EQ(windowOf(*sessionless).bubbles.last().role, MessageRole::output);
     EXPECT_EQ(lastBubble(*sessionless), expected);
     type(chat, "/CONTEXT");
     EXPECT_EQ(lastBubble(*chat), expected);

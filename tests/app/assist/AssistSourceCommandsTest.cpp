@@ -134,7 +134,7 @@ TEST_F(AssistSourceCommandsTest, TheArgumentDecidesThePath) {
         type(conversation, each.text);
         drain();
         ASSERT_EQ(windowOf(*conversation).bubbles.size(), 1);
-        EXPECT_EQ(windowOf(*conversation).bubbles[0].role, AssistBubbleRole::note);
+        EXPECT_EQ(windowOf(*conversation).bubbles[0].role, MessageRole::note);
         EXPECT_EQ(lastBubble(*conversation), each.note) << qPrintable(lastBubble(*conversation));
         if (each.withSession) {
             EXPECT_EQ(conversation->session->sources, each.after);

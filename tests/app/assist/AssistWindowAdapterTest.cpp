@@ -73,10 +73,10 @@ TEST_F(AssistWindowAdapterTest, TheWindowsActionsReachTheSlotsFilledLater) {
 
 TEST_F(AssistWindowAdapterTest, TheOperationsReachTheWindow) {
     port->showChat("llama3", false, true, {});
-    port->appendBubble(AssistBubbleRole::you, "Q");
-    port->appendBubble(AssistBubbleRole::quenmar, "A");
-    port->appendBubble(AssistBubbleRole::output, "rows");
-    port->appendBubble(AssistBubbleRole::note, "Reopened.", true);
+    port->appendBubble(MessageRole::you, "Q");
+    port->appendBubble(MessageRole::quenmar, "A");
+    port->appendBubble(MessageRole::output, "rows");
+    port->appendBubble(MessageRole::note, "Reopened.", true);
     EXPECT_EQ(window->outline().mid(2), (QStringList{"you:Q", "quenmar:A", "output:rows", "note:Reopened."}));
     EXPECT_TRUE(port->controller().transcript().last().reopenNote);
     EXPECT_TRUE(port->hasContent());
@@ -110,14 +110,14 @@ TEST_F(AssistWindowAdapterTest, TheOperationsReachTheWindow) {
 // statements, the answer, its evidence and note; reopen notes and the running draft are not kept.
 TEST_F(AssistWindowAdapterTest, TheTranscriptRecordComesBackThroughARestore) {
     port->showChat("llama3", false, true, {});
-    port->appendBubble(AssistBubbleRole::note, "Reopened from History.", true);
+    port->appendBubble(MessageRole::note, "Reopened from History.", true);
     port->showAsking("Why is the queue slow?", "orders", [] {});
     AssistDatabaseQuery statement;
     statement.status = "ran";
     statement.sql = "select count(*) from orders";
     port->showDatabaseQueries({statement}, "orders");
     port->appendAnswer("One lock.", AssistContext{}, "Checked against orders.", "", "F1 lock wait 40%");
-    port->appendBubble(AssistBubbleRole::output, "rows: 3");
+    port->appendBubble(MessageRole::output, "rows: 3");
 
     const QList<SavedTranscriptEntry> record = port->transcriptRecord();
     QStringList kinds;

@@ -18,7 +18,7 @@ class FakeAssistWindow final : public AssistWindowPort {
 public:
     QStringList calls;
     struct Bubble {
-        AssistBubbleRole role;
+        MessageRole role;
         QString text;
         bool reopenNote;
     };
@@ -78,7 +78,7 @@ public:
     QStringList notes() const {
         QStringList texts;
         for (const Bubble& bubble : bubbles) {
-            if (bubble.role == AssistBubbleRole::note) texts << bubble.text;
+            if (bubble.role == MessageRole::note) texts << bubble.text;
         }
         return texts;
     }
@@ -187,7 +187,7 @@ public:
         chipsAddedFiles = addedFiles;
     }
 
-    void appendBubble(AssistBubbleRole role, const QString& text, bool reopenNote) override {
+    void appendBubble(MessageRole role, const QString& text, bool reopenNote) override {
         calls << QStringLiteral("appendBubble: ") + text;
         bubbles.append({role, text, reopenNote});
         content = true;
@@ -254,15 +254,15 @@ private:
     static SavedTranscriptEntry message(const QString& role, const QString& text) {
         return SavedTranscriptEntry{QStringLiteral("message"), role, text, std::nullopt};
     }
-    static QString roleName(AssistBubbleRole role) {
+    static QString roleName(MessageRole role) {
         switch (role) {
-            case AssistBubbleRole::you:
+            case MessageRole::you:
                 return QStringLiteral("you");
-            case AssistBubbleRole::quenmar:
+            case MessageRole::quenmar:
                 return QStringLiteral("quenmar");
-            case AssistBubbleRole::note:
+            case MessageRole::note:
                 return QStringLiteral("note");
-            case AssistBubbleRole::output:
+            case MessageRole::output:
                 return QStringLiteral("output");
         }
         return {};

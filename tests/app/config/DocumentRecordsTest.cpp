@@ -10,12 +10,12 @@ TEST(ExtractedDocument, CountsUserPerceivedCharactersAndWords) {
     EXPECT_EQ(document.wordCount, 3);
     EXPECT_EQ(document.characterCount, 16);
 
-    // A skin-toned emoji (four UTF-16 units) and an e with a combining accent (two units) are two characters.
+    // A skin-toned emoji (four UTF-16 units) and an e with a combining accent (two units): one word of two
+    // characters (more counts in tests/common/GraphemesTest.cpp).
     const QString composed = QString::fromUtf8(
         "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
         "e\xCC\x81");
-    EXPECT_EQ(composed.size(), 6);
-    EXPECT_EQ(ExtractedDocument::countCharacters(composed), 2);
+    EXPECT_EQ(ExtractedDocument::make("x", composed).characterCount, 2);
     EXPECT_EQ(ExtractedDocument::countWords(composed), 1);
 
     EXPECT_EQ(ExtractedDocument::countWords(""), 0);
@@ -24,5 +24,4 @@ TEST(ExtractedDocument, CountsUserPerceivedCharactersAndWords) {
                                                               "b\xE2\x80\x83"
                                                               "c")),
               3);  // Unicode spaces
-    EXPECT_EQ(ExtractedDocument::countCharacters("\r\n"), 1);
 }

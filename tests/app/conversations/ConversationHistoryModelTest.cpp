@@ -1,7 +1,7 @@
 // The History window's rows from the store's and its filter, as plain values.
 
 #include "app/conversations/ConversationHistoryModel.h"
-#include "app/conversations/InternetDateTime.h"
+#include "common/InternetDateTime.h"
 #include "support/GTestQtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 #include "app/conversations/ConversationKeeper.h"
 #include "app/conversations/ConversationsNotifier.h"
 #include "app/conversations/ConversationsSettings.h"
-#include "app/conversations/InternetDateTime.h"
 #include "app/conversations/KeychainConversationsKey.h"
 #include "app/conversations/LocaleTexts.h"
 #include "app/engine/EngineTestSupport.h"
+#include "common/InternetDateTime.h"
 #include "support/FakeKeychain.h"
 #include "support/FakePreferences.h"
 #include "support/GTestQtPrinters.h"
@@ -419,32 +419,6 @@ TEST_F(ConversationKeeperTest, QuittingWaitsForAHungEngineOnlySoLong) {
     EXPECT_GE(timer.elapsed(), 200);
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(engine->runs("save").size(), 1);
-}
-
-TEST(InternetDateTime, WithAndWithoutFractionsAlwaysWithAZone) {
-    const QDateTime ten(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
-    struct Case {
-        const char* text;
-        std::optional<QDateTime> when;
-    };
-    const Case cases[] = {
-        {"2024-05-01T10:00:00Z", ten},
-        {"2024-05-01T10:00:00.123Z", ten.addMSecs(123)},
-        {"2024-05-01T10:00:00.1234567Z", ten.addMSecs(123)},
-        {"2024-05-01T12:30:00+02:30", ten},
-        {"2024-05-01T08:00:00.5-02:00", ten.addMSecs(500)},
-        {"2024-05-01T10:00:00", std::nullopt},
-        {"2024-05-01 10:00:00Z", std::nullopt},
-        {"2024-02-30T10:00:00Z", std::nullopt},
-        {"2024-05-01T24:00:00Z", std::nullopt},
-        {"2024-05-01T10:00:00.Z", std::nullopt},
-        {"2024-05-01T10:00:00+2:00", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(parseInternetDateTime(c.text), c.when);
-    }
 }
 
 [[noreturn]] void fail(const char* what) {

@@ -412,5 +412,75 @@ TEST(DetachKnowledge, Table) {
     }
 }
 
+// Clear starts the conversation over under a new log session, keeping what it reads and how it shows it.
+TEST(ClearedCopy, KeepsTheSelectionSourcesAndSwitchesAndDropsTheConversation) {
+    AssistSession full{
+        .logSessionKey = "old",
+        .selectedText = "the selection",
+        .openingAnswer = "the explanation",
+        .turns = turnsNamed({"q", "a"}),
+        .compactedBrief = "brief",
+        .compactedTurnCount = 4,
+        .sourceStatuses = {{"pg", AssistSourceStatus{"pg", "prod", "ok", "", true, std::nullopt}}},
+        .sources = {{"pg", "prod"}},
+        .knowledge = QStringList{"docs"},
+        .sourceEverUsed = false,
+        .webSearchOff = true,
+        .agentState = "state",
+        .addedFiles = {{"notes.txt", "text"}},
+        .pendingWebItems = {PendingWebApproval{"w1", "search", "Search the web", std::nullopt, std::nullopt}},
+        .pendingWebQuestion = "pending?",
+        .webApprovals = {{"w0", true, std::nullopt}},
+        .databaseReports = {"report"},
+        .sourceReports = {{"pg:prod", {"report"}}},
+        .turnSources = {{"pg:prod"}},
+        .lastSources = {{"pg", "prod"}},
+        .showsReasoning = true,
+        .requestHistory = {{"id", "q", "completed", std::nullopt}},
+        .askedWithFiles = true,
+        .asideTurns = 2,
+        .asideBrief = "aside",
+        .asideBriefTurns = 1,
+        .asideKey = "old",
+    };
+    const AssistSession cleared = full.clearedCopy("new");
+    EXPECT_EQ(cleared.logSessionKey, "new");
+    // Kept.
+    EXPECT_EQ(cleared.selectedText, full.selectedText);
+    EXPECT_EQ(cleared.openingAnswer, full.openingAnswer);
+    EXPECT_EQ(cleared.sourceStatuses, full.sourceStatuses);
+    EXPECT_EQ(cleared.sources, full.sources);
+    EXPECT_EQ(cleared.knowledge, full.knowledge);
+    EXPECT_TRUE(cleared.showsReasoning);
+    EXPECT_TRUE(cleared.askedWithFiles);
+    EXPECT_EQ(cleared.asideTurns, 2);
+    EXPECT_EQ(cleared.asideBrief, "aside");
+    EXPECT_EQ(cleared.asideBriefTurns, 1);
+    EXPECT_EQ(cleared.asideKey, "old");
+    // What is attached counts as used.
+    EXPECT_TRUE(cleared.sourceEverUsed);
+    // Dropped.
+    EXPECT_TRUE(cleared.turns.isEmpty());
+    EXPECT_EQ(cleared.compactedBrief, std::nullopt);
+    EXPECT_EQ(cleared.compactedTurnCount, 0);
+    EXPECT_FALSE(cleared.webSearchOff);
+    EXPECT_EQ(cleared.agentState, std::nullopt);
+    EXPECT_TRUE(cleared.addedFiles.isEmpty());
+    EXPECT_TRUE(cleared.pendingWebItems.isEmpty());
+    EXPECT_EQ(cleared.pendingWebQuestion, std::nullopt);
+    EXPECT_TRUE(cleared.webApprovals.isEmpty());
+    EXPECT_TRUE(cleared.databaseReports.isEmpty());
+    EXPECT_TRUE(cleared.sourceReports.isEmpty());
+    EXPECT_TRUE(cleared.turnSources.isEmpty());
+    EXPECT_TRUE(cleared.lastSources.isEmpty());
+    EXPECT_TRUE(cleared.requestHistory.isEmpty());
+
+    // Nothing attached, or an empty knowledge list: not used.
+    full.sources.clear();
+    full.knowledge = QStringList{};
+    full.sourceEverUsed = true;
+    EXPECT_FALSE(full.clearedCopy("next").sourceEverUsed);
+}
+
 }  // namespace
 }  // namespace quenmar

@@ -1,7 +1,5 @@
 #include "app/knowledge/core/KnowledgeText.h"
 
-#include "app/conversations/InternetDateTime.h"
-
 #include "support/GTestQtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +83,7 @@ TEST(KnowledgeText, Dates) {
         {"2025-03-05T14:14:00Z", QStringLiteral("March 5, 2025"), "Mar 5, 2025 at 2:14 PM"},
         {"2025-03-05T14:14:59.999999Z", QStringLiteral("March 5, 2025"), "Mar 5, 2025 at 2:14 PM"},
         {"2025-03-05T00:14:00+01:00", QStringLiteral("March 4, 2025"), "Mar 4, 2025 at 11:14 PM"},
+        {"2025-03-05t14:14:00z", QStringLiteral("March 5, 2025"), "Mar 5, 2025 at 2:14 PM"},
         {"2025-03-05T14:14:00", std::nullopt, "2025-03-05T14:14:00"},
         {"2025-03-05", std::nullopt, "2025-03-05"},
         {"2025-03-05 14:14:00Z", std::nullopt, "2025-03-05 14:14:00Z"},
@@ -106,15 +105,6 @@ TEST(KnowledgeText, Dates) {
               QStringLiteral("5. März 2025"));
     EXPECT_EQ(KnowledgeText::lastImport(QStringLiteral("2025-03-05T14:14:00Z"), german, utc),
               "5. März 2025, 14:14");
-}
-
-// The saved conversations read their times with a parser of their own, which also takes "t" and "z"; in one
-// program the two must not stand in for each other.
-TEST(KnowledgeText, DatesBesideTheSavedConversationTimes) {
-    EXPECT_EQ(KnowledgeText::lastImport(QStringLiteral("2025-03-05t14:14:00z"), english, utc),
-              "2025-03-05t14:14:00z");
-    EXPECT_EQ(parseInternetDateTime(QStringLiteral("2025-03-05t14:14:00z")),
-              QDateTime(QDate(2025, 3, 5), QTime(14, 14), QTimeZone::utc()));
 }
 
 TEST(KnowledgeText, VersionListAndDocuments) {

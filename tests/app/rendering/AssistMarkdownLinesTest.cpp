@@ -113,10 +113,5 @@ TEST(AssistMarkdownLines, headingTakesLevelsOneToSixAndDropsAClosingRun) {
     for (const auto& c : cases) EXPECT_EQ(heading(c.line), c.heading) << c.line.toStdString();
 }
 
-TEST(AssistMarkdownLines, trimmingTakesTabsAndUnicodeSpacesButNoLineEnds) {
-    EXPECT_EQ(trimmed(u"\t\u00A0 x \u3000"_s), u"x"_s);
-    EXPECT_EQ(trimmed(u"\nx\n"_s), u"\nx\n"_s);
-}
-
 }  // namespace
 }  // namespace quenmar

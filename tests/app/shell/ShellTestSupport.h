@@ -270,7 +270,7 @@ struct ShellFixture {
     AppDelegate& launch() {
         delegate = std::make_unique<AppDelegate>(services());
         delegate->applicationDidFinishLaunching();
-        assist = dynamic_cast<AssistConversationServices*>(delegate->conversations());
+        assist = delegate->conversations();
         QThreadPool::globalInstance()->waitForDone();
         return *delegate;
     }

@@ -202,8 +202,7 @@ TEST_F(WholeApplicationDesktop, AKeptConversationIsInHistoryAfterARestartAndReop
     ASSERT_TRUE(waitUntil([&] { return done; }));
     const auto reopened = again.conversations()->active();
     ASSERT_GE(windows.size(), before);
-    const auto conversation =
-        dynamic_cast<AssistConversationServices&>(*again.conversations()).conversation(reopened);
+    const auto conversation = again.conversations()->conversation(reopened);
     ASSERT_TRUE(conversation);
     AssistWindowController& shown =
         static_cast<AssistWindowAdapter&>(conversation->controller()).controller();
@@ -316,7 +315,7 @@ TEST_F(WholeApplicationDesktop, ThreeTabsComeBackAsTabsAfterARestart) {
     ASSERT_TRUE(target.bringToFront());
     triggerTrayItem(QStringLiteral("Explain / Ask…"));
     ASSERT_TRUE(waitUntil([&] { return delegate->conversations()->openCount() == 3; }));
-    auto& services = dynamic_cast<AssistConversationServices&>(*delegate->conversations());
+    auto& services = *delegate->conversations();
     QStringList shownQuestions;
     QObject* anyPage = nullptr;
     for (const auto& conversation : services.conversations().open()) {

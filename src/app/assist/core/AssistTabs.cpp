@@ -2,8 +2,9 @@
 
 #include "app/assist/core/AssistStartCheck.h"
 
+#include "common/Graphemes.h"
+
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 namespace quenmar {
 
@@ -45,22 +46,6 @@ QString collapsed(const QString& text) {
     return words.join(QLatin1Char(' '));
 }
 
-// The first `limit` characters as the user perceives them (grapheme clusters); the whole text when it has
-// no more than that.
-QString firstCharacters(const QString& text, int limit, bool* cut) {
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (graphemes.toNextBoundary() != -1) {
-        if (++count == limit) {
-            const qsizetype end = graphemes.position();
-            *cut = end < text.size();
-            return text.left(end);
-        }
-    }
-    *cut = false;
-    return text;
-}
-
 QString trimmedEnd(QString text) {
     while (!text.isEmpty() && isBlank(text.back())) text.chop(1);
     return text;
@@ -71,17 +56,15 @@ QString trimmedEnd(QString text) {
 QString title(const QString& question) {
     const QString joined = collapsed(question);
     if (joined.isEmpty()) return QStringLiteral("New conversation");
-    bool cut = false;
-    const QString head = firstCharacters(joined, kTitleLength, &cut);
-    if (!cut) return joined;
+    const QString head = leadingCharacters(joined, kTitleLength);
+    if (head.size() == joined.size()) return joined;
     return trimmedEnd(head) + QChar(0x2026);
 }
 
 std::optional<QString> name(const QString& input, int limit) {
     const QString joined = collapsed(input);
     if (joined.isEmpty()) return std::nullopt;
-    bool cut = false;
-    return firstCharacters(joined, limit, &cut).trimmed();
+    return leadingCharacters(joined, limit).trimmed();
 }
 
 QString blockedSendNotice(int running, int limit) {

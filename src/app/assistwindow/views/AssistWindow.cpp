@@ -1,5 +1,5 @@
 // The Assist window: its layout, its window operations and how it closes. The transcript's views are made
-// in AssistWindowTranscript.cpp; the composer and footer regions are classes of their own.
+// in AssistWindowTranscriptWidgets.cpp; the composer and footer regions are classes of their own.
 
 #include "app/assistwindow/views/AssistWindow.h"
 

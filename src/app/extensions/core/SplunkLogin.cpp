@@ -1,12 +1,8 @@
 #include "app/extensions/core/SplunkLogin.h"
 
-namespace quenmar {
+#include "common/TrimBlanks.h"
 
-namespace {
-bool isSpaceOrTab(QChar c) {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-}  // namespace
+namespace quenmar {
 
 std::optional<SplunkLogin> SplunkLogin::fromJson(const QJsonValue& json) {
     if (!json.isObject()) return std::nullopt;
@@ -27,11 +23,7 @@ QJsonObject SplunkLogin::toJson() const {
 }
 
 QString SplunkLogin::normalized(const QString& url) {
-    qsizetype begin = 0;
-    qsizetype end = url.size();
-    while (begin < end && isSpaceOrTab(url.at(begin))) ++begin;
-    while (end > begin && isSpaceOrTab(url.at(end - 1))) --end;
-    QString text = url.mid(begin, end - begin).toLower();
+    QString text = trimSpaceSeparators(url).toLower();
     while (text.endsWith(u'/')) text.chop(1);
     return text;
 }

@@ -11,12 +11,6 @@
 
 namespace quenmar {
 
-// The moment of an internet date-time as the engine writes it about knowledge: "YYYY-MM-DDTHH:MM:SS",
-// optional fractional seconds, then "Z" or an offset "+HH:MM"/"-HH:MM". Anything else (no zone, no time,
-// other separators, lower-case "t" or "z", a trailing line break) has no moment. Named apart from the saved
-// conversations' parser, which also takes "t" and "z".
-std::optional<QDateTime> parseKnowledgeDateTime(const QString& text);
-
 // The locale's long date without the weekday ("March 5, 2025"), in the given zone.
 QString longDateText(const QDateTime& moment, const QLocale& locale, const QTimeZone& zone);
 

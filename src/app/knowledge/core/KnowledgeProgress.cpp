@@ -2,9 +2,9 @@
 
 #include "app/engine/ProgressMarker.h"
 #include "app/knowledge/core/WholeNumber.h"
+#include "common/Graphemes.h"
 
 #include <QHash>
-#include <QTextBoundaryFinder>
 
 namespace quenmar {
 
@@ -12,11 +12,8 @@ namespace {
 
 // The first user-perceived character upper-cased (which may lengthen it: "ß" gives "SS"), the rest as is.
 QString firstCharacterUpperCased(const QString& text) {
-    if (text.isEmpty()) return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    const qsizetype end = finder.toNextBoundary();
-    const qsizetype first = end > 0 ? end : text.size();
-    return text.left(first).toUpper() + text.mid(first);
+    const QString first = leadingCharacters(text, 1);
+    return first.toUpper() + text.mid(first.size());
 }
 
 QString stageLabel(const QString& stage) {

@@ -2,6 +2,7 @@
 
 #include "app/knowledge/core/KnowledgeDateText.h"
 #include "app/knowledge/core/WholeNumber.h"
+#include "common/InternetDateTime.h"
 #include "common/LocalizedCollator.h"
 
 #include <QFileInfo>
@@ -201,7 +202,7 @@ QString replacementNote(const QStringList& attached, const QStringList& replaced
 
 QString lastImport(const std::optional<QString>& time, const QLocale& locale, const QTimeZone& zone) {
     if (!time || time->isEmpty()) return QStringLiteral("never");
-    const std::optional<QDateTime> moment = parseKnowledgeDateTime(*time);
+    const std::optional<QDateTime> moment = parseInternetDateTime(*time);
     if (!moment) return *time;
     return abbreviatedDateTimeText(*moment, locale, zone);
 }
@@ -243,7 +244,7 @@ QString counts(const std::optional<qint64>& documents, const std::optional<qint6
 std::optional<QString> builtDate(const std::optional<QString>& time, const QLocale& locale,
                                  const QTimeZone& zone) {
     if (!time || time->isEmpty()) return std::nullopt;
-    const std::optional<QDateTime> moment = parseKnowledgeDateTime(*time);
+    const std::optional<QDateTime> moment = parseInternetDateTime(*time);
     if (!moment) return std::nullopt;
     return longDateText(*moment, locale, zone);
 }
