@@ -95,5 +95,17 @@ TEST(RedisConnectionsUi, Screenshot) {
     EXPECT_FALSE(shots.light.isNull());
 }
 
+// A list that holds the keyboard focus makes its first row current, unselected, when rows arrive: a click on
+// that row must still fill the form.
+TEST(RedisConnectionsUi, FirstRowFillsTheFormRightAfterARead) {
+    Ui ui;
+    ui.pane->helpPanel().refreshIfStale(30);
+    ui.finish(0, kTwo);
+    ui.type("passwordField", "typed");
+    ui.select(0);
+    EXPECT_EQ(ui.find<QLineEdit>("portField")->text(), "6380");
+    EXPECT_EQ(ui.find<QLineEdit>("passwordField")->text(), "");
+}
+
 }  // namespace
 }  // namespace quenmar::test
