@@ -226,6 +226,14 @@ TEST_F(Guard, WriteChecksTheSelectionAtTheLastMoment) {
     field->unset(ax::SelectedTextRange);
     EXPECT_EQ(adapter.replaceSelection(*snapshot, QStringLiteral("x"), true, false).error(),
               BridgeError::selectionChanged());
+    // A range that does not answer for a moment is read again; the same range then lets the write go on.
+    field->set(ax::SelectedTextRange, AXTextRange{4, 5})
+        .failNext(ax::SelectedTextRange, {kAXErrorNoValue, kAXErrorNoValue, kAXErrorNoValue});
+    const double before = d.clock.now();
+    EXPECT_TRUE(adapter.replaceSelection(*snapshot, QStringLiteral("x"), true, true));
+    EXPECT_NEAR(d.clock.now() - before, 0.3, 0.05);
+    field->writes.clear();
+    field->set(ax::SelectedText, QStringLiteral("quick"));
     field->set(ax::SelectedTextRange, AXTextRange{4, 5}).failWrites(ax::SelectedText, kAXErrorCannotComplete);
     EXPECT_EQ(adapter.replaceSelection(*snapshot, QStringLiteral("x"), true, false).error().message(),
               QStringLiteral("Could not replace the selected text (AX error -25204)."));
