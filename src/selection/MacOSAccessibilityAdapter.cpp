@@ -394,9 +394,26 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
 
     raiseFocusedWindow(front->processIdentifier);
 
-    const auto reread =
+    auto reread =
         readSelection(beforeLimit, afterLimit, allowClipboardFallback, SelectionPurpose::guardedReread);
     if (!reread) return refuse(Reason::rereadFailed, traceErrorCode(reread.error()));
+    // The window was just raised: an application busy with that can give the selected text but not yet
+    // its range. Its range is asked again before the guard falls back on the input activity, which the
+    // keys that chose the rewrite may have moved.
+    if (request.expectedSelectedRange && !reread->payload.selectedRange &&
+        reread->replacementStrategy == ReplacementStrategy::directAccessibility &&
+        canonicallyEqual(reread->payload.selectedText, request.expectedText)) {
+        for (int attempt = 1; attempt < kRangeRereadAttempts; ++attempt) {
+            desktop_.clock->sleep(busyRetryPause);
+            const auto data = readSelectionData(reread->element);
+            if (!data || !canonicallyEqual(data->text, request.expectedText)) break;
+            if (data->range) {
+                reread->payload.selectedRange =
+                    SelectionRangePayload{data->range->location, data->range->length};
+                break;
+            }
+        }
+    }
     const SelectionPayload& current = reread->payload;
 
     if (current.processIdentifier != front->processIdentifier ||

@@ -162,6 +162,27 @@ TEST_F(Guard, ARangeOnlyTheRereadCouldNotGetIsNoChange) {
     EXPECT_TRUE(written());
 }
 
+TEST_F(Guard, ARangeTheRereadGetsOnlyAfterAMomentIsComparedBeforeTheInputActivity) {
+    const auto request = requestFromCapture(QStringLiteral("slow"));
+    // The key that chose the rewrite moved the input counters; the application, busy with its raised window,
+    // answers the range only at the third question.
+    d.inputCounters.press(InputEventType::keyDown);
+    field->failNext(ax::SelectedTextRange, {kAXErrorNoValue, kAXErrorNoValue});
+    const auto result = guard(request);
+    ASSERT_TRUE(result) << result.error().message().toStdString();
+    EXPECT_TRUE(written());
+
+    // A range that answers differently is still a change.
+    field->writes.clear();
+    field->set(ax::SelectedText, QStringLiteral("quick")).set(ax::SelectedTextRange, AXTextRange{4, 5});
+    const auto moved = requestFromCapture(QStringLiteral("slow"));
+    d.inputCounters.press(InputEventType::keyDown);
+    field->set(ax::SelectedTextRange, AXTextRange{10, 5});
+    field->failNext(ax::SelectedTextRange, {kAXErrorNoValue});
+    EXPECT_FALSE(guard(moved));
+    EXPECT_FALSE(written());
+}
+
 TEST_F(Guard, CanonicallyEquivalentTextCountsAsUnchanged) {
     field->set(ax::Value, QStringLiteral("caf\u00E9 au lait"))
         .set(ax::SelectedText, QStringLiteral("caf\u00E9"));
