@@ -32,12 +32,13 @@ bool DocumentTextCollector::append(QString&& piece) {
 }
 
 void DocumentTextCollector::judge() {
-    if (text_.size() > maximum_ * kMostUnitsPerCharacter) {
+    // NUL characters are dropped before the text is counted, so they count for nothing here either.
+    const qsizetype nuls = text_.count(QChar(0));
+    if (text_.size() - nuls > maximum_ * kMostUnitsPerCharacter) {
         tooMuchText_ = true;
         return;
     }
-    const bool hasNuls = text_.contains(QChar(0));
-    if (characterCount(hasNuls ? QString(text_).remove(QChar(0)) : text_) > maximum_) {
+    if (characterCount(nuls > 0 ? QString(text_).remove(QChar(0)) : text_) > maximum_) {
         tooMuchText_ = true;
         return;
     }

@@ -189,7 +189,8 @@ TEST(DocumentTextCollectorTest, CountsCharactersAsTheLimitDoes) {
         {QString(1001, u'a'), true},
         {QStringLiteral("e\u0301").repeated(1000), false},
         {QString(1000, u'a') + QString(5000, QChar(0)), false},
-        {QString(20000, QChar(0)), true},  // more units than any text of 1,000 characters
+        {QString(20000, QChar(0)), false},
+        {u'e' + QString(20000, QChar(0x0301)), true},  // more units than any text of 1,000 characters
     };
     for (const auto& c : cases) {
         DocumentTextCollector text(1000);
