@@ -18,6 +18,9 @@ using Key = SelectionCaptureTrace::Key;
 
 namespace {
 
+// How often the write reads a selection whose range did not answer (about a second in all).
+constexpr int kRangeRereadAttempts = 10;
+
 // The capture trace's code for a failed direct read.
 std::int64_t traceErrorCode(const BridgeError& error) {
     switch (error.kind()) {
@@ -391,9 +394,26 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
 
     raiseFocusedWindow(front->processIdentifier);
 
-    const auto reread =
+    auto reread =
         readSelection(beforeLimit, afterLimit, allowClipboardFallback, SelectionPurpose::guardedReread);
     if (!reread) return refuse(Reason::rereadFailed, traceErrorCode(reread.error()));
+    // The window was just raised: an application busy with that can give the selected text but not yet
+    // its range. Its range is asked again before the guard falls back on the input activity, which the
+    // keys that chose the rewrite may have moved.
+    if (request.expectedSelectedRange && !reread->payload.selectedRange &&
+        reread->replacementStrategy == ReplacementStrategy::directAccessibility &&
+        canonicallyEqual(reread->payload.selectedText, request.expectedText)) {
+        for (int attempt = 1; attempt < kRangeRereadAttempts; ++attempt) {
+            desktop_.clock->sleep(busyRetryPause);
+            const auto data = readSelectionData(reread->element);
+            if (!data || !canonicallyEqual(data->text, request.expectedText)) break;
+            if (data->range) {
+                reread->payload.selectedRange =
+                    SelectionRangePayload{data->range->location, data->range->length};
+                break;
+            }
+        }
+    }
     const SelectionPayload& current = reread->payload;
 
     if (current.processIdentifier != front->processIdentifier ||
@@ -441,8 +461,18 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelection(const SelectionSn
     }
 
     if (!payload.supportsDirectReplacement) return unexpected(BridgeError::directReplacementUnsupported());
-    const auto data = readSelectionData(snapshot.element);
+    auto data = readSelectionData(snapshot.element);
     if (!data) return unexpected(data.error());
+    // A range the application could not give a moment after it gave one (it may still be busy with the
+    // window the guard just raised, and answer nothing for a while) is no change; only a range that reads
+    // differently is. The same text without a readable range is read again before it is refused.
+    for (int attempt = 1; attempt < kRangeRereadAttempts && payload.selectedRange && !data->range &&
+                          canonicallyEqual(data->text, payload.selectedText);
+         ++attempt) {
+        desktop_.clock->sleep(busyRetryPause);
+        data = readSelectionData(snapshot.element);
+        if (!data) return unexpected(data.error());
+    }
     if (!canonicallyEqual(data->text, payload.selectedText))
         return unexpected(BridgeError::selectionChanged());
     // A range only the reread could not get (the application was slow to answer) proves no change: the

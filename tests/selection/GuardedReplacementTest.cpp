@@ -162,6 +162,27 @@ TEST_F(Guard, ARangeOnlyTheRereadCouldNotGetIsNoChange) {
     EXPECT_TRUE(written());
 }
 
+TEST_F(Guard, ARangeTheRereadGetsOnlyAfterAMomentIsComparedBeforeTheInputActivity) {
+    const auto request = requestFromCapture(QStringLiteral("slow"));
+    // The key that chose the rewrite moved the input counters; the application, busy with its raised window,
+    // answers the range only at the third question.
+    d.inputCounters.press(InputEventType::keyDown);
+    field->failNext(ax::SelectedTextRange, {kAXErrorNoValue, kAXErrorNoValue});
+    const auto result = guard(request);
+    ASSERT_TRUE(result) << result.error().message().toStdString();
+    EXPECT_TRUE(written());
+
+    // A range that answers differently is still a change.
+    field->writes.clear();
+    field->set(ax::SelectedText, QStringLiteral("quick")).set(ax::SelectedTextRange, AXTextRange{4, 5});
+    const auto moved = requestFromCapture(QStringLiteral("slow"));
+    d.inputCounters.press(InputEventType::keyDown);
+    field->set(ax::SelectedTextRange, AXTextRange{10, 5});
+    field->failNext(ax::SelectedTextRange, {kAXErrorNoValue});
+    EXPECT_FALSE(guard(moved));
+    EXPECT_FALSE(written());
+}
+
 TEST_F(Guard, CanonicallyEquivalentTextCountsAsUnchanged) {
     field->set(ax::Value, QStringLiteral("caf\u00E9 au lait"))
         .set(ax::SelectedText, QStringLiteral("caf\u00E9"));
@@ -226,6 +247,14 @@ TEST_F(Guard, WriteChecksTheSelectionAtTheLastMoment) {
     field->unset(ax::SelectedTextRange);
     EXPECT_EQ(adapter.replaceSelection(*snapshot, QStringLiteral("x"), true, false).error(),
               BridgeError::selectionChanged());
+    // A range that does not answer for a moment is read again; the same range then lets the write go on.
+    field->set(ax::SelectedTextRange, AXTextRange{4, 5})
+        .failNext(ax::SelectedTextRange, {kAXErrorNoValue, kAXErrorNoValue, kAXErrorNoValue});
+    const double before = d.clock.now();
+    EXPECT_TRUE(adapter.replaceSelection(*snapshot, QStringLiteral("x"), true, true));
+    EXPECT_NEAR(d.clock.now() - before, 0.3, 0.05);
+    field->writes.clear();
+    field->set(ax::SelectedText, QStringLiteral("quick"));
     field->set(ax::SelectedTextRange, AXTextRange{4, 5}).failWrites(ax::SelectedText, kAXErrorCannotComplete);
     EXPECT_EQ(adapter.replaceSelection(*snapshot, QStringLiteral("x"), true, false).error().message(),
               QStringLiteral("Could not replace the selected text (AX error -25204)."));

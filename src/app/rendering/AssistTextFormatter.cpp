@@ -1,7 +1,7 @@
 #include "app/rendering/AssistTextFormatter.h"
 
-#include "app/knowledge/core/KnowledgeDocumentLinks.h"
 #include "app/rendering/AnswerLinkRoots.h"
+#include "app/rendering/AnswerLinks.h"
 #include "common/EnvironmentSwitch.h"
 
 #include <QRegularExpression>
@@ -111,8 +111,9 @@ StyledText link(const QString& label, const QString& address) {
     QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.isEmpty()) return body(label);
     if (url.scheme() == QLatin1String("file")) {
-        // Judged on the address as written: the path that is checked is the path that would open.
-        if (!KnowledgeDocumentLinks::allowedTarget(address, RenderingLinkRoots::current()))
+        // Judged on the address as written, by the rule a click applies: the path that is checked is the
+        // path that would open.
+        if (!AnswerLinks::openableFile(address, RenderingLinkRoots::current()))
             return body(QLatin1Char('[') + label + QStringLiteral("](") + address + QLatin1Char(')'));
         url = url.adjusted(QUrl::RemoveFragment);
     }

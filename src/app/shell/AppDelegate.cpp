@@ -80,6 +80,8 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {}
 
 AppDelegate::~AppDelegate() {
+    // A document still being read stops rather than holding a pool thread past the application's end.
+    if (documentReading_) *documentReading_ = true;
     // The roots of answer links are read from preferences that may end with this object.
     if (launched_) AnswerLinkRoots::install(nullptr);
     // The notifier every caller uses posts through services that end with this object.
@@ -570,10 +572,21 @@ void AppDelegate::summarizeDocument() {
     const std::optional<QStringList> chosen = services_.dialogs->runOpenPanel(panel);
     if (!chosen || chosen->isEmpty()) return;
     const QString path = chosen->first();
-    auto handle = deliverOn(
-        this, [this, path](DocumentExtractionOutcome outcome) { handleDocumentExtraction(outcome, path); });
-    QThreadPool::globalInstance()->start([extractor = documentExtractor_, path, handle]() mutable {
-        Result<ExtractedDocument, DocumentExtractionError> extracted = extractor.extract(path);
+    // The window shows at once, and its Cancel stops the reading: a large document takes a while.
+    if (documentReading_) *documentReading_ = true;
+    const auto cancelled = std::make_shared<std::atomic_bool>(false);
+    documentReading_ = cancelled;
+    if (summaryWindow_)
+        summaryWindow_->showReading(QFileInfo(path).fileName(), [cancelled] { *cancelled = true; });
+    auto handle = deliverOn(this, [this, path, cancelled](DocumentExtractionOutcome outcome) {
+        // Cancelled (the window is already gone) or superseded by a newer document: dropped.
+        if (*cancelled) return;
+        documentReading_.reset();
+        handleDocumentExtraction(outcome, path);
+    });
+    QThreadPool::globalInstance()->start([extractor = documentExtractor_, path, handle, cancelled]() mutable {
+        Result<ExtractedDocument, DocumentExtractionError> extracted =
+            extractor.extract(path, cancelled.get());
         if (extracted) {
             handle(DocumentExtractionOutcome(std::move(extracted.value())));
         } else {
@@ -590,7 +603,11 @@ void AppDelegate::handleDocumentExtraction(const DocumentExtractionOutcome& outc
         return;
     }
     const ExtractedDocument& document = outcome.value();
-    if (!confirmOffDeviceDocumentTransferIfNeeded(document)) return;
+    if (!confirmOffDeviceDocumentTransferIfNeeded(document)) {
+        // The window that showed the reading goes; the document is dropped.
+        summaryWindow_->orderOut();
+        return;
+    }
     summaryWindow_->showProcessing(document.fileName, document.wordCount,
                                    displayName(configuration_.provider),
                                    [self = QPointer<AppDelegate>(this)] {

@@ -49,6 +49,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -304,6 +305,8 @@ private:
 
     std::shared_ptr<SystemWorkNotificationCentre> workCentre_;
     DocumentTextExtractor documentExtractor_;
+    // The cancel of the document being read, if any: set by Cancel, by a newer choice and at the end.
+    std::shared_ptr<std::atomic_bool> documentReading_;
     std::unique_ptr<DocumentSummaryWindowController> summaryWindow_;
     std::optional<QDateTime> lastSiteCheck_;
     std::optional<ReleaseManifest> availableUpdate_;

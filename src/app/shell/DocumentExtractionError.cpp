@@ -8,6 +8,8 @@ QString DocumentExtractionError::message() const {
             return QStringLiteral("Choose a TXT, Markdown, RTF, PDF, or DOCX document.");
         case Case::notAFile:
             return QStringLiteral("Choose a document file, not a folder.");
+        case Case::notARegularFile:
+            return QStringLiteral("Choose a document file, not a pipe or device.");
         case Case::fileTooLarge:
             return QStringLiteral("The selected file is larger than the 50 MB safety limit.");
         case Case::unreadable:
@@ -21,6 +23,11 @@ QString DocumentExtractionError::message() const {
             return QStringLiteral(
                 "The document contains more than 150,000 characters. Summarize a smaller document or "
                 "section.");
+        case Case::tooManyPages:
+            return QStringLiteral(
+                "The document has more than 5,000 pages. Summarize a smaller document or section.");
+        case Case::cancelled:
+            return QStringLiteral("Reading the document was cancelled.");
         case Case::fileSystem:
             break;
     }

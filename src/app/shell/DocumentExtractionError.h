@@ -11,13 +11,18 @@ public:
     enum class Case {
         unsupportedFormat,
         notAFile,
+        // A pipe, socket or device: reading it could wait for ever.
+        notARegularFile,
         fileTooLarge,
         unreadable,
         encryptedPDF,
         noReadableText,
         tooMuchText,
+        tooManyPages,
         // The file system refused to say what the file is or to hand over its bytes; the message is its own.
         fileSystem,
+        // The user cancelled while the document was read; nothing is shown.
+        cancelled,
     };
 
     DocumentExtractionError(Case kind) : kind_(kind) {}

@@ -39,16 +39,28 @@ void DocumentSummaryWindowController::push(bool scrollToTop) {
     view_->setState(state_, scrollToTop);
 }
 
+void DocumentSummaryWindowController::showReading(const QString& fileName, std::function<void()> onCancel) {
+    enterProcessing(fileName, QStringLiteral("Reading ") + fileName + QStringLiteral("\u2026"),
+                    std::move(onCancel));
+}
+
 void DocumentSummaryWindowController::showProcessing(const QString& fileName, qint64 wordCount,
                                                      const QString& providerName,
                                                      std::function<void()> onCancel) {
+    enterProcessing(fileName,
+                    QStringLiteral("Summarizing ") + QLocale().toString(wordCount) +
+                        QStringLiteral(" words with ") + providerName + QStringLiteral("\u2026"),
+                    std::move(onCancel));
+}
+
+void DocumentSummaryWindowController::enterProcessing(const QString& fileName, const QString& status,
+                                                      std::function<void()> onCancel) {
     sourceFileName_ = fileName;
     summaryText_.clear();
     isProcessing_ = true;
     onCancel_ = std::move(onCancel);
     state_.title = fileName;
-    state_.status = QStringLiteral("Summarizing ") + QLocale().toString(wordCount) +
-                    QStringLiteral(" words with ") + providerName + QStringLiteral("\u2026");
+    state_.status = status;
     state_.statusIsFailure = false;
     state_.text.clear();
     state_.copyEnabled = false;

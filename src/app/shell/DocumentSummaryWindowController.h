@@ -28,6 +28,9 @@ public:
 
     DocumentSummaryWindowController(Setup setup, std::unique_ptr<DocumentSummaryView> view);
 
+    // The processing state while the chosen document is still read, shown at once so a long read can be
+    // cancelled; `showProcessing` follows once its text is known.
+    void showReading(const QString& fileName, std::function<void()> onCancel);
     void showProcessing(const QString& fileName, qint64 wordCount, const QString& providerName,
                         std::function<void()> onCancel);
     void showResult(const DocumentSummaryResult& result);
@@ -53,6 +56,7 @@ public:
     static QString proposedSaveName(const QString& sourceFileName);
 
 private:
+    void enterProcessing(const QString& fileName, const QString& status, std::function<void()> onCancel);
     void push(bool scrollToTop = false);
     void setStatus(const QString& text);
 

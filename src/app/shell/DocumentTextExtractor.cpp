@@ -1,5 +1,6 @@
 #include "app/shell/DocumentTextExtractor.h"
 
+#include "app/shell/DocumentTextCollector.h"
 #include "app/shell/DocxText.h"
 #include "app/shell/RtfText.h"
 #include "common/Utf8.h"
@@ -94,53 +95,64 @@ Result<QString, DocumentExtractionError> DocumentTextExtractor::plainText(const 
     return *text;
 }
 
-Result<QString, DocumentExtractionError> DocumentTextExtractor::pdfText(const QString& path) {
+std::optional<DocumentExtractionError> DocumentTextExtractor::pdfText(const QString& path,
+                                                                      DocumentTextCollector& text) {
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
     if (!document) return DocumentExtractionError(DocumentExtractionError::Case::unreadable);
     if (document->isLocked()) return DocumentExtractionError(DocumentExtractionError::Case::encryptedPDF);
-    QStringList pages;
-    for (int i = 0; i < document->numPages(); ++i) {
+    // Reading a page costs about the same with or without text on it, so a file of countless empty pages
+    // (the size limit admits hundreds of thousands) is refused by its count rather than read for minutes.
+    if (document->numPages() > maximumPages)
+        return DocumentExtractionError(DocumentExtractionError::Case::tooManyPages);
+    // Page by page, so a long document stops at the page that passes the limit or at a Cancel.
+    for (int i = 0; i < document->numPages() && !text.stopped(); ++i) {
         const std::unique_ptr<Poppler::Page> page = document->page(i);
         if (!page) continue;
-        const QString text = page->text(QRectF());
-        if (!text.isEmpty()) pages << text;
+        const QString pageText = page->text(QRectF());
+        if (pageText.isEmpty()) continue;
+        if (!text.isEmpty()) text.append(QStringLiteral("\n\n"));
+        text.append(pageText);
     }
-    return pages.join(QStringLiteral("\n\n"));
+    return std::nullopt;
 }
 
-Result<ExtractedDocument, DocumentExtractionError> DocumentTextExtractor::extract(const QString& path) const {
+Result<ExtractedDocument, DocumentExtractionError> DocumentTextExtractor::extract(
+    const QString& path, const std::atomic_bool* cancelled) const {
     using Case = DocumentExtractionError::Case;
     struct stat status = {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return systemError(path, QString::fromLocal8Bit(std::strerror(errno)));
-    if (!S_ISREG(status.st_mode)) return DocumentExtractionError(Case::notAFile);
+    if (S_ISDIR(status.st_mode)) return DocumentExtractionError(Case::notAFile);
+    if (!S_ISREG(status.st_mode)) return DocumentExtractionError(Case::notARegularFile);
     if (status.st_size > maximumFileSize) return DocumentExtractionError(Case::fileTooLarge);
 
     const QString extension = QFileInfo(path).suffix().toLower();
+    DocumentTextCollector collector(maximumCharacters, cancelled);
     Result<QString, DocumentExtractionError> text = DocumentExtractionError(Case::unsupportedFormat);
     if (extension == QLatin1String("txt") || extension == QLatin1String("md") ||
         extension == QLatin1String("markdown")) {
         Result<QByteArray, DocumentExtractionError> bytes = readWhole(path);
         if (!bytes) return bytes.error();
         text = plainText(*bytes);
+        if (text) {
+            collector.append(std::move(*text));
+            text = collector.take();
+        }
     } else if (extension == QLatin1String("rtf")) {
         Result<QByteArray, DocumentExtractionError> bytes = readWhole(path);
         if (!bytes) return DocumentExtractionError(Case::unreadable);
-        std::optional<QString> read = RtfText::read(*bytes);
-        text = read ? Result<QString, DocumentExtractionError>(*read)
-                    : DocumentExtractionError(Case::unreadable);
+        text = RtfText::read(*bytes, collector) ? Result<QString, DocumentExtractionError>(collector.take())
+                                                : DocumentExtractionError(Case::unreadable);
     } else if (extension == QLatin1String("docx")) {
-        DocxText::Failure failure = DocxText::Failure::unreadable;
-        std::optional<QString> read = DocxText::read(path, &failure);
-        if (read) {
-            text = *read;
-        } else {
-            text = DocumentExtractionError(failure == DocxText::Failure::tooMuchText ? Case::tooMuchText
-                                                                                     : Case::unreadable);
-        }
+        text = DocxText::read(path, collector) ? Result<QString, DocumentExtractionError>(collector.take())
+                                               : DocumentExtractionError(Case::unreadable);
     } else if (extension == QLatin1String("pdf")) {
-        text = pdfText(path);
+        const std::optional<DocumentExtractionError> failure = pdfText(path, collector);
+        text = failure ? Result<QString, DocumentExtractionError>(*failure) : collector.take();
     }
+    // A reader the collector stopped has only part of the text.
+    if (collector.cancelled()) return DocumentExtractionError(Case::cancelled);
+    if (collector.tooMuchText()) return DocumentExtractionError(Case::tooMuchText);
     if (!text) return text.error();
 
     // An RTF escape or a PDF's text can name half a surrogate pair; the engine reads strict UTF-8.

@@ -1,5 +1,7 @@
 #include "app/shell/DocxText.h"
 
+#include "app/shell/DocumentTextCollector.h"
+
 #include <QFile>
 #include <QXmlStreamReader>
 
@@ -26,61 +28,56 @@ bool isWordElement(const QXmlStreamReader& xml, QLatin1String name) {
 
 }  // namespace
 
-std::optional<QString> DocxText::read(const QString& path, Failure* failure, Limits limits) {
-    auto fail = [failure](Failure why) -> std::optional<QString> {
-        if (failure) *failure = why;
-        return std::nullopt;
-    };
+bool DocxText::read(const QString& path, DocumentTextCollector& text, Limits limits) {
     int openError = 0;
     std::unique_ptr<zip_t, ArchiveCloser> archive(
         zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &openError));
-    if (!archive) return fail(Failure::unreadable);
+    if (!archive) return false;
     std::unique_ptr<zip_file_t, EntryCloser> part(zip_fopen(archive.get(), "word/document.xml", 0));
-    if (!part) return fail(Failure::unreadable);
+    if (!part) return false;
 
     QXmlStreamReader xml;
-    QString text;
     bool inText = false;
     qint64 inflated = 0;
     char buffer[64 * 1024];
     bool ended = false;
     while (!ended) {
+        if (text.stopped()) return true;
         const zip_int64_t count = zip_fread(part.get(), buffer, sizeof buffer);
-        if (count < 0) return fail(Failure::unreadable);
+        if (count < 0) return false;
         if (count == 0) {
             ended = true;
         } else {
             inflated += count;
-            if (inflated > limits.partSize) return fail(Failure::unreadable);
+            if (inflated > limits.partSize) return false;
             xml.addData(QByteArray(buffer, qsizetype(count)));
         }
         while (!xml.atEnd()) {
             const QXmlStreamReader::TokenType token = xml.readNext();
+            bool goesOn = true;
             if (token == QXmlStreamReader::StartElement) {
                 if (isWordElement(xml, QLatin1String("t"))) {
                     inText = true;
                 } else if (isWordElement(xml, QLatin1String("tab"))) {
-                    text += QLatin1Char('\t');
+                    goesOn = text.append(QLatin1Char('\t'));
                 } else if (isWordElement(xml, QLatin1String("br")) ||
                            isWordElement(xml, QLatin1String("cr"))) {
-                    text += QLatin1Char('\n');
+                    goesOn = text.append(QLatin1Char('\n'));
                 }
             } else if (token == QXmlStreamReader::EndElement) {
                 if (isWordElement(xml, QLatin1String("t"))) {
                     inText = false;
                 } else if (isWordElement(xml, QLatin1String("p"))) {
-                    text += QLatin1Char('\n');
+                    goesOn = text.append(QLatin1Char('\n'));
                 }
             } else if (token == QXmlStreamReader::Characters && inText) {
-                text += xml.text();
+                goesOn = text.append(xml.text());
             }
-            if (text.size() > limits.textLength) return fail(Failure::tooMuchText);
+            if (!goesOn) return true;
         }
-        if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-            return fail(Failure::unreadable);
+        if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) return false;
     }
-    if (xml.hasError()) return fail(Failure::unreadable);
-    return text;
+    return !xml.hasError();
 }
 
 }  // namespace quenmar

@@ -1,9 +1,13 @@
 #include "app/shell/RtfText.h"
 
+#include "app/shell/DocumentTextCollector.h"
+
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 
+#include <limits>
+#include <map>
 #include <vector>
 
 namespace quenmar {
@@ -76,34 +80,34 @@ QByteArray codePageName(int codePage) {
 
 class Reader {
 public:
-    explicit Reader(const QByteArray& rtf) : data_(rtf) {}
+    Reader(const QByteArray& rtf, DocumentTextCollector& text) : data_(rtf), text_(text) {}
 
-    std::optional<QString> text() {
-        if (!data_.startsWith("{\\rtf")) return std::nullopt;
-        while (position_ < data_.size()) {
+    bool read() {
+        if (!data_.startsWith("{\\rtf")) return false;
+        while (position_ < data_.size() && !text_.stopped()) {
             const char c = data_.at(position_);
             if (c == '{') {
                 ++position_;
                 flushBytes();
-                if (int(groups_.size()) >= RtfText::maximumDepth) return std::nullopt;
+                if (int(groups_.size()) >= RtfText::maximumDepth) return false;
                 groups_.push_back(groups_.empty() ? Group{} : groups_.back());
                 groups_.back().destinationPending = true;
                 skipFallback_ = 0;
             } else if (c == '}') {
                 ++position_;
                 flushBytes();
-                if (groups_.empty()) return std::nullopt;
+                if (groups_.empty()) return false;
                 groups_.pop_back();
                 skipFallback_ = 0;
                 if (groups_.empty()) break;  // the document's own group is closed
             } else if (c == '\\') {
                 ++position_;
-                if (!controlSequence()) return std::nullopt;
+                if (!controlSequence()) return false;
             } else if (c == '\r' || c == '\n') {
                 ++position_;
             } else {
                 ++position_;
-                if (groups_.empty()) return std::nullopt;
+                if (groups_.empty()) return false;
                 groups_.back().destinationPending = false;
                 if (consumedAsFallback()) continue;
                 if (skipping()) continue;
@@ -111,13 +115,13 @@ public:
                     bytes_.append(c);
                 } else {
                     flushBytes();
-                    text_ += QLatin1Char(c);
+                    text_.append(QLatin1Char(c));
                 }
             }
         }
         // A document cut short still gives what was read.
         flushBytes();
-        return text_;
+        return true;
     }
 
 private:
@@ -138,8 +142,15 @@ private:
 
     void flushBytes() {
         if (bytes_.isEmpty()) return;
-        QStringDecoder decoder(codePageName(codePage_).constData());
-        text_ += decoder.decode(bytes_);
+        // One decoder per code page: looking one up by name costs more than decoding a few bytes, and a
+        // document may switch between plain and escaped text at every character.
+        auto decoder = decoders_.find(codePage_);
+        if (decoder == decoders_.end())
+            decoder = decoders_
+                          .emplace(codePage_, QStringDecoder(codePageName(codePage_).constData(),
+                                                             QStringConverter::Flag::Stateless))
+                          .first;
+        text_.append(QString(decoder->second.decode(bytes_)));
         bytes_.clear();
     }
 
@@ -194,20 +205,20 @@ private:
             case '\\':
             case '{':
             case '}':
-                text_ += QLatin1Char(c);
+                text_.append(QLatin1Char(c));
                 break;
             case '~':
-                text_ += QChar(0x00A0);
+                text_.append(QChar(0x00A0));
                 break;
             case '_':
-                text_ += QChar(0x2011);
+                text_.append(QChar(0x2011));
                 break;
             case '\r':
             case '\n':
-                text_ += QLatin1Char('\n');  // a backslash before a line end is a paragraph end
+                text_.append(QLatin1Char('\n'));  // a backslash before a line end is a paragraph end
                 break;
             case '\t':
-                text_ += QLatin1Char('\t');
+                text_.append(QLatin1Char('\t'));
                 break;
             default:
                 break;  // \- (optional hyphen), \: (index marks) and the like leave no text
@@ -249,7 +260,7 @@ private:
             flushBytes();
             qint64 value = *parameter;
             if (value < 0) value += 65536;
-            if (value >= 0 && value <= 0xFFFF) text_ += QChar(char16_t(value));
+            if (value >= 0 && value <= 0xFFFF) text_.append(QChar(char16_t(value)));
             skipFallback_ = group.fallbackLength;
             return true;
         }
@@ -257,7 +268,7 @@ private:
         const auto found = characterWords().constFind(word);
         if (found != characterWords().constEnd()) {
             flushBytes();
-            text_ += found.value();
+            text_.append(found.value());
         }
         return true;
     }
@@ -268,13 +279,20 @@ private:
     int codePage_ = 1252;
     int skipFallback_ = 0;
     QByteArray bytes_;  // code-page bytes waiting to be decoded together (a character may take two)
-    QString text_;
+    std::map<int, QStringDecoder> decoders_;
+    DocumentTextCollector& text_;
 };
 
 }  // namespace
 
+bool RtfText::read(const QByteArray& rtf, DocumentTextCollector& text) {
+    return Reader(rtf, text).read();
+}
+
 std::optional<QString> RtfText::read(const QByteArray& rtf) {
-    return Reader(rtf).text();
+    DocumentTextCollector text(std::numeric_limits<qint64>::max() / 32);
+    if (!read(rtf, text)) return std::nullopt;
+    return text.take();
 }
 
 }  // namespace quenmar

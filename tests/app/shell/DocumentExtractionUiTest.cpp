@@ -76,6 +76,11 @@ TEST_F(PdfExtractionUiTest, FailuresOfPdfDocuments) {
     broken.write("%PDF-1.4\nnothing else");
     broken.close();
     EXPECT_EQ(extract("broken.pdf").error(), DocumentExtractionError(Case::unreadable));
+
+    writePdf(path("pages.pdf"), {"First page", "Second page"});
+    const std::atomic_bool cancelled = true;
+    EXPECT_EQ(DocumentTextExtractor().extract(path("pages.pdf"), &cancelled).error(),
+              DocumentExtractionError(Case::cancelled));
 }
 
 TEST_F(PdfExtractionUiTest, EncryptedDocuments) {

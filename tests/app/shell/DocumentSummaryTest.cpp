@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace quenmar::test {
 namespace {
 
@@ -217,7 +219,7 @@ TEST(DocumentSummaryFlowTest, AnyOtherEndpointIsAskedAboutEveryTime) {
               "summary. The destination's security and retention policies apply.");
     EXPECT_EQ(question.buttonTitles(), QStringList({"Cancel", "Continue"}));
     EXPECT_EQ(question.style, ui::AlertStyle::warning);
-    EXPECT_EQ(f.summary->presents, 0);  // declined: nothing shown, nothing sent
+    EXPECT_FALSE(f.summary->visible);  // declined: the reading window goes, nothing is sent
     EXPECT_EQ(f.summaryRuns(), 0);
 
     f.dialogs.answerNextAlert("Continue");
@@ -248,6 +250,32 @@ TEST(DocumentSummaryFlowTest, CancellingHidesTheWindowSilently) {
     EXPECT_EQ(f.summary->state.status, "Summarizing 1 words with Ollama\u2026");  // no message
     EXPECT_FALSE(f.status->busy);
     EXPECT_EQ(f.summary->dismissals, 2);  // by the button, then by the cancelled request's end
+}
+
+// The window shows as soon as a document is chosen; its Cancel drops the document however far it was read.
+TEST(DocumentSummaryFlowTest, TheWindowShowsWhileTheDocumentIsReadAndCancelDropsIt) {
+    FlowFixture f;
+    f.engine.setScript(FakeEngineScript().when({"document-summary-request", "..."}).readInput().out(kReply));
+    f.launch();
+    f.summarize(f.document("Long report.md", "text"));
+    EXPECT_TRUE(f.summary->visible);
+    EXPECT_EQ(f.summary->state.title, "Long report.md");
+    EXPECT_EQ(f.summary->state.status, "Reading Long report.md\u2026");
+    EXPECT_EQ(f.summary->state.closeTitle, "Cancel");
+    EXPECT_TRUE(f.summary->state.busy);
+    f.summary->onCloseOrCancel();
+    settle();
+    EXPECT_FALSE(f.summary->visible);
+    EXPECT_EQ(f.summary->state.status, "Reading Long report.md\u2026");
+    EXPECT_FALSE(f.delegate->requestInProgress);
+    EXPECT_EQ(f.summaryRuns(), 0);
+
+    // A pipe chosen as the document is refused without reading it.
+    const QString pipe = f.files.filePath("pipe.txt");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    f.summarize(pipe);
+    ASSERT_TRUE(waitUntil([&] { return f.summary->state.statusIsFailure; }));
+    EXPECT_EQ(f.summary->state.text, "Choose a document file, not a pipe or device.");
 }
 
 TEST(DocumentSummaryFlowTest, RefusalsAndFailuresAreShown) {

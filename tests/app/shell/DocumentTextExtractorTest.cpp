@@ -2,6 +2,7 @@
 // character counts, RTF and Word documents. PDF documents are in DocumentExtractionUiTest.
 
 #include "DocumentFixtures.h"
+#include "app/shell/DocumentTextCollector.h"
 #include "app/shell/DocumentTextExtractor.h"
 #include "app/shell/DocxText.h"
 #include "app/shell/RtfText.h"
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace quenmar {
 namespace {
@@ -52,11 +55,14 @@ TEST_F(ExtractionTest, FilesAndSizes) {
     const QString over = folder.filePath("over.txt");
     ASSERT_TRUE(test::writeSparseFile(over, 52428801));
     QDir().mkpath(folder.filePath("folder.txt"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(folder.filePath("pipe.txt")).constData(), 0600), 0);
 
     // At the limit the size passes (its NUL bytes then leave no text); one byte more does not.
     EXPECT_EQ(extracted(limit), failure(Case::noReadableText));
     EXPECT_EQ(extracted(over), failure(Case::fileTooLarge));
     EXPECT_EQ(extracted(folder.filePath("folder.txt")), failure(Case::notAFile));
+    EXPECT_EQ(extracted(folder.filePath("pipe.txt")), failure(Case::notARegularFile));
+    EXPECT_EQ(extracted("/dev/null"), failure(Case::notARegularFile));
     EXPECT_EQ(extracted(file("notes.odt", "text")), failure(Case::unsupportedFormat));
     EXPECT_EQ(extracted(file("blank.md", QByteArray("\0 \n\t\0\r\n", 7))), failure(Case::noReadableText));
     EXPECT_EQ(extracted(file("Upper.MARKDOWN", "# Title")), "# Title");
@@ -140,11 +146,68 @@ TEST_F(ExtractionTest, AWordBodyThatInflatesBeyondItsLimitIsNotRead) {
     const QString path = folder.filePath("bomb.docx");
     ASSERT_TRUE(writeDocx(path, paragraphs));
     ASSERT_LT(QFileInfo(path).size(), 200 * 1024);
-    DocxText::Failure failure = DocxText::Failure::tooMuchText;
-    EXPECT_EQ(DocxText::read(path, &failure, {1024 * 1024, 16 * 1024 * 1024}), std::nullopt);
-    EXPECT_EQ(failure, DocxText::Failure::unreadable);
-    EXPECT_EQ(DocxText::read(path, &failure, {64 * 1024 * 1024, 1000}), std::nullopt);
-    EXPECT_EQ(failure, DocxText::Failure::tooMuchText);
+    DocumentTextCollector unbounded(100 * 1000 * 1000);
+    EXPECT_FALSE(DocxText::read(path, unbounded, {1024 * 1024}));
+    DocumentTextCollector small(1000);
+    EXPECT_TRUE(DocxText::read(path, small, {64 * 1024 * 1024}));
+    EXPECT_TRUE(small.tooMuchText());
+}
+
+// Reading stops at the piece that passes the limit, long before the end of a document with far more text.
+TEST_F(ExtractionTest, ReadingStopsOnceTheTextPassesTheLimit) {
+    QByteArray runs;
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 1000; ++i) {
+        runs += "<w:p><w:r><w:t>" + QByteArray(100, 'x') + "</w:t></w:r></w:p>";
+        rtf += QByteArray(99, 'x') + "\\'e9\\par ";
+    }
+    rtf += "}";
+    const QString docx = folder.filePath("long.docx");
+    ASSERT_TRUE(writeDocx(docx, runs));
+    const QByteArray rtfBytes = rtf;
+    const std::function<bool(DocumentTextCollector&)> readers[] = {
+        [&](DocumentTextCollector& text) { return DocxText::read(docx, text); },
+        [&](DocumentTextCollector& text) { return RtfText::read(rtfBytes, text); },
+    };
+    for (const auto& read : readers) {
+        DocumentTextCollector text(1000);
+        EXPECT_TRUE(read(text));
+        EXPECT_TRUE(text.tooMuchText());
+        EXPECT_FALSE(text.append(QStringLiteral("more")));
+        EXPECT_LT(text.take().size(), 2200);  // of 101,000 characters
+    }
+    EXPECT_EQ(RtfText::read(rtfBytes)->size(), 101000);
+}
+
+// The collector counts what the user sees as characters, and not the NULs that are dropped later.
+TEST(DocumentTextCollectorTest, CountsCharactersAsTheLimitDoes) {
+    const struct {
+        QString text;
+        bool tooMuch;
+    } cases[] = {
+        {QString(1000, u'a'), false},
+        {QString(1001, u'a'), true},
+        {QStringLiteral("e\u0301").repeated(1000), false},
+        {QString(1000, u'a') + QString(5000, QChar(0)), false},
+        {QString(20000, QChar(0)), false},
+        {u'e' + QString(20000, QChar(0x0301)), true},  // more units than any text of 1,000 characters
+    };
+    for (const auto& c : cases) {
+        DocumentTextCollector text(1000);
+        for (QChar unit : c.text) text.append(unit);
+        EXPECT_EQ(text.tooMuchText(), c.tooMuch) << c.text.size();
+    }
+}
+
+TEST_F(ExtractionTest, ACancelledReadingGivesNoDocument) {
+    const QString docx = folder.filePath("a.docx");
+    ASSERT_TRUE(writeDocx(docx, "<w:p><w:r><w:t>text</w:t></w:r></w:p>"));
+    const std::atomic_bool cancelled = true;
+    for (const QString& path : {file("a.txt", "text"), file("a.rtf", "{\\rtf1 text}"), docx}) {
+        const auto result = DocumentTextExtractor().extract(path, &cancelled);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind(), Case::cancelled) << path.toStdString();
+    }
 }
 
 TEST(RtfTextTest, Documents) {

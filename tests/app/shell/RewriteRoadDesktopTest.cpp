@@ -133,7 +133,8 @@ TEST_F(RewriteRoadDesktop, TheShortcutOpensThePanelAndFixGrammarRewritesTheTarge
     EXPECT_TRUE(desktoptest::waitUntil([&] { return !delegate->requestInProgress; }, 10.0));
     ASSERT_FALSE(engine.runs().isEmpty());
     EXPECT_EQ(engine.runs().last().arguments, (QStringList{"rewrite-request", "--mode", "grammar"}));
-    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(panel->isVisible()) << log().toStdString() << " panel: "
+                                     << delegate->panelController()->content().status.toStdString();
     EXPECT_TRUE(log().contains(" shortcut.capture route=1 "));
 }
 
