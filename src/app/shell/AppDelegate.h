@@ -285,6 +285,8 @@ private:
     std::unique_ptr<ConversationTabHistory> tabHistory_;
     std::shared_ptr<KeychainAPIKeyStore> apiKeyStore_;
     std::shared_ptr<RewriteRunner> runner_;
+    // Captures and replaces selections for the rewrite panel and the Assist tasks; none without a factory.
+    std::shared_ptr<QuenmarAccessibilityService> accessibility_;
     std::unique_ptr<SettingsWindowController> settingsController_;
     std::unique_ptr<StatusItem> statusItem_;
     ApplicationMainMenu mainMenu_;

@@ -43,14 +43,15 @@ std::shared_ptr<AssistWindowPort> AssistConversationServices::makeWindow() {
     return window;
 }
 
-void AssistConversationServices::setMainRunner(std::shared_ptr<RewriteRunner> runner) {
+void AssistConversationServices::setMainRunner(std::shared_ptr<RewriteRunner> runner,
+                                               std::shared_ptr<QuenmarAccessibilityService> accessibility) {
     AssistController::Dependencies dependencies;
     dependencies.host = setup_.host;
     dependencies.runner = {runner, runner, runner, runner};
     dependencies.defaults = setup_.defaults;
     dependencies.workspace = setup_.workspace;
-    if (runner->accessibility())
-        dependencies.capture = std::make_shared<AccessibilitySelectionCapture>(runner->accessibility());
+    if (accessibility)
+        dependencies.capture = std::make_shared<AccessibilitySelectionCapture>(std::move(accessibility));
     dependencies.schedule = setup_.schedule;
     if (!dependencies.schedule) {
         dependencies.schedule = [context = QPointer<AssistConversations>(conversations_.get())](

@@ -25,6 +25,7 @@
 namespace quenmar {
 
 class AppSelectionSession;
+class QuenmarAccessibilityService;
 
 // The handlers the conversations are made with.
 struct AssistConstruction {
@@ -80,7 +81,9 @@ public:
 
     // --- Set up at launch ------------------------------------------------------------------------------
     // The application's main runner; each conversation's own runner is a sibling of it, made on first use.
-    void setMainRunner(std::shared_ptr<RewriteRunner> runner);
+    // Selection tasks capture through `accessibility` (none: nothing is ever selected).
+    void setMainRunner(std::shared_ptr<RewriteRunner> runner,
+                       std::shared_ptr<QuenmarAccessibilityService> accessibility);
 
     // --- State read by the menus, the reopen and the busy indicator ------------------------------------
     bool tabsEnabled() const;
