@@ -46,7 +46,7 @@ public:
         platform::Preferences* defaults = nullptr;
         platform::Workspace* workspace = nullptr;
         // Every conversation's window.
-        std::function<std::shared_ptr<AssistWindowPort>()> makeWindow;
+        std::function<std::shared_ptr<AssistWindowController>()> makeWindow;
         // This process, never the application a selection came from.
         std::int64_t ownProcessId = 0;
         // Replace's polling steps; a main-thread timer when not given.
@@ -160,7 +160,7 @@ private:
     std::shared_ptr<AssistConversation> activeConversation() const;
     // Shows the conversation in its tab or its own window and brings the window forward.
     void bringForward(const std::shared_ptr<AssistConversation>& conversation);
-    std::shared_ptr<AssistWindowPort> makeWindow();
+    std::shared_ptr<AssistWindowController> makeWindow();
 
     Setup setup_;
     std::unique_ptr<AssistConversations> conversations_;
