@@ -290,7 +290,8 @@ TEST_F(KeptConversationTest, ReopenedFromTheHistoryItsTranscriptAndSessionComeBa
     askAndAnswer(back, "And the tmp folder?", "Empty.");
     const QJsonObject last = saves().last();
     EXPECT_EQ(last.value("id").toString(), id);
-    EXPECT_EQ(last.value("document").toObject().value("transcript").toArray().size(), 4);
+    // Two questions, each with its activity and its answer.
+    EXPECT_EQ(last.value("document").toObject().value("transcript").toArray().size(), 6);
 }
 
 TEST_F(KeptConversationTest, OpenTabsAreRememberedAndBroughtBack) {
