@@ -7,6 +7,7 @@
 #include "app/engine/EngineLimits.h"
 #include "app/engine/EngineTestSupport.h"
 #include "support/GTestQtPrinters.h"
+#include "support/WaitUntil.h"
 #include "support/WatchedExtensionRuns.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,10 @@
 namespace quenmar {
 namespace {
 
-using test::eventsUntil;
 using test::FakeEngineRunner;
 using test::FakeEngineScript;
 using test::jsonLine;
+using test::waitUntil;
 using test::waitUntilEnded;
 using test::websiteFixture;
 using Case = KnowledgeWebsiteSession::Phase::Case;
@@ -50,14 +51,14 @@ TEST(KnowledgeWebsiteEngine, APreviewStreamsItsProgressIntoTheReport) {
     QStringList reports;
     session->onChange = [&] { reports.append(session->outputText()); };
     session->preview();
-    ASSERT_TRUE(eventsUntil([&] { return session->progress() && session->progress()->done == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return session->progress() && session->progress()->done == 3; }));
     EXPECT_EQ(session->message(), "Reading pages: 3 of 10 addresses found so far");
     EXPECT_EQ(session->outputText(),
               "Reading pages: 3 of 10 addresses found so far\n  https://docs.example.com/guide/a");
     EXPECT_TRUE(reports.contains("Reading robots.txt\u2026"));
 
     fake.engine.open("gate");
-    ASSERT_TRUE(eventsUntil([&] { return editing(*session); }));
+    ASSERT_TRUE(waitUntil([&] { return editing(*session); }));
     EXPECT_EQ(session->message(), "Preview ready. Nothing was indexed.");
     EXPECT_FALSE(session->messageIsError());
     EXPECT_TRUE(session->outputText().startsWith("Preview of https://docs.example.com/guide/: ok."));
@@ -74,7 +75,7 @@ TEST(KnowledgeWebsiteEngine, StopEndsTheEngine) {
     ASSERT_TRUE(fake.engine.waitFor("started"));
     ASSERT_EQ(fake.engine.runCount(), 1);
     session->stop();
-    ASSERT_TRUE(eventsUntil([&] { return editing(*session); }));
+    ASSERT_TRUE(waitUntil([&] { return editing(*session); }));
     EXPECT_EQ(session->message(), "Stopped. Nothing was added.");
     EXPECT_TRUE(waitUntilEnded(fake.engine.runs().first().pid));
 }
@@ -102,7 +103,7 @@ TEST(KnowledgeWebsiteEngine, AHangingSaveEndsAtTheTimeLimit) {
     const auto session = sessionOver(fake, Kind::refresh("docs"));
     session->saveSettings();
     EXPECT_TRUE(session->phase().is(Case::saving));
-    ASSERT_TRUE(eventsUntil([&] { return editing(*session); }));
+    ASSERT_TRUE(waitUntil([&] { return editing(*session); }));
     EXPECT_EQ(session->message(), engineTimeLimitMessage(limits.unattendedRun));
     EXPECT_TRUE(session->messageIsError());
 }
