@@ -51,7 +51,7 @@ void AssistController::wireAssist(const std::shared_ptr<AssistConversation>& con
         return self->makeWebToggle(held);
     };
 
-    AssistWindowHandlers& handlers = conversation->controller().handlers;
+    AssistWindowController& handlers = conversation->controller();
     handlers.regenerateHandler =
         withBoth([](AssistController& controller, const auto& held, AnswerDetail detail) {
             controller.regenerateAssist(detail, held);
@@ -72,7 +72,9 @@ void AssistController::wireAssist(const std::shared_ptr<AssistConversation>& con
     handlers.commandHandler = withBoth([](AssistController& controller, const auto& held,
                                           const QString& text) { controller.runAssistCommand(text, held); });
     handlers.addFilesHandler =
-        withBoth([](AssistController& controller, const auto& held, const QStringList& paths) {
+        withBoth([](AssistController& controller, const auto& held, const QList<QUrl>& files) {
+            QStringList paths;
+            for (const QUrl& file : files) paths.append(file.toLocalFile());
             controller.addAssistFiles(paths, held);
         });
     handlers.detachAllHandler =
@@ -182,7 +184,7 @@ void AssistController::askFollowUp(const QString& question, bool resuming,
         for (const AssistSource& source : copy.sources) names << source.name;
         sourceNames = names.join(QStringLiteral(", "));
     }
-    AssistWindowPort& window = conversation->controller();
+    AssistWindowController& window = conversation->controller();
     if (!resuming) {
         copy.pendingWebItems.clear();
         copy.webApprovals.clear();
@@ -191,7 +193,7 @@ void AssistController::askFollowUp(const QString& question, bool resuming,
     } else {
         window.showResuming(stopHandler(runner));
     }
-    copy.showsReasoning = window.showsReasoning();
+    copy.showsReasoning = window.showsReasoning;
     const QString requestID = copy.beginRequest(question, AssistSession::addedFilesApart());
     conversation->session = copy;
     const AnswerDetail detail = window.selectedDetail();

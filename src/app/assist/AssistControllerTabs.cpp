@@ -131,7 +131,7 @@ void AssistController::renameAssistTab() {
     const auto active = conversations_->active();
     if (!active || !active->isOpen || !dependencies_.renamePrompt) return;
     const auto typed =
-        dependencies_.renamePrompt(active->controller().windowTitle(), QStringLiteral("Rename Tab"),
+        dependencies_.renamePrompt(active->controller().window().title(), QStringLiteral("Rename Tab"),
                                    QStringLiteral("Leave it empty to use the automatic name."));
     if (!typed || !active->controller().tabbed()) return;
     active->controller().setCustomTitle(AssistTabs::name(*typed));
@@ -157,7 +157,7 @@ void AssistController::showConversationHistory() {
 
 void AssistController::saveTranscript(const QString& text,
                                       const std::shared_ptr<AssistConversation>& conversation) {
-    QObject* window = conversation ? conversation->controller().windowObject() : nullptr;
+    QObject* window = conversation ? conversation->controller().window().windowObject() : nullptr;
     if (!window || !dependencies_.exportPanel) return;
     Dependencies::ExportRequest request;
     request.suggestedName = QStringLiteral("Quenmar session.md");

@@ -61,7 +61,7 @@ void AssistController::startAssist(AssistTask task, const std::shared_ptr<Assist
     if (chosenHere) conversation->startedNew();
     conversation->translationSelection = task == AssistTask::translate ? selection : nullptr;
     const ConversationRunner runner = runnerOf(*conversation);
-    AssistWindowPort& window = conversation->controller();
+    AssistWindowController& window = conversation->controller();
     window.showRunning(task, stopHandler(runner));
     if (conversations_) conversations_->opened(conversation);
 

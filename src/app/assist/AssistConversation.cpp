@@ -19,7 +19,7 @@ constexpr auto kCancelled = RewriteRunnerError::Case::cancelled;
 
 }  // namespace
 
-AssistConversation::AssistConversation(std::shared_ptr<AssistWindowPort> controller)
+AssistConversation::AssistConversation(std::shared_ptr<AssistWindowController> controller)
     : controller_(std::move(controller)) {}
 
 bool AssistConversation::isNewestRequest(const QString& requestID) const {
@@ -196,7 +196,7 @@ bool AssistConversation::keeping() const {
 }
 
 void AssistConversation::reopen(const ReopenedConversation& reopened, const QString& id, const QString& model,
-                                AssistPlacement place) {
+                                AssistWindowController::Placement place) {
     startedNew();
     saveState.savedID = id;
     regenerable.reset();
@@ -230,7 +230,8 @@ void AssistConversation::reopen(const ReopenedConversation& reopened, const QStr
 
 bool AssistConversation::isEmpty() const {
     if (!isOpen) return true;
-    if (controller_->isProcessing() || controller_->hasContent() || !controller_->composerText().isEmpty())
+    if (controller_->isProcessing() || controller_->hasContent ||
+        !controller_->window().composerText().isEmpty())
         return false;
     // What would be saved would be lost.
     return !ConversationKeeper::hasSavableContent(kept_);

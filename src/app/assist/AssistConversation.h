@@ -7,9 +7,9 @@
 
 #include "app/assist/AssistKeptConversation.h"
 #include "app/assist/AssistSelection.h"
-#include "app/assist/AssistWindowPort.h"
 #include "app/assist/ConversationRunner.h"
 #include "app/assist/core/AskFileResult.h"
+#include "app/assistwindow/AssistWindowController.h"
 #include "app/assistwindow/core/AssistWebToggleModel.h"
 #include "app/conversations/KeptConversation.h"
 #include "app/conversations/ReopenedConversation.h"
@@ -42,13 +42,13 @@ public:
     // Sends a question again once the user decided on its web-search approvals.
     using Resume = std::function<void(const QString& question)>;
 
-    explicit AssistConversation(std::shared_ptr<AssistWindowPort> controller);
+    explicit AssistConversation(std::shared_ptr<AssistWindowController> controller);
     AssistConversation(const AssistConversation&) = delete;
     AssistConversation& operator=(const AssistConversation&) = delete;
 
     // The conversation's window; never replaced.
-    AssistWindowPort& controller() const { return *controller_; }
-    const std::shared_ptr<AssistWindowPort>& sharedController() const { return controller_; }
+    AssistWindowController& controller() const { return *controller_; }
+    const std::shared_ptr<AssistWindowController>& sharedController() const { return controller_; }
 
     std::optional<AssistSession> session;  // none: the conversation accepts no question
     std::optional<Regenerable> regenerable;
@@ -81,7 +81,7 @@ public:
     // Asks the keeper to save, unless the conversation is standalone or nobody keeps conversations.
     void keep();
     void reopen(const ReopenedConversation& reopened, const QString& id, const QString& model,
-                AssistPlacement place);
+                AssistWindowController::Placement place);
     // True when the conversation can be reused for new work without losing anything.
     bool isEmpty() const;
     // Forgets the saved identity, for a fresh start or reuse.
@@ -112,7 +112,7 @@ private:
     // An explanation's result becomes a new chat session on it.
     static AssistSession sessionFrom(const AssistResult& result, const QString& selectedText);
 
-    const std::shared_ptr<AssistWindowPort> controller_;
+    const std::shared_ptr<AssistWindowController> controller_;
     KeptAssistConversation kept_{*this};
 };
 

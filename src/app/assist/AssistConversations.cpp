@@ -53,7 +53,7 @@ std::shared_ptr<AssistConversation> AssistConversations::makeConversation() {
     conversation->owner = this;
     all.push_back(conversation);
     if (configure) configure(conversation);
-    AssistWindowPort& controller = conversation->controller();
+    AssistWindowController& controller = conversation->controller();
     controller.setTabbed(tabsEnabled());
     controller.setUsesSidebar(sidebarInEffect && tabsEnabled());
     installCollectionHandlers(conversation);
@@ -62,7 +62,7 @@ std::shared_ptr<AssistConversation> AssistConversations::makeConversation() {
 }
 
 void AssistConversations::installCollectionHandlers(const std::shared_ptr<AssistConversation>& conversation) {
-    AssistWindowHandlers& handlers = conversation->controller().handlers;
+    AssistWindowController& handlers = conversation->controller();
     const QPointer<AssistConversations> self(this);
     const std::weak_ptr<AssistConversation> weak = conversation;
     handlers.sidebarChanged = [self] {
@@ -122,7 +122,7 @@ std::vector<std::shared_ptr<AssistConversation>> AssistConversations::openInTabO
 }
 
 QObject* AssistConversations::pageOf(const AssistConversation& conversation) const {
-    return tabHost ? conversation.controller().windowObject() : nullptr;
+    return tabHost ? conversation.controller().window().windowObject() : nullptr;
 }
 
 std::shared_ptr<AssistConversation> AssistConversations::conversationForNewWork() {
@@ -149,11 +149,11 @@ std::shared_ptr<AssistConversation> AssistConversations::conversationForSelectio
     conversation->owner = this;
     conversation->isStandalone = true;
     if (configure) configure(conversation);
-    AssistWindowPort& controller = conversation->controller();
+    AssistWindowController& controller = conversation->controller();
     controller.setTabbed(false);
     controller.setUsesSidebar(false);
-    controller.setStandalone(true);
-    AssistWindowHandlers& handlers = controller.handlers;
+    controller.standalone = true;
+    AssistWindowController& handlers = controller;
     handlers.sidebarChanged = nullptr;
     handlers.becameKeyHandler = nullptr;
     handlers.closeWindowHandler = nullptr;

@@ -8,11 +8,11 @@
 #include "app/assist/AssistConversation.h"
 #include "app/assist/AssistKeeper.h"
 #include "app/assist/AssistKeptConversation.h"
-#include "app/assist/AssistWindowPort.h"
 #include "app/assist/ConversationRunner.h"
 #include "app/assist/core/AssistStartCheck.h"
 #include "app/assistwindow/AssistClosePrompt.h"
 #include "app/assistwindow/AssistTabHost.h"
+#include "app/assistwindow/AssistWindowController.h"
 #include "app/config/AppConfiguration.h"
 #include "app/ui/WorkEvent.h"
 #include "app/ui/WorkPresence.h"
@@ -58,7 +58,7 @@ public:
     struct Construction {
         std::function<bool()> tabsEnabled;
         std::function<bool()> sidebarLayout;
-        std::function<std::shared_ptr<AssistWindowPort>()> makeController;
+        std::function<std::shared_ptr<AssistWindowController>()> makeController;
         // The configured parallel-question number (1 whenever tabs are off).
         std::function<int()> parallelLimit;
         // Installs the application's handlers on a new conversation's window.
@@ -76,7 +76,7 @@ public:
     std::function<bool()> sidebarLayout;
     bool sidebarInEffect = false;
     std::vector<std::weak_ptr<AssistConversation>> sidebarOrder;
-    std::function<std::shared_ptr<AssistWindowPort>()> makeController;
+    std::function<std::shared_ptr<AssistWindowController>()> makeController;
     std::function<void(const std::shared_ptr<AssistConversation>&)> configure;
     std::weak_ptr<AssistConversation> selected;
     std::vector<RunningRequest> running;
@@ -91,7 +91,7 @@ public:
     bool closingAll = false;
     // Asks before a conversation with content is closed; the completion says whether to close. Without
     // one nothing with content is closed.
-    std::function<void(const AssistCloseRequest&, AssistWindowPort* window,
+    std::function<void(const AssistCloseRequest&, AssistWindowController* window,
                        std::function<void(bool)> completion)>
         closeConfirmer;
     std::vector<std::weak_ptr<AssistConversation>> hiddenOrder;

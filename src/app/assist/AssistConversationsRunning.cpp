@@ -64,7 +64,7 @@ void AssistConversations::refreshBusy(bool onlyChanges) {
     const int outside = outsideForReasons();
     for (const auto& conversation : everyWindowOwner()) {
         const std::optional<QString> reason = startCheck(conversation.get(), outside).reason();
-        AssistWindowPort& controller = conversation->controller();
+        AssistWindowController& controller = conversation->controller();
         if (onlyChanges && controller.sendBlockedReason() == reason) continue;
         controller.setSendBlockedReason(reason);
     }

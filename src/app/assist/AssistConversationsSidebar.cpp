@@ -61,7 +61,7 @@ AssistSidebarItem AssistConversations::sidebarItem(const std::shared_ptr<AssistC
         };
     };
     AssistSidebarItem item;
-    item.title = conversation->controller().windowTitle();
+    item.title = conversation->controller().window().title();
     item.asking = conversation->controller().isProcessing();
     item.selected = selected.lock() == conversation;
     item.indented = indented;
@@ -144,7 +144,7 @@ void AssistConversations::refreshSidebars() {
     const bool full = open().size() >= std::size_t(kTabLimit);
     const auto toolTip = full ? std::optional<QString>(tabLimitNote()) : std::nullopt;
     for (const auto& conversation : std::vector(all))
-        conversation->controller().updateSidebar(entries, !full, toolTip);
+        conversation->controller().window().updateSidebar(entries, !full, toolTip);
 }
 
 void AssistConversations::toggleCollapsed(const QString& group) {
@@ -220,8 +220,8 @@ void AssistConversations::ungroup(const QString& group) {
 
 void AssistConversations::newTabInGroup(const QString& group) {
     pendingGroup = group;
-    if (const auto current = active(); current && current->controller().handlers.newTabHandler)
-        current->controller().handlers.newTabHandler();
+    if (const auto current = active(); current && current->controller().newTabHandler)
+        current->controller().newTabHandler();
     pendingGroup.reset();
 }
 
@@ -259,7 +259,7 @@ void AssistConversations::closeGroup(const QString& group) {
     if (!closeConfirmer) return;
     const bool saved = std::any_of(members.begin(), members.end(),
                                    [](const auto& member) { return member->saveState.savedID.has_value(); });
-    AssistWindowPort* window = nullptr;
+    AssistWindowController* window = nullptr;
     for (const auto& member : members) {
         QObject* page = pageOf(*member);
         if (page && tabHost->isVisible(page)) {

@@ -40,7 +40,7 @@ const QString contextClosing = QStringLiteral(
 void AssistController::runAssistCommand(const QString& text,
                                         const std::shared_ptr<AssistConversation>& conversation) {
     const ParsedCommand command = parse(text);
-    AssistWindowPort& window = conversation->controller();
+    AssistWindowController& window = conversation->controller();
     const QList<ExtensionDescription> catalogue = dependencies_.host->extensionCatalog();
     const QString& word = command.word;
 
@@ -71,20 +71,20 @@ void AssistController::runAssistCommand(const QString& text,
 }
 
 void AssistController::setReasoning(const QString& argument, AssistConversation& conversation) {
-    AssistWindowPort& window = conversation.controller();
+    AssistWindowController& window = conversation.controller();
     const QString choice = argument.toLower();
     if (choice == QLatin1String("on")) {
-        window.setShowsReasoning(true);
+        window.showsReasoning = true;
         window.appendBubble(
             MessageRole::note,
             QStringLiteral("Reasoning will be shown above each answer, when the model gives any."));
     } else if (choice == QLatin1String("off")) {
-        window.setShowsReasoning(false);
+        window.showsReasoning = false;
         window.appendBubble(MessageRole::note, QStringLiteral("Reasoning is hidden."));
     } else {
         window.appendBubble(MessageRole::note,
                             QStringLiteral("/reasoning on | off — currently ") +
-                                (window.showsReasoning() ? QStringLiteral("on") : QStringLiteral("off")) +
+                                (window.showsReasoning ? QStringLiteral("on") : QStringLiteral("off")) +
                                 QStringLiteral(".\nShows what the model worked through before answering, "
                                                "when it says."));
     }

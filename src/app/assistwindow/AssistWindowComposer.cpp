@@ -43,7 +43,7 @@ void AssistWindowController::submit(const QString& text) {
 void AssistWindowController::submitQuestion(const QString& question) {
     if (sendBlockedReason_) {
         // The question stays in the composer for later.
-        if (blockedSendPresenter) blockedSendPresenter(*sendBlockedReason_, window_->windowObject());
+        presentBlockedSend(*sendBlockedReason_);
         return;
     }
     window_->dismissSuggestions();

@@ -40,7 +40,7 @@ AssistWindowController::AssistWindowController(std::unique_ptr<AssistWindowView>
         };
     }
     blockedSendPresenter = [this](const QString& reason, QObject* window) {
-        presentBlockedSend(reason, window);
+        alertBlockedSend(reason, window);
     };
     historyAvailable = [] { return false; };
     confirmDetachForFiles = [this](const QStringList& names) { return confirmDetach(names); };
@@ -152,7 +152,15 @@ void AssistWindowController::sidebarEditingEnded() {
     if (conversational_) window_->focusComposer();
 }
 
-void AssistWindowController::presentBlockedSend(const QString& reason, QObject* window) {
+void AssistWindowController::presentBlockedSend(const QString& reason) {
+    if (blockedSendPresenter) blockedSendPresenter(reason, window_->windowObject());
+}
+
+WorkPresence AssistWindowController::presence() const {
+    return WorkPresence::current(window_->nativeWindow());
+}
+
+void AssistWindowController::alertBlockedSend(const QString& reason, QObject* window) {
     // Never a second sheet, never on a hidden window.
     if (!window || !window_->isShown() || window_->isShowingSheet()) return;
     dialogs_.beginAlertSheet(ui::Alert{reason, {}, {{QStringLiteral("OK")}}}, window, [](ui::AlertAnswer) {});

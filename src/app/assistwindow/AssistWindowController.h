@@ -30,6 +30,7 @@
 #include "app/engine/WebApprovalDecision.h"
 #include "app/extensions/core/AssistSource.h"
 #include "app/extensions/core/ExtensionDescription.h"
+#include "app/ui/WorkPresence.h"
 #include "platform/Preferences.h"
 
 #include <QDateTime>
@@ -112,6 +113,8 @@ public:
     std::function<bool()> closeTabHandler;
     // Shows why a send is refused; by default an alert on the window (see the constructor).
     std::function<void(const QString& reason, QObject* window)> blockedSendPresenter;
+    // Shows why a question cannot be sent now (through blockedSendPresenter).
+    void presentBlockedSend(const QString& reason);
     std::function<void(AnswerDetail)> regenerateHandler;
     std::function<void()> historyHandler;
     std::function<bool()> historyAvailable;
@@ -194,6 +197,9 @@ public:
     }
     std::optional<AssistTranscriptItem> webApprovalViewForTesting() const { return webApprovalView_; }
     AssistWindowView& window() { return *window_; }
+    const AssistWindowView& window() const { return *window_; }
+    // Whether the user is looking at the window now.
+    WorkPresence presence() const;
 
     // One view of the transcript, in order.
     struct TranscriptEntry {
@@ -291,7 +297,7 @@ private:
     // Window behaviour
     void applyTabbing();
     AssistAccentPalette::Style resolvePalette() const;
-    void presentBlockedSend(const QString& reason, QObject* window);
+    void alertBlockedSend(const QString& reason, QObject* window);
     bool confirmDetach(const QStringList& names);
 
     // Shared steps of the show operations

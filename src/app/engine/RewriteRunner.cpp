@@ -16,7 +16,6 @@ RewriteRunner::RewriteRunner(Dependencies dependencies)
 std::shared_ptr<RewriteRunner> RewriteRunner::makeSibling() {
     Dependencies shared = dependencies_;
     shared.configuration = configuration();
-    shared.accessibility = shared.makeAccessibility ? shared.makeAccessibility() : nullptr;
     return create(std::move(shared));
 }
 
@@ -69,10 +68,6 @@ void RewriteRunner::endRun() {
     running_ = false;
     currentProcess_.reset();
     cancelRequested_ = false;
-}
-
-void RewriteRunner::runOnQueue(std::function<void()> work, EngineQueue::Lane lane) {
-    EngineQueue::run(std::move(work), lane);
 }
 
 EngineLaunch RewriteRunner::launchFor(const RewriteCommand& command, EnvironmentVariables environment,

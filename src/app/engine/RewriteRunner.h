@@ -44,7 +44,6 @@ class ConnectionSecretStoring;
 class EmbeddingKeyStoring;
 class EngineProcess;
 struct EngineLaunch;
-class QuenmarAccessibilityService;
 class SplunkPasswordStoring;
 namespace platform {
 class Preferences;
@@ -73,9 +72,6 @@ public:
         std::shared_ptr<SplunkPasswordStoring> splunkPasswords;
         std::shared_ptr<ConnectionSecretStoring> connectionSecrets;
         std::shared_ptr<EmbeddingKeyStoring> embeddingKeys;
-        // Used by the callers to capture and replace selections; a sibling gets a new one from the factory.
-        std::shared_ptr<QuenmarAccessibilityService> accessibility;
-        std::function<std::shared_ptr<QuenmarAccessibilityService>()> makeAccessibility;
         // The bounds of every engine process; tests make them small.
         EngineLimits limits;
     };
@@ -157,10 +153,6 @@ public:
     void runSingleShot(SingleShotRequest request,
                        std::function<Result<T, RewriteRunnerError>(const QByteArray& standardOutput)> decode,
                        std::function<void(Result<T, RewriteRunnerError>)> completion);
-
-    const std::shared_ptr<QuenmarAccessibilityService>& accessibility() const {
-        return dependencies_.accessibility;
-    }
 
     // --- Rewrite, assist, document summary and chat -----------------------------------------------------
 
@@ -257,7 +249,6 @@ private:
         const ConnectionSecrets& secrets, const std::function<void(const QString&)>& onLine,
         const std::function<void(std::shared_ptr<RunningEngine>)>& onStart);
     QString readGenerationLocked(const QStringList& arguments) const;
-    void runOnQueue(std::function<void()> work, EngineQueue::Lane lane);
     // The launch of one command, with the limits of this runner; `unattended` runs are bounded in time.
     EngineLaunch launchFor(const RewriteCommand& command, EnvironmentVariables environment,
                            std::optional<QByteArray> input, bool unattended) const;
@@ -284,7 +275,7 @@ void RewriteRunner::runSingleShot(
         completion(RewriteRunnerError::alreadyRunning());
         return;
     }
-    runOnQueue(
+    EngineQueue::run(
         [self = shared_from_this(), request = std::move(request), decode = std::move(decode),
          completion = std::move(completion)] {
             Result<QByteArray, RewriteRunnerError> output = self->singleShotBody(request);

@@ -78,7 +78,7 @@ void RewriteRunner::runExtension(const QStringList& arguments, std::optional<QBy
             }
             joinedReads_.insert(key, {std::move(completion)});
         }
-        runOnQueue(
+        EngineQueue::run(
             [self = shared_from_this(), arguments, keepOutputOnFailure, key] {
                 const Result<QString, ExtensionRunError> result =
                     self->startExtension(arguments, std::nullopt, {}, keepOutputOnFailure, false);
@@ -93,7 +93,7 @@ void RewriteRunner::runExtension(const QStringList& arguments, std::optional<QBy
         return;
     }
     ExtensionCompletion finish = noteChange(arguments, std::move(completion));
-    runOnQueue(
+    EngineQueue::run(
         [self = shared_from_this(), arguments, input = std::move(input), secrets = std::move(secrets),
          keepOutputOnFailure, finish = std::move(finish)] {
             finish(self->startExtension(arguments, input, secrets, keepOutputOnFailure, true));
@@ -137,7 +137,7 @@ void RewriteRunner::runExtensionStreaming(const QStringList& arguments, std::opt
                                           std::function<void(std::shared_ptr<RunningEngine>)> onStart,
                                           ExtensionCompletion completion) {
     ExtensionCompletion finish = noteChange(arguments, std::move(completion));
-    runOnQueue(
+    EngineQueue::run(
         [self = shared_from_this(), arguments, input = std::move(input), secrets = std::move(secrets),
          onLine = std::move(onLine), onStart = std::move(onStart), finish = std::move(finish)] {
             finish(self->streamExtension(arguments, input, secrets, onLine, onStart));

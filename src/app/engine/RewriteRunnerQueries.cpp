@@ -29,7 +29,7 @@ template <typename T>
 void RewriteRunner::runOptionalQuery(const QStringList& arguments,
                                      std::function<std::optional<T>(const QByteArray&)> parse,
                                      std::function<void(std::optional<T>)> completion) {
-    runOnQueue(
+    EngineQueue::run(
         [self = shared_from_this(), arguments, parse = std::move(parse), completion = std::move(completion)] {
             const QueryOutput output = self->runQuery(arguments);
             completion(output.kind == QueryOutput::Kind::answered ? parse(output.standardOutput)
@@ -64,7 +64,7 @@ void RewriteRunner::sourceStatus(const QString& command, const QString& name,
 
 void RewriteRunner::readAskFile(const QString& path, std::function<void(AskFileOutcome)> completion) {
     const QStringList arguments{QStringLiteral("ask-file"), path};
-    runOnQueue(
+    EngineQueue::run(
         [self = shared_from_this(), arguments, path, completion = std::move(completion)] {
             const QueryOutput output = self->runQuery(arguments);
             const QString name = QFileInfo(path).fileName();

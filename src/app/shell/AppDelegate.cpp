@@ -175,13 +175,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
     dependencies.connectionSecrets = std::make_shared<KeychainConnectionSecretStore>(keychain);
     dependencies.embeddingKeys = std::make_shared<KeychainEmbeddingKeyStore>(
         QStringLiteral("com.quenmar.app.api-auth"), QStringLiteral("metric-embedding"), keychain);
-    if (services_.makeAccessibility) {
-        dependencies.accessibility = services_.makeAccessibility();
-        dependencies.makeAccessibility = services_.makeAccessibility;
-    }
     runner_ = RewriteRunner::create(std::move(dependencies));
+    if (services_.makeAccessibility) accessibility_ = services_.makeAccessibility();
     // 15. Each conversation gets a sibling runner.
-    if (conversations_) conversations_->setMainRunner(runner_);
+    if (conversations_) conversations_->setMainRunner(runner_, accessibility_);
     // 16. Saved conversations: the keeper and the History window.
     makeKeeperAndHistory();
     refreshTabsMenu();  // History… follows the keeper, which step 3 did not have yet

@@ -7,7 +7,7 @@
 // main thread. The services that touch the desktop come in through `Services`, real ones from the
 // program, fakes from the tests.
 
-#include "app/assist/AssistWindowPort.h"
+#include "app/assistwindow/AssistWindowController.h"
 #include "app/config/AppConfiguration.h"
 #include "app/config/AppConfigurationStore.h"
 #include "app/config/BuildInfo.h"
@@ -79,7 +79,7 @@ public:
         EngineLocation engineLocation;
         std::function<std::shared_ptr<QuenmarAccessibilityService>()> makeAccessibility;
         // Every Assist conversation's window; without it no conversation is made.
-        std::function<std::shared_ptr<AssistWindowPort>()> makeAssistWindow;
+        std::function<std::shared_ptr<AssistWindowController>()> makeAssistWindow;
         // Arranges the Assist windows in tab groups; without it each window stands alone.
         AssistTabHost* assistTabHost = nullptr;
         // Asks for a tab's name and a group's; asks where a transcript is saved. Without them, nothing is
@@ -286,6 +286,8 @@ private:
     std::unique_ptr<ConversationTabHistory> tabHistory_;
     std::shared_ptr<KeychainAPIKeyStore> apiKeyStore_;
     std::shared_ptr<RewriteRunner> runner_;
+    // Captures and replaces selections for the rewrite panel and the Assist tasks; none without a factory.
+    std::shared_ptr<QuenmarAccessibilityService> accessibility_;
     std::unique_ptr<SettingsWindowController> settingsController_;
     std::unique_ptr<StatusItem> statusItem_;
     ApplicationMainMenu mainMenu_;

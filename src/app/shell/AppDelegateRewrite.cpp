@@ -75,10 +75,9 @@ void AppDelegate::finishShowingRewritePanel(const QString& modelSummary) {
 
     std::shared_ptr<AppSelectionSession> session;
     std::optional<PanelContext> context;
-    const std::shared_ptr<QuenmarAccessibilityService>& accessibility = runner_->accessibility();
     BridgeResult<std::shared_ptr<AppSelectionSession>> captured =
-        accessibility
-            ? accessibility->captureSelectionOrChat(kContextLimit, kContextLimit, allowClipboardFallback)
+        accessibility_
+            ? accessibility_->captureSelectionOrChat(kContextLimit, kContextLimit, allowClipboardFallback)
             : BridgeResult<std::shared_ptr<AppSelectionSession>>(BridgeError::noTextSelected());
     if (captured) {
         session = captured.value();

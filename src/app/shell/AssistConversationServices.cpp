@@ -22,9 +22,9 @@ AssistConversationServices::AssistConversationServices(AssistConstruction constr
     conversations_->groupNamePrompt = setup_.groupNamePrompt;
     if (setup_.closePrompt) {
         conversations_->closeConfirmer = [prompt = setup_.closePrompt](const AssistCloseRequest& request,
-                                                                       AssistWindowPort* window,
+                                                                       AssistWindowController* window,
                                                                        std::function<void(bool)> done) {
-            prompt(request, window ? window->windowObject() : nullptr, std::move(done));
+            prompt(request, window ? window->window().windowObject() : nullptr, std::move(done));
         };
     }
 }
@@ -37,20 +37,21 @@ AssistConversationServices::~AssistConversationServices() {
     controller_.reset();
 }
 
-std::shared_ptr<AssistWindowPort> AssistConversationServices::makeWindow() {
-    std::shared_ptr<AssistWindowPort> window = setup_.makeWindow();
-    window->setAvailableExtensions(extensions_);
+std::shared_ptr<AssistWindowController> AssistConversationServices::makeWindow() {
+    std::shared_ptr<AssistWindowController> window = setup_.makeWindow();
+    window->availableExtensions = extensions_;
     return window;
 }
 
-void AssistConversationServices::setMainRunner(std::shared_ptr<RewriteRunner> runner) {
+void AssistConversationServices::setMainRunner(std::shared_ptr<RewriteRunner> runner,
+                                               std::shared_ptr<QuenmarAccessibilityService> accessibility) {
     AssistController::Dependencies dependencies;
     dependencies.host = setup_.host;
     dependencies.runner = {runner, runner, runner, runner};
     dependencies.defaults = setup_.defaults;
     dependencies.workspace = setup_.workspace;
-    if (runner->accessibility())
-        dependencies.capture = std::make_shared<AccessibilitySelectionCapture>(runner->accessibility());
+    if (accessibility)
+        dependencies.capture = std::make_shared<AccessibilitySelectionCapture>(std::move(accessibility));
     dependencies.schedule = setup_.schedule;
     if (!dependencies.schedule) {
         dependencies.schedule = [context = QPointer<AssistConversations>(conversations_.get())](
@@ -145,9 +146,9 @@ void AssistConversationServices::updateConfiguration(const AppConfiguration& con
 void AssistConversationServices::setAvailableExtensions(const QList<ExtensionDescription>& extensions) {
     extensions_ = extensions;
     for (const auto& conversation : conversations_->all)
-        conversation->controller().setAvailableExtensions(extensions);
+        conversation->controller().availableExtensions = extensions;
     for (const auto& conversation : conversations_->standaloneWindows)
-        conversation->controller().setAvailableExtensions(extensions);
+        conversation->controller().availableExtensions = extensions;
 }
 
 // --- Windows ----------------------------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 namespace quenmar {
 
 class AppSelectionSession;
+class QuenmarAccessibilityService;
 
 // The handlers the conversations are made with.
 struct AssistConstruction {
@@ -45,7 +46,7 @@ public:
         platform::Preferences* defaults = nullptr;
         platform::Workspace* workspace = nullptr;
         // Every conversation's window.
-        std::function<std::shared_ptr<AssistWindowPort>()> makeWindow;
+        std::function<std::shared_ptr<AssistWindowController>()> makeWindow;
         // This process, never the application a selection came from.
         std::int64_t ownProcessId = 0;
         // Replace's polling steps; a main-thread timer when not given.
@@ -80,7 +81,9 @@ public:
 
     // --- Set up at launch ------------------------------------------------------------------------------
     // The application's main runner; each conversation's own runner is a sibling of it, made on first use.
-    void setMainRunner(std::shared_ptr<RewriteRunner> runner);
+    // Selection tasks capture through `accessibility` (none: nothing is ever selected).
+    void setMainRunner(std::shared_ptr<RewriteRunner> runner,
+                       std::shared_ptr<QuenmarAccessibilityService> accessibility);
 
     // --- State read by the menus, the reopen and the busy indicator ------------------------------------
     bool tabsEnabled() const;
@@ -157,7 +160,7 @@ private:
     std::shared_ptr<AssistConversation> activeConversation() const;
     // Shows the conversation in its tab or its own window and brings the window forward.
     void bringForward(const std::shared_ptr<AssistConversation>& conversation);
-    std::shared_ptr<AssistWindowPort> makeWindow();
+    std::shared_ptr<AssistWindowController> makeWindow();
 
     Setup setup_;
     std::unique_ptr<AssistConversations> conversations_;

@@ -17,13 +17,19 @@ protected:
     AssistConversationTest() {
         conversation = openChat();
         requestID = conversation->session->beginRequest("why?", false);
+        window().showAsking("why?", std::nullopt, [] {});
+        asked = viewOf(*conversation).outline().indexOf("you:why?");
     }
     void finish(const Result<AssistAnswer, RewriteRunnerError>& result, const QString& id) {
         conversation->finishAsk(result, id, "why?", QString("prod"),
                                 [this](const QString& question) { resumed << question; });
     }
     QString status() const { return conversation->session->requestHistory.last().status; }
-    FakeAssistWindow& window() { return windowOf(*conversation); }
+    AssistWindowController& window() { return windowOf(*conversation); }
+    // The transcript as the window shows it, from the question on.
+    QStringList shown() { return viewOf(*conversation).outline().mid(asked); }
+
+    qsizetype asked = 0;
 
     std::shared_ptr<AssistConversation> conversation;
     QString requestID;
@@ -38,19 +44,23 @@ TEST_F(AssistConversationTest, ALineOrResultOfASupersededRequestChangesNothing) 
     conversation->receive(line, requestID);
     finish(answerOf("late"), requestID);
     EXPECT_EQ(conversation->session->requestHistory, before.requestHistory);
-    EXPECT_TRUE(window().calls.isEmpty());
+    EXPECT_EQ(shown(), (QStringList{"you:why?", "activity"}));
+    EXPECT_EQ(viewOf(*conversation).last(test::RecordingAssistWindow::Item::Kind::activity)->refreshes, 0);
+    EXPECT_TRUE(window().isProcessing());
     EXPECT_EQ(keeper->saves, 0);
     EXPECT_TRUE(notifications.empty());
 
     conversation->receive(line, newer);
-    EXPECT_EQ(window().calls, QStringList{"showStep"});
+    EXPECT_EQ(viewOf(*conversation).last(test::RecordingAssistWindow::Item::Kind::activity)->refreshes, 1);
 }
 
 TEST_F(AssistConversationTest, StoppedIsRecordedAndSavedWithoutNotification) {
     conversation->session->pendingWebQuestion = "why?";
     finish(RewriteRunnerError::cancelled(), requestID);
     EXPECT_EQ(status(), "cancelled");
-    EXPECT_EQ(window().calls, QStringList{"showStopped"});
+    EXPECT_EQ(shown(), (QStringList{"you:why?", "activity",
+                                    "note:Stopped. The conversation and your selection are still here."}));
+    EXPECT_FALSE(window().isProcessing());
     EXPECT_FALSE(conversation->session->pendingWebQuestion);
     EXPECT_EQ(keeper->saves, 1);
     EXPECT_TRUE(notifications.empty());
@@ -59,10 +69,11 @@ TEST_F(AssistConversationTest, StoppedIsRecordedAndSavedWithoutNotification) {
 TEST_F(AssistConversationTest, AFailureIsShownSavedAndNotified) {
     finish(RewriteRunnerError::alreadyRunning(), requestID);
     EXPECT_EQ(status(), "failed");
-    EXPECT_EQ(
-        window().calls,
-        QStringList{
-            "showError: Another Quenmar request is already in progress. Please wait for it to finish."});
+    EXPECT_EQ(shown(),
+              (QStringList{
+                  "you:why?", "activity",
+                  "quenmar:Another Quenmar request is already in progress. Please wait for it to finish."}));
+    EXPECT_EQ(window().controls().statusTone, AssistTextTone::red);
     EXPECT_EQ(keeper->saves, 1);
     ASSERT_EQ(notifications.size(), 1u);
     EXPECT_EQ(notifications[0], WorkEvent::answerFailed(QString("prod"), QString("why?")));
@@ -83,8 +94,8 @@ TEST_F(AssistConversationTest, AnAnswerIsShownInOrderAndKeepsOnlyStatusesOfAttac
     EXPECT_EQ(status(), "incomplete");
     EXPECT_EQ(conversation->session->agentState, "agent");
     EXPECT_EQ(conversation->session->sourceStatuses.keys(), QStringList{"pg"});
-    EXPECT_EQ(window().calls,
-              (QStringList{"showDatabaseQueries", "appendAnswer: because", "showClarificationOptions"}));
+    EXPECT_EQ(shown(), (QStringList{"you:why?", "activity", "quenmar:because"}));
+    EXPECT_FALSE(window().isProcessing());
     EXPECT_EQ(keeper->saves, 1);
     ASSERT_EQ(notifications.size(), 1u);
     EXPECT_EQ(notifications[0], WorkEvent::answerReady(QString("prod"), QString("why?")));
@@ -97,17 +108,17 @@ TEST_F(AssistConversationTest, PendingApprovalsWaitForTheDecisionOfTheSameQuesti
     finish(answer, requestID);
     EXPECT_EQ(status(), "incomplete");
     EXPECT_EQ(conversation->session->pendingWebQuestion, "why?");
-    EXPECT_EQ(window().calls, QStringList{"showWebApproval"});
+    EXPECT_EQ(shown(), (QStringList{"you:why?", "activity", "approval"}));
     EXPECT_EQ(keeper->saves, 0);
     EXPECT_TRUE(notifications.empty());
 
-    window().decide({{"1", true, std::nullopt}});
+    decide(*conversation, {{"1", true, std::nullopt}});
     EXPECT_EQ(resumed, QStringList{"why?"});
     EXPECT_EQ(conversation->session->webApprovals.size(), 1);
 
     // Decided again after another question took over: dropped.
     conversation->session->pendingWebQuestion = "something else";
-    window().decide({{"1", false, std::nullopt}});
+    decide(*conversation, {{"1", false, std::nullopt}});
     EXPECT_EQ(resumed.size(), 1);
     EXPECT_TRUE(conversation->session->webApprovals.first().approved);
 }
@@ -137,23 +148,28 @@ TEST_F(AssistConversationTest, ResultsForAClosedWindowAreIgnored) {
     conversation->isStandalone = true;
     conversation->isOpen = false;
     AssistResult result;
+    const QStringList before = viewOf(*conversation).outline();
     EXPECT_FALSE(conversation->finishAssist(result, AssistTask::explain, {}, "text"));
-    EXPECT_TRUE(window().calls.isEmpty());
+    EXPECT_EQ(viewOf(*conversation).outline(), before);
 }
 
 TEST_F(AssistConversationTest, EmptinessAndReuse) {
+    // The fixture's question as if it had never been asked.
+    window().cancelIfNeeded();
+    window().clearTranscript();
+    window().hasContent = false;
     conversation->isOpen = false;
     EXPECT_TRUE(conversation->isEmpty());  // closed, whatever its session holds
     conversation->isOpen = true;
     EXPECT_FALSE(conversation->isEmpty());  // a request record
     conversation->session = AssistSession{};
     EXPECT_TRUE(conversation->isEmpty());
-    window().composer = "typing";
+    viewOf(*conversation).composer = "typing";
     EXPECT_FALSE(conversation->isEmpty());
 }
 
 TEST_F(AssistConversationTest, ReopenTakesTheFirstQuestionAfterAnActivity) {
-    window().isTabbed = true;
+    window().setTabbed(true);
     ReopenedConversation reopened;
     reopened.session.openingAnswer = "opening";
     SavedTranscriptEntry activity;
@@ -168,12 +184,15 @@ TEST_F(AssistConversationTest, ReopenTakesTheFirstQuestionAfterAnActivity) {
     reopened.group = "Work";
     conversation->reopen(reopened, "id-1", "model", nullptr);
     EXPECT_EQ(conversation->saveState.savedID, "id-1");
-    EXPECT_EQ(window().first, "what   happened\nhere?");
-    EXPECT_EQ(window().automaticTitle, "what happened here?");
-    EXPECT_EQ(window().title, "My tab");
+    EXPECT_EQ(window().firstQuestion(), "what   happened\nhere?");
+    EXPECT_EQ(window().automaticTitle(), "what happened here?");
+    EXPECT_EQ(window().customTitle(), "My tab");
     EXPECT_EQ(conversation->groupName, "Work");
-    ASSERT_EQ(window().bubbles.size(), 1);
-    EXPECT_TRUE(window().bubbles[0].reopenNote);
+    const auto bubbles = bubblesOf(*conversation);
+    ASSERT_EQ(bubbles.size(), 2);
+    EXPECT_EQ(bubbles[0].text, "what   happened\nhere?");
+    EXPECT_EQ(bubbles[1].text, "Reopened.");
+    EXPECT_TRUE(bubbles[1].reopenNote);
 }
 
 }  // namespace

@@ -31,10 +31,10 @@ TEST_F(AssistConversationsTest, TheEighthTabThenNone) {
     const auto standalone = conversations->conversationForSelectionWork();
     ASSERT_TRUE(standalone);
     EXPECT_TRUE(standalone->isStandalone);
-    EXPECT_TRUE(windowOf(*standalone).isStandalone);
-    EXPECT_FALSE(windowOf(*standalone).isTabbed);
-    EXPECT_FALSE(windowOf(*standalone).handlers.becameKeyHandler);
-    EXPECT_FALSE(windowOf(*standalone).handlers.historyAvailable());
+    EXPECT_TRUE(windowOf(*standalone).standalone);
+    EXPECT_FALSE(windowOf(*standalone).tabbed());
+    EXPECT_FALSE(windowOf(*standalone).becameKeyHandler);
+    EXPECT_FALSE(windowOf(*standalone).historyAvailable());
     conversations->opened(standalone);
     EXPECT_EQ(conversations->open().size(), 8u);
     EXPECT_EQ(conversations->standaloneWindows.size(), 1u);
@@ -50,10 +50,10 @@ TEST_F(AssistConversationsTest, AnEmptyActiveTabIsReused) {
     const auto first = conversations->conversationForNewWork();
     conversations->opened(first);
     EXPECT_EQ(conversations->conversationForNewWork(), first);
-    windowOf(*first).composer = "half a question";
+    viewOf(*first).composer = "half a question";
     const auto second = conversations->conversationForNewWork();
     EXPECT_NE(second, first);
-    EXPECT_TRUE(windowOf(*second).isTabbed);
+    EXPECT_TRUE(windowOf(*second).tabbed());
 }
 
 TEST_F(AssistConversationsTest, WithTabsOffNewWorkGoesToTheActiveOneUnlessItIsLeftOver) {
@@ -84,24 +84,24 @@ TEST_F(AssistConversationsTest, ClosingATabWithContentAwaitsConfirmation) {
     const auto second = newChat();
     std::function<void(bool)> answer;
     AssistCloseRequest asked;
-    conversations->closeConfirmer = [&](const AssistCloseRequest& request, AssistWindowPort*,
+    conversations->closeConfirmer = [&](const AssistCloseRequest& request, AssistWindowController*,
                                         std::function<void(bool)> completion) {
         asked = request;
         answer = std::move(completion);
     };
 
     // Nothing worth keeping and nothing running: closes at once.
-    EXPECT_FALSE(windowOf(*second).handlers.closeTabHandler());
+    EXPECT_FALSE(windowOf(*second).closeTabHandler());
 
     keeper->savable = true;
     second->saveState.savedID = "s";
-    EXPECT_TRUE(windowOf(*second).handlers.closeTabHandler());
+    EXPECT_TRUE(windowOf(*second).closeTabHandler());
     EXPECT_EQ(asked, (AssistCloseRequest{1, std::nullopt, true}));
     answer(false);
     EXPECT_TRUE(second->isOpen);
     EXPECT_EQ(keeper->clears, 0);
 
-    EXPECT_TRUE(windowOf(*second).handlers.closeTabHandler());
+    EXPECT_TRUE(windowOf(*second).closeTabHandler());
     answer(true);
     EXPECT_FALSE(second->isOpen);
     EXPECT_EQ(keeper->clears, 1);
@@ -111,9 +111,9 @@ TEST_F(AssistConversationsTest, ClosingATabWithContentAwaitsConfirmation) {
 
 TEST_F(AssistConversationsTest, TheCloseButtonHidesWithTabsOnAndClosesWithTabsOff) {
     const auto conversation = newChat();
-    EXPECT_FALSE(windowOf(*conversation).handlers.closeWindowHandler());
+    EXPECT_FALSE(windowOf(*conversation).closeWindowHandler());
     tabs = true;
-    EXPECT_TRUE(windowOf(*conversation).handlers.closeWindowHandler());
+    EXPECT_TRUE(windowOf(*conversation).closeWindowHandler());
     EXPECT_TRUE(conversation->isOpen);
 }
 
@@ -143,7 +143,7 @@ TEST_F(AssistConversationsTest, BecomingKeySelectsAndRemembersTabs) {
     const auto first = newChat();
     const auto second = newChat();
     EXPECT_EQ(conversations->active(), second);
-    windowOf(*first).handlers.becameKeyHandler();
+    windowOf(*first).becameKeyHandler();
     EXPECT_EQ(conversations->active(), first);
     EXPECT_EQ(keeper->tabsRemembered, 1);
     EXPECT_EQ(conversations->openInTabOrder(), (std::vector{first, second}));

@@ -85,8 +85,10 @@ TEST_F(AddedFilesTest, FilesAreReadOneAtATimeAndAnnouncedOnce) {
     const auto conversation = openChat();
     conversation->session->selectedText = "plain words";
     conversation->session->agentState = "state";
-    FakeAssistWindow& window = windowOf(*conversation);
-    window.handlers.addFilesHandler({"/tmp/one", "/tmp/bad", "/tmp/selection"});
+    // The window hands on the files dropped or chosen as addresses; the conversation reads their paths.
+    windowOf(*conversation)
+        .addFilesHandler({QUrl::fromLocalFile("/tmp/one"), QUrl::fromLocalFile("/tmp/bad"),
+                          QUrl::fromLocalFile("/tmp/selection")});
     EXPECT_TRUE(queries->askFileReads.empty());  // the task starts later
     settle();
     ASSERT_EQ(queries->askFileReads.size(), 1u);
@@ -105,22 +107,23 @@ TEST_F(AddedFilesTest, FilesAreReadOneAtATimeAndAnnouncedOnce) {
                                           {"selection (2)", QString("2") + QChar::ReplacementCharacter}};
     EXPECT_EQ(conversation->session->addedFiles, expected);
     EXPECT_FALSE(conversation->session->agentState);
-    EXPECT_EQ(window.notes(),
+    EXPECT_EQ(notesOf(*conversation),
               (QStringList{"bad could not be read: the engine stopped.", AssistFiles::addedNote(expected)}));
-    EXPECT_EQ(window.chipsAddedFiles, (QStringList{"one", "selection (2)"}));
+    EXPECT_EQ(windowOf(*conversation).chipState().addedFiles, (QStringList{"one", "selection (2)"}));
     EXPECT_EQ(keeper->saves, 1);
 }
 
 TEST_F(AddedFilesTest, AClearedSessionTakesNoFurtherFiles) {
     const auto conversation = openChat();
-    windowOf(*conversation).handlers.addFilesHandler({"/tmp/one", "/tmp/two"});
+    windowOf(*conversation)
+        .addFilesHandler({QUrl::fromLocalFile("/tmp/one"), QUrl::fromLocalFile("/tmp/two")});
     settle();
     ASSERT_EQ(queries->askFileReads.size(), 1u);
     conversation->session.reset();
     queries->askFileReads[0].completion(AskFileContent{"one", "1"});
     settle();
     EXPECT_EQ(queries->askFileReads.size(), 1u);
-    EXPECT_TRUE(windowOf(*conversation).notes().isEmpty());
+    EXPECT_TRUE(notesOf(*conversation).isEmpty());
     EXPECT_EQ(keeper->saves, 0);
 }
 
@@ -131,7 +134,7 @@ TEST_F(AddedFilesTest, ARememberedFileAddedAgainGetsTheAgainNote) {
     const auto file = conversation->receiveAddedFile(AskFileContent{"one", "1"});
     ASSERT_TRUE(file);
     EXPECT_TRUE(conversation->saveState.rememberedFiles.isEmpty());
-    EXPECT_EQ(windowOf(*conversation).notes(),
+    EXPECT_EQ(notesOf(*conversation),
               QStringList{"one has the same content as when this conversation used it."});
 }
 
@@ -139,19 +142,19 @@ TEST_F(AddedFilesTest, DetachingForFiles) {
     const auto conversation = openChat();
     conversation->session->sources = {{"pg", "prod"}};
     conversation->session->knowledge = QStringList{"docs"};
-    windowOf(*conversation).handlers.detachAllHandler();
+    windowOf(*conversation).detachAllHandler();
     EXPECT_TRUE(conversation->session->sources.isEmpty());
     EXPECT_EQ(conversation->session->knowledge, QStringList{});
     EXPECT_EQ(
-        windowOf(*conversation).notes(),
+        notesOf(*conversation),
         QStringList{"No longer reading prod, docs. What it returned is no longer used; attach it again to "
                     "start afresh."});
-    EXPECT_TRUE(windowOf(*conversation).chipsAttached.isEmpty());
+    EXPECT_TRUE(windowOf(*conversation).attachedSources().isEmpty());
     EXPECT_EQ(keeper->saves, 1);
 
     // With nothing attached: no note, still saved.
-    windowOf(*conversation).handlers.detachAllHandler();
-    EXPECT_EQ(windowOf(*conversation).notes().size(), 1);
+    windowOf(*conversation).detachAllHandler();
+    EXPECT_EQ(notesOf(*conversation).size(), 1);
     EXPECT_EQ(keeper->saves, 2);
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
-// A collection of conversations and an Assist controller over fakes: the window of every conversation is
-// a FakeAssistWindow, every conversation's own runner a FakeChatRuns (the main runner too), and the shell,
-// the keeper, the selection capture and the front application are recording fakes. Engine completions
-// reach the main thread through the event loop: settle() delivers them.
+// A collection of conversations and an Assist controller over fakes: every conversation's window is the
+// real window controller over a RecordingAssistWindow, every conversation's own runner a FakeChatRuns (the
+// main runner too), and the shell, the keeper, the selection capture and the front application are
+// recording fakes. Engine completions reach the main thread through the event loop: settle() delivers them.
 
-#include "FakeAssistWindow.h"
 #include "app/assist/AssistController.h"
 #include "app/assist/AssistConversations.h"
 #include "app/extensions/ExtensionCatalog.h"
@@ -17,6 +16,8 @@
 #include "support/FakePreferences.h"
 #include "support/FakeWorkspace.h"
 #include "support/GTestQtPrinters.h"
+#include "support/assistwindow/RecordingAssistWindow.h"
+#include "support/ui/FakeDialogs.h"
 
 #include <QCoreApplication>
 
@@ -169,7 +170,9 @@ protected:
         construction.tabsEnabled = [this] { return tabs; };
         construction.sidebarLayout = [] { return false; };
         construction.makeController = [this] {
-            auto window = std::make_shared<FakeAssistWindow>();
+            auto view = std::make_unique<test::RecordingAssistWindow>();
+            auto window = std::make_shared<AssistWindowController>(
+                std::move(view), AssistWindowController::Services{defaults, dialogs});
             windows.push_back(window);
             return window;
         };
@@ -209,8 +212,37 @@ protected:
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
 
-    static FakeAssistWindow& windowOf(const AssistConversation& conversation) {
-        return static_cast<FakeAssistWindow&>(conversation.controller());
+    static AssistWindowController& windowOf(const AssistConversation& conversation) {
+        return conversation.controller();
+    }
+    // What the conversation's window was told to show.
+    static test::RecordingAssistWindow& viewOf(const AssistConversation& conversation) {
+        return static_cast<test::RecordingAssistWindow&>(conversation.controller().window());
+    }
+    // The bubbles of the conversation's transcript, in order.
+    static QList<AssistWindowController::TranscriptEntry> bubblesOf(const AssistConversation& conversation) {
+        QList<AssistWindowController::TranscriptEntry> bubbles;
+        for (const auto& entry : conversation.controller().transcript()) {
+            if (entry.kind == AssistWindowController::TranscriptEntry::Kind::bubble) bubbles.append(entry);
+        }
+        return bubbles;
+    }
+    // The texts of its note bubbles, in order.
+    static QStringList notesOf(const AssistConversation& conversation) {
+        QStringList notes;
+        for (const auto& bubble : bubblesOf(conversation)) {
+            if (bubble.role == MessageRole::note) notes.append(bubble.text);
+        }
+        return notes;
+    }
+    // The user presses Stop while the conversation's window is busy.
+    static void pressStop(const AssistConversation& conversation) { conversation.controller().stopRunning(); }
+    // The user decides on the web-search approvals the window shows last.
+    static void decide(const AssistConversation& conversation, const QList<WebApprovalDecision>& decisions) {
+        const auto* approval =
+            viewOf(conversation).last(test::RecordingAssistWindow::Item::Kind::webApproval);
+        ASSERT_TRUE(approval);
+        approval->onDecided(decisions);
     }
 
     // An open conversation with an empty chat session.
@@ -243,6 +275,7 @@ protected:
     bool tabs = false;
     int parallel = 1;
     test::FakePreferences defaults;
+    test::FakeDialogs dialogs;
     FakeAssistHost host;
     test::FakeWorkspace workspace;
     std::shared_ptr<FakeAssistKeeper> keeper = std::make_shared<FakeAssistKeeper>();
@@ -255,7 +288,7 @@ protected:
     std::deque<std::pair<int, std::function<void()>>> scheduled;
     std::vector<std::pair<QString, DiagnosticLog::Fields>> events;
     std::vector<WorkEvent> notifications;
-    std::vector<std::shared_ptr<FakeAssistWindow>> windows;
+    std::vector<std::shared_ptr<AssistWindowController>> windows;
     std::vector<std::shared_ptr<FakeChatRuns>> runners;
     std::unique_ptr<AssistController> controller;
     std::unique_ptr<AssistConversations> conversations;

@@ -72,7 +72,7 @@ TEST_F(AssistKnowledgeCommandsTest, NotesThatNeedNoRead) {
         if (each.withFile) conversation->session->addedFiles = {{"a.txt", "text"}};
         type(conversation, each.text);
         drain();
-        ASSERT_EQ(windowOf(*conversation).bubbles.size(), 1);
+        ASSERT_EQ(bubblesOf(*conversation).size(), 1);
         EXPECT_EQ(lastBubble(*conversation), each.note) << qPrintable(lastBubble(*conversation));
         if (each.withSession) {
             // Only an off ends the automatic choice.
@@ -86,7 +86,7 @@ TEST_F(AssistKnowledgeCommandsTest, NotesThatNeedNoRead) {
 TEST_F(AssistKnowledgeCommandsTest, OffInAPostgresSessionEndsTheAutomaticChoice) {
     const auto chat = chatWith({{"pg", "prod"}});
     type(chat, "/knowledge off");
-    EXPECT_TRUE(windowOf(*chat).bubbles.isEmpty());  // waits for the automatic sources
+    EXPECT_TRUE(bubblesOf(*chat).isEmpty());  // waits for the automatic sources
     answer(knowledgeList,
            knowledgeListReply({{"pgdocs", "sqlite", "postgresql"}, {"other", "sqlite", "mysql"}}));
     EXPECT_EQ(
@@ -157,7 +157,7 @@ TEST_F(AssistKnowledgeCommandsTest, ANameMissingFromTheStoredCatalogueReloadsOnc
 
     type(chat, "/knowledge a z");
     QDeadlineTimer deadline(20000);
-    while (windowOf(*chat).bubbles.isEmpty() && !deadline.hasExpired()) {
+    while (bubblesOf(*chat).isEmpty() && !deadline.hasExpired()) {
         QCoreApplication::processEvents();
         QThread::msleep(2);
     }
@@ -190,7 +190,7 @@ TEST_F(AssistKnowledgeCommandsTest, EveryPathEndsWithTheChipsAndASave) {
     type(chat, "/knowledge a");
     answer(status("a"), statusReply("a", {}));
     EXPECT_EQ(keeper->saves, saves + 2);
-    EXPECT_EQ(windowOf(*chat).chipsKnowledge, QStringList{"a"});
+    EXPECT_EQ(windowOf(*chat).chipState().attached, QStringList{"a"});
 }
 
 }  // namespace

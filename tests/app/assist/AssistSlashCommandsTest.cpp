@@ -1,4 +1,5 @@
 #include "SourceCommandsFixture.h"
+#include "app/assistwindow/AssistWindowTexts.h"
 #include "app/assistwindow/core/AssistCommandSuggestions.h"
 #include "app/extensions/core/PostgresExtensionError.h"
 
@@ -16,7 +17,7 @@ protected:
     }
     ~AssistSlashCommandsTest() override { QLocale::setDefault(defaultLocale); }
 
-    FakeAssistWindow& window() { return windowOf(*chat); }
+    AssistWindowController& window() { return windowOf(*chat); }
 
     std::shared_ptr<AssistConversation> chat;
     QLocale defaultLocale;
@@ -58,13 +59,14 @@ TEST_F(AssistSlashCommandsTest, ParsesAndAnswersTheBuiltInCommands) {
     for (const Case& each : cases) {
         SCOPED_TRACE(each.text);
         host.policyReason = each.policyReason;
-        window().reasoning = each.reasoningBefore;
-        window().bubbles.clear();
+        window().showsReasoning = each.reasoningBefore;
+        window().clearTranscript();
         type(chat, each.text);
-        ASSERT_EQ(window().bubbles.size(), 1);
-        EXPECT_EQ(window().bubbles[0].role, each.role);
-        EXPECT_EQ(window().bubbles[0].text, each.answer);
-        EXPECT_EQ(window().reasoning, each.reasoningAfter);
+        const auto bubbles = bubblesOf(*chat);
+        ASSERT_EQ(bubbles.size(), 1);
+        EXPECT_EQ(bubbles[0].role, each.role);
+        EXPECT_EQ(bubbles[0].text, each.answer);
+        EXPECT_EQ(window().showsReasoning, each.reasoningAfter);
     }
     EXPECT_TRUE(mainExtensions->runs.empty());
     EXPECT_EQ(host.catalogueReloads, 0);
@@ -80,10 +82,8 @@ TEST_F(AssistSlashCommandsTest, CatalogueCommandsAndKnowledgeGoToTheirOwnOperati
 
     // A catalogue entry named after a built-in word is never reached through the catalogue.
     host.catalogue.append(extension("clear", "Clear", "", {"x"}));
-    const qsizetype bubbles = window().bubbles.size();
     type(chat, "/clear");
-    EXPECT_EQ(window().count("conversationCleared"), 1);
-    EXPECT_EQ(window().bubbles.size(), bubbles);
+    EXPECT_EQ(lastBubble(*chat), AssistWindowTexts::clearedNote) << "cleared, and nothing said after";
     EXPECT_EQ(chat->session->sources, (QList<AssistSource>{{"mysql", "shop"}}));
 }
 
@@ -125,15 +125,15 @@ TEST_F(AssistSlashCommandsTest, SourcesReadsTheKnowledgeListOnlyWhenItMatters) {
     EXPECT_EQ(lastBubble(*chat), nothing);
     chat->session->sources = {{"mysql", "shop"}};
     type(chat, "/sources");
-    EXPECT_EQ(window().bubbles.last().role, MessageRole::output);
+    EXPECT_EQ(bubblesOf(*chat).last().role, MessageRole::output);
     EXPECT_EQ(lastBubble(*chat), "/mysql shop");
     EXPECT_TRUE(mainExtensions->runs.empty());
 
     // With PostgreSQL attached the automatic knowledge sources are listed, once the list has been read.
     chat->session->sources = {{"pg", "prod"}};
-    const qsizetype before = window().bubbles.size();
+    const qsizetype before = bubblesOf(*chat).size();
     type(chat, "/sources");
-    EXPECT_EQ(window().bubbles.size(), before);  // not before the list came
+    EXPECT_EQ(bubblesOf(*chat).size(), before);  // not before the list came
     answer(knowledgeList,
            knowledgeListReply({{"pgdocs", "sqlite", "postgresql"}, {"central", "postgres", "postgresql"}}));
     EXPECT_TRUE(lastBubble(*chat).startsWith("/pg prod\n/knowledge pgdocs")) << qPrintable(lastBubble(*chat));
@@ -158,7 +158,7 @@ TEST_F(AssistSlashCommandsTest, ContextOfAFreshWindow) {
         "Your selection is never summarized — each question is given the part of it that question is about. "
         "It is the conversation that gets compacted, and /clear drops it while keeping everything else.";
     type(sessionless, "/context");
-    EXPECT_EQ(windowOf(*sessionless).bubbles.last().role, MessageRole::output);
+    EXPECT_EQ(bubblesOf(*sessionless).last().role, MessageRole::output);
     EXPECT_EQ(lastBubble(*sessionless), expected);
     type(chat, "/CONTEXT");
     EXPECT_EQ(lastBubble(*chat), expected);

@@ -29,7 +29,7 @@ protected:
     // own thread).
     void waitForBubbles(const AssistConversation& conversation, qsizetype count) {
         QDeadlineTimer deadline(20000);
-        while (windowOf(conversation).bubbles.size() < count && !deadline.hasExpired()) {
+        while (bubblesOf(conversation).size() < count && !deadline.hasExpired()) {
             QCoreApplication::processEvents();
             QThread::msleep(2);
         }
@@ -133,8 +133,8 @@ TEST_F(AssistSourceCommandsTest, TheArgumentDecidesThePath) {
         }
         type(conversation, each.text);
         drain();
-        ASSERT_EQ(windowOf(*conversation).bubbles.size(), 1);
-        EXPECT_EQ(windowOf(*conversation).bubbles[0].role, MessageRole::note);
+        ASSERT_EQ(bubblesOf(*conversation).size(), 1);
+        EXPECT_EQ(bubblesOf(*conversation)[0].role, MessageRole::note);
         EXPECT_EQ(lastBubble(*conversation), each.note) << qPrintable(lastBubble(*conversation));
         if (each.withSession) {
             EXPECT_EQ(conversation->session->sources, each.after);
@@ -259,20 +259,28 @@ TEST_F(AssistSourceCommandsTest, ThePostgresStatusIsReadAndHeldUntilItCame) {
 TEST_F(AssistSourceCommandsTest, EveryPathEndsWithTheChipsAndASave) {
     const auto chat = openChat();
     const int saves = keeper->saves;
-    const int chips = windowOf(*chat).chipsSet;
+    // Chips that do not match the session: each path sets them again from it.
+    const auto stale = [&](const std::shared_ptr<AssistConversation>& conversation) {
+        windowOf(*conversation).setChips({}, {"stale"}, {}, {}, {}, {});
+    };
+    stale(chat);
     type(chat, "/pg");
+    EXPECT_TRUE(windowOf(*chat).chipState().attached.isEmpty());
     type(chat, "/pg prod");
+    EXPECT_EQ(windowOf(*chat).chipState().attached, QStringList{"prod"});
+    stale(chat);
     type(chat, "/pg off");
+    EXPECT_TRUE(windowOf(*chat).chipState().attached.isEmpty());
     EXPECT_EQ(keeper->saves, saves + 3);
-    EXPECT_EQ(windowOf(*chat).chipsSet, chips + 3);
     EXPECT_EQ(queries->webStatusQueries.size(), 3u);
 
     // A standalone selection-task window is never saved; one without a session refreshes nothing.
     const auto standalone = conversations->makeConversation();
     standalone->isStandalone = true;
+    stale(standalone);
     type(standalone, "/pg prod");
     EXPECT_EQ(keeper->saves, saves + 3);
-    EXPECT_EQ(windowOf(*standalone).chipsSet, 0);
+    EXPECT_EQ(windowOf(*standalone).chipState().attached, QStringList{"stale"});
 }
 
 TEST_F(AssistSourceCommandsTest, TwoAttachesSuspendedAtReloadsBothLand) {
@@ -302,21 +310,21 @@ TEST_F(AssistSourceCommandsTest, NothingHappensWhenTheOwnerWentDuringTheReload) 
     const auto chat = openChat();
     type(chat, "/pg elsewhere");
     type(chat, "/pg use sales");  // a database switch without a connection answers at once
-    const qsizetype bubbles = windowOf(*chat).bubbles.size();
+    const qsizetype bubbles = bubblesOf(*chat).size();
     controller.reset();
     answer({"extensions"}, catalogueReply(host.catalogue));
-    EXPECT_EQ(windowOf(*chat).bubbles.size(), bubbles);
+    EXPECT_EQ(bubblesOf(*chat).size(), bubbles);
 }
 
 TEST_F(AssistSourceCommandsTest, AConversationGoneDuringTheReloadIsLeftAlone) {
     host.catalogueRuns = mainExtensions;
     std::shared_ptr<AssistConversation> chat = openChat();
-    const std::shared_ptr<FakeAssistWindow> window = windows.back();
+    const std::shared_ptr<AssistWindowController> window = windows.back();
     type(chat, "/pg elsewhere");
     conversations->all.clear();
     chat.reset();
     answer({"extensions"}, catalogueReply(host.catalogue));
-    EXPECT_TRUE(window->bubbles.isEmpty());
+    EXPECT_TRUE(window->transcript().isEmpty());
 }
 
 }  // namespace

@@ -55,9 +55,9 @@ TEST_F(AssistSourcesRefreshTest, RemovedSourcesLeaveTheSessionsThatNamedThem) {
               "conversation.");
     EXPECT_EQ(standalone->session->knowledge, QStringList{"docs"});
     EXPECT_EQ(lastBubble(*standalone), lastBubble(*chat));
-    EXPECT_TRUE(windowOf(*automatic).bubbles.isEmpty());
+    EXPECT_TRUE(bubblesOf(*automatic).isEmpty());
     EXPECT_FALSE(automatic->session->knowledge);
-    EXPECT_TRUE(windowOf(*none).bubbles.isEmpty());
+    EXPECT_TRUE(bubblesOf(*none).isEmpty());
     EXPECT_EQ(host.catalogue, withKnowledge({"a", "docs"}));
     EXPECT_EQ(host.catalogueSets, 1);
 
@@ -119,7 +119,7 @@ TEST_F(AssistSourcesRefreshTest, OnlyTheReadOfTheLastAnnouncementIsMerged) {
     EXPECT_EQ(host.catalogueSets, 1);
     EXPECT_EQ(host.catalogue, withKnowledge({"a", "b"}));
     EXPECT_EQ(chat->session->knowledge, (QStringList{"a", "b"}));
-    EXPECT_TRUE(windowOf(*chat).bubbles.isEmpty());
+    EXPECT_TRUE(bubblesOf(*chat).isEmpty());
 }
 
 TEST_F(AssistSourcesRefreshTest, ClosingTheLastSessionVoidsTheRead) {
@@ -158,7 +158,7 @@ TEST_F(AssistSourcesRefreshTest, TheCatalogueIsTakenOnlyWhenASessionWasVisited) 
     chatWith({{"pg", "prod"}});
     controller->mergeKnowledgeSources(withKnowledge({}));
     EXPECT_EQ(host.catalogueSets, 1);
-    EXPECT_TRUE(windowOf(*sessionless).bubbles.isEmpty());
+    EXPECT_TRUE(bubblesOf(*sessionless).isEmpty());
 }
 
 TEST_F(AssistSourcesRefreshTest, AReadOutlivingTheControllerEndsQuietly) {

@@ -4,6 +4,7 @@
 
 #include "AssistFixture.h"
 #include "app/assist/AssistConversationKeeper.h"
+#include "app/assistwindow/AssistWindowTexts.h"
 #include "app/conversations/ConversationHistory.h"
 #include "app/conversations/ConversationsSettings.h"
 #include "support/conversations/ConversationsTesting.h"
@@ -99,7 +100,7 @@ protected:
     // Asks in the conversation and lets the engine answer.
     void askAndAnswer(const std::shared_ptr<AssistConversation>& conversation, const QString& question,
                       const QString& answer) {
-        windowOf(*conversation).handlers.askHandler(question);
+        windowOf(*conversation).askHandler(question);
         runnerOf(*conversation).finishChat(answerOf(question, answer));
         settleAll();
     }
@@ -135,7 +136,7 @@ protected:
 
 TEST_F(KeptConversationTest, AnAnsweredQuestionIsSavedUnderOneIdentity) {
     const auto chat = openChat();
-    windowOf(*chat).handlers.askHandler("Why is the disk full?");
+    windowOf(*chat).askHandler("Why is the disk full?");
     settleAll();
     EXPECT_TRUE(saves().isEmpty());  // nothing while the question runs
 
@@ -149,8 +150,11 @@ TEST_F(KeptConversationTest, AnAnsweredQuestionIsSavedUnderOneIdentity) {
     EXPECT_EQ(first.value("title").toString(), "Why is the disk full?");
     const QJsonObject document = first.value("document").toObject();
     const QJsonArray transcript = document.value("transcript").toArray();
-    ASSERT_EQ(transcript.size(), 2);
-    EXPECT_EQ(transcript.at(1).toObject().value("text").toString(), "Old logs.");
+    // The question, its activity and the answer.
+    ASSERT_EQ(transcript.size(), 3);
+    EXPECT_EQ(transcript.at(0).toObject().value("text").toString(), "Why is the disk full?");
+    EXPECT_EQ(transcript.at(1).toObject().value("kind").toString(), "activity");
+    EXPECT_EQ(transcript.at(2).toObject().value("text").toString(), "Old logs.");
     EXPECT_EQ(document.value("session").toObject().value("turns").toArray().size(), 2);
     EXPECT_EQ(rememberedTabs(), QStringList{id});
     EXPECT_EQ(defaults.stringValue(ConversationKeeper::selectedTabKey), id);
@@ -173,15 +177,15 @@ TEST_F(KeptConversationTest, AFailedSaveIsShownOnceInTheConversation) {
     askAndAnswer(chat, "First?", "One.");
     askAndAnswer(chat, "Second?", "Two.");
     EXPECT_EQ(saves().size(), 2);
-    EXPECT_EQ(windowOf(*chat).notes(), QStringList{"The disk is full."});
+    EXPECT_EQ(notesOf(*chat), QStringList{"The disk is full."});
     EXPECT_TRUE(chat->saveState.saveFailureShown);
 
     // Nothing was kept: closing speaks of no kept copy, and the tab is not brought back at the next start.
     EXPECT_FALSE(chat->saveState.savedID);
     std::optional<AssistCloseRequest> asked;
-    conversations->closeConfirmer = [&](const AssistCloseRequest& request, AssistWindowPort*,
+    conversations->closeConfirmer = [&](const AssistCloseRequest& request, AssistWindowController*,
                                         std::function<void(bool)>) { asked = request; };
-    EXPECT_TRUE(windowOf(*chat).handlers.closeTabHandler());
+    EXPECT_TRUE(windowOf(*chat).closeTabHandler());
     EXPECT_EQ(asked, (AssistCloseRequest{1, std::nullopt, false}));
 
     // The next save that succeeds keeps it, under the identifier the failed ones tried.
@@ -201,7 +205,7 @@ TEST_F(KeptConversationTest, HalvesOfSurrogatePairsNeverStopAConversationBeingKe
     chat->session->selectedText = "disk " + half;
     askAndAnswer(chat, "Why" + half + "?", half + "Old logs.");
     ASSERT_EQ(saves().size(), 1);
-    EXPECT_TRUE(windowOf(*chat).notes().isEmpty());
+    EXPECT_TRUE(notesOf(*chat).isEmpty());
     ASSERT_TRUE(chat->saveState.savedID);
     const QString id = *chat->saveState.savedID;
     EXPECT_EQ(saves().at(0).value("title").toString(), "Why" + replaced + "?");
@@ -226,7 +230,7 @@ TEST_F(KeptConversationTest, ClearingAConversationDeletesItsSavedCopy) {
     const QString id = chat->saveState.savedID.value_or(QString());
     const qint64 generation = chat->saveState.saveGeneration;
 
-    windowOf(*chat).handlers.clearTranscriptHandler();
+    windowOf(*chat).clearTranscriptHandler();
     settleAll();
     const auto deletes = rig.engine->runs("delete");
     ASSERT_EQ(deletes.size(), 1);
@@ -246,7 +250,7 @@ TEST_F(KeptConversationTest, ReopenedFromTheHistoryItsTranscriptAndSessionComeBa
     const QString id = chat->saveState.savedID.value_or(QString());
     const AssistSession asked = *chat->session;
     const QList<SavedTranscriptEntry> transcript = windowOf(*chat).transcriptRecord();
-    ASSERT_EQ(transcript.size(), 2);
+    ASSERT_EQ(transcript.size(), 3);  // the question, its activity and the answer
 
     windowOf(*chat).closeOrCancel();
     ASSERT_FALSE(chat->isOpen);
@@ -268,7 +272,7 @@ TEST_F(KeptConversationTest, ReopenedFromTheHistoryItsTranscriptAndSessionComeBa
     EXPECT_TRUE(back->session->sources.isEmpty());
     EXPECT_EQ(back->saveState.forgottenSystems, QStringList{"prod"});
     EXPECT_EQ(windowOf(*back).transcriptRecord(), transcript);
-    EXPECT_TRUE(windowOf(*back).calls.contains("showChat: gpt-test"));
+    EXPECT_EQ(windowOf(*back).controls().status, AssistWindowTexts::chatStatus("gpt-test"));
     EXPECT_TRUE(back->holdsSourcesRefresher);
     EXPECT_EQ(conversations->selected.lock(), back);
     ASSERT_EQ(reopened.size(), 1);
@@ -276,17 +280,18 @@ TEST_F(KeptConversationTest, ReopenedFromTheHistoryItsTranscriptAndSessionComeBa
     EXPECT_EQ(rememberedTabs(), QStringList{id});
 
     // Opening it again only shows it.
-    const int presented = windowOf(*back).presented;
+    const int presented = viewOf(*back).count("present");
     history.open(ConversationHistoryRow{.id = id, .title = "Why is the disk full?"});
     settleAll();
-    EXPECT_EQ(windowOf(*back).presented, presented + 1);
+    EXPECT_EQ(viewOf(*back).count("present"), presented + 1);
     EXPECT_EQ(rig.engine->runs("load").size(), 1);
 
     // It goes on being saved under its identifier.
     askAndAnswer(back, "And the tmp folder?", "Empty.");
     const QJsonObject last = saves().last();
     EXPECT_EQ(last.value("id").toString(), id);
-    EXPECT_EQ(last.value("document").toObject().value("transcript").toArray().size(), 4);
+    // Two questions, each with its activity and its answer.
+    EXPECT_EQ(last.value("document").toObject().value("transcript").toArray().size(), 6);
 }
 
 TEST_F(KeptConversationTest, OpenTabsAreRememberedAndBroughtBack) {
@@ -300,7 +305,7 @@ TEST_F(KeptConversationTest, OpenTabsAreRememberedAndBroughtBack) {
     EXPECT_EQ(rememberedTabs(), ids);
     EXPECT_EQ(keeper.rememberedTabs(), ids);
 
-    windowOf(*first).handlers.becameKeyHandler();
+    windowOf(*first).becameKeyHandler();
     EXPECT_EQ(keeper.rememberedSelectedTab(), ids[0]);
 
     // The next start: nothing open.
@@ -321,7 +326,7 @@ TEST_F(KeptConversationTest, OpenTabsAreRememberedAndBroughtBack) {
     EXPECT_EQ(order[1]->saveState.savedID, ids[1]);
     EXPECT_EQ(order[1]->session->turns.last().content, "Two.");
     EXPECT_EQ(conversations->selected.lock(), order[0]);
-    EXPECT_GE(windowOf(*order[0]).presented, 1);
+    EXPECT_GE(viewOf(*order[0]).count("present"), 1);
     EXPECT_EQ(rememberedTabs(), ids);
     EXPECT_EQ(keeper.rememberedSelectedTab(), ids[0]);
 }

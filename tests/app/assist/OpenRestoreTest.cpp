@@ -93,7 +93,7 @@ TEST_F(OpenRestoreTest, WithoutKeepingTheFirstOpeningGoesStraightToAConversation
     EXPECT_TRUE(history.restores.isEmpty());
     EXPECT_EQ(conversations->open().size(), 1u);
     keeper->keeps = true;
-    windowOf(*conversations->open().front()).content = true;
+    windowOf(*conversations->open().front()).hasContent = true;
     tabsController->startAskSession(false, false);
     EXPECT_TRUE(history.restores.isEmpty()) << "the one restore of the run is spent";
 }
@@ -122,39 +122,39 @@ TEST_F(OpenRestoreTest, NewTabAtEightShowsTheNoteAndDoesNothingWithTabsOff) {
     tabsController->openNewAssistTab();
     EXPECT_EQ(conversations->open().size(), 8u);
     const auto active = conversations->active();
-    EXPECT_EQ(windowOf(*active).notes(), QStringList{"8 tabs are open. Close one to start another."});
-    EXPECT_GE(windowOf(*active).presented, 1);
+    EXPECT_EQ(notesOf(*active).last(), "8 tabs are open. Close one to start another.");
+    EXPECT_GE(viewOf(*active).count("present"), 1);
 }
 
 TEST_F(OpenRestoreTest, RenamingToNothingBringsTheAutomaticTitleBack) {
     setTabs(true);
     const auto tab = openTab();
-    windowOf(*tab).title = QStringLiteral("Budget");
+    windowOf(*tab).setCustomTitle(QStringLiteral("Budget"));
     typed = QString();
     tabsController->renameAssistTab();
     EXPECT_EQ(prompted, QStringList{"Rename Tab: Budget"});
-    EXPECT_EQ(windowOf(*tab).title, std::nullopt);
+    EXPECT_EQ(windowOf(*tab).customTitle(), std::nullopt);
 
-    windowOf(*tab).isTabbed = false;
+    windowOf(*tab).setTabbed(false);
     typed = QStringLiteral("Other");
     tabsController->renameAssistTab();
-    EXPECT_EQ(windowOf(*tab).title, std::nullopt) << "a window that is not a tab keeps its title";
+    EXPECT_EQ(windowOf(*tab).customTitle(), std::nullopt) << "a window that is not a tab keeps its title";
 }
 
 TEST_F(OpenRestoreTest, WithTabsOffARunningConversationIsShownNotStartedAgain) {
     const auto chat = openTab();
-    windowOf(*chat).processing = true;
+    windowOf(*chat).showAsking("running", std::nullopt, [] {});
     conversations->requestStarted(*chat);
     const auto session = chat->session->logSessionKey;
-    const int chats = windowOf(*chat).count("showChat");
-    const int presented = windowOf(*chat).presented;
+    const QStringList shown = viewOf(*chat).outline();
+    const int presented = viewOf(*chat).count("present");
 
     tabsController->startAskSession(false, false);
-    EXPECT_EQ(windowOf(*chat).count("showChat"), chats);
+    EXPECT_EQ(viewOf(*chat).outline(), shown) << "no new chat shown over it";
     EXPECT_EQ(chat->session->logSessionKey, session) << "the running question keeps its session";
     EXPECT_TRUE(tabHost.isVisible(page(chat)));
-    EXPECT_TRUE(windowOf(*chat).processing);
-    EXPECT_GE(tabHost.calls.count("present w1") + windowOf(*chat).presented - presented, 1);
+    EXPECT_TRUE(windowOf(*chat).isProcessing());
+    EXPECT_GE(tabHost.calls.count("present w1") + viewOf(*chat).count("present") - presented, 1);
     conversations->requestEnded(chat.get());
 }
 
@@ -179,7 +179,7 @@ TEST_F(OpenRestoreTest, ExportOffersTheTypeOfTheTranscriptAndSaysOnlyCopyOnlyWhe
     EXPECT_EQ(exports[1].suggestedName, "Quenmar session.md");
     EXPECT_EQ(exports[1].filter, "Plain text (*.txt)");
     EXPECT_EQ(exports[1].message, std::nullopt) << "a saved conversation has another copy";
-    EXPECT_EQ(windowOf(*chat).count("showError"), 1) << "a failed write says so";
+    EXPECT_EQ(windowOf(*chat).controls().statusTone, AssistTextTone::red) << "a failed write says so";
 }
 
 }  // namespace

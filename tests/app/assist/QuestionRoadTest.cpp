@@ -1,4 +1,5 @@
 #include "AssistFixture.h"
+#include "app/assistwindow/AssistWindowTexts.h"
 #include "app/engine/EngineTestSupport.h"
 
 #include <QDeadlineTimer>
@@ -18,8 +19,12 @@ AssistAnswer answerOf(const QString& text) {
 class QuestionRoadTest : public AssistFixture {
 protected:
     QuestionRoadTest() { chat = openChat(); }
-    FakeAssistWindow& window() { return windowOf(*chat); }
-    void ask(const QString& question) { window().handlers.askHandler(question); }
+    AssistWindowController& window() { return windowOf(*chat); }
+    void ask(const QString& question) { window().askHandler(question); }
+    test::RecordingAssistWindow& view() { return viewOf(*chat); }
+    // The refreshes of the question's activity.
+    int steps() { return view().last(Item::Kind::activity)->refreshes; }
+    using Item = test::RecordingAssistWindow::Item;
     FakeChatRuns& runner() { return runnerOf(*chat); }
     QString lastStatus() const { return chat->session->requestHistory.last().status; }
 
@@ -28,11 +33,11 @@ protected:
 
 TEST_F(QuestionRoadTest, AskProgressAnswer) {
     chat->session->sources = {{"pg", "prod"}, {"es", "logs"}};
-    window().reasoning = true;
-    window().detail = AnswerDetail::brief;
+    window().showsReasoning = true;
+    view().detailWord = "brief";
     ask("How many orders?");
     ASSERT_EQ(runner().chats.size(), 1u);
-    EXPECT_EQ(window().askedSource, "prod, logs");
+    EXPECT_EQ(view().last(Item::Kind::activity)->source, "prod, logs");
     EXPECT_EQ(runner().chats[0].question, "How many orders?");
     EXPECT_EQ(runner().chats[0].detail, AnswerDetail::brief);
     EXPECT_TRUE(runner().chats[0].session.showsReasoning);
@@ -43,17 +48,17 @@ TEST_F(QuestionRoadTest, AskProgressAnswer) {
     AssistProgress line;
     line.status = "running";
     runner().progress(line);
-    EXPECT_EQ(window().steps.size(), 0);  // on the main thread, later
+    EXPECT_EQ(steps(), 0);  // on the main thread, later
     settle();
-    EXPECT_EQ(window().steps.size(), 1);
+    EXPECT_EQ(steps(), 1);
 
     runner().finishChat(answerOf("42"));
     settle();
     EXPECT_EQ(lastStatus(), "completed");
     EXPECT_FALSE(conversations->isRunning(*chat));
     EXPECT_EQ(host.busyUpdates, 2);
-    EXPECT_EQ(window().calls, (QStringList{"showAsking: How many orders?", "showStep", "showDatabaseQueries",
-                                           "appendAnswer: 42", "showClarificationOptions"}));
+    EXPECT_EQ(view().outline(), (QStringList{"you:How many orders?", "activity", "quenmar:42"}));
+    EXPECT_FALSE(window().isProcessing());
     EXPECT_EQ(notifications.size(), 1u);
 }
 
@@ -62,7 +67,8 @@ TEST_F(QuestionRoadTest, NothingHappensWithoutASession) {
     host.inProgress = true;
     ask("anyone?");
     EXPECT_EQ(host.notices, 0);
-    EXPECT_TRUE(window().calls.isEmpty());
+    EXPECT_TRUE(view().outline().isEmpty());
+    EXPECT_FALSE(window().isProcessing());
 }
 
 TEST_F(QuestionRoadTest, ASecondQuestionWhileTheFirstRunsIsRefused) {
@@ -70,8 +76,8 @@ TEST_F(QuestionRoadTest, ASecondQuestionWhileTheFirstRunsIsRefused) {
     ask("second");
     EXPECT_EQ(host.notices, 1);
     EXPECT_EQ(runner().chats.size(), 1u);
-    EXPECT_EQ(window().count("showAsking"), 1);
-    EXPECT_TRUE(window().processing);
+    EXPECT_EQ(view().outline().filter("you:"), QStringList{"you:first"});
+    EXPECT_TRUE(window().isProcessing());
 }
 
 TEST_F(QuestionRoadTest, AShellRequestRefusesTheQuestion) {
@@ -82,17 +88,19 @@ TEST_F(QuestionRoadTest, AShellRequestRefusesTheQuestion) {
     mainRunner->claim.busyElsewhere = true;
     ask("now?");
     EXPECT_EQ(host.notices, 2);
-    EXPECT_TRUE(window().calls.isEmpty());
+    EXPECT_TRUE(view().outline().isEmpty());
+    EXPECT_FALSE(window().isProcessing());
 }
 
 TEST_F(QuestionRoadTest, StopEndsCancelledWithoutNotification) {
     ask("slow one");
-    window().pressStop();
+    pressStop(*chat);
     EXPECT_EQ(runner().claim.cancels, 1);
     runner().claim.failHeld(RewriteRunnerError::cancelled());
     settle();
     EXPECT_EQ(lastStatus(), "cancelled");
-    EXPECT_EQ(window().calls.last(), "showStopped");
+    EXPECT_EQ(view().outline().last(), "note:" + AssistWindowTexts::stoppedNote);
+    EXPECT_FALSE(window().isProcessing());
     EXPECT_TRUE(notifications.empty());
 }
 
@@ -102,11 +110,12 @@ TEST_F(QuestionRoadTest, ApprovalResumesAndALateDecisionIsDropped) {
     waiting.pendingApproval = {{"a1", "search", "weather today", std::nullopt, std::nullopt}};
     runner().finishChat(waiting);
     settle();
-    ASSERT_EQ(window().calls.last(), "showWebApproval");
-    window().decide({{"a1", true, true}});
+    ASSERT_EQ(view().outline().last(), "approval");
+    decide(*chat, {{"a1", true, true}});
     ASSERT_EQ(runner().chats.size(), 2u);
-    EXPECT_EQ(window().calls.last(), "showResuming");
-    EXPECT_EQ(window().count("showAsking"), 1);
+    EXPECT_EQ(view().outline().last(), "activity");
+    EXPECT_TRUE(window().isProcessing());
+    EXPECT_EQ(view().outline().filter("you:"), QStringList{"you:weather?"});
     const AssistSession& sent = runner().chats[1].session;
     EXPECT_EQ(sent.pendingWebQuestion, "weather?");
     EXPECT_EQ(sent.pendingWebItems.size(), 1);
@@ -116,7 +125,7 @@ TEST_F(QuestionRoadTest, ApprovalResumesAndALateDecisionIsDropped) {
     runner().finishChat(answerOf("Sunny."));
     settle();
     EXPECT_FALSE(chat->session->pendingWebQuestion);
-    window().decide({{"a1", false, std::nullopt}});  // the panel's late answer
+    decide(*chat, {{"a1", false, std::nullopt}});  // the panel's late answer
     EXPECT_EQ(runner().chats.size(), 2u);
 }
 
@@ -127,14 +136,14 @@ TEST_F(QuestionRoadTest, ARefusedResumeOffersTheApprovalAgain) {
     runner().finishChat(waiting);
     settle();
     host.inProgress = true;  // a rewrite started meanwhile
-    window().decide({{"a1", true, std::nullopt}});
+    decide(*chat, {{"a1", true, std::nullopt}});
     EXPECT_EQ(host.notices, 1);
     EXPECT_EQ(runner().chats.size(), 1u);
     // The window is not left waiting with the panel spent: it is shown again.
-    EXPECT_EQ(window().count("showWebApproval"), 2);
-    EXPECT_EQ(window().approvalItems.size(), 1);
+    EXPECT_EQ(view().outline().count("approval"), 2);
+    EXPECT_EQ(view().last(Item::Kind::webApproval)->approvals.size(), 1);
     host.inProgress = false;
-    window().decide({{"a1", true, std::nullopt}});
+    decide(*chat, {{"a1", true, std::nullopt}});
     EXPECT_EQ(runner().chats.size(), 2u);
 }
 
@@ -143,19 +152,19 @@ TEST_F(QuestionRoadTest, ClearingKeepsTheSourcesAndIgnoresTheRunningAnswer) {
     chat->session->sources = {{"pg", "prod"}};
     chat->session->addedFiles = {{"a", "b"}};
     ask("long question");
-    window().handlers.clearTranscriptHandler();
+    window().clearTranscriptHandler();
     EXPECT_EQ(chat->session->sources.size(), 1);
     EXPECT_TRUE(chat->session->sourceEverUsed);
     EXPECT_TRUE(chat->session->addedFiles.isEmpty());
     EXPECT_TRUE(chat->session->requestHistory.isEmpty());
     EXPECT_EQ(chat->session->logSessionKey.size(), 72);
-    EXPECT_EQ(window().calls.last(), "conversationCleared: opening");
+    EXPECT_EQ(view().outline(), (QStringList{"quenmar:opening", "note:" + AssistWindowTexts::clearedNote}));
     EXPECT_EQ(keeper->clears, 1);
     EXPECT_EQ(runner().claim.cancels, 0);  // the question runs on
 
     runner().finishChat(answerOf("late"));
     settle();
-    EXPECT_EQ(window().count("appendAnswer"), 0);
+    EXPECT_TRUE(view().outline().filter("quenmar:late").isEmpty());
     EXPECT_FALSE(conversations->isRunning(*chat));
     EXPECT_EQ(host.busyUpdates, 2);
 }
@@ -163,12 +172,12 @@ TEST_F(QuestionRoadTest, ClearingKeepsTheSourcesAndIgnoresTheRunningAnswer) {
 TEST_F(QuestionRoadTest, RemovingAFileThatIsNotThereStillRefreshesAndSaves) {
     chat->session->addedFiles = {{"a.txt", "x"}};
     chat->session->agentState = "state";
-    const int chips = window().chipsSet;
-    window().handlers.removeFileHandler("b.txt");
+    const int applied = view().applied;
+    window().removeFileHandler("b.txt");
     EXPECT_EQ(chat->session->agentState, "state");
-    EXPECT_EQ(window().chipsSet, chips + 1);
+    EXPECT_EQ(view().applied, applied + 1) << "the chips were set again";
     EXPECT_EQ(keeper->saves, 1);
-    window().handlers.removeFileHandler("a.txt");
+    window().removeFileHandler("a.txt");
     EXPECT_FALSE(chat->session->agentState);
     EXPECT_TRUE(chat->session->addedFiles.isEmpty());
 }
@@ -201,8 +210,8 @@ TEST_F(QuestionRoadTest, TheEndOfTheSessionVoidsTheSourcesRefresh) {
 TEST_F(QuestionRoadTest, HandlersDoNothingOnceTheControllerIsGone) {
     controller.reset();
     ask("hello?");
-    EXPECT_TRUE(window().calls.isEmpty());
-    EXPECT_FALSE(window().handlers.historyAvailable());
+    EXPECT_TRUE(view().outline().isEmpty());
+    EXPECT_FALSE(window().historyAvailable());
 }
 
 // The Stop through a real runner: the engine process is ended and the question ends cancelled.
@@ -214,11 +223,11 @@ TEST_F(QuestionRoadTest, StopEndsTheEngine) {
     const auto conversation = conversations->makeConversation();
     conversation->session = AssistSession{};
     conversations->opened(conversation);
-    windowOf(*conversation).handlers.askHandler("slow?");
+    windowOf(*conversation).askHandler("slow?");
     ASSERT_TRUE(engine.engine.waitFor("started"));
-    windowOf(*conversation).pressStop();
+    pressStop(*conversation);
     QDeadlineTimer deadline(20000);
-    while (!windowOf(*conversation).calls.contains("showStopped") && !deadline.hasExpired()) {
+    while (windowOf(*conversation).isProcessing() && !deadline.hasExpired()) {
         QCoreApplication::processEvents();
         QThread::msleep(5);
     }

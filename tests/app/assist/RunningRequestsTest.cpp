@@ -76,14 +76,14 @@ TEST_F(RunningRequestsTest, WindowsShowTheReasonInAdvance) {
     const auto first = openChat();
     const auto second = conversations->makeConversation();
     conversations->requestStarted(*first);
-    EXPECT_EQ(windowOf(*second).blockedReason, kOneAtATime);
-    EXPECT_EQ(windowOf(*first).blockedReason, std::nullopt);
+    EXPECT_EQ(windowOf(*second).sendBlockedReason(), kOneAtATime);
+    EXPECT_EQ(windowOf(*first).sendBlockedReason(), std::nullopt);
     conversations->requestEnded(first.get());
-    EXPECT_EQ(windowOf(*second).blockedReason, std::nullopt);
+    EXPECT_EQ(windowOf(*second).sendBlockedReason(), std::nullopt);
 
     // With a limit of 1 an outside request does not block the windows in advance.
     conversations->outsideStarted();
-    EXPECT_EQ(windowOf(*second).blockedReason, std::nullopt);
+    EXPECT_EQ(windowOf(*second).sendBlockedReason(), std::nullopt);
     EXPECT_TRUE(conversations->anythingRunning());
     conversations->outsideEnded();
     conversations->outsideEnded();
@@ -91,11 +91,11 @@ TEST_F(RunningRequestsTest, WindowsShowTheReasonInAdvance) {
     EXPECT_FALSE(conversations->anythingRunning());
 
     // Only changes are assigned when asked so.
-    const int assigned = windowOf(*second).reasonAssignments;
+    const int assigned = viewOf(*second).applied;
     conversations->refreshBusy(true);
-    EXPECT_EQ(windowOf(*second).reasonAssignments, assigned);
+    EXPECT_EQ(viewOf(*second).applied, assigned);
     conversations->refreshBusy(false);
-    EXPECT_GT(windowOf(*second).reasonAssignments, assigned);
+    EXPECT_GT(viewOf(*second).applied, assigned);
 }
 
 TEST_F(RunningRequestsTest, TheLimitFollowsTheSettings) {
@@ -105,12 +105,12 @@ TEST_F(RunningRequestsTest, TheLimitFollowsTheSettings) {
     const auto first = tabReading();
     const auto second = tabReading();
     conversations->requestStarted(*first);
-    EXPECT_EQ(windowOf(*second).blockedReason, std::nullopt);
+    EXPECT_EQ(windowOf(*second).sendBlockedReason(), std::nullopt);
     tabs = false;  // switching tabs off is a defaults change: the limit drops to 1 at once
     defaults.setValue("assistTabs", false);
     settle();
     EXPECT_EQ(conversations->lastLimit, 1);
-    EXPECT_EQ(windowOf(*second).blockedReason, kOneAtATime);
+    EXPECT_EQ(windowOf(*second).sendBlockedReason(), kOneAtATime);
     EXPECT_TRUE(conversations->isRunning(*first));
 }
 

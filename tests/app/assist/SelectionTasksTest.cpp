@@ -1,4 +1,5 @@
 #include "AssistFixture.h"
+#include "app/assistwindow/AssistWindowTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,15 @@ protected:
         controller->runAssistTask(word);
         return conversations->active();
     }
+    // The last thing the active conversation's window shows.
+    QString lastShown() { return viewOf(*conversations->active()).outline().last(); }
+    // The active window shows a chat just opened: its introduction and nothing asked or answered.
+    bool showsNewChat() {
+        const auto active = conversations->active();
+        const QStringList shown = viewOf(*active).outline();
+        return windowOf(*active).conversational() && shown.filter("you:").isEmpty() &&
+               shown.filter("quenmar:").isEmpty() && notesOf(*active).size() == 1;
+    }
 };
 
 TEST_F(SelectionTasksTest, AnUnknownWordDoesNothing) {
@@ -45,7 +55,9 @@ TEST_F(SelectionTasksTest, ExplainRunsOnTheSelectionAndBecomesAChat) {
     FakeChatRuns& runner = runnerOf(*conversation);
     ASSERT_EQ(runner.tasks.size(), 1u);
     EXPECT_EQ(runner.tasks[0].request, (AssistRequest{"SELECT 1", "before", "after!"}));
-    EXPECT_EQ(windowOf(*conversation).calls.first(), "showRunning: explain");
+    EXPECT_TRUE(windowOf(*conversation).isProcessing());
+    EXPECT_EQ(windowOf(*conversation).controls().status,
+              AssistWindowTexts::runningStatus(AssistTask::explain));
     EXPECT_TRUE(conversation->isOpen);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].first, "assist.start");
@@ -56,7 +68,8 @@ TEST_F(SelectionTasksTest, ExplainRunsOnTheSelectionAndBecomesAChat) {
     ASSERT_TRUE(conversation->session);
     EXPECT_EQ(conversation->session->openingAnswer, "It selects one.");
     EXPECT_TRUE(conversation->regenerable);
-    EXPECT_EQ(windowOf(*conversation).calls.last(), "showResult: It selects one.");
+    EXPECT_FALSE(windowOf(*conversation).isProcessing());
+    EXPECT_EQ(viewOf(*conversation).outline().filter("quenmar:"), QStringList{"quenmar:It selects one."});
     EXPECT_EQ(host.catalogueReloads, 1);
     EXPECT_FALSE(conversations->isRunning(*conversation));
 }
@@ -88,21 +101,20 @@ TEST_F(SelectionTasksTest, CaptureFailures) {
     capture->next = BridgeError::noTextSelected();
     controller->runAssistTask("explain");
     EXPECT_TRUE(conversations->active()->isOpen);  // the chat opened instead
-    EXPECT_EQ(windowOf(*conversations->active()).count("showChat"), 1);
+    EXPECT_TRUE(showsNewChat());
 
     controller->runAssistTask("draft-reply");
-    EXPECT_EQ(windowOf(*conversations->active()).calls.last(), "showError: Select some text first.");
+    EXPECT_EQ(lastShown(), "quenmar:Select some text first.");
 
     // Nothing focused (an empty desktop): Explain opens the chat too; the other tasks say why they stop.
     capture->next = BridgeError::focusedApplicationUnavailable(-25212);
     controller->runAssistTask("explain");
-    EXPECT_EQ(windowOf(*conversations->active()).count("showChat"), 2);
+    EXPECT_TRUE(showsNewChat()) << "a chat again, the error gone";
     for (const char* task : {"draft-reply", "translate"}) {
         SCOPED_TRACE(task);
         capture->next = BridgeError::focusedApplicationUnavailable(-25212);
         controller->runAssistTask(task);
-        EXPECT_EQ(windowOf(*conversations->active()).calls.last(),
-                  "showError: Could not access the focused application (AX error -25212).");
+        EXPECT_EQ(lastShown(), "quenmar:Could not access the focused application (AX error -25212).");
     }
 
     host.consent = false;
@@ -120,7 +132,7 @@ TEST_F(SelectionTasksTest, TranslateThenReplaceOnTheThirdPoll) {
 
     workspace.activateBringsToFront = false;
     workspace.frontmost = 5;  // our own window stays in front for a while
-    windowOf(*conversation).handlers.replaceHandler("Hello");
+    windowOf(*conversation).replaceHandler("Hello");
     EXPECT_EQ(selection->submits, 1);
     EXPECT_EQ(workspace.activations, QList<std::int32_t>{77});
     ASSERT_EQ(scheduled.size(), 1u);
@@ -134,7 +146,7 @@ TEST_F(SelectionTasksTest, TranslateThenReplaceOnTheThirdPoll) {
     workspace.frontmost = 77;
     EXPECT_EQ(runScheduled(), 1);  // the third poll replaces
     EXPECT_EQ(selection->written, QStringList{"Hello"});
-    EXPECT_EQ(windowOf(*conversation).calls.last(), "showReplacementSucceeded");
+    EXPECT_EQ(windowOf(*conversation).controls().status, AssistWindowTexts::replacedStatus);
 }
 
 TEST_F(SelectionTasksTest, ReplaceIsTriedOnTheTwelfthPollWhateverIsInFront) {
@@ -145,30 +157,28 @@ TEST_F(SelectionTasksTest, ReplaceIsTriedOnTheTwelfthPollWhateverIsInFront) {
     workspace.activateBringsToFront = false;
     workspace.frontmost = 5;
     selection->refusal = BridgeError::selectionChanged();
-    windowOf(*conversation).handlers.replaceHandler("Hello");
+    windowOf(*conversation).replaceHandler("Hello");
     EXPECT_EQ(runScheduled(), 12);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].first, "replace.unapplied");
     EXPECT_EQ(events[1].second.size(), 4);
     EXPECT_EQ(events[1].second[0].first, "reason");
-    EXPECT_EQ(
-        windowOf(*conversation).calls.last(),
-        "showError: The original selection changed while Quenmar was working, so your document was left "
-        "untouched. Select the text and try again.");
+    EXPECT_EQ(lastShown(),
+              "quenmar:The original selection changed while Quenmar was working, so your document was left "
+              "untouched. Select the text and try again.");
 }
 
 TEST_F(SelectionTasksTest, ReplaceNeedsATranslationAndItsApplication) {
     const auto conversation = run("explain", selectionOf("x"));
     runnerOf(*conversation).finishTask(resultOf(AssistTask::explain, "y"));
     settle();
-    windowOf(*conversation).handlers.replaceHandler("y");
+    windowOf(*conversation).replaceHandler("y");
     EXPECT_TRUE(workspace.activations.isEmpty());
 
     conversation->translationSelection = selectionOf("z");
     host.target.reset();
-    windowOf(*conversation).handlers.replaceHandler("y");
-    EXPECT_EQ(windowOf(*conversation).calls.last(),
-              "showError: Quenmar no longer knows which application this text came from.");
+    windowOf(*conversation).replaceHandler("y");
+    EXPECT_EQ(lastShown(), "quenmar:Quenmar no longer knows which application this text came from.");
 }
 
 TEST_F(SelectionTasksTest, AnotherLanguageTranslatesAgainInTheSameConversation) {
@@ -176,7 +186,7 @@ TEST_F(SelectionTasksTest, AnotherLanguageTranslatesAgainInTheSameConversation) 
     const auto conversation = run("translate", selection);
     runnerOf(*conversation).finishTask(resultOf(AssistTask::translate, "Hello"));
     settle();
-    windowOf(*conversation).handlers.languageHandler(TranslationLanguage::spanish);
+    windowOf(*conversation).languageHandler(TranslationLanguage::spanish);
     ASSERT_EQ(runnerOf(*conversation).tasks.size(), 2u);
     EXPECT_EQ(runnerOf(*conversation).tasks[1].language, TranslationLanguage::spanish);
     EXPECT_EQ(runnerOf(*conversation).tasks[1].request.selectedText, "Hola");
@@ -187,7 +197,7 @@ TEST_F(SelectionTasksTest, RegenerateOnlyBeforeAFollowUp) {
     FakeChatRuns& runner = runnerOf(*conversation);
     runner.finishTask(resultOf(AssistTask::explain, "short"));
     settle();
-    windowOf(*conversation).handlers.regenerateHandler(AnswerDetail::detailed);
+    windowOf(*conversation).regenerateHandler(AnswerDetail::detailed);
     ASSERT_EQ(runner.tasks.size(), 2u);
     EXPECT_EQ(runner.tasks[1].detail, AnswerDetail::detailed);
     EXPECT_FALSE(runner.tasks[1].language);
@@ -196,7 +206,7 @@ TEST_F(SelectionTasksTest, RegenerateOnlyBeforeAFollowUp) {
     EXPECT_EQ(conversation->session->openingAnswer, "long");
 
     conversation->session->turns.append(AssistTurn{});
-    windowOf(*conversation).handlers.regenerateHandler(AnswerDetail::brief);
+    windowOf(*conversation).regenerateHandler(AnswerDetail::brief);
     EXPECT_EQ(runner.tasks.size(), 2u);
 }
 
@@ -211,7 +221,7 @@ TEST_F(SelectionTasksTest, WithTabsOnATaskGetsAStandaloneWindowThatIsNeverKept) 
     settle();
     EXPECT_TRUE(standalone->session);
     EXPECT_EQ(keeper->saves, 0);
-    EXPECT_FALSE(windowOf(*standalone).shownKeeping);
+    EXPECT_TRUE(notesOf(*standalone).contains(AssistWindowTexts::followUpNote(false)));
 }
 
 // Cancel on a running task ends the window's session; the cancelled result must not bring the window back.
@@ -223,7 +233,8 @@ TEST_F(SelectionTasksTest, TheCancelledResultOfAClosedWindowIsNotShown) {
     EXPECT_FALSE(conversation->isOpen);
     runner.claim.failHeld(RewriteRunnerError::cancelled());
     settle();
-    EXPECT_EQ(windowOf(*conversation).count("showError"), 0);
+    EXPECT_FALSE(viewOf(*conversation).isShown());
+    EXPECT_NE(windowOf(*conversation).controls().statusTone, AssistTextTone::red);
     EXPECT_FALSE(conversations->isRunning(*conversation));
 
     // The same for a regeneration.
@@ -231,11 +242,12 @@ TEST_F(SelectionTasksTest, TheCancelledResultOfAClosedWindowIsNotShown) {
     FakeChatRuns& second = runnerOf(*again);
     second.finishTask(resultOf(AssistTask::explain, "z"));
     settle();
-    windowOf(*again).handlers.regenerateHandler(AnswerDetail::brief);
+    windowOf(*again).regenerateHandler(AnswerDetail::brief);
     windowOf(*again).closeOrCancel();
     second.claim.failHeld(RewriteRunnerError::cancelled());
     settle();
-    EXPECT_EQ(windowOf(*again).count("showError"), 0);
+    EXPECT_FALSE(viewOf(*again).isShown());
+    EXPECT_NE(windowOf(*again).controls().statusTone, AssistTextTone::red);
 }
 
 // With tabs off, Regenerate while the conversation's own follow-up runs is refused before anything changes.
@@ -244,13 +256,15 @@ TEST_F(SelectionTasksTest, RegenerateDuringTheConversationsOwnQuestionIsRefused)
     FakeChatRuns& runner = runnerOf(*conversation);
     runner.finishTask(resultOf(AssistTask::explain, "short"));
     settle();
-    windowOf(*conversation).handlers.askHandler("why?");
+    windowOf(*conversation).askHandler("why?");
     ASSERT_TRUE(conversations->isRunning(*conversation));
-    const QStringList before = windowOf(*conversation).calls;
-    windowOf(*conversation).handlers.regenerateHandler(AnswerDetail::detailed);
+    const QStringList before = viewOf(*conversation).outline();
+    const int applied = viewOf(*conversation).applied;
+    windowOf(*conversation).regenerateHandler(AnswerDetail::detailed);
     EXPECT_EQ(host.notices, 1);
-    EXPECT_EQ(windowOf(*conversation).calls, before);
-    EXPECT_TRUE(windowOf(*conversation).cancelHandler);  // the question's Stop is still there
+    EXPECT_EQ(viewOf(*conversation).outline(), before);
+    EXPECT_EQ(viewOf(*conversation).applied, applied);
+    EXPECT_TRUE(windowOf(*conversation).controls().stopEnabled);  // the question's Stop is still there
     EXPECT_TRUE(conversations->isRunning(*conversation));
     settle();
     EXPECT_TRUE(conversations->isRunning(*conversation));
@@ -262,10 +276,10 @@ TEST_F(SelectionTasksTest, WithTabsOffABusyRunnerShowsItsErrorOnRegenerate) {
     runner.finishTask(resultOf(AssistTask::explain, "short"));
     settle();
     runner.claim.busyElsewhere = true;
-    windowOf(*conversation).handlers.regenerateHandler(AnswerDetail::detailed);
+    windowOf(*conversation).regenerateHandler(AnswerDetail::detailed);
     settle();
-    EXPECT_EQ(windowOf(*conversation).calls.last(),
-              "showError: Another Quenmar request is already in progress. Please wait for it to finish.");
+    EXPECT_EQ(lastShown(),
+              "quenmar:Another Quenmar request is already in progress. Please wait for it to finish.");
 }
 
 }  // namespace

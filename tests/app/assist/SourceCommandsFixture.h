@@ -72,12 +72,12 @@ protected:
 
     // Types a command in the conversation's window.
     void type(const std::shared_ptr<AssistConversation>& conversation, const QString& text) {
-        windowOf(*conversation).handlers.commandHandler(text);
+        windowOf(*conversation).commandHandler(text);
     }
 
     // The text of the conversation's last bubble.
     static QString lastBubble(const AssistConversation& conversation) {
-        const auto& bubbles = windowOf(conversation).bubbles;
+        const auto& bubbles = bubblesOf(conversation);
         return bubbles.isEmpty() ? QString() : bubbles.last().text;
     }
 

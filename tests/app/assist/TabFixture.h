@@ -17,19 +17,21 @@ protected:
         const auto make = conversations->makeController;
         conversations->makeController = [this, make] {
             auto window = make();
-            attach(static_cast<FakeAssistWindow&>(*window));
+            attach(static_cast<test::RecordingAssistWindow&>(window->window()));
             return window;
         };
-        for (const auto& window : windows) attach(*window);
+        for (const auto& window : windows)
+            attach(static_cast<test::RecordingAssistWindow&>(window->window()));
     }
     ~TabFixture() override {
         conversations->tabHost = nullptr;
-        for (const auto& window : windows) window->host = nullptr;
+        for (const auto& window : windows)
+            static_cast<test::RecordingAssistWindow&>(window->window()).host = nullptr;
     }
 
-    void attach(FakeAssistWindow& window) {
+    void attach(test::RecordingAssistWindow& window) {
         window.host = &tabHost;
-        window.page.setObjectName(QStringLiteral("w%1").arg(++made_));
+        window.windowObject()->setObjectName(QStringLiteral("w%1").arg(++made_));
     }
 
     // An open chat with something in it, so that the next chat opens a new tab.
@@ -42,11 +44,11 @@ protected:
         conversation->session = session;
         conversation->controller().showChat(QStringLiteral("model"), false, false, nullptr);
         conversations->opened(conversation);
-        windowOf(*conversation).content = true;
+        windowOf(*conversation).hasContent = true;
         return conversation;
     }
     QObject* page(const std::shared_ptr<AssistConversation>& conversation) {
-        return conversation->controller().windowObject();
+        return conversation->controller().window().windowObject();
     }
     QStringList names(const std::vector<std::shared_ptr<AssistConversation>>& list) {
         QStringList result;

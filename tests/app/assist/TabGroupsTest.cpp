@@ -16,7 +16,8 @@ protected:
             prompts << title + ": " + current;
             return typed;
         };
-        conversations->closeConfirmer = [this](const AssistCloseRequest& request, AssistWindowPort* window,
+        conversations->closeConfirmer = [this](const AssistCloseRequest& request,
+                                               AssistWindowController* window,
                                                std::function<void(bool)> completion) {
             asked.push_back(request);
             askedOn = window;
@@ -32,7 +33,7 @@ protected:
     // indented tabs "  w3", the selected one with a "*".
     QStringList outline() {
         QStringList lines;
-        for (const AssistSidebarEntry& entry : windowOf(*conversations->all.front()).sidebarEntries) {
+        for (const AssistSidebarEntry& entry : viewOf(*conversations->all.front()).sidebarEntries) {
             if (const auto* tab = std::get_if<AssistSidebarItem>(&entry)) {
                 lines << QString(tab->indented ? "  " : "") + tab->title + (tab->selected ? "*" : "");
             } else {
@@ -47,9 +48,9 @@ protected:
         return lines;
     }
     AssistSidebarItem item(const std::shared_ptr<AssistConversation>& conversation) {
-        for (const AssistSidebarEntry& entry : windowOf(*conversations->all.front()).sidebarEntries) {
+        for (const AssistSidebarEntry& entry : viewOf(*conversations->all.front()).sidebarEntries) {
             const auto* tab = std::get_if<AssistSidebarItem>(&entry);
-            if (tab && tab->title == windowOf(*conversation).windowTitle()) return *tab;
+            if (tab && tab->title == windowOf(*conversation).window().title()) return *tab;
         }
         ADD_FAILURE() << "no entry";
         return {};
@@ -57,14 +58,14 @@ protected:
     void title(const std::vector<std::shared_ptr<AssistConversation>>& list) {
         int i = 0;
         for (const auto& conversation : list)
-            windowOf(*conversation).automaticTitle = QStringLiteral("t%1").arg(++i);
+            windowOf(*conversation).setAutomaticTitle(QStringLiteral("t%1").arg(++i));
         conversations->refreshSidebars();
     }
 
     std::optional<QString> typed;
     QStringList prompts;
     std::vector<AssistCloseRequest> asked;
-    AssistWindowPort* askedOn = nullptr;
+    AssistWindowController* askedOn = nullptr;
     std::function<void(bool)> pending;
 };
 
@@ -115,7 +116,7 @@ TEST_F(TabGroupsTest, NewGroupAskesForANameAndNewTabInAGroupJoinsIt) {
     EXPECT_EQ(prompts, QStringList{"New Group: "});
     EXPECT_EQ(tab[0]->groupName, "Trips");
 
-    tab[0]->controller().handlers.newTabHandler = [this] { openTab(); };
+    tab[0]->controller().newTabHandler = [this] { openTab(); };
     conversations->newTabInGroup("Trips");
     ASSERT_EQ(conversations->open().size(), 2u);
     EXPECT_EQ(conversations->open().back()->groupName, "Trips");
@@ -151,16 +152,16 @@ TEST_F(TabGroupsTest, ClosingAGroupAsksOnlyWhenSomethingWouldBeLost) {
 
 TEST_F(TabGroupsTest, TheNewTabButtonIsOffAtEightTabsAndRenamingToNothingBringsBackTheAutomaticTitle) {
     const auto tab = openTabs(8);
-    EXPECT_FALSE(windowOf(*tab[0]).sidebarNewTabEnabled);
-    EXPECT_EQ(windowOf(*tab[0]).sidebarToolTip, "8 tabs are open. Close one to start another.");
+    EXPECT_FALSE(viewOf(*tab[0]).sidebarNewTabEnabled);
+    EXPECT_EQ(viewOf(*tab[0]).sidebarNewTabToolTip, "8 tabs are open. Close one to start another.");
 
-    windowOf(*tab[0]).automaticTitle = QStringLiteral("Automatic");
+    windowOf(*tab[0]).setAutomaticTitle(QStringLiteral("Automatic"));
     conversations->refreshSidebars();
     item(tab[0]).rename("  Budget   2027 ");
-    EXPECT_EQ(windowOf(*tab[0]).title, "Budget 2027");
+    EXPECT_EQ(windowOf(*tab[0]).customTitle(), "Budget 2027");
     conversations->refreshSidebars();
     item(tab[0]).rename("");
-    EXPECT_EQ(windowOf(*tab[0]).title, std::nullopt);
+    EXPECT_EQ(windowOf(*tab[0]).customTitle(), std::nullopt);
 }
 
 TEST(AssistClosePrompt, QuestionsAndTexts) {

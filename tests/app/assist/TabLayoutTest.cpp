@@ -32,7 +32,7 @@ TEST_F(TabLayoutTest, TopToSideAndBackKeepsTheOrderTheFrameAndTheSelection) {
     for (const auto& conversation : tab) {
         EXPECT_FALSE(tabHost.tabGroup(page(conversation)).has_value());
         EXPECT_EQ(tabHost.frame(page(conversation)), kFrame);
-        EXPECT_TRUE(windowOf(*conversation).sidebar);
+        EXPECT_TRUE(windowOf(*conversation).usesSidebar());
     }
 
     conversations->show(tab[0]);
@@ -42,32 +42,32 @@ TEST_F(TabLayoutTest, TopToSideAndBackKeepsTheOrderTheFrameAndTheSelection) {
     EXPECT_EQ(visiblePages(), QStringList{"w1"});
     EXPECT_EQ(tabHost.frame(page(tab[2])), kFrame);
     EXPECT_EQ(conversations->selected.lock(), tab[0]);
-    EXPECT_FALSE(windowOf(*tab[0]).sidebar);
+    EXPECT_FALSE(windowOf(*tab[0]).usesSidebar());
 }
 
 TEST_F(TabLayoutTest, TabsOffKeepsTheFrontTabClosesTheOthersAndLeavesTheAskingOneOver) {
     const auto tab = topTabs(4);
-    windowOf(*tab[1]).processing = true;
+    windowOf(*tab[1]).showAsking("still asking", std::nullopt, [] {});
 
     switchTo(false, false);
     EXPECT_EQ(visiblePages(), QStringList{"w4"});
     EXPECT_FALSE(tabHost.tabGroup(page(tab[3])).has_value());
     EXPECT_EQ(tabHost.frame(page(tab[3])), kFrame);
-    EXPECT_FALSE(windowOf(*tab[3]).isTabbed);
-    EXPECT_EQ(windowOf(*tab[0]).count("closeOrCancel"), 1);
-    EXPECT_EQ(windowOf(*tab[2]).count("closeOrCancel"), 1);
-    EXPECT_EQ(windowOf(*tab[1]).count("closeOrCancel"), 0);
+    EXPECT_FALSE(windowOf(*tab[3]).tabbed());
+    // Closed: their sessions ended.
+    EXPECT_FALSE(tab[0]->isOpen);
+    EXPECT_FALSE(tab[2]->isOpen);
+    EXPECT_TRUE(tab[1]->isOpen);
     EXPECT_TRUE(conversations->isLeftOver(*tab[1]));
 
-    windowOf(*tab[1]).processing = false;
+    windowOf(*tab[1]).showStopped();
     conversations->settleLeftOver(*tab[1]);
-    EXPECT_EQ(windowOf(*tab[1]).count("closeOrCancel"), 1) << "it closes once its answer is in";
+    EXPECT_FALSE(tab[1]->isOpen) << "it closes once its answer is in";
 }
 
 TEST_F(TabLayoutTest, SwitchingWhileHiddenKeepsTheWindowsHidden) {
     const auto tab = topTabs(2);
-    EXPECT_TRUE(windowOf(*tab[0]).handlers.closeWindowHandler())
-        << "the close button hides, the window stays";
+    EXPECT_TRUE(windowOf(*tab[0]).closeWindowHandler()) << "the close button hides, the window stays";
     EXPECT_TRUE(conversations->windowHidden);
 
     switchTo(true, true);
@@ -131,7 +131,7 @@ TEST_F(TabLayoutTest, NextTabInTheTopLayoutStepsThroughTheBar) {
 TEST_F(TabLayoutTest, HidingAndThenAskingBringsTheTabsBackInOrder) {
     const auto tab = topTabs(3);
     conversations->show(tab[1]);
-    windowOf(*tab[1]).handlers.closeWindowHandler();
+    windowOf(*tab[1]).closeWindowHandler();
     EXPECT_TRUE(visiblePages().isEmpty());
 
     const auto next = conversations->conversationForNewWork();

@@ -6,6 +6,7 @@
 
 #include "app/engine/EngineTestSupport.h"
 #include "support/FakeExtensionRuns.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -22,18 +23,6 @@ inline void settle() {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
-}
-
-// Runs the main thread's events until the condition holds; false after 20 seconds.
-template <typename Condition>
-bool waitUntil(Condition condition) {
-    QDeadlineTimer deadline(20000);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 struct ConfluenceSessionFixture {

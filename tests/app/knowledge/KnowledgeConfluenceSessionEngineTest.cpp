@@ -5,6 +5,7 @@
 #include "ConfluenceSessionFixture.h"
 
 #include "support/GTestQtPrinters.h"
+#include "support/WatchedExtensionRuns.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -88,54 +89,17 @@ TEST(KnowledgeConfluenceSession, StopOnAnEngineThatIgnoresItIsBackToEditingSoon)
     EXPECT_TRUE(waitUntilEnded(fake.engine.runs()[0].pid));
 }
 
-// The real runner, telling the test when a streamed run has ended (its engine gone and reaped).
-class WatchedRuns final : public ExtensionRuns {
-public:
-    explicit WatchedRuns(std::shared_ptr<ExtensionRuns> inner) : inner_(std::move(inner)) {}
-
-    Collected<bool> ended;
-
-    void runExtension(const QStringList& arguments, std::optional<QByteArray> input,
-                      ConnectionSecrets secrets, bool keepOutputOnFailure,
-                      ExtensionCompletion completion) override {
-        inner_->runExtension(arguments, std::move(input), std::move(secrets), keepOutputOnFailure,
-                             std::move(completion));
-    }
-    void runExtensionStreaming(const QStringList& arguments, std::optional<QByteArray> input,
-                               ConnectionSecrets secrets, std::function<void(const QString&)> onLine,
-                               std::function<void(std::shared_ptr<RunningEngine>)> onStart,
-                               ExtensionCompletion completion) override {
-        inner_->runExtensionStreaming(arguments, std::move(input), std::move(secrets), std::move(onLine),
-                                      std::move(onStart),
-                                      [this, completion = std::move(completion)](auto result) {
-                                          completion(std::move(result));
-                                          ended.add(true);
-                                      });
-    }
-    ExtensionCompletion noteChange(const QStringList& arguments, ExtensionCompletion completion) override {
-        return inner_->noteChange(arguments, std::move(completion));
-    }
-    QString readGeneration(const QStringList& arguments) override {
-        return inner_->readGeneration(arguments);
-    }
-    void advanceReadEpoch() override { inner_->advanceReadEpoch(); }
-    const std::shared_ptr<ConnectionSecretStoring>& connectionSecrets() const override {
-        return inner_->connectionSecrets();
-    }
-
-private:
-    std::shared_ptr<ExtensionRuns> inner_;
-};
-
 TEST(KnowledgeConfluenceSession, ASessionReleasedBeforeItsEngineStartedLeavesNoEngineRunning) {
     FakeEngineRunner fake;
     // An engine that never ends by itself; streamed runs have no time bound.
     fake.engine.setScript(FakeEngineScript().whenAny().hang());
-    auto runs = std::make_shared<WatchedRuns>(fake.runner);
+    Collected<bool> ended;  // outlives the runs, whose hook adds to it
+    auto runs = std::make_shared<quenmar::testing::WatchedExtensionRuns>(fake.runner);
+    runs->onStreamedRunEnded = [&ended] { ended.add(true); };
     auto session = std::make_unique<Session>(Session::Kind::add(), runs, addForm());
     session->listSpaces();
     session.reset();
-    EXPECT_TRUE(runs->ended.waitFor(1, std::chrono::seconds(10)));
+    EXPECT_TRUE(ended.waitFor(1, std::chrono::seconds(10)));
     for (const FakeEngineRun& run : fake.engine.runs()) EXPECT_TRUE(waitUntilEnded(run.pid));
     settle();
 }

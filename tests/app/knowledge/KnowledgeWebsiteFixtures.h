@@ -22,9 +22,6 @@ QJsonObject edited(const QJsonObject& object, const QString& path, const QJsonVa
 // One compact line, as the engine prints it.
 QString jsonLine(const QJsonObject& object);
 
-// Runs the event loop until the condition holds; false after the timeout.
-bool eventsUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
-
 // Runs what is queued for the main thread now.
 void settle();
 

@@ -178,8 +178,7 @@ TEST(AppDelegateLaunchTest, ReopenRouting) {
         fixture.delegate->reopen();
         EXPECT_EQ(fixture.status->popUps, 1);  // the status menu comes up too
         const auto active = fixture.assist->conversations().active();
-        const AssistWindowController& window =
-            static_cast<AssistWindowAdapter&>(active->controller()).controller();
+        const AssistWindowController& window = active->controller();
         const bool shown = std::ranges::any_of(fixture.assistWindows, [](auto* w) { return w->visible; });
         EXPECT_EQ(fixture.settings->visible, c.outcome == "settings");
         if (c.outcome == "settings") {

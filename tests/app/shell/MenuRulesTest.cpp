@@ -86,7 +86,7 @@ TEST(MenuRulesTest, SavedConversationsAndTheirHistoryWindow) {
     ASSERT_NE(delegate.keeper(), nullptr);
     EXPECT_FALSE(fixture.assist->keepsConversations());
     EXPECT_FALSE(delegate.mainMenu().file()->history);  // nothing is kept
-    EXPECT_FALSE(fixture.assist->conversations().active()->controller().handlers.historyAvailable());
+    EXPECT_FALSE(fixture.assist->conversations().active()->controller().historyAvailable());
 
     // Keeping on: the File menu offers the history, and it opens the window.
     fixture.defaults.setValue("conversationsKeep", true);
@@ -97,8 +97,8 @@ TEST(MenuRulesTest, SavedConversationsAndTheirHistoryWindow) {
     EXPECT_EQ(fixture.history->presents, 1);
     // And from a conversation's window.
     const auto active = fixture.assist->conversations().active();
-    ASSERT_TRUE(active->controller().handlers.historyAvailable());
-    active->controller().handlers.historyHandler();
+    ASSERT_TRUE(active->controller().historyAvailable());
+    active->controller().historyHandler();
     EXPECT_EQ(fixture.history->presents, 2);
 
     // Kept from the start: the menu offers History as soon as launching is over.

@@ -3,7 +3,6 @@
 // a GTK program holding selected text. The shortcut and the panel's keys are pressed through XTest.
 
 #include "DesktopFixture.h"
-#include "app/assist/AssistWindowAdapter.h"
 #include "app/assistwindow/views/AssistWindow.h"
 #include "app/config/DiagnosticLog.h"
 #include "app/shell/AppDelegate.h"
@@ -65,8 +64,8 @@ protected:
         s.engineLocation.projectRoot = root.path();
         s.makeAccessibility = [] { return std::make_shared<QuenmarAccessibilityService>(); };
         s.makeAssistWindow = [this] {
-            auto window =
-                std::make_shared<AssistWindowAdapter>(AssistWindow::makeController({defaults, dialogs}));
+            std::shared_ptr<AssistWindowController> window =
+                AssistWindow::makeController({defaults, dialogs});
             assistWindows.push_back(window);
             return window;
         };
@@ -110,7 +109,7 @@ protected:
     FakeDialogs dialogs;
     platform::X11HotKeys hotKeys;
     RewritePanel* panel = nullptr;
-    std::vector<std::weak_ptr<AssistWindowAdapter>> assistWindows;
+    std::vector<std::weak_ptr<AssistWindowController>> assistWindows;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -159,9 +158,9 @@ TEST_F(RewriteRoadDesktop, TypingWhileTheEngineWorksKeepsTheTypingAndOffersTheRe
     ASSERT_FALSE(assistWindows.empty());
     const auto window = assistWindows.back().lock();
     ASSERT_TRUE(window);
-    EXPECT_EQ(window->controller().automaticTitle(), QString("Rewrite ready"));
-    EXPECT_EQ(window->controller().latestAnswer(), QString("The cat"));
-    EXPECT_TRUE(window->controller().window().isShown());
+    EXPECT_EQ(window->automaticTitle(), QString("Rewrite ready"));
+    EXPECT_EQ(window->latestAnswer(), QString("The cat"));
+    EXPECT_TRUE(window->window().isShown());
     EXPECT_TRUE(target->waitForText(QStringLiteral("X sat"), false, 2.0));
     EXPECT_TRUE(log().contains(" rewrite.unapplied reason="));
 }

@@ -3,7 +3,6 @@
 // A delegate over fakes: preferences, keychain, login item, the fake engine, a recording status item and
 // settings view, and the real Assist conversations with windows that record what they are told.
 
-#include "app/assist/AssistWindowAdapter.h"
 #include "app/config/DiagnosticLog.h"
 #include "app/conversations/ConversationsQueue.h"
 #include "app/engine/EngineQueue.h"
@@ -17,6 +16,7 @@
 #include "support/FakeLoginItemService.h"
 #include "support/FakeNotificationCenter.h"
 #include "support/FakeReleaseScheduler.h"
+#include "support/WaitUntil.h"
 #include "support/assistwindow/RecordingAssistWindow.h"
 #include "support/settings/RecordingSettingsView.h"
 #include "support/ui/FakeDialogs.h"
@@ -125,18 +125,6 @@ public:
     QObject windowObject;
 };
 
-// Runs the main thread's events until the condition holds; false after 20 seconds.
-template <typename Condition>
-bool waitUntil(Condition condition) {
-    QDeadlineTimer deadline(20000);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 struct ShellFixture {
     FakeEngine engine;
     QTemporaryDir root;
@@ -175,7 +163,7 @@ struct ShellFixture {
     AssistConversationServices* assist = nullptr;
     // Every Assist window made, in order; each lives as long as its conversation.
     QList<RecordingAssistWindow*> assistWindows;
-    std::vector<std::weak_ptr<AssistWindowAdapter>> assistAdapters;
+    std::vector<std::weak_ptr<AssistWindowController>> assistControllers;
     std::unique_ptr<AppDelegate> delegate;
 
     ShellFixture() {
@@ -208,10 +196,10 @@ struct ShellFixture {
         s.makeAssistWindow = [this] {
             auto window = std::make_unique<RecordingAssistWindow>();
             assistWindows << window.get();
-            auto adapter = std::make_shared<AssistWindowAdapter>(std::make_unique<AssistWindowController>(
-                std::move(window), AssistWindowController::Services{defaults, dialogs}));
-            assistAdapters.push_back(adapter);
-            return adapter;
+            auto controller = std::make_shared<AssistWindowController>(
+                std::move(window), AssistWindowController::Services{defaults, dialogs});
+            assistControllers.push_back(controller);
+            return controller;
         };
         s.makeSettingsView = [this](const SettingsViewContext&) {
             auto view = std::make_unique<RecordingSettingsView>();
@@ -276,7 +264,7 @@ struct ShellFixture {
     }
 
     // The controller of the first Assist window made (the first conversation's).
-    AssistWindowController& firstAssistWindow() { return assistAdapters.front().lock()->controller(); }
+    AssistWindowController& firstAssistWindow() { return *assistControllers.front().lock(); }
 
     // An address where nothing listens: the update check at launch ends at once, silently.
     static QUrl unreachableAddress() {

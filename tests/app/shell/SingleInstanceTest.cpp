@@ -2,6 +2,7 @@
 // what another program of the user can do to the socket.
 
 #include "app/shell/SingleInstance.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,14 +21,6 @@ namespace {
 class SingleInstanceTest : public ::testing::Test {
 protected:
     SingleInstanceTest() { environment.insert("XDG_RUNTIME_DIR", folder.path()); }
-
-    template <typename Condition>
-    static bool waitUntil(Condition condition, int milliseconds = 5000) {
-        QDeadlineTimer deadline(milliseconds);
-        while (!condition() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return condition();
-    }
 
     std::unique_ptr<QLocalSocket> connected(const SingleInstance& first) {
         auto socket = std::make_unique<QLocalSocket>();
@@ -52,7 +45,7 @@ TEST_F(SingleInstanceTest, ALaterCopyAsksTheFirstToReopen) {
         SingleInstance second(environment, "org.example.Quenmar");
         laterClaimed = second.claim();
     });
-    EXPECT_TRUE(waitUntil([&] { return reopened == 1; }));
+    EXPECT_TRUE(test::waitUntil([&] { return reopened == 1; }));
     later.join();
     EXPECT_FALSE(laterClaimed);
 }
@@ -68,15 +61,15 @@ TEST_F(SingleInstanceTest, ConnectionsAreFewAndNoneStaysWithoutAWholeLine) {
     std::vector<std::unique_ptr<QLocalSocket>> flood;
     for (int i = 0; i < 3 * SingleInstance::kConnectionLimit; ++i) flood.push_back(connected(first));
     flood.front()->write("reop");  // half a line
-    EXPECT_TRUE(waitUntil([&] { return first.openConnections() == SingleInstance::kConnectionLimit; }));
+    EXPECT_TRUE(test::waitUntil([&] { return first.openConnections() == SingleInstance::kConnectionLimit; }));
     EXPECT_LE(first.openConnections(), SingleInstance::kConnectionLimit);
 
     // Silent and half-line connections are closed after the wait; then a new copy is heard again.
-    EXPECT_TRUE(waitUntil([&] { return first.openConnections() == 0; }));
+    EXPECT_TRUE(test::waitUntil([&] { return first.openConnections() == 0; }));
     const auto late = connected(first);
     late->write("reopen\n");
-    EXPECT_TRUE(waitUntil([&] { return reopened == 1; }));
-    EXPECT_TRUE(waitUntil([&] { return late->state() == QLocalSocket::UnconnectedState; }));
+    EXPECT_TRUE(test::waitUntil([&] { return reopened == 1; }));
+    EXPECT_TRUE(test::waitUntil([&] { return late->state() == QLocalSocket::UnconnectedState; }));
 }
 
 }  // namespace

@@ -204,8 +204,7 @@ TEST_F(WholeApplicationDesktop, AKeptConversationIsInHistoryAfterARestartAndReop
     ASSERT_GE(windows.size(), before);
     const auto conversation = again.conversations()->conversation(reopened);
     ASSERT_TRUE(conversation);
-    AssistWindowController& shown =
-        static_cast<AssistWindowAdapter&>(conversation->controller()).controller();
+    AssistWindowController& shown = conversation->controller();
     EXPECT_TRUE(waitUntil([&] { return shown.window().isShown(); }));
     EXPECT_EQ(lastBubble(shown, MessageRole::you), QString("Why is the disk full?"));
     EXPECT_EQ(lastBubble(shown, MessageRole::quenmar), QString("The disk holds old logs."));
@@ -319,8 +318,7 @@ TEST_F(WholeApplicationDesktop, ThreeTabsComeBackAsTabsAfterARestart) {
     QStringList shownQuestions;
     QObject* anyPage = nullptr;
     for (const auto& conversation : services.conversations().open()) {
-        AssistWindowController& window =
-            static_cast<AssistWindowAdapter&>(conversation->controller()).controller();
+        AssistWindowController& window = conversation->controller();
         shownQuestions << lastBubble(window, MessageRole::you);
         anyPage = window.window().windowObject();
     }

@@ -6,7 +6,6 @@
 // on what the user would see, with a bound.
 
 #include "DesktopFixture.h"
-#include "app/assist/AssistWindowAdapter.h"
 #include "app/assistwindow/views/AssistCircleButton.h"
 #include "app/assistwindow/views/AssistComposer.h"
 #include "app/assistwindow/views/AssistComposerArea.h"
@@ -97,8 +96,8 @@ protected:
             return item;
         };
         s.makeAssistWindow = [this] {
-            auto window =
-                std::make_shared<AssistWindowAdapter>(AssistWindow::makeController({*defaults, dialogs}));
+            std::shared_ptr<AssistWindowController> window =
+                AssistWindow::makeController({*defaults, dialogs});
             windows.push_back(window);
             return window;
         };
@@ -160,7 +159,7 @@ protected:
     }
 
     // The window of the newest conversation made.
-    AssistWindowController& newest() { return windows.back().lock()->controller(); }
+    AssistWindowController& newest() { return *windows.back().lock(); }
     AssistWindow& widgetOf(AssistWindowController& controller) {
         return dynamic_cast<AssistWindow&>(controller.window());
     }
@@ -197,7 +196,7 @@ protected:
     RewritePanel* panel = nullptr;
     ConversationHistoryWindow* history = nullptr;
     SettingsWindow* settingsWindow = nullptr;
-    std::vector<std::weak_ptr<AssistWindowAdapter>> windows;
+    std::vector<std::weak_ptr<AssistWindowController>> windows;
 };
 
 }  // namespace quenmar::test

@@ -90,27 +90,36 @@ void RecordingAssistWindow::setEvents(AssistWindowEvents* next) {
 void RecordingAssistWindow::setTitle(const QString& title) {
     if (title == shownTitle) return;
     shownTitle = title;
+    if (host) host->setPageTitle(&object_, title);
     if (events) events->windowTitleChanged();
+}
+
+bool RecordingAssistWindow::isShown() const {
+    return host ? host->isVisible(const_cast<QObject*>(&object_)) : visible;
 }
 
 void RecordingAssistWindow::present() {
     visible = true;
     calls.append(QStringLiteral("present"));
+    if (host) host->present(&object_);
 }
 
 void RecordingAssistWindow::orderOut() {
     visible = false;
     calls.append(QStringLiteral("orderOut"));
+    if (host) host->orderOut(&object_);
 }
 
 void RecordingAssistWindow::closeWindow() {
     calls.append(QStringLiteral("close"));
     visible = false;
+    if (host) host->closePage(&object_);
     if (events) events->windowWillClose();
 }
 
 void RecordingAssistWindow::releasePresence() {
     calls.append(QStringLiteral("release"));
+    if (host) host->release(&object_);
 }
 
 void RecordingAssistWindow::setTabbing(AssistTabbingMode mode, const QString& identifier) {

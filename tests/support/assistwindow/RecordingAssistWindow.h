@@ -9,6 +9,7 @@
 //   controller.showChat(u"llama3"_s, false, false);
 //   EXPECT_EQ(seen.controls.heading, u"Ask Quenmar"_s);
 
+#include "app/assistwindow/AssistTabHost.h"
 #include "app/assistwindow/AssistWindowView.h"
 
 #include <QList>
@@ -52,6 +53,9 @@ public:
 
     // --- What the controller said ---------------------------------------------------------------------
     AssistWindowEvents* events = nullptr;
+    // With a host the window is a page there: showing, hiding, closing and its title act on the host too,
+    // as the real window's do.
+    AssistTabHost* host = nullptr;
     QString shownTitle;
     bool visible = false;
     QSize minimumSize;
@@ -100,7 +104,7 @@ public:
     void setEvents(AssistWindowEvents* events) override;
     void setTitle(const QString& title) override;
     QString title() const override { return shownTitle; }
-    bool isShown() const override { return visible; }
+    bool isShown() const override;
     void present() override;
     void orderOut() override;
     void closeWindow() override;

@@ -1,14 +1,13 @@
 #pragma once
 
-// Read-only text that wraps inside the width it is given, breaking long words (addresses, paths) rather
-// than widening its window, and is exactly as high as its lines: selectable and copyable, never scrolled.
-// Wheel turns over it scroll whatever holds it.
+// Plain text that wraps inside the width it is given, breaking long words (addresses, paths) rather than
+// widening its window: a fitted text view (as high as its lines, never scrolled), selectable and copyable.
 
-#include <QTextEdit>
+#include "app/ui/views/FittedTextView.h"
 
 namespace quenmar {
 
-class AssistWrappingText final : public QTextEdit {
+class AssistWrappingText final : public ui::FittedTextView {
     Q_OBJECT
 
 public:
@@ -18,25 +17,11 @@ public:
     void setText(const QString& text);
     QString text() const { return toPlainText(); }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
-    void changeEvent(QEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-
-private:
-    // The last height measured, and for what.
-    struct Measured {
-        int width = -1;
-        int revision = -1;
-        QFont font;
-        int height = 0;
-    };
-    mutable Measured measured_;
 };
 
 }  // namespace quenmar

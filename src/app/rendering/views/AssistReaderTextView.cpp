@@ -60,7 +60,6 @@ void AssistReaderTextView::fillDocument() {
 
 void AssistReaderTextView::applyColours() {
     fillDocument();
-    heights_.clear();
     forgetMeasures();
     if (arrangedWidth_ < 0 && width() > 0 && laidOutWidth_ >= 0) arrange(containerWidth());
     updateGeometry();
@@ -129,7 +128,7 @@ void AssistReaderTextView::synchronizeBreakHints() {
         cursor.insertText(QString(StyledTextDocument::kBreakOpportunity), format);
     }
     cursor.endEditBlock();
-    heights_.clear();
+    forgetMeasures();
 }
 
 int AssistReaderTextView::breakHintCount() const {
@@ -151,14 +150,11 @@ qreal AssistReaderTextView::contentHeight(qreal width) {
     return std::ceil(documentSize(std::max(width, 1.0), true));
 }
 
-int AssistReaderTextView::heightForWidth(int width) const {
-    const auto known = heights_.constFind(width);
-    if (known != heights_.constEnd()) return *known;
+int AssistReaderTextView::measureHeight(int width) const {
     auto* self = const_cast<AssistReaderTextView*>(this);
     const int height = int(self->contentHeight(width));
     // Measuring fits the tables to the width asked about; the view keeps showing its own.
     if (laidOutWidth_ > 0 && std::abs(width - laidOutWidth_) > 0.5) self->arrange(containerWidth());
-    heights_.insert(width, height);
     return height;
 }
 

@@ -16,7 +16,6 @@
 #include "app/rendering/StyledTextDocument.h"
 #include "app/rendering/views/StyledTextLabel.h"
 
-#include <QHash>
 #include <QList>
 #include <QRectF>
 
@@ -48,7 +47,6 @@ public:
     double insetY() const { return scrollable_ ? 9 : 0; }
 
     void applyColours() override;
-    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -60,6 +58,8 @@ public:
     int breakHintCount() const;
 
 protected:
+    // Fits the tables to `width` to measure it, then back to the view's own width.
+    int measureHeight(int width) const override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -75,7 +75,6 @@ private:
     double arrangedWidth_ = -1;
     bool arranging_ = false;
     std::vector<StyledTextDocument::FilledTable> tables_;
-    mutable QHash<int, int> heights_;
 };
 
 }  // namespace quenmar

@@ -8,28 +8,14 @@
 #include <QMimeData>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
-#include <QWheelEvent>
 
-#include <cmath>
+#include <algorithm>
 
 namespace quenmar {
 
-StyledTextLabel::StyledTextLabel(QWidget* parent) : QTextBrowser(parent) {
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setViewportMargins(0, 0, 0, 0);
-    setLineWrapMode(QTextEdit::WidgetWidth);
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
+StyledTextLabel::StyledTextLabel(QWidget* parent) : ui::FittedTextView(parent) {
     setTextInteractionFlags(Qt::TextBrowserInteraction);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
     setFont(ui::systemFont(13));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    document()->setDocumentMargin(0);
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { AnswerLinks::open(url); });
 }
 
@@ -63,35 +49,6 @@ void StyledTextLabel::applyColours() {
     viewport()->update();
 }
 
-void StyledTextLabel::forgetMeasures() {
-    heights_.clear();
-    natural_ = -1;
-}
-
-qreal StyledTextLabel::documentSize(qreal textWidth, bool height) const {
-    QTextDocument* measured = document();
-    const qreal own = measured->textWidth();
-    if (own != textWidth) measured->setTextWidth(textWidth);
-    const QSizeF size = measured->size();
-    // Every width set lays the whole text out again: a view that was never given a size keeps the width
-    // it was measured at, which is the one its layout gives it next.
-    if (own != textWidth && testAttribute(Qt::WA_Resized)) measured->setTextWidth(own);
-    return height ? size.height() : size.width();
-}
-
-int StyledTextLabel::heightForWidth(int width) const {
-    const auto known = heights_.constFind(width);
-    if (known != heights_.constEnd()) return *known;
-    const int height = int(std::ceil(documentSize(std::max(width, 1), true)));
-    heights_.insert(width, height);
-    return height;
-}
-
-int StyledTextLabel::naturalWidth() const {
-    if (natural_ < 0) natural_ = int(std::ceil(documentSize(-1, false)));
-    return natural_;
-}
-
 QSize StyledTextLabel::sizeHint() const {
     const int width = std::min(naturalWidth(), 560);
     return {width, heightForWidth(width)};
@@ -103,12 +60,8 @@ QSize StyledTextLabel::minimumSizeHint() const {
 }
 
 void StyledTextLabel::changeEvent(QEvent* event) {
-    QTextBrowser::changeEvent(event);
+    ui::FittedTextView::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) applyColours();
-}
-
-void StyledTextLabel::wheelEvent(QWheelEvent* event) {
-    event->ignore();
 }
 
 QMimeData* StyledTextLabel::createMimeDataFromSelection() const {

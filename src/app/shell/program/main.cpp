@@ -1,6 +1,5 @@
 // The quenmar program: one copy per user, a tray icon with the status menu, the settings window.
 
-#include "app/assist/AssistWindowAdapter.h"
 #include "app/assistwindow/views/AssistExportPanel.h"
 #include "app/assistwindow/views/AssistRenamePrompt.h"
 #include "app/assistwindow/views/AssistWindow.h"
@@ -199,7 +198,7 @@ int main(int argc, char** argv) {
     services.makeAssistWindow = [&] {
         auto controller = AssistWindow::makeController({defaults, dialogs, &windowHints});
         if (auto* window = dynamic_cast<QWidget*>(&controller->window())) attachMainMenu(window);
-        return std::make_shared<AssistWindowAdapter>(std::move(controller));
+        return std::shared_ptr<AssistWindowController>(std::move(controller));
     };
     services.hasVisibleWindows = [] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
