@@ -263,8 +263,15 @@ void AppDelegate::createSettingsWindow() {
     SettingsViewContext context;
     context.extensionsPackaged = setup.extensionsPackaged;
     context.conversationsStore = makeConversationsStore();
+    context.clock = services_.clock;
+    context.openURL = services_.openURL;
     settingsController_ =
         std::make_unique<SettingsWindowController>(std::move(setup), services_.makeSettingsView(context));
+    // What a pane saved or removed reaches the Assist windows' chips and "/" commands.
+    if (ExtensionsViewController* extensions = settingsController_->extensionsView()) {
+        connect(extensions, &ExtensionsViewController::catalogueChanged, this,
+                [this] { reloadExtensionCatalog({}); });
+    }
 }
 
 bool AppDelegate::extensionsPackaged() const {
@@ -347,13 +354,17 @@ void AppDelegate::makeKeeperAndHistory() {
     keeper_ = std::make_unique<ConversationKeeper>(makeConversationsStore(), *services_.defaults);
     conversations_->setKeeper(std::make_shared<AssistConversationKeeper>(*keeper_));
     if (!services_.makeConversationHistoryView || !services_.dialogs) return;
-    ConversationHistory::Dependencies dependencies{*keeper_,
-                                                   conversations_->conversations().openConversations(),
-                                                   *services_.dialogs,
-                                                   services_.makeConversationHistoryView,
-                                                   [this] { return configuration_.model; },
-                                                   {},
-                                                   {}};
+    ConversationHistory::Dependencies dependencies{
+        *keeper_,
+        conversations_->conversations().openConversations(),
+        *services_.dialogs,
+        services_.makeConversationHistoryView,
+        [this] { return configuration_.model; },
+        [this](const KeptConversationPointer&) {
+            if (conversations_ && conversations_->controller())
+                conversations_->controller()->conversationReopened();
+        },
+        {}};
     history_ = std::make_unique<ConversationHistory>(std::move(dependencies));
     // The tabs open at the last quit come back when Assist first opens.
     tabHistory_ = std::make_unique<ConversationTabHistory>(*keeper_, *history_);
