@@ -267,10 +267,12 @@ void AppDelegate::createSettingsWindow() {
     context.openURL = services_.openURL;
     settingsController_ =
         std::make_unique<SettingsWindowController>(std::move(setup), services_.makeSettingsView(context));
-    // What a pane saved or removed reaches the Assist windows' chips and "/" commands.
+    // What a pane saved or removed reaches the Assist windows' chips and "/" commands; a read that only
+    // caught up with the application's copy needs no second one.
     if (ExtensionsViewController* extensions = settingsController_->extensionsView()) {
-        connect(extensions, &ExtensionsViewController::catalogueChanged, this,
-                [this] { reloadExtensionCatalog({}); });
+        connect(extensions, &ExtensionsViewController::catalogueChanged, this, [this, extensions] {
+            if (extensions->catalogue() != extensionCatalog_) reloadExtensionCatalog({});
+        });
     }
 }
 
