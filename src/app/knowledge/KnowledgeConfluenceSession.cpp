@@ -158,9 +158,9 @@ void KnowledgeConfluenceSession::begin(Activity activity, const QStringList& arg
             break;
         case Activity::index:
             result_.reset();
-            resultText_.reset();
             break;
     }
+    reports_.reset();
     progress_.reset();
     say(startText(activity, !kind_.isAdd() || madeSource_), false);
     auto progress = runs_.toMainThread<KnowledgeConfluenceProgress>(
@@ -280,6 +280,7 @@ void KnowledgeConfluenceSession::finishListing(const std::optional<QString>& err
             return;
         }
         count_ = std::move(count);
+        reports_.reset();
         say(QStringLiteral("Counted. Nothing was downloaded or indexed."), false);
         return;
     }
@@ -290,6 +291,7 @@ void KnowledgeConfluenceSession::finishListing(const std::optional<QString>& err
     }
     spaces_ = test->spaces;
     spaceNote_ = KnowledgeConfluenceText::testLines(*test).join(QLatin1Char('\n'));
+    reports_.reset();
     // The chosen spaces keep their order, less those the account no longer lists.
     KnowledgeConfluenceForm form = form_;
     form.chosenSpaces.removeIf([this](const QString& key) {
@@ -313,7 +315,7 @@ void KnowledgeConfluenceSession::finishIndex(const std::optional<QString>& error
             !stopped);
     } else {
         result_ = std::move(decoded);
-        resultText_.reset();
+        reports_.reset();
         const bool installed = result_->installed == true;
         if (installed && kind_.isAdd()) madeSource_ = form_.name;
         const bool failed = result_->outcome == QStringLiteral("failed") ||
@@ -360,27 +362,29 @@ void KnowledgeConfluenceSession::readSignIn() {
     signIn_ = loaded.value() && !loaded.value()->isEmpty() ? SignIn::kept : SignIn::notKept;
 }
 
-QString KnowledgeConfluenceSession::resultText() const {
-    const QString name = sourceName();
-    if (!resultText_ || resultText_->first != name) {
-        resultText_.emplace(name,
-                            KnowledgeConfluenceText::resultLines(*result_, name).join(QLatin1Char('\n')));
-    }
-    return resultText_->second;
+QString KnowledgeConfluenceSession::outputProgress() const {
+    if (!progress_ || phase_.isEditing()) return {};
+    QString text = progress_->sentence();
+    if (progress_->current && !progress_->current->isEmpty())
+        text += QStringLiteral("\n  ") + *progress_->current;
+    return text;
+}
+
+QString KnowledgeConfluenceSession::outputReports() const {
+    const QString name = result_ ? sourceName() : QString();
+    if (reports_ && reports_->first == name) return reports_->second;
+    QStringList lines;
+    if (!spaceNote_.isEmpty()) lines.append(spaceNote_);
+    if (count_) lines += KnowledgeConfluenceText::countLines(*count_);
+    if (result_) lines += KnowledgeConfluenceText::resultLines(*result_, name);
+    reports_.emplace(name, lines.join(QLatin1Char('\n')));
+    return reports_->second;
 }
 
 QString KnowledgeConfluenceSession::outputText() const {
-    QStringList lines;
-    if (progress_ && !phase_.isEditing()) {
-        QString sentence = progress_->sentence();
-        if (progress_->current && !progress_->current->isEmpty())
-            sentence += QStringLiteral("\n  ") + *progress_->current;
-        lines.append(sentence);
-    }
-    if (!spaceNote_.isEmpty()) lines.append(spaceNote_);
-    if (count_) lines += KnowledgeConfluenceText::countLines(*count_);
-    if (result_) lines.append(resultText());
-    return lines.join(QLatin1Char('\n'));
+    QStringList parts{outputProgress(), outputReports()};
+    parts.removeAll(QString());
+    return parts.join(QLatin1Char('\n'));
 }
 
 WorkEvent::Outcome KnowledgeConfluenceSession::workOutcome(

@@ -128,6 +128,10 @@ public:
 
     // The report under the message: the progress of the run, then the last listing, count and result.
     QString outputText() const;
+    // Its two parts: the lines of the run in progress, which change with every progress line, and the
+    // reports of the last runs, which do not (the same text is handed back until one of them changes).
+    QString outputProgress() const;
+    QString outputReports() const;
 
     static WorkEvent::Outcome workOutcome(const std::optional<KnowledgeConfluenceResult>& result,
                                           bool stopped);
@@ -155,7 +159,6 @@ private:
     void keepSignIn(const QString& source);
     void readSignIn();
     bool hasConsent() const;
-    QString resultText() const;
 
     Kind kind_;
     std::shared_ptr<ExtensionRuns> engine_;
@@ -174,8 +177,8 @@ private:
     QString signInError_;
     std::optional<QString> consentedAddress_;
     KnowledgeSheetRun runs_;
-    // The result's report lines for the name they were made with; a progress line does not remake them.
-    mutable std::optional<std::pair<QString, QString>> resultText_;
+    // The reports for the source name they were made with; a progress line does not remake them.
+    mutable std::optional<std::pair<QString, QString>> reports_;
 };
 
 }  // namespace quenmar

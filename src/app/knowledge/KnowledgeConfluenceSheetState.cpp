@@ -95,6 +95,8 @@ KnowledgeConfluenceSheetState KnowledgeConfluenceSheetState::of(const KnowledgeC
     state.message = session.message();
     state.messageTone = session.messageIsError() ? ui::Tone::red : ui::Tone::secondary;
     state.keptNote = keptNoteFor(session);
+    state.outputProgress = session.outputProgress();
+    state.outputReports = session.outputReports();
     return state;
 }
 

@@ -43,6 +43,9 @@ struct KnowledgeConfluenceSheetState {
     QString message;  // hidden when empty
     ui::Tone messageTone = ui::Tone::secondary;
     QString keptNote;
+    // The report: the run's progress lines above the reports of the last runs.
+    QString outputProgress;
+    QString outputReports;
 
     bool operator==(const KnowledgeConfluenceSheetState&) const = default;
 

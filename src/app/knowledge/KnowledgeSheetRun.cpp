@@ -14,9 +14,7 @@ qint64 KnowledgeSheetRun::begin(std::shared_ptr<KnowledgeRunLines> lines) {
     return run_;
 }
 
-void KnowledgeSheetRun::stream(ExtensionRuns& runner, const QStringList& arguments,
-                               std::optional<QByteArray> input, ConnectionSecrets secrets,
-                               std::function<void(const QString&)> onLine, Completion completion) {
+void KnowledgeSheetRun::stream(const Starter& start, LineHandler onLine, Completion completion) {
     const qint64 run = run_;
     const std::shared_ptr<KnowledgeRunLines> lines = lines_;
     auto started = toMainThread<std::shared_ptr<RunningEngine>>(
@@ -26,8 +24,8 @@ void KnowledgeSheetRun::stream(ExtensionRuns& runner, const QStringList& argumen
                               Result<QString, ExtensionRunError> result, std::optional<QString> last) {
             if (isCurrent(run)) completion(std::move(result), std::move(last));
         });
-    runner.runExtensionStreaming(
-        arguments, std::move(input), std::move(secrets), std::move(onLine),
+    start(
+        std::move(onLine),
         [lines, started = std::move(started)](std::shared_ptr<RunningEngine> engine) {
             // A run given up meanwhile ends its engine here, on the engine's thread.
             if (lines->started(engine)) started(std::move(engine));
@@ -35,6 +33,17 @@ void KnowledgeSheetRun::stream(ExtensionRuns& runner, const QStringList& argumen
         [lines, ended = std::move(ended)](Result<QString, ExtensionRunError> result) mutable {
             ended(std::move(result), lines->ended());
         });
+}
+
+void KnowledgeSheetRun::stream(ExtensionRuns& runner, const QStringList& arguments,
+                               std::optional<QByteArray> input, ConnectionSecrets secrets, LineHandler onLine,
+                               Completion completion) {
+    stream(
+        [&](LineHandler lines, StartHandler started, EndHandler ended) {
+            runner.runExtensionStreaming(arguments, std::move(input), std::move(secrets), std::move(lines),
+                                         std::move(started), std::move(ended));
+        },
+        std::move(onLine), std::move(completion));
 }
 
 void KnowledgeSheetRun::receive(const std::shared_ptr<RunningEngine>& engine, qint64 run) {

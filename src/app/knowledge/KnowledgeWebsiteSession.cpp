@@ -1,7 +1,6 @@
 #include "app/knowledge/KnowledgeWebsiteSession.h"
 
 #include "app/knowledge/core/KnowledgeWebsiteText.h"
-#include "common/DeliverOn.h"
 
 namespace quenmar {
 namespace {
@@ -21,14 +20,8 @@ KnowledgeWebsiteSession::KnowledgeWebsiteSession(Kind kind, KnowledgeWebsiteForm
       engine_(std::move(engine)),
       form_(std::move(form)) {}
 
-KnowledgeWebsiteSession::~KnowledgeWebsiteSession() {
-    // Its start report would be dropped with the session: the run's engine is ended here or on start.
-    cancelCurrentRun();
-}
-
-void KnowledgeWebsiteSession::cancelCurrentRun() {
-    if (lines_) lines_->cancel();
-}
+// The run's engine is ended with the session (KnowledgeSheetRun), here or the moment it starts.
+KnowledgeWebsiteSession::~KnowledgeWebsiteSession() = default;
 
 void KnowledgeWebsiteSession::changed() {
     if (onChange) onChange();
@@ -79,7 +72,8 @@ void KnowledgeWebsiteSession::startIndex() {
 }
 
 void KnowledgeWebsiteSession::begin(Activity activity, const QStringList& arguments) {
-    const qint64 run = ++run_;
+    const auto lines = std::make_shared<KnowledgeWebsiteLines>();
+    const qint64 run = runs_.begin(lines);
     phase_ = Phase::running(activity);
     changed();
     if (activity == Activity::preview) {
@@ -89,8 +83,6 @@ void KnowledgeWebsiteSession::begin(Activity activity, const QStringList& argume
     result_.reset();
     reports_.reset();
     progress_.reset();
-    process_.reset();
-    stopBeforeStart_ = false;
     if (activity == Activity::preview) {
         say(QStringLiteral("Contacting the site. Nothing will be indexed."), false);
     } else {
@@ -99,44 +91,27 @@ void KnowledgeWebsiteSession::begin(Activity activity, const QStringList& argume
             false);
     }
 
-    cancelCurrentRun();
-    auto lines = std::make_shared<KnowledgeWebsiteLines>();
-    lines_ = lines;
-    auto progressed =
-        deliverOn(this, [this, run](const KnowledgeWebsiteProgress& progress) { receive(progress, run); });
-    auto started = deliverOn(
-        this, [this, run](const std::shared_ptr<RunningEngine>& process) { receive(process, run); });
-    auto ended =
-        deliverOn(this, [this, run, activity, arguments](const KnowledgeWebsiteEngine::Outcome& outcome,
-                                                         const std::optional<QString>& final) {
-            finish(outcome, final, activity, arguments, run);
+    auto progressed = runs_.toMainThread<KnowledgeWebsiteProgress>(
+        run, [this](KnowledgeWebsiteProgress progress) { receive(progress); });
+    runs_.stream(
+        [this, &arguments](KnowledgeSheetRun::LineHandler onLine, KnowledgeSheetRun::StartHandler started,
+                           KnowledgeSheetRun::EndHandler ended) {
+            engine_.stream(arguments, std::move(onLine), std::move(started), std::move(ended));
+        },
+        [lines, progressed = std::move(progressed)](const QString& line) {
+            if (std::optional<KnowledgeWebsiteProgress> progress = lines->take(line))
+                progressed(std::move(*progress));
+        },
+        [this, activity, arguments](KnowledgeWebsiteEngine::Outcome outcome, std::optional<QString> final) {
+            finish(outcome, final, activity, arguments);
         });
-    engine_.stream(
-        arguments,
-        [lines, progressed](const QString& line) {
-            if (const std::optional<KnowledgeWebsiteProgress> progress = lines->take(line))
-                progressed(*progress);
-        },
-        [lines, started](std::shared_ptr<RunningEngine> process) {
-            if (lines->started(process)) started(process);
-        },
-        [lines, ended](KnowledgeWebsiteEngine::Outcome outcome) { ended(outcome, lines->ended()); });
 }
 
-void KnowledgeWebsiteSession::receive(const KnowledgeWebsiteProgress& progress, qint64 run) {
-    if (run != run_ || phase_.is(Phase::Case::editing) || phase_.is(Phase::Case::saving)) return;
+void KnowledgeWebsiteSession::receive(const KnowledgeWebsiteProgress& progress) {
+    if (phase_.is(Phase::Case::editing) || phase_.is(Phase::Case::saving)) return;
     progress_ = progress;
     // While stopping the message stays "Stopping…"; the record waits for the report.
     if (phase_.is(Phase::Case::running)) say(progress.sentence(), false);
-}
-
-void KnowledgeWebsiteSession::receive(const std::shared_ptr<RunningEngine>& process, qint64 run) {
-    if (run == run_) {
-        process_ = process;
-        if (stopBeforeStart_ && process_) process_->terminate();
-        return;
-    }
-    if (process && process->isRunning()) process->terminate();
 }
 
 void KnowledgeWebsiteSession::stop() {
@@ -144,20 +119,15 @@ void KnowledgeWebsiteSession::stop() {
     phase_ = Phase::stopping(phase_.activity);
     changed();
     say(QStringLiteral("Stopping\u2026"), false);
-    if (process_) {
-        process_->terminate();
-    } else {
-        stopBeforeStart_ = true;
-    }
+    runs_.stop();
 }
 
 void KnowledgeWebsiteSession::finish(const KnowledgeWebsiteEngine::Outcome& outcome,
                                      const std::optional<QString>& final, Activity activity,
-                                     const QStringList& arguments, qint64 run) {
-    if (run != run_ || phase_.is(Phase::Case::editing) || phase_.is(Phase::Case::saving)) return;
+                                     const QStringList& arguments) {
+    if (phase_.is(Phase::Case::editing) || phase_.is(Phase::Case::saving)) return;
     const bool stopped = phase_.is(Phase::Case::stopping);
-    process_.reset();
-    stopBeforeStart_ = false;
+    runs_.ended();
     progress_.reset();
     phase_ = Phase::editing();
     changed();
@@ -226,32 +196,31 @@ void KnowledgeWebsiteSession::saveSettings() {
         say(*problem, true);
         return;
     }
-    const qint64 run = ++run_;
+    // A save streams nothing: its run has no lines to sort.
+    const qint64 run = runs_.begin(nullptr);
     phase_ = Phase::saving();
     changed();
     say(QStringLiteral("Saving\u2026"), false);
-    engine_.once(form_.settingsArguments(kind_.name()),
-                 deliverOn(this, [this, run](const KnowledgeWebsiteEngine::Outcome& outcome) {
-                     if (run != run_ || !phase_.is(Phase::Case::saving)) return;
-                     phase_ = Phase::editing();
-                     changed();
-                     if (!outcome) {
-                         say(outcome.error().message(), true);
-                         return;
-                     }
-                     say(QStringLiteral("Saved. Nothing was fetched and no page changed. Press Refresh to "
-                                        "read the pages again under these settings."),
-                         false);
-                     if (onFinished) onFinished(true);
-                 }));
+    engine_.once(
+        form_.settingsArguments(kind_.name()),
+        runs_.toMainThread<KnowledgeWebsiteEngine::Outcome>(
+            run, [this](KnowledgeWebsiteEngine::Outcome outcome) {
+                if (!phase_.is(Phase::Case::saving)) return;
+                phase_ = Phase::editing();
+                changed();
+                if (!outcome) {
+                    say(outcome.error().message(), true);
+                    return;
+                }
+                say(QStringLiteral("Saved. Nothing was fetched and no page changed. Press Refresh to "
+                                   "read the pages again under these settings."),
+                    false);
+                if (onFinished) onFinished(true);
+            }));
 }
 
 void KnowledgeWebsiteSession::invalidate() {
-    ++run_;
-    cancelCurrentRun();
-    if (process_ && process_->isRunning()) process_->terminate();
-    process_.reset();
-    stopBeforeStart_ = false;
+    runs_.abandon();
     progress_.reset();
     phase_ = Phase::editing();
     changed();
@@ -259,11 +228,7 @@ void KnowledgeWebsiteSession::invalidate() {
 
 WorkEvent::Outcome KnowledgeWebsiteSession::workOutcome(const std::optional<KnowledgeWebsiteResult>& result,
                                                         bool stopped) {
-    if (!result) return stopped ? WorkEvent::Outcome::stopped : WorkEvent::Outcome::failed;
-    if (result->outcome == QStringLiteral("stopped")) return WorkEvent::Outcome::stopped;
-    if (result->outcome == QStringLiteral("failed")) return WorkEvent::Outcome::failed;
-    if (result->outcome == QStringLiteral("partial")) return WorkEvent::Outcome::partial;
-    return WorkEvent::Outcome::finished;
+    return indexingOutcome(result ? std::optional<QString>(result->outcome) : std::nullopt, stopped);
 }
 
 QString KnowledgeWebsiteSession::outputProgress() const {

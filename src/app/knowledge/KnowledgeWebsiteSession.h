@@ -10,6 +10,7 @@
 // replaced by a newer one, or the session gone) has its engine ended, also when the engine reports its
 // start only afterwards (KnowledgeRunLines).
 
+#include "app/knowledge/KnowledgeSheetRun.h"
 #include "app/knowledge/core/KnowledgeWebsiteEngine.h"
 #include "app/knowledge/core/KnowledgeWebsiteForm.h"
 #include "app/knowledge/core/KnowledgeWebsiteLines.h"
@@ -80,7 +81,7 @@ public:
     const std::optional<KnowledgeWebsiteProgress>& progress() const { return progress_; }
     const QString& message() const { return message_; }
     bool messageIsError() const { return messageIsError_; }
-    qint64 run() const { return run_; }
+    qint64 run() const { return runs_.current(); }
 
     // The form as read from the sheet's controls: replaces the session's and calls onChange when it
     // differs; an unchanged form changes nothing.
@@ -117,14 +118,12 @@ private:
     void say(const QString& text, bool error);
     void changed();
     void begin(Activity activity, const QStringList& arguments);
-    void receive(const KnowledgeWebsiteProgress& progress, qint64 run);
-    void receive(const std::shared_ptr<RunningEngine>& process, qint64 run);
+    void receive(const KnowledgeWebsiteProgress& progress);
     void finish(const KnowledgeWebsiteEngine::Outcome& outcome, const std::optional<QString>& final,
-                Activity activity, const QStringList& arguments, qint64 run);
+                Activity activity, const QStringList& arguments);
     void finishPreview(const std::optional<QString>& text, const std::optional<QString>& error,
                        const QStringList& arguments, bool stopped);
     void finishIndex(const std::optional<QString>& text, const std::optional<QString>& error, bool stopped);
-    void cancelCurrentRun();
     // The name the result report speaks of: the updated source, or the name typed for a new one.
     QString sourceName() const;
     void setPreview(std::optional<KnowledgeWebsitePreview> preview);
@@ -140,12 +139,7 @@ private:
     std::optional<KnowledgeWebsiteProgress> progress_;
     QString message_;
     bool messageIsError_ = false;
-    qint64 run_ = 0;
-    std::shared_ptr<RunningEngine> process_;
-    bool stopBeforeStart_ = false;
-
-    // The line splitter of the current streamed run.
-    std::shared_ptr<KnowledgeWebsiteLines> lines_;
+    KnowledgeSheetRun runs_{this};
     // The preview's report lines, made once per preview: a walk may list thousands of addresses, and the
     // report is asked for after every progress line.
     QString previewReport_;

@@ -205,6 +205,13 @@ TEST_F(KnowledgeConfluenceSessionTest, ProgressBecomesTheMessageAndLeadsTheRepor
     EXPECT_EQ(session.outputText().section(QLatin1Char('\n'), 0, 2),
               "Reading pages: 3 of 10\n  Release notes\nCounted by the wiki's search (read-only: nothing is "
               "downloaded).");
+    EXPECT_EQ(session.outputProgress(), "Reading pages: 3 of 10\n  Release notes");
+    // The reports below are not made again for a progress line: the sheet gets the very same text.
+    const QString reports = session.outputReports();
+    runs->emitLine(1, QStringLiteral(R"({"stage":"confluence","done":4,"of":10})"));
+    settle();
+    EXPECT_EQ(session.outputProgress(), "Reading pages: 4 of 10");
+    EXPECT_EQ(session.outputReports().constData(), reports.constData());
     session.stop();
     runs->emitLine(1, QStringLiteral(R"({"stage":"self-check","done":1,"of":2})"));
     settle();

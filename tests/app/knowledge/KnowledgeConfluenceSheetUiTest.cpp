@@ -279,6 +279,10 @@ TEST_F(KnowledgeConfluenceSheetUiTest, PictureOfAnAdd) {
         "notRead":[{"title":"On-call rota","retryAfterSeconds":30}],"stillNotRead":{"pages":28},
         "warnings":["The wiki answered slowly."]})"});
     EXPECT_EQ(find<QLabel>("messageLabel")->text().left(21), "docs is partly done: ");
+    EXPECT_EQ(find<KnowledgeReportView>("output")->report(), held->outputText());
+    // The window is as tall as its wrapping notes and message need: no row overlaps the spaces list.
+    settle();
+    EXPECT_GE(find<QWidget>("pagesField")->y(), find<QWidget>("spacesScroll")->geometry().bottom());
     saveScreenshots(*sheet->window(), QStringLiteral("knowledge-confluence-sheet-add"));
 }
 

@@ -1,9 +1,9 @@
 #include "app/knowledge/views/KnowledgeConfluenceSheetView.h"
 
 #include "app/knowledge/KnowledgeConfluenceSheetState.h"
-#include "app/knowledge/views/KnowledgeMessageLabel.h"
 #include "app/knowledge/views/KnowledgeReportView.h"
 #include "app/ui/views/SpinningIndicator.h"
+#include "app/ui/views/TonedLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +23,8 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kFieldWidth = 380;
 constexpr int kShortFieldWidth = 80;
+// The message line is cut to this many lines; the tooltip holds all of it.
+constexpr int kMessageLines = 4;
 
 // The rows of the form, in order; an update sheet has only the sign-in rows.
 enum class Row { name, address, auth, user, secret, ca, scope, spaces, tree, pages };
@@ -64,13 +66,14 @@ void KnowledgeConfluenceSheetView::build() {
     const KnowledgeConfluenceSheetState state = KnowledgeConfluenceSheetState::of(*session_);
     setFixedWidth(kWidth);
 
-    intro_ = new KnowledgeMessageLabel(this);
+    intro_ = new ui::NoteLabel(state.intro, this);
     intro_->setObjectName(QStringLiteral("intro"));
-    intro_->showMessage(state.intro, ui::Tone::secondary);
-    keptNote_ = new KnowledgeMessageLabel(this);
+    keptNote_ = new ui::NoteLabel(QString(), this);
     keptNote_->setObjectName(QStringLiteral("keptNote"));
-    messageLabel_ = new KnowledgeMessageLabel(this);
+    messageLabel_ = new ui::StatusLine(this);
     messageLabel_->setObjectName(QStringLiteral("messageLabel"));
+    messageLabel_->setMaximumLines(kMessageLines);
+    messageLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     spacesButton_ =
         button("spacesButton", QStringLiteral("List Spaces"),
@@ -249,9 +252,11 @@ void KnowledgeConfluenceSheetView::sync() {
     } else {
         spinner_->stop();
     }
-    messageLabel_->showMessage(state.message, state.messageTone);
-    keptNote_->showMessage(state.keptNote, ui::Tone::secondary);
-    output_->showReport(session_->outputText());
+    messageLabel_->setStatus(state.message, state.messageTone);
+    messageLabel_->setVisible(!state.message.isEmpty());
+    if (keptNote_->text() != state.keptNote) keptNote_->setText(state.keptNote);
+    keptNote_->setVisible(!state.keptNote.isEmpty());
+    output_->showReport(state.outputProgress, state.outputReports);
 }
 
 void KnowledgeConfluenceSheetView::showSpaces() {

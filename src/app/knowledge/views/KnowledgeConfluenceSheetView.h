@@ -25,11 +25,12 @@ class QVBoxLayout;
 
 namespace quenmar {
 
-class KnowledgeMessageLabel;
 class KnowledgeReportView;
 
 namespace ui {
+class NoteLabel;
 class SpinningIndicator;
+class StatusLine;
 }  // namespace ui
 
 class KnowledgeConfluenceSheetView final : public QWidget {
@@ -60,7 +61,7 @@ private:
 
     std::shared_ptr<KnowledgeConfluenceSession> session_;
     ui::Dialogs& dialogs_;
-    KnowledgeMessageLabel* intro_ = nullptr;
+    ui::NoteLabel* intro_ = nullptr;
     QFormLayout* grid_ = nullptr;
     QLineEdit* nameField_ = nullptr;
     QLineEdit* addressField_ = nullptr;
@@ -73,7 +74,7 @@ private:
     QVBoxLayout* spacesStack_ = nullptr;
     QLineEdit* treeField_ = nullptr;
     QLineEdit* pagesField_ = nullptr;
-    KnowledgeMessageLabel* keptNote_ = nullptr;
+    ui::NoteLabel* keptNote_ = nullptr;
     QPushButton* spacesButton_ = nullptr;
     QPushButton* countButton_ = nullptr;
     QPushButton* indexButton_ = nullptr;
@@ -81,7 +82,7 @@ private:
     QPushButton* stopButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     ui::SpinningIndicator* spinner_ = nullptr;
-    KnowledgeMessageLabel* messageLabel_ = nullptr;
+    ui::StatusLine* messageLabel_ = nullptr;
     KnowledgeReportView* output_ = nullptr;
     QList<QCheckBox*> spaceBoxes_;
     QList<KnowledgeConfluenceSpace> shownSpaces_;

@@ -1,6 +1,7 @@
 #include "app/knowledge/views/KnowledgeSheetWindow.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QVBoxLayout>
 
 namespace quenmar {
@@ -35,6 +36,21 @@ void KnowledgeSheetWindow::dismiss() {
 
 void KnowledgeSheetWindow::reject() {
     if (!dismissing_ && onCloseRequest) onCloseRequest();
+}
+
+bool KnowledgeSheetWindow::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest) fitHeight();
+    return handled;
+}
+
+void KnowledgeSheetWindow::fitHeight() {
+    // The layout's own minimum leaves wrapping text out of account: at the window's width, the notes and
+    // the message need more lines, and without the height for them the form's rows would overlap.
+    QLayout* stack = layout();
+    if (!stack || !stack->hasHeightForWidth()) return;
+    const int needed = stack->totalMinimumHeightForWidth(width());
+    if (needed > minimumHeight()) setMinimumHeight(needed);
 }
 
 void KnowledgeSheetWindow::closeEvent(QCloseEvent* event) {

@@ -29,8 +29,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void fitHeight();
+
     bool dismissing_ = false;
 };
 
