@@ -55,4 +55,13 @@ Result<void, APIKeyStoreError> applySecretChanges(const QList<SecretChange>& cha
     return {};
 }
 
+void keepSecretUnlessUnauthenticated(ConnectionCommand& command, const QString& account, const QString& auth,
+                                     const std::optional<QString>& secret) {
+    if (auth == QLatin1String("none")) {
+        command.changes.append(SecretChange::remove(account));
+        return;
+    }
+    command.handAndKeep(account, secret);
+}
+
 }  // namespace quenmar

@@ -67,6 +67,12 @@ struct ConnectionCommand {
 bool keepKeyPassphrase(ConnectionCommand& command, const QString& account,
                        const std::optional<QString>& passphrase, const std::optional<QString>& keyFile);
 
+// The one secret of a member with a choice of authentication (Elasticsearch, InfluxDB): a typed one is
+// handed and kept; with authentication "none" the stored one goes once the engine accepted the save, since
+// the runner hands every stored secret to every run; otherwise the stored one stays.
+void keepSecretUnlessUnauthenticated(ConnectionCommand& command, const QString& account, const QString& auth,
+                                     const std::optional<QString>& secret);
+
 // Makes the changes in order through the store, by their failure rules; the first error that counts.
 // Without a store there is nothing to change.
 Result<void, APIKeyStoreError> applySecretChanges(const QList<SecretChange>& changes,

@@ -11,6 +11,9 @@
 namespace quenmar {
 
 struct ConnectionFamilyDefaults {
+    // The pane's list height and the status line's most lines.
+    static constexpr int listHeight = 150;
+    static constexpr int statusLines = 4;
     // "No connections yet. Fill the form and press Save Connection." for 0, else "2 connections.".
     static QString listStatus(qint64 count);
     static QString missingName() { return QStringLiteral("A connection needs a name."); }

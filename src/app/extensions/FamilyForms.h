@@ -4,13 +4,30 @@
 // name these parts the same way (name, host, port, user; sslMode with the older ssl, sslCa, sslCert,
 // sslKey, sslKeyPassphrase on the record; tlsMode and the same paths on the form).
 
+#include "app/extensions/FormReading.h"
 #include "app/extensions/TLSModes.h"
+#include "common/Result.h"
 
 #include <QString>
 
 #include <optional>
 
 namespace quenmar::family_forms {
+
+// A popup's entries as pairs of the word a record keeps and the title shown, read and chosen by the rules
+// of TLSModes' tables: the first entry for no selection, the first for a word the table lacks.
+using Choices = QList<TLSMode>;
+
+// What the members reached by URL (Elasticsearch, InfluxDB) leave usable for an address and an
+// authentication kind, and the warning beside the URL.
+struct WebControls {
+    bool userEnabled = false;
+    bool secretEnabled = true;
+    bool certificatesEnabled = true;  // the CA and whatever else checks the server's certificate
+    QString warning;                  // orange; empty and hidden when none
+
+    bool operator==(const WebControls&) const = default;
+};
 
 inline QString text(const std::optional<QString>& value) {
     return value.value_or(QString());
@@ -49,6 +66,26 @@ void readTLSFiles(Connection& connection, const Form& form, Trim trim) {
     connection.sslCert = trim(form.sslCert);
     connection.sslKey = trim(form.sslKey);
     connection.sslKeyPassphrase = form.sslKeyPassphrase;
+}
+
+// The first reads of a member reached by URL, in order: the name and the URL (trimmed by the member's rule,
+// not empty) and the request timeout; then the authentication kind, the user (trimmed) only for "basic" and
+// the secret as typed unless "none". The refusal, or none when the record got them.
+template <class Connection, class Form, class Trim>
+std::optional<QString> readUrlAccess(Connection& connection, const Form& form, Trim trim,
+                                     const QString& missingName) {
+    connection.name = trim(form.name);
+    if (connection.name.isEmpty()) return missingName;
+    connection.url = trim(form.url);
+    if (connection.url.isEmpty()) return QStringLiteral("A connection needs a URL.");
+    const Result<std::optional<qint64>, QString> timeout =
+        readQueryTimeout(form.queryTimeout, QStringLiteral("request timeout"));
+    if (!timeout) return timeout.error();
+    connection.queryTimeoutSeconds = timeout.value();
+    connection.auth = form.auth;
+    if (connection.auth == QLatin1String("basic")) connection.user = trim(form.user);
+    if (connection.auth != QLatin1String("none")) connection.secret = form.secret;
+    return std::nullopt;
 }
 
 }  // namespace quenmar::family_forms

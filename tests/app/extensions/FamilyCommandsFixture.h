@@ -26,8 +26,10 @@ struct FamilyCommandsFixture {
     }
 
     static QMap<QString, QString> stored() {
-        return {{"pg/prod", "stored pw"},        {"pgkey/prod", "stored key"}, {"mysql/prod", "stored pw"},
-                {"mysqlkey/prod", "stored key"}, {"mssql/prod", "stored pw"},  {"other/x", "x"}};
+        return {
+            {"pg/prod", "stored pw"},        {"pgkey/prod", "stored key"}, {"mysql/prod", "stored pw"},
+            {"mysqlkey/prod", "stored key"}, {"mssql/prod", "stored pw"},  {"other/x", "x"},
+            {"redis/prod", "stored pw"},     {"es/prod", "stored key"},    {"influx/prod", "stored token"}};
     }
 
     // Every engine run reads its standard input, prints `output` and `error` and exits with `exit`.

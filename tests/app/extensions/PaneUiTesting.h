@@ -65,7 +65,12 @@ struct PaneUi {
             const QLayoutItem* first = grid->itemAtPosition(row, 0);
             const QLayoutItem* second = grid->itemAtPosition(row, 1);
             if (first && first == second) {
-                rows << "# " + qobject_cast<QLabel*>(first->widget())->text();
+                // A heading, or a control over both columns.
+                if (auto* heading = qobject_cast<QLabel*>(first->widget())) {
+                    rows << "# " + heading->text();
+                } else {
+                    rows << "<both columns>: " + shown(first->widget());
+                }
                 continue;
             }
             const QString label = first ? qobject_cast<QLabel*>(first->widget())->text() : QString();

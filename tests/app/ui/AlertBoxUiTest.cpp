@@ -101,6 +101,28 @@ TEST(AlertBox, DestructiveButtonsAreRedInBothPalettes) {
     QApplication::setPalette(original);
 }
 
+TEST(AlertBox, AnAccessoryStandsUnderTheTextAboveTheButtons) {
+    AlertBox box(Alert{.title = QStringLiteral("Add a central store"),
+                       .text = QStringLiteral("A PostgreSQL with the pgvector extension."),
+                       .buttons = {{.title = QStringLiteral("Add")}, {.title = QStringLiteral("Cancel")}}});
+    auto* accessory = new QWidget;
+    accessory->setFixedSize(520, 90);
+    box.setAccessory(accessory);
+    box.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box.accessory(), accessory);
+    EXPECT_EQ(accessory->parentWidget(), &box);
+    const QLabel* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_GE(accessory->y(), text->geometry().bottom());
+    EXPECT_LE(accessory->geometry().bottom(), box.buttonAt(0)->mapTo(&box, QPoint(0, 0)).y());
+    EXPECT_EQ(accessory->x(), text->x()) << "in the text's column";
+    EXPECT_GE(box.width(), accessory->geometry().right()) << "the box widens to hold it";
+    // Return still answers with the first button.
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_EQ(box.answer(), 0);
+}
+
 TEST(AlertBox, Screenshots) {
     AlertBox box(closeAlert());
     const test::Screenshots shots = test::saveScreenshots(box, QStringLiteral("alert"));

@@ -21,12 +21,12 @@ public:
     Form read() const override {
         Form form;
         texts_.read(form);
-        if (readMode_) form.tlsMode = readMode_();
+        if (readControls_) readControls_(form);
         return form;
     }
     void fill(const Form& form) override {
         texts_.fill(form);
-        if (loadSection_) loadSection_(form);
+        if (loadControls_) loadControls_(form);
     }
     void setLocked(bool locked) override { container_->setEnabled(!locked); }
 
@@ -37,8 +37,15 @@ protected:
 
     // The encryption section: where the form's mode word comes from, and how a filled form loads it.
     void bindSection(std::function<QString()> readMode, std::function<void(const Form&)> loadSection) {
-        readMode_ = std::move(readMode);
-        loadSection_ = std::move(loadSection);
+        bindControls([readMode = std::move(readMode)](Form& form) { form.tlsMode = readMode(); },
+                     std::move(loadSection));
+    }
+    // The controls beyond the text fields (popups, boxes, editors): how they are read into the form, and
+    // how a filled form sets them.
+    void bindControls(std::function<void(Form&)> readControls,
+                      std::function<void(const Form&)> loadControls) {
+        readControls_ = std::move(readControls);
+        loadControls_ = std::move(loadControls);
     }
 
     void place(const QList<ui::FormSection>& sections, ui::GroupedForm::Numbers numbers = {},
@@ -52,8 +59,8 @@ protected:
     TextBindings<Form> texts_;
 
 private:
-    std::function<QString()> readMode_;
-    std::function<void(const Form&)> loadSection_;
+    std::function<void(Form&)> readControls_;
+    std::function<void(const Form&)> loadControls_;
     ui::GroupedForm* container_ = nullptr;
 };
 

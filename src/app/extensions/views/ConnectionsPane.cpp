@@ -82,8 +82,12 @@ ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* f
     connect(removeButton_, &QPushButton::clicked, this, [this] {
         if (actions_.remove) actions_.remove();
     });
-    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (actions_.select) actions_.select(row);
+    // The selection, not the current row, is what the user chose: a list that has the keyboard focus makes
+    // its first row current on its own, without selecting it, and a click on that row would then change
+    // nothing.
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> chosen = list_->selectedItems();
+        if (actions_.select) actions_.select(chosen.isEmpty() ? -1 : list_->row(chosen.first()));
     });
 }
 

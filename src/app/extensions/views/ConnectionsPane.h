@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <type_traits>
 
 class QListWidget;
 class QPushButton;
@@ -42,8 +43,15 @@ public:
     template <class Family, class FormWidget>
     static ConnectionsPane* make(std::shared_ptr<ExtensionRuns> runs, platform::Clock& clock,
                                  ui::Dialogs& dialogs, QWidget* parent = nullptr) {
-        auto* form = new FormWidget(dialogs);
-        auto* pane = new ConnectionsPane({Family::title(), Family::introduction()}, form, parent);
+        FormWidget* form = nullptr;
+        // A form with a capacity editor also dates new profiles by the clock.
+        if constexpr (std::is_constructible_v<FormWidget, ui::Dialogs&, platform::Clock&>) {
+            form = new FormWidget(dialogs, clock);
+        } else {
+            form = new FormWidget(dialogs);
+        }
+        auto* pane = new ConnectionsPane(
+            {Family::title(), Family::introduction(), Family::listHeight, Family::statusLines}, form, parent);
         pane->controller_ =
             std::make_unique<ConnectionsPaneController<Family>>(std::move(runs), clock, *pane, *form);
         return pane;

@@ -1,12 +1,18 @@
 #include "app/extensions/views/ExtensionPanes.h"
 
+#include "app/extensions/ElasticsearchFamily.h"
+#include "app/extensions/InfluxFamily.h"
 #include "app/extensions/MssqlFamily.h"
 #include "app/extensions/MysqlFamily.h"
 #include "app/extensions/PostgresFamily.h"
+#include "app/extensions/RedisFamily.h"
 #include "app/extensions/views/ConnectionsPane.h"
+#include "app/extensions/views/ElasticsearchConnectionForm.h"
+#include "app/extensions/views/InfluxConnectionForm.h"
 #include "app/extensions/views/MssqlConnectionForm.h"
 #include "app/extensions/views/MysqlConnectionForm.h"
 #include "app/extensions/views/PostgresConnectionForm.h"
+#include "app/extensions/views/RedisConnectionForm.h"
 #include "app/extensions/views/SecurityReviewPane.h"
 
 namespace quenmar {
@@ -34,6 +40,18 @@ ExtensionsPage::PaneFactory mysqlPaneFactory(ExtensionPaneServices services) {
 
 ExtensionsPage::PaneFactory mssqlPaneFactory(ExtensionPaneServices services) {
     return connectionsPaneFactory<MssqlFamily, MssqlConnectionForm>(std::move(services));
+}
+
+ExtensionsPage::PaneFactory redisPaneFactory(ExtensionPaneServices services) {
+    return connectionsPaneFactory<RedisFamily, RedisConnectionForm>(std::move(services));
+}
+
+ExtensionsPage::PaneFactory elasticsearchPaneFactory(ExtensionPaneServices services) {
+    return connectionsPaneFactory<ElasticsearchFamily, ElasticsearchConnectionForm>(std::move(services));
+}
+
+ExtensionsPage::PaneFactory influxPaneFactory(ExtensionPaneServices services) {
+    return connectionsPaneFactory<InfluxFamily, InfluxConnectionForm>(std::move(services));
 }
 
 ExtensionsPage::PaneFactory securityReviewPaneFactory(ExtensionPaneServices services) {

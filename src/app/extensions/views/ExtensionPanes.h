@@ -35,6 +35,10 @@ struct ExtensionPaneServices {
 ExtensionsPage::PaneFactory postgresPaneFactory(ExtensionPaneServices services);
 ExtensionsPage::PaneFactory mysqlPaneFactory(ExtensionPaneServices services);
 ExtensionsPage::PaneFactory mssqlPaneFactory(ExtensionPaneServices services);
+// "redis", "es", "influx": the same, with their members' forms.
+ExtensionsPage::PaneFactory redisPaneFactory(ExtensionPaneServices services);
+ExtensionsPage::PaneFactory elasticsearchPaneFactory(ExtensionPaneServices services);
+ExtensionsPage::PaneFactory influxPaneFactory(ExtensionPaneServices services);
 // "security": outside the help protocol, so its panel is null.
 ExtensionsPage::PaneFactory securityReviewPaneFactory(ExtensionPaneServices services);
 

@@ -66,6 +66,10 @@ HardwareCapacityView::HardwareCapacityView(platform::Clock& clock, ui::Dialogs& 
     layout->addLayout(buttons);
 }
 
+HardwareCapacityDialog* HardwareCapacityView::editorDialog() const {
+    return dialog_;
+}
+
 void HardwareCapacityView::setProfiles(QList<HardwareCapacityProfile> profiles) {
     if (dialog_) dialog_->reject();
     editor_.setProfiles(std::move(profiles));

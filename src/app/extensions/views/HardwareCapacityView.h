@@ -36,7 +36,7 @@ public:
 
     QTableWidget* table() const { return table_; }
     // The editor while it is open.
-    HardwareCapacityDialog* editorDialog() const { return dialog_; }
+    HardwareCapacityDialog* editorDialog() const;
 
     QSize sizeHint() const override { return {360, 145}; }
 

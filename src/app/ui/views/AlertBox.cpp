@@ -2,8 +2,10 @@
 
 #include "app/ui/ColorRoles.h"
 
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTextDocument>
 
@@ -64,6 +66,25 @@ AlertBox::AlertBox(const Alert& alert, QWidget* parent) : QMessageBox(parent) {
 AlertAnswer AlertBox::answer() const {
     const int index = buttons_.indexOf(qobject_cast<QPushButton*>(clickedButton()));
     return index < 0 ? noButton : index;
+}
+
+void AlertBox::setAccessory(QWidget* accessory) {
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    auto* buttonBox = findChild<QDialogButtonBox*>();
+    auto* title = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!accessory || accessory_ || !grid || !buttonBox || !title) return;
+    int buttonRow = 0, titleColumn = 0, unused = 0;
+    grid->getItemPosition(grid->indexOf(buttonBox), &buttonRow, &unused, &unused, &unused);
+    grid->getItemPosition(grid->indexOf(title), &unused, &titleColumn, &unused, &unused);
+    // The buttons move down a row to make room: the accessory stands between the text and them.
+    const int columns = grid->columnCount();
+    grid->removeWidget(buttonBox);
+    accessory->setParent(this);
+    grid->addWidget(accessory, buttonRow, titleColumn, 1, columns - titleColumn,
+                    Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(buttonBox, buttonRow + 1, 0, 1, columns);
+    accessory->show();
+    accessory_ = accessory;
 }
 
 void AlertBox::changeEvent(QEvent* event) {

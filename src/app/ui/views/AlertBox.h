@@ -3,7 +3,8 @@
 // The message box an alert is shown in: the title in bold, the informative text under it, and the
 // buttons in the alert's order, arranged as the desktop arranges dialog buttons. The first button is the
 // default (Return), a "Cancel" button answers Escape, and a destructive button has a red title. The
-// buttons are named "alertButton0", "alertButton1", ... in order.
+// buttons are named "alertButton0", "alertButton1", ... in order. An accessory widget (a small form, a
+// check box) may stand under the text, above the buttons.
 
 #include "app/ui/Dialogs.h"
 
@@ -23,6 +24,10 @@ public:
     // The index of the button that ended the alert; `noButton` until one has.
     AlertAnswer answer() const;
     QPushButton* buttonAt(int index) const { return buttons_.value(index); }
+    // Places `accessory` under the informative text, in the text's column; the box takes it over. At
+    // most one; the box widens to hold it.
+    void setAccessory(QWidget* accessory);
+    QWidget* accessory() const { return accessory_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -32,6 +37,7 @@ private:
 
     QList<QPushButton*> buttons_;
     QList<bool> destructive_;
+    QWidget* accessory_ = nullptr;
 };
 
 }  // namespace quenmar::ui

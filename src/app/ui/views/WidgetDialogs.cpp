@@ -1,6 +1,7 @@
 #include "app/ui/views/WidgetDialogs.h"
 
 #include "app/ui/views/AlertBox.h"
+#include "app/ui/views/FilesAndFoldersChooser.h"
 #include "common/DeliverOn.h"
 
 #include <QApplication>
@@ -65,11 +66,9 @@ void configure(QFileDialog& dialog, const QStringList& extensions, const QString
     if (!directory.isEmpty()) dialog.setDirectory(directory);
 }
 
-QFileDialog* makeOpenDialog(const OpenPanel& panel, QWidget* parent) {
+QFileDialog* makeFileDialog(const OpenPanel& panel, QWidget* parent) {
     auto* dialog = new QFileDialog(parent, panel.message);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    // Qt's file dialog chooses either folders or files: a panel for both chooses files (folders are
-    // opened to choose files in them).
     if (panel.canChooseDirectories && !panel.canChooseFiles) {
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
@@ -107,6 +106,28 @@ std::optional<QStringList> chosenPaths(const QFileDialog& dialog) {
     return paths;
 }
 
+// One kind at a time, as the desktop's file dialog chooses: a panel for both is a FilesAndFoldersChooser.
+std::optional<QStringList> runFileDialog(const OpenPanel& panel, QWidget* parent);
+
+bool choosesBoth(const OpenPanel& panel) {
+    return panel.canChooseFiles && panel.canChooseDirectories;
+}
+
+// The open panel's dialog, and how its answer is read.
+struct OpenDialog {
+    QDialog* dialog;
+    std::function<std::optional<QStringList>()> answer;
+};
+
+OpenDialog makeOpenDialog(const OpenPanel& panel, QWidget* parent) {
+    if (choosesBoth(panel)) {
+        auto* chooser = new FilesAndFoldersChooser(panel, runFileDialog, parent);
+        return {chooser, [chooser] { return chooser->answer(); }};
+    }
+    QFileDialog* dialog = makeFileDialog(panel, parent);
+    return {dialog, [dialog] { return chosenPaths(*dialog); }};
+}
+
 std::optional<QString> chosenPath(const QFileDialog& dialog) {
     const std::optional<QStringList> paths = chosenPaths(dialog);
     return paths ? std::optional<QString>(paths->first()) : std::nullopt;
@@ -124,6 +145,11 @@ Answer runModal(Dialog* dialog, std::function<Answer(const Dialog&)> read, Answe
     return answer;
 }
 
+std::optional<QStringList> runFileDialog(const OpenPanel& panel, QWidget* parent) {
+    return runModal<QFileDialog, std::optional<QStringList>>(makeFileDialog(panel, parent), chosenPaths,
+                                                             std::nullopt);
+}
+
 }  // namespace
 
 AlertAnswer WidgetDialogs::runAlert(const Alert& alert) {
@@ -132,8 +158,9 @@ AlertAnswer WidgetDialogs::runAlert(const Alert& alert) {
 }
 
 std::optional<QStringList> WidgetDialogs::runOpenPanel(const OpenPanel& panel) {
-    return runModal<QFileDialog, std::optional<QStringList>>(makeOpenDialog(panel, nullptr), chosenPaths,
-                                                             std::nullopt);
+    const OpenDialog open = makeOpenDialog(panel, nullptr);
+    return runModal<QDialog, std::optional<QStringList>>(
+        open.dialog, [&open](const QDialog&) { return open.answer(); }, std::nullopt);
 }
 
 std::optional<QString> WidgetDialogs::runSavePanel(const SavePanel& panel) {
@@ -152,9 +179,8 @@ void WidgetDialogs::beginAlertSheet(const Alert& alert, QObject* window,
 void WidgetDialogs::beginOpenPanelSheet(const OpenPanel& panel, QObject* window,
                                         std::function<void(std::optional<QStringList>)> done) {
     QWidget* parent = sheetParent(window);
-    QFileDialog* dialog = makeOpenDialog(panel, parent);
-    beginSheet<std::optional<QStringList>>(
-        dialog, parent, [dialog] { return chosenPaths(*dialog); }, std::nullopt, std::move(done));
+    const OpenDialog open = makeOpenDialog(panel, parent);
+    beginSheet<std::optional<QStringList>>(open.dialog, parent, open.answer, std::nullopt, std::move(done));
 }
 
 void WidgetDialogs::beginSavePanelSheet(const SavePanel& panel, QObject* window,

@@ -1,0 +1,112 @@
+#include "app/extensions/views/ElasticsearchConnectionForm.h"
+
+#include "app/extensions/views/HardwareCapacityView.h"
+#include "app/extensions/views/TLSOptionsView.h"
+#include "app/ui/views/TonedLabel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+namespace quenmar {
+
+ElasticsearchConnectionForm::ElasticsearchConnectionForm(ui::Dialogs& dialogs, platform::Clock& clock,
+                                                         QWidget* parent)
+    : ConnectionFormWidget(parent) {
+    using Family = ElasticsearchFamily;
+    QLineEdit* name = formField(this, QStringLiteral("nameField"), QStringLiteral("name, e.g. prod"));
+    url_ = formField(this, QStringLiteral("urlField"), QStringLiteral("https://es.example.com:9200"));
+    ui::TonedLabel* warning = WebConnectionControls::makeWarning(this);
+    auth_ = choicePopup(this, QStringLiteral("authPopup"), Family::authKinds());
+    QLineEdit* user = formField(this, QStringLiteral("userField"), QStringLiteral("quenmar_monitor"));
+    QLineEdit* secret = formField(
+        this, QStringLiteral("secretField"), QStringLiteral("API key (encoded, or id:key) or password"),
+        QStringLiteral(
+            "Stored in your Keychain, not in a file. It is never written to a log or included in an "
+            "error."));
+    secret->setEchoMode(QLineEdit::Password);
+
+    // Only the section's certificate and key fields and its chooser serve here; its mode controls never show.
+    certificates_ = new TLSOptionsView(TLSModes::modes(), false, dialogs, this);
+    certificates_->modePopup->hide();
+    certificates_->insecureCheckbox->hide();
+    QLineEdit* ca = certificates_->caField;
+    ca->setPlaceholderText(QStringLiteral("optional: /path/to/ca.crt for a private certificate authority"));
+    ca->setToolTip({});
+    verification_ = choicePopup(this, QStringLiteral("verificationPopup"), Family::verifications());
+    verification_->setToolTip(
+        QStringLiteral("Certificate checks the CA but not the name: for connecting by IP address to a "
+                       "certificate issued for "
+                       "host names."));
+    QLineEdit* logIndices = formField(
+        this, QStringLiteral("logIndicesField"), QStringLiteral("optional: logs-*, winlogbeat-*"),
+        QStringLiteral(
+            "Whitelisted indices for bounded log-content investigations on this connection. Broad issue "
+            "questions may inspect these indices within the requested time range, using observed fields and "
+            "limited examples. Give the account read on these indices only. Empty: cluster operational "
+            "checks "
+            "only; log content is not examined."));
+    QLineEdit* queryTimeout = formField(
+        this, QStringLiteral("queryTimeoutField"), QStringLiteral("15 (default)"),
+        QStringLiteral("How long one request may take, in seconds. Blank is the default, 15. An organisation "
+                       "limit, if one is set, still applies and is the lower of the two."));
+    capacity_ = new HardwareCapacityView(clock, dialogs, this);
+
+    controls_ = {
+        user, secret, {ca, certificates_->certField, certificates_->keyField, verification_}, warning};
+    // Choose… buttons go with their fields.
+    QWidget* caChooser = certificates_->chooser(ca);
+    QWidget* certChooser = certificates_->chooser(certificates_->certField);
+    QWidget* keyChooser = certificates_->chooser(certificates_->keyField);
+    controls_.certificates << caChooser << certChooser << keyChooser;
+
+    texts_.bind(&ElasticsearchForm::name, name)
+        .bind(&ElasticsearchForm::url, url_)
+        .bind(&ElasticsearchForm::user, user)
+        .bind(&ElasticsearchForm::secret, secret)
+        .bind(&ElasticsearchForm::ca, ca)
+        .bind(&ElasticsearchForm::cert, certificates_->certField)
+        .bind(&ElasticsearchForm::key, certificates_->keyField)
+        .bind(&ElasticsearchForm::logIndices, logIndices)
+        .bind(&ElasticsearchForm::queryTimeout, queryTimeout);
+    bindControls(
+        [this](ElasticsearchForm& form) {
+            form.auth = TLSModes::valueAt(Family::authKinds(), auth_->currentIndex());
+            form.verification = TLSModes::valueAt(Family::verifications(), verification_->currentIndex());
+            form.capacityProfiles = capacity_->profiles();
+        },
+        [this](const ElasticsearchForm& form) {
+            auth_->setCurrentIndex(TLSModes::indexOf(Family::authKinds(), form.auth));
+            verification_->setCurrentIndex(TLSModes::indexOf(Family::verifications(), form.verification));
+            capacity_->setProfiles(form.capacityProfiles);
+            applyRules();
+        });
+    connect(auth_, &QComboBox::activated, this, [this] { applyRules(); });
+    connect(url_, &QLineEdit::textEdited, this, [this] { applyRules(); });
+
+    place({
+        {QStringLiteral("Connection"),
+         {{QStringLiteral("Name"), name},
+          {QStringLiteral("URL"), url_},
+          {QString(), warning},
+          {QStringLiteral("Authentication"), auth_},
+          {QStringLiteral("User"), user},
+          {QStringLiteral("Secret"), secret}}},
+        {QStringLiteral("Security"),
+         {{QStringLiteral("CA certificate"), caChooser},
+          {QStringLiteral("Client certificate"), certChooser},
+          {QStringLiteral("Client key"), keyChooser},
+          {QStringLiteral("Verification"), verification_}}},
+        {QStringLiteral("Limits"),
+         {{QStringLiteral("Log indices"), logIndices},
+          {QStringLiteral("Request timeout (s)"), queryTimeout}}},
+        {QStringLiteral("Hardware capacity"), {{QString(), capacity_, true}}},
+    });
+    applyRules();
+}
+
+void ElasticsearchConnectionForm::applyRules() {
+    controls_.show(ElasticsearchFamily::controls(
+        TLSModes::valueAt(ElasticsearchFamily::authKinds(), auth_->currentIndex()), url_->text()));
+}
+
+}  // namespace quenmar
