@@ -37,7 +37,7 @@ TEST(ExtensionPaneTableUi, EveryPaneOfTheTableOpensInsideThePage) {
         EXPECT_EQ(*panel == nullptr, command == QStringLiteral("security"));
         page.removePane();
     }
-    for (const char* command : {"pg", "mysql", "mssql", "security"})
+    for (const char* command : {"pg", "mysql", "mssql", "redis", "es", "influx", "security"})
         EXPECT_TRUE(served.contains(QLatin1String(command))) << command;
     EXPECT_FALSE(page.embedPane(QStringLiteral("postgres")).has_value());
 }

@@ -10,6 +10,9 @@ void registerExtensionPanes(ExtensionsPage& page, const ExtensionPaneServices& s
         {"pg", &postgresPaneFactory},
         {"mysql", &mysqlPaneFactory},
         {"mssql", &mssqlPaneFactory},
+        {"redis", &redisPaneFactory},
+        {"es", &elasticsearchPaneFactory},
+        {"influx", &influxPaneFactory},
         {"security", &securityReviewPaneFactory},
     };
     for (const auto& entry : table)
