@@ -104,7 +104,11 @@ TEST_F(KnowledgeDialogsUiTest, VersionsAreOfferedWithTheExistingOnesMarked) {
                   "PostgreSQL 16 (already here; updated if there is a newer release)");
         EXPECT_EQ(in<QCheckBox>(box, "versionBox1")->text(), "PostgreSQL 15");
         for (QCheckBox* check : box.findChildren<QCheckBox*>()) EXPECT_FALSE(check->isChecked());
-        EXPECT_EQ(in<QWidget>(box, "versionBoxes")->size(), QSize(360, 5 * 22));
+        auto* column = in<QWidget>(box, "versionBoxes");
+        EXPECT_EQ(column->height(), 5 * 22);
+        EXPECT_GE(column->minimumWidth(), 360);
+        EXPECT_GE(column->minimumWidth(), in<QCheckBox>(box, "versionBox2")->sizeHint().width())
+            << "the longest title is not cut";
         return 0;
     });
     EXPECT_EQ(real.chooseVersions({QStringLiteral("16")}), QStringList()) << "Build with nothing ticked";

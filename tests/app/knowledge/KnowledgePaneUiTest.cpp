@@ -4,6 +4,12 @@
 
 #include "app/knowledge/views/KnowledgePaneWidget.h"
 
+#include "app/knowledge/views/KnowledgePane.h"
+#include "support/FakeClock.h"
+#include "support/FakeExtensionRuns.h"
+#include "support/FakePreferences.h"
+#include "support/ui/FakeDialogs.h"
+
 #include "app/ui/views/FlowRow.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "support/GTestQtPrinters.h"
@@ -33,7 +39,7 @@ const QStringList threeSources{
         "built-in"),
 };
 
-class KnowledgePaneUiTest : public testing::Test {
+class KnowledgePaneUiTest : public ::testing::Test {
 protected:
     KnowledgePaneUiTest() {
         KnowledgePaneView::Actions actions;
@@ -171,6 +177,8 @@ TEST_F(KnowledgePaneUiTest, AMenuPutsEachReasonUnderItsItem) {
 }
 
 TEST_F(KnowledgePaneUiTest, Pictures) {
+    // As the controller leaves it without a selection.
+    for (B button : {B::update, B::test, B::remove}) pane.showButton(button, {false, true, QString()});
     pane.showStatus({QStringLiteral("No knowledge sources yet. Choose Add Source…"), ui::Tone::secondary});
     settle();
     pane.resize(pane.sizeHint());
@@ -198,6 +206,18 @@ TEST_F(KnowledgePaneUiTest, Pictures) {
     auto* detail = find<QLabel>("detail");
     EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()));
     saveScreenshots(pane, QStringLiteral("knowledge-pane"));
+}
+
+TEST(KnowledgePaneFactory, MakesThePaneWithTheControllerAsItsHelpPanel) {
+    auto runs = std::make_shared<quenmar::testing::FakeExtensionRuns>();
+    FakeClock clock;
+    FakePreferences preferences;
+    FakeDialogs dialogs;
+    QWidget page;
+    const ExtensionsPage::Pane pane = knowledgePaneFactory({runs, clock, dialogs, {}}, preferences)(&page);
+    ASSERT_NE(qobject_cast<KnowledgePaneWidget*>(pane.widget), nullptr);
+    EXPECT_EQ(pane.widget->parentWidget(), &page);
+    EXPECT_NE(pane.panel, nullptr);
 }
 
 }  // namespace

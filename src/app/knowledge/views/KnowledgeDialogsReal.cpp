@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace quenmar {
 namespace {
 
@@ -69,7 +71,9 @@ std::optional<QStringList> chooseVersions(const RunAlertBox& run, const QStringL
         stack->addWidget(box, 0, Qt::AlignLeft);
         boxes.append(box);
     }
-    column->setFixedSize(kVersionsWidth, int(boxes.size()) * kVersionRowHeight);
+    // 360 wide, or as wide as the longest title ("… (already here; updated if there is a newer release)").
+    column->setFixedHeight(int(boxes.size()) * kVersionRowHeight);
+    column->setMinimumWidth(std::max(kVersionsWidth, column->sizeHint().width()));
     return askWith<QStringList>(run, question.alert, column, [&question, &boxes] {
         QStringList chosen;
         for (qsizetype i = 0; i < boxes.size(); ++i)
