@@ -144,6 +144,9 @@ public:
     void showNextAssistTab();
     void showPreviousAssistTab();
     void showConversationHistory();
+    // After a saved conversation came back (History, the remembered tabs), holding the sources refresher:
+    // the refresher opens and the catalogue is read again.
+    void conversationReopened();
     void saveTranscript(const QString& text, const std::shared_ptr<AssistConversation>& conversation);
 
     // --- "/" commands and sources ----------------------------------------------------------------------

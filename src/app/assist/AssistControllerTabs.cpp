@@ -79,6 +79,11 @@ void AssistController::startAskSession(bool fromDock, bool forceNewTab) {
     dependencies_.host->reloadExtensionCatalog({});
 }
 
+void AssistController::conversationReopened() {
+    sourcesRefresher().open();
+    dependencies_.host->reloadExtensionCatalog({});
+}
+
 bool AssistController::restoreSavedTabs(bool fromDock) {
     if (didRestoreTabs_ || !conversations_ || !conversations_->keeper) return false;
     didRestoreTabs_ = true;

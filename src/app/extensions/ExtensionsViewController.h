@@ -53,6 +53,8 @@ public:
     bool panelMustRefresh = false;
 
     const QList<ExtensionDescription>& catalogue() const { return catalogue_; }
+    // The main runner, which every pane is made with.
+    const std::shared_ptr<ExtensionRuns>& runner() const { return runner_; }
     bool isShowingPane() const { return shown_.has_value(); }
     const ExtensionsPageLook& look() const { return look_; }
 

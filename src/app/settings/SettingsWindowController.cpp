@@ -52,6 +52,7 @@ SettingsWindowController::SettingsWindowController(Setup setup, std::unique_ptr<
         };
     }
     for (SettingsControl which : allCases<SettingsControl>()) controls_[which] = {};
+    makeExtensionsView();
     configure();
     for (const auto& [which, state] : controls_) view_->apply(which, state);
     view_->setEvents(this);
@@ -64,6 +65,17 @@ SettingsWindowController::SettingsWindowController(Setup setup, std::unique_ptr<
     connect(&notices, &ui::SettingsContentNotices::settingsContentDidResize, this, [this](QObject* poster) {
         if (view_->holds(poster)) requestFit();
     });
+}
+
+void SettingsWindowController::makeExtensionsView() {
+    if (!setup_.extensionsPackaged || !setup_.runner || !setup_.tabsDefaults) return;
+    extensions_ = std::make_unique<ExtensionsViewController>(setup_.runner, *setup_.tabsDefaults);
+    view_->hostExtensions(*extensions_);
+    ExtensionsTab& tab = setup_.extensionsTab;
+    ExtensionsViewController* extensions = extensions_.get();
+    if (!tab.reload) tab.reload = [extensions] { extensions->reload(); };
+    if (!tab.markPanelMustRefresh)
+        tab.markPanelMustRefresh = [extensions] { extensions->panelMustRefresh = true; };
 }
 
 SettingsWindowController::~SettingsWindowController() {

@@ -11,6 +11,7 @@
 #include "app/config/EndpointReachability.h"
 #include "app/config/LoginItemManager.h"
 #include "app/engine/ExtensionRuns.h"
+#include "app/extensions/ExtensionsViewController.h"
 #include "app/settings/SettingsControl.h"
 #include "app/settings/SettingsWindowView.h"
 #include "platform/Clock.h"
@@ -63,7 +64,8 @@ public:
     };
 
     // The Extensions tab's view as the window uses it: read the catalogue again, and let the next read
-    // refresh the shown pane whatever its age.
+    // refresh the shown pane whatever its age. Left empty, both act on the window's own
+    // `ExtensionsViewController`; tests record them instead.
     struct ExtensionsTab {
         std::function<void()> reload;
         std::function<void()> markPanelMustRefresh;
@@ -117,6 +119,8 @@ public:
     std::function<void()> onClosed;
 
     bool isVisible() const { return view_->isVisible(); }
+    // The Extensions tab's controller, made with the window when the build carries extensions.
+    ExtensionsViewController* extensionsView() const { return extensions_.get(); }
     SettingsWindowView& view() { return *view_; }
     const SettingsControlState& control(SettingsControl which) const { return controls_.at(which); }
     bool userMovedWindow() const { return userMovedWindow_; }
@@ -179,6 +183,7 @@ private:
 
     // Shell and tabs (SettingsWindowController.cpp).
     void configure();
+    void makeExtensionsView();
     void extensionsChanged();
     void tabsInAskChanged();
     void tabsLayoutChanged();
@@ -241,6 +246,8 @@ private:
     void setFrame(const QRectF& frame);
 
     Setup setup_;
+    // Outlives the view, whose page it drives.
+    std::unique_ptr<ExtensionsViewController> extensions_;
     std::unique_ptr<SettingsWindowView> view_;
     platform::Clock* clock_;
     Delay delay_;

@@ -11,13 +11,21 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class QUrl;
+
 namespace quenmar {
+
+namespace platform {
+class Clock;
+}
 
 class ConversationsPaneModel;
 class ConversationsStore;
+class ExtensionsViewController;
 
 // What the maker of the window is given.
 struct SettingsViewContext {
@@ -25,6 +33,10 @@ struct SettingsViewContext {
     bool extensionsPackaged = true;
     // The store the Conversations tab's pane reads and deletes saved conversations through.
     std::shared_ptr<ConversationsStore> conversationsStore;
+    // What the Extensions tab's panes use besides the runner: the clock (the system's when none) and the
+    // opener of the files they write.
+    platform::Clock* clock = nullptr;
+    std::function<void(const QUrl&)> openURL;
 };
 
 class SettingsWindowEvents {
@@ -90,6 +102,9 @@ public:
     virtual void showExplanation(SettingsControl anchor, const QString& text) = 0;
     // The model of the Conversations tab's pane; none without a pane.
     virtual ConversationsPaneModel* conversationsPane() = 0;
+    // Puts the Extensions tab's page over its controller, which outlives the view. Called once, from the
+    // window controller's construction; a view without the page ignores it.
+    virtual void hostExtensions(ExtensionsViewController& controller) { (void)controller; }
 };
 
 }  // namespace quenmar

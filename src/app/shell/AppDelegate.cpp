@@ -262,8 +262,17 @@ void AppDelegate::createSettingsWindow() {
     SettingsViewContext context;
     context.extensionsPackaged = setup.extensionsPackaged;
     context.conversationsStore = makeConversationsStore();
+    context.clock = services_.clock;
+    context.openURL = services_.openURL;
     settingsController_ =
         std::make_unique<SettingsWindowController>(std::move(setup), services_.makeSettingsView(context));
+    // What a pane saved or removed reaches the Assist windows' chips and "/" commands; a read that only
+    // caught up with the application's copy needs no second one.
+    if (ExtensionsViewController* extensions = settingsController_->extensionsView()) {
+        connect(extensions, &ExtensionsViewController::catalogueChanged, this, [this, extensions] {
+            if (extensions->catalogue() != extensionCatalog_) reloadExtensionCatalog({});
+        });
+    }
 }
 
 bool AppDelegate::extensionsPackaged() const {
@@ -346,13 +355,17 @@ void AppDelegate::makeKeeperAndHistory() {
     keeper_ = std::make_unique<ConversationKeeper>(makeConversationsStore(), *services_.defaults);
     conversations_->setKeeper(std::make_shared<AssistConversationKeeper>(*keeper_));
     if (!services_.makeConversationHistoryView || !services_.dialogs) return;
-    ConversationHistory::Dependencies dependencies{*keeper_,
-                                                   conversations_->conversations().openConversations(),
-                                                   *services_.dialogs,
-                                                   services_.makeConversationHistoryView,
-                                                   [this] { return configuration_.model; },
-                                                   {},
-                                                   {}};
+    ConversationHistory::Dependencies dependencies{
+        *keeper_,
+        conversations_->conversations().openConversations(),
+        *services_.dialogs,
+        services_.makeConversationHistoryView,
+        [this] { return configuration_.model; },
+        [this](const KeptConversationPointer&) {
+            if (conversations_ && conversations_->controller())
+                conversations_->controller()->conversationReopened();
+        },
+        {}};
     history_ = std::make_unique<ConversationHistory>(std::move(dependencies));
     // The tabs open at the last quit come back when Assist first opens.
     tabHistory_ = std::make_unique<ConversationTabHistory>(*keeper_, *history_);

@@ -36,6 +36,21 @@ TEST_F(AssistSourcesRefreshTest, NothingIsReadWhileNoSessionIsOpen) {
     EXPECT_EQ(controller->sourcesRefresher().generation, 0);
 }
 
+TEST_F(AssistSourcesRefreshTest, AConversationBackFromHistoryFollowsAnnouncements) {
+    const auto reopened = chatWith({}, QStringList{"a", "b"});
+    reopened->holdsSourcesRefresher = true;  // as the History window marks it
+    const int reloads = host.catalogueReloads;
+    controller->conversationReopened();
+    EXPECT_TRUE(controller->sourcesRefresher().isOpen);
+    EXPECT_EQ(host.catalogueReloads, reloads + 1);
+    drain();
+
+    announce();
+    ASSERT_EQ(runsOf(catalogueRead).size(), 1u);
+    answer(catalogueRead, catalogueReply(withKnowledge({"a"})));
+    EXPECT_EQ(reopened->session->knowledge, QStringList{"a"});
+}
+
 TEST_F(AssistSourcesRefreshTest, RemovedSourcesLeaveTheSessionsThatNamedThem) {
     const auto chat = startChat(QStringList{"a", "b"});
     const auto automatic = chatWith({{"pg", "prod"}});

@@ -4,7 +4,9 @@
 #include "SettingsFixture.h"
 #include "app/config/PlainAgentWebSettings.h"
 #include "app/conversations/views/ConversationsPane.h"
+#include "app/extensions/views/ExtensionTile.h"
 #include "app/settings/SettingsTexts.h"
+#include "app/settings/views/ExtensionPaneTable.h"
 #include "app/settings/views/SettingsGeneralTab.h"
 #include "app/settings/views/SettingsWindow.h"
 #include "app/ui/ColorRoles.h"
@@ -28,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quenmar::test {
 namespace {
 
@@ -41,8 +45,13 @@ protected:
         realDesktop = true;
         auto* pane = new ConversationsPane(defaults, profileManaged, ConversationsRig::store,
                                            ConversationsAlerts{}, queue);
-        auto made =
-            std::make_unique<SettingsWindow>(SettingsWindow::Parts{extensionsPackaged, nullptr, pane});
+        SettingsWindow::Parts parts;
+        parts.extensionsPackaged = extensionsPackaged;
+        parts.conversationsPane = pane;
+        parts.registerPanes = [this](ExtensionsPage& page, const std::shared_ptr<ExtensionRuns>& runs) {
+            registerExtensionPanes(page, {runs, clock, dialogs, [this](const QUrl& url) { opened << url; }});
+        };
+        auto made = std::make_unique<SettingsWindow>(std::move(parts));
         window = made.get();
         make(std::move(made));
         return *window;
@@ -63,7 +72,16 @@ protected:
     }
 
     SettingsWindow* window = nullptr;
+    QList<QUrl> opened;
 };
+
+const char* const kCatalogue = R"({"extensions":[
+  {"command":"pg","label":"PostgreSQL","argument":"<c>","summary":"Ask your databases","sources":["orders"]},
+  {"command":"mysql","label":"MySQL","argument":"<c>","summary":"s","sources":[]},
+  {"command":"knowledge","label":"Knowledge","argument":"<source>","summary":"s","sources":[]},
+  {"command":"security","label":"Security review","argument":"","summary":"s","sources":[]}]})";
+const char* const kPostgresList =
+    R"({"connections":[{"name":"orders","host":"db.example","port":5432,"database":"shop","user":"reader"}]})";
 
 TEST_F(SettingsWindowUiTest, TheGridHas26RowsWithExtensionsAboveTheUpdateCheck) {
     build();
@@ -84,6 +102,58 @@ TEST_F(SettingsWindowUiTest, WithoutExtensionsTheGridHas25Rows) {
     EXPECT_EQ(window->generalTab()->grid()->rowCount(), 25);
     EXPECT_EQ(window->generalTab()->row(widget<QCheckBox>(extensionsCheckbox)), std::nullopt);
     EXPECT_EQ(window->tabs(), (QList<SettingsTab>{general, conversations}));
+}
+
+TEST_F(SettingsWindowUiTest, TheExtensionsTabHostsThePageWhoseTileOpensAPaneTheWindowFits) {
+    runner->replies.insert_or_assign(QStringList{"extensions"}, QString::fromUtf8(kCatalogue));
+    runner->replies.insert_or_assign(QStringList{"pg", "list", "--json"}, QString::fromUtf8(kPostgresList));
+    build();
+    ExtensionsPage* page = window->extensionsView();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(window->page(extensions)->isAncestorOf(page));
+    EXPECT_EQ(window->tabs(), (QList<SettingsTab>{general, extensions, conversations}));
+    const auto reads = [this](const QStringList& arguments) {
+        return std::ranges::count_if(runner->runs,
+                                     [&](const auto& run) { return run.arguments == arguments; });
+    };
+    EXPECT_EQ(reads({"extensions"}), 0) << "making the window reads nothing";
+
+    controller().show(extensions);
+    settle();
+    EXPECT_EQ(reads({"extensions"}), 1);
+    auto* tile = child<ExtensionTile>(page, "tile-pg");
+    ASSERT_NE(tile, nullptr);
+    const int tilesHeight = window->height();
+    QTest::mouseClick(tile, Qt::LeftButton);
+    settle();
+    QWidget* pane = page->paneWidget("pg");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(reads({"pg", "list", "--json"}), 1);
+    EXPECT_NE(window->height(), tilesHeight) << "the window follows the shown pane";
+    saveScreenshots(*window, "settings-extensions-postgres");
+
+    // Shown again, the catalogue read refreshes the pane whatever the age of its list.
+    controller().show(extensions);
+    settle();
+    EXPECT_EQ(reads({"extensions"}), 2);
+    EXPECT_EQ(reads({"pg", "list", "--json"}), 2);
+    // Another tab and back reads the catalogue again; a pane read two seconds ago stays.
+    controller().select(general);
+    controller().select(extensions);
+    settle();
+    EXPECT_EQ(reads({"extensions"}), 3);
+    EXPECT_EQ(reads({"pg", "list", "--json"}), 2);
+}
+
+TEST_F(SettingsWindowUiTest, WithoutExtensionsInTheBuildNoPageIsMadeAndNothingIsRead) {
+    extensionsPackaged = false;
+    build();
+    EXPECT_EQ(controller().extensionsView(), nullptr);
+    EXPECT_EQ(window->extensionsView(), nullptr);
+    controller().show(general);
+    settle();
+    EXPECT_TRUE(runner->runs.empty());
 }
 
 TEST_F(SettingsWindowUiTest, OnlyTheLabelsWithExplanationsCarryTooltips) {
@@ -186,6 +256,7 @@ TEST_F(SettingsWindowUiTest, Pictures) {
     defaults.setValue("assistTabs", true);
     defaults.setValue("model", "llama3.1:8b");
     defaults.setValue("tlsTrustedCA", "/etc/ssl/certs/corp-root.pem");
+    runner->replies.insert_or_assign(QStringList{"extensions"}, QString::fromUtf8(kCatalogue));
     build();
     controller().show(general);
     settle();

@@ -201,6 +201,35 @@ TEST(SettingsApplicationTest, TheSecretMigrationRunsOnceAfterTheFirstListedCatal
     EXPECT_EQ(runsOf(fixture.engine, {"secrets", "export"}), 1);
 }
 
+TEST(SettingsApplicationTest, AnExtensionsTabReadWithANewListReloadsTheApplicationsCatalogue) {
+    ShellFixture fixture;
+    fixture.engine.setScript(FakeEngineScript()
+                                 .when({"extensions"})
+                                 .out(catalogue(kPg))
+                                 .when({"secrets", "export"})
+                                 .out("{\"secrets\":{}}"));
+    AppDelegate& delegate = fixture.launch();
+    reload(delegate);
+    ExtensionsViewController* tab = delegate.settingsController()->extensionsView();
+    ASSERT_NE(tab, nullptr);
+    // The tab's first read only catches up with the application's copy: nothing more is read.
+    tab->reload();
+    ASSERT_TRUE(waitUntil([&] { return !tab->catalogue().isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runsOf(fixture.engine, {"extensions"}), 2);
+
+    // A pane saved a connection: the tab's next read differs, and the application reads again.
+    const QByteArray saved =
+        R"({"command":"pg","label":"PostgreSQL","argument":"","summary":"s","sources":["orders","billing"]})";
+    fixture.engine.setScript(FakeEngineScript().when({"extensions"}).out(catalogue(saved)));
+    tab->reload();
+    ASSERT_TRUE(waitUntil([&] {
+        return !delegate.extensionCatalog().isEmpty() &&
+               delegate.extensionCatalog().first().sources == QStringList{"orders", "billing"};
+    }));
+    EXPECT_EQ(runsOf(fixture.engine, {"extensions"}), 4);
+}
+
 TEST(SettingsApplicationTest, ClosingTheSettingsWindowLoadsTheCatalogue) {
     ShellFixture fixture;
     fixture.engine.setScript(FakeEngineScript().when({"extensions"}).out(catalogue({})));

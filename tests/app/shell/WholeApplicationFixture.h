@@ -23,6 +23,7 @@
 #include "app/shell/views/TrayStatusItem.h"
 #include "fake-engine/FakeEngine.h"
 #include "platform/Desktop.h"
+#include "platform/Keychain.h"
 #include "platform/linux/FilePreferences.h"
 #include "platform/linux/X11HotKeys.h"
 #include "selection/QuenmarAccessibilityService.h"
@@ -84,7 +85,7 @@ protected:
         s.assistTabHost = tabHost.get();
         s.defaults = defaults.get();
         s.environment = environment;
-        s.keychain = &keychain;
+        s.keychain = realKeyring ? &platform::systemKeychain() : &keychain;
         s.loginItemService = std::make_shared<FakeLoginItemService>();
         s.claimSingleInstance = [] { return true; };
         s.engineLocation.packagedEnginePath = FakeEngine::executablePath();
@@ -116,6 +117,7 @@ protected:
         s.workspace = desktop.workspace;
         s.processIdentifier = std::int32_t(QCoreApplication::applicationPid());
         s.dialogs = &dialogs;
+        s.openURL = [this](const QUrl& url) { openedURLs << url; };
         s.makeRewritePanelView = [this] {
             auto view = std::make_unique<RewritePanel>();
             panel = view.get();
@@ -186,6 +188,10 @@ protected:
     QTemporaryDir home;
     FakeEngine engine;
     quenmar::testing::FakeKeychain keychain;
+    // The session's keyring in place of the fake (set before `launch`).
+    bool realKeyring = false;
+    // What the application asked the desktop to open.
+    QList<QUrl> openedURLs;
     FakeDialogs dialogs;
     std::unique_ptr<platform::X11HotKeys> hotKeys =
         std::make_unique<platform::X11HotKeys>(QProcessEnvironment::systemEnvironment());

@@ -85,14 +85,19 @@ ExtensionsPage::ExtensionsPage(ExtensionsViewController& controller, QWidget* pa
     containerLayout_ = new QVBoxLayout(container_);
     containerLayout_->setContentsMargins(0, 0, 0, 0);
 
+    // The panes span the whole page and keep their own insets; everything above them is inset.
+    auto* inset = new QVBoxLayout();
+    inset->setContentsMargins(20, 0, 20, 0);
+    inset->setSpacing(12);
+    inset->addLayout(header);
+    inset->addWidget(subtitle_);
+    inset->addWidget(picker_);
+    inset->addWidget(historyRow_);
+    inset->addWidget(note_);
     auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(20, 18, 20, 8);
+    page->setContentsMargins(0, 18, 0, 8);
     page->setSpacing(12);
-    page->addLayout(header);
-    page->addWidget(subtitle_);
-    page->addWidget(picker_);
-    page->addWidget(historyRow_);
-    page->addWidget(note_);
+    page->addLayout(inset);
     page->addWidget(container_);
     page->addStretch(1);
 

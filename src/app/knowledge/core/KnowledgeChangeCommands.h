@@ -123,6 +123,11 @@ QString loadedSentence(const QString& result, const QString& name, const QLocale
 
 PostgresqlDocsOffer postgresqlDocsOffer(const QList<KnowledgeSource>& sources);
 
+// The PostgreSQL documentation versions the pane offers to build, in this order.
+inline const QStringList postgresqlVersions = {QStringLiteral("14"), QStringLiteral("15"),
+                                               QStringLiteral("16"), QStringLiteral("17"),
+                                               QStringLiteral("18")};
+
 }  // namespace KnowledgeExtension
 
 }  // namespace quenmar

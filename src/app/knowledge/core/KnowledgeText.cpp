@@ -16,9 +16,6 @@ namespace quenmar::KnowledgeText {
 
 namespace {
 
-// The host of the PostgreSQL project's download server, named in the unverified-files message.
-const QString postgresDownloadHost = QStringLiteral("ftp.postgresql.org");
-
 bool codePointsLess(const QString& a, const QString& b) {
     return a.toUcs4() < b.toUcs4();
 }

@@ -26,6 +26,11 @@ namespace quenmar::KnowledgeText {
 
 using VersionDetails = QMap<QString, KnowledgeVersionDetail>;
 
+// The host of the PostgreSQL project's download server, named where documentation is downloaded from.
+inline const QString postgresDownloadHost = QStringLiteral("ftp.postgresql.org");
+// The PostgreSQL project's web domain, named where the documentation is built from.
+inline const QString postgresWebHost = QStringLiteral("postgresql.org");
+
 struct Confirmation {
     QString title;
     QString message;

@@ -2,7 +2,10 @@
 
 #include "app/config/ProfileManaged.h"
 #include "app/conversations/views/ConversationsPane.h"
+#include "app/extensions/ExtensionsViewController.h"
+#include "app/extensions/views/ExtensionsPage.h"
 #include "app/settings/SettingsTexts.h"
+#include "app/settings/views/ExtensionPaneTable.h"
 #include "app/settings/views/SettingsControlWidgets.h"
 #include "app/settings/views/SettingsGeneralTab.h"
 #include "app/ui/ColorRoles.h"
@@ -10,6 +13,7 @@
 #include "app/ui/SymbolIcons.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/SettingsScrollContent.h"
+#include "platform/Clock.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -80,6 +84,7 @@ SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
         parts.extensionsPage = new ui::SettingsScrollContent(note);
     }
     extensionsPage_ = parts.extensionsPage;
+    registerPanes_ = std::move(parts.registerPanes);
     pane_ = parts.conversationsPane;
     conversationsPage_ = new ui::SettingsScrollContent(makeConversationsContent(pane_));
     generalPage_->setObjectName(rawValue(SettingsTab::general));
@@ -121,7 +126,35 @@ std::unique_ptr<SettingsWindow> SettingsWindow::make(const SettingsViewContext& 
         parts.conversationsPane = new ConversationsPane(defaults, profileManaged, context.conversationsStore,
                                                         ConversationsAlerts::real(dialogs));
     }
-    return std::make_unique<SettingsWindow>(parts);
+    platform::Clock* clock = context.clock ? context.clock : &platform::systemClock();
+    parts.registerPanes = [clock, &dialogs, openURL = context.openURL](
+                              ExtensionsPage& page, const std::shared_ptr<ExtensionRuns>& runner) {
+        registerExtensionPanes(page, {runner, *clock, dialogs, openURL});
+    };
+    return std::make_unique<SettingsWindow>(std::move(parts));
+}
+
+void SettingsWindow::hostExtensions(ExtensionsViewController& controller) {
+    if (extensionsView_) return;
+    extensionsView_ = new ExtensionsPage(controller);
+    if (registerPanes_) registerPanes_(*extensionsView_, controller.runner());
+    auto* hosted = new ui::SettingsScrollContent(extensionsView_);
+    hosted->setObjectName(rawValue(SettingsTab::extensions));
+    const int index = tabs_->indexOf(extensionsPage_);
+    if (index >= 0) {
+        const QSignalBlocker blocker(tabs_);
+        const bool current = tabs_->currentIndex() == index;
+        tabs_->removeTab(index);
+        tabs_->insertTab(index, hosted, SettingsTexts::extensionsTitle);
+        if (current) tabs_->setCurrentIndex(index);
+    } else {
+        hosted->setParent(this);
+        hosted->hide();
+    }
+    // The note that stood in goes with its page.
+    secondaryTexts_.removeIf([this](QWidget* text) { return extensionsPage_->isAncestorOf(text); });
+    delete extensionsPage_;
+    extensionsPage_ = hosted;
 }
 
 QWidget* SettingsWindow::makeConversationsContent(ConversationsPane* pane) {

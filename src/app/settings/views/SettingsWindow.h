@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -26,6 +27,8 @@ class Dialogs;
 }
 
 class ConversationsPane;
+class ExtensionRuns;
+class ExtensionsPage;
 class SettingsGeneralTab;
 
 class SettingsWindow final : public QWidget, public SettingsWindowView {
@@ -39,6 +42,8 @@ public:
         QWidget* extensionsPage = nullptr;
         // The lower part of the Conversations tab.
         ConversationsPane* conversationsPane = nullptr;
+        // Gives the Extensions tab's page its panes when its controller is hosted.
+        std::function<void(ExtensionsPage& page, const std::shared_ptr<ExtensionRuns>& runner)> registerPanes;
     };
 
     static constexpr int kWidth = 560;
@@ -47,7 +52,7 @@ public:
     ~SettingsWindow() override;
 
     // The application's window: the Conversations pane over the context's store, asking its questions
-    // through `dialogs`; no Extensions view yet.
+    // through `dialogs`; the Extensions tab's page with every pane of `registerExtensionPanes`.
     static std::unique_ptr<SettingsWindow> make(const SettingsViewContext& context,
                                                 platform::Preferences& defaults, ui::Dialogs& dialogs);
 
@@ -69,11 +74,14 @@ public:
     QObject* windowObject() override { return this; }
     void showExplanation(SettingsControl anchor, const QString& text) override;
     ConversationsPaneModel* conversationsPane() override;
+    void hostExtensions(ExtensionsViewController& controller) override;
 
     QWidget* controlWidget(SettingsControl control) const;
     SettingsGeneralTab* generalTab() const { return general_; }
     QTabWidget* tabWidget() const { return tabs_; }
     QWidget* page(SettingsTab tab) const;
+    // The Extensions tab's page once its controller is hosted.
+    ExtensionsPage* extensionsView() const { return extensionsView_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,6 +102,8 @@ private:
     SettingsGeneralTab* general_ = nullptr;
     QWidget* generalPage_ = nullptr;
     QWidget* extensionsPage_ = nullptr;
+    std::function<void(ExtensionsPage&, const std::shared_ptr<ExtensionRuns>&)> registerPanes_;
+    ExtensionsPage* extensionsView_ = nullptr;
     QWidget* conversationsPage_ = nullptr;
     ConversationsPane* pane_ = nullptr;
     QList<QWidget*> secondaryTexts_;

@@ -1,0 +1,302 @@
+#include "app/knowledge/views/KnowledgePaneWidget.h"
+
+#include "app/knowledge/views/KnowledgeEmbeddingsView.h"
+#include "app/ui/Fonts.h"
+#include "app/ui/views/FlowRow.h"
+#include "app/ui/views/SpinningIndicator.h"
+#include "app/ui/views/TonedLabel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+namespace quenmar {
+namespace {
+
+constexpr int kWidth = 560;
+constexpr int kInnerWidth = kWidth - 40;
+constexpr int kRowHeight = 22;
+constexpr int kFirstListHeight = 72;
+constexpr int kStatusLines = 12;
+constexpr int kReasonIndent = 11;
+constexpr qreal kTextSize = 11;
+constexpr qreal kReasonSize = 10;
+
+const QString intro = QStringLiteral(
+    "Documentation Quenmar looks up while it answers, and cites. A question looks documentation up only in "
+    "the sources attached to the conversation. Nothing in a source is a reading of your server; the answer "
+    "says it comes from the documentation and links the page. A source that is saved but not attached is "
+    "never read.");
+
+const QString gettingStarted = QStringLiteral(
+    "Getting started\n"
+    "\u2022 With a PostgreSQL connection attached, the PostgreSQL documentation is attached for you once it "
+    "is here: press Add Source and choose Official documentation (it is built on this computer), or use the "
+    "one a test build ships.\n"
+    "\u2022 Add Source also takes your own documents, the public pages of a documentation website, a bundle "
+    "you were given, or a central store for a team; then select the source and press Test.\n"
+    "\u2022 In Ask, /knowledge <source> replaces the sources attached with that one (/knowledge a b attaches "
+    "exactly those) and starts the documentation questions afresh; /knowledge off <source> stops one.");
+
+ui::TonedLabel* wrapping(const QString& objectName, ui::Tone tone, QWidget* parent) {
+    auto* label = new ui::TonedLabel(QString(), tone, parent);
+    label->setObjectName(objectName);
+    label->setFont(ui::systemFont(kTextSize));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFixedWidth(kInnerWidth);
+    return label;
+}
+
+void setShownText(QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+}  // namespace
+
+KnowledgePaneWidget::KnowledgePaneWidget(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("knowledgePane"));
+    setFixedWidth(kWidth);
+
+    intro_ = wrapping(QStringLiteral("intro"), ui::Tone::secondary, this);
+    intro_->setText(intro);
+    gettingStarted_ = wrapping(QStringLiteral("gettingStarted"), ui::Tone::secondary, this);
+    gettingStarted_->setText(gettingStarted);
+    embeddings_ = new KnowledgeEmbeddingsView(nullptr, this);
+    embeddings_->setObjectName(QStringLiteral("embeddings"));
+    embeddings_->setFixedWidth(kInnerWidth);
+
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("sourceList"));
+    list_->setFixedSize(kInnerWidth, kFirstListHeight);
+    list_->setUniformItemSizes(true);
+    list_->setFont(ui::systemFont(kTextSize));
+    list_->setTextElideMode(Qt::ElideRight);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (actions_.select) actions_.select(row);
+    });
+
+    detail_ = wrapping(QStringLiteral("detail"), ui::Tone::label, this);
+    detail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    detail_->hide();
+
+    using B = KnowledgeButton;
+    QList<QWidget*> row{
+        addButton(B::addSource, "addSourceButton", QStringLiteral("Add Source\u2026"),
+                  QStringLiteral("Add documents, the official documentation, an existing bundle or a central "
+                                 "store.")),
+        addButton(B::update, "updateButton", QStringLiteral("Update\u2026"), QString()),
+        addButton(B::test, "testSourceButton", QStringLiteral("Test"),
+                  QStringLiteral("Check the selected source: it opens, holds what it should and answers a "
+                                 "sample lookup.")),
+        addButton(
+            B::remove, "removeButton", QStringLiteral("Remove"),
+            QStringLiteral("Remove the selected source from Quenmar. Your own files are never touched.")),
+        addButton(B::more, "moreButton", QStringLiteral("More\u2026"),
+                  QStringLiteral("Import an update manifest, rebuild with the default profile, roll back or "
+                                 "finish a rebuild.")),
+        addButton(B::replace, "replaceButton", QStringLiteral("Replace Whole Source\u2026"), QString()),
+    };
+    buttons_[B::replace]->hide();
+    flowRow_ = new ui::FlowRow(row, kInnerWidth, this);
+    flowRow_->setObjectName(QStringLiteral("buttonRow"));
+
+    actionNote_ = wrapping(QStringLiteral("actionNote"), ui::Tone::secondary, this);
+    actionNote_->hide();
+
+    progressRow_ = new QWidget(this);
+    progressRow_->setObjectName(QStringLiteral("progressRow"));
+    spinner_ = new ui::SpinningIndicator(16, progressRow_);
+    spinner_->setObjectName(QStringLiteral("spinner"));
+    progressLabel_ = wrapping(QStringLiteral("progressLabel"), ui::Tone::secondary, progressRow_);
+    // As wide as its sentence, so that Stop follows it; never wider than the row leaves.
+    progressLabel_->setWordWrap(false);
+    progressLabel_->setMinimumWidth(0);
+    progressLabel_->setMaximumWidth(kWidth - 120);
+    stopButton_ = new QPushButton(QStringLiteral("Stop"), progressRow_);
+    stopButton_->setObjectName(QStringLiteral("stopButton"));
+    stopButton_->setAutoDefault(false);
+    stopButton_->hide();
+    connect(stopButton_, &QPushButton::clicked, this, [this] { call(actions_.stop); });
+    auto* progress = new QHBoxLayout(progressRow_);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(8);
+    progress->addWidget(spinner_, 0, Qt::AlignVCenter);
+    progress->addWidget(progressLabel_, 0, Qt::AlignVCenter);
+    progress->addWidget(stopButton_, 0, Qt::AlignVCenter);
+    progress->addStretch(1);
+    progressRow_->hide();
+
+    status_ = new ui::StatusLine(this);
+    status_->setObjectName(QStringLiteral("statusLabel"));
+    status_->setFixedWidth(kInnerWidth);
+    status_->setMaximumLines(kStatusLines);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    status_->hide();
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(20, 8, 20, 18);
+    stack->setSpacing(12);
+    for (QWidget* part : {static_cast<QWidget*>(intro_), static_cast<QWidget*>(gettingStarted_),
+                          static_cast<QWidget*>(embeddings_), static_cast<QWidget*>(list_),
+                          static_cast<QWidget*>(detail_), static_cast<QWidget*>(flowRow_),
+                          static_cast<QWidget*>(actionNote_), progressRow_, static_cast<QWidget*>(status_)})
+        stack->addWidget(part, 0, Qt::AlignLeft);
+    stack->addStretch(1);
+}
+
+KnowledgePaneWidget::~KnowledgePaneWidget() = default;
+
+QSize KnowledgePaneWidget::sizeHint() const {
+    // The wrapping labels need their lines at the pane's one width.
+    return {kWidth, layout()->totalHeightForWidth(kWidth)};
+}
+
+void KnowledgePaneWidget::keepController(std::unique_ptr<QObject> controller) {
+    controller_ = std::move(controller);
+}
+
+QPushButton* KnowledgePaneWidget::addButton(KnowledgeButton button, const char* name, const QString& title,
+                                            const QString& toolTip) {
+    auto* push = new QPushButton(title, this);
+    push->setObjectName(QLatin1String(name));
+    push->setToolTip(toolTip);
+    push->setAutoDefault(false);
+    buttons_.insert(button, push);
+    connect(push, &QPushButton::clicked, this, [this, button] {
+        switch (button) {
+            case KnowledgeButton::addSource:
+                return call(actions_.addSource);
+            case KnowledgeButton::update:
+                return call(actions_.update);
+            case KnowledgeButton::test:
+                return call(actions_.test);
+            case KnowledgeButton::remove:
+                return call(actions_.remove);
+            case KnowledgeButton::more:
+                return call(actions_.more);
+            case KnowledgeButton::replace:
+                return call(actions_.replace);
+        }
+    });
+    return push;
+}
+
+void KnowledgePaneWidget::call(const std::function<void()>& action) const {
+    if (action) action();
+}
+
+void KnowledgePaneWidget::setActions(Actions actions) {
+    actions_ = std::move(actions);
+}
+
+KnowledgeEmbeddingsModel& KnowledgePaneWidget::embeddings() {
+    return embeddings_->model();
+}
+
+void KnowledgePaneWidget::showRows(const QStringList& rows, int selected) {
+    const QSignalBlocker quiet(list_);
+    bool same = list_->count() == rows.size();
+    for (int i = 0; same && i < rows.size(); ++i) same = list_->item(i)->text() == rows[i];
+    if (!same) {
+        list_->clear();
+        for (const QString& text : rows) {
+            auto* item = new QListWidgetItem(text, list_);
+            item->setSizeHint(QSize(0, kRowHeight));
+            item->setToolTip(text);
+        }
+    }
+    list_->setCurrentRow(selected >= 0 && selected < rows.size() ? selected : -1);
+    if (selected < 0) list_->clearSelection();
+}
+
+void KnowledgePaneWidget::setListHeight(int points) {
+    if (list_->height() != points) list_->setFixedHeight(points);
+}
+
+void KnowledgePaneWidget::showDetail(const QString& text) {
+    setShownText(detail_, text);
+}
+
+void KnowledgePaneWidget::showStatus(const KnowledgeStatusLine& status) {
+    status_->setStatus(status.text, status.tone);
+    status_->setVisible(!status.text.isEmpty());
+}
+
+void KnowledgePaneWidget::showButton(KnowledgeButton button, const KnowledgeButtonLook& look) {
+    QPushButton* push = buttons_.value(button);
+    if (!push) return;
+    push->setVisible(look.visible);
+    push->setEnabled(look.enabled);
+    push->setToolTip(look.toolTip);
+}
+
+void KnowledgePaneWidget::showActionNote(const QString& text) {
+    setShownText(actionNote_, text);
+}
+
+void KnowledgePaneWidget::showProgress(const KnowledgeProgressLook& progress) {
+    if (progressLabel_->text() != progress.text) progressLabel_->setText(progress.text);
+    progressLabel_->setVisible(!progress.text.isEmpty());
+    if (progress.spinning != spinner_->isSpinning()) progress.spinning ? spinner_->start() : spinner_->stop();
+    spinner_->setVisible(progress.spinning);
+    stopButton_->setVisible(progress.stopShown);
+    stopButton_->setEnabled(progress.stopEnabled);
+    progressRow_->setVisible(progress.rowShown());
+}
+
+QMenu* KnowledgePaneWidget::buildMenu(const KnowledgeMenu& entries, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setToolTipsVisible(true);
+    for (const KnowledgeMenuEntry& entry : entries) {
+        QAction* item = menu->addAction(entry.title);
+        item->setEnabled(entry.enabled);
+        item->setToolTip(entry.toolTip);
+        if (entry.enabled && entry.action) QObject::connect(item, &QAction::triggered, menu, entry.action);
+        if (entry.enabled || entry.reason.isEmpty()) continue;
+        // The reason stands right under its item: small, secondary, indented, never picked.
+        auto* reason = new ui::TonedLabel(entry.reason, ui::Tone::secondary);
+        reason->setObjectName(QStringLiteral("menuReason"));
+        reason->setFont(ui::systemFont(kReasonSize));
+        reason->setContentsMargins(kReasonIndent + menu->style()->pixelMetric(QStyle::PM_MenuHMargin) + 8, 0,
+                                   8, 2);
+        auto* line = new QWidgetAction(menu);
+        line->setDefaultWidget(reason);
+        line->setEnabled(false);
+        menu->addAction(line);
+    }
+    return menu;
+}
+
+void KnowledgePaneWidget::popUpMenu(KnowledgeButton under, const KnowledgeMenu& menu) {
+    QPushButton* button = buttons_.value(under);
+    if (!button) return;
+    if (menu_) menu_->close();
+    menu_ = buildMenu(menu, this);
+    menu_->setObjectName(QStringLiteral("paneMenu"));
+    menu_->setAttribute(Qt::WA_DeleteOnClose);
+    menu_->popup(button->mapToGlobal(QPoint(0, button->height() + 4)));
+}
+
+QMenu* KnowledgePaneWidget::openMenu() const {
+    return menu_ && menu_->isVisible() ? menu_.data() : nullptr;
+}
+
+QObject* KnowledgePaneWidget::windowObject() {
+    return window();
+}
+
+WorkPresence KnowledgePaneWidget::presence() const {
+    return WorkPresence::current(window()->windowHandle());
+}
+
+}  // namespace quenmar

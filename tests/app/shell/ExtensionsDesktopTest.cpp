@@ -1,0 +1,184 @@
+// The Extensions tab in the whole application on a real display: settings from the tray, the engine's
+// catalogue as tiles, a PostgreSQL connection saved in its pane with the password only in the secrets map
+// and then in the session's keyring, the tiles and the next Assist window following it, and the security
+// review's report written through the save panel and opened.
+
+#include "WholeApplicationFixture.h"
+#include "app/config/KeychainConnectionSecretStore.h"
+#include "app/extensions/PostgresFamily.h"
+#include "app/extensions/views/ExtensionTile.h"
+#include "app/extensions/views/ExtensionsPage.h"
+#include "app/shell/AssistConversationServices.h"
+#include "support/widgets/WidgetTesting.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace quenmar::test {
+namespace {
+
+QByteArray catalogue(const QStringList& postgresSources) {
+    QJsonArray sources;
+    for (const QString& source : postgresSources) sources.append(source);
+    const QJsonArray extensions{
+        QJsonObject{{"command", "pg"},
+                    {"label", "PostgreSQL"},
+                    {"argument", "<connection>"},
+                    {"summary", "Read-only questions about your databases"},
+                    {"sources", sources}},
+        QJsonObject{{"command", "security"},
+                    {"label", "Security review"},
+                    {"argument", ""},
+                    {"summary", "What every connection may read"},
+                    {"sources", QJsonArray()}},
+    };
+    return QJsonDocument(QJsonObject{{"extensions", extensions}}).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// Whether any entry of the menu or its submenus names the text.
+bool offers(const AssistMenu& menu, const QString& text) {
+    return std::ranges::any_of(menu.entries, [&](const AssistMenuEntry& entry) {
+        return entry.title.contains(text) || entry.rows.contains(text) ||
+               (entry.submenu && offers(*entry.submenu, text));
+    });
+}
+
+class ExtensionsDesktop : public WholeApplicationFixture {
+protected:
+    ExtensionsPage& openExtensionsTab() {
+        triggerTrayItem(QStringLiteral("Settings…"));
+        EXPECT_TRUE(waitUntil([&] { return settingsWindow && settingsWindow->isVisible(); }));
+        settingsWindow->tabWidget()->setCurrentWidget(settingsWindow->page(SettingsTab::extensions));
+        ExtensionsPage* page = settingsWindow->extensionsView();
+        EXPECT_NE(page, nullptr);
+        return *page;
+    }
+    static ExtensionTile* tile(const ExtensionsPage& page, const QString& command) {
+        return page.findChild<ExtensionTile*>(QStringLiteral("tile-") + command);
+    }
+    static QString countOf(const ExtensionsPage& page, const QString& command) {
+        const ExtensionTile* found = tile(page, command);
+        const QLabel* count = found ? found->findChild<QLabel*>(QStringLiteral("tileCount")) : nullptr;
+        return count ? count->text() : QString();
+    }
+    // Opens the tile's pane and waits until it shows.
+    QWidget* openPane(ExtensionsPage& page, const QString& command) {
+        EXPECT_TRUE(waitUntil([&] { return tile(page, command) != nullptr; }));
+        if (!tile(page, command)) return nullptr;
+        QTest::mouseClick(tile(page, command), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] {
+            const QWidget* pane = page.paneWidget(command);
+            return pane && pane->isVisible();
+        }));
+        return page.paneWidget(command);
+    }
+};
+
+TEST_F(ExtensionsDesktop, APostgresConnectionSavedInItsPaneReachesTheTilesAndTheNextAssistWindow) {
+    if (!qEnvironmentVariableIsSet("HS_DIR")) GTEST_SKIP() << "needs the headless session's scratch keyring";
+    const QString name = QStringLiteral("orders%1").arg(QCoreApplication::applicationPid());
+    const QString password = QStringLiteral("s3cret words");
+    KeychainConnectionSecretStore keyring;
+    const QString account = PostgresFamily::passwordAccount(name);
+    engine.setScript(FakeEngineScript()
+                         .when({"extensions"})
+                         .out(catalogue({}))
+                         .when({"pg", "list", "--json"})
+                         .out(R"({"connections":[]})")
+                         .when({"pg", "add", "..."})
+                         .readInput()
+                         .touch(engine.path("added"))
+                         .waitForFile(engine.path("gate"))
+                         .out("{}")
+                         .whenAny()
+                         .readInput()
+                         .out("{}"));
+    realKeyring = true;
+    launch();
+    ExtensionsPage& page = openExtensionsTab();
+    ASSERT_TRUE(waitUntil([&] { return countOf(page, "pg") == QStringLiteral("none yet"); }));
+    QWidget* pane = openPane(page, QStringLiteral("pg"));
+    ASSERT_NE(pane, nullptr);
+
+    const std::pair<const char*, QString> typed[] = {{"nameField", name},
+                                                     {"hostField", QStringLiteral("db.example")},
+                                                     {"databaseField", QStringLiteral("shop")},
+                                                     {"userField", QStringLiteral("reader")},
+                                                     {"passwordField", password}};
+    for (const auto& [field, text] : typed) QTest::keyClicks(child<QLineEdit>(pane, field), text);
+    QTest::mouseClick(child<QPushButton>(pane, "saveButton"), Qt::LeftButton);
+    ASSERT_TRUE(engine.waitFor("added"));
+    const FakeEngineRun add = engine.runs().last();
+    ASSERT_EQ(add.arguments.mid(0, 3), (QStringList{"pg", "add", name}));
+    EXPECT_EQ(add.arguments.last(), QString("--json"));
+    EXPECT_FALSE(add.arguments.join(' ').contains(password)) << "never on the command line";
+    EXPECT_TRUE(add.environment.value("QUENMAR_CONNECTION_SECRETS").contains(password));
+
+    // From now on the engine keeps the connection.
+    engine.setScript(
+        FakeEngineScript()
+            .when({"extensions"})
+            .out(catalogue({name}))
+            .when({"pg", "list", "--json"})
+            .out(QStringLiteral(R"({"connections":[{"name":"%1","host":"db.example","port":5432,)"
+                                R"("database":"shop","user":"reader"}]})")
+                     .arg(name)
+                     .toUtf8())
+            .whenAny()
+            .readInput()
+            .out("{}"));
+    engine.open("gate");
+    auto* list = child<QListWidget>(pane, "connectionList");
+    ASSERT_TRUE(waitUntil([&] { return !list->findItems(name, Qt::MatchContains).isEmpty(); }));
+    EXPECT_EQ(*keyring.load(account), std::optional<QString>(password));
+
+    QTest::mouseClick(child<QPushButton>(&page, "extensionsBackButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return countOf(page, "pg") == QStringLiteral("1 configured"); }));
+    // The application's own copy of the catalogue followed the tiles.
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<ExtensionDescription>& known = delegate->extensionCatalog();
+        return !known.isEmpty() && known.first().sources == QStringList{name};
+    }));
+
+    delegate->conversations()->startAskSession(false, false);
+    ASSERT_FALSE(windows.empty());
+    AssistWindowController& window = newest();
+    ASSERT_TRUE(waitUntil([&] { return window.window().isShown(); }));
+    EXPECT_TRUE(offers(window.makePlusMenu(), name));
+    ask(window, QStringLiteral("/pg ") + name);
+    EXPECT_TRUE(waitUntil([&] { return window.controls().chips.systemCommand == QStringLiteral("pg"); }));
+    EXPECT_TRUE(window.controls().chips.systemTitle.contains(name))
+        << window.controls().chips.systemTitle.toStdString();
+
+    (void)keyring.remove(account);
+}
+
+TEST_F(ExtensionsDesktop, TheSecurityReviewReportIsWrittenThroughTheSavePanelAndOpened) {
+    const QString report = home.path() + QStringLiteral("/review.html");
+    engine.setScript(FakeEngineScript()
+                         .when({"extensions"})
+                         .out(catalogue({}))
+                         .when({"security", "review", "--format", "html", "--output", report})
+                         .touch(report)
+                         .out("The report was written.\n")
+                         .whenAny()
+                         .readInput()
+                         .out("{}"));
+    launch();
+    ExtensionsPage& page = openExtensionsTab();
+    QWidget* pane = openPane(page, QStringLiteral("security"));
+    ASSERT_NE(pane, nullptr);
+    dialogs.answerNextSavePanel(report);
+    QTest::mouseClick(child<QPushButton>(pane, "reportButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !openedURLs.isEmpty(); }));
+    EXPECT_EQ(openedURLs, QList<QUrl>{QUrl::fromLocalFile(report)});
+    EXPECT_TRUE(QFile::exists(report));
+}
+
+}  // namespace
+}  // namespace quenmar::test
