@@ -93,6 +93,8 @@ TEST(KnowledgePaneDesktopTest, TheStorePasswordFollowsTheEngine) {
     ASSERT_TRUE(runUntil([&] { return !pane.working(); }));
     EXPECT_EQ(view.status.text, "Removed " + name + ".");
     EXPECT_EQ(*keyring->load(account), std::optional<QString>());
+    // The reads the removal started end before the runner and its preferences go.
+    EXPECT_TRUE(runUntil([&] { return pane.pendingReads() == 0; }));
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ TEST(KnowledgeViewControllerEngine, AddingDocumentsEndToEnd) {
     dialogs.names.push_back(QString("my-docs"));
     view.actions.addSource();
     ASSERT_TRUE(view.pick("Documents (files or folders)…"));
-    ASSERT_TRUE(runUntil([&] { return !pane.working() && view.rows.size() == 1; }));
+    ASSERT_TRUE(
+        runUntil([&] { return !pane.working() && view.rows.size() == 1 && pane.pendingReads() == 0; }));
 
     const QList<FakeEngineRun> runs = fake.engine.runs();
     ASSERT_EQ(runs.size(), 4);
