@@ -68,7 +68,7 @@ TEST(KnowledgeExtensionChanges, SecretsChangeOnlyAfterTheEngineAccepted) {
          0,
          {},
          {"kb/central"},
-         removeFailed,
+         "left: " + removeFailed,
          {"remove kb/central", "remove kbwiki/central"},
          {{"kb/central", "old"}, {"pg/x", "p"}}},
         {"wiki sign-in stays",
@@ -84,7 +84,7 @@ TEST(KnowledgeExtensionChanges, SecretsChangeOnlyAfterTheEngineAccepted) {
          0,
          {},
          {"kb/central", "kbwiki/central"},
-         removeFailed,
+         "left: " + removeFailed,
          {"remove kb/central", "remove kbwiki/central"},
          before},
     };
@@ -111,7 +111,18 @@ TEST(KnowledgeExtensionChanges, SecretsChangeOnlyAfterTheEngineAccepted) {
                 addStore(storeForm(""), fake.runner, done.handler());
                 break;
             case Command::remove:
-                KnowledgeExtension::remove("central", fake.runner, done.handler());
+                // A source the engine removed is reported as removed, with the secret it left.
+                KnowledgeExtension::remove(
+                    "central", fake.runner,
+                    [&done](Result<KnowledgeExtension::Removal, ExtensionRunError> removed) {
+                        if (removed && removed.value().secretLeft)
+                            done.add(ExtensionRunError(
+                                PostgresExtensionError::failed("left: " + *removed.value().secretLeft)));
+                        else if (removed)
+                            done.add({});
+                        else
+                            done.add(removed.error());
+                    });
                 break;
         }
         ASSERT_TRUE(fake.engine.waitFor("started"));

@@ -73,13 +73,12 @@ void addStore(const KnowledgeStoreForm& form, const std::shared_ptr<ExtensionRun
               Completion<void> completion) {
     StoreCommand command = addStoreCommand(form);
     run(command.arguments, std::move(command.input), false, runner,
-        [runner, account = storeAccount(form.name), password = form.password,
+        [secrets = runner->connectionSecrets(), account = storeAccount(form.name), password = form.password,
          completion = std::move(completion)](Result<QString, ExtensionRunError> reply) {
             if (!reply) {
                 completion(reply.error());
                 return;
             }
-            const std::shared_ptr<ConnectionSecretStoring>& secrets = runner->connectionSecrets();
             if (!password.isEmpty() && secrets) {
                 if (const Result<void, APIKeyStoreError> saved = secrets->save(password, account); !saved) {
                     completion(ExtensionRunError(saved.error()));
@@ -90,26 +89,28 @@ void addStore(const KnowledgeStoreForm& form, const std::shared_ptr<ExtensionRun
         });
 }
 
-void remove(const QString& name, const std::shared_ptr<ExtensionRuns>& runner, Completion<void> completion) {
+void remove(const QString& name, const std::shared_ptr<ExtensionRuns>& runner,
+            Completion<Removal> completion) {
     run({knowledgeWord, QStringLiteral("remove"), name, jsonFlag}, std::nullopt, false, runner,
-        [runner, name, completion = std::move(completion)](Result<QString, ExtensionRunError> reply) {
+        // The store, not the runner: a runner that keeps its completions would keep itself alive.
+        [secrets = runner->connectionSecrets(), name,
+         completion = std::move(completion)](Result<QString, ExtensionRunError> reply) {
             if (!reply) {
                 completion(reply.error());
                 return;
             }
-            const std::shared_ptr<ConnectionSecretStoring>& secrets = runner->connectionSecrets();
             if (!secrets) {
-                completion({});
+                completion(Removal{});
                 return;
             }
             const Result<void, APIKeyStoreError> removed = secrets->remove(storeAccount(name));
             // The source is gone from the engine either way; its wiki sign-in must not outlive it.
             (void)secrets->remove(wikiAccount(name));
             if (!removed) {
-                completion(ExtensionRunError(removed.error()));
+                completion(Removal{removed.error().message()});
                 return;
             }
-            completion({});
+            completion(Removal{});
         });
 }
 

@@ -92,10 +92,20 @@ StoreCommand addStoreCommand(const KnowledgeStoreForm& form);
 void addStore(const KnowledgeStoreForm& form, const std::shared_ptr<ExtensionRuns>& runner,
               Completion<void> completion);
 
+// What a removal the engine carried out left behind.
+struct Removal {
+    // Why the store password "kb/" + name could not be removed from the keyring; none when it was.
+    std::optional<QString> secretLeft;
+
+    bool operator==(const Removal&) const = default;
+};
+
 // Removes the source; after the engine removed it, forgets the secrets "kb/" + name and "kbwiki/" + name,
-// always both: a secret left behind would keep reaching the engine with every run. Fails with the error
-// of the "kb/" removal, if any; an error removing "kbwiki/" is ignored.
-void remove(const QString& name, const std::shared_ptr<ExtensionRuns>& runner, Completion<void> completion);
+// always both: a secret left behind would keep reaching the engine with every run. Fails only when the
+// engine did not remove the source; a "kb/" secret that stays is reported in the Removal (the source is
+// gone all the same); an error removing "kbwiki/" is ignored.
+void remove(const QString& name, const std::shared_ptr<ExtensionRuns>& runner,
+            Completion<Removal> completion);
 
 // Imports an update manifest and says which technologies it covered.
 void importManifest(const QString& file, const std::shared_ptr<ExtensionRuns>& runner,
