@@ -1,9 +1,11 @@
 #include "app/extensions/views/ExtensionPanes.h"
 
+#include "app/extensions/KubernetesFamily.h"
 #include "app/extensions/MssqlFamily.h"
 #include "app/extensions/MysqlFamily.h"
 #include "app/extensions/PostgresFamily.h"
 #include "app/extensions/views/ConnectionsPane.h"
+#include "app/extensions/views/KubernetesConnectionForm.h"
 #include "app/extensions/views/MssqlConnectionForm.h"
 #include "app/extensions/views/MysqlConnectionForm.h"
 #include "app/extensions/views/PostgresConnectionForm.h"
@@ -13,11 +15,11 @@ namespace quenmar {
 
 namespace {
 
-template <class Family, class FormWidget>
+template <class Family, class FormWidget, class Controller = ConnectionsPaneController<Family>>
 ExtensionsPage::PaneFactory connectionsPaneFactory(ExtensionPaneServices services) {
     return [services = std::move(services)](QWidget* parent) {
-        ConnectionsPane* pane = ConnectionsPane::make<Family, FormWidget>(services.runs, services.clock,
-                                                                          services.dialogs, parent);
+        ConnectionsPane* pane = ConnectionsPane::make<Family, FormWidget, Controller>(
+            services.runs, services.clock, services.dialogs, parent);
         return ExtensionsPage::Pane{pane, &pane->helpPanel()};
     };
 }
@@ -34,6 +36,11 @@ ExtensionsPage::PaneFactory mysqlPaneFactory(ExtensionPaneServices services) {
 
 ExtensionsPage::PaneFactory mssqlPaneFactory(ExtensionPaneServices services) {
     return connectionsPaneFactory<MssqlFamily, MssqlConnectionForm>(std::move(services));
+}
+
+ExtensionsPage::PaneFactory kubernetesPaneFactory(ExtensionPaneServices services) {
+    return connectionsPaneFactory<KubernetesFamily, KubernetesConnectionForm,
+                                  KubernetesConnectionsViewController>(std::move(services));
 }
 
 ExtensionsPage::PaneFactory securityReviewPaneFactory(ExtensionPaneServices services) {

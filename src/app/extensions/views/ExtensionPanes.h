@@ -35,6 +35,8 @@ struct ExtensionPaneServices {
 ExtensionsPage::PaneFactory postgresPaneFactory(ExtensionPaneServices services);
 ExtensionsPage::PaneFactory mysqlPaneFactory(ExtensionPaneServices services);
 ExtensionsPage::PaneFactory mssqlPaneFactory(ExtensionPaneServices services);
+// "k8s": the Kubernetes pane, whose controller also reads a kubeconfig's contexts.
+ExtensionsPage::PaneFactory kubernetesPaneFactory(ExtensionPaneServices services);
 // "security": outside the help protocol, so its panel is null.
 ExtensionsPage::PaneFactory securityReviewPaneFactory(ExtensionPaneServices services);
 

@@ -98,6 +98,26 @@ QWidget* GroupedForm::grid(const QList<FormSection>& sections, FormGridStyle sty
     return grid;
 }
 
+void GroupedForm::setRowVisible(QWidget* control, bool visible, int offset) {
+    auto* layout =
+        control->parentWidget() ? qobject_cast<QGridLayout*>(control->parentWidget()->layout()) : nullptr;
+    if (!layout) return;
+    const int index = layout->indexOf(control);
+    if (index < 0) return;
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    layout->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    row += offset;
+    for (int i = 0; i < layout->count(); ++i) {
+        int itemRow = 0;
+        layout->getItemPosition(i, &itemRow, &column, &rowSpan, &columnSpan);
+        if (itemRow != row) continue;
+        if (QWidget* widget = layout->itemAt(i)->widget()) widget->setVisible(visible);
+    }
+}
+
 void GroupedForm::fitHeight(std::optional<int> visibleHeight) {
     cap_ = numbers_.cap.cap(visibleHeight);
     updateGeometry();

@@ -51,6 +51,10 @@ public:
     // 8 apart, columns 10.
     static QWidget* grid(const QList<FormSection>& sections, FormGridStyle style = {});
 
+    // Shows or hides the whole grid row of a control placed by grid() (its label too), or the row `offset`
+    // rows from it (-1: the section heading just above a section's first row).
+    static void setRowVisible(QWidget* control, bool visible, int offset = 0);
+
     // Sets the cap for a screen's available height (none: no screen).
     void fitHeight(std::optional<int> visibleHeight);
     int heightCap() const { return cap_; }
