@@ -4,12 +4,14 @@
 #include "app/extensions/MssqlFamily.h"
 #include "app/extensions/MysqlFamily.h"
 #include "app/extensions/PostgresFamily.h"
+#include "app/extensions/SplunkFamily.h"
 #include "app/extensions/views/ConnectionsPane.h"
 #include "app/extensions/views/KubernetesConnectionForm.h"
 #include "app/extensions/views/MssqlConnectionForm.h"
 #include "app/extensions/views/MysqlConnectionForm.h"
 #include "app/extensions/views/PostgresConnectionForm.h"
 #include "app/extensions/views/SecurityReviewPane.h"
+#include "app/extensions/views/SplunkConnectionForm.h"
 
 namespace quenmar {
 
@@ -41,6 +43,11 @@ ExtensionsPage::PaneFactory mssqlPaneFactory(ExtensionPaneServices services) {
 ExtensionsPage::PaneFactory kubernetesPaneFactory(ExtensionPaneServices services) {
     return connectionsPaneFactory<KubernetesFamily, KubernetesConnectionForm,
                                   KubernetesConnectionsViewController>(std::move(services));
+}
+
+ExtensionsPage::PaneFactory splunkPaneFactory(ExtensionPaneServices services) {
+    return connectionsPaneFactory<SplunkFamily, SplunkConnectionForm, SplunkConnectionsViewController>(
+        std::move(services));
 }
 
 ExtensionsPage::PaneFactory securityReviewPaneFactory(ExtensionPaneServices services) {

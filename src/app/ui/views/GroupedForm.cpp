@@ -118,6 +118,19 @@ void GroupedForm::setRowVisible(QWidget* control, bool visible, int offset) {
     }
 }
 
+QLabel* GroupedForm::rowLabel(QWidget* control) {
+    auto* layout =
+        control->parentWidget() ? qobject_cast<QGridLayout*>(control->parentWidget()->layout()) : nullptr;
+    if (!layout || layout->indexOf(control) < 0) return nullptr;
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    layout->getItemPosition(layout->indexOf(control), &row, &column, &rowSpan, &columnSpan);
+    QLayoutItem* item = layout->itemAtPosition(row, 0);
+    return item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+}
+
 void GroupedForm::fitHeight(std::optional<int> visibleHeight) {
     cap_ = numbers_.cap.cap(visibleHeight);
     updateGeometry();
