@@ -46,6 +46,7 @@ public:
     QList<QStringList> changes;  // argument lists given to noteChange
     int epochAdvances = 0;
     std::shared_ptr<ConnectionSecretStoring> secretStore;
+    std::shared_ptr<SplunkPasswordStoring> splunkStore;
 
     void runExtension(const QStringList& arguments, std::optional<QByteArray> input,
                       ConnectionSecrets secrets, bool keepOutputOnFailure,
@@ -79,6 +80,7 @@ public:
     }
     void advanceReadEpoch() override { ++epochAdvances; }
     const std::shared_ptr<ConnectionSecretStoring>& connectionSecrets() const override { return secretStore; }
+    const std::shared_ptr<SplunkPasswordStoring>& splunkPasswords() const override { return splunkStore; }
 
     // Ends a held run.
     void finish(size_t index, Result<QString, ExtensionRunError> result) {

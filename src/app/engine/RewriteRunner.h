@@ -125,6 +125,9 @@ public:
     const std::shared_ptr<ConnectionSecretStoring>& connectionSecrets() const override {
         return dependencies_.connectionSecrets;
     }
+    const std::shared_ptr<SplunkPasswordStoring>& splunkPasswords() const override {
+        return dependencies_.splunkPasswords;
+    }
 
     // Read from this process's environment each time.
     static bool usesMonitoringAgent();

@@ -1,6 +1,7 @@
 #include "app/extensions/ConnectionCommand.h"
 
 #include "app/config/ConnectionSecretStoring.h"
+#include "app/extensions/core/SplunkPasswordStoring.h"
 
 namespace quenmar {
 
@@ -32,14 +33,28 @@ bool keepKeyPassphrase(ConnectionCommand& command, const QString& account,
     return false;
 }
 
-Result<void, APIKeyStoreError> applySecretChanges(const QList<SecretChange>& changes,
-                                                  ConnectionSecretStoring* store) {
+namespace {
+
+Result<void, APIKeyStoreError> apply(const SecretChange& change, ConnectionSecretStoring* store,
+                                     SplunkPasswordStoring* splunkLogins) {
+    const bool saving = change.kind == SecretChange::Kind::save;
+    if (change.store == SecretChange::Store::splunkLogins) {
+        if (!splunkLogins) return {};
+        return saving ? splunkLogins->save(change.secret, change.login)
+                      : splunkLogins->remove(change.account);
+    }
     if (!store) return {};
+    return saving ? store->save(change.secret, change.account) : store->remove(change.account);
+}
+
+}  // namespace
+
+Result<void, APIKeyStoreError> applySecretChanges(const QList<SecretChange>& changes,
+                                                  ConnectionSecretStoring* store,
+                                                  SplunkPasswordStoring* splunkLogins) {
     std::optional<APIKeyStoreError> first;
     for (const SecretChange& change : changes) {
-        const Result<void, APIKeyStoreError> done = change.kind == SecretChange::Kind::save
-                                                        ? store->save(change.secret, change.account)
-                                                        : store->remove(change.account);
+        const Result<void, APIKeyStoreError> done = apply(change, store, splunkLogins);
         if (done) continue;
         switch (change.onFailure) {
             case SecretChange::OnFailure::stop:

@@ -6,6 +6,7 @@
 
 #include "app/config/APIKeyStoreError.h"
 #include "app/engine/EngineEnvironment.h"
+#include "app/extensions/core/SplunkLogin.h"
 #include "common/Result.h"
 
 #include <QByteArray>
@@ -18,6 +19,7 @@
 namespace quenmar {
 
 class ConnectionSecretStoring;
+class SplunkPasswordStoring;
 
 struct SecretChange {
     enum class Kind { save, remove };
@@ -26,16 +28,30 @@ struct SecretChange {
     // earlier one could not be removed); `ignore` goes on as if it had worked (a clean-up).
     enum class OnFailure { stop, tryTheRest, ignore };
 
+    // Where the change is made: the connection-secret store, or the Splunk login store (whose account is
+    // the connection name).
+    enum class Store { connectionSecrets, splunkLogins };
+
     Kind kind = Kind::save;
     QString account;
     QString secret;  // for save
     OnFailure onFailure = OnFailure::stop;
+    Store store = Store::connectionSecrets;
+    SplunkLogin login = {};  // for a save in the Splunk login store
 
     static SecretChange save(QString account, QString secret) {
         return {Kind::save, std::move(account), std::move(secret), OnFailure::stop};
     }
     static SecretChange remove(QString account, OnFailure onFailure = OnFailure::stop) {
         return {Kind::remove, std::move(account), {}, onFailure};
+    }
+    static SecretChange saveSplunkLogin(QString password, SplunkLogin login) {
+        QString account = login.connection;
+        return {Kind::save,      std::move(account),  std::move(password),
+                OnFailure::stop, Store::splunkLogins, std::move(login)};
+    }
+    static SecretChange removeSplunkLogin(QString connection, OnFailure onFailure) {
+        return {Kind::remove, std::move(connection), {}, onFailure, Store::splunkLogins};
     }
 
     bool operator==(const SecretChange&) const = default;
@@ -46,6 +62,9 @@ struct ConnectionCommand {
     std::optional<QByteArray> input;  // standard input; none gives the engine no input at all
     ConnectionSecrets secrets;        // typed secrets for this run only, never in the arguments
     QList<SecretChange> changes;      // in order, once the engine accepted the command
+    // A second command run once the first one's changes are made (Splunk's login after its add); its
+    // failure is the command's, and the first one's changes stand.
+    std::shared_ptr<const ConnectionCommand> then;
 
     // A typed secret (present, not empty, never trimmed) handed to this run under its account; false when
     // none was typed.
@@ -58,7 +77,11 @@ struct ConnectionCommand {
     // could not be removed, the first error reported: a secret must not outlive its connection.
     static ConnectionCommand removal(const QString& name, const QStringList& accounts);
 
-    bool operator==(const ConnectionCommand&) const = default;
+    bool operator==(const ConnectionCommand& other) const {
+        return arguments == other.arguments && input == other.input && secrets == other.secrets &&
+               changes == other.changes &&
+               (then == other.then || (then && other.then && *then == *other.then));
+    }
 };
 
 // The client key's passphrase of a save (PostgreSQL, MySQL): a typed one is handed and kept; without one
@@ -73,9 +96,10 @@ bool keepKeyPassphrase(ConnectionCommand& command, const QString& account,
 void keepSecretUnlessUnauthenticated(ConnectionCommand& command, const QString& account, const QString& auth,
                                      const std::optional<QString>& secret);
 
-// Makes the changes in order through the store, by their failure rules; the first error that counts.
-// Without a store there is nothing to change.
+// Makes the changes in order through their stores, by their failure rules; the first error that counts.
+// Without a store there is nothing to change in it.
 Result<void, APIKeyStoreError> applySecretChanges(const QList<SecretChange>& changes,
-                                                  ConnectionSecretStoring* store);
+                                                  ConnectionSecretStoring* store,
+                                                  SplunkPasswordStoring* splunkLogins = nullptr);
 
 }  // namespace quenmar

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace quenmar {
 
@@ -48,6 +49,9 @@ void run(const QString& word, const QStringList& arguments, std::optional<QByteA
 // Runs the command and, once the engine accepted it, makes its secret changes; completes with the output.
 void perform(const QString& word, ConnectionCommand command, const std::shared_ptr<ExtensionRuns>& runner,
              Completion<QString> completion);
+
+// Runs `work` on a pool thread: a step that may wait (the keyring) before or after an engine run.
+void offCallingThread(std::function<void()> work);
 
 // A change whose reply is not read: any successful run counts.
 Completion<QString> withoutOutput(Completion<void> completion);
@@ -73,9 +77,28 @@ Completion<QString> decoding(Completion<T> completion, Pick pick) {
 
 }  // namespace ConnectionFamilyRuns
 
+namespace family_detail {
+
+template <class Family>
+auto recordType() {
+    if constexpr (requires { typename Family::Record; }) {
+        return std::type_identity<typename Family::Record>{};
+    } else {
+        return std::type_identity<typename Family::Connection>{};
+    }
+}
+
+}  // namespace family_detail
+
+// What the form gives and save and test take: the family's `Record` where it declares one (Splunk's form
+// values), else its listed `Connection`.
+template <class Family>
+using FamilyRecord = typename decltype(family_detail::recordType<Family>())::type;
+
 template <class Family>
 struct ConnectionFamilyCommands {
     using Connection = typename Family::Connection;
+    using Record = FamilyRecord<Family>;
     using TestResult = typename Family::TestResult;
     using ListResponse = ConnectionListReply<Connection>;
     using TestResponse = typename Family::TestReply;
@@ -104,7 +127,7 @@ struct ConnectionFamilyCommands {
                 std::move(completion), [](ListResponse reply) { return std::move(reply.connections); }));
     }
 
-    static void save(const Connection& connection, const Connection* saved,
+    static void save(const Record& connection, const Connection* saved,
                      const std::shared_ptr<ExtensionRuns>& runner, Completion<void> completion) {
         Result<ConnectionCommand, ExtensionRunError> command = Family::saveCommand(connection, saved);
         if (!command) {
@@ -121,12 +144,40 @@ struct ConnectionFamilyCommands {
                                       ConnectionFamilyRuns::withoutOutput(std::move(completion)));
     }
 
-    static void test(const Connection& connection, const Connection* saved,
+    // A family that declares `prepareTest(record, runner)` (Splunk: a stored password filled in) has it run
+    // first, off the calling thread, for it may wait on the keyring; one that declares
+    // `testFailure(error, record)` words the test's errors itself.
+    static void test(const Record& connection, const Connection* saved,
                      const std::shared_ptr<ExtensionRuns>& runner, Completion<TestResult> completion) {
+        if constexpr (requires { Family::prepareTest(connection, runner); }) {
+            ConnectionFamilyRuns::offCallingThread(
+                [connection, saved = saved ? std::optional<Connection>(*saved) : std::nullopt, runner,
+                 completion = std::move(completion)]() mutable {
+                    runTest(Family::prepareTest(connection, runner), saved ? &*saved : nullptr, runner,
+                            std::move(completion));
+                });
+        } else {
+            runTest(connection, saved, runner, std::move(completion));
+        }
+    }
+
+private:
+    static void runTest(const Record& connection, const Connection* saved,
+                        const std::shared_ptr<ExtensionRuns>& runner, Completion<TestResult> completion) {
         Result<ConnectionCommand, ExtensionRunError> command = Family::testCommand(connection, saved);
         if (!command) {
             completion(command.error());
             return;
+        }
+        if constexpr (requires(ExtensionRunError error) { Family::testFailure(error, connection); }) {
+            completion = [completion = std::move(completion),
+                          connection](Result<TestResult, ExtensionRunError> tested) {
+                if (tested) {
+                    completion(std::move(tested));
+                } else {
+                    completion(Family::testFailure(tested.error(), connection));
+                }
+            };
         }
         ConnectionFamilyRuns::perform(
             Family::word(), std::move(command.value()), runner,

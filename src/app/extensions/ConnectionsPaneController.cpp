@@ -36,7 +36,7 @@ void ConnectionsPaneControllerBase::refreshIfStale(double maxAge) {
 }
 
 void ConnectionsPaneControllerBase::show(PaneStatus status) {
-    status_ = std::move(status);
+    status_ = presented(std::move(status));
     view_.showStatus(status_);
 }
 

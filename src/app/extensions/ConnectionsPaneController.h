@@ -54,6 +54,8 @@ protected:
     virtual qsizetype connectionCount() const = 0;
     virtual QString listStatus(qint64 count) const = 0;
     virtual void lockForm(bool locked) = 0;
+    // How a status is shown (a member may trim it or give it a tooltip).
+    virtual PaneStatus presented(PaneStatus status) const { return status; }
 
     void show(PaneStatus status);
     void showError(const QString& text) { show({text, ui::Tone::red}); }
@@ -82,6 +84,7 @@ template <class Family>
 class ConnectionsPaneController : public ConnectionsPaneControllerBase {
 public:
     using Connection = typename Family::Connection;
+    using Record = FamilyRecord<Family>;
     using Form = typename Family::Form;
     using Commands = ConnectionFamilyCommands<Family>;
 
@@ -106,12 +109,7 @@ public:
                                showError(read.error().message());
                                return;
                            }
-                           connections_ = std::move(read.value());
-                           QStringList rows;
-                           rows.reserve(connections_.size());
-                           for (const Connection& connection : connections_)
-                               rows << Family::rowText(connection);
-                           view_.showRows(rows);
+                           applyConnections(std::move(read.value()));
                            listRead(true);
                            show({Family::listStatus(connections_.size()), ui::Tone::secondary});
                        }));
@@ -124,22 +122,30 @@ public:
     }
 
     void saveConnection() {
-        const std::optional<Connection> record = formRecord();
+        const std::optional<Record> record = formRecord();
         if (!record) return;
         const std::optional<Connection> saved = savedConnection(record->name);
+        if constexpr (requires { Family::saveRefusal(*record, &*saved); }) {
+            if (const std::optional<QString> refusal =
+                    Family::saveRefusal(*record, saved ? &*saved : nullptr)) {
+                showError(*refusal);
+                return;
+            }
+        }
+        if constexpr (requires { Family::savingText(*record); }) {
+            show({Family::savingText(*record), ui::Tone::secondary});
+        }
         const PaneControls held = Family::saveDisables();
         begin(held);
-        Commands::save(
-            *record, saved ? &*saved : nullptr, runs_,
-            deliverOn(this, [this, held, name = record->name](Result<void, ExtensionRunError> done) {
-                end(held);
-                if (!done) {
-                    showError(done.error().message());
-                    return;
-                }
-                show({Family::savedText(name), ui::Tone::secondary});
-                reload();
-            }));
+        Commands::save(*record, saved ? &*saved : nullptr, runs_,
+                       deliverOn(this, [this, held, record = *record](Result<void, ExtensionRunError> done) {
+                           if (!done) {
+                               end(held);
+                               showError(done.error().message());
+                               return;
+                           }
+                           saveSucceeded(record, [this, held] { end(held); });
+                       }));
     }
 
     // Acts on the typed name, without asking: the family never alerts.
@@ -159,12 +165,12 @@ public:
                                  return;
                              }
                              show({Family::removedText(name), ui::Tone::secondary});
-                             reload();
+                             changed([] {});
                          }));
     }
 
     void testConnection() {
-        const std::optional<Connection> record = formRecord();
+        const std::optional<Record> record = formRecord();
         if (!record) return;
         const std::optional<Connection> saved = savedConnection(record->name);
         if (const std::optional<QString> refusal = Family::testRefusal(*record, saved ? &*saved : nullptr)) {
@@ -187,13 +193,47 @@ public:
     }
 
 protected:
+    void applyConnections(QList<Connection> connections) {
+        connections_ = std::move(connections);
+        showConnections();
+    }
+
+    // The list's rows from `connections()`; a member whose rows need more (Splunk's stored logins) shows
+    // them itself.
+    virtual void showConnections() {
+        QStringList rows;
+        rows.reserve(connections_.size());
+        for (const Connection& connection : connections_) rows << Family::rowText(connection);
+        view_.showRows(rows);
+    }
+    // After a save the engine accepted: its text, then the list again; `done` once the flow may end.
+    virtual void saveSucceeded(const Record& record, std::function<void()> done) {
+        done();
+        show({Family::savedText(record.name), ui::Tone::secondary});
+        changed([] {});
+    }
+    // After a save or a removal: the list read again (a member may read it without touching the status);
+    // `done` once it is read or need not be waited for.
+    virtual void changed(std::function<void()> done) {
+        reload();
+        done();
+    }
+
+    PaneStatus presented(PaneStatus status) const override {
+        if constexpr (requires { Family::presentStatus(status); }) {
+            return Family::presentStatus(std::move(status));
+        } else {
+            return status;
+        }
+    }
+
     qsizetype connectionCount() const override { return connections_.size(); }
     QString listStatus(qint64 count) const override { return Family::listStatus(count); }
     void lockForm(bool locked) override { form_.setLocked(locked); }
 
     // The form as a record, or none after its refusal was shown.
-    std::optional<Connection> formRecord() {
-        Result<Connection, QString> record = Family::record(form_.read());
+    std::optional<Record> formRecord() {
+        Result<Record, QString> record = Family::record(form_.read());
         if (!record) {
             showError(record.error());
             return std::nullopt;

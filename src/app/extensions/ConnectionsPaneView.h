@@ -20,6 +20,7 @@ using PaneControls = QList<PaneControl>;
 struct PaneStatus {
     QString text;
     ui::Tone tone = ui::Tone::secondary;
+    QString toolTip = {};  // none unless the member gives one
 
     bool operator==(const PaneStatus&) const = default;
 };

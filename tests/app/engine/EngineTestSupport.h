@@ -168,24 +168,45 @@ public:
     bool failAll = false;
 };
 
+// Splunk logins in memory. With `logTo` its saves and removals ("save login <name>") join that store's
+// log, so that one log shows the order of both stores' changes.
 class FakeSplunkPasswordStore final : public SplunkPasswordStoring {
 public:
     Result<std::optional<StoredSplunkLogin>, APIKeyStoreError> load(const QString& connection) override {
+        std::lock_guard guard(mutex);
         if (failure) return *failure;
         const auto found = logins.find(connection);
         if (found == logins.end()) return std::optional<StoredSplunkLogin>();
         return std::optional<StoredSplunkLogin>(found->second);
     }
     Result<void, APIKeyStoreError> save(const QString& password, const SplunkLogin& login) override {
+        std::lock_guard guard(mutex);
+        note(QStringLiteral("save login ") + login.connection);
+        if (failingSaves.contains(QStringLiteral("login ") + login.connection))
+            return APIKeyStoreError::keychain(-25299);
         logins[login.connection] = StoredSplunkLogin{login, password};
         return {};
     }
     Result<void, APIKeyStoreError> remove(const QString& connection) override {
+        std::lock_guard guard(mutex);
+        note(QStringLiteral("remove login ") + connection);
+        if (failingRemovals.contains(connection)) return APIKeyStoreError::keychain(-25293);
         logins.erase(connection);
         return {};
     }
+    std::mutex mutex;
     std::map<QString, StoredSplunkLogin> logins;
     std::optional<APIKeyStoreError> failure;
+    QStringList failingSaves;     // "login <name>"
+    QStringList failingRemovals;  // connection names
+    FakeConnectionSecretStore* logTo = nullptr;
+
+private:
+    void note(const QString& entry) {
+        if (!logTo) return;
+        std::lock_guard guard(logTo->mutex);
+        logTo->log << entry;
+    }
 };
 
 // A runner that starts the scripted fake engine, with its own project root.

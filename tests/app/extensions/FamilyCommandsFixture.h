@@ -26,10 +26,12 @@ struct FamilyCommandsFixture {
     }
 
     static QMap<QString, QString> stored() {
-        return {
-            {"pg/prod", "stored pw"},        {"pgkey/prod", "stored key"}, {"mysql/prod", "stored pw"},
-            {"mysqlkey/prod", "stored key"}, {"mssql/prod", "stored pw"},  {"other/x", "x"},
-            {"redis/prod", "stored pw"},     {"es/prod", "stored key"},    {"influx/prod", "stored token"}};
+        return {{"pg/prod", "stored pw"},        {"pgkey/prod", "stored key"},
+                {"mysql/prod", "stored pw"},     {"mysqlkey/prod", "stored key"},
+                {"mssql/prod", "stored pw"},     {"k8s/prod", "stored token"},
+                {"splunk/prod", "stored token"}, {"other/x", "x"},
+                {"redis/prod", "stored pw"},     {"es/prod", "stored key"},
+                {"influx/prod", "stored token"}};
     }
 
     // Every engine run reads its standard input, prints `output` and `error` and exits with `exit`.
@@ -98,7 +100,8 @@ struct CommandRow {
     int exit = 0;
     QStringList failingSaves = {};
     QStringList failingRemovals = {};
-    QString outcome = QStringLiteral("ok");  // or the error's message
+    QString outcome = QStringLiteral("ok");          // or the error's message
+    std::optional<Connection> saved = std::nullopt;  // the listed connection of that name
 };
 
 template <class Family>
@@ -116,14 +119,14 @@ void expectRows(const QList<CommandRow<Family>>& rows, const QByteArray& testRep
         switch (row.operation) {
             case Row::Operation::save: {
                 const auto done = f.await<void>([&](auto runner, auto completion) {
-                    Commands::save(row.connection, nullptr, runner, completion);
+                    Commands::save(row.connection, row.saved ? &*row.saved : nullptr, runner, completion);
                 });
                 outcome = done ? QStringLiteral("ok") : failure(done.error());
                 break;
             }
             case Row::Operation::test: {
                 const auto done = f.await<typename Family::TestResult>([&](auto runner, auto completion) {
-                    Commands::test(row.connection, nullptr, runner, completion);
+                    Commands::test(row.connection, row.saved ? &*row.saved : nullptr, runner, completion);
                 });
                 outcome = done ? QStringLiteral("ok") : failure(done.error());
                 break;

@@ -23,12 +23,13 @@ namespace quenmar::test {
 
 using quenmar::testing::FakeExtensionRuns;
 
-template <class Family, class FormWidget>
+template <class Family, class FormWidget, class Controller = ConnectionsPaneController<Family>>
 struct PaneUi {
     std::shared_ptr<FakeExtensionRuns> runs = std::make_shared<FakeExtensionRuns>();
     FakeClock clock;
     FakeDialogs dialogs;
-    std::unique_ptr<ConnectionsPane> pane{ConnectionsPane::make<Family, FormWidget>(runs, clock, dialogs)};
+    std::unique_ptr<ConnectionsPane> pane{
+        ConnectionsPane::make<Family, FormWidget, Controller>(runs, clock, dialogs)};
 
     PaneUi() { pane->show(); }
 

@@ -15,8 +15,9 @@
 
 namespace quenmar {
 
-template <class Form>
-class ConnectionFormWidget : public QWidget, public ConnectionFormView<Form> {
+// `View` is the member's form interface when its controller needs more of the form than the values.
+template <class Form, class View = ConnectionFormView<Form>>
+class ConnectionFormWidget : public QWidget, public View {
 public:
     Form read() const override {
         Form form;

@@ -111,6 +111,7 @@ void ConnectionsPane::showRows(const QStringList& rows) {
 
 void ConnectionsPane::showStatus(const PaneStatus& status) {
     status_->setStatus(status.text, status.tone);
+    status_->setToolTip(status.toolTip);
 }
 
 void ConnectionsPane::setControlEnabled(PaneControl control, bool enabled) {

@@ -39,8 +39,9 @@ public:
     ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* form, QWidget* parent = nullptr);
     ~ConnectionsPane() override;
 
-    // A member's pane: its form widget (made with the dialogs and the pane as parent) and its controller.
-    template <class Family, class FormWidget>
+    // A member's pane: its form widget (made with the dialogs and the pane as parent) and its controller
+    // (the frame's, or the member's own where it does more).
+    template <class Family, class FormWidget, class Controller = ConnectionsPaneController<Family>>
     static ConnectionsPane* make(std::shared_ptr<ExtensionRuns> runs, platform::Clock& clock,
                                  ui::Dialogs& dialogs, QWidget* parent = nullptr) {
         FormWidget* form = nullptr;
@@ -53,7 +54,7 @@ public:
         auto* pane = new ConnectionsPane(
             {Family::title(), Family::introduction(), Family::listHeight, Family::statusLines}, form, parent);
         pane->controller_ =
-            std::make_unique<ConnectionsPaneController<Family>>(std::move(runs), clock, *pane, *form);
+            std::make_unique<Controller>(std::move(runs), clock, *pane, *form);
         return pane;
     }
 

@@ -2,28 +2,32 @@
 
 #include "app/extensions/ElasticsearchFamily.h"
 #include "app/extensions/InfluxFamily.h"
+#include "app/extensions/KubernetesFamily.h"
 #include "app/extensions/MssqlFamily.h"
 #include "app/extensions/MysqlFamily.h"
 #include "app/extensions/PostgresFamily.h"
 #include "app/extensions/RedisFamily.h"
+#include "app/extensions/SplunkFamily.h"
 #include "app/extensions/views/ConnectionsPane.h"
 #include "app/extensions/views/ElasticsearchConnectionForm.h"
 #include "app/extensions/views/InfluxConnectionForm.h"
+#include "app/extensions/views/KubernetesConnectionForm.h"
 #include "app/extensions/views/MssqlConnectionForm.h"
 #include "app/extensions/views/MysqlConnectionForm.h"
 #include "app/extensions/views/PostgresConnectionForm.h"
 #include "app/extensions/views/RedisConnectionForm.h"
 #include "app/extensions/views/SecurityReviewPane.h"
+#include "app/extensions/views/SplunkConnectionForm.h"
 
 namespace quenmar {
 
 namespace {
 
-template <class Family, class FormWidget>
+template <class Family, class FormWidget, class Controller = ConnectionsPaneController<Family>>
 ExtensionsPage::PaneFactory connectionsPaneFactory(ExtensionPaneServices services) {
     return [services = std::move(services)](QWidget* parent) {
-        ConnectionsPane* pane = ConnectionsPane::make<Family, FormWidget>(services.runs, services.clock,
-                                                                          services.dialogs, parent);
+        ConnectionsPane* pane = ConnectionsPane::make<Family, FormWidget, Controller>(
+            services.runs, services.clock, services.dialogs, parent);
         return ExtensionsPage::Pane{pane, &pane->helpPanel()};
     };
 }
@@ -52,6 +56,16 @@ ExtensionsPage::PaneFactory elasticsearchPaneFactory(ExtensionPaneServices servi
 
 ExtensionsPage::PaneFactory influxPaneFactory(ExtensionPaneServices services) {
     return connectionsPaneFactory<InfluxFamily, InfluxConnectionForm>(std::move(services));
+}
+
+ExtensionsPage::PaneFactory kubernetesPaneFactory(ExtensionPaneServices services) {
+    return connectionsPaneFactory<KubernetesFamily, KubernetesConnectionForm,
+                                  KubernetesConnectionsViewController>(std::move(services));
+}
+
+ExtensionsPage::PaneFactory splunkPaneFactory(ExtensionPaneServices services) {
+    return connectionsPaneFactory<SplunkFamily, SplunkConnectionForm, SplunkConnectionsViewController>(
+        std::move(services));
 }
 
 ExtensionsPage::PaneFactory securityReviewPaneFactory(ExtensionPaneServices services) {

@@ -39,6 +39,10 @@ ExtensionsPage::PaneFactory mssqlPaneFactory(ExtensionPaneServices services);
 ExtensionsPage::PaneFactory redisPaneFactory(ExtensionPaneServices services);
 ExtensionsPage::PaneFactory elasticsearchPaneFactory(ExtensionPaneServices services);
 ExtensionsPage::PaneFactory influxPaneFactory(ExtensionPaneServices services);
+// "k8s": the Kubernetes pane, whose controller also reads a kubeconfig's contexts.
+ExtensionsPage::PaneFactory kubernetesPaneFactory(ExtensionPaneServices services);
+// "splunk": the Splunk pane, over the runs' Splunk login store.
+ExtensionsPage::PaneFactory splunkPaneFactory(ExtensionPaneServices services);
 // "security": outside the help protocol, so its panel is null.
 ExtensionsPage::PaneFactory securityReviewPaneFactory(ExtensionPaneServices services);
 

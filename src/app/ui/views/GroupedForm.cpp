@@ -98,6 +98,39 @@ QWidget* GroupedForm::grid(const QList<FormSection>& sections, FormGridStyle sty
     return grid;
 }
 
+void GroupedForm::setRowVisible(QWidget* control, bool visible, int offset) {
+    auto* layout =
+        control->parentWidget() ? qobject_cast<QGridLayout*>(control->parentWidget()->layout()) : nullptr;
+    if (!layout) return;
+    const int index = layout->indexOf(control);
+    if (index < 0) return;
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    layout->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    row += offset;
+    for (int i = 0; i < layout->count(); ++i) {
+        int itemRow = 0;
+        layout->getItemPosition(i, &itemRow, &column, &rowSpan, &columnSpan);
+        if (itemRow != row) continue;
+        if (QWidget* widget = layout->itemAt(i)->widget()) widget->setVisible(visible);
+    }
+}
+
+QLabel* GroupedForm::rowLabel(QWidget* control) {
+    auto* layout =
+        control->parentWidget() ? qobject_cast<QGridLayout*>(control->parentWidget()->layout()) : nullptr;
+    if (!layout || layout->indexOf(control) < 0) return nullptr;
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    layout->getItemPosition(layout->indexOf(control), &row, &column, &rowSpan, &columnSpan);
+    QLayoutItem* item = layout->itemAtPosition(row, 0);
+    return item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+}
+
 void GroupedForm::fitHeight(std::optional<int> visibleHeight) {
     cap_ = numbers_.cap.cap(visibleHeight);
     updateGeometry();

@@ -6,6 +6,7 @@
 
 #include "app/ui/FormLayoutRules.h"
 
+#include <QLabel>
 #include <QList>
 #include <QScrollArea>
 #include <QString>
@@ -50,6 +51,13 @@ public:
     // above it from the second section on), then its rows; labels right-aligned next to their controls; rows
     // 8 apart, columns 10.
     static QWidget* grid(const QList<FormSection>& sections, FormGridStyle style = {});
+
+    // Shows or hides the whole grid row of a control placed by grid() (its label too), or the row `offset`
+    // rows from it (-1: the section heading just above a section's first row).
+    static void setRowVisible(QWidget* control, bool visible, int offset = 0);
+
+    // The label grid() made for a control's row, or null.
+    static QLabel* rowLabel(QWidget* control);
 
     // Sets the cap for a screen's available height (none: no screen).
     void fitHeight(std::optional<int> visibleHeight);

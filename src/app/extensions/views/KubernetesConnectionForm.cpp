@@ -1,0 +1,159 @@
+#include "app/extensions/views/KubernetesConnectionForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace quenmar {
+
+namespace {
+
+const QString kCurrentContext = QStringLiteral("(the current context)");
+
+// Item data is the word the record keeps.
+QComboBox* popup(QWidget* parent, const QString& objectName,
+                 const QList<std::pair<QString, QString>>& items) {
+    auto* result = new QComboBox(parent);
+    result->setObjectName(objectName);
+    for (const auto& [word, title] : items) result->addItem(title, word);
+    return result;
+}
+
+void selectWord(QComboBox* popup, const QString& word) {
+    popup->setCurrentIndex(std::max(0, popup->findData(word)));
+}
+
+}  // namespace
+
+KubernetesConnectionForm::KubernetesConnectionForm(ui::Dialogs&, QWidget* parent)
+    : ConnectionFormWidget(parent) {
+    QLineEdit* name = formField(this, QStringLiteral("nameField"), QStringLiteral("name, e.g. prod"));
+    source_ = popup(this, QStringLiteral("sourcePopup"),
+                    {{QStringLiteral("kubeconfig"), QStringLiteral("A context in a kubeconfig")},
+                     {QStringLiteral("token"), QStringLiteral("A server and a service-account token")}});
+    QLineEdit* kubeconfig =
+        formField(this, QStringLiteral("kubeconfigField"), QStringLiteral("~/.kube/config (the default)"));
+    kubeconfig->setFixedWidth(240);
+    auto* readContexts = new QPushButton(QStringLiteral("Read Contexts"), this);
+    readContexts->setObjectName(QStringLiteral("loadContextsButton"));
+    readContexts->setAutoDefault(false);
+    kubeconfigRow_ = new QWidget(this);
+    auto* pathRow = new QHBoxLayout(kubeconfigRow_);
+    pathRow->setContentsMargins(0, 0, 0, 0);
+    pathRow->setSpacing(6);
+    pathRow->addWidget(kubeconfig);
+    pathRow->addWidget(readContexts);
+    pathRow->addStretch(1);
+    context_ = new QComboBox(this);
+    context_->setObjectName(QStringLiteral("contextPopup"));
+    context_->addItem(kCurrentContext);
+    server_ =
+        formField(this, QStringLiteral("serverField"), QStringLiteral("https://api.cluster.example:6443"));
+    ca_ = formField(this, QStringLiteral("caField"), QStringLiteral("the cluster's CA certificate file"));
+    token_ = formField(this, QStringLiteral("tokenField"), QStringLiteral("service-account token"),
+                       QStringLiteral("Stored in your Keychain, not in a file, and never written to a log or "
+                                      "included in an error. Make one with: kubectl -n quenmar create token "
+                                      "quenmar-reader --duration=8760h"));
+    token_->setEchoMode(QLineEdit::Password);
+    verification_ = popup(this, QStringLiteral("verificationPopup"),
+                          {{QStringLiteral("full"), QStringLiteral("Full: the certificate and the name")},
+                           {QStringLiteral("certificate"), QStringLiteral("Certificate only")},
+                           {QStringLiteral("none"), QStringLiteral("None (a lab only)")}});
+    QLineEdit* namespaces =
+        formField(this, QStringLiteral("namespacesField"),
+                  QStringLiteral("optional: shop, payments (empty reads the whole cluster)"));
+    logs_ = new QCheckBox(QStringLiteral("Read pod logs (masked as they are read)"), this);
+    logs_->setObjectName(QStringLiteral("logsCheckbox"));
+    logs_->setToolTip(
+        QStringLiteral("The last lines of failing containers, to say why they stopped. Off unless turned on; "
+                       "credentials in them are masked as they are read."));
+    QLineEdit* queryTimeout = formField(
+        this, QStringLiteral("queryTimeoutField"), QStringLiteral("20 (default)"),
+        QStringLiteral("How long one API request may take, in seconds. Blank is the default, 20. An "
+                       "organisation limit, if one is set, still applies and is the lower of the two."));
+    texts_.bind(&KubernetesForm::name, name)
+        .bind(&KubernetesForm::kubeconfig, kubeconfig)
+        .bind(&KubernetesForm::server, server_)
+        .bind(&KubernetesForm::ca, ca_)
+        .bind(&KubernetesForm::token, token_)
+        .bind(&KubernetesForm::namespaces, namespaces)
+        .bind(&KubernetesForm::queryTimeout, queryTimeout);
+    place(
+        {
+            {QStringLiteral("Connection"),
+             {{QStringLiteral("Name"), name},
+              {QStringLiteral("Connect with"), source_},
+              {QStringLiteral("Kubeconfig"), kubeconfigRow_},
+              {QStringLiteral("Context"), context_},
+              {QStringLiteral("Server"), server_}}},
+            {QStringLiteral("Security"),
+             {{QStringLiteral("CA certificate"), ca_},
+              {QStringLiteral("Token"), token_},
+              {QStringLiteral("Verification"), verification_}}},
+            {QStringLiteral("Limits"),
+             {{QStringLiteral("Namespaces"), namespaces},
+              {QString(), logs_},
+              {QStringLiteral("Request timeout (s)"), queryTimeout}}},
+        },
+        {}, {.controlColumnWidth = 360});
+    connect(source_, &QComboBox::currentIndexChanged, this, [this](int index) { showRows(index == 1); });
+    connect(readContexts, &QPushButton::clicked, this, [this] {
+        if (readContexts_) readContexts_();
+    });
+    showRows(false);
+}
+
+KubernetesForm KubernetesConnectionForm::read() const {
+    KubernetesForm form = ConnectionFormWidget::read();
+    form.source = source_->currentData().toString();
+    form.context = context_->currentIndex() > 0 ? context_->currentText() : QString();
+    form.verification = verification_->currentData().toString();
+    form.logs = logs_->isChecked();
+    return form;
+}
+
+void KubernetesConnectionForm::fill(const KubernetesForm& form) {
+    ConnectionFormWidget::fill(form);
+    selectWord(source_, form.source);
+    selectContext(form.context);
+    selectWord(verification_, form.verification);
+    logs_->setChecked(form.logs);
+    showRows(form.source == QLatin1String("token"));
+}
+
+void KubernetesConnectionForm::showContexts(const QStringList& names, const QString& selected) {
+    context_->clear();
+    context_->addItem(kCurrentContext);
+    context_->addItems(names);
+    selectContext(selected);
+}
+
+void KubernetesConnectionForm::selectContext(const QString& name) {
+    if (name.isEmpty()) {
+        context_->setCurrentIndex(0);
+        return;
+    }
+    // A listed connection's context the last read did not list joins the choices.
+    int index = -1;
+    for (int i = 1; i < context_->count() && index < 0; ++i) {
+        if (context_->itemText(i) == name) index = i;
+    }
+    if (index < 0) {
+        context_->addItem(name);
+        index = context_->count() - 1;
+    }
+    context_->setCurrentIndex(index);
+}
+
+void KubernetesConnectionForm::showRows(bool token) {
+    ui::GroupedForm::setRowVisible(kubeconfigRow_, !token);
+    ui::GroupedForm::setRowVisible(context_, !token);
+    ui::GroupedForm::setRowVisible(server_, token);
+    ui::GroupedForm::setRowVisible(ca_, token, -1);
+    ui::GroupedForm::setRowVisible(ca_, token);
+    ui::GroupedForm::setRowVisible(token_, token);
+    ui::GroupedForm::setRowVisible(verification_, token);
+}
+
+}  // namespace quenmar
