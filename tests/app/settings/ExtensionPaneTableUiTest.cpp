@@ -23,7 +23,7 @@ TEST(ExtensionPaneTableUi, EveryPaneOfTheTableOpensInsideThePage) {
     FakeDialogs dialogs;
     ExtensionsViewController controller(runs, defaults);
     ExtensionsPage page(controller);
-    registerExtensionPanes(page, {runs, clock, dialogs, [](const QUrl&) {}});
+    registerExtensionPanes(page, {runs, clock, dialogs, [](const QUrl&) {}}, defaults);
 
     QStringList served;
     for (const QString& command : ExtensionsViewController::paneCommands()) {
@@ -37,7 +37,8 @@ TEST(ExtensionPaneTableUi, EveryPaneOfTheTableOpensInsideThePage) {
         EXPECT_EQ(*panel == nullptr, command == QStringLiteral("security"));
         page.removePane();
     }
-    for (const char* command : {"pg", "mysql", "mssql", "redis", "es", "influx", "security"})
+    for (const char* command :
+         {"pg", "mysql", "mssql", "redis", "es", "influx", "k8s", "splunk", "knowledge", "security"})
         EXPECT_TRUE(served.contains(QLatin1String(command))) << command;
     EXPECT_FALSE(page.embedPane(QStringLiteral("postgres")).has_value());
 }

@@ -49,7 +49,8 @@ protected:
         parts.extensionsPackaged = extensionsPackaged;
         parts.conversationsPane = pane;
         parts.registerPanes = [this](ExtensionsPage& page, const std::shared_ptr<ExtensionRuns>& runs) {
-            registerExtensionPanes(page, {runs, clock, dialogs, [this](const QUrl& url) { opened << url; }});
+            registerExtensionPanes(page, {runs, clock, dialogs, [this](const QUrl& url) { opened << url; }},
+                                   defaults);
         };
         auto made = std::make_unique<SettingsWindow>(std::move(parts));
         window = made.get();

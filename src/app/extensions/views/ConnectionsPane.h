@@ -53,8 +53,7 @@ public:
         }
         auto* pane = new ConnectionsPane(
             {Family::title(), Family::introduction(), Family::listHeight, Family::statusLines}, form, parent);
-        pane->controller_ =
-            std::make_unique<Controller>(std::move(runs), clock, *pane, *form);
+        pane->controller_ = std::make_unique<Controller>(std::move(runs), clock, *pane, *form);
         return pane;
     }
 

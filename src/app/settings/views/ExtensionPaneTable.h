@@ -8,6 +8,11 @@
 
 namespace quenmar {
 
-void registerExtensionPanes(ExtensionsPage& page, const ExtensionPaneServices& services);
+namespace platform {
+class Preferences;
+}
+
+void registerExtensionPanes(ExtensionsPage& page, const ExtensionPaneServices& services,
+                            platform::Preferences& preferences);
 
 }  // namespace quenmar

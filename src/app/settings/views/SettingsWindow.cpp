@@ -127,9 +127,9 @@ std::unique_ptr<SettingsWindow> SettingsWindow::make(const SettingsViewContext& 
                                                         ConversationsAlerts::real(dialogs));
     }
     platform::Clock* clock = context.clock ? context.clock : &platform::systemClock();
-    parts.registerPanes = [clock, &dialogs, openURL = context.openURL](
+    parts.registerPanes = [clock, &dialogs, &defaults, openURL = context.openURL](
                               ExtensionsPage& page, const std::shared_ptr<ExtensionRuns>& runner) {
-        registerExtensionPanes(page, {runner, *clock, dialogs, openURL});
+        registerExtensionPanes(page, {runner, *clock, dialogs, openURL}, defaults);
     };
     return std::make_unique<SettingsWindow>(std::move(parts));
 }
