@@ -680,13 +680,16 @@ StyledText Builder::assemble() {
         // Rebuilt rather than inserted into: an answer may cite thousands of sources.
         QList<Piece> ordered;
         ordered.reserve(pieces_.size() + inline_.sources().size() + 1);
-        ordered.append(pieces_.mid(0, at));
+        for (qsizetype k = 0; k < at; ++k) ordered.append(std::move(pieces_[k]));
         ordered.append(sourcePieces(at == 0));
-        ordered.append(pieces_.mid(at));
+        for (qsizetype k = at; k < pieces_.size(); ++k) ordered.append(std::move(pieces_[k]));
         pieces_ = std::move(ordered);
     }
     // Each paragraph gets its style before it is appended, so the work is linear in the pieces.
     StyledText result;
+    std::size_t runs = 0;
+    for (const Piece& piece : pieces_) runs += piece.text.runs().size() + 1;
+    result.reserve(runs);
     for (qsizetype c = 0; c < pieces_.size(); ++c) {
         const Piece& piece = pieces_.at(c);
         ParagraphStyle style = piece.style;
@@ -694,12 +697,18 @@ StyledText Builder::assemble() {
             style.spacingBefore = 0;
         else if (!style.box && pieces_.at(c - 1).style.box)
             style.spacingBefore = std::max(style.spacingBefore, 12.0);
-        StyledText paragraph = piece.text;
-        paragraph.append(QStringLiteral("\n"), lineEnd(piece));
-        paragraph.editAll([&](TextStyle& run) { run.paragraph = style; });
-        result.append(paragraph);
+        // Run by run into the result: appending merges equal neighbours as a whole-paragraph edit would.
+        for (const StyledText::Run& run : piece.text.runs()) {
+            TextStyle styled = run.style;
+            styled.paragraph = style;
+            result.append(run.text, std::move(styled));
+        }
+        // The last paragraph has no line end.
+        if (c + 1 == pieces_.size()) break;
+        TextStyle end = lineEnd(piece);
+        end.paragraph = std::move(style);
+        result.append(QStringLiteral("\n"), std::move(end));
     }
-    if (!result.isEmpty()) result.remove(result.length() - 1, 1);
     return result;
 }
 
