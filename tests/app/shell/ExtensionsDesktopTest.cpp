@@ -1,7 +1,8 @@
 // The Extensions tab in the whole application on a real display: settings from the tray, the engine's
 // catalogue as tiles, a PostgreSQL connection saved in its pane with the password only in the secrets map
 // and then in the session's keyring, the tiles and the next Assist window following it, and the security
-// review's report written through the save panel and opened.
+// review's report written through the save panel and opened; a documents source added in the knowledge
+// pane, its progress streamed, reaching a conversation that is open.
 
 #include "WholeApplicationFixture.h"
 #include "app/config/KeychainConnectionSecretStore.h"
@@ -11,26 +12,33 @@
 #include "app/shell/AssistConversationServices.h"
 #include "support/widgets/WidgetTesting.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
 namespace {
 
-QByteArray catalogue(const QStringList& postgresSources) {
-    QJsonArray sources;
-    for (const QString& source : postgresSources) sources.append(source);
+QByteArray catalogue(const QStringList& postgresSources, const QStringList& knowledgeSources = {}) {
     const QJsonArray extensions{
         QJsonObject{{"command", "pg"},
                     {"label", "PostgreSQL"},
                     {"argument", "<connection>"},
                     {"summary", "Read-only questions about your databases"},
-                    {"sources", sources}},
+                    {"sources", QJsonArray::fromStringList(postgresSources)}},
+        QJsonObject{{"command", "knowledge"},
+                    {"label", "Knowledge"},
+                    {"argument", "<source>"},
+                    {"summary", "Answers from your own documents"},
+                    {"sources", QJsonArray::fromStringList(knowledgeSources)}},
         QJsonObject{{"command", "security"},
                     {"label", "Security review"},
                     {"argument", ""},
@@ -46,6 +54,30 @@ bool offers(const AssistMenu& menu, const QString& text) {
         return entry.title.contains(text) || entry.rows.contains(text) ||
                (entry.submenu && offers(*entry.submenu, text));
     });
+}
+
+// Presses the button of the next application-modal box that has it, once the box runs its own loop.
+void pressInNextModalBox(const QString& buttonText) {
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, buttonText] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        for (QPushButton* button : modal->findChildren<QPushButton*>()) {
+            if (button->text() == buttonText) {
+                poll->stop();
+                poll->deleteLater();
+                button->click();
+                return;
+            }
+        }
+    });
+    poll->start();
+}
+
+bool anyLabelContains(const QWidget* root, const QString& text) {
+    const QList<QLabel*> labels = root->findChildren<QLabel*>();
+    return std::ranges::any_of(labels, [&](const QLabel* label) { return label->text().contains(text); });
 }
 
 class ExtensionsDesktop : public WholeApplicationFixture {
@@ -178,6 +210,89 @@ TEST_F(ExtensionsDesktop, TheSecurityReviewReportIsWrittenThroughTheSavePanelAnd
     ASSERT_TRUE(waitUntil([&] { return !openedURLs.isEmpty(); }));
     EXPECT_EQ(openedURLs, QList<QUrl>{QUrl::fromLocalFile(report)});
     EXPECT_TRUE(QFile::exists(report));
+}
+
+TEST_F(ExtensionsDesktop, ADocumentsSourceAddedInTheKnowledgePaneReachesAnOpenConversation) {
+    const QString folder = home.path() + QStringLiteral("/handbook");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString name = QStringLiteral("handbook");
+    const QByteArray noSources = R"({"sources":[]})";
+    engine.setScript(FakeEngineScript()
+                         .when({"extensions"})
+                         .out(catalogue({}))
+                         .when({"knowledge", "list", "--json"})
+                         .out(noSources)
+                         .when({"knowledge", "status", "--json"})
+                         .out(noSources)
+                         .when({"knowledge", "embedding", "show", "--json"})
+                         .out(R"({"mode":"bundled"})")
+                         .when({"knowledge", "add", "..."})
+                         .out(R"({"type":"progress","stage":"embed","done":1,"of":2})"
+                              "\n")
+                         .touch(engine.path("adding"))
+                         .waitForFile(engine.path("gate"))
+                         .out(R"({"chunks":12,"documents":{"total":2}})"
+                              "\n")
+                         .whenAny()
+                         .readInput()
+                         .out("{}"));
+    launch();
+    // A conversation is open before the source exists.
+    delegate->conversations()->startAskSession(false, false);
+    ASSERT_FALSE(windows.empty());
+    AssistWindowController& window = newest();
+    ASSERT_TRUE(waitUntil([&] { return window.window().isShown(); }));
+
+    ExtensionsPage& page = openExtensionsTab();
+    QWidget* pane = openPane(page, QStringLiteral("knowledge"));
+    ASSERT_NE(pane, nullptr);
+    QTest::mouseClick(child<QPushButton>(pane, "addSourceButton"), Qt::LeftButton);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (menu = pane->findChild<QMenu*>(QStringLiteral("paneMenu"))) != nullptr; }));
+    QAction* documents = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Documents (files or folders)\u2026")) documents = action;
+    ASSERT_NE(documents, nullptr);
+    dialogs.answerNextOpenPanel(QStringList{folder});
+    pressInNextModalBox(QStringLiteral("Add"));
+    documents->trigger();
+
+    // The engine's progress shows while it reads.
+    ASSERT_TRUE(engine.waitFor("adding"));
+    const FakeEngineRun add = engine.runs().last();
+    EXPECT_EQ(add.arguments, (QStringList{"knowledge", "add", name, "--folder", folder, "--json"}));
+    EXPECT_TRUE(waitUntil([&] { return anyLabelContains(pane, QStringLiteral("Embedding sections")); }));
+
+    // From now on the engine holds the source.
+    const QByteArray held = QStringLiteral(R"({"sources":[{"name":"%1","kind":"documents","chunks":12,)"
+                                           R"("documents":2}]})")
+                                .arg(name)
+                                .toUtf8();
+    engine.setScript(FakeEngineScript()
+                         .when({"extensions"})
+                         .out(catalogue({}, {name}))
+                         .when({"knowledge", "list", "--json"})
+                         .out(held)
+                         .when({"knowledge", "status", "--json"})
+                         .out(noSources)
+                         .when({"knowledge", "embedding", "show", "--json"})
+                         .out(R"({"mode":"bundled"})")
+                         .whenAny()
+                         .readInput()
+                         .out("{}"));
+    engine.open("gate");
+    auto* list = child<QListWidget>(pane, "sourceList");
+    ASSERT_TRUE(waitUntil([&] { return !list->findItems(name, Qt::MatchContains).isEmpty(); }));
+    EXPECT_TRUE(anyLabelContains(pane, QStringLiteral("2 documents")));
+
+    // The open conversation followed the announcement.
+    ASSERT_TRUE(waitUntil([&] {
+        for (const ExtensionDescription& known : delegate->extensionCatalog())
+            if (known.command == QStringLiteral("knowledge")) return known.sources == QStringList{name};
+        return false;
+    }));
+    EXPECT_TRUE(offers(window.makePlusMenu(), name));
 }
 
 }  // namespace
