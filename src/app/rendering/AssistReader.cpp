@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quenmar {
 
@@ -399,14 +400,14 @@ void Builder::codeBlock(const QStringList& lines) {
         piece.style.defaultTabInterval = interval;
         piece.style.box = box;
         piece.terminator = fontOnly(font);
-        pieces_.append(piece);
+        pieces_.append(std::move(piece));
     }
     if (lines.isEmpty()) {
         Piece piece;
         piece.style = standardStyle(values_.size, 0);
         piece.style.box = box;
         piece.terminator = fontOnly(font);
-        pieces_.append(piece);
+        pieces_.append(std::move(piece));
     }
     dropBoxes();
     afterHeading_ = afterList_ = false;
@@ -448,7 +449,7 @@ void Builder::calloutLine(const QString& line, const QString& trimmed, bool titl
                 [&](TextStyle& style) { style.font = StyledFont::system(c, FontWeight::semibold); });
     }
     piece.callout = true;
-    pieces_.append(piece);
+    pieces_.append(std::move(piece));
     quoteBlock_.reset();
     afterHeading_ = afterList_ = false;
 }
@@ -467,7 +468,7 @@ void Builder::headingBlock(const QString& text, int level) {
     });
     piece.style.spacingBefore = spacing;
     piece.style.lineSpacing = 0.6 * rounded(0.28 * f);
-    pieces_.append(piece);
+    pieces_.append(std::move(piece));
     dropBoxes();
     afterHeading_ = true;
     afterList_ = false;
@@ -484,7 +485,7 @@ void Builder::ruleBlock() {
     piece.style.box = box;
     piece.rule = true;
     piece.terminator = fontOnly(StyledFont::system(1));
-    pieces_.append(piece);
+    pieces_.append(std::move(piece));
     dropBoxes();
     afterHeading_ = afterList_ = false;
 }
@@ -510,7 +511,7 @@ void Builder::quoteLine(const QString& trimmed) {
     piece.style = standardStyle(values_.size, 0);
     piece.style.firstLineHeadIndent = piece.style.headIndent = (std::min(depth, kDeepestQuote) - 1) * 12;
     piece.style.box = quoteBlock_;
-    pieces_.append(piece);
+    pieces_.append(std::move(piece));
     calloutBlock_.reset();
     afterHeading_ = afterList_ = false;
 }
@@ -538,7 +539,7 @@ void Builder::listItem(const AssistMarkdown::ListItem& item, const QString& line
     piece.text =
         StyledText(marker + QLatin1Char('\t'), plainStyle(StyledFont::system(values_.size), markerColor));
     piece.text.append(inlineText(item.text, values_.size, values_.baseColor));
-    pieces_.append(piece);
+    pieces_.append(std::move(piece));
     dropBoxes();
     afterHeading_ = false;
     afterList_ = true;
@@ -549,7 +550,7 @@ void Builder::listContinuation(const QString& trimmed) {
     piece.style = standardStyle(values_.size, 3);
     piece.style.firstLineHeadIndent = piece.style.headIndent = listHead_;
     piece.text = inlineText(trimmed, values_.size, values_.baseColor);
-    pieces_.append(piece);
+    pieces_.append(std::move(piece));
     dropBoxes();
     afterHeading_ = false;
     afterList_ = true;
@@ -562,7 +563,7 @@ void Builder::paragraph(const QString& trimmed) {
     piece.style = standardStyle(values_.size, spacing);
     piece.style.headIndent = values_.paragraphHang;
     piece.text = inlineText(trimmed, values_.size, values_.baseColor);
-    pieces_.append(piece);
+    pieces_.append(std::move(piece));
     dropBoxes();
     afterHeading_ = afterList_ = false;
 }
@@ -596,7 +597,7 @@ void Builder::tableBlock(const QList<QStringList>& rows, const QStringList& sepa
             Piece spacer;
             spacer.style.lineSpacing = rounded(values_.size * 0.28);
             spacer.terminator = fontOnly(StyledFont::system(8));
-            pieces_.append(spacer);
+            pieces_.append(std::move(spacer));
             dropBoxes();
             afterHeading_ = false;
         }
@@ -620,14 +621,14 @@ void Builder::tableBlock(const QList<QStringList>& rows, const QStringList& sepa
             }
             if (r + 1 == rendered.size()) cell->margin.bottom = 6;
             Piece piece;
-            piece.text = rendered.at(r).at(o);
+            piece.text = std::move(rendered[r][o]);
             piece.style.lineSpacing = cellLineSpacing;
             piece.style.box = cell;
             if (o < separator.size() && separator.at(o).endsWith(QLatin1Char(':')))
                 piece.style.alignment = separator.at(o).startsWith(QLatin1Char(':')) ? TextAlignment::center
                                                                                      : TextAlignment::right;
             piece.terminator = fontOnly(StyledFont::system(z));
-            pieces_.append(piece);
+            pieces_.append(std::move(piece));
             dropBoxes();
             afterHeading_ = false;
         }
@@ -664,7 +665,7 @@ QList<Piece> Builder::sourcePieces(bool first) {
             });
             piece.text.append(label);
         }
-        result.append(piece);
+        result.append(std::move(piece));
     }
     return result;
 }
@@ -680,13 +681,16 @@ StyledText Builder::assemble() {
         // Rebuilt rather than inserted into: an answer may cite thousands of sources.
         QList<Piece> ordered;
         ordered.reserve(pieces_.size() + inline_.sources().size() + 1);
-        ordered.append(pieces_.mid(0, at));
+        for (qsizetype k = 0; k < at; ++k) ordered.append(std::move(pieces_[k]));
         ordered.append(sourcePieces(at == 0));
-        ordered.append(pieces_.mid(at));
+        for (qsizetype k = at; k < pieces_.size(); ++k) ordered.append(std::move(pieces_[k]));
         pieces_ = std::move(ordered);
     }
     // Each paragraph gets its style before it is appended, so the work is linear in the pieces.
     StyledText result;
+    std::size_t runs = 0;
+    for (const Piece& piece : pieces_) runs += piece.text.runs().size() + 1;
+    result.reserve(runs);
     for (qsizetype c = 0; c < pieces_.size(); ++c) {
         const Piece& piece = pieces_.at(c);
         ParagraphStyle style = piece.style;
@@ -694,12 +698,18 @@ StyledText Builder::assemble() {
             style.spacingBefore = 0;
         else if (!style.box && pieces_.at(c - 1).style.box)
             style.spacingBefore = std::max(style.spacingBefore, 12.0);
-        StyledText paragraph = piece.text;
-        paragraph.append(QStringLiteral("\n"), lineEnd(piece));
-        paragraph.editAll([&](TextStyle& run) { run.paragraph = style; });
-        result.append(paragraph);
+        // Run by run into the result: appending merges equal neighbours as a whole-paragraph edit would.
+        for (const StyledText::Run& run : piece.text.runs()) {
+            TextStyle styled = run.style;
+            styled.paragraph = style;
+            result.append(run.text, std::move(styled));
+        }
+        // The last paragraph has no line end.
+        if (c + 1 == pieces_.size()) break;
+        TextStyle end = lineEnd(piece);
+        end.paragraph = std::move(style);
+        result.append(QStringLiteral("\n"), std::move(end));
     }
-    if (!result.isEmpty()) result.remove(result.length() - 1, 1);
     return result;
 }
 
@@ -738,7 +748,7 @@ void Builder::activityHeading(const QString& text) {
     piece.text =
         StyledText(text, plainStyle(StyledFont::system(values_.size, FontWeight::semibold), kSecondary));
     piece.style = standardStyle(values_.size, noPiecesYet() ? 0 : 10);
-    pieces_.append(piece);
+    pieces_.append(std::move(piece));
     dropBoxes();
     afterHeading_ = true;
 }
@@ -760,7 +770,7 @@ void Builder::activityLine(const ActivityLine& line) {
                 piece.text.editAll([&](TextStyle& style) {
                     style.font = StyledFont::system(values_.size, FontWeight::semibold);
                 });
-            pieces_.append(piece);
+            pieces_.append(std::move(piece));
             dropBoxes();
             afterHeading_ = false;
         }
@@ -796,7 +806,7 @@ void Builder::step(const QString& marker, const StyledText& body, const TextColo
     piece.style.tabStops = {TabStop{18, TextAlignment::left}};
     piece.text = StyledText(marker + QLatin1Char('\t'), plainStyle(StyledFont::system(values_.size), tone));
     piece.text.append(body);
-    pieces_.append(piece);
+    pieces_.append(std::move(piece));
     dropBoxes();
     afterHeading_ = false;
 }
@@ -827,7 +837,7 @@ void Builder::statementBox(const QString& marker, const QStringList& lines, cons
             piece.text.append(QLatin1Char(' ') + suffix,
                               plainStyle(StyledFont::system(values_.size), kSecondary));
         piece.terminator = fontOnly(font);
-        pieces_.append(piece);
+        pieces_.append(std::move(piece));
     }
     dropBoxes();
     afterHeading_ = afterList_ = false;
@@ -841,7 +851,7 @@ void Builder::detail(const QString& text, const TextColor& tone) {
     piece.style.lineSpacing = rounded(0.28 * values_.size);
     piece.style.firstLineHeadIndent = piece.style.headIndent = 18;
     piece.text = inlineText(text, values_.size, tone);
-    pieces_.append(piece);
+    pieces_.append(std::move(piece));
     dropBoxes();
     afterHeading_ = false;
 }

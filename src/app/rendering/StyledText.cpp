@@ -18,14 +18,27 @@ QString StyledText::string() const {
     return text;
 }
 
+namespace {
+
+// Appends a run, merged into the last one when their styles are equal; answers the length added.
+template <typename Style>
+qsizetype appendRun(std::vector<StyledText::Run>& runs, const QString& text, Style&& style) {
+    if (text.isEmpty()) return 0;
+    if (!runs.empty() && runs.back().style == style)
+        runs.back().text += text;
+    else
+        runs.push_back({text, std::forward<Style>(style)});
+    return text.size();
+}
+
+}  // namespace
+
 void StyledText::append(const QString& text, const TextStyle& style) {
-    if (text.isEmpty()) return;
-    length_ += text.size();
-    if (!runs_.empty() && runs_.back().style == style) {
-        runs_.back().text += text;
-        return;
-    }
-    runs_.push_back({text, style});
+    length_ += appendRun(runs_, text, style);
+}
+
+void StyledText::append(const QString& text, TextStyle&& style) {
+    length_ += appendRun(runs_, text, std::move(style));
 }
 
 void StyledText::append(const StyledText& other) {

@@ -188,7 +188,10 @@ public:
     QString string() const;
 
     void append(const QString& text, const TextStyle& style = {});
+    void append(const QString& text, TextStyle&& style);
     void append(const StyledText& other);
+    // Room for `runs` runs in all, so that a long assembly does not move its runs again and again.
+    void reserve(std::size_t runs) { runs_.reserve(runs); }
 
     // The style of the character at `position` (0 <= position < length()).
     const TextStyle& styleAt(qsizetype position) const;

@@ -291,6 +291,33 @@ QTextTableCellFormat cellFormat(const TextBox& box, const TextPalette& palette) 
     return format;
 }
 
+// The line end of a cell's first block, which Qt keeps as the cell's format and copies on every look at
+// the cell while it lays a table out (several times per cell and edge): only the font's family, size,
+// weight and slant stay set, the rest of the font follows the document's, so a table of thousands of
+// cells does not copy a whole font's properties on each look.
+QTextCharFormat slimLineEnd(const QTextCharFormat& lineEnd) {
+    QTextCharFormat slim = lineEnd;
+    const QFont font = lineEnd.font();
+    for (const int property :
+         {QTextFormat::FontFamilies,    QTextFormat::FontStyleName,        QTextFormat::FontPointSize,
+          QTextFormat::FontPixelSize,   QTextFormat::FontSizeAdjustment,   QTextFormat::FontWeight,
+          QTextFormat::FontItalic,      QTextFormat::FontUnderline,        QTextFormat::FontOverline,
+          QTextFormat::FontStrikeOut,   QTextFormat::FontFixedPitch,       QTextFormat::FontCapitalization,
+          QTextFormat::FontWordSpacing, QTextFormat::FontLetterSpacing,    QTextFormat::FontLetterSpacingType,
+          QTextFormat::FontStretch,     QTextFormat::FontStyleHint,        QTextFormat::FontStyleStrategy,
+          QTextFormat::FontKerning,     QTextFormat::FontHintingPreference})
+        slim.clearProperty(property);
+    if (!lineEnd.hasProperty(QTextFormat::FontFamilies)) return slim;
+    slim.setFontFamilies(font.families());
+    if (font.pixelSize() > 0)
+        slim.setProperty(QTextFormat::FontPixelSize, font.pixelSize());
+    else
+        slim.setFontPointSize(font.pointSizeF());
+    slim.setFontWeight(font.weight());
+    if (font.italic()) slim.setFontItalic(true);
+    return slim;
+}
+
 // An empty block Qt needs around tables, out of sight.
 void hide(QTextCursor& cursor) {
     QTextBlockFormat none;
@@ -323,8 +350,29 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
     const std::vector<Paragraph> all = paragraphs(text);
     FormatCache<TextStyle, QTextCharFormat> charFormats;
     FormatCache<ParagraphStyle, QTextBlockFormat> blockFormats;
-    const auto charFormatOf = [&](const TextStyle& style) -> const QTextCharFormat& {
-        return charFormats.get(style, keyOf(style), [&] { return charFormat(style, palette); });
+    // A run's character format does not depend on its paragraph, nor a paragraph's block format on its
+    // box: formats are looked up without them, so that the runs of a thousand boxes share a few formats.
+    const auto charFormatOf = [&](const TextStyle& style) -> QTextCharFormat {
+        TextStyle runOnly = style;
+        runOnly.paragraph.reset();
+        return charFormats.get(runOnly, keyOf(runOnly), [&] { return charFormat(runOnly, palette); });
+    };
+    const auto blockFormatOf = [&](const ParagraphStyle& paragraph) -> QTextBlockFormat {
+        ParagraphStyle unboxed = paragraph;
+        unboxed.box.reset();
+        return blockFormats.get(unboxed, keyOf(unboxed), [&] { return blockFormat(unboxed); });
+    };
+    // Boxes differ in their place in a table, rarely in their looks.
+    std::vector<std::pair<TextBox, QTextTableCellFormat>> cellFormats;
+    const auto cellFormatOf = [&](const TextBox& box) -> QTextTableCellFormat {
+        TextBox looks = box;
+        looks.table.reset();
+        looks.row = looks.column = 0;
+        looks.widthPercent = 0;
+        for (const auto& [known, format] : cellFormats)
+            if (known == looks) return format;
+        cellFormats.emplace_back(looks, cellFormat(looks, palette));
+        return cellFormats.back().second;
     };
     std::vector<FilledTable> tables;
     // A cell's format is the character format of its first block's line end: set last, over that one.
@@ -412,9 +460,13 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
             currentBox = box;
         }
         QTextBlockFormat block;
-        if (leading && leading->paragraph)
-            block = blockFormats.get(*leading->paragraph, keyOf(*leading->paragraph),
-                                     [&] { return blockFormat(*leading->paragraph); });
+        if (leading && leading->paragraph) block = blockFormatOf(*leading->paragraph);
+        // Qt reads a block's tab stops on every layout of it; a code line has a hundred, and most lines
+        // have no tab to place.
+        if (block.hasProperty(QTextFormat::TabPositions) &&
+            std::none_of(paragraph.pieces.begin(), paragraph.pieces.end(),
+                         [](const Piece& piece) { return piece.text.contains(QLatin1Char('\t')); }))
+            block.clearProperty(QTextFormat::TabPositions);
         if (k == 0) block.setTopMargin(0);
         if (k + 1 == all.size()) block.setBottomMargin(0);
         const QTextCharFormat lineEnd = leading ? charFormatOf(*leading) : QTextCharFormat();
@@ -446,8 +498,8 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
         hide(cursor);
     }
     for (Cell& made : cells) {
-        QTextCharFormat format = made.cell.firstCursorPosition().blockCharFormat();
-        format.merge(cellFormat(*made.box, palette));
+        QTextCharFormat format = slimLineEnd(made.cell.firstCursorPosition().blockCharFormat());
+        format.merge(cellFormatOf(*made.box));
         made.cell.setFormat(format);
     }
     cursor.endEditBlock();
