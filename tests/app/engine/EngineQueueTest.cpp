@@ -141,7 +141,7 @@ bool processIsGone(qint64 pid) {
 
 TEST(EngineQueueDeathTest, QuittingEndsEveryEngineAndJoinsTheThreads) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(quitWhileEnginesRun(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(quitWhileEnginesRun(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
@@ -152,7 +152,7 @@ namespace {
 
 TEST(EngineQueueDeathTest, TheApplicationsQuitEndsTheEngines) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(quitTheApplicationWhileAnEngineRuns(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(quitTheApplicationWhileAnEngineRuns(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
@@ -186,7 +186,7 @@ namespace {
 
 TEST(EngineQueueDeathTest, ShutdownRunsItsHooksBeforeStoppingEngines) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(shutdownRunsItsHooksFirst(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(shutdownRunsItsHooksFirst(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(EngineQueueTest, StuckBackgroundWorkLeavesRoomForSingleShotRequests) {

@@ -1,0 +1,84 @@
+# Files that stay out of the unity batches (QUENMAR_UNITY_BUILD): each defines a file-local name (in an
+# unnamed namespace or static) that a file of its own program defines too, or includes headers whose macros
+# would leak into the files after it. In a batch they would meet in one translation unit and clash.
+# Also a file that binds a library to the real desktop (calls platform::systemDesktop() and the like): on its
+# own it is an object that only the programs using it pull from the static library; in a batch, every
+# program linking the library would need the platform backends.
+# A file that fails to compile or link only in a unity build belongs here (or its local name gets a distinct one).
+set(QUENMAR_UNITY_EXCLUDED
+  src/app/assist/AssistControllerTabs.cpp
+  src/app/assist/AssistConversations.cpp
+  src/app/extensions/ElasticsearchFamily.cpp
+  src/app/extensions/views/ConnectionsPane.cpp
+  src/app/knowledge/KnowledgeActionPlan.cpp
+  src/app/knowledge/KnowledgeConfluenceSheetState.cpp
+  src/app/knowledge/core/KnowledgeChangeCommands.cpp
+  src/app/knowledge/core/KnowledgeConfluenceForm.cpp
+  src/app/knowledge/core/KnowledgeConfluenceText.cpp
+  src/app/knowledge/core/KnowledgeEmbeddingCommands.cpp
+  src/app/knowledge/core/KnowledgeExtension.cpp
+  src/app/knowledge/views/KnowledgeConfluenceSheetView.cpp
+  src/app/knowledge/views/KnowledgePaneWidget.cpp
+  src/app/rendering/AnswerLinkRoots.cpp
+  src/app/rendering/AssistMarkdownBlocks.cpp
+  src/app/rendering/AssistReader.cpp
+  src/app/settings/views/SettingsGeneralTab.cpp
+  src/app/shell/AppDelegateHotKey.cpp
+  src/app/shell/DocumentTextExtractor.cpp
+  src/app/shell/DocxText.cpp
+  src/selection/QuenmarAccessibilityServiceSystem.cpp
+  tests/app/assist/AssistConversationTest.cpp
+  tests/app/assistwindow/ActivityLinesTest.cpp
+  tests/app/assistwindow/AssistMenuListViewUiTest.cpp
+  tests/app/assistwindow/AssistWindowControllerTest.cpp
+  tests/app/assistwindow/AssistWindowConversationTest.cpp
+  tests/app/config/APIKeyStoreTest.cpp
+  tests/app/conversations/ConversationsPaneModelTest.cpp
+  tests/app/engine/ExtensionRunTest.cpp
+  tests/app/extensions/ConnectionFrameHooksTest.cpp
+  tests/app/extensions/ConnectionsPaneControllerTest.cpp
+  tests/app/extensions/ElasticsearchConnectionsUiTest.cpp
+  tests/app/extensions/ElasticsearchExtensionTest.cpp
+  tests/app/extensions/ElasticsearchFormTest.cpp
+  tests/app/extensions/HardwareCapacityEditorTest.cpp
+  tests/app/extensions/InfluxConnectionsUiTest.cpp
+  tests/app/extensions/InfluxExtensionTest.cpp
+  tests/app/extensions/InfluxFormTest.cpp
+  tests/app/extensions/KubernetesConnectionsUiTest.cpp
+  tests/app/extensions/KubernetesConnectionsViewControllerTest.cpp
+  tests/app/extensions/KubernetesExtensionTest.cpp
+  tests/app/extensions/MssqlConnectionsUiTest.cpp
+  tests/app/extensions/MssqlExtensionTest.cpp
+  tests/app/extensions/MssqlFormTest.cpp
+  tests/app/extensions/MysqlConnectionsUiTest.cpp
+  tests/app/extensions/MysqlExtensionTest.cpp
+  tests/app/extensions/MysqlFormTest.cpp
+  tests/app/extensions/PrometheusConnectionsUiTest.cpp
+  tests/app/extensions/PrometheusConnectionsViewControllerTest.cpp
+  tests/app/extensions/PrometheusExtensionTest.cpp
+  tests/app/extensions/RedisExtensionTest.cpp
+  tests/app/extensions/SecurityReviewTest.cpp
+  tests/app/extensions/SplunkConnectionsUiTest.cpp
+  tests/app/knowledge/KnowledgeActionPlanTest.cpp
+  tests/app/knowledge/KnowledgeConfluenceFormTest.cpp
+  tests/app/knowledge/KnowledgeConfluenceSessionTest.cpp
+  tests/app/knowledge/KnowledgeConfluenceTextTest.cpp
+  tests/app/knowledge/KnowledgeEmbeddingFormTest.cpp
+  tests/app/knowledge/KnowledgeEmbeddingStateTest.cpp
+  tests/app/knowledge/KnowledgeEmbeddingTextTest.cpp
+  tests/app/knowledge/KnowledgeEmbeddingsModelTest.cpp
+  tests/app/knowledge/KnowledgeExtensionChangesTest.cpp
+  tests/app/knowledge/KnowledgePaneTextTest.cpp
+  tests/app/knowledge/KnowledgeProgressTest.cpp
+  tests/app/knowledge/KnowledgeSourceTest.cpp
+  tests/app/knowledge/KnowledgeTextTest.cpp
+  tests/app/knowledge/KnowledgeUnindexedTest.cpp
+  tests/app/knowledge/KnowledgeViewControllerActionsTest.cpp
+  tests/app/knowledge/KnowledgeViewControllerLoadsTest.cpp
+  tests/app/knowledge/KnowledgeWebsiteRecordsTest.cpp
+  tests/app/knowledge/KnowledgeWebsiteSessionTest.cpp
+  tests/app/rendering/AssistMarkdownInlineTest.cpp
+  tests/app/rendering/AssistMarkdownTest.cpp
+  tests/app/shell/RewriteRoadTest.cpp
+  tests/desktop/BackendsDesktopTest.cpp
+)
