@@ -461,6 +461,21 @@ void AppConfigurationStore::save(const AppConfiguration& c, SaveScope scope) {
     if (!areSiteChecksManaged()) set(key::checksQuenmarSite, c.checksQuenmarSite);
 }
 
+void AppConfigurationStore::saveMetricEmbedding(const AppConfiguration& c) {
+    auto& d = defaults_;
+    const AppConfiguration inForce = load();
+    const auto write = [&](const QString& name, const QString& value, const QString& current) {
+        if (d.objectIsForced(name)) return;
+        if (value == current && !d.contains(name)) return;
+        d.setValue(name, value);
+    };
+    write(key::metricEmbeddingURL, c.metricEmbeddingURL, inForce.metricEmbeddingURL);
+    write(key::metricEmbeddingModel, c.metricEmbeddingModel, inForce.metricEmbeddingModel);
+    if (fromRawValue<MetricEmbeddingProvider>(c.metricEmbeddingProvider)) {
+        write(key::metricEmbeddingProvider, c.metricEmbeddingProvider, inForce.metricEmbeddingProvider);
+    }
+}
+
 QMap<QString, QString> AppConfigurationStore::managedSnapshot() const {
     defaults_.reloadManaged();
     QMap<QString, QString> snapshot;

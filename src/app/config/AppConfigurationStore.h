@@ -46,6 +46,10 @@ public:
     // Writes the user settings. Locked switches, `extensionsEnabled` and the administrator fields are not
     // written.
     void save(const AppConfiguration& configuration, SaveScope scope = SaveScope::all);
+    // Writes only the three metric-embedding keys: never a forced one, a key whose value is the one in
+    // force already only when the user holds it (so an environment value does not become a stored
+    // choice), and the provider only when it is "off", "builtin" or "organization".
+    void saveMetricEmbedding(const AppConfiguration& configuration);
     // For every watched key an administrator forces: the key to the text of its value (empty when it has
     // none). The administrator's file is read again first, so that polling sees changes made on disk.
     QMap<QString, QString> managedSnapshot() const;

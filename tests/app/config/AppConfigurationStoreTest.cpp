@@ -572,6 +572,35 @@ TEST_F(AppConfigurationStoreTest, SaveDoesNotReplaceForcedValues) {
     EXPECT_EQ(prefs.userValue("model"), std::nullopt);
 }
 
+TEST_F(AppConfigurationStoreTest, SavingTheMetricEmbeddingWritesOnlyTheUsersOwnChanges) {
+    prefs.force("metricEmbeddingURL", "http://managed:11434/v1/embeddings");
+    environment.insert("QUENMAR_METRIC_EMBEDDING_MODEL", "env-model");
+    environment.insert("QUENMAR_METRIC_EMBEDDING_PROVIDER", "organization");
+    prefs.setValue("model", "chat-model");
+    auto s = store();
+
+    // What is in force already, forced or from the environment, stays out of the user's layer.
+    AppConfiguration c = load();
+    c.metricEmbeddingURL = "http://mine";
+    c.model = "another chat model";
+    s.saveMetricEmbedding(c);
+    EXPECT_EQ(prefs.userKeys(), QStringList{"model"});
+    EXPECT_EQ(prefs.userValue("model"), QJsonValue("chat-model"));
+
+    // A changed value is the user's own; a provider that is none of the three is not written.
+    c.metricEmbeddingModel = "my-model";
+    c.metricEmbeddingProvider = "elsewhere";
+    s.saveMetricEmbedding(c);
+    EXPECT_EQ(prefs.userValue("metricEmbeddingModel"), QJsonValue("my-model"));
+    EXPECT_EQ(prefs.userValue("metricEmbeddingProvider"), std::nullopt);
+    EXPECT_EQ(prefs.userValue("metricEmbeddingURL"), std::nullopt);
+
+    c.metricEmbeddingProvider = "builtin";
+    s.saveMetricEmbedding(c);
+    EXPECT_EQ(prefs.userValue("metricEmbeddingProvider"), QJsonValue("builtin"));
+    EXPECT_EQ(load().metricEmbeddingURL, "http://managed:11434/v1/embeddings");
+}
+
 TEST_F(AppConfigurationStoreTest, ManagedSnapshotHoldsTheForcedWatchedKeys) {
     EXPECT_TRUE(store().managedSnapshot().isEmpty());
     EXPECT_EQ(prefs.reloadCount(), 1);

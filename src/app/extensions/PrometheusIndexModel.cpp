@@ -1,0 +1,328 @@
+#include "app/extensions/PrometheusIndexModel.h"
+
+#include "app/config/EmbeddingKeyStoring.h"
+#include "app/engine/EngineSettings.h"
+#include "app/engine/RunningEngine.h"
+#include "app/extensions/IndexReport.h"
+#include "app/ui/Dialogs.h"
+#include "common/DeliverOn.h"
+#include "common/RawValues.h"
+#include "platform/Preferences.h"
+
+namespace quenmar {
+
+namespace {
+
+const QString urlKey = QStringLiteral("metricEmbeddingURL");
+const QString modelKey = QStringLiteral("metricEmbeddingModel");
+const QString providerKey = QStringLiteral("metricEmbeddingProvider");
+const QString usesModelKeyKey = QStringLiteral("metricEmbeddingUsesModelKey");
+
+}  // namespace
+
+PrometheusIndexModel::PrometheusIndexModel(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)), store_(services_.preferences, services_.environment) {
+    const AppConfiguration loaded = store_.load();
+    look_.endpoint = loaded.metricEmbeddingURL;
+    look_.model = loaded.metricEmbeddingModel;
+    look_.provider = loaded.explicitMetricEmbeddingProvider().value_or(MetricEmbeddingProvider::builtin);
+    look_.usesModelKey = services_.preferences.boolValue(usesModelKeyKey).value_or(false);
+    if (services_.keys) {
+        const auto key = services_.keys->load();
+        // A key that cannot be read counts as none; the next save replaces it.
+        keyIsSaved_ = key.has_value() && key.value() && !key.value()->isEmpty();
+    }
+    updateEnabled();
+}
+
+PrometheusIndexModel::~PrometheusIndexModel() = default;
+
+void PrometheusIndexModel::setConnectionName(std::optional<QString> name) {
+    connectionName_ = std::move(name);
+}
+
+bool PrometheusIndexModel::isConnected() const {
+    return connectionName_ && !connectionName_->isEmpty();
+}
+
+bool PrometheusIndexModel::providerIsManaged() const {
+    const platform::Preferences& p = services_.preferences;
+    return p.objectIsForced(providerKey) || (p.objectIsForced(urlKey) && p.objectIsForced(modelKey));
+}
+
+bool PrometheusIndexModel::builtInNotTurnedOn() const {
+    return !providerChosenHere_ && !providerIsManaged() &&
+           look_.provider == MetricEmbeddingProvider::builtin &&
+           !store_.load().explicitMetricEmbeddingProvider();
+}
+
+bool PrometheusIndexModel::embeddingIsConfigured() const {
+    switch (look_.provider) {
+        case MetricEmbeddingProvider::off:
+            return false;
+        case MetricEmbeddingProvider::builtin:
+            return !builtInNotTurnedOn();
+        case MetricEmbeddingProvider::organization:
+            return !look_.endpoint.trimmed().isEmpty() && !look_.model.trimmed().isEmpty();
+    }
+    return false;
+}
+
+QString PrometheusIndexModel::keyPlaceholder() const {
+    if (look_.usesModelKey) return QStringLiteral("the model's API key is used");
+    if (keyIsSaved_) return QStringLiteral("saved \u2014 type to replace, clear with a space");
+    return QStringLiteral("optional: for a gateway such as LiteLLM");
+}
+
+QString PrometheusIndexModel::providerNote() const {
+    switch (look_.provider) {
+        case MetricEmbeddingProvider::off:
+            return QStringLiteral("No semantic index: metrics are matched by shared words.");
+        case MetricEmbeddingProvider::organization:
+            return QStringLiteral(
+                "Sends metric names, help text and job and target names to the service below.");
+        case MetricEmbeddingProvider::builtin:
+            break;
+    }
+    if (builtInNotTurnedOn()) {
+        return QStringLiteral(
+            "The default. Not turned on: nothing is built, embedded or sent until you turn it on. It uses "
+            "the "
+            "model that ships with Quenmar, on this computer.");
+    }
+    return QStringLiteral(
+        "Uses the model that ships with Quenmar, on this computer. Nothing is sent anywhere.");
+}
+
+void PrometheusIndexModel::updateEnabled() {
+    const platform::Preferences& p = services_.preferences;
+    const bool idle = !working_;
+    const bool connected = isConnected();
+    const bool organization = look_.provider == MetricEmbeddingProvider::organization;
+    const bool managedProvider = providerIsManaged();
+    PrometheusIndexLook& l = look_;
+
+    l.build.enabled = connected && idle && embeddingIsConfigured();
+    l.turnOn.shown = builtInNotTurnedOn();
+    l.turnOn.enabled = idle;
+    l.providerPopup.enabled = idle && !managedProvider;
+    l.providerPopup.managedTip = managedProvider ? managed : QString();
+    l.providerNote = providerNote();
+    l.stop.enabled = working_ && runningProcess_ && !stopRequested_;
+    l.status.enabled = l.clear.enabled = l.refresh.enabled = connected && idle;
+    l.technologyField.enabled = l.staleOnlyBox.enabled = idle;
+    l.endpointField.enabled = organization && idle && !p.objectIsForced(urlKey);
+    l.modelField.enabled = organization && idle && !p.objectIsForced(modelKey);
+    l.usesModelKeyBox.enabled = organization && idle && !p.objectIsForced(usesModelKeyKey);
+    l.keyField.enabled = organization && idle && !l.usesModelKey;
+    // Once given, the administrator's note stays on the field.
+    if (!l.endpointField.enabled && idle && p.objectIsForced(urlKey)) l.endpointField.managedTip = managed;
+    if (!l.modelField.enabled && idle && p.objectIsForced(modelKey)) l.modelField.managedTip = managed;
+    l.keyPlaceholder = keyPlaceholder();
+    emit changed();
+}
+
+void PrometheusIndexModel::chooseProvider(MetricEmbeddingProvider provider) {
+    look_.provider = provider;
+    providerChosenHere_ = true;
+    updateEnabled();
+}
+
+void PrometheusIndexModel::turnOnBuiltIn() {
+    providerChosenHere_ = true;
+    updateEnabled();
+}
+
+void PrometheusIndexModel::setUsesModelKey(bool on) {
+    look_.usesModelKey = on;
+    updateEnabled();
+}
+
+void PrometheusIndexModel::editEndpoint(const QString& text) {
+    look_.endpoint = text;
+    updateEnabled();
+}
+
+void PrometheusIndexModel::editModel(const QString& text) {
+    look_.model = text;
+    updateEnabled();
+}
+
+void PrometheusIndexModel::editKey(const QString& text) {
+    look_.key = text;
+}
+
+void PrometheusIndexModel::editTechnology(const QString& text) {
+    look_.technology = text;
+}
+
+void PrometheusIndexModel::setStaleOnly(bool on) {
+    look_.staleOnly = on;
+}
+
+void PrometheusIndexModel::applyEmbeddingSettings() {
+    const platform::Preferences& p = services_.preferences;
+    // A forced endpoint or model stays the administrator's, whatever the field holds.
+    AppConfiguration settings = store_.load();
+    const AppConfiguration fresh = settings;
+    if (!p.objectIsForced(urlKey)) settings.metricEmbeddingURL = look_.endpoint.trimmed();
+    if (!p.objectIsForced(modelKey)) settings.metricEmbeddingModel = look_.model.trimmed();
+
+    const std::optional<MetricEmbeddingProvider> explicitProvider = fresh.explicitMetricEmbeddingProvider();
+    bool setProvider = false;
+    if (providerIsManaged()) {
+        setProvider = false;
+    } else if (providerChosenHere_) {
+        setProvider = explicitProvider != look_.provider;
+    } else {
+        setProvider = look_.provider != explicitProvider.value_or(MetricEmbeddingProvider::builtin);
+    }
+    if (setProvider) settings.metricEmbeddingProvider = rawValue(look_.provider);
+    store_.saveMetricEmbedding(settings);
+
+    if (!p.objectIsForced(usesModelKeyKey))
+        services_.preferences.setValue(usesModelKeyKey, look_.usesModelKey);
+    if (look_.provider == MetricEmbeddingProvider::organization) applyKey();
+
+    // Only the three fields change in the runner's copy; the rest stays as the runner validated it.
+    const AppConfiguration saved = store_.load();
+    AppConfiguration copy = services_.settings->configuration();
+    copy.metricEmbeddingURL = saved.metricEmbeddingURL;
+    copy.metricEmbeddingModel = saved.metricEmbeddingModel;
+    copy.metricEmbeddingProvider = saved.metricEmbeddingProvider;
+    services_.settings->setConfiguration(std::move(copy));
+}
+
+void PrometheusIndexModel::applyKey() {
+    if (look_.key.isEmpty() || !services_.keys) return;
+    const QString key = look_.key.trimmed();
+    const Result<void, APIKeyStoreError> done =
+        key.isEmpty() ? services_.keys->remove() : services_.keys->save(key);
+    if (!done) {
+        show(done.error().message(), ui::Tone::red);
+        return;
+    }
+    keyIsSaved_ = !key.isEmpty();
+    look_.key.clear();
+    updateEnabled();
+}
+
+void PrometheusIndexModel::show(const QString& text, ui::Tone tone) {
+    look_.report = text;
+    look_.reportTone = tone;
+    emit changed();
+}
+
+void PrometheusIndexModel::begin() {
+    working_ = true;
+    look_.spinning = true;
+    updateEnabled();
+}
+
+void PrometheusIndexModel::build() {
+    if (!isConnected() || !embeddingIsConfigured() || working_) return;
+    applyEmbeddingSettings();
+    begin();
+    show(QStringLiteral("Reading metric definitions\u2026"), ui::Tone::secondary);
+    stream(
+        {QStringLiteral("prom"), QStringLiteral("index-build"), *connectionName_, QStringLiteral("--json")},
+        QStringLiteral("Indexed"));
+}
+
+void PrometheusIndexModel::refreshTechnology() {
+    const QString words = look_.technology.trimmed();
+    if (!isConnected() || words.isEmpty() || working_) return;
+    begin();
+    show(QStringLiteral("Refreshing jobs matching \"") + words + QStringLiteral("\"\u2026"),
+         ui::Tone::secondary);
+    stream(refreshArguments(*connectionName_, words, look_.staleOnly), QStringLiteral("Refreshed"));
+}
+
+QStringList PrometheusIndexModel::refreshArguments(const QString& name, const QString& words,
+                                                   bool staleOnly) {
+    QStringList arguments{QStringLiteral("prom"), QStringLiteral("index-refresh"), name,
+                          QStringLiteral("--jobs"), words};
+    if (staleOnly) arguments << QStringLiteral("--stale");
+    arguments << QStringLiteral("--json");
+    return arguments;
+}
+
+void PrometheusIndexModel::checkStatus() {
+    if (!isConnected() || working_) return;
+    applyEmbeddingSettings();
+    begin();
+    runOnce(
+        {QStringLiteral("prom"), QStringLiteral("index-status"), *connectionName_, QStringLiteral("--json")},
+        QStringLiteral("Index"));
+}
+
+void PrometheusIndexModel::clear() {
+    if (!isConnected() || working_) return;
+    const QString name = *connectionName_;
+    ui::Alert alert;
+    alert.title = QStringLiteral("Clear the index for ") + name + QStringLiteral("?");
+    alert.text = QStringLiteral(
+        "The stored metric index for this endpoint is deleted. Nothing on the Prometheus server changes, and "
+        "it "
+        "can be built again.");
+    alert.buttons = {{QStringLiteral("Clear"), true}, {QStringLiteral("Cancel")}};
+    alert.style = ui::AlertStyle::warning;
+    if (services_.dialogs.runAlert(alert) != 0) return;
+    // The page may have moved on while the alert was up; the answer was about this name.
+    if (working_) return;
+    begin();
+    runOnce({QStringLiteral("prom"), QStringLiteral("index-clear"), name, QStringLiteral("--json")},
+            QStringLiteral("Cleared"));
+}
+
+void PrometheusIndexModel::stream(const QStringList& arguments, const QString& verb) {
+    // Start, progress and completion are posted from the runner's one thread in turn, so they arrive in
+    // that order.
+    auto progress = deliverOn(
+        this, [this](IndexProgress line) { show(line.sentence(services_.locale), ui::Tone::secondary); });
+    auto started = deliverOn(this, [this](std::shared_ptr<RunningEngine> engine) {
+        runningProcess_ = std::move(engine);
+        updateEnabled();
+    });
+    services_.runs->runExtensionStreaming(
+        arguments, std::nullopt, {},
+        [progress = std::move(progress)](const QString& line) {
+            if (auto decoded = IndexProgress::decode(line)) progress(std::move(*decoded));
+        },
+        std::move(started),
+        deliverOn(this, [this, verb](Result<QString, ExtensionRunError> result) { finish(result, verb); }));
+}
+
+void PrometheusIndexModel::runOnce(const QStringList& arguments, const QString& verb) {
+    services_.runs->runExtension(
+        arguments, std::nullopt, {}, false,
+        deliverOn(this, [this, verb](Result<QString, ExtensionRunError> result) { finish(result, verb); }));
+}
+
+void PrometheusIndexModel::stop() {
+    if (!runningProcess_ || !runningProcess_->isRunning()) return;
+    stopRequested_ = true;
+    updateEnabled();
+    show(QStringLiteral("Stopping\u2026"), ui::Tone::secondary);
+    runningProcess_->terminate();
+}
+
+void PrometheusIndexModel::finish(const Result<QString, ExtensionRunError>& result, const QString& verb) {
+    const bool stopped = stopRequested_;
+    stopRequested_ = false;
+    runningProcess_.reset();
+    working_ = false;
+    look_.spinning = false;
+    updateEnabled();
+    if (stopped) {
+        show(stoppedText, ui::Tone::secondary);
+    } else if (!result) {
+        show(result.error().message(), ui::Tone::red);
+    } else {
+        const QString& output = result.value();
+        show(IndexReport::sentence(output, verb, services_.locale),
+             IndexReport::needsAttention(output) ? ui::Tone::orange : ui::Tone::secondary);
+    }
+}
+
+}  // namespace quenmar

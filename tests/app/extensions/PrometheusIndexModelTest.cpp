@@ -1,0 +1,412 @@
+// The Prometheus page's semantic index panel without widgets: every control's state, what a build, refresh,
+// status check, clear and stop send and show, and how the metric-embedding settings are written and handed
+// to the runner.
+
+#include "app/engine/EngineTestSupport.h"
+#include "app/extensions/IndexReport.h"
+#include "app/extensions/PrometheusIndexModel.h"
+#include "support/FakeEngineSettings.h"
+#include "support/FakeExtensionRuns.h"
+#include "support/GTestQtPrinters.h"
+#include "support/WaitUntil.h"
+#include "support/ui/FakeDialogs.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace quenmar::test {
+namespace {
+
+using quenmar::testing::FakeEngineSettings;
+using quenmar::testing::FakeExtensionRuns;
+using Look = PrometheusIndexLook;
+
+const QString partialStatus =
+    R"({"metrics":5,"jobs":1,"semantic":{"status":"partial","message":"3 of 5 embedded"}})";
+const QString builtStatus = R"({"metrics":12,"jobs":3,"semantic":{"status":"built"}})";
+
+struct Panel {
+    std::shared_ptr<FakeExtensionRuns> runs = std::make_shared<FakeExtensionRuns>();
+    std::shared_ptr<FakeEngineSettings> settings = std::make_shared<FakeEngineSettings>();
+    std::shared_ptr<FakeEmbeddingKeyStore> keys = std::make_shared<FakeEmbeddingKeyStore>();
+    FakePreferences preferences;
+    FakeDialogs dialogs;
+    std::unique_ptr<PrometheusIndexModel> model;
+
+    PrometheusIndexModel& make(std::optional<QString> name = QStringLiteral("prod")) {
+        model = std::make_unique<PrometheusIndexModel>(PrometheusIndexModel::Services{
+            runs, settings, keys, preferences, dialogs, QProcessEnvironment(), QLocale(QLocale::English)});
+        model->setConnectionName(std::move(name));
+        model->updateEnabled();
+        return *model;
+    }
+    const Look& look() const { return model->look(); }
+    static void settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+    void finish(size_t run, Result<QString, ExtensionRunError> result) {
+        runs->finish(run, std::move(result));
+        settle();
+    }
+};
+
+// The controls a user can use: enabled and shown.
+QStringList usable(const Look& l) {
+    const std::pair<const char*, const Look::Control&> controls[] = {
+        {"provider", l.providerPopup},
+        {"endpoint", l.endpointField},
+        {"model", l.modelField},
+        {"key", l.keyField},
+        {"usesModelKey", l.usesModelKeyBox},
+        {"turnOn", l.turnOn},
+        {"build", l.build},
+        {"stop", l.stop},
+        {"status", l.status},
+        {"clear", l.clear},
+        {"technology", l.technologyField},
+        {"refresh", l.refresh},
+        {"staleOnly", l.staleOnlyBox},
+    };
+    QStringList names;
+    for (const auto& [name, control] : controls)
+        if (control.enabled && control.shown) names << QString::fromLatin1(name);
+    return names;
+}
+
+TEST(PrometheusIndexModel, ControlStates) {
+    const QStringList commands{"status", "clear", "technology", "refresh", "staleOnly"};
+    const QStringList organization{"provider", "endpoint", "model", "key", "usesModelKey"};
+    const QString notTurnedOn = QStringLiteral(
+        "The default. Not turned on: nothing is built, embedded or sent until you turn it on. It uses the "
+        "model "
+        "that ships with Quenmar, on this computer.");
+    const QString builtIn =
+        QStringLiteral("Uses the model that ships with Quenmar, on this computer. Nothing is sent anywhere.");
+    const struct Row {
+        const char* name;
+        std::function<void(FakePreferences&)> stored;
+        std::function<void(PrometheusIndexModel&)> act;
+        std::optional<QString> connection;
+        QStringList usable;
+        QString note;
+        QString keyPlaceholder = QStringLiteral("optional: for a gateway such as LiteLLM");
+        QString providerTip = {};
+        QString endpointTip = {};
+    } rows[] = {
+        {"fresh installation", {}, {}, "prod", QStringList{"provider", "turnOn"} + commands, notTurnedOn},
+        {"turned on",
+         {},
+         &PrometheusIndexModel::turnOnBuiltIn,
+         "prod",
+         QStringList{"provider", "build"} + commands,
+         builtIn},
+        {"no connection",
+         {},
+         &PrometheusIndexModel::turnOnBuiltIn,
+         std::nullopt,
+         {"provider", "technology", "staleOnly"},
+         builtIn},
+        {"empty connection name",
+         {},
+         &PrometheusIndexModel::turnOnBuiltIn,
+         "",
+         {"provider", "technology", "staleOnly"},
+         builtIn},
+        {"off",
+         [](auto& p) { p.setValue("metricEmbeddingProvider", "off"); },
+         {},
+         "prod",
+         QStringList{"provider"} + commands,
+         "No semantic index: metrics are matched by shared words."},
+        {"organization without a model",
+         [](auto& p) {
+             p.setValue("metricEmbeddingProvider", "organization");
+             p.setValue("metricEmbeddingURL", "http://127.0.0.1:11434/v1/embeddings");
+         },
+         {},
+         "prod",
+         organization + commands,
+         "Sends metric names, help text and job and target names to the service below."},
+        {"organization with a model",
+         [](auto& p) {
+             p.setValue("metricEmbeddingURL", "http://127.0.0.1:11434/v1/embeddings");
+             p.setValue("metricEmbeddingModel", "nomic-embed-text");
+         },
+         {},
+         "prod",
+         organization + QStringList{"build"} + commands,
+         "Sends metric names, help text and job and target names to the service below."},
+        {"organization with the model's key",
+         [](auto& p) {
+             p.setValue("metricEmbeddingProvider", "organization");
+             p.setValue("metricEmbeddingUsesModelKey", true);
+         },
+         {},
+         "prod",
+         QStringList{"provider", "endpoint", "model", "usesModelKey"} + commands,
+         "Sends metric names, help text and job and target names to the service below.",
+         "the model's API key is used"},
+        {"endpoint forced",
+         [](auto& p) {
+             p.setValue("metricEmbeddingProvider", "organization");
+             p.force("metricEmbeddingURL", "http://gateway/v1/embeddings");
+         },
+         {},
+         "prod",
+         QStringList{"provider", "model", "key", "usesModelKey"} + commands,
+         "Sends metric names, help text and job and target names to the service below.",
+         "optional: for a gateway such as LiteLLM",
+         {},
+         PrometheusIndexModel::managed},
+        {"endpoint and model forced",
+         [](auto& p) {
+             p.force("metricEmbeddingURL", "http://gateway/v1/embeddings");
+             p.force("metricEmbeddingModel", "m");
+         },
+         {},
+         "prod",
+         QStringList{"usesModelKey", "key", "build"} + commands,
+         "Sends metric names, help text and job and target names to the service below.",
+         "optional: for a gateway such as LiteLLM",
+         PrometheusIndexModel::managed,
+         PrometheusIndexModel::managed},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Panel panel;
+        if (row.stored) row.stored(panel.preferences);
+        PrometheusIndexModel& model = panel.make(row.connection);
+        if (row.act) row.act(model);
+        QStringList expected = row.usable;
+        QStringList got = usable(panel.look());
+        expected.sort();
+        got.sort();
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(panel.look().providerNote, row.note);
+        EXPECT_EQ(panel.look().keyPlaceholder, row.keyPlaceholder);
+        EXPECT_EQ(panel.look().providerPopup.managedTip, row.providerTip);
+        EXPECT_EQ(panel.look().endpointField.managedTip, row.endpointTip);
+        // Nothing is written while choosing.
+        model.chooseProvider(MetricEmbeddingProvider::organization);
+        EXPECT_EQ(panel.settings->replacements.size(), 0u);
+    }
+}
+
+TEST(PrometheusIndexModel, ActionsWithoutAConnectionDoNothing) {
+    Panel panel;
+    PrometheusIndexModel& model = panel.make(QString());
+    model.turnOnBuiltIn();
+    model.editTechnology("mysql");
+    model.build();
+    model.checkStatus();
+    model.clear();
+    model.refreshTechnology();
+    EXPECT_TRUE(panel.runs->runs.empty());
+    EXPECT_TRUE(panel.preferences.userKeys().isEmpty());
+}
+
+TEST(PrometheusIndexModel, TurningOnSavesNothingAndTheFirstBuildStoresTheBuiltInModel) {
+    FakeEngineRunner fake;
+    fake.engine.setScript(FakeEngineScript().whenAny().out(builtStatus.toUtf8() + "\n").exit(0));
+    FakeDialogs dialogs;
+    PrometheusIndexModel model({fake.runner, fake.runner, fake.embeddingKeys, fake.preferences, dialogs,
+                                QProcessEnvironment(), QLocale(QLocale::English)});
+    model.setConnectionName(QStringLiteral("prod"));
+    model.updateEnabled();
+
+    model.turnOnBuiltIn();
+    EXPECT_TRUE(fake.preferences.userKeys().isEmpty());
+    EXPECT_TRUE(model.look().build.enabled);
+
+    model.build();
+    EXPECT_EQ(fake.preferences.userValue("metricEmbeddingProvider"), QJsonValue("builtin"));
+    EXPECT_EQ(fake.runner->configuration().metricEmbeddingProvider, "builtin");
+    ASSERT_TRUE(waitUntil([&] { return !model.look().spinning; }));
+    const QList<FakeEngineRun> runs = fake.engine.runs();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].arguments, QStringList({"prom", "index-build", "prod", "--json"}));
+    EXPECT_EQ(runs[0].environment.value("QUENMAR_METRIC_EMBEDDING_PROVIDER"), "builtin");
+    EXPECT_EQ(model.look().reportTone, ui::Tone::secondary);
+    EXPECT_EQ(model.look().report, IndexReport::sentence(builtStatus, "Indexed", QLocale(QLocale::English)));
+}
+
+TEST(PrometheusIndexModel, ABuildShowsItsProgressThenItsReport) {
+    Panel panel;
+    panel.preferences.setValue("metricEmbeddingProvider", "builtin");
+    PrometheusIndexModel& model = panel.make();
+    model.build();
+    EXPECT_EQ(panel.look().report, "Reading metric definitions\u2026");
+    EXPECT_TRUE(panel.look().spinning);
+    ASSERT_EQ(panel.runs->runs.size(), 1u);
+    const auto& run = panel.runs->runs[0];
+    EXPECT_TRUE(run.streamed);
+    EXPECT_EQ(run.arguments, QStringList({"prom", "index-build", "prod", "--json"}));
+    EXPECT_TRUE(run.secrets.isEmpty());
+    EXPECT_FALSE(run.input);
+    EXPECT_FALSE(panel.look().stop.enabled);  // no engine yet
+
+    panel.runs->start(0);
+    panel.runs->emitLine(0, R"({"type":"progress","stage":"targets","done":3,"of":12})");
+    panel.runs->emitLine(0, partialStatus);  // the result line is not progress
+    Panel::settle();
+    EXPECT_EQ(panel.look().report,
+              IndexProgress::decode(R"({"type":"progress","stage":"targets","done":3,"of":12})")->sentence());
+    EXPECT_TRUE(panel.look().stop.enabled);
+    EXPECT_FALSE(panel.look().build.enabled);
+    EXPECT_FALSE(panel.look().status.enabled);
+
+    panel.finish(0, partialStatus);
+    EXPECT_EQ(panel.look().report,
+              IndexReport::sentence(partialStatus, "Indexed", QLocale(QLocale::English)));
+    EXPECT_EQ(panel.look().reportTone, ui::Tone::orange);
+    EXPECT_FALSE(panel.look().spinning);
+    EXPECT_FALSE(panel.look().stop.enabled);
+    EXPECT_TRUE(panel.look().build.enabled);
+
+    // A failure is shown as the engine said it, in red.
+    model.checkStatus();
+    panel.finish(1, ExtensionRunError(PostgresExtensionError::failed("no such connection")));
+    EXPECT_EQ(panel.runs->runs[1].arguments, QStringList({"prom", "index-status", "prod", "--json"}));
+    EXPECT_FALSE(panel.runs->runs[1].streamed);
+    EXPECT_EQ(panel.look().report, "no such connection");
+    EXPECT_EQ(panel.look().reportTone, ui::Tone::red);
+}
+
+TEST(PrometheusIndexModel, StopSaysStoppedWhateverTheEngineReported) {
+    Panel panel;
+    panel.preferences.setValue("metricEmbeddingProvider", "builtin");
+    PrometheusIndexModel& model = panel.make();
+    model.editTechnology("  mysql, postgres ");
+    model.refreshTechnology();
+    EXPECT_EQ(panel.look().report, "Refreshing jobs matching \"mysql, postgres\"\u2026");
+    const auto engine = panel.runs->start(0);
+    Panel::settle();
+    model.stop();
+    EXPECT_EQ(panel.look().report, "Stopping\u2026");
+    EXPECT_EQ(engine->terminations, 1);
+    EXPECT_FALSE(panel.look().stop.enabled);
+    model.stop();  // already stopping
+    EXPECT_EQ(engine->terminations, 1);
+
+    panel.finish(0, builtStatus);
+    EXPECT_EQ(panel.look().report, PrometheusIndexModel::stoppedText);
+    EXPECT_EQ(panel.look().reportTone, ui::Tone::secondary);
+
+    // The next run is not taken for stopped.
+    model.refreshTechnology();
+    panel.finish(1, builtStatus);
+    EXPECT_EQ(panel.look().report,
+              IndexReport::sentence(builtStatus, "Refreshed", QLocale(QLocale::English)));
+}
+
+TEST(PrometheusIndexModel, RefreshSendsStaleOnlyWhenAsked) {
+    EXPECT_EQ(
+        PrometheusIndexModel::refreshArguments("prod", "mysql, postgres", true),
+        QStringList({"prom", "index-refresh", "prod", "--jobs", "mysql, postgres", "--stale", "--json"}));
+    EXPECT_EQ(PrometheusIndexModel::refreshArguments("prod", "mysql", false),
+              QStringList({"prom", "index-refresh", "prod", "--jobs", "mysql", "--json"}));
+    Panel panel;
+    PrometheusIndexModel& model = panel.make();
+    model.editTechnology(" \t ");
+    model.refreshTechnology();
+    EXPECT_TRUE(panel.runs->runs.empty());
+    model.setStaleOnly(false);
+    model.editTechnology("mysql");
+    model.refreshTechnology();
+    ASSERT_EQ(panel.runs->runs.size(), 1u);
+    EXPECT_EQ(panel.runs->runs[0].arguments,
+              QStringList({"prom", "index-refresh", "prod", "--jobs", "mysql", "--json"}));
+    // The settings are not applied by a refresh.
+    EXPECT_TRUE(panel.settings->replacements.empty());
+}
+
+TEST(PrometheusIndexModel, ClearAsksFirst) {
+    Panel panel;
+    PrometheusIndexModel& model = panel.make();
+    panel.dialogs.answerNextAlert("Cancel");
+    model.clear();
+    ASSERT_EQ(panel.dialogs.asked.size(), 1);
+    EXPECT_EQ(panel.dialogs.asked[0].alert.title, "Clear the index for prod?");
+    EXPECT_EQ(panel.dialogs.asked[0].alert.buttonTitles(), QStringList({"Clear", "Cancel"}));
+    EXPECT_TRUE(panel.runs->runs.empty());
+    EXPECT_TRUE(panel.look().clear.enabled);
+
+    panel.dialogs.answerNextAlert("Clear");
+    model.clear();
+    ASSERT_EQ(panel.runs->runs.size(), 1u);
+    EXPECT_EQ(panel.runs->runs[0].arguments, QStringList({"prom", "index-clear", "prod", "--json"}));
+    panel.finish(0, R"({"cleared":true})");
+    EXPECT_EQ(panel.look().report,
+              IndexReport::sentence(R"({"cleared":true})", "Cleared", QLocale(QLocale::English)));
+    EXPECT_TRUE(panel.settings->replacements.empty());
+}
+
+TEST(PrometheusIndexModel, TheKeyIsSavedTrimmedAndSpacesRemoveIt) {
+    Panel panel;
+    panel.preferences.setValue("metricEmbeddingURL", "http://127.0.0.1:11434/v1/embeddings");
+    panel.preferences.setValue("metricEmbeddingModel", "nomic-embed-text");
+    PrometheusIndexModel& model = panel.make();
+    EXPECT_EQ(panel.look().keyPlaceholder, "optional: for a gateway such as LiteLLM");
+
+    model.editKey(" sk-1 \n");
+    model.checkStatus();
+    EXPECT_EQ(panel.keys->key, "sk-1");
+    EXPECT_EQ(panel.look().key, "");
+    EXPECT_EQ(panel.look().keyPlaceholder, "saved \u2014 type to replace, clear with a space");
+    panel.finish(0, builtStatus);
+
+    model.editKey("   ");
+    model.checkStatus();
+    EXPECT_EQ(panel.keys->key, std::nullopt);
+    EXPECT_EQ(panel.look().keyPlaceholder, "optional: for a gateway such as LiteLLM");
+}
+
+TEST(PrometheusIndexModel, ForcedSettingsStayTheAdministratorsAndReachTheRunner) {
+    Panel panel;
+    panel.preferences.force("metricEmbeddingURL", "http://gateway:8080/v1/embeddings");
+    panel.preferences.force("metricEmbeddingModel", "managed-model");
+    panel.settings->current.model = "chat-model";
+    PrometheusIndexModel& model = panel.make();
+    EXPECT_EQ(panel.look().provider, MetricEmbeddingProvider::organization);
+    EXPECT_FALSE(panel.look().providerPopup.enabled);
+
+    model.editEndpoint("http://elsewhere");
+    model.checkStatus();
+    EXPECT_TRUE(panel.preferences.userKeys().contains("metricEmbeddingUsesModelKey"));
+    EXPECT_FALSE(panel.preferences.userKeys().contains("metricEmbeddingURL"));
+    EXPECT_FALSE(panel.preferences.userKeys().contains("metricEmbeddingModel"));
+    EXPECT_FALSE(panel.preferences.userKeys().contains("metricEmbeddingProvider"));
+    ASSERT_EQ(panel.settings->replacements.size(), 1u);
+    const AppConfiguration& copy = panel.settings->current;
+    EXPECT_EQ(copy.metricEmbeddingURL, "http://gateway:8080/v1/embeddings");
+    EXPECT_EQ(copy.metricEmbeddingModel, "managed-model");
+    EXPECT_EQ(copy.explicitMetricEmbeddingProvider(), MetricEmbeddingProvider::organization);
+    EXPECT_EQ(copy.model, "chat-model");  // the rest of the copy is the runner's own
+
+    // The endpoint alone does not manage the provider; the user's choice is written.
+    Panel urlOnly;
+    urlOnly.preferences.force("metricEmbeddingURL", "http://gateway:8080/v1/embeddings");
+    PrometheusIndexModel& second = urlOnly.make();
+    EXPECT_TRUE(urlOnly.look().providerPopup.enabled);
+    second.chooseProvider(MetricEmbeddingProvider::off);
+    second.checkStatus();
+    EXPECT_EQ(urlOnly.preferences.userValue("metricEmbeddingProvider"), QJsonValue("off"));
+    EXPECT_EQ(urlOnly.settings->current.metricEmbeddingProvider, "off");
+}
+
+TEST(PrometheusIndexModel, APanelGoneMidBuildTakesNoLateCall) {
+    Panel panel;
+    panel.preferences.setValue("metricEmbeddingProvider", "builtin");
+    panel.make().build();
+    panel.model.reset();
+    const auto engine = panel.runs->start(0);
+    panel.runs->emitLine(0, R"({"type":"progress","stage":"targets","done":3,"of":12})");
+    panel.finish(0, builtStatus);
+    EXPECT_EQ(engine->terminations, 0);  // the engine runs on; only the panel is gone
+}
+
+}  // namespace
+}  // namespace quenmar::test
