@@ -30,11 +30,13 @@ set(QUENMAR_UNITY_EXCLUDED
   src/selection/QuenmarAccessibilityServiceSystem.cpp
   tests/app/assist/AssistConversationTest.cpp
   tests/app/assistwindow/ActivityLinesTest.cpp
+  tests/app/assistwindow/AssistFooterPlanTest.cpp
   tests/app/assistwindow/AssistMenuListViewUiTest.cpp
   tests/app/assistwindow/AssistWindowControllerTest.cpp
   tests/app/assistwindow/AssistWindowConversationTest.cpp
   tests/app/config/APIKeyStoreTest.cpp
   tests/app/conversations/ConversationsPaneModelTest.cpp
+  tests/app/conversations/RequestBookkeepingTest.cpp
   tests/app/engine/ExtensionRunTest.cpp
   tests/app/extensions/ConnectionFrameHooksTest.cpp
   tests/app/extensions/ConnectionsPaneControllerTest.cpp
@@ -57,11 +59,13 @@ set(QUENMAR_UNITY_EXCLUDED
   tests/app/extensions/PrometheusConnectionsUiTest.cpp
   tests/app/extensions/PrometheusConnectionsViewControllerTest.cpp
   tests/app/extensions/PrometheusExtensionTest.cpp
+  tests/app/extensions/PrometheusIndexViewUiTest.cpp
   tests/app/extensions/RedisExtensionTest.cpp
   tests/app/extensions/SecurityReviewTest.cpp
   tests/app/extensions/SplunkConnectionsUiTest.cpp
   tests/app/knowledge/KnowledgeActionPlanTest.cpp
   tests/app/knowledge/KnowledgeConfluenceFormTest.cpp
+  tests/app/knowledge/KnowledgeConfluenceRecordsTest.cpp
   tests/app/knowledge/KnowledgeConfluenceSessionTest.cpp
   tests/app/knowledge/KnowledgeConfluenceTextTest.cpp
   tests/app/knowledge/KnowledgeEmbeddingFormTest.cpp
@@ -76,10 +80,12 @@ set(QUENMAR_UNITY_EXCLUDED
   tests/app/knowledge/KnowledgeUnindexedTest.cpp
   tests/app/knowledge/KnowledgeViewControllerActionsTest.cpp
   tests/app/knowledge/KnowledgeViewControllerLoadsTest.cpp
+  tests/app/knowledge/KnowledgeWebsiteFixtures.cpp
   tests/app/knowledge/KnowledgeWebsiteRecordsTest.cpp
   tests/app/knowledge/KnowledgeWebsiteSessionTest.cpp
   tests/app/rendering/AssistMarkdownInlineTest.cpp
   tests/app/rendering/AssistMarkdownTest.cpp
   tests/app/shell/RewriteRoadTest.cpp
+  tests/app/ui/FormBlocksUiTest.cpp
   tests/desktop/BackendsDesktopTest.cpp
 )

@@ -55,7 +55,7 @@ void PrintTo(const Widget& w, std::ostream* os) {
     *os << (w.toolkit == Toolkit::gtk ? "GTK " : "Qt ") << w.focus;
 }
 
-class DesktopAccessibilityText : public testing::TestWithParam<Widget> {};
+class DesktopAccessibilityText : public ::testing::TestWithParam<Widget> {};
 
 TEST_P(DesktopAccessibilityText, ReadsTheSelectionInUtf16UnitsAndReplacesIt) {
     const Widget w = GetParam();
@@ -94,10 +94,10 @@ TEST_P(DesktopAccessibilityText, ReadsTheSelectionInUtf16UnitsAndReplacesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widgets, DesktopAccessibilityText,
-                         testing::Values(Widget{Toolkit::gtk, "entry", "AXTextField"},
-                                         Widget{Toolkit::gtk, "editor", "AXTextArea"},
-                                         Widget{Toolkit::qt, "entry", "AXTextField"},
-                                         Widget{Toolkit::qt, "editor", "AXTextArea"}),
+                         ::testing::Values(Widget{Toolkit::gtk, "entry", "AXTextField"},
+                                           Widget{Toolkit::gtk, "editor", "AXTextArea"},
+                                           Widget{Toolkit::qt, "entry", "AXTextField"},
+                                           Widget{Toolkit::qt, "editor", "AXTextArea"}),
                          [](const auto& info) {
                              return std::string(info.param.toolkit == Toolkit::gtk ? "Gtk" : "Qt") +
                                     (QLatin1String(info.param.focus) == QLatin1String("entry") ? "Field"
@@ -125,8 +125,8 @@ TEST(DesktopAccessibility, WritesCountWhatTheToolkitStoredAndAFailedWriteLeavesT
         {Toolkit::qt, "entry", cut, platform::kAXErrorFailure, kSelected},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.toolkit == Toolkit::gtk ? "GTK " : "Qt ") << c.focus << " "
-                                        << c.replacement.toUtf8().toPercentEncoding(" ").constData());
+        SCOPED_TRACE(::testing::Message() << (c.toolkit == Toolkit::gtk ? "GTK " : "Qt ") << c.focus << " "
+                                          << c.replacement.toUtf8().toPercentEncoding(" ").constData());
         const bool inEditor = QLatin1String(c.focus) == QLatin1String("editor");
         const QString text = kBefore + kSelected + kAfter;
         Target target({c.toolkit, inEditor ? QString() : text, inEditor ? text : QString(),
@@ -151,7 +151,7 @@ void PrintTo(Toolkit t, std::ostream* os) {
 
 namespace {
 
-class DesktopAccessibilityMenu : public testing::TestWithParam<Toolkit> {};
+class DesktopAccessibilityMenu : public ::testing::TestWithParam<Toolkit> {};
 
 TEST_P(DesktopAccessibilityMenu, EditMenuOffersCopyWithControlAsTheShortcutModifierAndPressingItCopies) {
     Target target({GetParam(),
@@ -195,7 +195,7 @@ TEST_P(DesktopAccessibilityMenu, EditMenuOffersCopyWithControlAsTheShortcutModif
     EXPECT_EQ(pasteboard->string(), QStringLiteral("beta"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Toolkits, DesktopAccessibilityMenu, testing::Values(Toolkit::gtk, Toolkit::qt),
+INSTANTIATE_TEST_SUITE_P(Toolkits, DesktopAccessibilityMenu, ::testing::Values(Toolkit::gtk, Toolkit::qt),
                          [](const auto& info) {
                              return std::string(info.param == Toolkit::gtk ? "Gtk" : "Qt");
                          });

@@ -32,7 +32,7 @@ QJsonObject jsonOf(const Run& run) {
     return QJsonDocument::fromJson(run.out).object();
 }
 
-class BridgeByToolkit : public testing::TestWithParam<Toolkit> {};
+class BridgeByToolkit : public ::testing::TestWithParam<Toolkit> {};
 
 TEST_P(BridgeByToolkit, ReadsTheSelectionAsTextAndAsJson) {
     Target target({GetParam(), kText, {}, QStringLiteral("entry"), kSelected});
@@ -75,7 +75,7 @@ TEST_P(BridgeByToolkit, ReplacesTheSelectionInTheFieldAndTheEditor) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Toolkits, BridgeByToolkit, testing::Values(Toolkit::gtk, Toolkit::qt),
+INSTANTIATE_TEST_SUITE_P(Toolkits, BridgeByToolkit, ::testing::Values(Toolkit::gtk, Toolkit::qt),
                          [](const auto& info) {
                              return std::string(info.param == Toolkit::gtk ? "Gtk" : "Qt");
                          });

@@ -71,7 +71,7 @@ TEST(DesktopPasteboard, AnotherApplicationReadsOurContentsAndPromisedDataIsMadeW
     platform::Pasteboard* pasteboard = desktop().pasteboard;
     for (const bool promised : {false, true}) {
         for (const Contents& c : kSizes) {
-            SCOPED_TRACE(testing::Message() << c.name << (promised ? " promised" : ""));
+            SCOPED_TRACE(::testing::Message() << c.name << (promised ? " promised" : ""));
             const QByteArray text = c.text();
             pasteboard->clearContents();
             int provided = 0;

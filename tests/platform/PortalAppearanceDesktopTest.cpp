@@ -123,7 +123,7 @@ QColor highlight() {
     return QApplication::palette().color(QPalette::Active, QPalette::Highlight);
 }
 
-class PortalAppearanceTest : public testing::Test {
+class PortalAppearanceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { qDBusRegisterMetaType<Rgb>(); }
     ~PortalAppearanceTest() override { QApplication::setPalette(originalPalette_); }

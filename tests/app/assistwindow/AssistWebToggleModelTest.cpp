@@ -21,7 +21,7 @@ const QString kOnHere = "Web search is on for this conversation. Click to turn i
 const QString kOffHere = "Web search is off for this conversation. Click to turn it on.";
 const QString kNotAvailable = "Web search is not available.";
 
-class AssistWebToggleModelTest : public testing::Test {
+class AssistWebToggleModelTest : public ::testing::Test {
 protected:
     std::unique_ptr<AssistWebToggleModel> makeModel() {
         return std::make_unique<AssistWebToggleModel>(

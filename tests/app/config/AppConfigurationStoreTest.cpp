@@ -13,7 +13,7 @@ using quenmar::test::FakePreferences;
 
 namespace {
 
-class AppConfigurationStoreTest : public testing::Test {
+class AppConfigurationStoreTest : public ::testing::Test {
 protected:
     AppConfigurationStoreTest() { environment.insert("XDG_DATA_HOME", "/data"); }
 

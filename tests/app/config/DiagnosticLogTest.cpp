@@ -29,7 +29,7 @@ private:
     QDateTime time_;
 };
 
-class DiagnosticLogTest : public testing::Test {
+class DiagnosticLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());

@@ -26,7 +26,7 @@ using quenmar::platform::FilePreferences;
 
 namespace {
 
-class FilePreferencesTest : public testing::Test {
+class FilePreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 

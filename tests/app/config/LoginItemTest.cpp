@@ -28,7 +28,7 @@ TEST(LoginItemManagerTest, SetEnabledFollowsTheStatus) {
         {false, LoginItemStatus::notRegistered, 0, 0}, {false, LoginItemStatus::notFound, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.enable << " " << int(c.status));
+        SCOPED_TRACE(::testing::Message() << c.enable << " " << int(c.status));
         auto service = std::make_shared<FakeLoginItemService>();
         service->state = c.status;
         LoginItemManager manager(service, true);

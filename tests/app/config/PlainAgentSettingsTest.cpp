@@ -9,7 +9,7 @@ using quenmar::test::FakePreferences;
 
 namespace {
 
-class PlainAgentWebSettingsTest : public testing::Test {
+class PlainAgentWebSettingsTest : public ::testing::Test {
 protected:
     PlainAgentWebSettingsTest() {
         QObject::connect(&PlainAgentWebSettings::center(), &PlainAgentWebSettings::changed, &receiver,

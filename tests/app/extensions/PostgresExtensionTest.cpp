@@ -103,8 +103,8 @@ TEST(PostgresExtension, SaveSecretsAndTheKeyring) {
     for (const bool password : {false, true}) {
         for (const bool passphrase : {false, true}) {
             for (const bool keyFile : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "password " << password << ", passphrase " << passphrase
-                                                << ", key file " << keyFile);
+                SCOPED_TRACE(::testing::Message() << "password " << password << ", passphrase " << passphrase
+                                                  << ", key file " << keyFile);
                 f.clearStoreLog();
                 PostgresConnection record = connection();
                 record.password = password ? "-typed pw" : "";

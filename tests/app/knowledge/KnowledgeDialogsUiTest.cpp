@@ -25,7 +25,7 @@
 namespace quenmar::test {
 namespace {
 
-class KnowledgeDialogsUiTest : public testing::Test {
+class KnowledgeDialogsUiTest : public ::testing::Test {
 protected:
     // The next box is handed to `answer`, which returns the button pressed.
     void nextBox(std::function<ui::AlertAnswer(ui::AlertBox&)> answer) { answer_ = std::move(answer); }

@@ -23,7 +23,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-class AnswerLinksOpen : public testing::Test {
+class AnswerLinksOpen : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home_.isValid());

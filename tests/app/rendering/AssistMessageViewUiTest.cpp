@@ -31,7 +31,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using Role = AssistMessageView::Role;
 
-class AssistMessageViewTest : public testing::Test {
+class AssistMessageViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         wasSet_ = qEnvironmentVariableIsSet("QUENMAR_RICH_ANSWERS");

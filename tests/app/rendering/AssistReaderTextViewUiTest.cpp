@@ -37,7 +37,7 @@ StyledText answer(const QString& text) {
                                     measurer);
 }
 
-class AssistReaderTextViewTest : public testing::Test {
+class AssistReaderTextViewTest : public ::testing::Test {
 protected:
     void SetUp() override { QApplication::setPalette(test::lightPalette()); }
 

@@ -48,7 +48,7 @@ namespace {
 
 // Logic tests run without a GUI application: give fonts a family so that styled fonts can be made (the
 // fake measurer reads only their sizes).
-class ApplicationFont final : public testing::Environment {
+class ApplicationFont final : public ::testing::Environment {
 public:
     void SetUp() override {
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -56,7 +56,7 @@ public:
     }
 };
 
-[[maybe_unused]] testing::Environment* const applicationFont =
-    testing::AddGlobalTestEnvironment(new ApplicationFont);
+[[maybe_unused]] ::testing::Environment* const applicationFont =
+    ::testing::AddGlobalTestEnvironment(new ApplicationFont);
 
 }  // namespace

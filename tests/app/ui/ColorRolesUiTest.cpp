@@ -39,7 +39,7 @@ struct PaletteCase {
     bool dark;
 };
 
-class ColorRolesPalettes : public testing::TestWithParam<PaletteCase> {};
+class ColorRolesPalettes : public ::testing::TestWithParam<PaletteCase> {};
 
 TEST_P(ColorRolesPalettes, RolesComeFromThePaletteAndReadWell) {
     const QPalette palette = GetParam().palette();
@@ -75,8 +75,8 @@ TEST_P(ColorRolesPalettes, RolesComeFromThePaletteAndReadWell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, ColorRolesPalettes,
-                         testing::Values(PaletteCase{"light", &test::lightPalette, false},
-                                         PaletteCase{"dark", &darkPalette, true}),
+                         ::testing::Values(PaletteCase{"light", &test::lightPalette, false},
+                                           PaletteCase{"dark", &darkPalette, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ColorRoles, TheDesktopAccentWinsOverTheHighlight) {

@@ -24,7 +24,7 @@ namespace {
 
 using test::child;
 
-class FilesAndFoldersChooserUiTest : public testing::Test {
+class FilesAndFoldersChooserUiTest : public ::testing::Test {
 protected:
     FilesAndFoldersChooserUiTest() {
         for (const char* name : {"handbook", "runbooks"})

@@ -22,7 +22,7 @@ namespace quenmar::ui {
 namespace {
 
 // Puts the application's palette back whatever a test switched it to.
-class FormBlocks : public testing::Test {
+class FormBlocks : public ::testing::Test {
 protected:
     ~FormBlocks() override { QApplication::setPalette(original); }
 

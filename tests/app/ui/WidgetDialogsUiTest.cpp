@@ -44,7 +44,7 @@ T* shownTopLevel() {
     return nullptr;
 }
 
-class WidgetDialogsTest : public testing::Test {
+class WidgetDialogsTest : public ::testing::Test {
 protected:
     WidgetDialogsTest() {
         window->resize(400, 300);
