@@ -53,6 +53,9 @@ set(QUENMAR_UNITY_EXCLUDED
   tests/app/extensions/MysqlConnectionsUiTest.cpp
   tests/app/extensions/MysqlExtensionTest.cpp
   tests/app/extensions/MysqlFormTest.cpp
+  tests/app/extensions/PrometheusConnectionsUiTest.cpp
+  tests/app/extensions/PrometheusConnectionsViewControllerTest.cpp
+  tests/app/extensions/PrometheusExtensionTest.cpp
   tests/app/extensions/RedisExtensionTest.cpp
   tests/app/extensions/SecurityReviewTest.cpp
   tests/app/extensions/SplunkConnectionsUiTest.cpp

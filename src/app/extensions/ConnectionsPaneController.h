@@ -119,6 +119,7 @@ public:
     void select(int row) {
         if (row < 0 || row >= connections_.size()) return;
         form_.fill(Family::form(connections_.at(row)));
+        rowSelected(connections_.at(row));
     }
 
     void saveConnection() {
@@ -206,6 +207,8 @@ protected:
         for (const Connection& connection : connections_) rows << Family::rowText(connection);
         view_.showRows(rows);
     }
+    // After the user's selection filled the form.
+    virtual void rowSelected(const Connection&) {}
     // After a save the engine accepted: its text, then the list again; `done` once the flow may end.
     virtual void saveSucceeded(const Record& record, std::function<void()> done) {
         done();

@@ -12,6 +12,7 @@
 #include "support/widgets/WidgetTesting.h"
 
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,22 @@ TEST(ExtensionPanesUi, EachConnectionFactoryMakesItsMembersPaneInsideThePage) {
         ASSERT_EQ(s.runs->runs.size(), 1u);
         EXPECT_EQ(s.runs->runs.at(0).arguments, (QStringList{c.word, "list", "--json"}));
     }
+}
+
+TEST(ExtensionPanesUi, ThePrometheusFactoryMakesItsPaneInAPageThatScrolls) {
+    Services s;
+    QWidget page;
+    const ExtensionsPage::Pane pane = prometheusPaneFactory(s.services())(&page);
+    auto* scrolling = qobject_cast<QScrollArea*>(pane.widget);
+    ASSERT_NE(scrolling, nullptr);
+    EXPECT_EQ(scrolling->parentWidget(), &page);
+    auto* connections = qobject_cast<ConnectionsPane*>(scrolling->widget());
+    ASSERT_NE(connections, nullptr);
+    EXPECT_EQ(connections->windowTitle(), "Prometheus");
+    ASSERT_EQ(pane.panel, &connections->helpPanel());
+    pane.panel->refreshIfStale(30);
+    ASSERT_EQ(s.runs->runs.size(), 1u);
+    EXPECT_EQ(s.runs->runs.at(0).arguments, (QStringList{"prom", "list", "--json"}));
 }
 
 TEST(ExtensionPanesUi, TheSecurityReviewFactoryMakesAPaneWithoutAHelpPanel) {

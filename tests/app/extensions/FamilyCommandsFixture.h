@@ -31,7 +31,7 @@ struct FamilyCommandsFixture {
                 {"mssql/prod", "stored pw"},     {"k8s/prod", "stored token"},
                 {"splunk/prod", "stored token"}, {"other/x", "x"},
                 {"redis/prod", "stored pw"},     {"es/prod", "stored key"},
-                {"influx/prod", "stored token"}};
+                {"influx/prod", "stored token"}, {"prom/prod", "stored token"}};
     }
 
     // Every engine run reads its standard input, prints `output` and `error` and exits with `exit`.

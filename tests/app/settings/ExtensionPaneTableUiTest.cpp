@@ -38,7 +38,7 @@ TEST(ExtensionPaneTableUi, EveryPaneOfTheTableOpensInsideThePage) {
         page.removePane();
     }
     for (const char* command :
-         {"pg", "mysql", "mssql", "redis", "es", "influx", "k8s", "splunk", "knowledge", "security"})
+         {"pg", "mysql", "mssql", "redis", "es", "influx", "k8s", "splunk", "prom", "knowledge", "security"})
         EXPECT_TRUE(served.contains(QLatin1String(command))) << command;
     EXPECT_FALSE(page.embedPane(QStringLiteral("postgres")).has_value());
 }

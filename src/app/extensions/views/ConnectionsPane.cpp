@@ -3,6 +3,7 @@
 #include "app/ui/Fonts.h"
 #include "app/ui/views/TonedLabel.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -61,7 +62,7 @@ ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* f
     status_->setFixedWidth(kContentWidth);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    auto* stack = new QVBoxLayout(this);
+    auto* stack = stack_ = new QVBoxLayout(this);
     stack->setContentsMargins(20, 8, 20, 18);
     stack->setSpacing(12);
     // Never shorter than its content: the labels wrap, and nothing may overlap.
@@ -96,6 +97,19 @@ ConnectionsPane::~ConnectionsPane() {
     // nothing to handlers that are gone.
     controller_.reset();
     list_->blockSignals(true);
+}
+
+void ConnectionsPane::setFoot(QWidget* foot) {
+    auto* separator = new QFrame(this);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    separator->setFixedWidth(kContentWidth);
+    foot->setParent(this);
+    foot->setFixedWidth(kContentWidth);
+    // Before the closing stretch.
+    const int end = stack_->count() - 1;
+    stack_->insertWidget(end, separator);
+    stack_->insertWidget(end + 1, foot);
 }
 
 void ConnectionsPane::showRows(const QStringList& rows) {

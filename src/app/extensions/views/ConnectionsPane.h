@@ -16,6 +16,7 @@
 
 class QListWidget;
 class QPushButton;
+class QVBoxLayout;
 
 namespace quenmar {
 
@@ -61,6 +62,10 @@ public:
     ExtensionHelpPanel& helpPanel() { return *controller_; }
     ConnectionsPaneControllerBase& controller() { return *controller_; }
 
+    // Places `foot` last on the pane, under a separator line (the Prometheus pane's metric index panel);
+    // at most once. The pane takes it.
+    void setFoot(QWidget* foot);
+
     void setActions(Actions actions) override { actions_ = std::move(actions); }
     void showRows(const QStringList& rows) override;
     void showStatus(const PaneStatus& status) override;
@@ -74,6 +79,7 @@ private:
     QPushButton* saveButton_;
     QPushButton* removeButton_;
     ui::StatusLine* status_;
+    QVBoxLayout* stack_;
 };
 
 }  // namespace quenmar

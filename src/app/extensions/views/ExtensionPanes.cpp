@@ -6,8 +6,10 @@
 #include "app/extensions/MssqlFamily.h"
 #include "app/extensions/MysqlFamily.h"
 #include "app/extensions/PostgresFamily.h"
+#include "app/extensions/PrometheusFamily.h"
 #include "app/extensions/RedisFamily.h"
 #include "app/extensions/SplunkFamily.h"
+#include "app/extensions/views/CappedScrollArea.h"
 #include "app/extensions/views/ConnectionsPane.h"
 #include "app/extensions/views/ElasticsearchConnectionForm.h"
 #include "app/extensions/views/InfluxConnectionForm.h"
@@ -15,6 +17,7 @@
 #include "app/extensions/views/MssqlConnectionForm.h"
 #include "app/extensions/views/MysqlConnectionForm.h"
 #include "app/extensions/views/PostgresConnectionForm.h"
+#include "app/extensions/views/PrometheusConnectionForm.h"
 #include "app/extensions/views/RedisConnectionForm.h"
 #include "app/extensions/views/SecurityReviewPane.h"
 #include "app/extensions/views/SplunkConnectionForm.h"
@@ -66,6 +69,18 @@ ExtensionsPage::PaneFactory kubernetesPaneFactory(ExtensionPaneServices services
 ExtensionsPage::PaneFactory splunkPaneFactory(ExtensionPaneServices services) {
     return connectionsPaneFactory<SplunkFamily, SplunkConnectionForm, SplunkConnectionsViewController>(
         std::move(services));
+}
+
+ExtensionsPage::PaneFactory prometheusPaneFactory(ExtensionPaneServices services) {
+    return [services = std::move(services)](QWidget* parent) {
+        ConnectionsPane* pane = ConnectionsPane::make<PrometheusFamily, PrometheusConnectionForm,
+                                                      PrometheusConnectionsViewController>(
+            services.runs, services.clock, services.dialogs);
+        // The metric index panel goes at the pane's foot (pane->setFoot) and follows the controller's
+        // setIndexConnectionHandler.
+        auto* page = new CappedScrollArea(pane, &PrometheusFamily::pageHeightCap, parent);
+        return ExtensionsPage::Pane{page, &pane->helpPanel()};
+    };
 }
 
 ExtensionsPage::PaneFactory securityReviewPaneFactory(ExtensionPaneServices services) {

@@ -43,6 +43,8 @@ ExtensionsPage::PaneFactory influxPaneFactory(ExtensionPaneServices services);
 ExtensionsPage::PaneFactory kubernetesPaneFactory(ExtensionPaneServices services);
 // "splunk": the Splunk pane, over the runs' Splunk login store.
 ExtensionsPage::PaneFactory splunkPaneFactory(ExtensionPaneServices services);
+// "prom": the Prometheus pane in a page that scrolls on its own, with the metric index panel at its foot.
+ExtensionsPage::PaneFactory prometheusPaneFactory(ExtensionPaneServices services);
 // "security": outside the help protocol, so its panel is null.
 ExtensionsPage::PaneFactory securityReviewPaneFactory(ExtensionPaneServices services);
 

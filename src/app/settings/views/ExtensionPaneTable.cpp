@@ -18,6 +18,7 @@ void registerExtensionPanes(ExtensionsPage& page, const ExtensionPaneServices& s
         {"influx", &influxPaneFactory},
         {"k8s", &kubernetesPaneFactory},
         {"splunk", &splunkPaneFactory},
+        {"prom", &prometheusPaneFactory},  // with the metric index panel at its foot
         {"security", &securityReviewPaneFactory},
     };
     for (const auto& entry : table)

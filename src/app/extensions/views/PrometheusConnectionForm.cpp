@@ -1,0 +1,106 @@
+#include "app/extensions/views/PrometheusConnectionForm.h"
+
+#include "app/extensions/views/HardwareCapacityView.h"
+#include "app/extensions/views/WebConnectionControls.h"
+#include "app/ui/views/TonedLabel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QVBoxLayout>
+
+namespace quenmar {
+
+PrometheusConnectionForm::PrometheusConnectionForm(ui::Dialogs& dialogs, platform::Clock& clock,
+                                                   QWidget* parent)
+    : ConnectionFormWidget(parent) {
+    using Family = PrometheusFamily;
+    QLineEdit* name = formField(this, QStringLiteral("nameField"), QStringLiteral("name, e.g. prod"));
+    QLineEdit* url =
+        formField(this, QStringLiteral("urlField"), QStringLiteral("http://prometheus.example:9090"));
+    backend_ = choicePopup(this, QStringLiteral("backendPopup"), Family::backends());
+    queryTimeout_ = formField(
+        this, QStringLiteral("queryTimeoutField"), Family::timeoutPlaceholder(QString()),
+        QStringLiteral("Monitoring request timeout: 1\u2013120 seconds. Leave blank for the backend default. "
+                       "Separate from the LLM timeout; the investigation's total limit still applies."));
+    quantiles_ = choicePopup(this, QStringLiteral("quantilesPopup"), Family::quantileChoices());
+    quantiles_->setToolTip(QStringLiteral(
+        "Which latency quantiles a histogram is read at. p95 by default; both doubles those queries."));
+    burstAccuracy_ = new QCheckBox(QStringLiteral("Accurate burst height on 3- and 7-day questions"), this);
+    burstAccuracy_->setObjectName(QStringLiteral("burstAccuracyCheckbox"));
+    burstAccuracy_->setToolTip(QStringLiteral(
+        "Off by default. On long windows a counter's short burst is averaged over the 5\u201310 minute step "
+        "and looks smaller than it was. On reads its true height with a subquery, about ten times the work "
+        "for the server."));
+    QLineEdit* token = formField(
+        this, QStringLiteral("tokenField"), QStringLiteral("bearer token, if one is needed"),
+        QStringLiteral("Stored in your Keychain, not in a file, and never written to a log or included in an "
+                       "error."));
+    token->setEchoMode(QLineEdit::Password);
+    QLineEdit* alertmanager = formField(
+        this, QStringLiteral("alertmanagerField"),
+        QStringLiteral("optional, e.g. http://alertmanager.example:9093"),
+        QStringLiteral(
+            "Silences live in Alertmanager, a separate server. Fill this in to list silences and to "
+            "show which alerts are silenced or inhibited. Quenmar reads only this address; it never "
+            "contacts an Alertmanager it merely finds."));
+    auto* thanosNote = new ui::NoteLabel(
+        QStringLiteral("Thanos requests raw data and rejects partial responses. Missing raw history remains "
+                       "unknown. A connection test checks the API, not the health of every backing store."),
+        this);
+    thanosNote->setObjectName(QStringLiteral("thanosNote"));
+    capacity_ = new HardwareCapacityView(clock, dialogs, this);
+    lockable_ = {name, url, backend_, queryTimeout_, quantiles_, burstAccuracy_, token, alertmanager};
+
+    texts_.bind(&PrometheusForm::name, name)
+        .bind(&PrometheusForm::url, url)
+        .bind(&PrometheusForm::token, token)
+        .bind(&PrometheusForm::queryTimeout, queryTimeout_)
+        .bind(&PrometheusForm::alertmanager, alertmanager);
+    bindControls(
+        [this](PrometheusForm& form) {
+            form.backend = TLSModes::valueAt(Family::backends(), backend_->currentIndex());
+            form.quantiles = TLSModes::valueAt(Family::quantileChoices(), quantiles_->currentIndex());
+            form.burstAccuracy = burstAccuracy_->isChecked();
+            form.capacityProfiles = capacity_->profiles();
+        },
+        [this](const PrometheusForm& form) {
+            backend_->setCurrentIndex(TLSModes::indexOf(Family::backends(), form.backend));
+            quantiles_->setCurrentIndex(TLSModes::indexOf(Family::quantileChoices(), form.quantiles));
+            burstAccuracy_->setChecked(form.burstAccuracy);
+            capacity_->setProfiles(form.capacityProfiles);
+            showTimeoutPlaceholder();
+        });
+    connect(backend_, &QComboBox::activated, this, [this] { showTimeoutPlaceholder(); });
+
+    // The page scrolls as a whole, so the form is as tall as its content.
+    ui::GroupedForm::Numbers numbers;
+    numbers.cap = {.screenMargin = 0, .minimum = QWIDGETSIZE_MAX, .withoutScreen = QWIDGETSIZE_MAX};
+    place(
+        {
+            {QStringLiteral("Server"),
+             {{QStringLiteral("Name"), name},
+              {QStringLiteral("URL"), url},
+              {QStringLiteral("Backend"), backend_},
+              {QStringLiteral("Query timeout (s)"), queryTimeout_},
+              {QStringLiteral("Histograms"), quantiles_},
+              {QString(), burstAccuracy_},
+              {QStringLiteral("Token"), token},
+              {QStringLiteral("Alertmanager URL"), alertmanager}}},
+            {QStringLiteral("Hardware capacity"), {{QString(), capacity_, true}}},
+        },
+        numbers);
+    // Under the whole form, whatever the backend.
+    thanosNote->setFixedWidth(*numbers.width);
+    static_cast<QVBoxLayout*>(layout())->addWidget(thanosNote);
+}
+
+void PrometheusConnectionForm::setLocked(bool locked) {
+    for (QWidget* control : lockable_) control->setEnabled(!locked);
+}
+
+void PrometheusConnectionForm::showTimeoutPlaceholder() {
+    queryTimeout_->setPlaceholderText(PrometheusFamily::timeoutPlaceholder(
+        TLSModes::valueAt(PrometheusFamily::backends(), backend_->currentIndex())));
+}
+
+}  // namespace quenmar

@@ -1,0 +1,114 @@
+// The Prometheus pane by real clicks and typing: a listed server filling the form and the capacity table,
+// its save, the form held during a test while the capacity table stays usable, the page that scrolls on its
+// own; and its pictures.
+
+#include "app/extensions/PaneUiTesting.h"
+#include "app/extensions/PrometheusFamily.h"
+#include "app/extensions/views/CappedScrollArea.h"
+#include "app/extensions/views/HardwareCapacityView.h"
+#include "app/extensions/views/PrometheusConnectionForm.h"
+#include "support/GTestQtPrinters.h"
+
+#include <QCheckBox>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace quenmar::test {
+namespace {
+
+using Ui = PaneUi<PrometheusFamily, PrometheusConnectionForm, PrometheusConnectionsViewController>;
+
+const QString kProfile =
+    R"({"resource":"node-1 /dev/nvme0n1","disk":"nvme0n1","source":"cloud volume settings",)"
+    R"("checkedAt":"2025-02-03","confidence":"provisioned","storageType":"NVMe","iops":3000,)"
+    R"("readMiBPerSecond":250})";
+const QString kListed =
+    R"({"connections":[{"name":"prod","url":"https://prom.prod.example:9090","backend":"thanos",)"
+    R"("queryTimeoutSeconds":60,"burstAccuracy":true,"histogramQuantiles":"p99","alertmanagerUrl":"",)"
+    R"("capacityProfiles":[)" +
+    kProfile + R"(]},)" + R"({"name":"lab","url":"http://lab.example:9090"}]})";
+
+TEST(PrometheusConnectionsUi, ARowFillsTheFormAndSaves) {
+    Ui ui;
+    EXPECT_EQ(ui.pane->windowTitle(), "Prometheus");
+    ui.pane->helpPanel().refreshIfStale(30);
+    ui.finish(0, kListed);
+    ui.find<QLineEdit>("tokenField")->setText("typed before");
+    ui.select(0);
+    EXPECT_EQ(ui.find<QLineEdit>("urlField")->text(), "https://prom.prod.example:9090");
+    EXPECT_EQ(ui.find<QLineEdit>("tokenField")->text(), "");
+    EXPECT_EQ(ui.find<QComboBox>("backendPopup")->currentText(), "Thanos");
+    EXPECT_EQ(ui.find<QLineEdit>("queryTimeoutField")->placeholderText(),
+              "Default: 30 seconds (maximum 120)");
+    EXPECT_EQ(ui.find<QComboBox>("quantilesPopup")->currentText(), "p99");
+    EXPECT_TRUE(ui.find<QCheckBox>("burstAccuracyCheckbox")->isChecked());
+    auto* capacity = ui.pane->findChild<HardwareCapacityView*>();
+    EXPECT_EQ(capacity->table()->rowCount(), 1);
+
+    ui.click("saveButton");
+    const HardwareCapacityProfile profile =
+        *HardwareCapacityProfile::fromJson(QJsonDocument::fromJson(kProfile.toUtf8()).object());
+    const QStringList capacityArguments =
+        HardwareCapacityProfile::arguments(QList<HardwareCapacityProfile>{profile}).value();
+    EXPECT_EQ(ui.runs->runs.at(1).arguments,
+              QStringList({"prom", "add", "prod", "--url", "https://prom.prod.example:9090", "--backend",
+                           "thanos", "--query-timeout-seconds", "60", "--burst-accuracy", "on",
+                           "--histogram-quantiles", "p99", "--alertmanager-url", "none"}) +
+                  capacityArguments + QStringList{"--json"});
+    EXPECT_EQ(capacityArguments.first(), "--capacity-profiles-json");
+
+    // A row without profiles empties the table; Prometheus has its own default timeout.
+    ui.select(1);
+    EXPECT_EQ(capacity->table()->rowCount(), 0);
+    EXPECT_EQ(ui.find<QLineEdit>("queryTimeoutField")->placeholderText(),
+              "Default: 10 seconds (maximum 120)");
+}
+
+TEST(PrometheusConnectionsUi, ATestHoldsTheFormButNotTheCapacityTable) {
+    Ui ui;
+    ui.pane->helpPanel().refreshIfStale(30);
+    ui.finish(0, kListed);
+    ui.select(0);
+    ui.click("testButton");
+    auto* capacity = ui.pane->findChild<HardwareCapacityView*>();
+    for (const char* name : {"nameField", "urlField", "tokenField", "queryTimeoutField", "alertmanagerField"})
+        EXPECT_FALSE(ui.find<QLineEdit>(name)->isEnabled()) << name;
+    EXPECT_FALSE(ui.find<QComboBox>("backendPopup")->isEnabled());
+    EXPECT_FALSE(ui.find<QListWidget>("connectionList")->isEnabled());
+    EXPECT_FALSE(ui.find<QPushButton>("saveButton")->isEnabled());
+    EXPECT_TRUE(capacity->isEnabled());
+    EXPECT_TRUE(capacity->table()->isEnabled());
+    ui.finish(1, R"({"server":{"version":"0.34.1","url":"https://prom.prod.example:9090","series":52000}})");
+    EXPECT_TRUE(ui.find<QLineEdit>("nameField")->isEnabled());
+    EXPECT_EQ(ui.find<QLabel>("statusLabel")->toolTip(), ui.status());
+}
+
+TEST(PrometheusConnectionsUi, ThePageScrollsWithinItsCap) {
+    auto* content = new QWidget();
+    content->setFixedSize(560, 2000);
+    CappedScrollArea page(content, &PrometheusFamily::pageHeightCap);
+    page.show();
+    EXPECT_EQ(page.sizeHint().height(), page.cap());
+    EXPECT_GE(page.cap(), 360);
+    EXPECT_GE(page.width(), 560);
+    content->setFixedSize(560, 200);
+    EXPECT_EQ(page.sizeHint().height(), 200);
+}
+
+TEST(PrometheusConnectionsUi, Screenshots) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Ui ui;
+    ui.pane->helpPanel().refreshIfStale(30);
+    ui.finish(0, kListed);
+    ui.select(0);
+    ui.click("testButton");
+    ui.finish(1, R"({"server":{"version":"0.34.1","url":"https://prom.prod.example:9090","series":52340}})");
+    ui.pane->resize(ui.pane->sizeHint());
+    EXPECT_FALSE(saveScreenshots(*ui.pane, QStringLiteral("prometheus-page")).light.isNull());
+    QLocale::setDefault(before);
+}
+
+}  // namespace
+}  // namespace quenmar::test
