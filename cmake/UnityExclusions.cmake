@@ -26,6 +26,7 @@ set(QUENMAR_UNITY_EXCLUDED
   src/app/shell/AppDelegateHotKey.cpp
   src/app/shell/DocumentTextExtractor.cpp
   src/app/shell/DocxText.cpp
+  src/app/shell/RtfText.cpp
   src/selection/QuenmarAccessibilityServiceSystem.cpp
   tests/app/assist/AssistConversationTest.cpp
   tests/app/assistwindow/ActivityLinesTest.cpp

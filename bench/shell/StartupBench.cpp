@@ -1,5 +1,6 @@
 // Starts the quenmar program ten times, each in fresh settings folders, and prints the median time from
-// spawn to its icon docked in the tray host, and the median resident memory after 5 seconds idle.
+// spawn to its icon docked in the tray host, the processor time its main thread had used by then (which a
+// busy machine or a slow tray host does not inflate), and the median resident memory after 5 seconds idle.
 // Usage: startup_bench [path-to-quenmar] [runs]
 
 #include <QCoreApplication>
@@ -32,6 +33,13 @@ long residentKilobytes(qint64 pid) {
     return -1;
 }
 
+// Nanoseconds the process's main thread has run on a processor.
+double mainThreadMilliseconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    return stat.readAll().split(' ').first().toDouble() / 1e6;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
@@ -47,6 +55,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
     std::vector<double> startMs;
     std::vector<double> memoryMb;
+    std::vector<double> busyMs;
     for (int run = 0; run < runs; ++run) {
         QTemporaryDir home;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -63,14 +72,15 @@ int main(int argc, char** argv) {
         }
         while (!docked() && timer.elapsed() < 20000) QThread::msleep(2);
         startMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        busyMs.push_back(mainThreadMilliseconds(process.processId()));
         QThread::sleep(5);
         memoryMb.push_back(residentKilobytes(process.processId()) / 1024.0);
         process.terminate();
         process.waitForFinished(10000);
-        std::printf("run %d: docked after %.1f ms, resident %.1f MB\n", run + 1, startMs.back(),
-                    memoryMb.back());
+        std::printf("run %d: docked after %.1f ms (main thread %.1f ms), resident %.1f MB\n", run + 1,
+                    startMs.back(), busyMs.back(), memoryMb.back());
     }
-    std::printf("median of %d: docked after %.1f ms, resident %.1f MB after 5 s idle\n", runs,
-                median(startMs), median(memoryMb));
+    std::printf("median of %d: docked after %.1f ms (main thread %.1f ms), resident %.1f MB after 5 s idle\n",
+                runs, median(startMs), median(busyMs), median(memoryMb));
     return 0;
 }

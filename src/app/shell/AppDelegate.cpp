@@ -28,6 +28,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace quenmar {
 namespace {
@@ -190,8 +191,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     createSettingsWindow();
     // 20. The tray icon and its menu.
     configureStatusItem();
-    // 21.
-    runSiteChecks();
+    // 21. Once the event loop runs: the first request loads the network stack, which the tray need not
+    // wait for.
+    QTimer::singleShot(0, this, &AppDelegate::runSiteChecks);
     // 22-24. The administrator's values, every 30 seconds and on every activation.
     startManagedChecks();
     // 25. The global shortcut; a failure is reported and launching goes on.

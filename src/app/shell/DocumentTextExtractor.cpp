@@ -3,13 +3,14 @@
 #include "app/shell/DocumentTextCollector.h"
 #include "app/shell/DocxText.h"
 #include "app/shell/RtfText.h"
+#include "app/shell/pdf/PdfTextModule.h"
 #include "common/Utf8.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QStringDecoder>
-
-#include <poppler-qt6.h>
 
 #include <sys/stat.h>
 
@@ -97,23 +98,36 @@ Result<QString, DocumentExtractionError> DocumentTextExtractor::plainText(const 
 
 std::optional<DocumentExtractionError> DocumentTextExtractor::pdfText(const QString& path,
                                                                       DocumentTextCollector& text) {
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document) return DocumentExtractionError(DocumentExtractionError::Case::unreadable);
-    if (document->isLocked()) return DocumentExtractionError(DocumentExtractionError::Case::encryptedPDF);
-    // Reading a page costs about the same with or without text on it, so a file of countless empty pages
-    // (the size limit admits hundreds of thousands) is refused by its count rather than read for minutes.
-    if (document->numPages() > maximumPages)
-        return DocumentExtractionError(DocumentExtractionError::Case::tooManyPages);
-    // Page by page, so a long document stops at the page that passes the limit or at a Cancel.
-    for (int i = 0; i < document->numPages() && !text.stopped(); ++i) {
-        const std::unique_ptr<Poppler::Page> page = document->page(i);
-        if (!page) continue;
-        const QString pageText = page->text(QRectF());
-        if (pageText.isEmpty()) continue;
-        if (!text.isEmpty()) text.append(QStringLiteral("\n\n"));
-        text.append(pageText);
+    // Loaded once, on the first PDF, and kept for the rest of the run.
+    static const pdf::ReadFunction read = [] {
+        const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+        QLibrary module(QDir::cleanPath(QFileInfo(self).absolutePath() +
+                                        QStringLiteral("/../libexec/quenmar/") +
+                                        QLatin1String(pdf::moduleFileName)));
+        return module.load() ? reinterpret_cast<pdf::ReadFunction>(module.resolve(pdf::readFunctionName))
+                             : nullptr;
+    }();
+    using Case = DocumentExtractionError::Case;
+    if (!read) return DocumentExtractionError(Case::unreadable);
+    const pdf::PageSink sink{
+        [](void* context) { return static_cast<DocumentTextCollector*>(context)->stopped(); },
+        [](void* context, const QString& page) {
+            auto* collected = static_cast<DocumentTextCollector*>(context);
+            if (!collected->isEmpty()) collected->append(QStringLiteral("\n\n"));
+            collected->append(page);
+        },
+        &text};
+    switch (pdf::Outcome(read(path, maximumPages, sink))) {
+        case pdf::Outcome::read:
+            return std::nullopt;
+        case pdf::Outcome::encrypted:
+            return DocumentExtractionError(Case::encryptedPDF);
+        case pdf::Outcome::tooManyPages:
+            return DocumentExtractionError(Case::tooManyPages);
+        case pdf::Outcome::unreadable:
+            break;
     }
-    return std::nullopt;
+    return DocumentExtractionError(Case::unreadable);
 }
 
 Result<ExtractedDocument, DocumentExtractionError> DocumentTextExtractor::extract(

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <mutex>
+#include <optional>
 
 namespace quenmar::ui {
 
@@ -115,6 +116,48 @@ private:
     QColor color_;
 };
 
+// A symbol's icon as it is first drawn. Looking up the icon theme (reading its index and folders) or loading
+// the vector drawing costs tens of milliseconds the first time; windows made at launch and not yet shown must
+// not pay it before the tray is ready.
+class SymbolIconEngine final : public QIconEngine {
+public:
+    explicit SymbolIconEngine(const SymbolEntry& entry) : entry_(entry) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new SymbolIconEngine(*this); }
+    QString key() const override { return QStringLiteral("quenmar-symbol"); }
+    QString iconName() override {
+        return entry_.themeName ? QString::fromLatin1(entry_.themeName) : QString();
+    }
+    // Every symbol of the table has a picture, in the theme or among our drawings.
+    bool isNull() override { return false; }
+
+private:
+    const QIcon& icon() {
+        if (!icon_) {
+            prepareIconLookup();
+            icon_ = entry_.themeName
+                        ? QIcon::fromTheme(QString::fromLatin1(entry_.themeName))
+                        : QIcon(QStringLiteral(":/quenmar/symbols/%1.svg").arg(QLatin1String(entry_.symbol)));
+        }
+        return *icon_;
+    }
+
+    const SymbolEntry& entry_;
+    std::optional<QIcon> icon_;
+};
+
 }  // namespace
 
 QString themeIconName(const QString& symbol) {
@@ -131,9 +174,7 @@ QStringList knownSymbols() {
 QIcon symbolIcon(const QString& symbol) {
     const SymbolEntry* entry = entryFor(symbol);
     if (!entry) return {};
-    prepareIconLookup();
-    if (entry->themeName) return QIcon::fromTheme(QString::fromLatin1(entry->themeName));
-    return QIcon(QStringLiteral(":/quenmar/symbols/%1.svg").arg(symbol));
+    return QIcon(new SymbolIconEngine(*entry));
 }
 
 QIcon symbolIcon(const QString& symbol, const QColor& color) {
