@@ -185,6 +185,7 @@ void PrometheusIndexModel::applyEmbeddingSettings() {
     if (look_.provider == MetricEmbeddingProvider::organization) applyKey();
 
     // Only the three fields change in the runner's copy; the rest stays as the runner validated it.
+    if (!services_.settings) return;
     const AppConfiguration saved = store_.load();
     AppConfiguration copy = services_.settings->configuration();
     copy.metricEmbeddingURL = saved.metricEmbeddingURL;

@@ -82,7 +82,8 @@ public:
     // The services the panel works with; the preferences and the dialogs outlive it.
     struct Services {
         std::shared_ptr<ExtensionRuns> runs;
-        // The runner's settings copy, from which it builds the engine's environment.
+        // The runner's settings copy, from which it builds the engine's environment; may be null (nothing
+        // to keep in step).
         std::shared_ptr<EngineSettings> settings;
         // The runner's store of the embedding service's key; may be null (no key is ever saved).
         std::shared_ptr<EmbeddingKeyStoring> keys;

@@ -25,6 +25,8 @@ class Clock;
 
 class ConversationsPaneModel;
 class ConversationsStore;
+class EmbeddingKeyStoring;
+class EngineSettings;
 class ExtensionsViewController;
 
 // What the maker of the window is given.
@@ -37,6 +39,10 @@ struct SettingsViewContext {
     // opener of the files they write.
     platform::Clock* clock = nullptr;
     std::function<void(const QUrl&)> openURL;
+    // The main runner's settings copy and its store of the metric-embedding key, for the Prometheus
+    // page's semantic index panel; either may be null.
+    std::shared_ptr<EngineSettings> engineSettings;
+    std::shared_ptr<EmbeddingKeyStoring> embeddingKeys;
 };
 
 class SettingsWindowEvents {

@@ -174,8 +174,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     dependencies.apiKeyStore = apiKeyStore_;
     dependencies.splunkPasswords = std::make_shared<KeychainSplunkPasswordStore>(keychain);
     dependencies.connectionSecrets = std::make_shared<KeychainConnectionSecretStore>(keychain);
-    dependencies.embeddingKeys = std::make_shared<KeychainEmbeddingKeyStore>(
+    embeddingKeys_ = std::make_shared<KeychainEmbeddingKeyStore>(
         QStringLiteral("com.quenmar.app.api-auth"), QStringLiteral("metric-embedding"), keychain);
+    dependencies.embeddingKeys = embeddingKeys_;
     runner_ = RewriteRunner::create(std::move(dependencies));
     if (services_.makeAccessibility) accessibility_ = services_.makeAccessibility();
     // 15. Each conversation gets a sibling runner.
@@ -266,6 +267,8 @@ void AppDelegate::createSettingsWindow() {
     context.conversationsStore = makeConversationsStore();
     context.clock = services_.clock;
     context.openURL = services_.openURL;
+    context.engineSettings = runner_;
+    context.embeddingKeys = embeddingKeys_;
     settingsController_ =
         std::make_unique<SettingsWindowController>(std::move(setup), services_.makeSettingsView(context));
     // What a pane saved or removed reaches the Assist windows' chips and "/" commands; a read that only

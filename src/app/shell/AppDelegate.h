@@ -286,6 +286,8 @@ private:
     std::unique_ptr<ConversationTabHistory> tabHistory_;
     std::shared_ptr<KeychainAPIKeyStore> apiKeyStore_;
     std::shared_ptr<RewriteRunner> runner_;
+    // The metric-embedding key store the runner reads, also edited by the semantic index panel.
+    std::shared_ptr<EmbeddingKeyStoring> embeddingKeys_;
     // Captures and replaces selections for the rewrite panel and the Assist tasks; none without a factory.
     std::shared_ptr<QuenmarAccessibilityService> accessibility_;
     std::unique_ptr<SettingsWindowController> settingsController_;

@@ -2,8 +2,10 @@
 // controls, and a running build as a person sees it.
 
 #include "app/engine/EngineTestSupport.h"
+#include "app/extensions/views/ExtensionPanes.h"
 #include "app/extensions/views/PrometheusIndexView.h"
 #include "app/ui/views/SpinningIndicator.h"
+#include "support/FakeClock.h"
 #include "support/FakeEngineSettings.h"
 #include "support/FakeExtensionRuns.h"
 #include "support/ui/FakeDialogs.h"
@@ -14,6 +16,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -95,6 +98,30 @@ TEST(PrometheusIndexView, DrivesTheModelAndShowsARunningBuild) {
     settle();
     EXPECT_EQ(child<QLabel>(view, "reportLabel")->text(), PrometheusIndexModel::stoppedText);
     EXPECT_FALSE(child<ui::SpinningIndicator>(view, "progress")->isSpinning());
+}
+
+TEST(PrometheusIndexView, ThePageAnnouncesItsConnection) {
+    auto runs = std::make_shared<FakeExtensionRuns>();
+    auto settings = std::make_shared<FakeEngineSettings>();
+    FakeClock clock;
+    FakeDialogs dialogs;
+    FakePreferences preferences;
+    const ExtensionsPage::Pane pane = prometheusPaneFactory(
+        {runs, clock, dialogs, [](const QUrl&) {}, settings, nullptr, &preferences})(nullptr);
+    std::unique_ptr<QWidget> page(pane.widget);
+    page->show();
+    auto* index = page->findChild<PrometheusIndexView*>();
+    ASSERT_NE(index, nullptr);
+    EXPECT_FALSE(child<QPushButton>(index, "statusButton")->isEnabled());
+
+    pane.panel->refreshIfStale(30);
+    runs->finish(0, QStringLiteral(R"({"connections":[{"name":"prod","url":"https://prom.example:9090"}]})"));
+    settle();
+    auto* list = child<QListWidget>(page.get(), "connectionList");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    settle();
+    EXPECT_EQ(index->model().connectionName(), "prod");
+    EXPECT_TRUE(child<QPushButton>(index, "statusButton")->isEnabled());
 }
 
 }  // namespace

@@ -18,9 +18,12 @@
 #include "app/extensions/views/MysqlConnectionForm.h"
 #include "app/extensions/views/PostgresConnectionForm.h"
 #include "app/extensions/views/PrometheusConnectionForm.h"
+#include "app/extensions/views/PrometheusIndexView.h"
 #include "app/extensions/views/RedisConnectionForm.h"
 #include "app/extensions/views/SecurityReviewPane.h"
 #include "app/extensions/views/SplunkConnectionForm.h"
+
+#include <QPointer>
 
 namespace quenmar {
 
@@ -76,8 +79,20 @@ ExtensionsPage::PaneFactory prometheusPaneFactory(ExtensionPaneServices services
         ConnectionsPane* pane = ConnectionsPane::make<PrometheusFamily, PrometheusConnectionForm,
                                                       PrometheusConnectionsViewController>(
             services.runs, services.clock, services.dialogs);
-        // The metric index panel goes at the pane's foot (pane->setFoot) and follows the controller's
-        // setIndexConnectionHandler.
+        // The metric index panel goes at the pane's foot and works on the connection the controller
+        // announces.
+        if (services.preferences) {
+            auto* index =
+                new PrometheusIndexView({services.runs, services.engineSettings, services.embeddingKeys,
+                                         *services.preferences, services.dialogs});
+            pane->setFoot(index);
+            static_cast<PrometheusConnectionsViewController&>(pane->controller())
+                .setIndexConnectionHandler([index = QPointer(index)](const std::optional<QString>& name) {
+                    if (!index) return;
+                    index->setConnectionName(name);
+                    index->updateEnabled();
+                });
+        }
         auto* page = new CappedScrollArea(pane, &PrometheusFamily::pageHeightCap, parent);
         return ExtensionsPage::Pane{page, &pane->helpPanel()};
     };

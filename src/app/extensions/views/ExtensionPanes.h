@@ -16,9 +16,12 @@
 
 namespace quenmar {
 
+class EmbeddingKeyStoring;
+class EngineSettings;
 namespace platform {
 class Clock;
-}
+class Preferences;
+}  // namespace platform
 namespace ui {
 class Dialogs;
 }
@@ -29,6 +32,11 @@ struct ExtensionPaneServices {
     platform::Clock& clock;
     ui::Dialogs& dialogs;
     std::function<void(const QUrl&)> openURL;  // the written evidence report is opened with it
+    // The Prometheus page's semantic index panel: the main runner's settings copy and metric-embedding key
+    // store (either may be null) and the preferences it reads and writes (without them, no panel).
+    std::shared_ptr<EngineSettings> engineSettings = nullptr;
+    std::shared_ptr<EmbeddingKeyStoring> embeddingKeys = nullptr;
+    platform::Preferences* preferences = nullptr;
 };
 
 // "pg", "mysql", "mssql": a ConnectionsPane with its member's form; the pane's controller is its help panel.

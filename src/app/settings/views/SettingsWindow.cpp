@@ -127,9 +127,11 @@ std::unique_ptr<SettingsWindow> SettingsWindow::make(const SettingsViewContext& 
                                                         ConversationsAlerts::real(dialogs));
     }
     platform::Clock* clock = context.clock ? context.clock : &platform::systemClock();
-    parts.registerPanes = [clock, &dialogs, &defaults, openURL = context.openURL](
+    parts.registerPanes = [clock, &dialogs, &defaults, openURL = context.openURL,
+                           engineSettings = context.engineSettings, embeddingKeys = context.embeddingKeys](
                               ExtensionsPage& page, const std::shared_ptr<ExtensionRuns>& runner) {
-        registerExtensionPanes(page, {runner, *clock, dialogs, openURL}, defaults);
+        registerExtensionPanes(
+            page, {runner, *clock, dialogs, openURL, engineSettings, embeddingKeys, &defaults}, defaults);
     };
     return std::make_unique<SettingsWindow>(std::move(parts));
 }
