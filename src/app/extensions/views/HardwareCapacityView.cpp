@@ -10,6 +10,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quenmar {
 
 namespace {
@@ -41,6 +43,8 @@ HardwareCapacityView::HardwareCapacityView(platform::Clock& clock, ui::Dialogs& 
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table_->setWordWrap(false);
+    // Device names run long ("es-data-1 /dev/nvme0n1"): both ends say which one it is.
+    table_->setTextElideMode(Qt::ElideMiddle);
     table_->setFixedHeight(76);
 
     auto* buttons = new QHBoxLayout;
@@ -80,8 +84,12 @@ void HardwareCapacityView::reload() {
     table_->clearContents();
     table_->setRowCount(editor_.rowCount());
     for (int row = 0; row < editor_.rowCount(); ++row) {
-        table_->setItem(row, 0, new QTableWidgetItem(editor_.resourceText(row)));
-        table_->setItem(row, 1, new QTableWidgetItem(editor_.valuesText(row)));
+        for (const auto& [column, text] :
+             {std::pair{0, editor_.resourceText(row)}, {1, editor_.valuesText(row)}}) {
+            auto* item = new QTableWidgetItem(text);
+            item->setToolTip(text);
+            table_->setItem(row, column, item);
+        }
     }
 }
 
