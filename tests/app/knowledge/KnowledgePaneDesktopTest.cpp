@@ -6,25 +6,16 @@
 #include "app/engine/EngineTestSupport.h"
 #include "app/knowledge/KnowledgeViewController.h"
 #include "support/FakeClock.h"
+#include "support/WaitUntil.h"
 #include "support/knowledge/RecordingKnowledgePaneView.h"
 #include "support/knowledge/ScriptedKnowledgeDialogs.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
 namespace {
-
-bool runUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 TEST(KnowledgePaneDesktopTest, TheStorePasswordFollowsTheEngine) {
     if (!qEnvironmentVariableIsSet("HS_DIR")) GTEST_SKIP() << "needs the headless session's scratch keyring";
@@ -60,7 +51,7 @@ TEST(KnowledgePaneDesktopTest, TheStorePasswordFollowsTheEngine) {
                               .out(R"({"sources":[]})"));
     dialogs.stores.push_back(form);
     pane.addCentralStore();
-    ASSERT_TRUE(runUntil([&] { return !pane.working(); }));
+    ASSERT_TRUE(waitUntil([&] { return !pane.working(); }));
     EXPECT_EQ(view.status, (KnowledgeStatusLine{"could not reach db.example", ui::Tone::red}));
     EXPECT_EQ(*keyring->load(account), std::optional<QString>());
 
@@ -75,7 +66,7 @@ TEST(KnowledgePaneDesktopTest, TheStorePasswordFollowsTheEngine) {
                               .out(R"({"sources":[]})"));
     dialogs.stores.push_back(form);
     pane.addCentralStore();
-    ASSERT_TRUE(runUntil([&] { return !pane.working() && view.rows.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !pane.working() && view.rows.size() == 1; }));
     EXPECT_EQ(view.status.text, "Saved " + name + ". Press Test to check it, then Update to load a bundle.");
     FakeEngineRun added;
     for (const FakeEngineRun& run : fake.engine.runs())
@@ -90,11 +81,11 @@ TEST(KnowledgePaneDesktopTest, TheStorePasswordFollowsTheEngine) {
     view.selectRow(0);
     dialogs.confirmations = {true};
     view.actions.remove();
-    ASSERT_TRUE(runUntil([&] { return !pane.working(); }));
+    ASSERT_TRUE(waitUntil([&] { return !pane.working(); }));
     EXPECT_EQ(view.status.text, "Removed " + name + ".");
     EXPECT_EQ(*keyring->load(account), std::optional<QString>());
     // The reads the removal started end before the runner and its preferences go.
-    EXPECT_TRUE(runUntil([&] { return pane.pendingReads() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return pane.pendingReads() == 0; }));
 }
 
 }  // namespace

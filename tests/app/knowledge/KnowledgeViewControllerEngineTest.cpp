@@ -7,26 +7,17 @@
 #include "app/knowledge/core/KnowledgeSourcesAnnouncer.h"
 #include "support/FakeClock.h"
 #include "support/GTestQtPrinters.h"
+#include "support/WaitUntil.h"
 #include "support/knowledge/RecordingKnowledgePaneView.h"
 #include "support/knowledge/RecordingWorkCentre.h"
 #include "support/knowledge/ScriptedKnowledgeDialogs.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
 namespace {
-
-bool runUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 TEST(KnowledgeViewControllerEngine, AddingDocumentsEndToEnd) {
     FakeEngineRunner fake;
@@ -59,7 +50,7 @@ TEST(KnowledgeViewControllerEngine, AddingDocumentsEndToEnd) {
     view.actions.addSource();
     ASSERT_TRUE(view.pick("Documents (files or folders)…"));
     ASSERT_TRUE(
-        runUntil([&] { return !pane.working() && view.rows.size() == 1 && pane.pendingReads() == 0; }));
+        waitUntil([&] { return !pane.working() && view.rows.size() == 1 && pane.pendingReads() == 0; }));
 
     const QList<FakeEngineRun> runs = fake.engine.runs();
     ASSERT_EQ(runs.size(), 4);
@@ -75,7 +66,7 @@ TEST(KnowledgeViewControllerEngine, AddingDocumentsEndToEnd) {
     EXPECT_EQ(announced, (QList<QStringList>{{"my-docs"}}));
     EXPECT_EQ(view.status,
               (KnowledgeStatusLine{"my-docs now has 3 documents, 40 sections.", ui::Tone::secondary}));
-    ASSERT_TRUE(runUntil([&] { return !notifications.centre->bodies.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !notifications.centre->bodies.isEmpty(); }));
     EXPECT_EQ(notifications.centre->bodies, QStringList{"my-docs: indexing finished"});
 }
 
