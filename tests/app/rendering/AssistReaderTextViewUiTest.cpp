@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -178,6 +179,35 @@ TEST_F(AssistReaderTextViewTest, aBoxIsPaintedOnceBehindAllItsLines) {
             }
         }
         EXPECT_EQ(inside, c.lines);
+    }
+}
+
+// Painting looks only at what is in view; a box or a code span cut by the view's top edge is still painted.
+TEST_F(AssistReaderTextViewTest, paintingALongAnswerFindsWhatIsInViewOnly) {
+    QString text;
+    for (int k = 0; k < 60; ++k)
+        text += u"Step %1 runs `job_%1` first.\n\n```\nline one\nline two\nline three\n```\n\n"_s.arg(k);
+    AssistReaderTextView view(true);
+    view.setReaderText(answer(text));
+    view.resize(400, 300);
+    view.show();
+    QApplication::processEvents();
+    const QRectF everything(-1e6, -1e6, 2e6, 2e9);
+    const QRectF visible = view.viewport()->rect();
+    for (const int scrolled : {0, 1234, 2000, view.verticalScrollBar()->maximum()}) {
+        SCOPED_TRACE(scrolled);
+        view.verticalScrollBar()->setValue(scrolled);
+        QList<QRectF> expected;
+        for (const AssistReaderTextView::PaintedBox& box : view.paintedBoxes(everything))
+            if (box.rect.intersects(visible)) expected.append(box.rect);
+        QList<QRectF> found;
+        for (const AssistReaderTextView::PaintedBox& box : view.paintedBoxes(visible)) found.append(box.rect);
+        EXPECT_FALSE(found.isEmpty());
+        EXPECT_EQ(found, expected);
+        QList<QRectF> spans;
+        for (const QRectF& rect : view.inlineCodeRects())
+            if (rect.intersects(visible)) spans.append(rect);
+        for (const QRectF& rect : spans) EXPECT_TRUE(view.inlineCodeRects(visible).contains(rect));
     }
 }
 

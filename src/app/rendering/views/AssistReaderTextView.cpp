@@ -29,6 +29,17 @@ RunFlags flagsOf(const QTextCharFormat& format) {
     return RunFlags(format.intProperty(StyledTextDocument::kRunFlagsProperty));
 }
 
+// The block at `top` (document coordinates), or the first one for a null area: painting a long answer looks
+// only at the blocks in view, found by a hit test rather than by walking the ones above.
+QTextBlock firstBlockAt(const QTextDocument& text, const QRectF& area, double top) {
+    if (area.isNull() || top <= 0) return text.begin();
+    const int position = text.documentLayout()->hitTest(QPointF(0, top), Qt::FuzzyHit);
+    QTextBlock block = position >= 0 ? text.findBlock(position) : QTextBlock();
+    // The block before may reach into the area too.
+    if (block.isValid() && block.previous().isValid()) block = block.previous();
+    return block.isValid() ? block : text.begin();
+}
+
 }  // namespace
 
 AssistReaderTextView::AssistReaderTextView(bool scrollable, QWidget* parent)
@@ -179,14 +190,16 @@ void AssistReaderTextView::resizeEvent(QResizeEvent* event) {
     }
 }
 
-QList<QRectF> AssistReaderTextView::inlineCodeRects() const {
+QList<QRectF> AssistReaderTextView::inlineCodeRects(const QRectF& within) const {
     QList<QRectF> rects;
     QAbstractTextDocumentLayout* layout = document()->documentLayout();
     const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = firstBlockAt(*document(), within, within.top() + scroll.y()); block.isValid();
+         block = block.next()) {
         const QTextLayout* lines = block.layout();
         if (!lines || !block.isVisible()) continue;
         const QPointF origin = layout->blockBoundingRect(block).topLeft() - scroll;
+        if (!within.isNull() && origin.y() > within.bottom()) break;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!(flagsOf(fragment.charFormat()) & RunFlag::readerInlineCode)) continue;
@@ -217,8 +230,14 @@ QList<AssistReaderTextView::PaintedBox> AssistReaderTextView::paintedBoxes(const
     const double left = root.leftMargin() + root.border() + root.padding();
     const double right = layout->frameBoundingRect(text->rootFrame()).width() - root.rightMargin() -
                          root.border() - root.padding();
+    // From the first block of the box the area begins in.
+    QTextBlock from = firstBlockAt(*text, within, within.top() + scroll.y());
+    for (std::optional<StyledTextDocument::BlockBox> box = StyledTextDocument::blockBox(from.blockFormat());
+         box && !box->first && from.previous().isValid();
+         box = StyledTextDocument::blockBox(from.blockFormat()))
+        from = from.previous();
     std::optional<double> top;
-    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = from; block.isValid(); block = block.next()) {
         const std::optional<StyledTextDocument::BlockBox> box =
             StyledTextDocument::blockBox(block.blockFormat());
         if (!box) {
@@ -262,7 +281,7 @@ void AssistReaderTextView::paintEvent(QPaintEvent* event) {
         painter.setRenderHint(QPainter::Antialiasing);
         QColor fill = palette().color(QPalette::Text);
         fill.setAlphaF(0.075f);
-        for (const QRectF& rect : inlineCodeRects()) {
+        for (const QRectF& rect : inlineCodeRects(event->rect())) {
             QPainterPath path;
             path.addRoundedRect(rect, 3, 3);
             painter.fillPath(path, fill);

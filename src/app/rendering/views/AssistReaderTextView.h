@@ -52,8 +52,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // The rounded backgrounds of inline code, in viewport coordinates.
-    QList<QRectF> inlineCodeRects() const;
+    // The rounded backgrounds of inline code, in viewport coordinates: those that reach into `within`
+    // (viewport coordinates), or all of them.
+    QList<QRectF> inlineCodeRects(const QRectF& within = {}) const;
     // A box painted behind its blocks: its outer rectangle (the border's outer edge), in viewport
     // coordinates, and its looks.
     struct PaintedBox {
