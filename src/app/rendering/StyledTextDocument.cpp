@@ -318,6 +318,48 @@ QTextCharFormat slimLineEnd(const QTextCharFormat& lineEnd) {
     return slim;
 }
 
+// Sets a block of `box` inside the box's padding, border and margin and marks what the view draws behind it.
+// Formats are shared between boxes that look alike, so a thousand boxes add a few formats.
+using BoxColors = std::vector<std::pair<TextBox, std::pair<QColor, QColor>>>;
+
+void markBox(QTextBlockFormat& block, const TextBox& box, bool first, bool last, double lineSpacing,
+             const TextPalette& palette, BoxColors& looks) {
+    auto known =
+        std::find_if(looks.begin(), looks.end(), [&](const auto& look) { return look.first == box; });
+    if (known == looks.end())
+        known = looks.insert(looks.end(), {box,
+                                           {palette.color(box.borderColor),
+                                            box.background ? palette.color(*box.background) : QColor()}});
+    const auto& [borderColor, background] = known->second;
+    // Qt lays a one-cell table with collapsed borders out half a pixel wider on a side with a border (and
+    // below one with a border above); the blocks keep the text where the cell put it.
+    const auto half = [](bool bordered) { return bordered ? 0.5 : 0.0; };
+    block.setLeftMargin(block.leftMargin() + box.margin.left + box.border.left + half(box.border.left > 0) +
+                        box.padding.left);
+    block.setRightMargin(block.rightMargin() + box.margin.right + box.border.right +
+                         half(box.border.right > 0) + box.padding.right);
+    int place = kBoxInside;
+    if (first) {
+        // Qt sets the first block of a cell without its space above; so do the boxes.
+        place |= kBoxFirst;
+        const double above = box.padding.top + box.border.top + half(box.border.top > 0);
+        block.setProperty(kBoxAboveProperty, above);
+        block.setTopMargin(box.margin.top + above);
+    }
+    if (last) {
+        place |= kBoxLast;
+        const double below = block.bottomMargin() + box.padding.bottom + box.border.bottom +
+                             half(box.border.bottom > 0 || box.border.top > 0);
+        block.setProperty(kBoxBelowProperty, lineSpacing + below);
+        block.setBottomMargin(below + box.margin.bottom);
+    }
+    block.setProperty(kBoxPlaceProperty, place);
+    block.setProperty(kBoxOutsetProperty, QVariantList{box.margin.left, box.margin.right, box.border.left,
+                                                       box.border.top, box.border.right, box.border.bottom});
+    block.setProperty(kBoxBorderColorProperty, borderColor);
+    if (background.isValid()) block.setProperty(kBoxBackgroundProperty, background);
+}
+
 // An empty block Qt needs around tables, out of sight.
 void hide(QTextCursor& cursor) {
     QTextBlockFormat none;
@@ -327,6 +369,26 @@ void hide(QTextCursor& cursor) {
 }
 
 }  // namespace
+
+std::optional<BlockBox> blockBox(const QTextBlockFormat& format) {
+    const int place = format.intProperty(kBoxPlaceProperty);
+    if (!(place & kBoxInside)) return std::nullopt;
+    const QVariantList outset = format.property(kBoxOutsetProperty).toList();
+    if (outset.size() != 6) return std::nullopt;
+    BlockBox box;
+    box.first = place & kBoxFirst;
+    box.last = place & kBoxLast;
+    box.above = format.doubleProperty(kBoxAboveProperty);
+    box.below = format.doubleProperty(kBoxBelowProperty);
+    box.marginLeft = outset.at(0).toDouble();
+    box.marginRight = outset.at(1).toDouble();
+    box.border = {outset.at(2).toDouble(), outset.at(3).toDouble(), outset.at(4).toDouble(),
+                  outset.at(5).toDouble()};
+    box.borderColor = format.colorProperty(kBoxBorderColorProperty);
+    if (format.hasProperty(kBoxBackgroundProperty))
+        box.background = format.colorProperty(kBoxBackgroundProperty);
+    return box;
+}
 
 void applyTableWidths(QTextTable& table, const ReaderTable& model) {
     QTextTableFormat format = table.format();
@@ -374,6 +436,7 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
         cellFormats.emplace_back(looks, cellFormat(looks, palette));
         return cellFormats.back().second;
     };
+    BoxColors boxLooks;
     std::vector<FilledTable> tables;
     // A cell's format is the character format of its first block's line end: set last, over that one.
     struct Cell {
@@ -395,11 +458,20 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
     double tableTop = 0;              // added to the current table's margin above
     std::shared_ptr<TextBox> currentBox;
     QTextTable* currentTable = nullptr;
+    // The box each paragraph is set in: a cell's goes into its table, any other box is drawn by the view
+    // behind the blocks it holds (see BlockBox).
+    std::vector<std::shared_ptr<TextBox>> boxes(all.size());
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const TextStyle* leading = leadingStyle(all[k]);
+        if (leading && leading->paragraph) boxes[k] = leading->paragraph->box;
+    }
+    double previousBottom = 0;       // the space below the last block
+    std::optional<double> boxBelow;  // the space below the box that just ended
     for (std::size_t k = 0; k < all.size(); ++k) {
         const Paragraph& paragraph = all[k];
         const TextStyle* leading = leadingStyle(paragraph);
-        const std::shared_ptr<TextBox> box =
-            leading && leading->paragraph ? leading->paragraph->box : nullptr;
+        const std::shared_ptr<TextBox> box = boxes[k] && boxes[k]->table ? boxes[k] : nullptr;
+        const TextBox* drawn = boxes[k] && !boxes[k]->table ? boxes[k].get() : nullptr;
         if (box != currentBox) {
             const bool sameTable =
                 currentTable && box && currentBox && box->table && box->table == currentBox->table;
@@ -469,7 +541,43 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
             block.clearProperty(QTextFormat::TabPositions);
         if (k == 0) block.setTopMargin(0);
         if (k + 1 == all.size()) block.setBottomMargin(0);
+        if (!box) {
+            const bool first = drawn && (k == 0 || boxes[k - 1].get() != drawn);
+            const bool last = drawn && (k + 1 == all.size() || boxes[k + 1].get() != drawn);
+            const bool afterTable = k > 0 && boxes[k - 1] && boxes[k - 1]->table;
+            const bool beforeTable = k + 1 < all.size() && boxes[k + 1] && boxes[k + 1]->table;
+            const double lineSpacing = leading && leading->paragraph ? leading->paragraph->lineSpacing : 0;
+            if (drawn) markBox(block, *drawn, first, last, lineSpacing, palette, boxLooks);
+            // Qt overlaps a block's space above with the space below the block before; a box's margins add
+            // to both, as its table's did.
+            if (first && !afterTable)
+                block.setTopMargin(block.topMargin() + previousBottom);
+            else if (!drawn && boxBelow)
+                block.setTopMargin(block.topMargin() + *boxBelow);
+            if (!drawn && boxBelow && paragraph.pieces.empty()) {
+                if (beforeTable) {
+                    // Between two tables an empty block kept its height. A background keeps Qt from laying
+                    // an empty block before a table out without it; Qt then counts its line spacing twice.
+                    block.setLineHeight(lineSpacing / 2, QTextBlockFormat::LineDistanceHeight);
+                    block.setBackground(Qt::NoBrush);
+                } else {
+                    // An empty block right after a table took no room (Qt set it beside the table).
+                    block.setLineHeight(0, QTextBlockFormat::FixedHeight);
+                }
+            }
+            boxBelow = last ? std::optional(block.bottomMargin()) : std::nullopt;
+            previousBottom = block.bottomMargin();
+        } else {
+            boxBelow.reset();
+        }
         const QTextCharFormat lineEnd = leading ? charFormatOf(*leading) : QTextCharFormat();
+        if (freshBlock && drawn) {
+            // Qt sets the document's first block, and one right after a table, without its space above,
+            // which holds the box's margin: a hidden block goes first.
+            hide(cursor);
+            freshBlock = false;
+            leftTable = nullptr;
+        }
         if (freshBlock) {
             if (!currentTable && leftTable) {
                 // Qt sets a block that follows a table without the block's space above: the table's
@@ -490,6 +598,14 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
         qsizetype unbroken = 0;
         for (const Piece& piece : paragraph.pieces)
             cursor.insertText(withBreakOpportunities(piece.text, unbroken), charFormatOf(*piece.style));
+    }
+    if (boxBelow) {
+        // Qt leaves the last block's space below out of the document's height, which holds the margin of
+        // a box that ends the text: an empty block of no height takes it.
+        QTextBlockFormat spacer;
+        spacer.setLineHeight(0, QTextBlockFormat::FixedHeight);
+        spacer.setTopMargin(*boxBelow);
+        cursor.insertBlock(spacer, cursor.block().charFormat());
     }
     if (currentTable) {
         // Nothing follows the last table: the block after it takes no room.

@@ -17,6 +17,7 @@
 #include <QTextCharFormat>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTextDocument;
@@ -47,11 +48,42 @@ inline constexpr int kRunFlagsProperty = QTextFormat::UserProperty + 1;
 // An invisible break opportunity; the conversion puts one into words too long to lay out quickly, and the
 // reader's view into table cells too narrow for their words. Views leave it out of copies.
 inline constexpr QChar kBreakOpportunity(0x200B);
+// A box outside a table (code, a callout, a quote, a rule) is not a table: its paragraphs are ordinary blocks
+// set inside its margin, border and padding, and these block properties tell the view what to draw behind
+// them. Where a block sits in its box: kBoxInside, with kBoxFirst and kBoxLast at the box's ends.
+inline constexpr int kBoxPlaceProperty = QTextFormat::UserProperty + 2;
+inline constexpr int kBoxInside = 1;
+inline constexpr int kBoxFirst = 2;
+inline constexpr int kBoxLast = 4;
+// The first block: from the top of its first line up to the box's outer edge (its own space above, the
+// padding and the border).
+inline constexpr int kBoxAboveProperty = QTextFormat::UserProperty + 3;
+// The last block: from the bottom of its rectangle down to the box's outer edge.
+inline constexpr int kBoxBelowProperty = QTextFormat::UserProperty + 4;
+// The box's margin left and right, then its border's widths left, top, right and bottom.
+inline constexpr int kBoxOutsetProperty = QTextFormat::UserProperty + 5;
+inline constexpr int kBoxBorderColorProperty = QTextFormat::UserProperty + 6;
+inline constexpr int kBoxBackgroundProperty = QTextFormat::UserProperty + 7;  // none: no background
 // Tab stops made from a default tab interval reach this far.
 inline constexpr double kDefaultTabReach = 3000;
 
 QTextCharFormat charFormat(const TextStyle& style, const TextPalette& palette);
 QTextBlockFormat blockFormat(const ParagraphStyle& paragraph);
+
+// What a block's box properties say.
+struct BlockBox {
+    bool first = false;
+    bool last = false;
+    double above = 0;  // on the first block
+    double below = 0;  // on the last block
+    double marginLeft = 0;
+    double marginRight = 0;
+    BoxEdges border;
+    QColor borderColor;
+    std::optional<QColor> background;
+};
+// None: the block is in no drawn box.
+std::optional<BlockBox> blockBox(const QTextBlockFormat& format);
 
 // A reader table and the document table made for it.
 struct FilledTable {
@@ -62,9 +94,10 @@ struct FilledTable {
 // Replaces the content of `document` with `text`. The first paragraph's space above and the last one's
 // space below are left out: whatever holds the text sets the space around it.
 //
-// Paragraphs in a box become blocks of the one cell of a 1×1 table as wide as the text (collapsed
-// borders; border, padding and background on the cell, margins on the table). Paragraphs in the cells of
-// a reader table go into a table of its rows and columns, whose widths its last fitting gives. An empty
+// Paragraphs in a box become blocks indented by the box's margin, border and padding, with the box
+// properties above (laying out a thousand one-cell tables cost most of a long answer's time); the box's
+// margins add to the spacing of the blocks around it. Paragraphs in the cells of a reader table go into a
+// table of its rows and columns, whose widths its last fitting gives. An empty
 // paragraph's line end gives its block's character format, so that it keeps its height. Answers
 // the reader tables in the order they appear.
 std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, const TextPalette& palette);

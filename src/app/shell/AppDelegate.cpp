@@ -184,11 +184,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // 16. Saved conversations: the keeper and the History window.
     makeKeeperAndHistory();
     refreshTabsMenu();  // History… follows the keeper, which step 3 did not have yet
-    // 17-18.
+    // 17.
     installWorkNotifications();
-    makeRewritePanelAndDocumentSummary();
-    // 19. The settings window.
-    createSettingsWindow();
+    // 18-19. The rewrite panel, the document summary and the settings window are built with the first
+    // conversation's window once the event loop runs (below).
     // 20. The tray icon and its menu.
     configureStatusItem();
     // 21. Once the event loop runs: the first request loads the network stack, which the tray need not
@@ -197,10 +196,36 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // 22-24. The administrator's values, every 30 seconds and on every activation.
     startManagedChecks();
     // 25. The global shortcut; a failure is reported and launching goes on.
-    if (auto failure = registerHotKey(configuration_.hotKey)) panelController_->showError(failure->message());
+    if (auto failure = registerHotKey(configuration_.hotKey)) panel().showError(failure->message());
     // 26.
     offerInstallerCleanup();
+    buildHiddenPartsWhenIdle();
     return true;
+}
+
+void AppDelegate::buildHiddenPartsWhenIdle() {
+    // What a person cannot see before its first show is built once the event loop runs, one part a turn,
+    // so that the tray icon need not wait for it and a shortcut pressed meanwhile is not held up long.
+    // Whatever needs a part before then builds it on the spot.
+    hiddenParts_ = {
+        [this] {
+            if (conversations_) conversations_->makeFirstConversation();
+        },
+        [this] { panel(); },
+        [this] { summary(); },
+        [this] { settings(); },
+    };
+    buildNextHiddenPart();
+}
+
+void AppDelegate::buildNextHiddenPart() {
+    QTimer::singleShot(0, this, [this] {
+        if (hiddenParts_.empty()) return;
+        const std::function<void()> part = std::move(hiddenParts_.front());
+        hiddenParts_.erase(hiddenParts_.begin());
+        part();
+        if (!hiddenParts_.empty()) buildNextHiddenPart();
+    });
 }
 
 void AppDelegate::observeDefaults() {
@@ -232,6 +257,11 @@ void AppDelegate::importAPIKeyFromEnvironment() {
         const auto stored = store->load(provider);
         if (stored && !stored->has_value()) (void)store->save(value, provider);
     });
+}
+
+SettingsWindowController* AppDelegate::settings() {
+    if (!settingsController_ && launched_) createSettingsWindow();
+    return settingsController_.get();
 }
 
 void AppDelegate::createSettingsWindow() {
@@ -277,6 +307,11 @@ void AppDelegate::createSettingsWindow() {
         connect(extensions, &ExtensionsViewController::catalogueChanged, this, [this, extensions] {
             if (extensions->catalogue() != extensionCatalog_) reloadExtensionCatalog({});
         });
+    }
+    // A catalogue read that finished before the window was built may have found the extensions barred.
+    if (managedByPolicy_) {
+        settingsController_->extensionsManagedByPolicy = true;
+        settingsController_->applyExtensionAvailability();
     }
 }
 
@@ -422,15 +457,16 @@ void AppDelegate::showAbout() {
 }
 
 void AppDelegate::showSettings() {
-    if (!settingsController_) return;
-    settingsController_->onClosed = [self = QPointer<AppDelegate>(this)] {
+    SettingsWindowController* window = settings();
+    if (!window) return;
+    window->onClosed = [self = QPointer<AppDelegate>(this)] {
         if (self) self->loadExtensionCatalogInBackground();
     };
-    settingsController_->show(SettingsTab::general);
+    window->show(SettingsTab::general);
 }
 
 void AppDelegate::showExtensions() {
-    if (settingsController_) settingsController_->show(SettingsTab::extensions);
+    if (SettingsWindowController* window = settings()) window->show(SettingsTab::extensions);
 }
 
 void AppDelegate::quitApplication() {
@@ -452,7 +488,7 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
         if (conversations_) conversations_->startAskSession(true, false);
         return true;
     }
-    if (settingsController_) showSettings();
+    showSettings();
     return true;
 }
 
@@ -561,14 +597,15 @@ void AppDelegate::applyCatalogState(const ExtensionCatalogState& state,
 
 // --- Document summary ----------------------------------------------------------------------------------
 
-void AppDelegate::makeRewritePanelAndDocumentSummary() {
-    makeRewritePanel();
-    if (!services_.makeDocumentSummaryView) return;
-    DocumentSummaryWindowController::Setup setup;
-    setup.dialogs = services_.dialogs;
-    setup.copyToClipboard = services_.copyToClipboard;
-    summaryWindow_ = std::make_unique<DocumentSummaryWindowController>(std::move(setup),
-                                                                       services_.makeDocumentSummaryView());
+DocumentSummaryWindowController* AppDelegate::summary() {
+    if (!summaryWindow_ && services_.makeDocumentSummaryView) {
+        DocumentSummaryWindowController::Setup setup;
+        setup.dialogs = services_.dialogs;
+        setup.copyToClipboard = services_.copyToClipboard;
+        summaryWindow_ = std::make_unique<DocumentSummaryWindowController>(
+            std::move(setup), services_.makeDocumentSummaryView());
+    }
+    return summaryWindow_.get();
 }
 
 void AppDelegate::summarizeDocument() {
@@ -591,8 +628,8 @@ void AppDelegate::summarizeDocument() {
     if (documentReading_) *documentReading_ = true;
     const auto cancelled = std::make_shared<std::atomic_bool>(false);
     documentReading_ = cancelled;
-    if (summaryWindow_)
-        summaryWindow_->showReading(QFileInfo(path).fileName(), [cancelled] { *cancelled = true; });
+    if (DocumentSummaryWindowController* window = summary())
+        window->showReading(QFileInfo(path).fileName(), [cancelled] { *cancelled = true; });
     auto handle = deliverOn(this, [this, path, cancelled](DocumentExtractionOutcome outcome) {
         // Cancelled (the window is already gone) or superseded by a newer document: dropped.
         if (*cancelled) return;
@@ -612,7 +649,7 @@ void AppDelegate::summarizeDocument() {
 
 void AppDelegate::handleDocumentExtraction(const DocumentExtractionOutcome& outcome,
                                            const QString& sourcePath) {
-    if (!summaryWindow_) return;
+    if (!summary()) return;
     if (!outcome) {
         summaryWindow_->showError(outcome.error(), QFileInfo(sourcePath).fileName());
         return;
@@ -678,12 +715,13 @@ void AppDelegate::installWorkNotifications() {
 
 void AppDelegate::bringForward(WorkEvent::Target target) {
     if (target == WorkEvent::Target::knowledge) {
-        if (!settingsController_) return;
+        SettingsWindowController* window = settings();
+        if (!window) return;
         // A settings window already on screen keeps its tab; it only comes forward.
-        if (settingsController_->isVisible()) {
-            settingsController_->view().present();
+        if (window->isVisible()) {
+            window->view().present();
         } else {
-            settingsController_->show(SettingsTab::extensions);
+            window->show(SettingsTab::extensions);
         }
         return;
     }

@@ -53,6 +53,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QNetworkAccessManager;
 
@@ -220,6 +221,8 @@ public:
     ConversationKeeper* keeper() const { return keeper_.get(); }
     ConversationHistory* history() const { return history_.get(); }
     SettingsWindowController* settingsController() const { return settingsController_.get(); }
+    // Launched, with every hidden part built.
+    bool launchSettled() const { return launched_ && hiddenParts_.empty(); }
     StatusItem* statusItem() const { return statusItem_.get(); }
     const std::shared_ptr<KeychainAPIKeyStore>& apiKeyStore() const { return apiKeyStore_; }
     const std::optional<HotKeyChoice>& hotKeyChoice() const { return hotKeyChoice_; }
@@ -242,7 +245,8 @@ private:
     void makeKeeperAndHistory();
     std::shared_ptr<ConversationsStore> makeConversationsStore() const;
     void installWorkNotifications();
-    void makeRewritePanelAndDocumentSummary();
+    void buildHiddenPartsWhenIdle();
+    void buildNextHiddenPart();
     void runSiteChecks();
     void offerInstallerCleanup();
 
@@ -257,9 +261,12 @@ private:
     void loadSettings();
     void importAPIKeyFromEnvironment();
     void createSettingsWindow();
+    // The hidden windows, each built on first need (or once the event loop runs, whichever comes first).
+    SettingsWindowController* settings();
+    RewritePanelController& panel();
+    DocumentSummaryWindowController* summary();
     void configureStatusItem();
     void startManagedChecks();
-    void makeRewritePanel();
     MainThreadScheduler& scheduler();
     platform::Clock& clock() const;
     void finishShowingRewritePanel(const QString& modelSummary);
@@ -312,6 +319,8 @@ private:
     // The cancel of the document being read, if any: set by Cancel, by a newer choice and at the end.
     std::shared_ptr<std::atomic_bool> documentReading_;
     std::unique_ptr<DocumentSummaryWindowController> summaryWindow_;
+    // The parts still to build on the event loop after launch, in order.
+    std::vector<std::function<void()>> hiddenParts_;
     std::optional<QDateTime> lastSiteCheck_;
     std::optional<ReleaseManifest> availableUpdate_;
     QNetworkAccessManager* network_ = nullptr;  // made on first use, a child of this object

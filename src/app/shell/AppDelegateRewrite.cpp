@@ -38,7 +38,8 @@ bool meansNothingSelected(const BridgeError& error) {
 
 }  // namespace
 
-void AppDelegate::makeRewritePanel() {
+RewritePanelController& AppDelegate::panel() {
+    if (panelController_) return *panelController_;
     panelController_ = std::make_unique<RewritePanelController>(
         services_.makeRewritePanelView ? services_.makeRewritePanelView() : nullptr);
     // The panel took the keyboard focus for its keys; Escape gives it back to the application it works on.
@@ -46,11 +47,12 @@ void AppDelegate::makeRewritePanel() {
         if (rewriteTargetApplication_ && services_.workspace)
             services_.workspace->activate(*rewriteTargetApplication_);
     };
+    return *panelController_;
 }
 
 void AppDelegate::showRewritePanel() {
     if (!launched_) return;
-    if (panelController_->presentationState() == PresentationState::actions) return;
+    if (panel().presentationState() == PresentationState::actions) return;
     if (selectionCaptureInProgress) return;
     if (!mayStartOutsideTab()) {
         showRequestInProgressNotice();
@@ -87,10 +89,10 @@ void AppDelegate::finishShowingRewritePanel(const QString& modelSummary) {
     } else if (meansNothingSelected(captured.error())) {
         context = PanelContext::withoutSelection(modelSummary);
     } else {
-        panelController_->showError(captured.error().message());
+        panel().showError(captured.error().message());
     }
     if (context) {
-        panelController_->show(*context, [self = QPointer<AppDelegate>(this), session](PanelAction action) {
+        panel().show(*context, [self = QPointer<AppDelegate>(this), session](PanelAction action) {
             if (self) self->panelActionChosen(action, session);
         });
     }
@@ -106,11 +108,11 @@ void AppDelegate::panelActionChosen(PanelAction action,
     if (!selection) {
         // Without a selection only Explain / Ask does something: a plain chat.
         if (action != PanelAction::assist(AssistTask::explain)) return;
-        panelController_->dismiss();
+        panel().dismiss();
         conversations_->startAskSession(false, false);
         return;
     }
-    panelController_->dismiss();
+    panel().dismiss();
     if (action.kind() == PanelAction::Kind::assist) {
         conversations_->startAssist(action.task(), selection, std::nullopt, std::nullopt);
         return;
@@ -162,7 +164,7 @@ void AppDelegate::startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSes
                      if (result) return;
                      const RewriteRunnerError& error = result.error();
                      if (error.kind() != RewriteRunnerError::Case::selectionChanged) {
-                         panelController_->showError(error.message());
+                         panel().showError(error.message());
                          return;
                      }
                      DiagnosticLog::record(QStringLiteral("rewrite.unapplied"),

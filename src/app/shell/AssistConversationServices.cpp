@@ -71,8 +71,15 @@ void AssistConversationServices::setMainRunner(std::shared_ptr<RewriteRunner> ru
         if (!main) return {};
         return ConversationRunner::of(main->makeSibling());
     };
-    // The first conversation, which the rules of the collection expect to exist from here on.
-    if (conversations_->all.empty()) conversations_->makeConversation();
+}
+
+void AssistConversationServices::makeFirstConversation() {
+    if (controller_ && conversations_->all.empty()) conversations_->makeConversation();
+}
+
+AssistController* AssistConversationServices::ready() {
+    makeFirstConversation();
+    return controller_.get();
 }
 
 void AssistConversationServices::setKeeper(std::shared_ptr<AssistKeeper> keeper) {
@@ -161,10 +168,12 @@ void AssistConversationServices::bringForward(const std::shared_ptr<AssistConver
 }
 
 void AssistConversationServices::revealActive() {
+    ready();
     bringForward(conversations_->active());
 }
 
 void AssistConversationServices::bringForwardLastNotified() {
+    ready();
     const auto notified = conversations_->lastNotified.lock();
     bringForward(notified ? notified : conversations_->active());
 }
@@ -173,6 +182,7 @@ void AssistConversationServices::bringForwardLastNotified() {
 // ---------------------------------------------------------------------------
 
 std::optional<int> AssistConversationServices::conversationForSelectionWork() {
+    ready();
     const auto conversation = conversations_->conversationForSelectionWork();
     if (!conversation) return std::nullopt;
     return numberOf(conversation);
@@ -211,10 +221,11 @@ void AssistConversationServices::setTranslationSelection(int number,
 void AssistConversationServices::startAssist(AssistTask task, std::shared_ptr<AppSelectionSession> selection,
                                              std::optional<TranslationLanguage> language,
                                              std::optional<int> number) {
-    if (!controller_ || !selection) return;
+    AssistController* controller = ready();
+    if (!controller || !selection) return;
     std::shared_ptr<AssistConversation> chosen = number ? conversation(*number) : nullptr;
     if (number && !chosen) return;
-    controller_->startAssist(task, librarySelection(std::move(selection)), language, std::move(chosen));
+    controller->startAssist(task, librarySelection(std::move(selection)), language, std::move(chosen));
 }
 
 void AssistConversationServices::showRedacting(int number, std::function<void()> onCancel) {
@@ -239,39 +250,40 @@ void AssistConversationServices::showError(int number, const QString& message) {
 // ----------------------------------------------------------------------------
 
 void AssistConversationServices::tabsSettingMayHaveChanged() {
+    // Nothing to bring back before the first conversation: it is made under the setting in force.
     if (controller_) controller_->tabsSettingMayHaveChanged();
 }
 
 void AssistConversationServices::startAskSession(bool fromDock, bool forceNewTab) {
-    if (controller_) controller_->startAskSession(fromDock, forceNewTab);
+    if (AssistController* controller = ready()) controller->startAskSession(fromDock, forceNewTab);
 }
 
 void AssistConversationServices::runAssistTask(AssistTask task) {
-    if (controller_) controller_->runAssistTask(rawValue(task));
+    if (AssistController* controller = ready()) controller->runAssistTask(rawValue(task));
 }
 
 void AssistConversationServices::showTabLimit() {
-    if (controller_) controller_->showTabLimit();
+    if (AssistController* controller = ready()) controller->showTabLimit();
 }
 
 void AssistConversationServices::openNewAssistTab() {
-    if (controller_) controller_->openNewAssistTab();
+    if (AssistController* controller = ready()) controller->openNewAssistTab();
 }
 
 void AssistConversationServices::showConversationHistory() {
-    if (controller_) controller_->showConversationHistory();
+    if (AssistController* controller = ready()) controller->showConversationHistory();
 }
 
 void AssistConversationServices::renameAssistTab() {
-    if (controller_) controller_->renameAssistTab();
+    if (AssistController* controller = ready()) controller->renameAssistTab();
 }
 
 void AssistConversationServices::showNextAssistTab() {
-    if (controller_) controller_->showNextAssistTab();
+    if (AssistController* controller = ready()) controller->showNextAssistTab();
 }
 
 void AssistConversationServices::showPreviousAssistTab() {
-    if (controller_) controller_->showPreviousAssistTab();
+    if (AssistController* controller = ready()) controller->showPreviousAssistTab();
 }
 
 }  // namespace quenmar

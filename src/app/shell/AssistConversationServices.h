@@ -84,6 +84,10 @@ public:
     // Selection tasks capture through `accessibility` (none: nothing is ever selected).
     void setMainRunner(std::shared_ptr<RewriteRunner> runner,
                        std::shared_ptr<QuenmarAccessibilityService> accessibility);
+    // The first conversation, which the rules of the collection expect once the main runner is set. Its
+    // window is the costliest part of launch, so the shell makes it once the tray icon is up; every action
+    // below makes it first if it is still missing.
+    void makeFirstConversation();
 
     // --- State read by the menus, the reopen and the busy indicator ------------------------------------
     bool tabsEnabled() const;
@@ -156,6 +160,8 @@ public:
     void showPreviousAssistTab();
 
 private:
+    // The controller, with the first conversation made; null until the main runner is set.
+    AssistController* ready();
     // The active conversation; one is made when there is none yet.
     std::shared_ptr<AssistConversation> activeConversation() const;
     // Shows the conversation in its tab or its own window and brings the window forward.

@@ -14,9 +14,11 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextFrame>
 #include <QTextTable>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -116,8 +118,8 @@ TEST_F(AssistReaderTextViewTest, heightForWidthGrowsAsTheViewNarrows) {
     EXPECT_EQ(view->contentHeight(250), narrow);
 }
 
-// Qt overlaps a table's margins with a neighbouring block's spacing (and drops a following block's spacing
-// altogether); the reader's boxes keep both, as the styles add them.
+// Qt overlaps the spacing of neighbouring blocks; a box's padding, border and margin add to it, as the
+// styles say.
 TEST_F(AssistReaderTextViewTest, spacingAroundBoxesAddsUp) {
     const auto view = shown(u"```\ncode\n```\nAfter the box.\n\n| a |\n|---|\n"_s, 500);
     QTextDocument* document = view->document();
@@ -139,6 +141,94 @@ TEST_F(AssistReaderTextViewTest, spacingAroundBoxesAddsUp) {
     // The paragraph's space below 10, the table's margin 6 (after a blank line), the cell's border and
     // padding.
     EXPECT_NEAR(layout->blockBoundingRect(cell).top(), bottomOf(after) + 10 + 6 + 1 + 6, 1);
+}
+
+// Code, quotes, callouts and rules are blocks, not tables: each box is painted once, behind all its lines,
+// with its own looks.
+TEST_F(AssistReaderTextViewTest, aBoxIsPaintedOnceBehindAllItsLines) {
+    const struct {
+        QString markdown;
+        int lines;
+        bool background;
+        BoxEdges border;
+    } cases[] = {
+        {u"```\nselect 1;\nselect 2;\nselect 3;\n```"_s, 3, true, BoxEdges::all(1)},
+        {u"> first\n> > second"_s, 2, false, {3, 0, 0, 0}},
+        {u"Not checked: the replica.\nNot checked: the logs."_s, 2, true, {3, 0, 0, 0}},
+        {u"---"_s, 1, false, {0, 1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markdown.toStdString());
+        const auto view = shown(u"Before.\n\n"_s + c.markdown + u"\n\nAfter."_s, 500);
+        QTextDocument* document = view->document();
+        EXPECT_TRUE(document->rootFrame()->childFrames().isEmpty());
+        const QList<AssistReaderTextView::PaintedBox> boxes = view->paintedBoxes(view->viewport()->rect());
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes.front().looks.background.has_value(), c.background);
+        EXPECT_EQ(boxes.front().looks.border, c.border);
+        QAbstractTextDocumentLayout* layout = document->documentLayout();
+        int inside = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            if (!block.isVisible()) continue;
+            const QRectF rect = layout->blockBoundingRect(block);
+            if (StyledTextDocument::blockBox(block.blockFormat())) {
+                ++inside;
+                EXPECT_TRUE(boxes.front().rect.contains(rect.adjusted(0, 0, -1, 0)));
+            } else if (!block.text().isEmpty()) {
+                EXPECT_FALSE(boxes.front().rect.intersects(rect)) << block.text().toStdString();
+            }
+        }
+        EXPECT_EQ(inside, c.lines);
+    }
+}
+
+// Painting looks only at what is in view; a box or a code span cut by the view's top edge is still painted.
+TEST_F(AssistReaderTextViewTest, paintingALongAnswerFindsWhatIsInViewOnly) {
+    QString text;
+    for (int k = 0; k < 60; ++k)
+        text += u"Step %1 runs `job_%1` first.\n\n```\nline one\nline two\nline three\n```\n\n"_s.arg(k);
+    AssistReaderTextView view(true);
+    view.setReaderText(answer(text));
+    view.resize(400, 300);
+    view.show();
+    QApplication::processEvents();
+    const QRectF everything(-1e6, -1e6, 2e6, 2e9);
+    const QRectF visible = view.viewport()->rect();
+    for (const int scrolled : {0, 1234, 2000, view.verticalScrollBar()->maximum()}) {
+        SCOPED_TRACE(scrolled);
+        view.verticalScrollBar()->setValue(scrolled);
+        QList<QRectF> expected;
+        for (const AssistReaderTextView::PaintedBox& box : view.paintedBoxes(everything))
+            if (box.rect.intersects(visible)) expected.append(box.rect);
+        QList<QRectF> found;
+        for (const AssistReaderTextView::PaintedBox& box : view.paintedBoxes(visible)) found.append(box.rect);
+        EXPECT_FALSE(found.isEmpty());
+        EXPECT_EQ(found, expected);
+        QList<QRectF> spans;
+        for (const QRectF& rect : view.inlineCodeRects())
+            if (rect.intersects(visible)) spans.append(rect);
+        for (const QRectF& rect : spans) EXPECT_TRUE(view.inlineCodeRects(visible).contains(rect));
+    }
+}
+
+TEST_F(AssistReaderTextViewTest, copyingABoxGivesItsText) {
+    const auto view = shown(u"Before.\n\n```\nselect 1;\n  from t;\n```\n\nAfter."_s, 500);
+    QTextDocument* document = view->document();
+    QTextCursor cursor(document);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const std::optional<StyledTextDocument::BlockBox> box =
+            StyledTextDocument::blockBox(block.blockFormat());
+        if (box && box->first) cursor.setPosition(block.position());
+        if (box && box->last)
+            cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    }
+    view->setTextCursor(cursor);
+    view->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text(), u"select 1;\n  from t;"_s);
+    // The whole answer: the box's lines between the paragraphs, nothing added around them.
+    view->selectAll();
+    view->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text(), u"Before.\nselect 1;\n  from t;\nAfter."_s);
 }
 
 TEST_F(AssistReaderTextViewTest, aCitationsToolTipIsItsLabel) {

@@ -61,6 +61,42 @@ TEST(AppDelegateLaunchTest, LaunchBuildsEveryService) {
     EXPECT_EQ(dynamic_cast<const PreferencesLinkRoots*>(&AnswerLinkRoots::installed()), nullptr);
 }
 
+// The tray icon does not wait for windows nobody sees yet: they follow on the event loop, and whatever
+// needs one sooner builds it on the spot.
+TEST(AppDelegateLaunchTest, HiddenWindowsFollowTheTrayIcon) {
+    ShellFixture fixture;
+    fixture.delegate = std::make_unique<AppDelegate>(fixture.services());
+    ASSERT_TRUE(fixture.delegate->applicationDidFinishLaunching());
+    ASSERT_NE(fixture.status, nullptr);
+    EXPECT_FALSE(fixture.delegate->launchSettled());
+    EXPECT_EQ(fixture.settings, nullptr);
+    EXPECT_EQ(fixture.summary, nullptr);
+    EXPECT_EQ(fixture.panel, nullptr);
+    EXPECT_TRUE(fixture.assistWindows.isEmpty());
+    // The status menu's Settings… before then.
+    fixture.status->actions.showSettings();
+    ASSERT_NE(fixture.settings, nullptr);
+    EXPECT_TRUE(fixture.settings->visible);
+    RecordingSettingsView* const settings = fixture.settings;
+    ASSERT_TRUE(waitUntil([&] { return fixture.delegate->launchSettled(); }));
+    EXPECT_EQ(fixture.settings, settings);
+    EXPECT_NE(fixture.summary, nullptr);
+    EXPECT_NE(fixture.panel, nullptr);
+    ASSERT_EQ(fixture.assistWindows.size(), 1);  // the first conversation's, not shown
+    EXPECT_FALSE(fixture.assistWindows.last()->visible);
+}
+
+TEST(AppDelegateLaunchTest, AnAssistTaskBeforeTheHiddenWindowsUsesTheFirstConversation) {
+    ShellFixture fixture;
+    fixture.delegate = std::make_unique<AppDelegate>(fixture.services());
+    ASSERT_TRUE(fixture.delegate->applicationDidFinishLaunching());
+    fixture.status->actions.runAssistTask(AssistTask::draftReply);
+    ASSERT_EQ(fixture.assistWindows.size(), 1);
+    EXPECT_EQ(fixture.assistWindows.last()->controls.statusTone, AssistTextTone::red);
+    ASSERT_TRUE(waitUntil([&] { return fixture.delegate->launchSettled(); }));
+    EXPECT_EQ(fixture.assistWindows.size(), 1);
+}
+
 TEST(AppDelegateLaunchTest, AShortcutThatCannotBeRegisteredIsReportedAndLaunchGoesOn) {
     ShellFixture fixture;
     fixture.hotKeys.taken = {{15, 0x0300}};

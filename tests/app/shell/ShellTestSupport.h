@@ -257,7 +257,10 @@ struct ShellFixture {
 
     AppDelegate& launch() {
         delegate = std::make_unique<AppDelegate>(services());
-        delegate->applicationDidFinishLaunching();
+        // The hidden windows follow on the event loop.
+        if (delegate->applicationDidFinishLaunching()) {
+            EXPECT_TRUE(waitUntil([&] { return delegate->launchSettled(); }));
+        }
         assist = delegate->conversations();
         QThreadPool::globalInstance()->waitForDone();
         return *delegate;

@@ -125,6 +125,7 @@ protected:
         };
         delegate = std::make_unique<AppDelegate>(std::move(s));
         EXPECT_TRUE(delegate->applicationDidFinishLaunching());
+        EXPECT_TRUE(waitUntil([&] { return delegate->launchSettled(); }));
         return *delegate;
     }
 

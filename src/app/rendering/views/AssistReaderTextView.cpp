@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QHelpEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quenmar {
 
@@ -25,6 +27,17 @@ namespace {
 
 RunFlags flagsOf(const QTextCharFormat& format) {
     return RunFlags(format.intProperty(StyledTextDocument::kRunFlagsProperty));
+}
+
+// The block at `top` (document coordinates), or the first one for a null area: painting a long answer looks
+// only at the blocks in view, found by a hit test rather than by walking the ones above.
+QTextBlock firstBlockAt(const QTextDocument& text, const QRectF& area, double top) {
+    if (area.isNull() || top <= 0) return text.begin();
+    const int position = text.documentLayout()->hitTest(QPointF(0, top), Qt::FuzzyHit);
+    QTextBlock block = position >= 0 ? text.findBlock(position) : QTextBlock();
+    // The block before may reach into the area too.
+    if (block.isValid() && block.previous().isValid()) block = block.previous();
+    return block.isValid() ? block : text.begin();
 }
 
 }  // namespace
@@ -177,14 +190,16 @@ void AssistReaderTextView::resizeEvent(QResizeEvent* event) {
     }
 }
 
-QList<QRectF> AssistReaderTextView::inlineCodeRects() const {
+QList<QRectF> AssistReaderTextView::inlineCodeRects(const QRectF& within) const {
     QList<QRectF> rects;
     QAbstractTextDocumentLayout* layout = document()->documentLayout();
     const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = firstBlockAt(*document(), within, within.top() + scroll.y()); block.isValid();
+         block = block.next()) {
         const QTextLayout* lines = block.layout();
         if (!lines || !block.isVisible()) continue;
         const QPointF origin = layout->blockBoundingRect(block).topLeft() - scroll;
+        if (!within.isNull() && origin.y() > within.bottom()) break;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!(flagsOf(fragment.charFormat()) & RunFlag::readerInlineCode)) continue;
@@ -205,13 +220,68 @@ QList<QRectF> AssistReaderTextView::inlineCodeRects() const {
     return rects;
 }
 
+QList<AssistReaderTextView::PaintedBox> AssistReaderTextView::paintedBoxes(const QRectF& within) const {
+    QList<PaintedBox> boxes;
+    QTextDocument* text = document();
+    QAbstractTextDocumentLayout* layout = text->documentLayout();
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    // Boxes are blocks of the root frame, as wide as its text.
+    const QTextFrameFormat root = text->rootFrame()->frameFormat();
+    const double left = root.leftMargin() + root.border() + root.padding();
+    const double right = layout->frameBoundingRect(text->rootFrame()).width() - root.rightMargin() -
+                         root.border() - root.padding();
+    // From the first block of the box the area begins in.
+    QTextBlock from = firstBlockAt(*text, within, within.top() + scroll.y());
+    for (std::optional<StyledTextDocument::BlockBox> box = StyledTextDocument::blockBox(from.blockFormat());
+         box && !box->first && from.previous().isValid();
+         box = StyledTextDocument::blockBox(from.blockFormat()))
+        from = from.previous();
+    std::optional<double> top;
+    for (QTextBlock block = from; block.isValid(); block = block.next()) {
+        const std::optional<StyledTextDocument::BlockBox> box =
+            StyledTextDocument::blockBox(block.blockFormat());
+        if (!box) {
+            if (!top && layout->blockBoundingRect(block).top() - scroll.y() > within.bottom()) break;
+            continue;
+        }
+        const QRectF rect = layout->blockBoundingRect(block);
+        if (box->first) top = rect.top() - box->above;
+        if (!box->last || !top) continue;
+        // Qt's cell ended a border's width early on the sides below and right.
+        const QRectF outer(QPointF(left + box->marginLeft, *top),
+                           QPointF(right - box->marginRight - box->border.right,
+                                   rect.bottom() + box->below - box->border.bottom));
+        top.reset();
+        if (outer.translated(-scroll).intersects(within)) boxes.append({outer.translated(-scroll), *box});
+        if (outer.top() - scroll.y() > within.bottom()) break;
+    }
+    return boxes;
+}
+
 void AssistReaderTextView::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(viewport());
+        for (const PaintedBox& box : paintedBoxes(event->rect())) {
+            // As Qt painted a cell's collapsed border: the borders above and left outside the background,
+            // those below and right over it, and each corner once.
+            const QRectF& r = box.rect;
+            const BoxEdges& border = box.looks.border;
+            const QColor& color = box.looks.borderColor;
+            if (box.looks.background)
+                painter.fillRect(
+                    QRectF(QPointF(r.left() + border.left, r.top() + border.top), r.bottomRight()),
+                    *box.looks.background);
+            const double inner = r.height() - border.top - border.bottom;
+            painter.fillRect(QRectF(r.left(), r.top(), r.width(), border.top), color);
+            painter.fillRect(QRectF(r.left(), r.bottom() - border.bottom, r.width(), border.bottom), color);
+            painter.fillRect(QRectF(r.left(), r.top() + border.top, border.left, inner), color);
+            painter.fillRect(QRectF(r.right() - border.right, r.top() + border.top, border.right, inner),
+                             color);
+        }
         painter.setRenderHint(QPainter::Antialiasing);
         QColor fill = palette().color(QPalette::Text);
         fill.setAlphaF(0.075f);
-        for (const QRectF& rect : inlineCodeRects()) {
+        for (const QRectF& rect : inlineCodeRects(event->rect())) {
             QPainterPath path;
             path.addRoundedRect(rect, 3, 3);
             painter.fillPath(path, fill);

@@ -5,7 +5,9 @@
 // half a pixel, and at least 120), every table is fitted again, and when a table's words do not fit its
 // cells, invisible break hints (U+200B) go in after ". _ - /" inside its cells; they are all taken out
 // again first, so they never pile up, and copies leave them out. Inline code gets a rounded background,
-// one per line it spans. Citation tooltips show their label.
+// one per line it spans; the boxes of code, callouts, quotes and rules (blocks marked by the conversion,
+// see StyledTextDocument.h) get their background and border painted behind their text. Citation tooltips
+// show their label.
 //
 // Not scrollable (a transcript bubble): as tall as its text at its width (height for width). Scrollable
 // (the activity and evidence blocks): a scroll area with insets of 10 and 9.
@@ -50,8 +52,17 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // The rounded backgrounds of inline code, in viewport coordinates.
-    QList<QRectF> inlineCodeRects() const;
+    // The rounded backgrounds of inline code, in viewport coordinates: those that reach into `within`
+    // (viewport coordinates), or all of them.
+    QList<QRectF> inlineCodeRects(const QRectF& within = {}) const;
+    // A box painted behind its blocks: its outer rectangle (the border's outer edge), in viewport
+    // coordinates, and its looks.
+    struct PaintedBox {
+        QRectF rect;
+        StyledTextDocument::BlockBox looks;
+    };
+    // The boxes that reach into the viewport's rectangle `within` (viewport coordinates).
+    QList<PaintedBox> paintedBoxes(const QRectF& within) const;
     // The document tables of the reader tables, in order.
     const std::vector<StyledTextDocument::FilledTable>& tables() const { return tables_; }
     // The break hints in the document.
