@@ -298,10 +298,10 @@ QTextTableCellFormat cellFormat(const TextBox& box, const TextBox& table, const 
 }
 
 // The line end of a cell's first block, which Qt keeps as the cell's format and copies on every look at
-// the cell while it lays a table out (several times per cell and edge): only the font's family, size,
-// weight and slant stay set (an empty cell's line takes its height from them), the rest of the font
-// follows the document's, and the run's colours, link and flags go (nothing draws a line end), so a
-// table of thousands of cells copies a handful of properties on each look.
+// the cell while it lays a table out (dozens of times per cell): only the font's family, size, weight
+// and slant stay set (an empty cell's line takes its height from them), the rest of the font follows the
+// document's, and the run's colours, link and flags go (nothing draws a line end), so a table of
+// thousands of cells copies a handful of properties on each look.
 QTextCharFormat slimLineEnd(const QTextCharFormat& lineEnd) {
     QTextCharFormat slim;
     if (!lineEnd.hasProperty(QTextFormat::FontFamilies)) return slim;
@@ -440,11 +440,13 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
     };
     BoxColors boxLooks;
     std::vector<FilledTable> tables;
-    // A cell's format is the character format of its first block's line end: set last, over that one.
+    // A cell's format is the character format of its first block's line end: set last, with that one.
     struct Cell {
         QTextTableCell cell;
         std::shared_ptr<TextBox> box;
         std::shared_ptr<TextBox> table;  // the box its table was made from
+        // Its first block's line end, which the cell's format holds: set once, with the cell's looks.
+        std::optional<QTextCharFormat> lineEnd;
     };
     std::vector<Cell> cells;
     // The cells of the current table, row by row, taken once when it is made: asking a table for a cell
@@ -530,7 +532,7 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
                 if (row >= 0 && column >= 0 && column < tableColumns && at < tableCells.size()) {
                     const QTextTableCell& cell = tableCells[at];
                     cursor = cell.firstCursorPosition();
-                    cells.push_back({cell, box, tableBox});
+                    cells.push_back({cell, box, tableBox, std::nullopt});
                 }
                 freshBlock = true;
             }
@@ -594,7 +596,12 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
             }
             cursor.block().setVisible(true);
             cursor.setBlockFormat(block);
-            cursor.setBlockCharFormat(lineEnd);
+            // A cell's first line end becomes its format, set with its looks at the end; only an empty
+            // line takes its height from the line end's font.
+            if (box && !cells.empty() && cells.back().box == box)
+                cells.back().lineEnd = paragraph.pieces.empty() ? lineEnd : QTextCharFormat();
+            else
+                cursor.setBlockCharFormat(lineEnd);
         } else {
             cursor.insertBlock(block, lineEnd);
         }
@@ -619,7 +626,8 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
         hide(cursor);
     }
     for (Cell& made : cells) {
-        QTextCharFormat format = slimLineEnd(made.cell.firstCursorPosition().blockCharFormat());
+        QTextCharFormat format =
+            slimLineEnd(made.lineEnd ? *made.lineEnd : made.cell.firstCursorPosition().blockCharFormat());
         format.merge(cellFormatOf(*made.box, *made.table));
         made.cell.setFormat(format);
     }
