@@ -2,14 +2,13 @@
 
 #include "app/shell/DocumentTextCollector.h"
 #include "app/shell/DocxText.h"
+#include "app/shell/HelperModule.h"
 #include "app/shell/RtfText.h"
 #include "app/shell/pdf/PdfTextModule.h"
 #include "common/Utf8.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QStringDecoder>
 
 #include <sys/stat.h>
@@ -99,14 +98,8 @@ Result<QString, DocumentExtractionError> DocumentTextExtractor::plainText(const 
 std::optional<DocumentExtractionError> DocumentTextExtractor::pdfText(const QString& path,
                                                                       DocumentTextCollector& text) {
     // Loaded once, on the first PDF, and kept for the rest of the run.
-    static const pdf::ReadFunction read = [] {
-        const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-        QLibrary module(QDir::cleanPath(QFileInfo(self).absolutePath() +
-                                        QStringLiteral("/../libexec/quenmar/") +
-                                        QLatin1String(pdf::moduleFileName)));
-        return module.load() ? reinterpret_cast<pdf::ReadFunction>(module.resolve(pdf::readFunctionName))
-                             : nullptr;
-    }();
+    static const auto read = reinterpret_cast<pdf::ReadFunction>(
+        HelperModule::function(pdf::moduleFileName, pdf::readFunctionName));
     using Case = DocumentExtractionError::Case;
     if (!read) return DocumentExtractionError(Case::unreadable);
     const pdf::PageSink sink{

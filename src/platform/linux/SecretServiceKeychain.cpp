@@ -2,6 +2,7 @@
 
 #include "common/Utf8.h"
 
+#include <QLibrary>
 #include <QLoggingCategory>
 
 // GLib headers use "signals" as a field name; Qt's macro of that name must not be in the way.
@@ -17,6 +18,67 @@ namespace quenmar::platform {
 namespace {
 
 Q_LOGGING_CATEGORY(lcKeychain, "quenmar.keychain")
+
+// libsecret, with the GIO library under it, is loaded by the first keyring call (which runs off the main
+// thread) rather than mapped and relocated at every launch.
+#define QUENMAR_SECRET_CALLS(X)                        \
+    X(secret_collection_for_alias_sync)                \
+    X(secret_collection_get_locked)                    \
+    X(secret_collection_new_for_dbus_path_sync)        \
+    X(secret_item_create_sync)                         \
+    X(secret_item_delete_sync)                         \
+    X(secret_item_get_attributes)                      \
+    X(secret_item_get_label)                           \
+    X(secret_item_get_secret)                          \
+    X(secret_item_load_secret_sync)                    \
+    X(secret_item_new_for_dbus_path_sync)              \
+    X(secret_item_set_attributes_sync)                 \
+    X(secret_item_set_label_sync)                      \
+    X(secret_item_set_secret_sync)                     \
+    X(secret_service_create_collection_dbus_path_sync) \
+    X(secret_service_get_sync)                         \
+    X(secret_service_search_for_dbus_paths_sync)       \
+    X(secret_service_unlock_dbus_paths_sync)           \
+    X(secret_service_unlock_sync)                      \
+    X(secret_value_get)                                \
+    X(secret_value_new)                                \
+    X(secret_value_unref)                              \
+    X(secret_error_get_quark)                          \
+    X(g_io_error_quark)                                \
+    X(g_dbus_error_quark)
+
+struct SecretCalls {
+#define QUENMAR_SECRET_CALL(name) decltype(&::name) name = nullptr;
+    QUENMAR_SECRET_CALLS(QUENMAR_SECRET_CALL)
+#undef QUENMAR_SECRET_CALL
+};
+
+// Null when the library or one of its calls is missing.
+const SecretCalls* loadedSecretCalls() {
+    static const SecretCalls* const loaded = []() -> const SecretCalls* {
+        // Kept loaded for the rest of the run: GLib's types cannot be unregistered.
+        static QLibrary library(QStringLiteral("secret-1"), 0);
+        if (!library.load()) {
+            qCWarning(lcKeychain, "the Secret Service library could not be loaded: %s",
+                      qUtf8Printable(library.errorString()));
+            return nullptr;
+        }
+        static SecretCalls table;
+        bool complete = true;
+#define QUENMAR_SECRET_CALL(name)                                             \
+    table.name = reinterpret_cast<decltype(&::name)>(library.resolve(#name)); \
+    complete = complete && table.name;
+        QUENMAR_SECRET_CALLS(QUENMAR_SECRET_CALL)
+#undef QUENMAR_SECRET_CALL
+        return complete ? &table : nullptr;
+    }();
+    return loaded;
+}
+
+// Only once `connect` succeeded, which every operation starts with.
+const SecretCalls& calls() {
+    return *loadedSecretCalls();
+}
 
 constexpr const char* kService = "service";
 constexpr const char* kAccount = "account";
@@ -55,7 +117,7 @@ using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
 
 struct SecretValueUnref {
     void operator()(SecretValue* value) const {
-        if (value) secret_value_unref(value);
+        if (value) calls().secret_value_unref(value);
     }
 };
 using Value = std::unique_ptr<SecretValue, SecretValueUnref>;
@@ -69,7 +131,7 @@ OSStatus failure(GError* error, const char* operation) {
         return errSecUserCanceled;
     }
     OSStatus status = errSecInternalComponent;
-    if (error->domain == SECRET_ERROR) {
+    if (error->domain == calls().secret_error_get_quark()) {
         switch (error->code) {
             case SECRET_ERROR_IS_LOCKED:
                 status = errSecInteractionNotAllowed;
@@ -83,12 +145,12 @@ OSStatus failure(GError* error, const char* operation) {
             default:
                 break;
         }
-    } else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    } else if (g_error_matches(error, calls().g_io_error_quark(), G_IO_ERROR_CANCELLED)) {
         status = errSecUserCanceled;
-    } else if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED) ||
-               g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_AUTH_FAILED)) {
+    } else if (g_error_matches(error, calls().g_dbus_error_quark(), G_DBUS_ERROR_ACCESS_DENIED) ||
+               g_error_matches(error, calls().g_dbus_error_quark(), G_DBUS_ERROR_AUTH_FAILED)) {
         status = errSecAuthFailed;
-    } else if (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR) {
+    } else if (error->domain == calls().g_dbus_error_quark() || error->domain == calls().g_io_error_quark()) {
         status = errSecNotAvailable;
     }
     qCWarning(lcKeychain, "%s failed (status %d): %s", operation, int(status), error->message);
@@ -118,12 +180,13 @@ Attributes identity(const QString& service, const QString& account) {
 Value secretValue(const QByteArray& data) {
     // Text shows as text in the desktop's keyring manager; anything else is kept as plain bytes.
     const char* type = decodeUtf8(data) ? "text/plain" : "application/octet-stream";
-    return Value(secret_value_new(data.constData(), data.size(), type));
+    return Value(calls().secret_value_new(data.constData(), data.size(), type));
 }
 
 OSStatus connect(GRef<SecretService>& service) {
+    if (!loadedSecretCalls()) return errSecNotAvailable;
     GError* error = nullptr;
-    service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+    service.reset(calls().secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
     if (!service) return failure(error, "connecting to the Secret Service");
     return errSecSuccess;
 }
@@ -131,8 +194,8 @@ OSStatus connect(GRef<SecretService>& service) {
 // The default collection, or none when the keyring has no default collection yet.
 OSStatus defaultCollection(SecretService* service, GRef<SecretCollection>& collection) {
     GError* error = nullptr;
-    collection.reset(secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
-                                                      SECRET_COLLECTION_NONE, nullptr, &error));
+    collection.reset(calls().secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                              SECRET_COLLECTION_NONE, nullptr, &error));
     if (error) return failure(error, "finding the default collection");
     return errSecSuccess;
 }
@@ -146,15 +209,15 @@ OSStatus createDefaultCollection(SecretService* service, GRef<SecretCollection>&
     g_hash_table_insert(properties.get(), const_cast<char*>("org.freedesktop.Secret.Collection.Label"),
                         g_variant_ref_sink(g_variant_new_string("Default keyring")));
     GError* error = nullptr;
-    gchar* path = secret_service_create_collection_dbus_path_sync(
+    gchar* path = calls().secret_service_create_collection_dbus_path_sync(
         service, properties.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_CREATE_NONE, nullptr, &error);
     const bool created = path && g_strcmp0(path, "/") != 0;
     if (error || !created) {
         g_free(path);
         return failure(error, "creating the default collection");
     }
-    collection.reset(
-        secret_collection_new_for_dbus_path_sync(service, path, SECRET_COLLECTION_NONE, nullptr, &error));
+    collection.reset(calls().secret_collection_new_for_dbus_path_sync(service, path, SECRET_COLLECTION_NONE,
+                                                                      nullptr, &error));
     g_free(path);
     if (!collection) return failure(error, "opening the new default collection");
     return errSecSuccess;
@@ -165,7 +228,7 @@ OSStatus unlock(SecretService* service, gpointer object) {
     GList objects{object, nullptr, nullptr};
     GList* unlocked = nullptr;
     GError* error = nullptr;
-    const gint count = secret_service_unlock_sync(service, &objects, nullptr, &unlocked, &error);
+    const gint count = calls().secret_service_unlock_sync(service, &objects, nullptr, &unlocked, &error);
     g_list_free_full(unlocked, g_object_unref);
     if (error) return failure(error, "unlocking");
     return count > 0 ? errSecSuccess : errSecUserCanceled;
@@ -179,9 +242,9 @@ using Paths = std::unique_ptr<gchar*, StrvFree>;
 // An object the keyring no longer has: it was deleted after a search found it (by another thread or
 // program).
 bool vanished(const GError* error) {
-    return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
-           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
-           g_error_matches(error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT);
+    return g_error_matches(error, calls().g_dbus_error_quark(), G_DBUS_ERROR_UNKNOWN_METHOD) ||
+           g_error_matches(error, calls().g_dbus_error_quark(), G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+           g_error_matches(error, calls().secret_error_get_quark(), SECRET_ERROR_NO_SUCH_OBJECT);
 }
 
 // A failed call on one item; errSecItemNotFound when the item was deleted since it was found.
@@ -206,7 +269,7 @@ OSStatus search(SecretService* service, GHashTable* attributes, bool unlockItems
     gchar** unlockedPaths = nullptr;
     gchar** lockedPaths = nullptr;
     GError* error = nullptr;
-    const gboolean searched = secret_service_search_for_dbus_paths_sync(
+    const gboolean searched = calls().secret_service_search_for_dbus_paths_sync(
         service, schema(), attributes, nullptr, &unlockedPaths, &lockedPaths, &error);
     const Paths unlocked(unlockedPaths);
     const Paths locked(lockedPaths);
@@ -215,8 +278,8 @@ OSStatus search(SecretService* service, GHashTable* attributes, bool unlockItems
     Paths opened;
     if (unlockItems && locked && *locked) {
         gchar** openedPaths = nullptr;
-        (void)secret_service_unlock_dbus_paths_sync(service, const_cast<const gchar**>(locked.get()), nullptr,
-                                                    &openedPaths, &error);
+        (void)calls().secret_service_unlock_dbus_paths_sync(service, const_cast<const gchar**>(locked.get()),
+                                                            nullptr, &openedPaths, &error);
         opened.reset(openedPaths);
         if (error) return failure(error, "unlocking");
     }
@@ -229,7 +292,7 @@ OSStatus search(SecretService* service, GHashTable* attributes, bool unlockItems
 
     for (const gchar* path : paths) {
         GRef<SecretItem> item(
-            secret_item_new_for_dbus_path_sync(service, path, SECRET_ITEM_NONE, nullptr, &error));
+            calls().secret_item_new_for_dbus_path_sync(service, path, SECRET_ITEM_NONE, nullptr, &error));
         if (!item) {
             if (!vanished(error)) return failure(error, "reading an item");
             g_clear_error(&error);
@@ -249,7 +312,7 @@ OSStatus find(SecretService* service, GHashTable* attributes, bool interactive, 
     if (!matches.unlocked.empty() || matches.locked) return errSecSuccess;
     GRef<SecretCollection> collection;
     if (OSStatus status = defaultCollection(service, collection)) return status;
-    if (!collection || !secret_collection_get_locked(collection.get())) return errSecSuccess;
+    if (!collection || !calls().secret_collection_get_locked(collection.get())) return errSecSuccess;
     if (!interactive) return errSecInteractionNotAllowed;
     if (OSStatus status = unlock(service, collection.get())) return status;
     return search(service, attributes, true, matches);
@@ -267,7 +330,7 @@ QByteArray attribute(GHashTable* attributes, const char* key, bool& present) {
 }
 
 OSStatus toItem(SecretItem* secretItem, bool withData, KeychainItem& item) {
-    Attributes attributes(secret_item_get_attributes(secretItem));
+    Attributes attributes(calls().secret_item_get_attributes(secretItem));
     bool present = false;
     item.service = QString::fromUtf8(attribute(attributes.get(), kService, present));
     item.account = QString::fromUtf8(attribute(attributes.get(), kAccount, present));
@@ -280,22 +343,22 @@ OSStatus toItem(SecretItem* secretItem, bool withData, KeychainItem& item) {
     if (present && accessible == kAfterFirstUnlockThisDeviceOnly) {
         item.accessibility = KeychainAccessibility::afterFirstUnlockThisDeviceOnly;
     }
-    gchar* label = secret_item_get_label(secretItem);
+    gchar* label = calls().secret_item_get_label(secretItem);
     item.label = QString::fromUtf8(label ? label : "");
     g_free(label);
     if (!withData) return errSecSuccess;
 
     // errSecItemNotFound when the item was deleted since it was found.
-    Value value(secret_item_get_secret(secretItem));
+    Value value(calls().secret_item_get_secret(secretItem));
     if (!value) {
         GError* error = nullptr;
-        if (!secret_item_load_secret_sync(secretItem, nullptr, &error))
+        if (!calls().secret_item_load_secret_sync(secretItem, nullptr, &error))
             return itemFailure(error, "reading a secret");
-        value.reset(secret_item_get_secret(secretItem));
+        value.reset(calls().secret_item_get_secret(secretItem));
         if (!value) return errSecItemNotFound;
     }
     gsize length = 0;
-    const gchar* bytes = secret_value_get(value.get(), &length);
+    const gchar* bytes = calls().secret_value_get(value.get(), &length);
     item.data = QByteArray(bytes, static_cast<qsizetype>(length));
     return errSecSuccess;
 }
@@ -309,24 +372,24 @@ OSStatus change(SecretItem* item, const QString& service, const QString& account
     GError* error = nullptr;
     if (changes.data) {
         Value value = secretValue(*changes.data);
-        if (!secret_item_set_secret_sync(item, value.get(), nullptr, &error)) {
+        if (!calls().secret_item_set_secret_sync(item, value.get(), nullptr, &error)) {
             return itemFailure(error, "changing a secret");
         }
     }
     if (changes.label) {
-        if (!secret_item_set_label_sync(item, changes.label->toUtf8().constData(), nullptr, &error)) {
+        if (!calls().secret_item_set_label_sync(item, changes.label->toUtf8().constData(), nullptr, &error)) {
             return itemFailure(error, "changing a label");
         }
     }
     if (changes.generic) {
         // Attributes are replaced as a whole: carry over the ones that stay.
-        Attributes current(secret_item_get_attributes(item));
+        Attributes current(calls().secret_item_get_attributes(item));
         Attributes replacement = identity(service, account);
         put(replacement.get(), kGeneric, encodedGeneric(*changes.generic));
         bool present = false;
         const QByteArray accessible = attribute(current.get(), kAccessible, present);
         if (present) put(replacement.get(), kAccessible, accessible);
-        if (!secret_item_set_attributes_sync(item, schema(), replacement.get(), nullptr, &error)) {
+        if (!calls().secret_item_set_attributes_sync(item, schema(), replacement.get(), nullptr, &error)) {
             return itemFailure(error, "changing attributes");
         }
     }
@@ -365,7 +428,7 @@ OSStatus SecretServiceKeychain::add(const KeychainItem& item) {
     if (!collection) {
         if (OSStatus status = createDefaultCollection(service.get(), collection)) return status;
     }
-    if (secret_collection_get_locked(collection.get())) {
+    if (calls().secret_collection_get_locked(collection.get())) {
         if (OSStatus status = unlock(service.get(), collection.get())) return status;
     }
 
@@ -377,9 +440,9 @@ OSStatus SecretServiceKeychain::add(const KeychainItem& item) {
     const QByteArray label = item.label.value_or(item.service).toUtf8();
     Value value = secretValue(item.data.value_or(QByteArray()));
     GError* error = nullptr;
-    GRef<SecretItem> created(secret_item_create_sync(collection.get(), schema(), attributes.get(),
-                                                     label.constData(), value.get(), SECRET_ITEM_CREATE_NONE,
-                                                     nullptr, &error));
+    GRef<SecretItem> created(calls().secret_item_create_sync(collection.get(), schema(), attributes.get(),
+                                                             label.constData(), value.get(),
+                                                             SECRET_ITEM_CREATE_NONE, nullptr, &error));
     if (!created) return failure(error, "adding an item");
     return errSecSuccess;
 }
@@ -426,7 +489,7 @@ OSStatus SecretServiceKeychain::remove(const QString& service, const QString& ac
     bool deleted = false;
     for (const auto& item : matches.unlocked) {
         GError* error = nullptr;
-        if (secret_item_delete_sync(item.get(), nullptr, &error)) {
+        if (calls().secret_item_delete_sync(item.get(), nullptr, &error)) {
             deleted = true;
             continue;
         }
