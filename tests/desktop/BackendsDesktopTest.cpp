@@ -229,6 +229,35 @@ TEST(DesktopAccessibility, ASelectionOutsideTheTextIsNoSelectionAndNothingIsWrit
     }
 }
 
+// A field whose application answers its text length too late for a moment: the library reads that length
+// as 0 without an error, which must count as an application too busy to answer, not as a selection
+// outside an empty text, so that callers wait and try again instead of giving up on the field.
+TEST(DesktopAccessibility, ATextLengthAnsweredTooLateIsABusyApplicationNotAnEmptyText) {
+    TargetOptions options{
+        Toolkit::gtk, QStringLiteral("abc"), {}, QStringLiteral("entry"), QStringLiteral("b")};
+    options.lie = QStringLiteral("slow-count");
+    Target target(options);
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(target.bringToFront());
+    AXElementRef element = focusedElement();
+    ASSERT_TRUE(element);
+    const auto rangeReads = [&] {
+        return read<AXTextRange>(element, ax::SelectedTextRange) == AXTextRange{1, 1};
+    };
+    ASSERT_TRUE(rangeReads());
+
+    ASSERT_EQ(::kill(target.pid(), SIGUSR1), 0);
+    EXPECT_EQ(element->copyAttributeValue(ax::SelectedTextRange).error, platform::kAXErrorCannotComplete);
+    EXPECT_TRUE(waitUntil(rangeReads));
+
+    ASSERT_EQ(::kill(target.pid(), SIGUSR1), 0);
+    EXPECT_EQ(element->setAttributeValue(ax::SelectedText, QStringLiteral("X")),
+              platform::kAXErrorCannotComplete);
+    EXPECT_TRUE(waitUntil(rangeReads));
+    EXPECT_EQ(element->setAttributeValue(ax::SelectedText, QStringLiteral("X")), platform::kAXErrorSuccess);
+    EXPECT_TRUE(target.waitForText(QStringLiteral("aXc"), false));
+}
+
 TEST(DesktopAccessibility, WindowsAndFocusedWindowOfTheApplication) {
     Target target({Toolkit::gtk, QStringLiteral("x"), {}, QStringLiteral("entry"), {}});
     ASSERT_TRUE(target.started());

@@ -22,17 +22,23 @@
 namespace quenmar {
 namespace {
 
-// An application busy with the focus it just got back can let one accessibility call run out; the
-// accessibility layer then leaves it alone for a second. The write is tried once more after that, so a
-// moment's hiccup does not cost the user the rewrite. Nothing was written when the call ran out before
-// the write; one that ran out after it finds the selection changed and offers the rewrite instead.
+// An application busy with the focus it just got back can let accessibility calls run out; the
+// accessibility layer then leaves it alone for a second. The write is tried again after that (a loaded
+// machine can keep the application busy for a few seconds), so a moment's hiccup does not cost the user
+// the rewrite. Nothing was written when a call ran out before the write; one that ran out after it finds
+// the selection changed and offers the rewrite instead.
 constexpr unsigned long kBusyApplicationRetryMs = 1100;
+constexpr int kBusyApplicationAttempts = 4;
 
 BridgeResult<void> writeBack(AppSelectionSession& selection, const QString& text) {
     BridgeResult<void> written = selection.replaceIfCurrent(text);
-    if (written || written.error().code() != platform::kAXErrorCannotComplete) return written;
-    QThread::msleep(kBusyApplicationRetryMs);
-    return selection.replaceIfCurrent(text);
+    for (int attempt = 1; attempt < kBusyApplicationAttempts && !written &&
+                          written.error().code() == platform::kAXErrorCannotComplete;
+         ++attempt) {
+        QThread::msleep(kBusyApplicationRetryMs);
+        written = selection.replaceIfCurrent(text);
+    }
+    return written;
 }
 
 QByteArray compact(const QJsonObject& object) {

@@ -265,6 +265,8 @@ double Builder::codeTabInterval() {
 
 StyledText Builder::build(const QString& text) {
     const QStringList lines = splitLines(text);
+    // About a paragraph a line: pieces are large, and moving them as the list grows showed in profiles.
+    pieces_.reserve(pieces_.size() + lines.size() + 1);
     qsizetype i = 0;
     while (i < lines.size()) {
         const QString& line = lines.at(i);
@@ -671,32 +673,36 @@ QList<Piece> Builder::sourcePieces(bool first) {
 }
 
 StyledText Builder::assemble() {
+    // The sources go after the last piece that is not a callout or a rule: read in place rather than
+    // inserted, so that neither thousands of sources nor thousands of pieces are moved.
+    QList<Piece> sources;
+    qsizetype at = pieces_.size();
     if (!inline_.sources().isEmpty()) {
-        qsizetype at = 0;
+        at = 0;
         for (qsizetype k = pieces_.size(); k > 0; --k)
             if (!pieces_.at(k - 1).callout && !pieces_.at(k - 1).rule) {
                 at = k;
                 break;
             }
-        // Rebuilt rather than inserted into: an answer may cite thousands of sources.
-        QList<Piece> ordered;
-        ordered.reserve(pieces_.size() + inline_.sources().size() + 1);
-        for (qsizetype k = 0; k < at; ++k) ordered.append(std::move(pieces_[k]));
-        ordered.append(sourcePieces(at == 0));
-        for (qsizetype k = at; k < pieces_.size(); ++k) ordered.append(std::move(pieces_[k]));
-        pieces_ = std::move(ordered);
+        sources = sourcePieces(at == 0);
     }
+    const qsizetype count = pieces_.size() + sources.size();
+    const auto pieceAt = [&](qsizetype c) -> const Piece& {
+        if (c < at) return pieces_.at(c);
+        if (c < at + sources.size()) return sources.at(c - at);
+        return pieces_.at(c - sources.size());
+    };
     // Each paragraph gets its style before it is appended, so the work is linear in the pieces.
     StyledText result;
     std::size_t runs = 0;
-    for (const Piece& piece : pieces_) runs += piece.text.runs().size() + 1;
+    for (qsizetype c = 0; c < count; ++c) runs += pieceAt(c).text.runs().size() + 1;
     result.reserve(runs);
-    for (qsizetype c = 0; c < pieces_.size(); ++c) {
-        const Piece& piece = pieces_.at(c);
+    for (qsizetype c = 0; c < count; ++c) {
+        const Piece& piece = pieceAt(c);
         ParagraphStyle style = piece.style;
         if (c == 0)
             style.spacingBefore = 0;
-        else if (!style.box && pieces_.at(c - 1).style.box)
+        else if (!style.box && pieceAt(c - 1).style.box)
             style.spacingBefore = std::max(style.spacingBefore, 12.0);
         // Run by run into the result: appending merges equal neighbours as a whole-paragraph edit would.
         for (const StyledText::Run& run : piece.text.runs()) {
@@ -705,7 +711,7 @@ StyledText Builder::assemble() {
             result.append(run.text, std::move(styled));
         }
         // The last paragraph has no line end.
-        if (c + 1 == pieces_.size()) break;
+        if (c + 1 == count) break;
         TextStyle end = lineEnd(piece);
         end.paragraph = std::move(style);
         result.append(QStringLiteral("\n"), std::move(end));

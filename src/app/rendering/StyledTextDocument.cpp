@@ -258,12 +258,15 @@ QTextBlockFormat blockFormat(const ParagraphStyle& paragraph) {
 
 namespace {
 
+// Qt copies a cell's whole format on every look at the cell while it lays a table out (several times per
+// cell and edge), and a cell takes the table's padding where it sets none (not its border's colour or
+// style): the padding lives on the table, set from its first cell, and each cell carries only what differs.
 QTextTableFormat boxTableFormat(const TextBox& box) {
     QTextTableFormat format;
     format.setBorderCollapse(true);
     format.setBorder(0);
     format.setCellSpacing(0);
-    format.setCellPadding(0);
+    format.setCellPadding(box.padding.top);
     format.setPadding(0);
     format.setLeftMargin(box.margin.left);
     format.setTopMargin(box.margin.top);
@@ -274,40 +277,35 @@ QTextTableFormat boxTableFormat(const TextBox& box) {
     return format;
 }
 
-QTextTableCellFormat cellFormat(const TextBox& box, const TextPalette& palette) {
+QTextTableCellFormat cellFormat(const TextBox& box, const TextBox& table, const TextPalette& palette) {
     QTextTableCellFormat format;
-    format.setLeftPadding(box.padding.left);
-    format.setTopPadding(box.padding.top);
-    format.setRightPadding(box.padding.right);
-    format.setBottomPadding(box.padding.bottom);
-    const QBrush border(palette.color(box.borderColor));
+    const double padding = table.padding.top;
+    const auto pad = [&](QTextFormat::Property property, double value) {
+        if (value != padding) format.setProperty(property, value);
+    };
+    pad(QTextFormat::TableCellLeftPadding, box.padding.left);
+    pad(QTextFormat::TableCellTopPadding, box.padding.top);
+    pad(QTextFormat::TableCellRightPadding, box.padding.right);
+    pad(QTextFormat::TableCellBottomPadding, box.padding.bottom);
     format.setLeftBorder(box.border.left);
     format.setTopBorder(box.border.top);
     format.setRightBorder(box.border.right);
     format.setBottomBorder(box.border.bottom);
-    format.setBorderBrush(border);
+    format.setBorderBrush(QBrush(palette.color(box.borderColor)));
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     if (box.background) format.setBackground(palette.color(*box.background));
     return format;
 }
 
 // The line end of a cell's first block, which Qt keeps as the cell's format and copies on every look at
-// the cell while it lays a table out (several times per cell and edge): only the font's family, size,
-// weight and slant stay set, the rest of the font follows the document's, so a table of thousands of
-// cells does not copy a whole font's properties on each look.
+// the cell while it lays a table out (dozens of times per cell): only the font's family, size, weight
+// and slant stay set (an empty cell's line takes its height from them), the rest of the font follows the
+// document's, and the run's colours, link and flags go (nothing draws a line end), so a table of
+// thousands of cells copies a handful of properties on each look.
 QTextCharFormat slimLineEnd(const QTextCharFormat& lineEnd) {
-    QTextCharFormat slim = lineEnd;
-    const QFont font = lineEnd.font();
-    for (const int property :
-         {QTextFormat::FontFamilies,    QTextFormat::FontStyleName,        QTextFormat::FontPointSize,
-          QTextFormat::FontPixelSize,   QTextFormat::FontSizeAdjustment,   QTextFormat::FontWeight,
-          QTextFormat::FontItalic,      QTextFormat::FontUnderline,        QTextFormat::FontOverline,
-          QTextFormat::FontStrikeOut,   QTextFormat::FontFixedPitch,       QTextFormat::FontCapitalization,
-          QTextFormat::FontWordSpacing, QTextFormat::FontLetterSpacing,    QTextFormat::FontLetterSpacingType,
-          QTextFormat::FontStretch,     QTextFormat::FontStyleHint,        QTextFormat::FontStyleStrategy,
-          QTextFormat::FontKerning,     QTextFormat::FontHintingPreference})
-        slim.clearProperty(property);
+    QTextCharFormat slim;
     if (!lineEnd.hasProperty(QTextFormat::FontFamilies)) return slim;
+    const QFont font = lineEnd.font();
     slim.setFontFamilies(font.families());
     if (font.pixelSize() > 0)
         slim.setProperty(QTextFormat::FontPixelSize, font.pixelSize());
@@ -424,24 +422,31 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
         unboxed.box.reset();
         return blockFormats.get(unboxed, keyOf(unboxed), [&] { return blockFormat(unboxed); });
     };
-    // Boxes differ in their place in a table, rarely in their looks.
-    std::vector<std::pair<TextBox, QTextTableCellFormat>> cellFormats;
-    const auto cellFormatOf = [&](const TextBox& box) -> QTextTableCellFormat {
+    // Boxes differ in their place in a table, rarely in their looks (or in those of their table).
+    const auto looksOf = [](const TextBox& box) {
         TextBox looks = box;
         looks.table.reset();
         looks.row = looks.column = 0;
         looks.widthPercent = 0;
+        return looks;
+    };
+    std::vector<std::pair<std::pair<TextBox, TextBox>, QTextTableCellFormat>> cellFormats;
+    const auto cellFormatOf = [&](const TextBox& box, const TextBox& table) -> QTextTableCellFormat {
+        std::pair<TextBox, TextBox> looks{looksOf(box), looksOf(table)};
         for (const auto& [known, format] : cellFormats)
             if (known == looks) return format;
-        cellFormats.emplace_back(looks, cellFormat(looks, palette));
+        cellFormats.emplace_back(looks, cellFormat(looks.first, looks.second, palette));
         return cellFormats.back().second;
     };
     BoxColors boxLooks;
     std::vector<FilledTable> tables;
-    // A cell's format is the character format of its first block's line end: set last, over that one.
+    // A cell's format is the character format of its first block's line end: set last, with that one.
     struct Cell {
         QTextTableCell cell;
         std::shared_ptr<TextBox> box;
+        std::shared_ptr<TextBox> table;  // the box its table was made from
+        // Its first block's line end, which the cell's format holds: set once, with the cell's looks.
+        std::optional<QTextCharFormat> lineEnd;
     };
     std::vector<Cell> cells;
     // The cells of the current table, row by row, taken once when it is made: asking a table for a cell
@@ -458,6 +463,7 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
     double tableTop = 0;              // added to the current table's margin above
     std::shared_ptr<TextBox> currentBox;
     QTextTable* currentTable = nullptr;
+    std::shared_ptr<TextBox> tableBox;  // the box the current table was made from
     // The box each paragraph is set in: a cell's goes into its table, any other box is drawn by the view
     // behind the blocks it holds (see BlockBox).
     std::vector<std::shared_ptr<TextBox>> boxes(all.size());
@@ -497,6 +503,7 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
                     const int rows = box->table ? box->table->rowCount() : 1;
                     const int columns = box->table ? box->table->columnCount() : 1;
                     QTextTableFormat format = boxTableFormat(*box);
+                    tableBox = box;
                     format.setTopMargin(format.topMargin() + tableTop);
                     currentTable = cursor.insertTable(std::max(rows, 1), std::max(columns, 1), format);
                     tableCells.clear();
@@ -525,7 +532,7 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
                 if (row >= 0 && column >= 0 && column < tableColumns && at < tableCells.size()) {
                     const QTextTableCell& cell = tableCells[at];
                     cursor = cell.firstCursorPosition();
-                    cells.push_back({cell, box});
+                    cells.push_back({cell, box, tableBox, std::nullopt});
                 }
                 freshBlock = true;
             }
@@ -589,7 +596,12 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
             }
             cursor.block().setVisible(true);
             cursor.setBlockFormat(block);
-            cursor.setBlockCharFormat(lineEnd);
+            // A cell's first line end becomes its format, set with its looks at the end; only an empty
+            // line takes its height from the line end's font.
+            if (box && !cells.empty() && cells.back().box == box)
+                cells.back().lineEnd = paragraph.pieces.empty() ? lineEnd : QTextCharFormat();
+            else
+                cursor.setBlockCharFormat(lineEnd);
         } else {
             cursor.insertBlock(block, lineEnd);
         }
@@ -614,8 +626,9 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
         hide(cursor);
     }
     for (Cell& made : cells) {
-        QTextCharFormat format = slimLineEnd(made.cell.firstCursorPosition().blockCharFormat());
-        format.merge(cellFormatOf(*made.box));
+        QTextCharFormat format =
+            slimLineEnd(made.lineEnd ? *made.lineEnd : made.cell.firstCursorPosition().blockCharFormat());
+        format.merge(cellFormatOf(*made.box, *made.table));
         made.cell.setFormat(format);
     }
     cursor.endEditBlock();

@@ -27,7 +27,8 @@ AXError press(AtspiAccessible* a) {
     Call count(a);
     if (count.paused()) return kAXErrorCannotComplete;
     const int n = atspi_action_get_n_actions(actions.get(), count.error());
-    if (n <= 0) return n < 0 ? count.code() : kAXErrorActionUnsupported;
+    // A property read: one that ran out of time reads 0 without an error.
+    if (n <= 0) return n < 0 || count.timedOut() ? count.code() : kAXErrorActionUnsupported;
     const int index = pressActionIndex(actions.get(), a, n);
     Call call(a);
     if (!atspi_action_do_action(actions.get(), index, call.error())) return call.code();
@@ -40,7 +41,7 @@ AXResult menuShortcutAttribute(AtspiAccessible* a, const QString& attribute) {
     Call count(a);
     if (count.paused()) return {kAXErrorCannotComplete, {}};
     const int n = atspi_action_get_n_actions(actions.get(), count.error());
-    if (n < 0) return {count.code(), {}};
+    if (n < 0 || (n == 0 && count.timedOut())) return {count.code(), {}};
     if (n == 0) return {kAXErrorNoValue, {}};
     const int index = pressActionIndex(actions.get(), a, n);
     Call call(a);

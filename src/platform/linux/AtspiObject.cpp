@@ -10,7 +10,13 @@ States statesOf(AtspiAccessible* a) {
     s.set = std::shared_ptr<AtspiStateSet>(set, [](AtspiStateSet* p) {
         if (p) g_object_unref(p);
     });
-    if (!set || atspi_state_set_contains(set, ATSPI_STATE_DEFUNCT)) {
+    // The library gives no set for a call that ran out of time as for a dead object: only a quick answer
+    // says the object has gone.
+    if (!set) {
+        s.error = call.timedOut() ? call.code() : kAXErrorInvalidUIElement;
+        return s;
+    }
+    if (atspi_state_set_contains(set, ATSPI_STATE_DEFUNCT)) {
         s.error = kAXErrorInvalidUIElement;
         return s;
     }

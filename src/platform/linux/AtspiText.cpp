@@ -37,7 +37,9 @@ Got<std::int64_t> characterCount(AtspiText* text, AtspiAccessible* a) {
     Call call(a);
     if (call.paused()) return {0, kAXErrorCannotComplete};
     const int n = atspi_text_get_character_count(text, call.error());
-    if (call.failed() || n < 0) return {0, call.code()};
+    // The library reads this as a property and answers one that ran out of time with 0 and no error: a
+    // busy application's text would look empty, and its selection outside the text.
+    if (call.failed() || n < 0 || (n == 0 && call.timedOut())) return {0, call.code()};
     return {n, kAXErrorSuccess};
 }
 
@@ -57,7 +59,8 @@ Got<Selection> selectionOf(AtspiText* text, AtspiAccessible* a) {
     if (n == 0) {
         Call caret(a);
         const int offset = atspi_text_get_caret_offset(text, caret.error());
-        if (caret.failed()) {
+        // Also a property: one that ran out of time reads -1 without an error.
+        if (caret.failed() || (offset < 0 && caret.timedOut())) {
             r.error = caret.code();
             return r;
         }

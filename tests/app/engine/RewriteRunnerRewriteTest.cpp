@@ -85,11 +85,12 @@ TEST_F(RewriteRunnerRewriteTest, AMovedSelectionLeavesTheDocumentAloneAndKeepsTh
     EXPECT_TRUE(field->writes.isEmpty());
 }
 
-TEST_F(RewriteRunnerRewriteTest, AnApplicationTooBusyToAnswerIsAskedOnceMoreAndOtherFailuresAreNot) {
+TEST_F(RewriteRunnerRewriteTest,
+       AnApplicationTooBusyToAnswerIsAskedAgainForAFewSecondsAndOtherFailuresAreNot) {
     const struct {
         platform::AXError error;
         qsizetype attempts;
-    } cases[] = {{platform::kAXErrorCannotComplete, 2}, {platform::kAXErrorFailure, 1}};
+    } cases[] = {{platform::kAXErrorCannotComplete, 4}, {platform::kAXErrorFailure, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         field->writes.clear();

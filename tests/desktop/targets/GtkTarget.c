@@ -8,14 +8,17 @@
 //   --lie MODE       the field reports a selection outside its text through the accessibility interface:
 //                    "huge" (0 to G_MAXINT), "extremes" (G_MAXINT to G_MININT), "negative" (-5 to 2),
 //                    "past-end" (1 to 10 past the end) or "caret-past-end" (no selection, the caret 5 past
-//                    the end); the field itself keeps its real text and selection
+//                    the end); the field itself keeps its real text and selection; or "slow-count": the
+//                    field is truthful, but after each SIGUSR1 its next character count answers 0.8 s late
 //   GTK's own --name NAME and --class CLASS set the window class (WM_CLASS) the desktop sees.
 // Prints "ready" on standard output once the window is shown.
 #include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>
 
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 static GtkWidget* entry;
 static GtkWidget* editor;
@@ -32,17 +35,36 @@ static gint text_length(AtkText* text) {
     return parent_text->get_character_count(text);
 }
 
+static volatile sig_atomic_t count_late;
+
+static void on_usr1(int number) {
+    (void)number;
+    count_late = 1;
+}
+
+static gboolean truthful(void) {
+    return !strcmp(lie, "slow-count");
+}
+
+static gint late_character_count(AtkText* text) {
+    if (truthful() && count_late) {
+        count_late = 0;
+        usleep(800 * 1000);
+    }
+    return text_length(text);
+}
+
 static gint clamp_offset(gint offset, gint length) {
     return offset < 0 ? 0 : offset > length ? length : offset;
 }
 
 static gint lying_n_selections(AtkText* text) {
-    (void)text;
+    if (truthful()) return parent_text->get_n_selections(text);
     return strcmp(lie, "caret-past-end") ? 1 : 0;
 }
 
 static gchar* lying_selection(AtkText* text, gint n, gint* start, gint* end) {
-    (void)n;
+    if (truthful()) return parent_text->get_selection(text, n, start, end);
     if (!strcmp(lie, "huge")) {
         *start = 0;
         *end = G_MAXINT;
@@ -89,6 +111,7 @@ static void lying_text_init(AtkTextIface* iface) {
     iface->get_selection = lying_selection;
     iface->get_caret_offset = lying_caret;
     iface->get_text = bounded_text;
+    iface->get_character_count = late_character_count;
 }
 
 static void lying_editable_init(AtkEditableTextIface* iface) {
@@ -202,6 +225,7 @@ int main(int argc, char** argv) {
             lie = argv[i + 1];
     }
 
+    if (lie) signal(SIGUSR1, on_usr1);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "GTK target");
     gtk_window_set_default_size(GTK_WINDOW(window), 480, 320);
