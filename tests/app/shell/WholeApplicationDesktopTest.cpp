@@ -25,6 +25,14 @@ const QByteArray kReply =
 
 class WholeApplicationDesktop : public WholeApplicationFixture {};
 
+// The newest chat run: the catalogue read that opening a window starts may be recorded after it.
+FakeEngineRun lastChatRun(const FakeEngine& engine) {
+    const QList<FakeEngineRun> runs = engine.runs();
+    for (auto run = runs.crbegin(); run != runs.crend(); ++run)
+        if (run->arguments.value(0) == QLatin1String("assist-chat")) return *run;
+    return {};
+}
+
 TEST_F(WholeApplicationDesktop, ExplainAskFromTheTrayOpensAChatThatStreamsTheAnswerAndStops) {
     engine.setScript(FakeEngineScript()
                          .when({"assist-chat"})
@@ -50,7 +58,7 @@ TEST_F(WholeApplicationDesktop, ExplainAskFromTheTrayOpensAChatThatStreamsTheAns
     // The progress line shows while the engine still works.
     ASSERT_TRUE(waitUntil([&] { return window.currentActivity().has_value(); }));
     EXPECT_TRUE(window.isProcessing());
-    const FakeEngineRun run = engine.runs().last();
+    const FakeEngineRun run = lastChatRun(engine);
     ASSERT_EQ(run.arguments, QStringList{"assist-chat"});
     const QJsonObject payload = QJsonDocument::fromJson(run.input.value_or(QByteArray())).object();
     EXPECT_EQ(payload.value("question").toString(), QString("Why is the disk full?"));
@@ -65,7 +73,7 @@ TEST_F(WholeApplicationDesktop, ExplainAskFromTheTrayOpensAChatThatStreamsTheAns
     engine.setScript(FakeEngineScript().when({"assist-chat"}).readInput().touch(engine.path("slow")).hang());
     ask(window, QStringLiteral("And the backups?"));
     ASSERT_TRUE(engine.waitFor("slow"));
-    const qint64 pid = engine.runs().last().pid;
+    const qint64 pid = lastChatRun(engine).pid;
     ASSERT_TRUE(waitUntil([&] { return widgetOf(window).composerArea()->stopButton()->isVisible(); }));
     QTest::mouseClick(widgetOf(window).composerArea()->stopButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !window.isProcessing(); }));
