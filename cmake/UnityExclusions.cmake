@@ -4,7 +4,9 @@
 # Also a file that binds a library to the real desktop (calls platform::systemDesktop() and the like): on its
 # own it is an object that only the programs using it pull from the static library; in a batch, every
 # program linking the library would need the platform backends.
-# A file that fails to compile or link only in a unity build belongs here (or its local name gets a distinct one).
+# A file that fails to compile or link only in a unity build belongs here (or its local name gets a distinct one;
+# a test file wraps its contents in a namespace named after the file, so its helpers never meet another's).
+# The X11 backends stay out: Xlib's macros (None, Bool, Status...) break the Qt headers of any file after them.
 set(QUENMAR_UNITY_EXCLUDED
   src/app/assist/AssistControllerTabs.cpp
   src/app/assist/AssistConversations.cpp
@@ -27,65 +29,14 @@ set(QUENMAR_UNITY_EXCLUDED
   src/app/shell/DocumentTextExtractor.cpp
   src/app/shell/DocxText.cpp
   src/app/shell/RtfText.cpp
+  src/platform/linux/LinuxDesktop.cpp
+  src/platform/linux/X11Display.cpp
+  src/platform/linux/X11HotKeys.cpp
+  src/platform/linux/X11KeyEvents.cpp
+  src/platform/linux/X11WindowHints.cpp
+  src/platform/linux/X11Workspace.cpp
+  src/platform/linux/XlibPasteboard.cpp
   src/selection/QuenmarAccessibilityServiceSystem.cpp
-  tests/app/assist/AssistConversationTest.cpp
-  tests/app/assistwindow/ActivityLinesTest.cpp
-  tests/app/assistwindow/AssistFooterPlanTest.cpp
-  tests/app/assistwindow/AssistMenuListViewUiTest.cpp
-  tests/app/assistwindow/AssistWindowControllerTest.cpp
-  tests/app/assistwindow/AssistWindowConversationTest.cpp
-  tests/app/config/APIKeyStoreTest.cpp
-  tests/app/conversations/ConversationsPaneModelTest.cpp
-  tests/app/conversations/RequestBookkeepingTest.cpp
-  tests/app/engine/ExtensionRunTest.cpp
-  tests/app/extensions/ConnectionFrameHooksTest.cpp
-  tests/app/extensions/ConnectionsPaneControllerTest.cpp
-  tests/app/extensions/ElasticsearchConnectionsUiTest.cpp
-  tests/app/extensions/ElasticsearchExtensionTest.cpp
-  tests/app/extensions/ElasticsearchFormTest.cpp
-  tests/app/extensions/HardwareCapacityEditorTest.cpp
-  tests/app/extensions/InfluxConnectionsUiTest.cpp
-  tests/app/extensions/InfluxExtensionTest.cpp
-  tests/app/extensions/InfluxFormTest.cpp
-  tests/app/extensions/KubernetesConnectionsUiTest.cpp
-  tests/app/extensions/KubernetesConnectionsViewControllerTest.cpp
-  tests/app/extensions/KubernetesExtensionTest.cpp
-  tests/app/extensions/MssqlConnectionsUiTest.cpp
-  tests/app/extensions/MssqlExtensionTest.cpp
-  tests/app/extensions/MssqlFormTest.cpp
-  tests/app/extensions/MysqlConnectionsUiTest.cpp
-  tests/app/extensions/MysqlExtensionTest.cpp
-  tests/app/extensions/MysqlFormTest.cpp
-  tests/app/extensions/PrometheusConnectionsUiTest.cpp
-  tests/app/extensions/PrometheusConnectionsViewControllerTest.cpp
-  tests/app/extensions/PrometheusExtensionTest.cpp
-  tests/app/extensions/PrometheusIndexViewUiTest.cpp
-  tests/app/extensions/RedisExtensionTest.cpp
-  tests/app/extensions/SecurityReviewTest.cpp
-  tests/app/extensions/SplunkConnectionsUiTest.cpp
-  tests/app/knowledge/KnowledgeActionPlanTest.cpp
-  tests/app/knowledge/KnowledgeConfluenceFormTest.cpp
-  tests/app/knowledge/KnowledgeConfluenceRecordsTest.cpp
-  tests/app/knowledge/KnowledgeConfluenceSessionTest.cpp
-  tests/app/knowledge/KnowledgeConfluenceTextTest.cpp
-  tests/app/knowledge/KnowledgeEmbeddingFormTest.cpp
-  tests/app/knowledge/KnowledgeEmbeddingStateTest.cpp
-  tests/app/knowledge/KnowledgeEmbeddingTextTest.cpp
-  tests/app/knowledge/KnowledgeEmbeddingsModelTest.cpp
-  tests/app/knowledge/KnowledgeExtensionChangesTest.cpp
-  tests/app/knowledge/KnowledgePaneTextTest.cpp
-  tests/app/knowledge/KnowledgeProgressTest.cpp
-  tests/app/knowledge/KnowledgeSourceTest.cpp
-  tests/app/knowledge/KnowledgeTextTest.cpp
-  tests/app/knowledge/KnowledgeUnindexedTest.cpp
-  tests/app/knowledge/KnowledgeViewControllerActionsTest.cpp
-  tests/app/knowledge/KnowledgeViewControllerLoadsTest.cpp
   tests/app/knowledge/KnowledgeWebsiteFixtures.cpp
-  tests/app/knowledge/KnowledgeWebsiteRecordsTest.cpp
-  tests/app/knowledge/KnowledgeWebsiteSessionTest.cpp
-  tests/app/rendering/AssistMarkdownInlineTest.cpp
-  tests/app/rendering/AssistMarkdownTest.cpp
-  tests/app/shell/RewriteRoadTest.cpp
-  tests/app/ui/FormBlocksUiTest.cpp
   tests/desktop/BackendsDesktopTest.cpp
 )

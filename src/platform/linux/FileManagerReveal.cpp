@@ -10,8 +10,8 @@
 namespace quenmar::platform {
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.FileManager1");
-const QString kPath = QStringLiteral("/org/freedesktop/FileManager1");
+const QString kRevealService = QStringLiteral("org.freedesktop.FileManager1");
+const QString kRevealPath = QStringLiteral("/org/freedesktop/FileManager1");
 // A file manager started by the call needs a moment; a silent one must not keep the user waiting long.
 constexpr int kCallTimeoutMilliseconds = 5000;
 
@@ -23,8 +23,8 @@ void revealInFileManager(const QString& file, QObject* context, std::function<vo
         if (failed) failed();
         return;
     }
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("ShowItems"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kRevealService, kRevealPath, kRevealService,
+                                                       QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMilliseconds), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,

@@ -8,13 +8,13 @@
 namespace quenmar::platform {
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kNotifyService = QStringLiteral("org.freedesktop.Notifications");
+const QString kNotifyPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kNotifyInterface = QStringLiteral("org.freedesktop.Notifications");
 constexpr int kCallTimeoutMilliseconds = 5000;
 
 QDBusMessage methodCall(const QString& method) {
-    return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+    return QDBusMessage::createMethodCall(kNotifyService, kNotifyPath, kNotifyInterface, method);
 }
 
 // Runs `answered` with the reply on the main thread once the call ends.
@@ -33,9 +33,9 @@ void whenAnswered(QDBusConnection& bus, const QDBusMessage& call, QObject* conte
 
 FreedesktopNotifications::FreedesktopNotifications(QObject* parent)
     : QObject(parent), bus_(std::make_unique<QDBusConnection>(QDBusConnection::sessionBus())) {
-    bus_->connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+    bus_->connect(kNotifyService, kNotifyPath, kNotifyInterface, QStringLiteral("ActionInvoked"), this,
                   SLOT(actionInvoked(uint, QString)));
-    bus_->connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+    bus_->connect(kNotifyService, kNotifyPath, kNotifyInterface, QStringLiteral("NotificationClosed"), this,
                   SLOT(notificationClosed(uint, uint)));
 }
 

@@ -80,7 +80,7 @@ const SecretCalls& calls() {
     return *loadedSecretCalls();
 }
 
-constexpr const char* kService = "service";
+constexpr const char* kServiceAttribute = "service";
 constexpr const char* kAccount = "account";
 constexpr const char* kGeneric = "generic";
 constexpr const char* kAccessible = "accessible";
@@ -91,7 +91,7 @@ const SecretSchema* schema() {
         SecretSchema s{};
         s.name = "com.quenmar.app.Password";
         s.flags = SECRET_SCHEMA_NONE;  // match the schema name too: other programs' items stay out of reach
-        s.attributes[0] = {kService, SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[0] = {kServiceAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING};
         s.attributes[1] = {kAccount, SECRET_SCHEMA_ATTRIBUTE_STRING};
         s.attributes[2] = {kGeneric, SECRET_SCHEMA_ATTRIBUTE_STRING};
         s.attributes[3] = {kAccessible, SECRET_SCHEMA_ATTRIBUTE_STRING};
@@ -172,7 +172,7 @@ void put(GHashTable* attributes, const char* key, const QByteArray& value) {
 
 Attributes identity(const QString& service, const QString& account) {
     Attributes attributes = newAttributes();
-    put(attributes.get(), kService, service.toUtf8());
+    put(attributes.get(), kServiceAttribute, service.toUtf8());
     put(attributes.get(), kAccount, account.toUtf8());
     return attributes;
 }
@@ -332,7 +332,7 @@ QByteArray attribute(GHashTable* attributes, const char* key, bool& present) {
 OSStatus toItem(SecretItem* secretItem, bool withData, KeychainItem& item) {
     Attributes attributes(calls().secret_item_get_attributes(secretItem));
     bool present = false;
-    item.service = QString::fromUtf8(attribute(attributes.get(), kService, present));
+    item.service = QString::fromUtf8(attribute(attributes.get(), kServiceAttribute, present));
     item.account = QString::fromUtf8(attribute(attributes.get(), kAccount, present));
     const QByteArray generic = attribute(attributes.get(), kGeneric, present);
     if (present) {
@@ -508,7 +508,7 @@ KeychainListResult SecretServiceKeychain::list(const QString& service, bool with
     if (OSStatus status = connect(connection)) return {status, {}};
 
     Attributes attributes = newAttributes();
-    put(attributes.get(), kService, service.toUtf8());
+    put(attributes.get(), kServiceAttribute, service.toUtf8());
     Matches matches;
     if (OSStatus status = find(connection.get(), attributes.get(), interactive, matches)) {
         return {status, {}};

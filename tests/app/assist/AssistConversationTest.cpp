@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::testing {
+namespace assist_conversation_test {
 namespace {
 
 AssistAnswer answerOf(const QString& text) {
@@ -196,4 +197,5 @@ TEST_F(AssistConversationTest, ReopenTakesTheFirstQuestionAfterAnActivity) {
 }
 
 }  // namespace
+}  // namespace assist_conversation_test
 }  // namespace quenmar::testing

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar {
+namespace activity_lines_test {
 namespace {
 
 using Kind = ActivityLine::Kind;
@@ -216,4 +217,5 @@ TEST(ActivityHeading, FromSourceOrSteps) {
 }
 
 }  // namespace
+}  // namespace activity_lines_test
 }  // namespace quenmar

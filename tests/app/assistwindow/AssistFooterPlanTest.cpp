@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar {
+namespace assist_footer_plan_test {
 namespace {
 
 enum Id { chipsRow = 1, ring = 2, progress = 3, chipA = 10, chipB, chipC, send = 20, web, copy, close };
@@ -87,4 +88,5 @@ TEST(AssistFooterPlan, ViewWiderThanTheRowGetsItsOwnLine) {
 }
 
 }  // namespace
+}  // namespace assist_footer_plan_test
 }  // namespace quenmar

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar {
+namespace assist_menu_list_view_ui_test {
 namespace {
 
 QStringList connections(int count) {
@@ -114,4 +115,5 @@ TEST(AssistMenuListView, Screenshots) {
 }
 
 }  // namespace
+}  // namespace assist_menu_list_view_ui_test
 }  // namespace quenmar

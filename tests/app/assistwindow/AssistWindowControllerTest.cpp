@@ -7,6 +7,7 @@
 #include "app/assistwindow/core/AssistAccent.h"
 
 namespace quenmar::test {
+namespace assist_window_controller_test {
 namespace {
 
 using Kind = RecordingAssistWindow::Item::Kind;
@@ -805,4 +806,5 @@ TEST_F(AssistWindowController_, AccentRefreshLiftsTheBlockedDimUntilTheComposerI
 }
 
 }  // namespace
+}  // namespace assist_window_controller_test
 }  // namespace quenmar::test

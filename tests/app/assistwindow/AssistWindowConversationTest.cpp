@@ -7,6 +7,7 @@
 #include "app/assistwindow/AssistWindowTexts.h"
 
 namespace quenmar::test {
+namespace assist_window_conversation_test {
 namespace {
 
 using Kind = RecordingAssistWindow::Item::Kind;
@@ -454,4 +455,5 @@ TEST_F(AssistWindowQuestion, SubmitTakesTrimmedQuestionsInAChatOnly) {
 }
 
 }  // namespace
+}  // namespace assist_window_conversation_test
 }  // namespace quenmar::test

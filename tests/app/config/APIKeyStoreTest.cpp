@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace quenmar {
+namespace api_key_store_test {
 namespace {
 
 using namespace platform;
@@ -279,4 +280,5 @@ TEST_F(KeychainEmbeddingKeyStoreTest, OtherStatusesFail) {
 }
 
 }  // namespace
+}  // namespace api_key_store_test
 }  // namespace quenmar

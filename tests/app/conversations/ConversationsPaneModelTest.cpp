@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace conversations_pane_model_test {
 namespace {
 
 using namespace ConversationsSettings;
@@ -390,4 +391,5 @@ TEST_F(ConversationsPaneModelTest, DeleteAll) {
 }
 
 }  // namespace
+}  // namespace conversations_pane_model_test
 }  // namespace quenmar::test

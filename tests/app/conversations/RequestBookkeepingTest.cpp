@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar {
+namespace request_bookkeeping_test {
 namespace {
 
 // Identifiers 00000001-0000-..., 00000002-0000-..., in order.
@@ -483,4 +484,5 @@ TEST(ClearedCopy, KeepsTheSelectionSourcesAndSwitchesAndDropsTheConversation) {
 }
 
 }  // namespace
+}  // namespace request_bookkeeping_test
 }  // namespace quenmar

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace extension_run_test {
 namespace {
 
 using Result = Result<QString, ExtensionRunError>;
@@ -398,4 +399,5 @@ TEST_F(ExtensionRunTest, StreamedRunStoppedThroughItsProcessFails) {
 }
 
 }  // namespace
+}  // namespace extension_run_test
 }  // namespace quenmar::test

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace connection_frame_hooks_test {
 namespace {
 
 using quenmar::testing::FakeExtensionRuns;
@@ -146,4 +147,5 @@ TEST(ConnectionFrameHooks, ATestLocksWhatItsMemberSaysAndReportsInItsTone) {
 }
 
 }  // namespace
+}  // namespace connection_frame_hooks_test
 }  // namespace quenmar::test

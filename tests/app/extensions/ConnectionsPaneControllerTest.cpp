@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace connections_pane_controller_test {
 
 using quenmar::testing::FakeExtensionRuns;
 namespace {
@@ -278,4 +279,5 @@ TEST(ConnectionsPaneController, ResultsAfterTheControllerIsGoneAreDropped) {
 }
 
 }  // namespace
+}  // namespace connections_pane_controller_test
 }  // namespace quenmar::test

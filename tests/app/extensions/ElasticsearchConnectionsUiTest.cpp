@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace elasticsearch_connections_ui_test {
 namespace {
 
 using Ui = PaneUi<ElasticsearchFamily, ElasticsearchConnectionForm>;
@@ -124,4 +125,5 @@ TEST(ElasticsearchConnectionsUi, Screenshot) {
 }
 
 }  // namespace
+}  // namespace elasticsearch_connections_ui_test
 }  // namespace quenmar::test

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace elasticsearch_extension_test {
 namespace {
 
 using Row = CommandRow<ElasticsearchFamily>;
@@ -269,4 +270,5 @@ TEST(ElasticsearchExtension, Replies) {
 }
 
 }  // namespace
+}  // namespace elasticsearch_extension_test
 }  // namespace quenmar::test

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace elasticsearch_form_test {
 namespace {
 
 using Family = ElasticsearchFamily;
@@ -223,4 +224,5 @@ TEST(ElasticsearchForm, PaneWiring) {
 }
 
 }  // namespace
+}  // namespace elasticsearch_form_test
 }  // namespace quenmar::test

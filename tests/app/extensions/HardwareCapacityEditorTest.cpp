@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar {
+namespace hardware_capacity_editor_test {
 namespace {
 
 using Fields = HardwareCapacityEditor::Fields;
@@ -136,4 +137,5 @@ TEST(HardwareCapacityEditor, KeepAddsOrReplacesOnlyAValidProfile) {
 }
 
 }  // namespace
+}  // namespace hardware_capacity_editor_test
 }  // namespace quenmar

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace influx_connections_ui_test {
 namespace {
 
 using Ui = PaneUi<InfluxFamily, InfluxConnectionForm>;
@@ -79,4 +80,5 @@ TEST(InfluxConnectionsUi, Screenshot) {
 }
 
 }  // namespace
+}  // namespace influx_connections_ui_test
 }  // namespace quenmar::test

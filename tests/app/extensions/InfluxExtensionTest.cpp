@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace influx_extension_test {
 namespace {
 
 using Row = CommandRow<InfluxFamily>;
@@ -214,4 +215,5 @@ TEST(InfluxExtension, Replies) {
 }
 
 }  // namespace
+}  // namespace influx_extension_test
 }  // namespace quenmar::test

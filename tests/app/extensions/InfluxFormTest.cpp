@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace influx_form_test {
 namespace {
 
 using Family = InfluxFamily;
@@ -199,4 +200,5 @@ TEST(InfluxForm, PaneWiring) {
 }
 
 }  // namespace
+}  // namespace influx_form_test
 }  // namespace quenmar::test

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace kubernetes_connections_ui_test {
 namespace {
 
 using Ui = PaneUi<KubernetesFamily, KubernetesConnectionForm, KubernetesConnectionsViewController>;
@@ -102,4 +103,5 @@ TEST(KubernetesConnectionsUi, Screenshots) {
 }
 
 }  // namespace
+}  // namespace kubernetes_connections_ui_test
 }  // namespace quenmar::test

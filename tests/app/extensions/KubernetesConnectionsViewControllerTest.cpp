@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace kubernetes_connections_view_controller_test {
 namespace {
 
 class RecordingKubernetesForm final : public KubernetesFormView {
@@ -195,4 +196,5 @@ TEST(KubernetesConnectionsViewController, Tests) {
 }
 
 }  // namespace
+}  // namespace kubernetes_connections_view_controller_test
 }  // namespace quenmar::test

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace kubernetes_extension_test {
 namespace {
 
 using Row = CommandRow<KubernetesFamily>;
@@ -267,4 +268,5 @@ TEST(KubernetesExtension, ContextsAndReplies) {
 }
 
 }  // namespace
+}  // namespace kubernetes_extension_test
 }  // namespace quenmar::test

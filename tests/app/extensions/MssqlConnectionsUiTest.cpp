@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace mssql_connections_ui_test {
 namespace {
 
 using Ui = PaneUi<MssqlFamily, MssqlConnectionForm>;
@@ -104,4 +105,5 @@ TEST(MssqlConnectionsUi, Screenshot) {
 }
 
 }  // namespace
+}  // namespace mssql_connections_ui_test
 }  // namespace quenmar::test

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace mssql_extension_test {
 namespace {
 
 using Row = CommandRow<MssqlFamily>;
@@ -199,4 +200,5 @@ TEST(MssqlExtension, Replies) {
 }
 
 }  // namespace
+}  // namespace mssql_extension_test
 }  // namespace quenmar::test

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace mssql_form_test {
 namespace {
 
 MssqlConnection named(const QString& name) {
@@ -155,4 +156,5 @@ TEST(MssqlForm, RefusalsAndReports) {
 }
 
 }  // namespace
+}  // namespace mssql_form_test
 }  // namespace quenmar::test

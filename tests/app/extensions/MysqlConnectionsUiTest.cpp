@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace mysql_connections_ui_test {
 namespace {
 
 using Ui = PaneUi<MysqlFamily, MysqlConnectionForm>;
@@ -94,4 +95,5 @@ TEST(MysqlConnectionsUi, Screenshot) {
 }
 
 }  // namespace
+}  // namespace mysql_connections_ui_test
 }  // namespace quenmar::test

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace mysql_extension_test {
 namespace {
 
 using Row = CommandRow<MysqlFamily>;
@@ -261,4 +262,5 @@ TEST(MysqlExtension, Replies) {
 }
 
 }  // namespace
+}  // namespace mysql_extension_test
 }  // namespace quenmar::test

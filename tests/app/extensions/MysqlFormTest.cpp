@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace mysql_form_test {
 namespace {
 
 MysqlConnection named(const QString& name, qint64 port = 3306) {
@@ -166,4 +167,5 @@ TEST(MysqlForm, RefusalsAndReports) {
 }
 
 }  // namespace
+}  // namespace mysql_form_test
 }  // namespace quenmar::test

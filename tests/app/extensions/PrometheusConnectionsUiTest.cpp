@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace prometheus_connections_ui_test {
 namespace {
 
 using Ui = PaneUi<PrometheusFamily, PrometheusConnectionForm, PrometheusConnectionsViewController>;
@@ -111,4 +112,5 @@ TEST(PrometheusConnectionsUi, Screenshots) {
 }
 
 }  // namespace
+}  // namespace prometheus_connections_ui_test
 }  // namespace quenmar::test

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace prometheus_connections_view_controller_test {
 namespace {
 
 struct Fixture {
@@ -186,4 +187,5 @@ TEST(PrometheusConnectionsViewController, TestLocksTheFormAndReports) {
 }
 
 }  // namespace
+}  // namespace prometheus_connections_view_controller_test
 }  // namespace quenmar::test

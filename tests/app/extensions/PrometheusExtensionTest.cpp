@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace prometheus_extension_test {
 namespace {
 
 using Row = CommandRow<PrometheusFamily>;
@@ -171,4 +172,5 @@ TEST(PrometheusExtension, Replies) {
 }
 
 }  // namespace
+}  // namespace prometheus_extension_test
 }  // namespace quenmar::test

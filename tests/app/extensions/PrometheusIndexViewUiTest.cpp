@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace prometheus_index_view_ui_test {
 namespace {
 
 using quenmar::testing::FakeEngineSettings;
@@ -125,4 +126,5 @@ TEST(PrometheusIndexView, ThePageAnnouncesItsConnection) {
 }
 
 }  // namespace
+}  // namespace prometheus_index_view_ui_test
 }  // namespace quenmar::test

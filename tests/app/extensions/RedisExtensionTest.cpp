@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace redis_extension_test {
 namespace {
 
 using Row = CommandRow<RedisFamily>;
@@ -197,4 +198,5 @@ TEST(RedisExtension, Replies) {
 }
 
 }  // namespace
+}  // namespace redis_extension_test
 }  // namespace quenmar::test

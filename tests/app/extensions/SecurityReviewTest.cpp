@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace security_review_test {
 
 using quenmar::testing::FakeExtensionRuns;
 namespace {
@@ -185,4 +186,5 @@ TEST(SecurityReview, VerifyIsRedOnlyForAlteredRecords) {
 }
 
 }  // namespace
+}  // namespace security_review_test
 }  // namespace quenmar::test

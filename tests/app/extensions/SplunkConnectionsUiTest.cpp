@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace splunk_connections_ui_test {
 namespace {
 
 using Ui = PaneUi<SplunkFamily, SplunkConnectionForm, SplunkConnectionsViewController>;
@@ -93,4 +94,5 @@ TEST(SplunkConnectionsUi, Screenshot) {
 }
 
 }  // namespace
+}  // namespace splunk_connections_ui_test
 }  // namespace quenmar::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar {
+namespace knowledge_action_plan_test {
 namespace {
 
 using Plan = KnowledgeActionPlan;
@@ -193,4 +194,5 @@ TEST(KnowledgeActionPlan, TheEmptyPlanShowsEverything) {
 }
 
 }  // namespace
+}  // namespace knowledge_action_plan_test
 }  // namespace quenmar

@@ -10,6 +10,7 @@
 #include <functional>
 
 namespace quenmar {
+namespace knowledge_confluence_form_test {
 namespace {
 
 using Form = KnowledgeConfluenceForm;
@@ -238,4 +239,5 @@ TEST(KnowledgeConfluenceForm, UpdateFormTakesAddressAndSignInOnly) {
 }
 
 }  // namespace
+}  // namespace knowledge_confluence_form_test
 }  // namespace quenmar

@@ -15,6 +15,7 @@
 #include <functional>
 
 namespace quenmar {
+namespace knowledge_confluence_records_test {
 namespace {
 
 using test::jsonObject;
@@ -391,4 +392,5 @@ TEST(KnowledgeConfluenceLines, AGivenUpRunLeavesNoEngineRunning) {
 }
 
 }  // namespace
+}  // namespace knowledge_confluence_records_test
 }  // namespace quenmar

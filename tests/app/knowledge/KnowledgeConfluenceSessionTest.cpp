@@ -12,6 +12,7 @@
 #include <functional>
 
 namespace quenmar::test {
+namespace knowledge_confluence_session_test {
 namespace {
 
 using Session = KnowledgeConfluenceSession;
@@ -562,4 +563,5 @@ TEST_F(KnowledgeConfluenceSessionTest, ASignInGoesToAPlainHttpAddressOnlyWithCon
 }
 
 }  // namespace
+}  // namespace knowledge_confluence_session_test
 }  // namespace quenmar::test

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar {
+namespace knowledge_confluence_text_test {
 namespace {
 
 using test::jsonObject;
@@ -297,4 +298,5 @@ TEST(KnowledgeConfluenceText, CountLines) {
 }
 
 }  // namespace
+}  // namespace knowledge_confluence_text_test
 }  // namespace quenmar

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace knowledge_embedding_form_test {
 namespace {
 
 using Form = KnowledgeEmbeddingForm;
@@ -207,4 +208,5 @@ TEST(KnowledgeEmbeddingForm, ValuesNameEveryField) {
 }
 
 }  // namespace
+}  // namespace knowledge_embedding_form_test
 }  // namespace quenmar::test

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace knowledge_embedding_state_test {
 namespace {
 
 using State = KnowledgeEmbeddingState;
@@ -126,4 +127,5 @@ TEST(KnowledgeEmbeddingState, HostOfTheEndpoint) {
 }
 
 }  // namespace
+}  // namespace knowledge_embedding_state_test
 }  // namespace quenmar::test

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace knowledge_embedding_text_test {
 namespace {
 
 using namespace KnowledgeEmbeddingText;
@@ -189,4 +190,5 @@ TEST(KnowledgeEmbeddingText, SentenceAfterARebuild) {
 }
 
 }  // namespace
+}  // namespace knowledge_embedding_text_test
 }  // namespace quenmar::test

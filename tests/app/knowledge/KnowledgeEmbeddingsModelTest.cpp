@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace knowledge_embeddings_model_test {
 namespace {
 
 using State = KnowledgeEmbeddingState;
@@ -228,4 +229,5 @@ TEST(KnowledgeEmbeddingsModel, BusyTurnsSaveAndTestOffButNeverOnAgainstTheRule) 
 }
 
 }  // namespace
+}  // namespace knowledge_embeddings_model_test
 }  // namespace quenmar::test

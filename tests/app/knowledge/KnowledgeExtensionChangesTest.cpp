@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace knowledge_extension_changes_test {
 namespace {
 
 using namespace KnowledgeExtension;
@@ -375,4 +376,5 @@ TEST(KnowledgeExtensionLoadedSentence, Sentences) {
 }
 
 }  // namespace
+}  // namespace knowledge_extension_changes_test
 }  // namespace quenmar::test

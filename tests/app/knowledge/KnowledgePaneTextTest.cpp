@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar {
+namespace knowledge_pane_text_test {
 namespace {
 
 const QLocale english(QLocale::English, QLocale::UnitedStates);
@@ -181,4 +182,5 @@ TEST(KnowledgePaneText, CountsAndRetainedNotes) {
 }
 
 }  // namespace
+}  // namespace knowledge_pane_text_test
 }  // namespace quenmar

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar {
+namespace knowledge_progress_test {
 namespace {
 
 using test::jsonObject;
@@ -125,4 +126,5 @@ TEST(KnowledgeSelfCheck, DecodingIsStrict) {
 }
 
 }  // namespace
+}  // namespace knowledge_progress_test
 }  // namespace quenmar

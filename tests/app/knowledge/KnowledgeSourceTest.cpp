@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar {
+namespace knowledge_source_test {
 namespace {
 
 using test::jsonObject;
@@ -139,4 +140,5 @@ TEST(KnowledgeSource, KindMakesWebsiteOrConfluence) {
 }
 
 }  // namespace
+}  // namespace knowledge_source_test
 }  // namespace quenmar

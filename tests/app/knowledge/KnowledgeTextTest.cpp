@@ -7,6 +7,7 @@
 #include <algorithm>
 
 namespace quenmar {
+namespace knowledge_text_test {
 namespace {
 
 using KnowledgeText::VersionDetails;
@@ -347,4 +348,5 @@ TEST(KnowledgeText, ErrorTests) {
 }
 
 }  // namespace
+}  // namespace knowledge_text_test
 }  // namespace quenmar

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar {
+namespace knowledge_unindexed_test {
 namespace {
 
 using test::jsonObject;
@@ -120,4 +121,5 @@ TEST(KnowledgeUnindexedText, ResultLines) {
 }
 
 }  // namespace
+}  // namespace knowledge_unindexed_test
 }  // namespace quenmar

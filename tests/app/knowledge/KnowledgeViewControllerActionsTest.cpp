@@ -9,6 +9,7 @@
 #include "support/GTestQtPrinters.h"
 
 namespace quenmar::test {
+namespace knowledge_view_controller_actions_test {
 namespace {
 
 const QString nameRule =
@@ -237,4 +238,5 @@ TEST(KnowledgeViewControllerActions, AConfluenceSourceIsAnnouncedUnderTheNameItW
 }
 
 }  // namespace
+}  // namespace knowledge_view_controller_actions_test
 }  // namespace quenmar::test

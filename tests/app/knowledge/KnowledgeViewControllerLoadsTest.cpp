@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 namespace quenmar::test {
+namespace knowledge_view_controller_loads_test {
 namespace {
 
 const QString progressLine = R"({"type":"progress","stage":"embed","done":1200,"of":3400})";
@@ -224,4 +225,5 @@ TEST(KnowledgeViewControllerLoads, WhatWasNotIndexedSelectsTheSourceAfterTheRelo
 }
 
 }  // namespace
+}  // namespace knowledge_view_controller_loads_test
 }  // namespace quenmar::test

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar {
+namespace knowledge_website_records_test {
 namespace {
 
 using test::websiteFixture;
@@ -261,4 +262,5 @@ TEST(KnowledgeWebsiteResult, OneValueChanged) {
 }
 
 }  // namespace
+}  // namespace knowledge_website_records_test
 }  // namespace quenmar

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar {
+namespace knowledge_website_session_test {
 namespace {
 
 using test::edited;
@@ -448,4 +449,5 @@ TEST(KnowledgeWebsiteSession, AnUnchangedFormChangesNothing) {
 }
 
 }  // namespace
+}  // namespace knowledge_website_session_test
 }  // namespace quenmar

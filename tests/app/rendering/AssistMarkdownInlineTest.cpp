@@ -14,6 +14,7 @@
 #include "support/GTestQtPrinters.h"
 
 namespace quenmar {
+namespace assist_markdown_inline_test {
 namespace {
 
 using namespace AssistMarkdown;
@@ -176,4 +177,5 @@ TEST(AssistMarkdownInline, boldAloneHasNoParagraphStyleButOtherTraitsKeepTheBody
 }
 
 }  // namespace
+}  // namespace assist_markdown_inline_test
 }  // namespace quenmar

@@ -8,6 +8,7 @@
 #include "support/ui/FakeTextMeasurer.h"
 
 namespace quenmar {
+namespace assist_markdown_test {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -150,4 +151,5 @@ TEST(AssistMarkdown, aTooLongLineIsPlainBodyText) {
 }
 
 }  // namespace
+}  // namespace assist_markdown_test
 }  // namespace quenmar

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
+namespace rewrite_road_test {
 namespace {
 
 constexpr std::uint32_t kR = 15;
@@ -382,4 +383,5 @@ TEST_F(RewriteRoad, AssistActionsGoToTheConversations) {
 }
 
 }  // namespace
+}  // namespace rewrite_road_test
 }  // namespace quenmar::test

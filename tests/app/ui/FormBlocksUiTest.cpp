@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 namespace quenmar::ui {
+namespace form_blocks_ui_test {
 namespace {
 
 // Puts the application's palette back whatever a test switched it to.
@@ -262,4 +263,5 @@ TEST(GroupedFormUi, Screenshot) {
 }
 
 }  // namespace
+}  // namespace form_blocks_ui_test
 }  // namespace quenmar::ui
