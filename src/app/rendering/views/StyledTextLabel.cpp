@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QMimeData>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
@@ -74,7 +75,15 @@ QMimeData* StyledTextLabel::createMimeDataFromSelection() const {
     const QTextDocumentFragment selection = textCursor().selection();
     auto* data = new QMimeData;
     data->setText(withoutBreakOpportunities(selection.toPlainText()));
-    data->setHtml(withoutBreakOpportunities(selection.toHtml()));
+    QString html = selection.toHtml();
+    if (html.contains(QStringLiteral("<table"))) {
+        // Reader tables are laid out without Qt's borders; a rich copy carries them as they look.
+        QTextDocument copy;
+        QTextCursor(&copy).insertFragment(selection);
+        StyledTextDocument::restoreTableLooks(copy);
+        html = QTextDocumentFragment(&copy).toHtml();
+    }
+    data->setHtml(withoutBreakOpportunities(html));
     return data;
 }
 
