@@ -5,6 +5,7 @@
 #include "app/ui/ColorRoles.h"
 
 #include <QFontMetricsF>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -403,10 +404,11 @@ void applyTableWidths(QTextTable& table, const ReaderTable& model) {
     table.setFormat(format);
 }
 
-std::optional<CellLooks> cellLooks(const QTextFormat& cellFormat) {
-    if (!cellFormat.hasProperty(kCellLooksProperty)) return std::nullopt;
+std::optional<CellLooks> cellLooks(const QTextTableCell& cell) {
+    const QTextBlockFormat first = cell.firstCursorPosition().blockFormat();
+    if (!first.hasProperty(kCellLooksProperty)) return std::nullopt;
     const QTextTableCellFormat looks =
-        cellFormat.property(kCellLooksProperty).value<QTextFormat>().toTableCellFormat();
+        first.property(kCellLooksProperty).value<QTextFormat>().toTableCellFormat();
     CellLooks result;
     result.border = {looks.leftBorder(), looks.topBorder(), looks.rightBorder(), looks.bottomBorder()};
     result.borderColor = looks.leftBorderBrush().color();
@@ -442,9 +444,32 @@ void restoreTableLooks(QTextDocument& document) {
                      {QTextFormat::TableCellLeftPadding, QTextFormat::TableCellTopPadding,
                       QTextFormat::TableCellRightPadding, QTextFormat::TableCellBottomPadding})
                     cellFormat.clearProperty(property);
-                if (cellFormat.hasProperty(kCellLooksProperty)) {
-                    cellFormat.merge(cellFormat.property(kCellLooksProperty).value<QTextFormat>());
-                    cellFormat.clearProperty(kCellLooksProperty);
+                const QTextFormat looks = cell.firstCursorPosition()
+                                              .blockFormat()
+                                              .property(kCellLooksProperty)
+                                              .value<QTextFormat>();
+                if (looks.isValid()) cellFormat.merge(looks);
+                // The cell's padding goes back from its blocks' margins to the cell.
+                const int end = cell.lastCursorPosition().block().blockNumber();
+                for (QTextBlock block = cell.firstCursorPosition().block();
+                     block.isValid() && block.blockNumber() <= end; block = block.next()) {
+                    QTextBlockFormat blockFormat = block.blockFormat();
+                    const QVariantList inset = blockFormat.property(kCellInsetProperty).toList();
+                    if (!blockFormat.hasProperty(kCellLooksProperty) && inset.size() != 2) continue;
+                    if (inset.size() == 2) {
+                        const auto back = [&](QTextFormat::Property margin, double by) {
+                            const double value = blockFormat.doubleProperty(margin) - by;
+                            if (value == 0)
+                                blockFormat.clearProperty(margin);
+                            else
+                                blockFormat.setProperty(margin, value);
+                        };
+                        back(QTextFormat::BlockLeftMargin, inset.at(0).toDouble());
+                        back(QTextFormat::BlockRightMargin, inset.at(1).toDouble());
+                    }
+                    blockFormat.clearProperty(kCellInsetProperty);
+                    blockFormat.clearProperty(kCellLooksProperty);
+                    QTextCursor(block).setBlockFormat(blockFormat);
                 }
                 cell.setFormat(cellFormat);
             }
@@ -500,8 +525,11 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
     struct Cell {
         QTextTableCell cell;
         std::shared_ptr<TextBox> box;  // none: a cell no paragraph was set in
-        // Its first block's line end, which the cell's format holds: set once, with the cell's looks.
+        // Its first block's line end, which the cell's format holds: set once, with its padding.
         std::optional<QTextCharFormat> lineEnd;
+        // The part of its padding left and right that its blocks' margins hold.
+        double insetLeft = 0;
+        double insetRight = 0;
     };
     struct MadeTable {
         QTextTable* table = nullptr;
@@ -551,17 +579,17 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
                 Cell& cell = table.cells[std::size_t(row) * std::size_t(columns) + std::size_t(column)];
                 const BoxEdges padding = cell.box ? cell.box->padding : BoxEdges::all(basePadding);
                 const BoxEdges lines = linesAround(row, column);
-                QTextCharFormat format = slimLineEnd(
-                    cell.lineEnd ? *cell.lineEnd : cell.cell.firstCursorPosition().blockCharFormat());
+                // Setting a cell's format costs about as much as writing its text: a cell whose padding
+                // is its table's and whose line end sets no font keeps the one it was made with.
+                QTextCharFormat format = cell.lineEnd ? slimLineEnd(*cell.lineEnd) : QTextCharFormat();
                 const auto pad = [&](QTextFormat::Property property, double value) {
                     if (value != tablePadding) format.setProperty(property, value);
                 };
-                pad(QTextFormat::TableCellLeftPadding, padding.left + lines.left / 2);
+                pad(QTextFormat::TableCellLeftPadding, padding.left - cell.insetLeft + lines.left / 2);
                 pad(QTextFormat::TableCellTopPadding, padding.top + lines.top / 2);
-                pad(QTextFormat::TableCellRightPadding, padding.right + lines.right / 2);
+                pad(QTextFormat::TableCellRightPadding, padding.right - cell.insetRight + lines.right / 2);
                 pad(QTextFormat::TableCellBottomPadding, padding.bottom + lines.bottom / 2);
-                if (cell.box) format.setProperty(kCellLooksProperty, cellLooksOf(*cell.box, basePadding));
-                cell.cell.setFormat(format);
+                if (!format.properties().isEmpty()) cell.cell.setFormat(format);
             }
         }
         QTextTableFormat format = table.table->format();
@@ -673,6 +701,19 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
             block.clearProperty(QTextFormat::TabPositions);
         if (k == 0) block.setTopMargin(0);
         if (k + 1 == all.size()) block.setBottomMargin(0);
+        if (box && cell && cell->box == box) {
+            // A cell's padding beyond its table's, left and right, goes to its blocks' margins; its looks
+            // go with its first block.
+            const double basePadding = made.back().box->padding.top;
+            cell->insetLeft = std::max(0.0, box->padding.left - basePadding);
+            cell->insetRight = std::max(0.0, box->padding.right - basePadding);
+            if (cell->insetLeft > 0 || cell->insetRight > 0) {
+                block.setLeftMargin(block.leftMargin() + cell->insetLeft);
+                block.setRightMargin(block.rightMargin() + cell->insetRight);
+                block.setProperty(kCellInsetProperty, QVariantList{cell->insetLeft, cell->insetRight});
+            }
+            if (freshBlock) block.setProperty(kCellLooksProperty, cellLooksOf(*box, basePadding));
+        }
         if (!box) {
             const bool first = drawn && (k == 0 || boxes[k - 1].get() != drawn);
             const bool last = drawn && (k + 1 == all.size() || boxes[k + 1].get() != drawn);
