@@ -257,10 +257,14 @@ TEST_F(AssistReaderTextViewTest, aTablesGridIsPaintedFromItsCells) {
     EXPECT_FALSE(html.contains(u"10.5"_s));
 }
 
-// Painting a long table looks at the rows in view only, and finds every cell that reaches into it.
-TEST_F(AssistReaderTextViewTest, paintingALongTableFindsTheRowsInViewOnly) {
-    QString text = u"Rows:\n\n| n | name |\n|---|---|\n"_s;
-    for (int k = 0; k < 300; ++k) text += u"| %1 | row number %1 |\n"_s.arg(k);
+// Painting long tables looks at the tables and rows in view only, and finds every cell that reaches into it.
+TEST_F(AssistReaderTextViewTest, paintingLongTablesFindsTheRowsInViewOnly) {
+    QString text;
+    for (int table = 0; table < 3; ++table) {
+        text += u"Rows of table %1:\n\n| n | name |\n|---|---|\n"_s.arg(table);
+        for (int k = 0; k < 100; ++k) text += u"| %1 | row number %1 |\n"_s.arg(k);
+        text += u"\n"_s;
+    }
     AssistReaderTextView view(true);
     view.setReaderText(answer(text));
     view.resize(400, 300);
@@ -268,7 +272,8 @@ TEST_F(AssistReaderTextViewTest, paintingALongTableFindsTheRowsInViewOnly) {
     QApplication::processEvents();
     const QRectF everything(-1e6, -1e6, 2e6, 2e9);
     const QRectF visible = view.viewport()->rect();
-    for (const int scrolled : {0, 77, 2345, view.verticalScrollBar()->maximum()}) {
+    const int last = view.verticalScrollBar()->maximum();
+    for (const int scrolled : {0, 77, last / 3, last / 2, last - 200, last}) {
         SCOPED_TRACE(scrolled);
         view.verticalScrollBar()->setValue(scrolled);
         QList<QRectF> found;
@@ -278,7 +283,7 @@ TEST_F(AssistReaderTextViewTest, paintingALongTableFindsTheRowsInViewOnly) {
         QList<QRectF> all;
         for (const AssistReaderTextView::PaintedCell& cell : view.paintedCells(everything))
             all.append(cell.rect);
-        EXPECT_EQ(all.size(), 602);
+        EXPECT_EQ(all.size(), 3 * 202);
         for (const QRectF& rect : all) {
             if (rect.intersects(visible)) {
                 EXPECT_TRUE(found.contains(rect));
