@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextOption>
 #include <QTextTable>
 
@@ -258,15 +259,18 @@ QTextBlockFormat blockFormat(const ParagraphStyle& paragraph) {
 
 namespace {
 
-// Qt copies a cell's whole format on every look at the cell while it lays a table out (several times per
-// cell and edge), and a cell takes the table's padding where it sets none (not its border's colour or
-// style): the padding lives on the table, set from its first cell, and each cell carries only what differs.
+// A reader table is laid out without Qt's borders: collapsed borders made Qt weigh every cell edge against
+// its neighbours' at each look at a cell while it lays a table out, about a third of a long answer's layout.
+// Each cell's padding takes the half of each border line that Qt gave it, and the table's margins the
+// half of its outer lines that Qt set outside the cells, so that text, cells and table sit where the
+// collapsed borders put them; the view paints the lines and the cells' backgrounds (kCellLooksProperty).
+// Qt copies a cell's whole format on every look at the cell (several times per cell and edge), and a cell
+// takes the table's padding where it sets none: the padding lives on the table, set from its first cell,
+// and each cell carries only what differs.
 QTextTableFormat boxTableFormat(const TextBox& box) {
     QTextTableFormat format;
-    format.setBorderCollapse(true);
     format.setBorder(0);
     format.setCellSpacing(0);
-    format.setCellPadding(box.padding.top);
     format.setPadding(0);
     format.setLeftMargin(box.margin.left);
     format.setTopMargin(box.margin.top);
@@ -277,11 +281,12 @@ QTextTableFormat boxTableFormat(const TextBox& box) {
     return format;
 }
 
-QTextTableCellFormat cellFormat(const TextBox& box, const TextBox& table, const TextPalette& palette) {
+// A cell's looks as collapsed borders drew them: its borders, their colour, its background and its own
+// padding where it differs from its table's.
+QTextTableCellFormat cellLooks(const TextBox& box, double tablePadding, const TextPalette& palette) {
     QTextTableCellFormat format;
-    const double padding = table.padding.top;
     const auto pad = [&](QTextFormat::Property property, double value) {
-        if (value != padding) format.setProperty(property, value);
+        if (value != tablePadding) format.setProperty(property, value);
     };
     pad(QTextFormat::TableCellLeftPadding, box.padding.left);
     pad(QTextFormat::TableCellTopPadding, box.padding.top);
@@ -398,6 +403,57 @@ void applyTableWidths(QTextTable& table, const ReaderTable& model) {
     table.setFormat(format);
 }
 
+std::optional<CellLooks> cellLooks(const QTextFormat& cellFormat) {
+    if (!cellFormat.hasProperty(kCellLooksProperty)) return std::nullopt;
+    const QTextTableCellFormat looks =
+        cellFormat.property(kCellLooksProperty).value<QTextFormat>().toTableCellFormat();
+    CellLooks result;
+    result.border = {looks.leftBorder(), looks.topBorder(), looks.rightBorder(), looks.bottomBorder()};
+    result.borderColor = looks.leftBorderBrush().color();
+    if (looks.hasProperty(QTextFormat::BackgroundBrush)) result.background = looks.background().color();
+    return result;
+}
+
+void restoreTableLooks(QTextDocument& document) {
+    std::vector<QTextFrame*> frames{document.rootFrame()};
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    while (!frames.empty()) {
+        QTextFrame* frame = frames.back();
+        frames.pop_back();
+        const QList<QTextFrame*> children = frame->childFrames();
+        frames.insert(frames.end(), children.begin(), children.end());
+        auto* table = qobject_cast<QTextTable*>(frame);
+        QTextTableFormat format = table ? table->format() : QTextTableFormat();
+        const QVariantList outside = format.property(kTableLooksProperty).toList();
+        if (outside.size() != 5) continue;
+        format.setBorderCollapse(true);
+        format.setCellPadding(outside.at(4).toDouble());
+        format.setLeftMargin(format.leftMargin() - outside.at(0).toDouble());
+        format.setTopMargin(format.topMargin() - outside.at(1).toDouble());
+        format.setRightMargin(format.rightMargin() - outside.at(2).toDouble());
+        format.setBottomMargin(format.bottomMargin() - outside.at(3).toDouble());
+        format.clearProperty(kTableLooksProperty);
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                QTextTableCell cell = table->cellAt(row, column);
+                QTextCharFormat cellFormat = cell.format();
+                for (const int property :
+                     {QTextFormat::TableCellLeftPadding, QTextFormat::TableCellTopPadding,
+                      QTextFormat::TableCellRightPadding, QTextFormat::TableCellBottomPadding})
+                    cellFormat.clearProperty(property);
+                if (cellFormat.hasProperty(kCellLooksProperty)) {
+                    cellFormat.merge(cellFormat.property(kCellLooksProperty).value<QTextFormat>());
+                    cellFormat.clearProperty(kCellLooksProperty);
+                }
+                cell.setFormat(cellFormat);
+            }
+        }
+        table->setFormat(format);
+    }
+    cursor.endEditBlock();
+}
+
 std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, const TextPalette& palette) {
     document.clear();
     document.setUndoRedoEnabled(false);
@@ -430,12 +486,12 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
         looks.widthPercent = 0;
         return looks;
     };
-    std::vector<std::pair<std::pair<TextBox, TextBox>, QTextTableCellFormat>> cellFormats;
-    const auto cellFormatOf = [&](const TextBox& box, const TextBox& table) -> QTextTableCellFormat {
-        std::pair<TextBox, TextBox> looks{looksOf(box), looksOf(table)};
+    std::vector<std::pair<std::pair<TextBox, double>, QTextFormat>> cellFormats;
+    const auto cellLooksOf = [&](const TextBox& box, double tablePadding) -> QTextFormat {
+        std::pair<TextBox, double> looks{looksOf(box), tablePadding};
         for (const auto& [known, format] : cellFormats)
             if (known == looks) return format;
-        cellFormats.emplace_back(looks, cellFormat(looks.first, looks.second, palette));
+        cellFormats.emplace_back(looks, cellLooks(looks.first, tablePadding, palette));
         return cellFormats.back().second;
     };
     BoxColors boxLooks;
@@ -443,16 +499,82 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
     // A cell's format is the character format of its first block's line end: set last, with that one.
     struct Cell {
         QTextTableCell cell;
-        std::shared_ptr<TextBox> box;
-        std::shared_ptr<TextBox> table;  // the box its table was made from
+        std::shared_ptr<TextBox> box;  // none: a cell no paragraph was set in
         // Its first block's line end, which the cell's format holds: set once, with the cell's looks.
         std::optional<QTextCharFormat> lineEnd;
     };
-    std::vector<Cell> cells;
-    // The cells of the current table, row by row, taken once when it is made: asking a table for a cell
-    // after its content changed makes Qt rebuild its grid, which in a long table costs its whole size.
-    std::vector<QTextTableCell> tableCells;
-    int tableColumns = 0;
+    struct MadeTable {
+        QTextTable* table = nullptr;
+        std::shared_ptr<TextBox> box;  // the box it was made from
+        int columns = 0;
+        // Its cells, row by row, taken once when it is made: asking a table for a cell after its content
+        // changed makes Qt rebuild its grid, which in a long table costs its whole size.
+        std::vector<Cell> cells;
+    };
+    std::vector<MadeTable> made;
+    // Sets a table's cells, padding and margins once its paragraphs are in (see boxTableFormat).
+    const auto setCells = [&](MadeTable& table) {
+        const int columns = table.columns;
+        const int rows = columns > 0 ? int(table.cells.size()) / columns : 0;
+        if (rows == 0) return;
+        const auto boxAt = [&](int row, int column) -> const TextBox* {
+            if (row < 0 || column < 0 || row >= rows || column >= columns) return nullptr;
+            return table.cells[std::size_t(row) * std::size_t(columns) + std::size_t(column)].box.get();
+        };
+        const auto width = [](const TextBox* box, double BoxEdges::*side) {
+            return box ? box->border.*side : 0.0;
+        };
+        // A line between two cells is the wider of their borders; each cell makes room for half of it.
+        const auto linesAround = [&](int row, int column) {
+            const TextBox* own = boxAt(row, column);
+            return BoxEdges{
+                std::max(width(own, &BoxEdges::left), width(boxAt(row, column - 1), &BoxEdges::right)),
+                std::max(width(own, &BoxEdges::top), width(boxAt(row - 1, column), &BoxEdges::bottom)),
+                std::max(width(own, &BoxEdges::right), width(boxAt(row, column + 1), &BoxEdges::left)),
+                std::max(width(own, &BoxEdges::bottom), width(boxAt(row + 1, column), &BoxEdges::top))};
+        };
+        // Outside the cells, half of the widest outer line of each side, to a whole pixel.
+        BoxEdges outer;
+        for (int row = 0; row < rows; ++row) {
+            outer.left = std::max(outer.left, width(boxAt(row, 0), &BoxEdges::left));
+            outer.right = std::max(outer.right, width(boxAt(row, columns - 1), &BoxEdges::right));
+        }
+        for (int column = 0; column < columns; ++column) {
+            outer.top = std::max(outer.top, width(boxAt(0, column), &BoxEdges::top));
+            outer.bottom = std::max(outer.bottom, width(boxAt(rows - 1, column), &BoxEdges::bottom));
+        }
+        const auto outside = [](double line) { return std::floor(line / 2 + 0.5); };
+        const double basePadding = table.box->padding.top;
+        const double tablePadding = basePadding + linesAround(0, 0).top / 2;
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                Cell& cell = table.cells[std::size_t(row) * std::size_t(columns) + std::size_t(column)];
+                const BoxEdges padding = cell.box ? cell.box->padding : BoxEdges::all(basePadding);
+                const BoxEdges lines = linesAround(row, column);
+                QTextCharFormat format = slimLineEnd(
+                    cell.lineEnd ? *cell.lineEnd : cell.cell.firstCursorPosition().blockCharFormat());
+                const auto pad = [&](QTextFormat::Property property, double value) {
+                    if (value != tablePadding) format.setProperty(property, value);
+                };
+                pad(QTextFormat::TableCellLeftPadding, padding.left + lines.left / 2);
+                pad(QTextFormat::TableCellTopPadding, padding.top + lines.top / 2);
+                pad(QTextFormat::TableCellRightPadding, padding.right + lines.right / 2);
+                pad(QTextFormat::TableCellBottomPadding, padding.bottom + lines.bottom / 2);
+                if (cell.box) format.setProperty(kCellLooksProperty, cellLooksOf(*cell.box, basePadding));
+                cell.cell.setFormat(format);
+            }
+        }
+        QTextTableFormat format = table.table->format();
+        format.setCellPadding(tablePadding);
+        format.setLeftMargin(format.leftMargin() + outside(outer.left));
+        format.setTopMargin(format.topMargin() + outside(outer.top));
+        format.setRightMargin(format.rightMargin() + outside(outer.right));
+        format.setBottomMargin(format.bottomMargin() + outside(outer.bottom));
+        format.setProperty(kTableLooksProperty,
+                           QVariantList{outside(outer.left), outside(outer.top), outside(outer.right),
+                                        outside(outer.bottom), basePadding});
+        table.table->setFormat(format);
+    };
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     // The cursor's block is empty and waits for a paragraph: the first block, a cell's first block, the
@@ -463,7 +585,7 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
     double tableTop = 0;              // added to the current table's margin above
     std::shared_ptr<TextBox> currentBox;
     QTextTable* currentTable = nullptr;
-    std::shared_ptr<TextBox> tableBox;  // the box the current table was made from
+    Cell* cell = nullptr;  // the current table's cell the paragraphs go into
     // The box each paragraph is set in: a cell's goes into its table, any other box is drawn by the view
     // behind the blocks it holds (see BlockBox).
     std::vector<std::shared_ptr<TextBox>> boxes(all.size());
@@ -503,14 +625,15 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
                     const int rows = box->table ? box->table->rowCount() : 1;
                     const int columns = box->table ? box->table->columnCount() : 1;
                     QTextTableFormat format = boxTableFormat(*box);
-                    tableBox = box;
                     format.setTopMargin(format.topMargin() + tableTop);
                     currentTable = cursor.insertTable(std::max(rows, 1), std::max(columns, 1), format);
-                    tableCells.clear();
-                    tableColumns = currentTable->columns();
+                    MadeTable& table = made.emplace_back();
+                    table.table = currentTable;
+                    table.box = box;
+                    table.columns = currentTable->columns();
                     for (int row = 0; row < currentTable->rows(); ++row)
-                        for (int column = 0; column < tableColumns; ++column)
-                            tableCells.push_back(currentTable->cellAt(row, column));
+                        for (int column = 0; column < table.columns; ++column)
+                            table.cells.push_back({currentTable->cellAt(row, column), nullptr, std::nullopt});
                     if (box->table) {
                         applyTableWidths(*currentTable, *box->table);
                         tables.push_back({box->table, currentTable});
@@ -528,11 +651,13 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
                 }
                 const int row = box->table ? box->row : 0;
                 const int column = box->table ? box->column : 0;
-                const std::size_t at = std::size_t(row) * std::size_t(tableColumns) + std::size_t(column);
-                if (row >= 0 && column >= 0 && column < tableColumns && at < tableCells.size()) {
-                    const QTextTableCell& cell = tableCells[at];
-                    cursor = cell.firstCursorPosition();
-                    cells.push_back({cell, box, tableBox, std::nullopt});
+                MadeTable& table = made.back();
+                const std::size_t at = std::size_t(row) * std::size_t(table.columns) + std::size_t(column);
+                cell = nullptr;
+                if (row >= 0 && column >= 0 && column < table.columns && at < table.cells.size()) {
+                    cell = &table.cells[at];
+                    cell->box = box;
+                    cursor = cell->cell.firstCursorPosition();
                 }
                 freshBlock = true;
             }
@@ -598,8 +723,8 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
             cursor.setBlockFormat(block);
             // A cell's first line end becomes its format, set with its looks at the end; only an empty
             // line takes its height from the line end's font.
-            if (box && !cells.empty() && cells.back().box == box)
-                cells.back().lineEnd = paragraph.pieces.empty() ? lineEnd : QTextCharFormat();
+            if (box && cell && cell->box == box)
+                cell->lineEnd = paragraph.pieces.empty() ? lineEnd : QTextCharFormat();
             else
                 cursor.setBlockCharFormat(lineEnd);
         } else {
@@ -625,12 +750,7 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
         cursor.movePosition(QTextCursor::NextBlock);
         hide(cursor);
     }
-    for (Cell& made : cells) {
-        QTextCharFormat format =
-            slimLineEnd(made.lineEnd ? *made.lineEnd : made.cell.firstCursorPosition().blockCharFormat());
-        format.merge(cellFormatOf(*made.box, *made.table));
-        made.cell.setFormat(format);
-    }
+    for (MadeTable& table : made) setCells(table);
     cursor.endEditBlock();
     return tables;
 }

@@ -64,6 +64,13 @@ inline constexpr int kBoxBelowProperty = QTextFormat::UserProperty + 4;
 inline constexpr int kBoxOutsetProperty = QTextFormat::UserProperty + 5;
 inline constexpr int kBoxBorderColorProperty = QTextFormat::UserProperty + 6;
 inline constexpr int kBoxBackgroundProperty = QTextFormat::UserProperty + 7;  // none: no background
+// Reader tables are laid out without Qt's borders (see fill): a cell's format holds, in this property, its
+// looks as a QTextTableCellFormat (its borders, their brush, its background and its own padding), which
+// the view paints and copies restore.
+inline constexpr int kCellLooksProperty = QTextFormat::UserProperty + 8;
+// A table's format: the room left outside its cells for its outer lines (left, top, right, bottom) and its
+// cells' own padding.
+inline constexpr int kTableLooksProperty = QTextFormat::UserProperty + 9;
 // Tab stops made from a default tab interval reach this far.
 inline constexpr double kDefaultTabReach = 3000;
 
@@ -104,6 +111,18 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
 
 // Sets the width and column widths of `table` from the model's last fitting, nothing else.
 void applyTableWidths(QTextTable& table, const ReaderTable& model);
+
+// What a cell's looks property says: none for a cell without looks.
+struct CellLooks {
+    BoxEdges border;
+    QColor borderColor;
+    std::optional<QColor> background;
+};
+std::optional<CellLooks> cellLooks(const QTextFormat& cellFormat);
+
+// Gives the reader tables of `document` (a copy of a filled document's text) Qt's collapsed borders, their
+// backgrounds and padding back, as rich copies carry them.
+void restoreTableLooks(QTextDocument& document);
 
 }  // namespace StyledTextDocument
 

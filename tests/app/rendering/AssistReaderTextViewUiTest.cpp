@@ -211,6 +211,88 @@ TEST_F(AssistReaderTextViewTest, paintingALongAnswerFindsWhatIsInViewOnly) {
     }
 }
 
+// Tables are laid out without Qt's borders: the view paints their grid and backgrounds from the cells'
+// rectangles, each line shared by the cells on both sides, and the text sits inside the padding and half
+// of each line. A cell without text paints only its neighbours' lines; a rich copy has the borders back.
+TEST_F(AssistReaderTextViewTest, aTablesGridIsPaintedFromItsCells) {
+    const auto view =
+        shown(u"Before.\n\n| Key | Value |\n|---|---:|\n| alpha | 1 |\n| beta | 22 |\n| gamma | |\n"_s, 500);
+    ASSERT_EQ(view->tables().size(), 1u);
+    QTextTable& table = *view->tables().front().table;
+    EXPECT_FALSE(table.format().borderCollapse());
+    EXPECT_EQ(table.format().border(), 0);
+    const QList<AssistReaderTextView::PaintedCell> cells = view->paintedCells(view->viewport()->rect());
+    ASSERT_EQ(cells.size(), 8);
+    QAbstractTextDocumentLayout* layout = view->document()->documentLayout();
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            SCOPED_TRACE(row * 2 + column);
+            const AssistReaderTextView::PaintedCell& cell = cells.at(row * 2 + column);
+            if (column == 1) {
+                EXPECT_EQ(cell.rect.left(), cells.at(row * 2).rect.right());
+            }
+            if (row > 0) {
+                EXPECT_EQ(cell.rect.top(), cells.at(row * 2 - 2).rect.bottom());
+            }
+            // The header and every other row have a background.
+            EXPECT_EQ(cell.background.has_value(), row % 2 == 0);
+            const bool empty = row == 3 && column == 1;
+            EXPECT_EQ(cell.left.width, 1);
+            EXPECT_EQ(cell.top.width, 1);
+            EXPECT_EQ(cell.right.width, empty ? 0 : 1);
+            EXPECT_EQ(cell.bottom.width, empty ? 0 : 1);
+            EXPECT_EQ(cell.leftGoesOn, row < 3);
+            EXPECT_EQ(cell.rightGoesOn, row < 3 && !(row == 2 && column == 1));
+            if (empty) continue;
+            const QRectF text =
+                layout->blockBoundingRect(table.cellAt(row, column).firstCursorPosition().block());
+            EXPECT_EQ(text.left(), cell.rect.left() + 10.5);
+            EXPECT_EQ(text.top(), cell.rect.top() + 6.5);
+        }
+    }
+    view->selectAll();
+    view->copy();
+    const QString html = QGuiApplication::clipboard()->mimeData()->html();
+    EXPECT_TRUE(html.contains(u"border-collapse:collapse"_s)) << html.toStdString();
+    EXPECT_FALSE(html.contains(u"10.5"_s));
+}
+
+// Painting long tables looks at the tables and rows in view only, and finds every cell that reaches into it.
+TEST_F(AssistReaderTextViewTest, paintingLongTablesFindsTheRowsInViewOnly) {
+    QString text;
+    for (int table = 0; table < 3; ++table) {
+        text += u"Rows of table %1:\n\n| n | name |\n|---|---|\n"_s.arg(table);
+        for (int k = 0; k < 100; ++k) text += u"| %1 | row number %1 |\n"_s.arg(k);
+        text += u"\n"_s;
+    }
+    AssistReaderTextView view(true);
+    view.setReaderText(answer(text));
+    view.resize(400, 300);
+    view.show();
+    QApplication::processEvents();
+    const QRectF everything(-1e6, -1e6, 2e6, 2e9);
+    const QRectF visible = view.viewport()->rect();
+    const int last = view.verticalScrollBar()->maximum();
+    for (const int scrolled : {0, 77, last / 3, last / 2, last - 200, last}) {
+        SCOPED_TRACE(scrolled);
+        view.verticalScrollBar()->setValue(scrolled);
+        QList<QRectF> found;
+        for (const AssistReaderTextView::PaintedCell& cell : view.paintedCells(visible))
+            found.append(cell.rect);
+        EXPECT_LT(found.size(), 60);
+        QList<QRectF> all;
+        for (const AssistReaderTextView::PaintedCell& cell : view.paintedCells(everything))
+            all.append(cell.rect);
+        EXPECT_EQ(all.size(), 3 * 202);
+        for (const QRectF& rect : all) {
+            if (rect.intersects(visible)) {
+                EXPECT_TRUE(found.contains(rect));
+            }
+        }
+        for (const QRectF& rect : found) EXPECT_TRUE(all.contains(rect));
+    }
+}
+
 TEST_F(AssistReaderTextViewTest, copyingABoxGivesItsText) {
     const auto view = shown(u"Before.\n\n```\nselect 1;\n  from t;\n```\n\nAfter."_s, 500);
     QTextDocument* document = view->document();

@@ -119,10 +119,11 @@ TEST(BackgroundChoresTest, OnlyAWebPageIsOpened) {
         const int before = f.server.requests;
         f.server.serve("9.0", download);
         delegate.applyConfiguration(delegate.configuration());
+        // The first case's address is also the launch check's answer: wait for this check's own request too.
         ASSERT_TRUE(waitUntil([&] {
-            return delegate.availableUpdate() && delegate.availableUpdate()->download == download;
+            return f.server.requests > before && delegate.availableUpdate() &&
+                   delegate.availableUpdate()->download == download;
         })) << download.toStdString();
-        EXPECT_GT(f.server.requests, before);
         f.opened.clear();
         delegate.openDownloadPage();
         EXPECT_EQ(f.opened.size(), opens ? 1 : 0) << download.toStdString();

@@ -258,6 +258,123 @@ QList<AssistReaderTextView::PaintedBox> AssistReaderTextView::paintedBoxes(const
     return boxes;
 }
 
+QList<AssistReaderTextView::PaintedCell> AssistReaderTextView::paintedCells(const QRectF& within) const {
+    QList<PaintedCell> cells;
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRectF area = within.translated(scroll);
+    // A cell's outer edges, from where Qt set its first block: cells are aligned to their top, and a cell's
+    // first block is set without its space above.
+    const auto topLeft = [&](const QTextTable& table, int row, int column) {
+        const QTextTableCell cell = table.cellAt(row, column);
+        const QTextCharFormat cellFormat = cell.format();
+        const QRectF text = layout->blockBoundingRect(cell.firstCursorPosition().block());
+        const auto padding = [&](QTextFormat::Property property) {
+            return cellFormat.hasProperty(property) ? cellFormat.doubleProperty(property)
+                                                    : table.format().cellPadding();
+        };
+        return QPointF(text.left() - padding(QTextFormat::TableCellLeftPadding),
+                       text.top() - padding(QTextFormat::TableCellTopPadding));
+    };
+    // The outer edges of a table's cells: Qt places a table's bounding rectangle at its first cell's text,
+    // with the table's size, and rounds its margins to whole pixels.
+    struct Extent {
+        QPointF origin;
+        double right = 0;
+        double bottom = 0;
+    };
+    const auto extentOf = [&](QTextTable& table) {
+        const QTextTableFormat format = table.format();
+        const auto rounded = [](double margin) { return std::floor(margin + 0.5); };
+        const QSizeF size = layout->frameBoundingRect(&table).size();
+        const QPointF origin = topLeft(table, 0, 0);
+        return Extent{
+            origin, origin.x() - rounded(format.leftMargin()) + size.width() - rounded(format.rightMargin()),
+            origin.y() - rounded(format.topMargin()) + size.height() - rounded(format.bottomMargin())};
+    };
+    // Tables follow each other down the text: the first one in view is found by halving.
+    std::size_t from = 0;
+    for (std::size_t low = 0, high = tables_.size(); low < high;) {
+        const std::size_t middle = (low + high) / 2;
+        QTextTable& table = *tables_[middle].table;
+        if (table.rows() > 0 && table.columns() > 0 && extentOf(table).bottom < area.top()) {
+            from = low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    for (std::size_t index = from; index < tables_.size(); ++index) {
+        QTextTable& table = *tables_[index].table;
+        const int rows = table.rows();
+        const int columns = table.columns();
+        if (rows == 0 || columns == 0) continue;
+        const Extent extent = extentOf(table);
+        if (extent.origin.y() - 1 > area.bottom()) break;
+        if (extent.bottom < area.top()) continue;
+        const double right = extent.right;
+        const double bottom = extent.bottom;
+        std::vector<double> lefts(std::size_t(columns) + 1, right);
+        for (int column = 0; column < columns; ++column)
+            lefts[std::size_t(column)] = topLeft(table, 0, column).x();
+        // The first row whose cells reach into the area: the last one that starts above it, with the line
+        // above the next one.
+        int first = 0;
+        for (int low = 1, high = rows - 1; low <= high;) {
+            const int middle = (low + high) / 2;
+            if (topLeft(table, middle, 0).y() - 1 <= area.top()) {
+                first = middle;
+                low = middle + 1;
+            } else {
+                high = middle - 1;
+            }
+        }
+        double top = topLeft(table, first, 0).y();
+        for (int row = first; row < rows && top <= area.bottom() + 1; ++row) {
+            const double next = row + 1 < rows ? topLeft(table, row + 1, 0).y() : bottom;
+            for (int column = 0; column < columns; ++column) {
+                const auto looksAt = [&](int r, int c) -> std::optional<StyledTextDocument::CellLooks> {
+                    if (r < 0 || c < 0 || r >= rows || c >= columns) return std::nullopt;
+                    return StyledTextDocument::cellLooks(table.cellAt(r, c).format());
+                };
+                const auto own = looksAt(row, column);
+                const auto above = looksAt(row - 1, column);
+                const auto before = looksAt(row, column - 1);
+                const auto after = looksAt(row, column + 1);
+                const auto below = looksAt(row + 1, column);
+                // The wider line wins; between equals, the one of the cell above or before.
+                const auto line = [](const auto& mine, double BoxEdges::*side, const auto& theirs,
+                                     double BoxEdges::*facing, bool theirsFirst) {
+                    const double a = mine ? (*mine).border.*side : 0;
+                    const double b = theirs ? (*theirs).border.*facing : 0;
+                    if (b > a || (b == a && theirsFirst && theirs))
+                        return PaintedLine{b, theirs->borderColor};
+                    return mine ? PaintedLine{a, mine->borderColor} : PaintedLine{};
+                };
+                PaintedCell cell;
+                cell.left = line(own, &BoxEdges::left, before, &BoxEdges::right, true);
+                cell.top = line(own, &BoxEdges::top, above, &BoxEdges::bottom, true);
+                cell.right = line(own, &BoxEdges::right, after, &BoxEdges::left, false);
+                cell.bottom = line(own, &BoxEdges::bottom, below, &BoxEdges::top, false);
+                if (own) cell.background = own->background;
+                if (!cell.background &&
+                    cell.left.width + cell.top.width + cell.right.width + cell.bottom.width == 0)
+                    continue;
+                const auto belowLeft = looksAt(row + 1, column - 1);
+                const auto belowRight = looksAt(row + 1, column + 1);
+                cell.leftGoesOn = line(below, &BoxEdges::left, belowLeft, &BoxEdges::right, true).width > 0;
+                cell.rightGoesOn =
+                    line(below, &BoxEdges::right, belowRight, &BoxEdges::left, false).width > 0;
+                cell.rect = QRectF(QPointF(lefts[std::size_t(column)], top),
+                                   QPointF(lefts[std::size_t(column) + 1], next))
+                                .translated(-scroll);
+                cells.append(cell);
+            }
+            top = next;
+        }
+    }
+    return cells;
+}
+
 void AssistReaderTextView::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(viewport());
@@ -277,6 +394,29 @@ void AssistReaderTextView::paintEvent(QPaintEvent* event) {
             painter.fillRect(QRectF(r.left(), r.top() + border.top, border.left, inner), color);
             painter.fillRect(QRectF(r.right() - border.right, r.top() + border.top, border.right, inner),
                              color);
+        }
+        for (const PaintedCell& cell : paintedCells(event->rect())) {
+            // As Qt painted a cell with collapsed borders: its background, then its lines, each half outside
+            // the cell (rounded out above and left). A line across ends short of a line down at its ends, a
+            // line down short of the same line in the cell below; shared lines are painted by both cells.
+            const QRectF& r = cell.rect;
+            if (cell.background) painter.fillRect(r, *cell.background);
+            const auto half = [](const PaintedLine& line) { return std::ceil(line.width / 2); };
+            const double up = r.top() - half(cell.top);
+            const double from = r.left() - (cell.left.width > 0 ? 0 : half(cell.top));
+            const double to = r.right() - (cell.right.width > 0 ? half(cell.right) : 0);
+            const auto across = [&](const PaintedLine& line, double y) {
+                if (line.width > 0) painter.fillRect(QRectF(from, y, to - from, line.width), line.color);
+            };
+            const auto down = [&](const PaintedLine& line, double x, bool goesOn) {
+                const double end = r.bottom() - (goesOn ? half(line) : 0);
+                if (line.width > 0) painter.fillRect(QRectF(x, up, line.width, end - up), line.color);
+            };
+            across(cell.top, up);
+            down(cell.left, r.left() - half(cell.left), cell.leftGoesOn);
+            down(cell.right, r.right() - cell.right.width + std::floor(cell.right.width / 2),
+                 cell.rightGoesOn);
+            across(cell.bottom, r.bottom() - cell.bottom.width + std::floor(cell.bottom.width / 2));
         }
         painter.setRenderHint(QPainter::Antialiasing);
         QColor fill = palette().color(QPalette::Text);

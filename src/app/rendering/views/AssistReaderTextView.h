@@ -6,8 +6,8 @@
 // cells, invisible break hints (U+200B) go in after ". _ - /" inside its cells; they are all taken out
 // again first, so they never pile up, and copies leave them out. Inline code gets a rounded background,
 // one per line it spans; the boxes of code, callouts, quotes and rules (blocks marked by the conversion,
-// see StyledTextDocument.h) get their background and border painted behind their text. Citation tooltips
-// show their label.
+// see StyledTextDocument.h) get their background and border painted behind their text, and so do the cells
+// of tables, which Qt lays out without borders. Citation tooltips show their label.
 //
 // Not scrollable (a transcript bubble): as tall as its text at its width (height for width). Scrollable
 // (the activity and evidence blocks): a scroll area with insets of 10 and 9.
@@ -18,9 +18,11 @@
 #include "app/rendering/StyledTextDocument.h"
 #include "app/rendering/views/StyledTextLabel.h"
 
+#include <QColor>
 #include <QList>
 #include <QRectF>
 
+#include <optional>
 #include <vector>
 
 namespace quenmar {
@@ -63,6 +65,23 @@ public:
     };
     // The boxes that reach into the viewport's rectangle `within` (viewport coordinates).
     QList<PaintedBox> paintedBoxes(const QRectF& within) const;
+    // A cell of a reader table, painted behind its text as Qt painted collapsed borders: its rectangle, in
+    // viewport coordinates, its background, and the lines on its edges (each the wider of its own border
+    // and its neighbour's there, in that one's colour; a cell without looks paints its neighbours' lines).
+    struct PaintedLine {
+        double width = 0;
+        QColor color;
+    };
+    struct PaintedCell {
+        QRectF rect;
+        std::optional<QColor> background;
+        PaintedLine left, top, right, bottom;
+        // The cell below has a line on the same side: this cell's line there stops a line short.
+        bool leftGoesOn = false;
+        bool rightGoesOn = false;
+    };
+    // The cells that reach into the viewport's rectangle `within` (viewport coordinates), row by row.
+    QList<PaintedCell> paintedCells(const QRectF& within) const;
     // The document tables of the reader tables, in order.
     const std::vector<StyledTextDocument::FilledTable>& tables() const { return tables_; }
     // The break hints in the document.

@@ -6,8 +6,10 @@
 
 #include <QEvent>
 #include <QMimeData>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
 
 #include <algorithm>
 
@@ -74,7 +76,23 @@ QMimeData* StyledTextLabel::createMimeDataFromSelection() const {
     const QTextDocumentFragment selection = textCursor().selection();
     auto* data = new QMimeData;
     data->setText(withoutBreakOpportunities(selection.toPlainText()));
-    data->setHtml(withoutBreakOpportunities(selection.toHtml()));
+    const QTextCursor cursor = textCursor();
+    const QList<QTextFrame*> frames = document()->rootFrame()->childFrames();
+    const bool tables = std::any_of(frames.begin(), frames.end(), [&](const QTextFrame* frame) {
+        return frame->lastPosition() >= cursor.selectionStart() &&
+               frame->firstPosition() <= cursor.selectionEnd();
+    });
+    QString html;
+    if (tables) {
+        // Reader tables are laid out without Qt's borders; a rich copy carries them as they look.
+        QTextDocument copy;
+        QTextCursor(&copy).insertFragment(selection);
+        StyledTextDocument::restoreTableLooks(copy);
+        html = QTextDocumentFragment(&copy).toHtml();
+    } else {
+        html = selection.toHtml();
+    }
+    data->setHtml(withoutBreakOpportunities(html));
     return data;
 }
 
