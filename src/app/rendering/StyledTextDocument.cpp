@@ -394,13 +394,21 @@ std::optional<BlockBox> blockBox(const QTextBlockFormat& format) {
     return box;
 }
 
-void applyTableWidths(QTextTable& table, const ReaderTable& model) {
-    QTextTableFormat format = table.format();
+namespace {
+
+void setTableWidths(QTextTableFormat& format, const ReaderTable& model) {
     format.setWidth(QTextLength(QTextLength::PercentageLength, model.percent()));
     QList<QTextLength> columns;
     for (const double percent : model.columnPercents())
         columns.append(QTextLength(QTextLength::PercentageLength, percent));
     format.setColumnWidthConstraints(columns);
+}
+
+}  // namespace
+
+void applyTableWidths(QTextTable& table, const ReaderTable& model) {
+    QTextTableFormat format = table.format();
+    setTableWidths(format, model);
     table.setFormat(format);
 }
 
@@ -536,8 +544,14 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
         std::shared_ptr<TextBox> box;  // the box it was made from
         int columns = 0;
         // Its cells, row by row, taken once when it is made: asking a table for a cell after its content
-        // changed makes Qt rebuild its grid, which in a long table costs its whole size.
+        // changes makes Qt rebuild its grid, which in a long table costs its whole size.
         std::vector<Cell> cells;
+        // Its margins above and below as its first and last row's cells set them, and the space above
+        // the block after it: set with its cells, since setting a table's format makes Qt rebuild its
+        // grid.
+        std::optional<double> top;
+        std::optional<double> bottom;
+        double below = 0;
     };
     std::vector<MadeTable> made;
     // Sets a table's cells, padding and margins once its paragraphs are in (see boxTableFormat).
@@ -593,6 +607,9 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
             }
         }
         QTextTableFormat format = table.table->format();
+        if (table.top) format.setTopMargin(*table.top);
+        if (table.bottom) format.setBottomMargin(*table.bottom);
+        format.setBottomMargin(format.bottomMargin() + table.below);
         format.setCellPadding(tablePadding);
         format.setLeftMargin(format.leftMargin() + outside(outer.left));
         format.setTopMargin(format.topMargin() + outside(outer.top));
@@ -654,6 +671,7 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
                     const int columns = box->table ? box->table->columnCount() : 1;
                     QTextTableFormat format = boxTableFormat(*box);
                     format.setTopMargin(format.topMargin() + tableTop);
+                    if (box->table) setTableWidths(format, *box->table);
                     currentTable = cursor.insertTable(std::max(rows, 1), std::max(columns, 1), format);
                     MadeTable& table = made.emplace_back();
                     table.table = currentTable;
@@ -662,21 +680,12 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
                     for (int row = 0; row < currentTable->rows(); ++row)
                         for (int column = 0; column < table.columns; ++column)
                             table.cells.push_back({currentTable->cellAt(row, column), nullptr, std::nullopt});
-                    if (box->table) {
-                        applyTableWidths(*currentTable, *box->table);
-                        tables.push_back({box->table, currentTable});
-                    }
+                    if (box->table) tables.push_back({box->table, currentTable});
                 }
-                // Only the first and the last row's cells change the table's margins: setting its format
-                // makes Qt rebuild the table's grid.
-                const bool firstRow = box->row == 0;
-                const bool lastRow = box->table && box->row + 1 == box->table->rowCount();
-                if (box->table && (firstRow || lastRow)) {
-                    QTextTableFormat format = currentTable->format();
-                    if (firstRow) format.setTopMargin(box->margin.top + tableTop);
-                    if (lastRow) format.setBottomMargin(box->margin.bottom);
-                    currentTable->setFormat(format);
-                }
+                // Only the first and the last row's cells change the table's margins.
+                if (box->table && box->row == 0) made.back().top = box->margin.top + tableTop;
+                if (box->table && box->row + 1 == box->table->rowCount())
+                    made.back().bottom = box->margin.bottom;
                 const int row = box->table ? box->row : 0;
                 const int column = box->table ? box->column : 0;
                 MadeTable& table = made.back();
@@ -755,9 +764,7 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
             if (!currentTable && leftTable) {
                 // Qt sets a block that follows a table without the block's space above: the table's
                 // margin below takes it.
-                QTextTableFormat format = leftTable->format();
-                format.setBottomMargin(format.bottomMargin() + block.topMargin());
-                leftTable->setFormat(format);
+                made.back().below += block.topMargin();
                 leftTable = nullptr;
             }
             cursor.block().setVisible(true);
