@@ -286,21 +286,27 @@ TEST(DesktopAccessibility, FailuresReadAsResultCodes) {
               platform::kAXErrorNotImplemented);
 
     // An application that stops answering: the call gives up after the short timeout, and the next one
-    // does not wait again.
+    // does not wait again. Asked for its text or its states (which the library answers "defunct" when the
+    // call runs out of time), it is busy, not gone.
     Target target({Toolkit::gtk, QStringLiteral("x"), {}, QStringLiteral("entry"), {}});
     ASSERT_TRUE(target.started());
     ASSERT_TRUE(target.bringToFront());
     AXElementRef element = focusedElement();
     ASSERT_TRUE(element);
-    ASSERT_EQ(::kill(target.pid(), SIGSTOP), 0);
     auto& clock = platform::systemClock();
-    double start = clock.now();
-    EXPECT_EQ(element->copyAttributeValue(ax::Value).error, platform::kAXErrorCannotComplete);
-    EXPECT_LT(clock.now() - start, 1.5);
-    start = clock.now();
-    EXPECT_EQ(element->copyAttributeValue(ax::SelectedText).error, platform::kAXErrorCannotComplete);
-    EXPECT_LT(clock.now() - start, 0.1);
-    ::kill(target.pid(), SIGCONT);
+    for (const QString& first : {ax::Value, ax::Focused}) {
+        SCOPED_TRACE(first.toStdString());
+        ASSERT_EQ(::kill(target.pid(), SIGSTOP), 0);
+        double start = clock.now();
+        EXPECT_EQ(element->copyAttributeValue(first).error, platform::kAXErrorCannotComplete);
+        EXPECT_LT(clock.now() - start, 1.5);
+        start = clock.now();
+        EXPECT_EQ(element->copyAttributeValue(ax::SelectedText).error, platform::kAXErrorCannotComplete);
+        EXPECT_LT(clock.now() - start, 0.1);
+        ::kill(target.pid(), SIGCONT);
+        EXPECT_TRUE(waitUntil(
+            [&] { return element->copyAttributeValue(ax::Value).error == platform::kAXErrorSuccess; }));
+    }
 
     // An element whose application has gone.
     target.stop();

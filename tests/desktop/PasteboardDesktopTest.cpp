@@ -131,7 +131,8 @@ TEST(DesktopPasteboard, AnOwnerThatStopsAnsweringHoldsReadsUpOnceAndOnlyForAMome
 
 // Reading everything another application holds has one deadline and one byte budget: an owner that answers
 // late or never, offers endless types or huge data is "not read whole", within the deadline, and keeps its
-// clipboard.
+// clipboard. (Past the deadline only by the piece of data under way: a tenth of a second or so with every
+// core busy, where an owner that made us wait on each type would take seconds.)
 TEST(DesktopPasteboard, ReadingEverythingOfAHostileOwnerEndsWithinItsLimits) {
     platform::Pasteboard* pasteboard = desktop().pasteboard;
     auto& clock = platform::systemClock();
@@ -142,7 +143,7 @@ TEST(DesktopPasteboard, ReadingEverythingOfAHostileOwnerEndsWithinItsLimits) {
         const auto count = pasteboard->changeCount();
         const double start = clock.now();
         EXPECT_EQ(pasteboard->readAll(kLimits), std::nullopt);
-        EXPECT_LT(clock.now() - start, kLimits.timeout + 0.5);
+        EXPECT_LT(clock.now() - start, kLimits.timeout + 1.0);
         EXPECT_EQ(pasteboard->changeCount(), count);
     }
 

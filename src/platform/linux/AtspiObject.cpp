@@ -10,14 +10,11 @@ States statesOf(AtspiAccessible* a) {
     s.set = std::shared_ptr<AtspiStateSet>(set, [](AtspiStateSet* p) {
         if (p) g_object_unref(p);
     });
-    // The library gives no set for a call that ran out of time as for a dead object: only a quick answer
-    // says the object has gone.
-    if (!set) {
+    // A call that ran out of time (or failed) gets the same answer as a dead object from the library: no
+    // set, or a set holding only "defunct". Only a quick answer says the object has gone; a late one is a
+    // busy application, which callers wait for and ask again.
+    if (!set || atspi_state_set_contains(set, ATSPI_STATE_DEFUNCT)) {
         s.error = call.timedOut() ? call.code() : kAXErrorInvalidUIElement;
-        return s;
-    }
-    if (atspi_state_set_contains(set, ATSPI_STATE_DEFUNCT)) {
-        s.error = kAXErrorInvalidUIElement;
         return s;
     }
     // An empty set is what a failed call leaves; a live object always has some state.

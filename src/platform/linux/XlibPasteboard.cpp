@@ -90,6 +90,7 @@ struct Property {
     int format = 0;
     QByteArray bytes;       // 16- and 32-bit items packed at their size
     bool tooLarge = false;  // more than the read could take: `bytes` holds only the start
+    bool late = false;      // the read's deadline passed before all of it came: `bytes` holds only the start
 };
 
 // What one read of another owner's contents may still spend: the time it must end by, and bytes.
@@ -350,13 +351,15 @@ struct XlibPasteboard::State {
         return stampTime;
     }
 
-    // The property on our window, at most `maxBytes` of it (and a little more, so that a larger one shows).
-    std::optional<Property> readProperty(Atom property, bool remove, qsizetype maxBytes) {
+    // The property on our window, at most `maxBytes` of it (and a little more, so that a larger one shows),
+    // read in pieces until `deadline`: a large property comes slowly from a busy server.
+    std::optional<Property> readProperty(Atom property, bool remove, qsizetype maxBytes, double deadline) {
         Property p;
         long offset = 0;
         while (true) {
-            // Lengths and offsets count 32-bit units.
-            const long length = long(std::min<qsizetype>(256 * 1024, (maxBytes - p.bytes.size()) / 4 + 1));
+            // Lengths and offsets count 32-bit units. Pieces of 256 KB: on a loaded machine one may take a
+            // tenth of a second, which is as far as a read goes past its deadline.
+            const long length = long(std::min<qsizetype>(64 * 1024, (maxBytes - p.bytes.size()) / 4 + 1));
             Atom type = None;
             int format = 0;
             unsigned long items = 0, after = 0;
@@ -391,10 +394,14 @@ struct XlibPasteboard::State {
                 break;
             }
             if (after == 0 || items == 0) break;
+            if (x11::monotonicSeconds() >= deadline) {
+                p.late = true;
+                break;
+            }
         }
         // A chunk of an incremental transfer is not deleted when the read stops there: that would ask for
         // the next one.
-        if (remove && !p.tooLarge) XDeleteProperty(display, window, property);
+        if (remove && !p.tooLarge && !p.late) XDeleteProperty(display, window, property);
         return p;
     }
 
@@ -443,11 +450,12 @@ struct XlibPasteboard::State {
             awaitedProperty = None;
             return {Outcome::refused, {}};
         }
-        auto first = readProperty(property, false, budget.bytes);
+        auto first = readProperty(property, false, budget.bytes, budget.deadline);
         if (!first || first->type != incr) {
             XDeleteProperty(display, window, property);
             awaitedProperty = None;
             if (!first) return {Outcome::refused, {}};
+            if (first->late) return {Outcome::late, {}};
             if (first->tooLarge) return {Outcome::tooLarge, std::move(*first)};
             budget.bytes -= first->bytes.size();
             return {Outcome::answered, std::move(*first)};
@@ -463,9 +471,10 @@ struct XlibPasteboard::State {
         while (true) {
             if (!awaitAnswer([&] { return newValues > 0; })) return abandon(Outcome::late);
             newValues = 0;
-            auto chunk = readProperty(property, true, budget.bytes - whole.bytes.size());
+            auto chunk = readProperty(property, true, budget.bytes - whole.bytes.size(), budget.deadline);
             if (!chunk) continue;  // our own deletion seen late
             if (chunk->tooLarge) return abandon(Outcome::tooLarge);
+            if (chunk->late) return abandon(Outcome::late);
             if (chunk->bytes.isEmpty()) break;
             whole.type = chunk->type;
             whole.format = chunk->format;

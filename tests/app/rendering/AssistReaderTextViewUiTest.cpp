@@ -19,6 +19,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -244,9 +245,9 @@ TEST_F(AssistReaderTextViewTest, aTablesGridIsPaintedFromItsCells) {
             EXPECT_EQ(cell.leftGoesOn, row < 3);
             EXPECT_EQ(cell.rightGoesOn, row < 3 && !(row == 2 && column == 1));
             if (empty) continue;
-            const QRectF text =
-                layout->blockBoundingRect(table.cellAt(row, column).firstCursorPosition().block());
-            EXPECT_EQ(text.left(), cell.rect.left() + 10.5);
+            const QTextBlock block = table.cellAt(row, column).firstCursorPosition().block();
+            const QRectF text = layout->blockBoundingRect(block);
+            EXPECT_EQ(text.left() + block.layout()->lineAt(0).x(), cell.rect.left() + 10.5);
             EXPECT_EQ(text.top(), cell.rect.top() + 6.5);
         }
     }
@@ -257,10 +258,14 @@ TEST_F(AssistReaderTextViewTest, aTablesGridIsPaintedFromItsCells) {
     EXPECT_FALSE(html.contains(u"10.5"_s));
 }
 
-// Painting a long table looks at the rows in view only, and finds every cell that reaches into it.
-TEST_F(AssistReaderTextViewTest, paintingALongTableFindsTheRowsInViewOnly) {
-    QString text = u"Rows:\n\n| n | name |\n|---|---|\n"_s;
-    for (int k = 0; k < 300; ++k) text += u"| %1 | row number %1 |\n"_s.arg(k);
+// Painting long tables looks at the tables and rows in view only, and finds every cell that reaches into it.
+TEST_F(AssistReaderTextViewTest, paintingLongTablesFindsTheRowsInViewOnly) {
+    QString text;
+    for (int table = 0; table < 3; ++table) {
+        text += u"Rows of table %1:\n\n| n | name |\n|---|---|\n"_s.arg(table);
+        for (int k = 0; k < 100; ++k) text += u"| %1 | row number %1 |\n"_s.arg(k);
+        text += u"\n"_s;
+    }
     AssistReaderTextView view(true);
     view.setReaderText(answer(text));
     view.resize(400, 300);
@@ -268,7 +273,8 @@ TEST_F(AssistReaderTextViewTest, paintingALongTableFindsTheRowsInViewOnly) {
     QApplication::processEvents();
     const QRectF everything(-1e6, -1e6, 2e6, 2e9);
     const QRectF visible = view.viewport()->rect();
-    for (const int scrolled : {0, 77, 2345, view.verticalScrollBar()->maximum()}) {
+    const int last = view.verticalScrollBar()->maximum();
+    for (const int scrolled : {0, 77, last / 3, last / 2, last - 200, last}) {
         SCOPED_TRACE(scrolled);
         view.verticalScrollBar()->setValue(scrolled);
         QList<QRectF> found;
@@ -278,7 +284,7 @@ TEST_F(AssistReaderTextViewTest, paintingALongTableFindsTheRowsInViewOnly) {
         QList<QRectF> all;
         for (const AssistReaderTextView::PaintedCell& cell : view.paintedCells(everything))
             all.append(cell.rect);
-        EXPECT_EQ(all.size(), 602);
+        EXPECT_EQ(all.size(), 3 * 202);
         for (const QRectF& rect : all) {
             if (rect.intersects(visible)) {
                 EXPECT_TRUE(found.contains(rect));

@@ -263,56 +263,78 @@ QList<AssistReaderTextView::PaintedCell> AssistReaderTextView::paintedCells(cons
     QAbstractTextDocumentLayout* layout = document()->documentLayout();
     const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const QRectF area = within.translated(scroll);
-    for (const StyledTextDocument::FilledTable& filled : tables_) {
-        QTextTable& table = *filled.table;
+    // A cell's outer edges, from where Qt set its first block: cells are aligned to their top, a cell's
+    // first block is set without its space above, and a block's rectangle starts before its margin.
+    const auto topLeft = [&](const QTextTable& table, int row, int column) {
+        const QTextTableCell cell = table.cellAt(row, column);
+        const QTextCharFormat cellFormat = cell.format();
+        const QRectF text = layout->blockBoundingRect(cell.firstCursorPosition().block());
+        const auto padding = [&](QTextFormat::Property property) {
+            return cellFormat.hasProperty(property) ? cellFormat.doubleProperty(property)
+                                                    : table.format().cellPadding();
+        };
+        return QPointF(text.left() - padding(QTextFormat::TableCellLeftPadding),
+                       text.top() - padding(QTextFormat::TableCellTopPadding));
+    };
+    // The outer edges of a table's cells: Qt places a table's bounding rectangle at its first cell's text,
+    // with the table's size, and rounds its margins to whole pixels.
+    struct Extent {
+        QPointF origin;
+        double right = 0;
+        double bottom = 0;
+    };
+    const auto extentOf = [&](QTextTable& table) {
         const QTextTableFormat format = table.format();
-        const double padding = format.cellPadding();
-        const auto paddingOf = [&](const QTextFormat& cell, QTextFormat::Property property) {
-            return cell.hasProperty(property) ? cell.doubleProperty(property) : padding;
-        };
-        // A cell's outer edges, from where Qt set its first block: cells are aligned to their top, and a
-        // cell's first block is set without its space above.
-        const auto topLeft = [&](int row, int column) {
-            const QTextTableCell cell = table.cellAt(row, column);
-            const QTextCharFormat cellFormat = cell.format();
-            const QRectF text = layout->blockBoundingRect(cell.firstCursorPosition().block());
-            return QPointF(text.left() - paddingOf(cellFormat, QTextFormat::TableCellLeftPadding),
-                           text.top() - paddingOf(cellFormat, QTextFormat::TableCellTopPadding));
-        };
+        const auto rounded = [](double margin) { return std::floor(margin + 0.5); };
+        const QSizeF size = layout->frameBoundingRect(&table).size();
+        const QPointF origin = topLeft(table, 0, 0);
+        return Extent{
+            origin, origin.x() - rounded(format.leftMargin()) + size.width() - rounded(format.rightMargin()),
+            origin.y() - rounded(format.topMargin()) + size.height() - rounded(format.bottomMargin())};
+    };
+    // Tables follow each other down the text: the first one in view is found by halving.
+    std::size_t from = 0;
+    for (std::size_t low = 0, high = tables_.size(); low < high;) {
+        const std::size_t middle = (low + high) / 2;
+        QTextTable& table = *tables_[middle].table;
+        if (table.rows() > 0 && table.columns() > 0 && extentOf(table).bottom < area.top()) {
+            from = low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    for (std::size_t index = from; index < tables_.size(); ++index) {
+        QTextTable& table = *tables_[index].table;
         const int rows = table.rows();
         const int columns = table.columns();
         if (rows == 0 || columns == 0) continue;
-        // Qt places a table's bounding rectangle at its first cell's text, with the table's size, and rounds
-        // its margins to whole pixels.
-        const auto rounded = [](double margin) { return std::floor(margin + 0.5); };
-        const QSizeF size = layout->frameBoundingRect(&table).size();
-        const QPointF origin = topLeft(0, 0);
-        const double right =
-            origin.x() - rounded(format.leftMargin()) + size.width() - rounded(format.rightMargin());
-        const double bottom =
-            origin.y() - rounded(format.topMargin()) + size.height() - rounded(format.bottomMargin());
-        if (bottom < area.top() || origin.y() - 1 > area.bottom()) continue;
+        const Extent extent = extentOf(table);
+        if (extent.origin.y() - 1 > area.bottom()) break;
+        if (extent.bottom < area.top()) continue;
+        const double right = extent.right;
+        const double bottom = extent.bottom;
         std::vector<double> lefts(std::size_t(columns) + 1, right);
-        for (int column = 0; column < columns; ++column) lefts[std::size_t(column)] = topLeft(0, column).x();
+        for (int column = 0; column < columns; ++column)
+            lefts[std::size_t(column)] = topLeft(table, 0, column).x();
         // The first row whose cells reach into the area: the last one that starts above it, with the line
         // above the next one.
         int first = 0;
         for (int low = 1, high = rows - 1; low <= high;) {
             const int middle = (low + high) / 2;
-            if (topLeft(middle, 0).y() - 1 <= area.top()) {
+            if (topLeft(table, middle, 0).y() - 1 <= area.top()) {
                 first = middle;
                 low = middle + 1;
             } else {
                 high = middle - 1;
             }
         }
-        double top = topLeft(first, 0).y();
+        double top = topLeft(table, first, 0).y();
         for (int row = first; row < rows && top <= area.bottom() + 1; ++row) {
-            const double next = row + 1 < rows ? topLeft(row + 1, 0).y() : bottom;
+            const double next = row + 1 < rows ? topLeft(table, row + 1, 0).y() : bottom;
             for (int column = 0; column < columns; ++column) {
                 const auto looksAt = [&](int r, int c) -> std::optional<StyledTextDocument::CellLooks> {
                     if (r < 0 || c < 0 || r >= rows || c >= columns) return std::nullopt;
-                    return StyledTextDocument::cellLooks(table.cellAt(r, c).format());
+                    return StyledTextDocument::cellLooks(table.cellAt(r, c));
                 };
                 const auto own = looksAt(row, column);
                 const auto above = looksAt(row - 1, column);
