@@ -5,6 +5,7 @@
 #include "app/ui/ColorRoles.h"
 
 #include <QFontMetricsF>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -393,20 +394,29 @@ std::optional<BlockBox> blockBox(const QTextBlockFormat& format) {
     return box;
 }
 
-void applyTableWidths(QTextTable& table, const ReaderTable& model) {
-    QTextTableFormat format = table.format();
+namespace {
+
+void setTableWidths(QTextTableFormat& format, const ReaderTable& model) {
     format.setWidth(QTextLength(QTextLength::PercentageLength, model.percent()));
     QList<QTextLength> columns;
     for (const double percent : model.columnPercents())
         columns.append(QTextLength(QTextLength::PercentageLength, percent));
     format.setColumnWidthConstraints(columns);
+}
+
+}  // namespace
+
+void applyTableWidths(QTextTable& table, const ReaderTable& model) {
+    QTextTableFormat format = table.format();
+    setTableWidths(format, model);
     table.setFormat(format);
 }
 
-std::optional<CellLooks> cellLooks(const QTextFormat& cellFormat) {
-    if (!cellFormat.hasProperty(kCellLooksProperty)) return std::nullopt;
+std::optional<CellLooks> cellLooks(const QTextTableCell& cell) {
+    const QTextBlockFormat first = cell.firstCursorPosition().blockFormat();
+    if (!first.hasProperty(kCellLooksProperty)) return std::nullopt;
     const QTextTableCellFormat looks =
-        cellFormat.property(kCellLooksProperty).value<QTextFormat>().toTableCellFormat();
+        first.property(kCellLooksProperty).value<QTextFormat>().toTableCellFormat();
     CellLooks result;
     result.border = {looks.leftBorder(), looks.topBorder(), looks.rightBorder(), looks.bottomBorder()};
     result.borderColor = looks.leftBorderBrush().color();
@@ -442,9 +452,32 @@ void restoreTableLooks(QTextDocument& document) {
                      {QTextFormat::TableCellLeftPadding, QTextFormat::TableCellTopPadding,
                       QTextFormat::TableCellRightPadding, QTextFormat::TableCellBottomPadding})
                     cellFormat.clearProperty(property);
-                if (cellFormat.hasProperty(kCellLooksProperty)) {
-                    cellFormat.merge(cellFormat.property(kCellLooksProperty).value<QTextFormat>());
-                    cellFormat.clearProperty(kCellLooksProperty);
+                const QTextFormat looks = cell.firstCursorPosition()
+                                              .blockFormat()
+                                              .property(kCellLooksProperty)
+                                              .value<QTextFormat>();
+                if (looks.isValid()) cellFormat.merge(looks);
+                // The cell's padding goes back from its blocks' margins to the cell.
+                const int end = cell.lastCursorPosition().block().blockNumber();
+                for (QTextBlock block = cell.firstCursorPosition().block();
+                     block.isValid() && block.blockNumber() <= end; block = block.next()) {
+                    QTextBlockFormat blockFormat = block.blockFormat();
+                    const QVariantList inset = blockFormat.property(kCellInsetProperty).toList();
+                    if (!blockFormat.hasProperty(kCellLooksProperty) && inset.size() != 2) continue;
+                    if (inset.size() == 2) {
+                        const auto back = [&](QTextFormat::Property margin, double by) {
+                            const double value = blockFormat.doubleProperty(margin) - by;
+                            if (value == 0)
+                                blockFormat.clearProperty(margin);
+                            else
+                                blockFormat.setProperty(margin, value);
+                        };
+                        back(QTextFormat::BlockLeftMargin, inset.at(0).toDouble());
+                        back(QTextFormat::BlockRightMargin, inset.at(1).toDouble());
+                    }
+                    blockFormat.clearProperty(kCellInsetProperty);
+                    blockFormat.clearProperty(kCellLooksProperty);
+                    QTextCursor(block).setBlockFormat(blockFormat);
                 }
                 cell.setFormat(cellFormat);
             }
@@ -500,16 +533,25 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
     struct Cell {
         QTextTableCell cell;
         std::shared_ptr<TextBox> box;  // none: a cell no paragraph was set in
-        // Its first block's line end, which the cell's format holds: set once, with the cell's looks.
+        // Its first block's line end, which the cell's format holds: set once, with its padding.
         std::optional<QTextCharFormat> lineEnd;
+        // The part of its padding left and right that its blocks' margins hold.
+        double insetLeft = 0;
+        double insetRight = 0;
     };
     struct MadeTable {
         QTextTable* table = nullptr;
         std::shared_ptr<TextBox> box;  // the box it was made from
         int columns = 0;
         // Its cells, row by row, taken once when it is made: asking a table for a cell after its content
-        // changed makes Qt rebuild its grid, which in a long table costs its whole size.
+        // changes makes Qt rebuild its grid, which in a long table costs its whole size.
         std::vector<Cell> cells;
+        // Its margins above and below as its first and last row's cells set them, and the space above
+        // the block after it: set with its cells, since setting a table's format makes Qt rebuild its
+        // grid.
+        std::optional<double> top;
+        std::optional<double> bottom;
+        double below = 0;
     };
     std::vector<MadeTable> made;
     // Sets a table's cells, padding and margins once its paragraphs are in (see boxTableFormat).
@@ -551,20 +593,23 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
                 Cell& cell = table.cells[std::size_t(row) * std::size_t(columns) + std::size_t(column)];
                 const BoxEdges padding = cell.box ? cell.box->padding : BoxEdges::all(basePadding);
                 const BoxEdges lines = linesAround(row, column);
-                QTextCharFormat format = slimLineEnd(
-                    cell.lineEnd ? *cell.lineEnd : cell.cell.firstCursorPosition().blockCharFormat());
+                // Setting a cell's format costs about as much as writing its text: a cell whose padding
+                // is its table's and whose line end sets no font keeps the one it was made with.
+                QTextCharFormat format = cell.lineEnd ? slimLineEnd(*cell.lineEnd) : QTextCharFormat();
                 const auto pad = [&](QTextFormat::Property property, double value) {
                     if (value != tablePadding) format.setProperty(property, value);
                 };
-                pad(QTextFormat::TableCellLeftPadding, padding.left + lines.left / 2);
+                pad(QTextFormat::TableCellLeftPadding, padding.left - cell.insetLeft + lines.left / 2);
                 pad(QTextFormat::TableCellTopPadding, padding.top + lines.top / 2);
-                pad(QTextFormat::TableCellRightPadding, padding.right + lines.right / 2);
+                pad(QTextFormat::TableCellRightPadding, padding.right - cell.insetRight + lines.right / 2);
                 pad(QTextFormat::TableCellBottomPadding, padding.bottom + lines.bottom / 2);
-                if (cell.box) format.setProperty(kCellLooksProperty, cellLooksOf(*cell.box, basePadding));
-                cell.cell.setFormat(format);
+                if (!format.properties().isEmpty()) cell.cell.setFormat(format);
             }
         }
         QTextTableFormat format = table.table->format();
+        if (table.top) format.setTopMargin(*table.top);
+        if (table.bottom) format.setBottomMargin(*table.bottom);
+        format.setBottomMargin(format.bottomMargin() + table.below);
         format.setCellPadding(tablePadding);
         format.setLeftMargin(format.leftMargin() + outside(outer.left));
         format.setTopMargin(format.topMargin() + outside(outer.top));
@@ -626,6 +671,7 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
                     const int columns = box->table ? box->table->columnCount() : 1;
                     QTextTableFormat format = boxTableFormat(*box);
                     format.setTopMargin(format.topMargin() + tableTop);
+                    if (box->table) setTableWidths(format, *box->table);
                     currentTable = cursor.insertTable(std::max(rows, 1), std::max(columns, 1), format);
                     MadeTable& table = made.emplace_back();
                     table.table = currentTable;
@@ -634,21 +680,12 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
                     for (int row = 0; row < currentTable->rows(); ++row)
                         for (int column = 0; column < table.columns; ++column)
                             table.cells.push_back({currentTable->cellAt(row, column), nullptr, std::nullopt});
-                    if (box->table) {
-                        applyTableWidths(*currentTable, *box->table);
-                        tables.push_back({box->table, currentTable});
-                    }
+                    if (box->table) tables.push_back({box->table, currentTable});
                 }
-                // Only the first and the last row's cells change the table's margins: setting its format
-                // makes Qt rebuild the table's grid.
-                const bool firstRow = box->row == 0;
-                const bool lastRow = box->table && box->row + 1 == box->table->rowCount();
-                if (box->table && (firstRow || lastRow)) {
-                    QTextTableFormat format = currentTable->format();
-                    if (firstRow) format.setTopMargin(box->margin.top + tableTop);
-                    if (lastRow) format.setBottomMargin(box->margin.bottom);
-                    currentTable->setFormat(format);
-                }
+                // Only the first and the last row's cells change the table's margins.
+                if (box->table && box->row == 0) made.back().top = box->margin.top + tableTop;
+                if (box->table && box->row + 1 == box->table->rowCount())
+                    made.back().bottom = box->margin.bottom;
                 const int row = box->table ? box->row : 0;
                 const int column = box->table ? box->column : 0;
                 MadeTable& table = made.back();
@@ -673,6 +710,19 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
             block.clearProperty(QTextFormat::TabPositions);
         if (k == 0) block.setTopMargin(0);
         if (k + 1 == all.size()) block.setBottomMargin(0);
+        if (box && cell && cell->box == box) {
+            // A cell's padding beyond its table's, left and right, goes to its blocks' margins; its looks
+            // go with its first block.
+            const double basePadding = made.back().box->padding.top;
+            cell->insetLeft = std::max(0.0, box->padding.left - basePadding);
+            cell->insetRight = std::max(0.0, box->padding.right - basePadding);
+            if (cell->insetLeft > 0 || cell->insetRight > 0) {
+                block.setLeftMargin(block.leftMargin() + cell->insetLeft);
+                block.setRightMargin(block.rightMargin() + cell->insetRight);
+                block.setProperty(kCellInsetProperty, QVariantList{cell->insetLeft, cell->insetRight});
+            }
+            if (freshBlock) block.setProperty(kCellLooksProperty, cellLooksOf(*box, basePadding));
+        }
         if (!box) {
             const bool first = drawn && (k == 0 || boxes[k - 1].get() != drawn);
             const bool last = drawn && (k + 1 == all.size() || boxes[k + 1].get() != drawn);
@@ -714,9 +764,7 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
             if (!currentTable && leftTable) {
                 // Qt sets a block that follows a table without the block's space above: the table's
                 // margin below takes it.
-                QTextTableFormat format = leftTable->format();
-                format.setBottomMargin(format.bottomMargin() + block.topMargin());
-                leftTable->setFormat(format);
+                made.back().below += block.topMargin();
                 leftTable = nullptr;
             }
             cursor.block().setVisible(true);

@@ -22,6 +22,7 @@
 
 class QTextDocument;
 class QTextTable;
+class QTextTableCell;
 
 namespace quenmar {
 
@@ -64,13 +65,16 @@ inline constexpr int kBoxBelowProperty = QTextFormat::UserProperty + 4;
 inline constexpr int kBoxOutsetProperty = QTextFormat::UserProperty + 5;
 inline constexpr int kBoxBorderColorProperty = QTextFormat::UserProperty + 6;
 inline constexpr int kBoxBackgroundProperty = QTextFormat::UserProperty + 7;  // none: no background
-// Reader tables are laid out without Qt's borders (see fill): a cell's format holds, in this property, its
-// looks as a QTextTableCellFormat (its borders, their brush, its background and its own padding), which
-// the view paints and copies restore.
+// Reader tables are laid out without Qt's borders (see fill): the block format of a cell's first block
+// holds, in this property, the cell's looks as a QTextTableCellFormat (its borders, their brush, its
+// background and its own padding), which the view paints and copies restore.
 inline constexpr int kCellLooksProperty = QTextFormat::UserProperty + 8;
 // A table's format: the room left outside its cells for its outer lines (left, top, right, bottom) and its
 // cells' own padding.
 inline constexpr int kTableLooksProperty = QTextFormat::UserProperty + 9;
+// A reader cell's blocks: the part of the cell's padding left and right that their margins hold (a list of
+// two numbers), so that a cell whose padding is the table's needs no format of its own.
+inline constexpr int kCellInsetProperty = QTextFormat::UserProperty + 10;
 // Tab stops made from a default tab interval reach this far.
 inline constexpr double kDefaultTabReach = 3000;
 
@@ -118,7 +122,7 @@ struct CellLooks {
     QColor borderColor;
     std::optional<QColor> background;
 };
-std::optional<CellLooks> cellLooks(const QTextFormat& cellFormat);
+std::optional<CellLooks> cellLooks(const QTextTableCell& cell);
 
 // Gives the reader tables of `document` (a copy of a filled document's text) Qt's collapsed borders, their
 // backgrounds and padding back, as rich copies carry them.

@@ -109,8 +109,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     refreshTabsMenu();
     // 4. Preference changes.
     observeDefaults();
-    // 5. Accessibility.
-    if (services_.promptForAccessibility) services_.promptForAccessibility();
+    // 5. Accessibility: asked on the event loop's first turn (below), as its answer waits on the session
+    // and accessibility buses, which the tray icon need not wait for.
     // 6. The settings store over the preferences and the environment of this moment.
     configurationStore_ = std::make_unique<AppConfigurationStore>(*services_.defaults, services_.environment);
     // 7. The conversations.
@@ -206,8 +206,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::buildHiddenPartsWhenIdle() {
     // What a person cannot see before its first show is built once the event loop runs, one part a turn,
     // so that the tray icon need not wait for it and a shortcut pressed meanwhile is not held up long.
-    // Whatever needs a part before then builds it on the spot.
+    // Whatever needs a part before then builds it on the spot. The accessibility check comes first: its
+    // prompt is the one part a person may see.
     hiddenParts_ = {
+        [this] {
+            if (services_.promptForAccessibility) services_.promptForAccessibility();
+        },
         [this] {
             if (conversations_) conversations_->makeFirstConversation();
         },

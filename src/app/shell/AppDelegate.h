@@ -221,7 +221,7 @@ public:
     ConversationKeeper* keeper() const { return keeper_.get(); }
     ConversationHistory* history() const { return history_.get(); }
     SettingsWindowController* settingsController() const { return settingsController_.get(); }
-    // Launched, with every hidden part built.
+    // Launched, with the accessibility check made and every hidden part built.
     bool launchSettled() const { return launched_ && hiddenParts_.empty(); }
     StatusItem* statusItem() const { return statusItem_.get(); }
     const std::shared_ptr<KeychainAPIKeyStore>& apiKeyStore() const { return apiKeyStore_; }

@@ -19,6 +19,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -244,9 +245,9 @@ TEST_F(AssistReaderTextViewTest, aTablesGridIsPaintedFromItsCells) {
             EXPECT_EQ(cell.leftGoesOn, row < 3);
             EXPECT_EQ(cell.rightGoesOn, row < 3 && !(row == 2 && column == 1));
             if (empty) continue;
-            const QRectF text =
-                layout->blockBoundingRect(table.cellAt(row, column).firstCursorPosition().block());
-            EXPECT_EQ(text.left(), cell.rect.left() + 10.5);
+            const QTextBlock block = table.cellAt(row, column).firstCursorPosition().block();
+            const QRectF text = layout->blockBoundingRect(block);
+            EXPECT_EQ(text.left() + block.layout()->lineAt(0).x(), cell.rect.left() + 10.5);
             EXPECT_EQ(text.top(), cell.rect.top() + 6.5);
         }
     }

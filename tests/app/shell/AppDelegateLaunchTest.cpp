@@ -61,14 +61,15 @@ TEST(AppDelegateLaunchTest, LaunchBuildsEveryService) {
     EXPECT_EQ(dynamic_cast<const PreferencesLinkRoots*>(&AnswerLinkRoots::installed()), nullptr);
 }
 
-// The tray icon does not wait for windows nobody sees yet: they follow on the event loop, and whatever
-// needs one sooner builds it on the spot.
+// The tray icon does not wait for windows nobody sees yet, nor for the accessibility check's bus calls:
+// they follow on the event loop, and whatever needs a window sooner builds it on the spot.
 TEST(AppDelegateLaunchTest, HiddenWindowsFollowTheTrayIcon) {
     ShellFixture fixture;
     fixture.delegate = std::make_unique<AppDelegate>(fixture.services());
     ASSERT_TRUE(fixture.delegate->applicationDidFinishLaunching());
     ASSERT_NE(fixture.status, nullptr);
     EXPECT_FALSE(fixture.delegate->launchSettled());
+    EXPECT_EQ(fixture.accessibilityPrompts, 0);
     EXPECT_EQ(fixture.settings, nullptr);
     EXPECT_EQ(fixture.summary, nullptr);
     EXPECT_EQ(fixture.panel, nullptr);
@@ -79,6 +80,7 @@ TEST(AppDelegateLaunchTest, HiddenWindowsFollowTheTrayIcon) {
     EXPECT_TRUE(fixture.settings->visible);
     RecordingSettingsView* const settings = fixture.settings;
     ASSERT_TRUE(waitUntil([&] { return fixture.delegate->launchSettled(); }));
+    EXPECT_EQ(fixture.accessibilityPrompts, 1);
     EXPECT_EQ(fixture.settings, settings);
     EXPECT_NE(fixture.summary, nullptr);
     EXPECT_NE(fixture.panel, nullptr);

@@ -145,6 +145,7 @@ struct ShellFixture {
     int menuChanges = 0;
     QStringList aboutVersions;
     int quits = 0;
+    int accessibilityPrompts = 0;
     bool visibleWindows = false;
 
     FakeDialogs dialogs;
@@ -217,6 +218,7 @@ struct ShellFixture {
         s.mainMenuChanged = [this] { ++menuChanges; };
         s.showAboutPanel = [this](const QString& version) { aboutVersions << version; };
         s.quit = [this] { ++quits; };
+        s.promptForAccessibility = [this] { ++accessibilityPrompts; };
         s.hasVisibleWindows = [this] { return visibleWindows; };
         s.hotKeys = &hotKeys;
         s.dialogs = &dialogs;

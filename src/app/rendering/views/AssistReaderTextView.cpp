@@ -263,8 +263,8 @@ QList<AssistReaderTextView::PaintedCell> AssistReaderTextView::paintedCells(cons
     QAbstractTextDocumentLayout* layout = document()->documentLayout();
     const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const QRectF area = within.translated(scroll);
-    // A cell's outer edges, from where Qt set its first block: cells are aligned to their top, and a cell's
-    // first block is set without its space above.
+    // A cell's outer edges, from where Qt set its first block: cells are aligned to their top, a cell's
+    // first block is set without its space above, and a block's rectangle starts before its margin.
     const auto topLeft = [&](const QTextTable& table, int row, int column) {
         const QTextTableCell cell = table.cellAt(row, column);
         const QTextCharFormat cellFormat = cell.format();
@@ -334,7 +334,7 @@ QList<AssistReaderTextView::PaintedCell> AssistReaderTextView::paintedCells(cons
             for (int column = 0; column < columns; ++column) {
                 const auto looksAt = [&](int r, int c) -> std::optional<StyledTextDocument::CellLooks> {
                     if (r < 0 || c < 0 || r >= rows || c >= columns) return std::nullopt;
-                    return StyledTextDocument::cellLooks(table.cellAt(r, c).format());
+                    return StyledTextDocument::cellLooks(table.cellAt(r, c));
                 };
                 const auto own = looksAt(row, column);
                 const auto above = looksAt(row - 1, column);
