@@ -137,7 +137,7 @@ void FakeEngine::setScript(const FakeEngineScript& script) {
 }
 
 QList<FakeEngineRun> FakeEngine::runs() const {
-    QList<FakeEngineRun> result;
+    QList<std::pair<qint64, FakeEngineRun>> started;
     const QStringList names = QDir(recordDir_).entryList({QStringLiteral("*.args")}, QDir::Files);
     for (const QString& name : names) {
         FakeEngineRun run;
@@ -156,9 +156,14 @@ QList<FakeEngineRun> FakeEngine::runs() const {
         bool hasInput = false;
         const QByteArray input = readAll(base + QStringLiteral(".stdin"), &hasInput);
         if (hasInput) run.input = input;
-        result << run;
+        started.append({readAll(base + QStringLiteral(".start")).toLongLong(), run});
     }
-    std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });
+    // In the order they started: process ids wrap around on a busy machine.
+    std::sort(started.begin(), started.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.first, a.second.pid) < std::pair(b.first, b.second.pid);
+    });
+    QList<FakeEngineRun> result;
+    for (auto& [start, run] : started) result << std::move(run);
     return result;
 }
 

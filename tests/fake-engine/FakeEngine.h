@@ -71,7 +71,7 @@ public:
 
     void setScript(const FakeEngineScript& script);
 
-    // Every recorded run, ordered by process id.
+    // Every recorded run, in the order the runs started.
     QList<FakeEngineRun> runs() const;
     int runCount() const;
 

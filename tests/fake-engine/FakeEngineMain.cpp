@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,6 +151,11 @@ void recordStart(const std::vector<std::string>& arguments) {
     const std::string directory = ::getcwd(cwd, sizeof cwd) ? cwd : "";
     writeFile(recordBase + ".env", env);
     writeFile(recordBase + ".cwd", directory);
+    // When it started, for the order of the runs: process ids wrap around on a busy machine.
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    writeFile(recordBase + ".start",
+              std::to_string(std::int64_t(now.tv_sec) * 1000000000 + std::int64_t(now.tv_nsec)));
     // Written last: a run counts as recorded once its arguments are there.
     writeFile(recordBase + ".args", args);
 }

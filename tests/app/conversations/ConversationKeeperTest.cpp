@@ -167,8 +167,9 @@ TEST_F(ConversationKeeperTest, AFailedSaveIsToldOncePerGeneration) {
     // A write taken before the conversation was cleared says nothing.
     conversation->state.saveFailureShown = false;
     engine->closeGate();
+    const int runsBefore = int(engine->runs().size());
     keeper->save(conversation);
-    ASSERT_TRUE(engine->waitForRuns(int(engine->runs().size())));
+    ASSERT_TRUE(engine->waitForRuns(runsBefore + 1));
     const QString id = *conversation->state.savedID;
     keeper->cleared(conversation);
     EXPECT_FALSE(conversation->state.savedID.has_value());
@@ -211,8 +212,10 @@ TEST_F(ConversationKeeperTest, ClearingAnnouncesTheDeleteEvenWhenItFails) {
     // Cleared while its first save runs: it never counts as kept, and the copy is deleted after the write.
     engine->closeGate();
     auto writing = addAsked();
+    // Counted before the save: its run may start before the next line.
+    const int runsBefore = int(engine->runs().size());
     keeper->save(writing);
-    ASSERT_TRUE(engine->waitForRuns(int(engine->runs().size()) + 1));
+    ASSERT_TRUE(engine->waitForRuns(runsBefore + 1));
     EXPECT_FALSE(writing->state.savedID.has_value());
     const std::optional<QString> id = writing->state.firstSaveID;
     ASSERT_TRUE(id.has_value());
