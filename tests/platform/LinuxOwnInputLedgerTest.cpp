@@ -1,4 +1,5 @@
 #include "platform/linux/DesktopEntry.h"
+#include "platform/linux/InputClockBounds.h"
 #include "platform/linux/OwnInputLedger.h"
 
 #include <QDir>
@@ -29,6 +30,25 @@ TEST(OwnInputLedger, SpansRoundTripThroughTheirPropertyWords) {
     EXPECT_EQ(decodeOwnInputSpans(words), QList<OwnInputSpan>{span});
     // A torn record (fewer than four words at the end) is ignored.
     EXPECT_EQ(decodeOwnInputSpans(words + QList<std::uint32_t>{7, 8}), QList<OwnInputSpan>{span});
+}
+
+// A device whose last event was at 1000: readings of a busy server's clock tick during the idle query, each
+// bounding the event differently; together they find it, as a reading where the clock stood still does.
+TEST(InputClockBounds, ReadingsOfAnUnchangedDeviceNarrowToItsLastEvent) {
+    EventTimeBounds known = eventTimeBounds(1040, 41, 1042);  // the idle counter read in millisecond 1041
+    EXPECT_EQ(known, (EventTimeBounds{999, 1001}));
+    EXPECT_FALSE(known.exact());
+    known = narrowedEventTime(known, eventTimeBounds(1050, 50, 1051));  // read in 1050
+    EXPECT_EQ(known, (EventTimeBounds{1000, 1001}));
+    known = narrowedEventTime(known, eventTimeBounds(1059, 60, 1060));  // read in 1060
+    EXPECT_EQ(known, (EventTimeBounds{1000, 1000}));
+    EXPECT_TRUE(known.exact());
+    EXPECT_EQ(eventTimeBounds(1070, 70, 1070), (EventTimeBounds{1000, 1000}));
+
+    // A key in between moves the event past what was known: the newer reading holds.
+    EXPECT_EQ(narrowedEventTime(known, eventTimeBounds(1080, 5, 1082)), (EventTimeBounds{1075, 1077}));
+    // A device never used has been idle longer than the server has run.
+    EXPECT_EQ(eventTimeBounds(30, 90, 31), (EventTimeBounds{0, 0}));
 }
 
 TEST(DesktopEntry, FindsEntriesByWindowClassAndReadsTheLocalizedName) {

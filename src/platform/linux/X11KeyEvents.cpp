@@ -1,5 +1,6 @@
 #include "platform/linux/X11KeyEvents.h"
 
+#include "platform/linux/InputClockBounds.h"
 #include "platform/linux/KeyPositions.h"
 #include "platform/linux/OwnInputLedger.h"
 #include "platform/linux/TerminalShortcuts.h"
@@ -157,35 +158,46 @@ struct RawTimes {
     bool exact = false;
 };
 
-// Server time is read before and after the idle counters; when both readings fall in one millisecond
-// every "now - idle" is that device's exact last event time.
+// Server time is read before and after the idle counters. Each reading bounds every device's last event time
+// to the milliseconds the clock ran meanwhile; the readings are repeated, narrowing the bounds, until each
+// is one millisecond, which is then the time every process of the session reads. A busy server ticks during
+// most readings, but rarely during the same counter's query every time.
 std::optional<RawTimes> readTimes(Connection& c, const QList<DeviceCounter>& devices, XSyncCounter serverTime,
                                   XSyncCounter idleTime) {
     if (serverTime == None) return std::nullopt;
     std::lock_guard lock(c.mutex());
-    RawTimes times;
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    QList<EventTimeBounds> bounds;  // per device counter, then the server-wide idle time when it is read
+    for (int attempt = 0; attempt < 40; ++attempt) {
         XSyncValue v;
         if (!XSyncQueryCounter(c.display(), serverTime, &v)) return std::nullopt;
         const std::uint64_t before = syncValue(v);
         QList<std::uint64_t> idle;
-        std::uint64_t anyIdle = 0;
-        if (devices.isEmpty()) {
-            if (idleTime == None || !XSyncQueryCounter(c.display(), idleTime, &v)) return std::nullopt;
-            anyIdle = syncValue(v);
-        }
         for (const DeviceCounter& d : devices) {
             if (!XSyncQueryCounter(c.display(), d.counter, &v)) return std::nullopt;
             idle << syncValue(v);
         }
+        if (devices.isEmpty()) {
+            if (idleTime == None || !XSyncQueryCounter(c.display(), idleTime, &v)) return std::nullopt;
+            idle << syncValue(v);
+        }
         if (!XSyncQueryCounter(c.display(), serverTime, &v)) return std::nullopt;
         const std::uint64_t after = syncValue(v);
-        times.exact = before == after;
-        times.lastEvent.clear();
-        for (std::uint64_t i : idle) times.lastEvent << (i > before ? 0 : before - i);
-        times.anyDevice = anyIdle > before ? 0 : before - anyIdle;
-        if (times.exact) break;
+        bool exact = true;
+        for (qsizetype i = 0; i < idle.size(); ++i) {
+            const EventTimeBounds fresh = eventTimeBounds(before, idle[i], after);
+            if (attempt == 0)
+                bounds << fresh;
+            else
+                bounds[i] = narrowedEventTime(bounds[i], fresh);
+            exact = exact && bounds[i].exact();
+        }
+        if (exact) break;
     }
+    RawTimes times;
+    times.exact =
+        std::all_of(bounds.begin(), bounds.end(), [](const EventTimeBounds& b) { return b.exact(); });
+    for (const EventTimeBounds& b : bounds) times.lastEvent << b.earliest;
+    if (devices.isEmpty()) times.anyDevice = times.lastEvent.takeLast();
     return times;
 }
 
