@@ -63,6 +63,11 @@ struct FooterFixture {
         window = test::hostWindow(row, width);
         test::settle();
     }
+    // A view the row leaves out of every line (the hidden button) has no parent to delete it.
+    ~FooterFixture() {
+        for (QWidget* view : all())
+            if (!view->parentWidget()) delete view;
+    }
 
     QList<QWidget*> all() const {
         QList<QWidget*> views{chips, ring, progress};
