@@ -301,17 +301,25 @@ TEST_F(AssistReaderTextViewTest, tablesWhoseColumnsRoundUpStayWhereThePlainShare
     for (int k = 0; k < 12; ++k)
         text += u"| Day | Rows | Change |\n|---|---:|:---:|\n| Mon %1 | 12 | +3.%2% |\n\n"_s.arg(
             QString(k, u'i'), QString(k % 5, u'w'));
+    // Every line's and table's rectangle, and the text's size.
     const auto where = [](AssistReaderTextView& view) {
-        QList<QRectF> rects;
+        std::vector<std::string> rects;
+        const auto add = [&](const QString& what, const QRectF& rect) {
+            const auto number = [](double value) { return QString::number(value, 'f', 6); };
+            rects.push_back(u"%1 %2,%3 %4x%5"_s
+                                .arg(what, number(rect.x()), number(rect.y()), number(rect.width()),
+                                     number(rect.height()))
+                                .toStdString());
+        };
         QAbstractTextDocumentLayout* layout = view.document()->documentLayout();
         for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
             const QRectF rect = layout->blockBoundingRect(block);
             for (int k = 0; block.layout() && k < block.layout()->lineCount(); ++k)
-                rects.append(block.layout()->lineAt(k).naturalTextRect().translated(rect.topLeft()));
+                add(block.text(), block.layout()->lineAt(k).naturalTextRect().translated(rect.topLeft()));
         }
         for (const StyledTextDocument::FilledTable& filled : view.tables())
-            rects.append(layout->frameBoundingRect(filled.table));
-        rects.append(QRectF(QPointF(), view.document()->size()));
+            add(u"table"_s, layout->frameBoundingRect(filled.table));
+        add(u"text"_s, QRectF(QPointF(), view.document()->size()));
         return rects;
     };
     for (const int width : {333, 497, 560, 561, 760}) {
