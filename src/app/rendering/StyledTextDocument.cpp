@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <unordered_map>
 #include <vector>
 
@@ -406,9 +407,78 @@ void setTableWidths(QTextTableFormat& format, const ReaderTable& model) {
 
 }  // namespace
 
-void applyTableWidths(QTextTable& table, const ReaderTable& model) {
+namespace {
+
+// How Qt's layout sizes the percentage columns of a table without border, padding or spacing, in its fixed
+// point of 1/64 px, when no column is narrower than its widest word: the table's width is its share of the
+// width available less its margins, each rounded as Qt rounds them; each column takes its share of that,
+// rounded to whole pixels with each rounding's error carried to the next column.
+struct QtTableWidths {
+    qint64 parent = 0;  // the width available
+    qint64 margins = 0;
+    qint64 width = 0;  // the table's, within its margins
+    std::vector<qint64> columns;
+};
+
+qint64 qtFixed(double value) {
+    return qint64(int(value * 64));
+}
+
+qint64 qtRounded(qint64 value) {
+    return (value + 32) & -64;
+}
+
+std::optional<QtTableWidths> qtTableWidths(double available, const QTextTableFormat& format) {
+    const QList<QTextLength> shares = format.columnWidthConstraints();
+    if (format.border() != 0 || format.padding() != 0 || format.cellSpacing() != 0 || shares.isEmpty() ||
+        format.width().type() != QTextLength::PercentageLength)
+        return std::nullopt;
+    const auto times = [](qint64 a, qint64 b) { return (a * b + 0x20) >> 6; };
+    const auto over = [](qint64 a, qint64 b) { return ((a << 6) + (b >> 1)) / b; };
+    QtTableWidths widths;
+    widths.parent = qtFixed(available);
+    widths.margins = qtRounded(qtFixed(format.leftMargin())) + qtRounded(qtFixed(format.rightMargin()));
+    widths.width = qtFixed(format.width().rawValue() * (double(widths.parent) / 64) / 100) - widths.margins;
+    qint64 total = 0;
+    for (const QTextLength& share : shares) {
+        if (share.type() != QTextLength::PercentageLength) return std::nullopt;
+        total += qtFixed(share.rawValue());
+    }
+    if (widths.width <= 0 || total <= 0) return std::nullopt;
+    const qint64 shared = times(widths.width, total) / 100;
+    qint64 error = 0;
+    for (const QTextLength& share : shares) {
+        const qint64 exact = over(times(shared, qtFixed(share.rawValue())), total);
+        widths.columns.push_back(qtRounded(exact - error));
+        error = widths.columns.back() - exact;
+    }
+    return widths;
+}
+
+}  // namespace
+
+void applyTableWidths(QTextTable& table, const ReaderTable& model, double available) {
     QTextTableFormat format = table.format();
     setTableWidths(format, model);
+    // When the rounded columns add up to more than the table's width, Qt sizes them all over again, laying
+    // every cell out once more (a third of the tables of a long answer). A table that fits gets the width
+    // its columns add up to instead, with shares that round to the same pixels.
+    const std::optional<QtTableWidths> widths =
+        model.percent() < 100 ? qtTableWidths(available, format) : std::nullopt;
+    const qint64 sum =
+        widths ? std::accumulate(widths->columns.begin(), widths->columns.end(), qint64(0)) : 0;
+    if (widths && sum > widths->width) {
+        QTextTableFormat tight = format;
+        // A 256th of a pixel more, so that Qt's truncation keeps the whole pixels.
+        tight.setWidth(QTextLength(QTextLength::PercentageLength,
+                                   (double(sum + widths->margins) + 0.25) / double(widths->parent) * 100));
+        QList<QTextLength> shares;
+        for (const qint64 column : widths->columns)
+            shares.append(QTextLength(QTextLength::PercentageLength, double(column) / double(sum) * 100));
+        tight.setColumnWidthConstraints(shares);
+        const std::optional<QtTableWidths> check = qtTableWidths(available, tight);
+        if (check && check->columns == widths->columns && check->width == sum) format = tight;
+    }
     table.setFormat(format);
 }
 

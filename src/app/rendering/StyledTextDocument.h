@@ -113,8 +113,9 @@ struct FilledTable {
 // the reader tables in the order they appear.
 std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, const TextPalette& palette);
 
-// Sets the width and column widths of `table` from the model's last fitting, nothing else.
-void applyTableWidths(QTextTable& table, const ReaderTable& model);
+// Sets the width and column widths of `table` from the model's last fitting, nothing else, for a text laid
+// out `available` pixels wide.
+void applyTableWidths(QTextTable& table, const ReaderTable& model, double available);
 
 // What a cell's looks property says: none for a cell without looks.
 struct CellLooks {

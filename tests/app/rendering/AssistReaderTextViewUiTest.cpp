@@ -294,6 +294,58 @@ TEST_F(AssistReaderTextViewTest, paintingLongTablesFindsTheRowsInViewOnly) {
     }
 }
 
+// Qt sizes a table twice when its rounded columns add up to more than its width: such a table is given the
+// width they add up to, and every line, cell and table stays exactly where the plain shares put it.
+TEST_F(AssistReaderTextViewTest, tablesWhoseColumnsRoundUpStayWhereThePlainSharesPutThem) {
+    QString text;
+    for (int k = 0; k < 12; ++k)
+        text += u"| Day | Rows | Change |\n|---|---:|:---:|\n| Mon %1 | 12 | +3.%2% |\n\n"_s.arg(
+            QString(k, u'i'), QString(k % 5, u'w'));
+    // Every line's and table's rectangle, and the text's size.
+    const auto where = [](AssistReaderTextView& view) {
+        std::vector<std::string> rects;
+        const auto add = [&](const QString& what, const QRectF& rect) {
+            const auto number = [](double value) { return QString::number(value, 'f', 6); };
+            rects.push_back(u"%1 %2,%3 %4x%5"_s
+                                .arg(what, number(rect.x()), number(rect.y()), number(rect.width()),
+                                     number(rect.height()))
+                                .toStdString());
+        };
+        QAbstractTextDocumentLayout* layout = view.document()->documentLayout();
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            const QRectF rect = layout->blockBoundingRect(block);
+            for (int k = 0; block.layout() && k < block.layout()->lineCount(); ++k)
+                add(block.text(), block.layout()->lineAt(k).naturalTextRect().translated(rect.topLeft()));
+        }
+        for (const StyledTextDocument::FilledTable& filled : view.tables())
+            add(u"table"_s, layout->frameBoundingRect(filled.table));
+        add(u"text"_s, QRectF(QPointF(), view.document()->size()));
+        return rects;
+    };
+    for (const int width : {333, 497, 560, 561, 760}) {
+        SCOPED_TRACE(width);
+        AssistReaderTextView tight(false);
+        AssistReaderTextView plain(false);
+        tight.setReaderText(answer(text));
+        plain.setReaderText(answer(text));
+        tight.heightForWidth(width);
+        plain.heightForWidth(width);
+        int tightened = 0;
+        for (const StyledTextDocument::FilledTable& filled : plain.tables()) {
+            QTextTableFormat format = filled.table->format();
+            tightened += format.width().rawValue() != filled.model->percent();
+            format.setWidth(QTextLength(QTextLength::PercentageLength, filled.model->percent()));
+            QList<QTextLength> shares;
+            for (const double share : filled.model->columnPercents())
+                shares.append(QTextLength(QTextLength::PercentageLength, share));
+            format.setColumnWidthConstraints(shares);
+            filled.table->setFormat(format);
+        }
+        EXPECT_GT(tightened, 0);
+        EXPECT_EQ(where(tight), where(plain));
+    }
+}
+
 TEST_F(AssistReaderTextViewTest, copyingABoxGivesItsText) {
     const auto view = shown(u"Before.\n\n```\nselect 1;\n  from t;\n```\n\nAfter."_s, 500);
     QTextDocument* document = view->document();

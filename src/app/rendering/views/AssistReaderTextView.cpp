@@ -95,7 +95,7 @@ void AssistReaderTextView::arrange(double width) {
     for (const StyledTextDocument::FilledTable& filled : tables_) {
         const bool before = filled.model->needsBreakHints();
         filled.model->apply(width);
-        StyledTextDocument::applyTableWidths(*filled.table, *filled.model);
+        StyledTextDocument::applyTableWidths(*filled.table, *filled.model, width);
         changed = changed || before != filled.model->needsBreakHints();
         needed = needed || filled.model->needsBreakHints();
     }
