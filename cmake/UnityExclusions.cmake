@@ -8,27 +8,9 @@
 # a test file wraps its contents in a namespace named after the file, so its helpers never meet another's).
 # The X11 backends stay out: Xlib's macros (None, Bool, Status...) break the Qt headers of any file after them.
 set(QUENMAR_UNITY_EXCLUDED
-  src/app/assist/AssistControllerTabs.cpp
-  src/app/assist/AssistConversations.cpp
-  src/app/extensions/ElasticsearchFamily.cpp
-  src/app/extensions/views/ConnectionsPane.cpp
-  src/app/knowledge/KnowledgeActionPlan.cpp
-  src/app/knowledge/KnowledgeConfluenceSheetState.cpp
-  src/app/knowledge/core/KnowledgeChangeCommands.cpp
-  src/app/knowledge/core/KnowledgeConfluenceForm.cpp
-  src/app/knowledge/core/KnowledgeConfluenceText.cpp
-  src/app/knowledge/core/KnowledgeEmbeddingCommands.cpp
-  src/app/knowledge/core/KnowledgeExtension.cpp
-  src/app/knowledge/views/KnowledgeConfluenceSheetView.cpp
-  src/app/knowledge/views/KnowledgePaneWidget.cpp
   src/app/rendering/AnswerLinkRoots.cpp
   src/app/rendering/AssistMarkdownBlocks.cpp
   src/app/rendering/AssistReader.cpp
-  src/app/settings/views/SettingsGeneralTab.cpp
-  src/app/shell/AppDelegateHotKey.cpp
-  src/app/shell/DocumentTextExtractor.cpp
-  src/app/shell/DocxText.cpp
-  src/app/shell/RtfText.cpp
   src/platform/linux/LinuxDesktop.cpp
   src/platform/linux/X11Display.cpp
   src/platform/linux/X11HotKeys.cpp

@@ -13,7 +13,7 @@ namespace quenmar {
 
 namespace {
 
-constexpr std::size_t kTabLimit = 8;
+constexpr std::size_t kControllerTabLimit = 8;
 constexpr qsizetype kRestoreLimit = 8;
 
 }  // namespace
@@ -39,7 +39,7 @@ void AssistController::startAskSession(bool fromDock, bool forceNewTab) {
         conversations_->revealAskWindow(nullptr);
         const bool tabs = conversations_->tabsEnabled();
         conversations_->applyLayout();
-        if (!tabs || conversations_->open().size() >= kTabLimit) {
+        if (!tabs || conversations_->open().size() >= kControllerTabLimit) {
             showTabLimit();
             return;
         }
@@ -115,7 +115,7 @@ void AssistController::tabsSettingMayHaveChanged() {
 
 void AssistController::openNewAssistTab() {
     if (!conversations_ || !conversations_->tabsEnabled()) return;
-    if (conversations_->open().size() < kTabLimit) {
+    if (conversations_->open().size() < kControllerTabLimit) {
         startAskSession(false, true);
     } else {
         showTabLimit();

@@ -10,7 +10,7 @@ namespace quenmar {
 namespace {
 
 // With tabs on, no new tab is handed out while this many conversations are open.
-constexpr std::size_t kTabLimit = 8;
+constexpr std::size_t kConversationsTabLimit = 8;
 
 template <class List>
 void eraseWeak(List& list, const AssistConversation* conversation) {
@@ -133,7 +133,7 @@ std::shared_ptr<AssistConversation> AssistConversations::conversationForNewWork(
     const auto current = all.empty() ? makeConversation() : active();
     if (tabs) {
         if (!current->isOpen || current->isEmpty()) return current;
-        if (open().size() >= kTabLimit) return nullptr;
+        if (open().size() >= kConversationsTabLimit) return nullptr;
         return newTab(nullptr);
     }
     if (!isLeftOver(*current)) return current;
@@ -170,7 +170,7 @@ std::shared_ptr<AssistConversation> AssistConversations::conversationForRestore(
     applyLayout();
     const auto current = all.empty() ? makeConversation() : active();
     if (!current->isOpen || current->isEmpty()) return current;
-    if (open().size() >= kTabLimit) return nullptr;
+    if (open().size() >= kConversationsTabLimit) return nullptr;
     const auto ordered = openInTabOrder();
     return newTab(ordered.empty() ? nullptr : ordered.back());
 }

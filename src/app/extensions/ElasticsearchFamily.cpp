@@ -9,8 +9,8 @@ namespace quenmar {
 
 namespace {
 
-const QString kNone = QStringLiteral("none");
-const QString kBasic = QStringLiteral("basic");
+const QString kElasticNone = QStringLiteral("none");
+const QString kElasticBasic = QStringLiteral("basic");
 
 }  // namespace
 
@@ -29,8 +29,8 @@ QString ElasticsearchFamily::introduction() {
 const family_forms::Choices& ElasticsearchFamily::authKinds() {
     static const family_forms::Choices kinds{
         {QStringLiteral("apikey"), QStringLiteral("API key")},
-        {kBasic, QStringLiteral("User and password")},
-        {kNone, QStringLiteral("None (security off)")},
+        {kElasticBasic, QStringLiteral("User and password")},
+        {kElasticNone, QStringLiteral("None (security off)")},
     };
     return kinds;
 }
@@ -39,7 +39,7 @@ const family_forms::Choices& ElasticsearchFamily::verifications() {
     static const family_forms::Choices choices{
         {QStringLiteral("full"), QStringLiteral("Full: trusted CA and matching host name")},
         {QStringLiteral("certificate"), QStringLiteral("Certificate: trusted CA, any host name")},
-        {kNone, QStringLiteral("None: don't check it (a lab)")},
+        {kElasticNone, QStringLiteral("None: don't check it (a lab)")},
     };
     return choices;
 }
@@ -52,7 +52,7 @@ Result<ConnectionCommand, ExtensionRunError> ElasticsearchFamily::saveCommand(
     ConnectionCommand command;
     command.arguments = {QStringLiteral("add"),    c.name, QStringLiteral("--url"), c.url,
                          QStringLiteral("--auth"), c.auth};
-    if (c.auth == kBasic) appendIfNonEmpty(command.arguments, QStringLiteral("--user"), c.user);
+    if (c.auth == kElasticBasic) appendIfNonEmpty(command.arguments, QStringLiteral("--user"), c.user);
     command.arguments << c.certificateArguments() << c.queryTimeoutArguments() << capacity.value();
     keepSecretUnlessUnauthenticated(command, secretAccount(c.name), c.auth, c.secret);
     return command;
@@ -69,9 +69,9 @@ Result<ConnectionCommand, ExtensionRunError> ElasticsearchFamily::testCommand(
     const QStringList address{QStringLiteral("--url"), c.url, QStringLiteral("--auth"), c.auth};
     if (command.hand(secretAccount(c.name), c.secret)) {
         command.arguments << address << QStringLiteral("--secret-handed");
-        if (c.auth == kBasic) appendIfNonEmpty(command.arguments, QStringLiteral("--user"), c.user);
+        if (c.auth == kElasticBasic) appendIfNonEmpty(command.arguments, QStringLiteral("--user"), c.user);
         command.arguments << c.certificateArguments();
-    } else if (c.auth == kNone) {
+    } else if (c.auth == kElasticNone) {
         command.arguments << address << c.certificateArguments();
     }
     return command;
@@ -88,7 +88,7 @@ Result<ElasticsearchConnection, QString> ElasticsearchFamily::record(const Elast
     }
     c.ca = trimmed(form.ca);
     c.verification = form.verification;
-    c.verify = form.verification != kNone;
+    c.verify = form.verification != kElasticNone;
     QStringList patterns;
     for (const QString& piece : form.logIndices.split(QLatin1Char(','))) {
         const QString pattern = trimmed(piece);
@@ -109,7 +109,7 @@ ElasticsearchForm ElasticsearchFamily::form(const ElasticsearchConnection& c) {
     form.auth = c.auth;
     form.user = text(c.user);
     form.ca = text(c.ca);
-    form.verification = c.verification.value_or(c.verify == false ? kNone : QStringLiteral("full"));
+    form.verification = c.verification.value_or(c.verify == false ? kElasticNone : QStringLiteral("full"));
     form.logIndices = c.logIndices.value_or(QStringList()).join(QStringLiteral(", "));
     form.cert = text(c.cert);
     form.key = text(c.key);
@@ -131,7 +131,7 @@ QString ElasticsearchFamily::rowText(const ElasticsearchConnection& c) {
 
 std::optional<QString> ElasticsearchFamily::testRefusal(const ElasticsearchConnection& c,
                                                         const ElasticsearchConnection* saved) {
-    if (saved || c.auth == kNone || isNonEmpty(c.secret)) return std::nullopt;
+    if (saved || c.auth == kElasticNone || isNonEmpty(c.secret)) return std::nullopt;
     return QStringLiteral("Type the API key or password to test a connection that is not saved yet.");
 }
 
@@ -164,8 +164,8 @@ PaneStatus ElasticsearchFamily::testReport(const ElasticsearchServer& s, const E
 
 family_forms::WebControls ElasticsearchFamily::controls(const QString& auth, const QString& url) {
     family_forms::WebControls controls;
-    controls.userEnabled = auth == kBasic;
-    controls.secretEnabled = auth != kNone;
+    controls.userEnabled = auth == kElasticBasic;
+    controls.secretEnabled = auth != kElasticNone;
     const bool plain = trimmed(url).toLower().startsWith(QLatin1String("http://"));
     controls.certificatesEnabled = !plain;
     if (plain) {

@@ -7,8 +7,8 @@
 namespace quenmar {
 namespace {
 
-constexpr double kReleaseStep = 0.04;
-constexpr int kReleaseAttempts = 10;
+constexpr double kHotKeyReleaseStep = 0.04;
+constexpr int kHotKeyReleaseAttempts = 10;
 
 }  // namespace
 
@@ -45,11 +45,11 @@ void AppDelegate::showRewritePanelAfterShortcutRelease(int attempt) {
     const std::optional<std::uint16_t> shortcutKey =
         hotKeyChoice_ ? std::optional<std::uint16_t>(std::uint16_t(keyCode(*hotKeyChoice_))) : std::nullopt;
     const bool held = services_.heldKeys && services_.heldKeys->modifiersHeld(shortcutKey);
-    if (!held || attempt >= kReleaseAttempts) {
+    if (!held || attempt >= kHotKeyReleaseAttempts) {
         showRewritePanel();
         return;
     }
-    scheduler().after(kReleaseStep, this,
+    scheduler().after(kHotKeyReleaseStep, this,
                       [this, attempt] { showRewritePanelAfterShortcutRelease(attempt + 1); });
 }
 

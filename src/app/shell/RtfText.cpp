@@ -78,9 +78,9 @@ QByteArray codePageName(int codePage) {
     return "windows-1252";
 }
 
-class Reader {
+class RtfReader {
 public:
-    Reader(const QByteArray& rtf, DocumentTextCollector& text) : data_(rtf), text_(text) {}
+    RtfReader(const QByteArray& rtf, DocumentTextCollector& text) : data_(rtf), text_(text) {}
 
     bool read() {
         if (!data_.startsWith("{\\rtf")) return false;
@@ -286,7 +286,7 @@ private:
 }  // namespace
 
 bool RtfText::read(const QByteArray& rtf, DocumentTextCollector& text) {
-    return Reader(rtf, text).read();
+    return RtfReader(rtf, text).read();
 }
 
 std::optional<QString> RtfText::read(const QByteArray& rtf) {

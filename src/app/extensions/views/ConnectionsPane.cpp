@@ -14,8 +14,8 @@ namespace quenmar {
 
 namespace {
 
-constexpr int kPaneWidth = 560;
-constexpr int kContentWidth = kPaneWidth - 40;
+constexpr int kConnectionsPaneWidth = 560;
+constexpr int kConnectionsContentWidth = kConnectionsPaneWidth - 40;
 constexpr int kRowHeight = 22;
 
 QPushButton* button(const QString& title, const QString& objectName, QWidget* parent) {
@@ -30,11 +30,11 @@ QPushButton* button(const QString& title, const QString& objectName, QWidget* pa
 ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* form, QWidget* parent)
     : QWidget(parent) {
     setWindowTitle(layout.title);
-    setFixedWidth(kPaneWidth);
+    setFixedWidth(kConnectionsPaneWidth);
 
     auto* introduction = new ui::NoteLabel(layout.introduction, this);
     introduction->setObjectName(QStringLiteral("introduction"));
-    introduction->setFixedWidth(kContentWidth);
+    introduction->setFixedWidth(kConnectionsContentWidth);
 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("connectionList"));
@@ -42,7 +42,7 @@ ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* f
     list_->setUniformItemSizes(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setFixedSize(kContentWidth, layout.listHeight);
+    list_->setFixedSize(kConnectionsContentWidth, layout.listHeight);
 
     form->setParent(this);
 
@@ -59,7 +59,7 @@ ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* f
     status_ = new ui::StatusLine(this);
     status_->setObjectName(QStringLiteral("statusLabel"));
     status_->setMaximumLines(layout.statusLines);
-    status_->setFixedWidth(kContentWidth);
+    status_->setFixedWidth(kConnectionsContentWidth);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* stack = stack_ = new QVBoxLayout(this);
@@ -103,9 +103,9 @@ void ConnectionsPane::setFoot(QWidget* foot) {
     auto* separator = new QFrame(this);
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
-    separator->setFixedWidth(kContentWidth);
+    separator->setFixedWidth(kConnectionsContentWidth);
     foot->setParent(this);
-    foot->setFixedWidth(kContentWidth);
+    foot->setFixedWidth(kConnectionsContentWidth);
     // Before the closing stretch.
     const int end = stack_->count() - 1;
     stack_->insertWidget(end, separator);

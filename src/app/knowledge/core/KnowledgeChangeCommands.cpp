@@ -1,6 +1,7 @@
 #include "app/knowledge/core/KnowledgeChangeCommands.h"
 
 #include "app/config/ConnectionSecretStoring.h"
+#include "app/knowledge/core/KnowledgeCommandWords.h"
 #include "common/JsonRules.h"
 #include "common/Utf8.h"
 
@@ -15,8 +16,8 @@ namespace quenmar::KnowledgeExtension {
 
 namespace {
 
-const QString knowledgeWord = QStringLiteral("knowledge");
-const QString jsonFlag = QStringLiteral("--json");
+using knowledge_words::jsonFlag;
+using knowledge_words::knowledgeWord;
 
 QString storeAccount(const QString& name) {
     return QStringLiteral("kb/") + name;

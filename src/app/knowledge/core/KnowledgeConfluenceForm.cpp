@@ -1,5 +1,6 @@
 #include "app/knowledge/core/KnowledgeConfluenceForm.h"
 
+#include "app/knowledge/core/KnowledgeCommandWords.h"
 #include "app/knowledge/core/KnowledgeSourceName.h"
 #include "common/JsonRules.h"
 
@@ -7,9 +8,9 @@ namespace quenmar {
 
 namespace {
 
-const QString knowledgeWord = QStringLiteral("knowledge");
+using knowledge_words::knowledgeWord;
 const QString confluenceWord = QStringLiteral("confluence");
-const QString jsonFlag = QStringLiteral("--json");
+using knowledge_words::jsonFlag;
 
 QString handedFlag(KnowledgeConfluenceForm::Auth auth) {
     return auth == KnowledgeConfluenceForm::Auth::password ? QStringLiteral("--password-handed")

@@ -1,5 +1,6 @@
 #include "app/knowledge/core/KnowledgeEmbeddingCommands.h"
 
+#include "app/knowledge/core/KnowledgeCommandWords.h"
 #include "app/knowledge/core/KnowledgeExtension.h"
 #include "common/JsonRules.h"
 #include "common/TrimBlanks.h"
@@ -10,8 +11,8 @@ namespace quenmar::KnowledgeEmbeddingCommands {
 
 namespace {
 
-const QString knowledgeWord = QStringLiteral("knowledge");
-const QString jsonFlag = QStringLiteral("--json");
+using knowledge_words::jsonFlag;
+using knowledge_words::knowledgeWord;
 
 struct TextSetting {
     const char* flag;

@@ -1,12 +1,13 @@
 #include "app/knowledge/core/KnowledgeExtension.h"
 
 #include "app/extensions/core/PostgresExtensionError.h"
+#include "app/knowledge/core/KnowledgeCommandWords.h"
 
 namespace quenmar::KnowledgeExtension {
 namespace {
 
-const QString knowledgeWord = QStringLiteral("knowledge");
-const QString jsonFlag = QStringLiteral("--json");
+using knowledge_words::jsonFlag;
+using knowledge_words::knowledgeWord;
 
 // Runs a read command and hands on its reply decoded as Reply, then turned into the caller's value.
 template <class Reply, class T, class Pick>

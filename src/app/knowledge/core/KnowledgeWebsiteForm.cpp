@@ -1,5 +1,6 @@
 #include "app/knowledge/core/KnowledgeWebsiteForm.h"
 
+#include "app/knowledge/core/KnowledgeCommandWords.h"
 #include "app/knowledge/core/KnowledgeSourceName.h"
 #include "common/JsonRules.h"
 #include "common/TrimBlanks.h"
@@ -7,8 +8,8 @@
 namespace quenmar {
 namespace {
 
-const QString knowledgeWord = QStringLiteral("knowledge");
-const QString jsonFlag = QStringLiteral("--json");
+using knowledge_words::jsonFlag;
+using knowledge_words::knowledgeWord;
 
 struct Limit {
     QString label;

@@ -20,11 +20,11 @@ namespace quenmar {
 
 namespace {
 
-constexpr int kWidth = 640;
+constexpr int kConfluenceSheetWidth = 640;
 constexpr int kFieldWidth = 380;
 constexpr int kShortFieldWidth = 80;
 // The message line is cut to this many lines; the tooltip holds all of it.
-constexpr int kMessageLines = 4;
+constexpr int kConfluenceMessageLines = 4;
 
 // The rows of the form, in order; an update sheet has only the sign-in rows.
 enum class Row { name, address, auth, user, secret, ca, scope, spaces, tree, pages };
@@ -64,7 +64,7 @@ QPushButton* KnowledgeConfluenceSheetView::button(const char* name, const QStrin
 void KnowledgeConfluenceSheetView::build() {
     using Activity = KnowledgeConfluenceSession::Activity;
     const KnowledgeConfluenceSheetState state = KnowledgeConfluenceSheetState::of(*session_);
-    setFixedWidth(kWidth);
+    setFixedWidth(kConfluenceSheetWidth);
 
     intro_ = new ui::NoteLabel(state.intro, this);
     intro_->setObjectName(QStringLiteral("intro"));
@@ -72,7 +72,7 @@ void KnowledgeConfluenceSheetView::build() {
     keptNote_->setObjectName(QStringLiteral("keptNote"));
     messageLabel_ = new ui::StatusLine(this);
     messageLabel_->setObjectName(QStringLiteral("messageLabel"));
-    messageLabel_->setMaximumLines(kMessageLines);
+    messageLabel_->setMaximumLines(kConfluenceMessageLines);
     messageLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     spacesButton_ =

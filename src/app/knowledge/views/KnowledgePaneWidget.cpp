@@ -18,8 +18,8 @@
 namespace quenmar {
 namespace {
 
-constexpr int kWidth = 560;
-constexpr int kInnerWidth = kWidth - 40;
+constexpr int kKnowledgePaneWidth = 560;
+constexpr int kKnowledgePaneInnerWidth = kKnowledgePaneWidth - 40;
 constexpr int kRowHeight = 22;
 constexpr int kFirstListHeight = 72;
 constexpr int kStatusLines = 12;
@@ -49,7 +49,7 @@ ui::TonedLabel* wrapping(const QString& objectName, ui::Tone tone, QWidget* pare
     label->setFont(ui::systemFont(kTextSize));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setFixedWidth(kInnerWidth);
+    label->setFixedWidth(kKnowledgePaneInnerWidth);
     return label;
 }
 
@@ -62,7 +62,7 @@ void setShownText(QLabel* label, const QString& text) {
 
 KnowledgePaneWidget::KnowledgePaneWidget(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("knowledgePane"));
-    setFixedWidth(kWidth);
+    setFixedWidth(kKnowledgePaneWidth);
 
     intro_ = wrapping(QStringLiteral("intro"), ui::Tone::secondary, this);
     intro_->setText(intro);
@@ -70,11 +70,11 @@ KnowledgePaneWidget::KnowledgePaneWidget(QWidget* parent) : QWidget(parent) {
     gettingStarted_->setText(gettingStarted);
     embeddings_ = new KnowledgeEmbeddingsView(nullptr, this);
     embeddings_->setObjectName(QStringLiteral("embeddings"));
-    embeddings_->setFixedWidth(kInnerWidth);
+    embeddings_->setFixedWidth(kKnowledgePaneInnerWidth);
 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("sourceList"));
-    list_->setFixedSize(kInnerWidth, kFirstListHeight);
+    list_->setFixedSize(kKnowledgePaneInnerWidth, kFirstListHeight);
     list_->setUniformItemSizes(true);
     list_->setFont(ui::systemFont(kTextSize));
     list_->setTextElideMode(Qt::ElideRight);
@@ -107,7 +107,7 @@ KnowledgePaneWidget::KnowledgePaneWidget(QWidget* parent) : QWidget(parent) {
         addButton(B::replace, "replaceButton", QStringLiteral("Replace Whole Source\u2026"), QString()),
     };
     buttons_[B::replace]->hide();
-    flowRow_ = new ui::FlowRow(row, kInnerWidth, this);
+    flowRow_ = new ui::FlowRow(row, kKnowledgePaneInnerWidth, this);
     flowRow_->setObjectName(QStringLiteral("buttonRow"));
 
     actionNote_ = wrapping(QStringLiteral("actionNote"), ui::Tone::secondary, this);
@@ -121,7 +121,7 @@ KnowledgePaneWidget::KnowledgePaneWidget(QWidget* parent) : QWidget(parent) {
     // As wide as its sentence, so that Stop follows it; never wider than the row leaves.
     progressLabel_->setWordWrap(false);
     progressLabel_->setMinimumWidth(0);
-    progressLabel_->setMaximumWidth(kWidth - 120);
+    progressLabel_->setMaximumWidth(kKnowledgePaneWidth - 120);
     stopButton_ = new QPushButton(QStringLiteral("Stop"), progressRow_);
     stopButton_->setObjectName(QStringLiteral("stopButton"));
     stopButton_->setAutoDefault(false);
@@ -138,7 +138,7 @@ KnowledgePaneWidget::KnowledgePaneWidget(QWidget* parent) : QWidget(parent) {
 
     status_ = new ui::StatusLine(this);
     status_->setObjectName(QStringLiteral("statusLabel"));
-    status_->setFixedWidth(kInnerWidth);
+    status_->setFixedWidth(kKnowledgePaneInnerWidth);
     status_->setMaximumLines(kStatusLines);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     status_->hide();
@@ -158,7 +158,7 @@ KnowledgePaneWidget::~KnowledgePaneWidget() = default;
 
 QSize KnowledgePaneWidget::sizeHint() const {
     // The wrapping labels need their lines at the pane's one width.
-    return {kWidth, layout()->totalHeightForWidth(kWidth)};
+    return {kKnowledgePaneWidth, layout()->totalHeightForWidth(kKnowledgePaneWidth)};
 }
 
 void KnowledgePaneWidget::keepController(std::unique_ptr<QObject> controller) {

@@ -13,7 +13,7 @@
 namespace quenmar {
 namespace {
 
-constexpr int kInset = 24;
+constexpr int kGeneralInset = 24;
 constexpr int kColumnSpacing = 12;
 
 QLabel* gridLabel(const QString& text, const std::optional<QString>& toolTip = std::nullopt) {
@@ -117,7 +117,7 @@ SettingsGeneralTab::SettingsGeneralTab(const Widgets& widgets, bool extensionsPa
     buttons->addWidget(w(saveButton));
 
     auto* content = new QVBoxLayout(this);
-    content->setContentsMargins(kInset, kInset, kInset, kInset);
+    content->setContentsMargins(kGeneralInset, kGeneralInset, kGeneralInset, kGeneralInset);
     content->setSpacing(16);
     content->addLayout(grid_);
     content->addWidget(w(privacyLabel));
