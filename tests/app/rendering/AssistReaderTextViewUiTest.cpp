@@ -346,6 +346,31 @@ TEST_F(AssistReaderTextViewTest, tablesWhoseColumnsRoundUpStayWhereThePlainShare
     }
 }
 
+// A view measured at a width and then given that width lays its text out once: Qt would lay all of it out
+// again for the new width. At another width it lays the text out anew.
+TEST_F(AssistReaderTextViewTest, takingTheWidthItWasMeasuredAtLaysNothingOutAgain) {
+    QString text;
+    for (int k = 0; k < 20; ++k)
+        text +=
+            u"Paragraph %1 with words enough to wrap at the widths of a bubble, twice or more.\n\n"_s.arg(k);
+    text += u"| Key | Value |\n|---|---|\n| alpha | 1 |\n"_s;
+    AssistReaderTextView view(false);
+    view.setReaderText(answer(text));
+    const int height = view.heightForWidth(500);
+    int laidOut = 0;
+    QObject::connect(view.document()->documentLayout(), &QAbstractTextDocumentLayout::update,
+                     [&laidOut] { ++laidOut; });
+    view.resize(500, height);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_EQ(laidOut, 0);
+    EXPECT_EQ(view.document()->size().height(), height);
+    view.resize(400, view.heightForWidth(400));
+    QApplication::processEvents();
+    EXPECT_GT(laidOut, 0);
+    EXPECT_EQ(view.document()->textWidth(), 400);
+}
+
 TEST_F(AssistReaderTextViewTest, copyingABoxGivesItsText) {
     const auto view = shown(u"Before.\n\n```\nselect 1;\n  from t;\n```\n\nAfter."_s, 500);
     QTextDocument* document = view->document();
