@@ -9,8 +9,6 @@
 # The X11 backends stay out: Xlib's macros (None, Bool, Status...) break the Qt headers of any file after them.
 set(QUENMAR_UNITY_EXCLUDED
   src/app/rendering/AnswerLinkRoots.cpp
-  src/app/rendering/AssistMarkdownBlocks.cpp
-  src/app/rendering/AssistReader.cpp
   src/platform/linux/LinuxDesktop.cpp
   src/platform/linux/X11Display.cpp
   src/platform/linux/X11HotKeys.cpp
