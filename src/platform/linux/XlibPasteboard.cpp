@@ -310,24 +310,30 @@ struct XlibPasteboard::State {
                 server->handle(event);
             }
         }
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            dispatch(event);
-        }
-        server->transferring();
+        // Flushing the chunks of a transfer under way also reads what the server sent meanwhile (a reader's
+        // request for the next chunk, say) into the library's queue, where the watcher on the connection
+        // never sees it: handle that too before returning, or the transfer stalls until the next event.
+        do {
+            while (XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+                dispatch(event);
+            }
+            server->transferring();
+        } while (XEventsQueued(display, QueuedAlready) > 0);
     }
 
     // Makes sure every event the server sent before now has been handled.
     void sync() {
         if (!display) return;
         XSync(display, False);
-        drain();
         if (!xfixes) {
             const Window owner = XGetSelectionOwner(display, clipboard);
             if (owner != lastOwner && owner != window) ++count;
             lastOwner = owner;
         }
+        // Last: a round trip reads the events that came before its reply into the library's queue.
+        drain();
     }
 
     // Handles events until `done` or the timeout.
