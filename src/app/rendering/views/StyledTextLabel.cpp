@@ -6,7 +6,6 @@
 
 #include <QEvent>
 #include <QMimeData>
-#include <QResizeEvent>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -65,17 +64,6 @@ QSize StyledTextLabel::minimumSizeHint() const {
 void StyledTextLabel::changeEvent(QEvent* event) {
     ui::FittedTextView::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) applyColours();
-}
-
-void StyledTextLabel::resizeEvent(QResizeEvent* event) {
-    const QSizeF page = document()->pageSize();
-    if (event->oldSize().width() != event->size().width() && page.width() == event->size().width() &&
-        page.height() < 0 && lineWrapMode() == QTextEdit::WidgetWidth) {
-        QResizeEvent heightOnly(event->size(), QSize(event->size().width(), event->oldSize().height()));
-        ui::FittedTextView::resizeEvent(&heightOnly);
-        return;
-    }
-    ui::FittedTextView::resizeEvent(event);
 }
 
 QMimeData* StyledTextLabel::createMimeDataFromSelection() const {

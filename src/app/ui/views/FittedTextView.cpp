@@ -1,6 +1,7 @@
 #include "app/ui/views/FittedTextView.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QTextDocument>
 #include <QWheelEvent>
 
@@ -76,6 +77,18 @@ void FittedTextView::changeEvent(QEvent* event) {
         forgetMeasures();
         updateGeometry();
     }
+}
+
+void FittedTextView::resizeEvent(QResizeEvent* event) {
+    const QSizeF page = document()->pageSize();
+    if (event->oldSize().width() != event->size().width() && page.width() == event->size().width() &&
+        page.height() < 0 && lineWrapMode() == QTextEdit::WidgetWidth) {
+        // Only the height changed for the text: Qt's layout is told no more than that.
+        QResizeEvent heightOnly(event->size(), QSize(event->size().width(), event->oldSize().height()));
+        QTextBrowser::resizeEvent(&heightOnly);
+        return;
+    }
+    QTextBrowser::resizeEvent(event);
 }
 
 void FittedTextView::wheelEvent(QWheelEvent* event) {

@@ -32,6 +32,8 @@ protected:
     void forgetMeasures() const;
 
     void changeEvent(QEvent* event) override;
+    // A view given the width its text was last laid out at keeps that layout: Qt would lay it all out again.
+    void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
