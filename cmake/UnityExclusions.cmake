@@ -8,7 +8,6 @@
 # a test file wraps its contents in a namespace named after the file, so its helpers never meet another's).
 # The X11 backends stay out: Xlib's macros (None, Bool, Status...) break the Qt headers of any file after them.
 set(QUENMAR_UNITY_EXCLUDED
-  src/app/rendering/AnswerLinkRoots.cpp
   src/platform/linux/LinuxDesktop.cpp
   src/platform/linux/X11Display.cpp
   src/platform/linux/X11HotKeys.cpp

@@ -14,7 +14,7 @@ RenderingLinkRoots*& openRendering() {
     return rendering;
 }
 
-std::shared_ptr<const AnswerLinkRoots>& slot() {
+std::shared_ptr<const AnswerLinkRoots>& installedRoots() {
     static std::shared_ptr<const AnswerLinkRoots> roots = std::make_shared<NoRoots>();
     return roots;
 }
@@ -22,11 +22,11 @@ std::shared_ptr<const AnswerLinkRoots>& slot() {
 }  // namespace
 
 const AnswerLinkRoots& AnswerLinkRoots::installed() {
-    return *slot();
+    return *installedRoots();
 }
 
 void AnswerLinkRoots::install(std::shared_ptr<const AnswerLinkRoots> roots) {
-    slot() = roots ? std::move(roots) : std::make_shared<NoRoots>();
+    installedRoots() = roots ? std::move(roots) : std::make_shared<NoRoots>();
 }
 
 RenderingLinkRoots::RenderingLinkRoots() {
