@@ -54,6 +54,10 @@ void ReaderTable::measure(const QList<QList<StyledText>>& rows, StyledMeasure& m
     }
 }
 
+bool ReaderTable::fitsOnOneLine(double available) const {
+    return !ideal_.empty() && available > 0 && sum(ideal_) <= available;
+}
+
 void ReaderTable::apply(double available) {
     const std::size_t n = ideal_.size();
     if (n == 0 || !(available > 0)) return;

@@ -37,6 +37,8 @@ public:
     void measure(const QList<QList<StyledText>>& rows, StyledMeasure& measure);
     // Fits the table to `available` pixels. Nothing changes without columns or room.
     void apply(double available);
+    // Every cell fits its column on one line at `available` pixels.
+    bool fitsOnOneLine(double available) const;
 
     const std::vector<double>& ideal() const { return ideal_; }
     const std::vector<double>& token() const { return token_; }

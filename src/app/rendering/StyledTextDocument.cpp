@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextOption>
 #include <QTextTable>
@@ -395,6 +396,24 @@ std::optional<BlockBox> blockBox(const QTextBlockFormat& format) {
     return box;
 }
 
+std::optional<TableRow> tableRow(const QTextBlockFormat& format) {
+    const QVariantList place = format.property(kRowPlaceProperty).toList();
+    if (place.size() < 5) return std::nullopt;
+    TableRow row;
+    row.row = place.at(0).toInt();
+    row.rows = place.at(1).toInt();
+    row.paddingTop = place.at(2).toDouble();
+    row.paddingBottom = place.at(3).toDouble();
+    row.basePadding = place.at(4).toDouble();
+    for (qsizetype k = 5; k < place.size(); ++k) row.alignments.push_back(TextAlignment(place.at(k).toInt()));
+    for (const QVariant& edge : format.property(kRowEdgesProperty).toList())
+        row.edges.push_back(edge.toDouble());
+    row.cells = format.property(kRowCellsProperty).toList();
+    if (row.edges.size() != row.alignments.size() + 1 || row.cells.size() != qsizetype(row.alignments.size()))
+        return std::nullopt;
+    return row;
+}
+
 namespace {
 
 void setTableWidths(QTextTableFormat& format, const ReaderTable& model) {
@@ -485,8 +504,13 @@ void applyTableWidths(QTextTable& table, const ReaderTable& model, double availa
 std::optional<CellLooks> cellLooks(const QTextTableCell& cell) {
     const QTextBlockFormat first = cell.firstCursorPosition().blockFormat();
     if (!first.hasProperty(kCellLooksProperty)) return std::nullopt;
-    const QTextTableCellFormat looks =
-        first.property(kCellLooksProperty).value<QTextFormat>().toTableCellFormat();
+    return cellLooks(first.property(kCellLooksProperty));
+}
+
+std::optional<CellLooks> cellLooks(const QVariant& variant) {
+    if (!variant.canConvert<QTextFormat>()) return std::nullopt;
+    const QTextTableCellFormat looks = variant.value<QTextFormat>().toTableCellFormat();
+    if (!looks.isValid()) return std::nullopt;
     CellLooks result;
     result.border = {looks.leftBorder(), looks.topBorder(), looks.rightBorder(), looks.bottomBorder()};
     result.borderColor = looks.leftBorderBrush().color();
@@ -494,7 +518,115 @@ std::optional<CellLooks> cellLooks(const QTextTableCell& cell) {
     return result;
 }
 
+namespace {
+
+// Turns each run of row blocks of one table back into a table as the conversion would have made it, its
+// cells' text and formats kept, so that the copy's tables are all alike.
+void rowsToTables(QTextDocument& document) {
+    std::vector<std::pair<int, int>> runs;  // the first and last block numbers of each table's rows
+    std::optional<TableRow> previous;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const std::optional<TableRow> row = tableRow(block.blockFormat());
+        if (row && previous && row->row > previous->row && row->edges == previous->edges &&
+            runs.back().second + 1 == block.blockNumber())
+            runs.back().second = block.blockNumber();
+        else if (row)
+            runs.emplace_back(block.blockNumber(), block.blockNumber());
+        previous = row;
+    }
+    // Last to first, so that the block numbers before stay valid.
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        const QTextBlock first = document.findBlockByNumber(run->first);
+        const QTextBlock last = document.findBlockByNumber(run->second);
+        const std::optional<TableRow> looks = tableRow(first.blockFormat());
+        const int columns = int(looks->alignments.size());
+        const int rows = run->second - run->first + 1;
+        // Each row's cells: their text (with its formats) and their looks.
+        struct Row {
+            std::vector<QTextDocumentFragment> cells;
+            QVariantList looks;
+            QTextCharFormat lineEnd;
+        };
+        std::vector<Row> content;
+        for (QTextBlock block = first; block.isValid() && block.blockNumber() <= run->second;
+             block = block.next()) {
+            const std::optional<TableRow> row = tableRow(block.blockFormat());
+            Row& cells = content.emplace_back();
+            cells.looks = row->cells;
+            cells.lineEnd = block.charFormat();
+            const QString text = block.text();
+            const bool leading = text.startsWith(QLatin1Char('\t')) &&
+                                 row->alignments.front() != TextAlignment::left &&
+                                 row->alignments.front() != TextAlignment::natural &&
+                                 row->alignments.front() != TextAlignment::justified;
+            qsizetype start = leading ? 1 : 0;
+            while (start <= text.size()) {
+                qsizetype end = text.indexOf(QLatin1Char('\t'), start);
+                if (end < 0) end = text.size();
+                QTextCursor cell(&document);
+                cell.setPosition(block.position() + int(start));
+                cell.setPosition(block.position() + int(end), QTextCursor::KeepAnchor);
+                cells.cells.push_back(cell.selection());
+                start = end + 1;
+            }
+        }
+        // The rows go with the line ends around them: a table ends the block before it and begins the one
+        // after it, whose format stays its own.
+        const QTextBlock after = last.next();
+        const QTextBlockFormat afterFormat = after.blockFormat();
+        const QTextCharFormat afterLineEnd = after.charFormat();
+        QTextCursor cursor(&document);
+        cursor.beginEditBlock();
+        cursor.setPosition(std::max(first.position() - 1, 0));
+        cursor.setPosition(after.isValid() ? after.position() : last.position() + last.length() - 1,
+                           QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        QTextTableFormat format;
+        format.setBorder(0);
+        format.setCellSpacing(0);
+        format.setPadding(0);
+        format.setAlignment(Qt::AlignLeft);
+        QList<QTextLength> widths;
+        const double total = looks->edges.back() - looks->edges.front();
+        for (int column = 0; column < columns && total > 0; ++column)
+            widths.append(QTextLength(
+                QTextLength::PercentageLength,
+                (looks->edges[std::size_t(column) + 1] - looks->edges[std::size_t(column)]) / total * 100));
+        format.setColumnWidthConstraints(widths);
+        format.setProperty(kTableLooksProperty, QVariantList{0, 0, 0, 0, looks->basePadding});
+        QTextTable* table = cursor.insertTable(rows, columns, format);
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                QTextCursor at = table->cellAt(row, column).firstCursorPosition();
+                QTextBlockFormat block;
+                block.setAlignment(looks->alignments[std::size_t(column)] == TextAlignment::right
+                                       ? Qt::AlignRight | Qt::AlignAbsolute
+                                   : looks->alignments[std::size_t(column)] == TextAlignment::center
+                                       ? Qt::AlignHCenter
+                                       : Qt::AlignLeading);
+                const Row& cells = content[std::size_t(row)];
+                if (column < cells.looks.size() && cells.looks.at(column).isValid())
+                    block.setProperty(kCellLooksProperty, cells.looks.at(column));
+                at.setBlockFormat(block);
+                at.setBlockCharFormat(cells.lineEnd);
+                if (std::size_t(column) < cells.cells.size())
+                    at.insertFragment(cells.cells[std::size_t(column)]);
+            }
+        }
+        if (after.isValid()) {
+            QTextCursor next = table->lastCursorPosition();
+            next.movePosition(QTextCursor::NextBlock);
+            next.setBlockFormat(afterFormat);
+            next.setBlockCharFormat(afterLineEnd);
+        }
+        cursor.endEditBlock();
+    }
+}
+
+}  // namespace
+
 void restoreTableLooks(QTextDocument& document) {
+    rowsToTables(document);
     std::vector<QTextFrame*> frames{document.rootFrame()};
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
@@ -557,7 +689,8 @@ void restoreTableLooks(QTextDocument& document) {
     cursor.endEditBlock();
 }
 
-std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, const TextPalette& palette) {
+std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, const TextPalette& palette,
+                              double rowsWithin) {
     document.clear();
     document.setUndoRedoEnabled(false);
     document.setDocumentMargin(0);
@@ -708,11 +841,199 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
         const TextStyle* leading = leadingStyle(all[k]);
         if (leading && leading->paragraph) boxes[k] = leading->paragraph->box;
     }
+    // The tables set as rows: those whose cells fit on one line, each cell one paragraph without tabs, all
+    // cells padded and bordered alike and each column aligned one way.
+    struct Rows {
+        bool fits = true;
+        const TextBox* first = nullptr;
+        std::vector<std::optional<TextAlignment>> alignments;
+        QVariant edges;
+        double paddingLeft = 0;
+        double paddingRight = 0;
+        double paddingTop = 0;
+        double paddingBottom = 0;
+        double basePadding = 0;
+    };
+    std::unordered_map<const ReaderTable*, Rows> rowTables;
+    for (std::size_t k = 0; rowsWithin > 0 && k < all.size(); ++k) {
+        const TextBox* cellBox = boxes[k] ? boxes[k].get() : nullptr;
+        if (!cellBox || !cellBox->table) continue;
+        const ReaderTable& model = *cellBox->table;
+        auto [at, made] = rowTables.try_emplace(&model);
+        Rows& rows = at->second;
+        if (made) {
+            // Qt widens a table narrower than a tenth of the width in its own way: those stay tables.
+            rows.fits = model.fitsOnOneLine(rowsWithin) && model.columnCount() > 0 &&
+                        std::accumulate(model.ideal().begin(), model.ideal().end(), 0.0) > rowsWithin / 10;
+            rows.first = cellBox;
+            rows.alignments.resize(std::size_t(std::max(model.columnCount(), 0)));
+        }
+        if (!rows.fits) continue;
+        const TextStyle* leading = leadingStyle(all[k]);
+        const TextAlignment alignment =
+            leading && leading->paragraph ? leading->paragraph->alignment : TextAlignment::natural;
+        const std::size_t column = std::size_t(cellBox->column);
+        const bool tabbed = std::any_of(all[k].pieces.begin(), all[k].pieces.end(), [](const Piece& piece) {
+            return piece.text.contains(QLatin1Char('\t'));
+        });
+        if ((k > 0 && boxes[k - 1].get() == cellBox) || tabbed || cellBox->row < 0 ||
+            cellBox->row >= model.rowCount() || column >= rows.alignments.size() ||
+            cellBox->padding != rows.first->padding || cellBox->border != rows.first->border ||
+            (rows.alignments[column] && *rows.alignments[column] != alignment)) {
+            rows.fits = false;
+            continue;
+        }
+        rows.alignments[column] = alignment;
+        // Qt sets an empty block right after a table beside it, and counts the space below a table that ends
+        // the text its own way: those stay tables.
+        if (k + 1 == all.size() ||
+            (all[k + 1].pieces.empty() && !(boxes[k + 1] && boxes[k + 1]->table == cellBox->table)))
+            rows.fits = false;
+    }
+    // Where Qt would put the columns and the text of a table set as rows (see setCells).
+    const auto placeRows = [&](Rows& rows, ReaderTable& model) {
+        const TextBox& box = *rows.first;
+        const auto outside = [](double width) { return std::floor(width / 2 + 0.5); };
+        rows.basePadding = box.padding.top;
+        rows.paddingLeft = box.padding.left + std::max(box.border.left, box.border.right) / 2;
+        rows.paddingRight = box.padding.right + std::max(box.border.left, box.border.right) / 2;
+        rows.paddingTop = box.padding.top + std::max(box.border.top, box.border.bottom) / 2;
+        rows.paddingBottom = box.padding.bottom + std::max(box.border.top, box.border.bottom) / 2;
+        model.apply(rowsWithin);
+        QTextTableFormat format = boxTableFormat(box);
+        format.setLeftMargin(box.margin.left + outside(box.border.left));
+        format.setRightMargin(box.margin.right + outside(box.border.right));
+        setTableWidths(format, model);
+        std::vector<double> edges{std::floor(format.leftMargin() + 0.5)};
+        if (const std::optional<QtTableWidths> widths = qtTableWidths(rowsWithin, format)) {
+            for (const qint64 column : widths->columns) edges.push_back(edges.back() + double(column) / 64);
+        } else {
+            for (const double width : model.widths()) edges.push_back(edges.back() + width);
+        }
+        QVariantList list;
+        for (const double edge : edges) list.append(edge);
+        rows.edges = list;
+    };
     double previousBottom = 0;       // the space below the last block
     std::optional<double> boxBelow;  // the space below the box that just ended
+    // The last row of the table set as rows just before, while nothing follows it yet, and its space below.
+    QTextBlock rowsEnded;
+    double rowsEndedBelow = 0;
+    const TextBox* rowAt = nullptr;  // the first cell of the row block being written
+    int rowColumn = 0;               // the column the row block's text has reached
     for (std::size_t k = 0; k < all.size(); ++k) {
         const Paragraph& paragraph = all[k];
         const TextStyle* leading = leadingStyle(paragraph);
+        const auto rowsOf = [&]() -> Rows* {
+            if (!boxes[k] || !boxes[k]->table) return nullptr;
+            const auto found = rowTables.find(boxes[k]->table.get());
+            return found != rowTables.end() && found->second.fits ? &found->second : nullptr;
+        };
+        if (Rows* rows = rowsOf()) {
+            const TextBox& cellBox = *boxes[k];
+            ReaderTable& model = *cellBox.table;
+            const bool newTable = !rowAt || rowAt->table != cellBox.table;
+            const bool newRow = newTable || rowAt->row != cellBox.row;
+            if (currentTable) {
+                leftTable = currentTable;
+                cursor = currentTable->lastCursorPosition();
+                cursor.movePosition(QTextCursor::NextBlock);
+                currentTable = nullptr;
+                freshBlock = true;
+            }
+            currentBox = nullptr;
+            cell = nullptr;
+            double above = 0;
+            if (newTable) {
+                placeRows(*rows, model);
+                // Qt sets the document's first block, and one right after a table, without its space
+                // above: a hidden block goes first. A block's space below goes into the table's above.
+                tableTop = 0;
+                if (freshBlock) {
+                    hide(cursor);
+                    freshBlock = false;
+                } else {
+                    tableTop = blockBottom;
+                }
+                leftTable = nullptr;
+                rowsEnded = QTextBlock();
+                above = rows->first->margin.top + tableTop + std::floor(rows->first->border.top / 2 + 0.5);
+            }
+            const QTextCharFormat lineEnd = leading ? charFormatOf(*leading) : QTextCharFormat();
+            if (newRow) {
+                rowAt = &cellBox;
+                const int columns = model.columnCount();
+                const bool lastRow = cellBox.row + 1 == model.rowCount();
+                QTextBlockFormat block;
+                if (leading && leading->paragraph) block = blockFormatOf(*leading->paragraph);
+                block.clearProperty(QTextFormat::BlockAlignment);
+                block.setTopMargin(above + rows->paddingTop + (newTable ? 0 : rows->paddingBottom));
+                block.setBottomMargin(0);
+                const QVariantList edges = rows->edges.toList();
+                const auto edge = [&](int column) { return edges.at(column).toDouble(); };
+                const auto alignmentOf = [&](int column) {
+                    return rows->alignments[std::size_t(column)].value_or(TextAlignment::natural);
+                };
+                const auto leftAligned = [&](int column) {
+                    const TextAlignment alignment = alignmentOf(column);
+                    return alignment != TextAlignment::center && alignment != TextAlignment::right;
+                };
+                // Tab stops are measured from the block's left margin.
+                const double origin = edge(0) + (leftAligned(0) ? rows->paddingLeft : 0);
+                block.setLeftMargin(origin);
+                QList<QTextOption::Tab> tabs;
+                for (int column = leftAligned(0) ? 1 : 0; column < columns; ++column) {
+                    const double left = edge(column) + rows->paddingLeft;
+                    const double right = edge(column + 1) - rows->paddingRight;
+                    const TextAlignment alignment = alignmentOf(column);
+                    const double at = alignment == TextAlignment::right    ? right
+                                      : alignment == TextAlignment::center ? (left + right) / 2
+                                                                           : left;
+                    tabs.append(QTextOption::Tab(at - origin, qtTabType(alignment)));
+                }
+                block.setTabPositions(tabs);
+                QVariantList place{cellBox.row, model.rowCount(), rows->paddingTop, rows->paddingBottom,
+                                   rows->basePadding};
+                for (int column = 0; column < columns; ++column) place.append(int(alignmentOf(column)));
+                block.setProperty(kRowPlaceProperty, place);
+                block.setProperty(kRowEdgesProperty, rows->edges);
+                // The row's cells' looks, from the paragraphs that follow.
+                QVariantList looks;
+                for (int column = 0; column < columns; ++column) looks.append(QVariant());
+                for (std::size_t j = k; j < all.size() && boxes[j] && boxes[j]->table == cellBox.table &&
+                                        boxes[j]->row == cellBox.row;
+                     ++j)
+                    looks[qsizetype(boxes[j]->column)] = cellLooksOf(*boxes[j], rows->basePadding);
+                block.setProperty(kRowCellsProperty, looks);
+                if (lastRow)
+                    block.setBottomMargin(rows->paddingBottom + cellBox.margin.bottom +
+                                          std::floor(rows->first->border.bottom / 2 + 0.5));
+                if (freshBlock) {
+                    cursor.block().setVisible(true);
+                    cursor.setBlockFormat(block);
+                    cursor.setBlockCharFormat(lineEnd);
+                } else {
+                    cursor.insertBlock(block, lineEnd);
+                }
+                if (newTable) tables.push_back({cellBox.table, nullptr, cursor.block()});
+                freshBlock = false;
+                blockBottom = block.bottomMargin();
+                if (lastRow) {
+                    rowsEnded = cursor.block();
+                    rowsEndedBelow = block.bottomMargin();
+                }
+                rowColumn = leftAligned(0) ? 0 : -1;
+            }
+            if (cellBox.column > rowColumn)
+                cursor.insertText(QString(cellBox.column - rowColumn, QLatin1Char('\t')), lineEnd);
+            rowColumn = std::max(rowColumn, cellBox.column);
+            for (const Piece& piece : paragraph.pieces)
+                cursor.insertText(piece.text, charFormatOf(*piece.style));
+            previousBottom = blockBottom;
+            boxBelow.reset();
+            continue;
+        }
+        rowAt = nullptr;
         const std::shared_ptr<TextBox> box = boxes[k] && boxes[k]->table ? boxes[k] : nullptr;
         const TextBox* drawn = boxes[k] && !boxes[k]->table ? boxes[k].get() : nullptr;
         if (box != currentBox) {
@@ -750,7 +1071,7 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
                     for (int row = 0; row < currentTable->rows(); ++row)
                         for (int column = 0; column < table.columns; ++column)
                             table.cells.push_back({currentTable->cellAt(row, column), nullptr, std::nullopt});
-                    if (box->table) tables.push_back({box->table, currentTable});
+                    if (box->table) tables.push_back({box->table, currentTable, QTextBlock()});
                 }
                 // Only the first and the last row's cells change the table's margins.
                 if (box->table && box->row == 0) made.back().top = box->margin.top + tableTop;
@@ -821,6 +1142,16 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
             previousBottom = block.bottomMargin();
         } else {
             boxBelow.reset();
+        }
+        if (rowsEnded.isValid()) {
+            // Qt overlaps the space below the last row and the space above what follows; the rows' table
+            // took both.
+            if (!box) {
+                QTextBlockFormat last = rowsEnded.blockFormat();
+                last.setBottomMargin(rowsEndedBelow + block.topMargin());
+                QTextCursor(rowsEnded).setBlockFormat(last);
+            }
+            rowsEnded = QTextBlock();
         }
         const QTextCharFormat lineEnd = leading ? charFormatOf(*leading) : QTextCharFormat();
         if (freshBlock && drawn) {

@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 
@@ -75,6 +76,15 @@ inline constexpr int kTableLooksProperty = QTextFormat::UserProperty + 9;
 // A reader cell's blocks: the part of the cell's padding left and right that their margins hold (a list of
 // two numbers), so that a cell whose padding is the table's needs no format of its own.
 inline constexpr int kCellInsetProperty = QTextFormat::UserProperty + 10;
+// A reader table whose every cell fits its column on one line is set as one block per row, its cells
+// separated by tabs whose stops hold the columns' alignments (laying a Qt table out costs twice its cells);
+// the view paints its grid. Each row's block carries, in these properties: its place (its row, the table's
+// rows, the cells' padding above and below its text, the table's padding, and each column's alignment), the
+// edges of the columns from the frame's left (one more than the columns) and each cell's looks as a
+// QTextTableCellFormat (an invalid variant for a cell without).
+inline constexpr int kRowPlaceProperty = QTextFormat::UserProperty + 11;
+inline constexpr int kRowEdgesProperty = QTextFormat::UserProperty + 12;
+inline constexpr int kRowCellsProperty = QTextFormat::UserProperty + 13;
 // Tab stops made from a default tab interval reach this far.
 inline constexpr double kDefaultTabReach = 3000;
 
@@ -96,11 +106,25 @@ struct BlockBox {
 // None: the block is in no drawn box.
 std::optional<BlockBox> blockBox(const QTextBlockFormat& format);
 
-// A reader table and the document table made for it.
+// A reader table and the document table made for it, or the first of the blocks of its rows.
 struct FilledTable {
     std::shared_ptr<ReaderTable> model;
-    QTextTable* table = nullptr;
+    QTextTable* table = nullptr;  // none: set as rows
+    QTextBlock firstRow;
 };
+
+// What a row block's properties say: none for a block that is no table row.
+struct TableRow {
+    int row = 0;
+    int rows = 0;
+    double paddingTop = 0;
+    double paddingBottom = 0;
+    double basePadding = 0;  // the table's own, which its copies take
+    std::vector<TextAlignment> alignments;
+    std::vector<double> edges;
+    QVariantList cells;
+};
+std::optional<TableRow> tableRow(const QTextBlockFormat& format);
 
 // Replaces the content of `document` with `text`. The first paragraph's space above and the last one's
 // space below are left out: whatever holds the text sets the space around it.
@@ -111,7 +135,10 @@ struct FilledTable {
 // table of its rows and columns, whose widths its last fitting gives. An empty
 // paragraph's line end gives its block's character format, so that it keeps its height. Answers
 // the reader tables in the order they appear.
-std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, const TextPalette& palette);
+// Tables whose cells fit on one line at `rowsWithin` pixels (the width of the text) are set as rows; none
+// when it is 0.
+std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, const TextPalette& palette,
+                              double rowsWithin = 0);
 
 // Sets the width and column widths of `table` from the model's last fitting, nothing else, for a text laid
 // out `available` pixels wide.
@@ -124,9 +151,11 @@ struct CellLooks {
     std::optional<QColor> background;
 };
 std::optional<CellLooks> cellLooks(const QTextTableCell& cell);
+// The same from a row block's cell (see kRowCellsProperty).
+std::optional<CellLooks> cellLooks(const QVariant& looks);
 
 // Gives the reader tables of `document` (a copy of a filled document's text) Qt's collapsed borders, their
-// backgrounds and padding back, as rich copies carry them.
+// backgrounds and padding back, as rich copies carry them; tables set as rows become tables again.
 void restoreTableLooks(QTextDocument& document);
 
 }  // namespace StyledTextDocument

@@ -6,6 +6,7 @@
 #include "app/rendering/ReaderTable.h"
 #include "app/rendering/views/AssistMessageView.h"
 #include "app/rendering/views/AssistReaderTextView.h"
+#include "app/ui/Fonts.h"
 #include "app/ui/TextMeasurer.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -18,11 +19,17 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -295,7 +302,8 @@ TEST_F(AssistReaderTextViewTest, paintingLongTablesFindsTheRowsInViewOnly) {
 }
 
 // Qt sizes a table twice when its rounded columns add up to more than its width: such a table is given the
-// width they add up to, and every line, cell and table stays exactly where the plain shares put it.
+// width they add up to, and every line, cell and table stays exactly where the plain shares put it. (A table
+// followed by an empty paragraph, as each is by the space before the next, is not set as rows.)
 TEST_F(AssistReaderTextViewTest, tablesWhoseColumnsRoundUpStayWhereThePlainSharesPutThem) {
     QString text;
     for (int k = 0; k < 12; ++k)
@@ -332,6 +340,7 @@ TEST_F(AssistReaderTextViewTest, tablesWhoseColumnsRoundUpStayWhereThePlainShare
         plain.heightForWidth(width);
         int tightened = 0;
         for (const StyledTextDocument::FilledTable& filled : plain.tables()) {
+            ASSERT_NE(filled.table, nullptr);
             QTextTableFormat format = filled.table->format();
             tightened += format.width().rawValue() != filled.model->percent();
             format.setWidth(QTextLength(QTextLength::PercentageLength, filled.model->percent()));
@@ -344,6 +353,114 @@ TEST_F(AssistReaderTextViewTest, tablesWhoseColumnsRoundUpStayWhereThePlainShare
         EXPECT_GT(tightened, 0);
         EXPECT_EQ(where(tight), where(plain));
     }
+}
+
+// Where each cell's text starts, row by row, and the text's height: the same whether a table is set as a
+// Qt table or as rows of tabbed text.
+std::vector<std::string> cellTexts(const StyledText& text, double rowsWithin) {
+    QTextDocument document;
+    document.setDefaultFont(ui::systemFont(13));
+    const std::vector<StyledTextDocument::FilledTable> tables =
+        StyledTextDocument::fill(document, text, TextPalette(test::lightPalette()), rowsWithin);
+    document.setTextWidth(500);
+    for (const StyledTextDocument::FilledTable& filled : tables) {
+        filled.model->apply(500);
+        if (filled.table) StyledTextDocument::applyTableWidths(*filled.table, *filled.model, 500);
+    }
+    std::vector<std::pair<QPointF, QString>> found;
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!block.isVisible() || !block.layout()) continue;
+        const QPointF origin = layout->blockBoundingRect(block).topLeft();
+        const QString line = block.text();
+        for (int k = 0; k < block.layout()->lineCount(); ++k) {
+            const QTextLine at = block.layout()->lineAt(k);
+            for (int start = at.textStart(), end = start + at.textLength(); start < end;) {
+                const int tab = std::min<int>(
+                    int(line.indexOf(u'\t', start)) < 0 ? end : int(line.indexOf(u'\t', start)), end);
+                if (tab > start)
+                    found.push_back(
+                        {origin + QPointF(at.cursorToX(start), at.y()), line.mid(start, tab - start)});
+                start = tab + 1;
+            }
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+    });
+    std::vector<std::string> result;
+    for (const auto& [where, what] : found)
+        result.push_back(
+            u"%1,%2 %3"_s.arg(std::round(where.x() * 10) / 10).arg(where.y()).arg(what).toStdString());
+    result.push_back(u"height %1"_s.arg(document.size().height()).toStdString());
+    return result;
+}
+
+// A table whose every cell fits its column on one line is set as one block per row, its cells at tab stops
+// where Qt's table put them: the text stays where it was, the painted grid lines up with it, copies give a
+// table (its borders in rich copies), and a table that stops fitting as the view narrows wraps again.
+TEST_F(AssistReaderTextViewTest, aTableThatFitsIsSetAsRowsOfTabbedText) {
+    const QString table =
+        u"| Key | Value | Note |\n|---|---:|:---:|\n| alpha | 1 | `a` |\n| beta | **22** | |\n"_s;
+    for (const QString& text :
+         {u"Before.\n\n"_s + table + u"\nAfter."_s, table + u"\n> quoted\n\n"_s + table + u"\n"_s + table,
+          u"- item\n\n"_s + table + u"\n```\ncode\n```\n"_s}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(cellTexts(answer(text), 500), cellTexts(answer(text), 0));
+    }
+
+    const auto view = shown(u"Before.\n\n"_s + table + u"\nAfter."_s, 500);
+    ASSERT_EQ(view->tables().size(), 1u);
+    const StyledTextDocument::FilledTable& rows = view->tables().front();
+    ASSERT_EQ(rows.table, nullptr);
+    EXPECT_EQ(rows.firstRow.text(), u"Key\tValue\tNote"_s);
+    const QList<QTextOption::Tab> tabs = rows.firstRow.blockFormat().tabPositions();
+    ASSERT_EQ(tabs.size(), 2);
+    EXPECT_EQ(tabs.at(0).type, QTextOption::RightTab);
+    EXPECT_EQ(tabs.at(1).type, QTextOption::CenterTab);
+
+    const QList<AssistReaderTextView::PaintedCell> cells = view->paintedCells(view->viewport()->rect());
+    ASSERT_EQ(cells.size(), 9);
+    QAbstractTextDocumentLayout* layout = view->document()->documentLayout();
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        const QTextBlock block = view->document()->findBlockByNumber(rows.firstRow.blockNumber() + row);
+        const QTextLine line = block.layout()->lineAt(0);
+        const QPointF origin = layout->blockBoundingRect(block).topLeft();
+        const AssistReaderTextView::PaintedCell& first = cells.at(row * 3);
+        const AssistReaderTextView::PaintedCell& second = cells.at(row * 3 + 1);
+        EXPECT_EQ(first.background.has_value(), row % 2 == 0);
+        EXPECT_DOUBLE_EQ(origin.y() + line.y(), first.rect.top() + 6.5);
+        EXPECT_DOUBLE_EQ(origin.x() + line.cursorToX(0), first.rect.left() + 10.5);
+        // The right-aligned column's text ends where its cell's padding begins.
+        EXPECT_NEAR(
+            origin.x() + line.cursorToX(int(block.text().indexOf(u'\t', block.text().indexOf(u'\t') + 1))),
+            second.rect.right() - 10.5, 0.05);
+        EXPECT_EQ(second.rect.left(), first.rect.right());
+        if (row > 0) {
+            EXPECT_EQ(first.rect.top(), cells.at(row * 3 - 3).rect.bottom());
+        }
+        EXPECT_EQ(first.top.width, 1);
+        EXPECT_EQ(first.left.width, 1);
+    }
+
+    // Copies give what a table gave: its cells one per line, plainly, and a bordered table, richly.
+    QTextDocument asTable;
+    StyledTextDocument::fill(asTable, answer(u"Before.\n\n"_s + table + u"\nAfter."_s),
+                             TextPalette(test::lightPalette()));
+    view->selectAll();
+    view->copy();
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->text(), asTable.toPlainText());
+    EXPECT_TRUE(copied->html().contains(u"border-collapse:collapse"_s)) << copied->html().toStdString();
+    EXPECT_TRUE(copied->html().contains(u"<table"_s));
+
+    // Too narrow for one line per cell: a table that wraps, its grid painted as before.
+    view->resize(150, 600);
+    ASSERT_EQ(view->tables().size(), 1u);
+    ASSERT_NE(view->tables().front().table, nullptr);
+    EXPECT_EQ(view->paintedCells(QRectF(-1e6, -1e6, 2e6, 2e6)).size(), 9);
 }
 
 // A view measured at a width and then given that width lays its text out once: Qt would lay all of it out

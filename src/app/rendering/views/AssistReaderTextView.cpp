@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace quenmar {
@@ -58,8 +59,13 @@ void AssistReaderTextView::setReaderText(StyledText text) {
     setStyledText(std::move(text));
 }
 
+double AssistReaderTextView::rowsWidth() const {
+    if (arrangedWidth_ > 0) return arrangedWidth_;
+    return testAttribute(Qt::WA_Resized) ? containerWidth() : kBubbleTextWidth;
+}
+
 void AssistReaderTextView::fillDocument() {
-    tables_ = showStyledText();
+    tables_ = showStyledText(rowsWidth());
     QTextFrameFormat root = document()->rootFrame()->frameFormat();
     root.setLeftMargin(insetX());
     root.setRightMargin(insetX());
@@ -90,9 +96,17 @@ void AssistReaderTextView::arrange(double width) {
         return;
     arranging_ = true;
     arrangedWidth_ = width;
+    // A table set as rows that stops fitting becomes a table that wraps its cells: the text is set again.
+    if (std::any_of(tables_.begin(), tables_.end(), [&](const StyledTextDocument::FilledTable& filled) {
+            return !filled.table && !filled.model->fitsOnOneLine(width);
+        })) {
+        fillDocument();
+        forgetMeasures();
+    }
     bool changed = false;
     bool needed = false;
     for (const StyledTextDocument::FilledTable& filled : tables_) {
+        if (!filled.table) continue;
         const bool before = filled.model->needsBreakHints();
         filled.model->apply(width);
         StyledTextDocument::applyTableWidths(*filled.table, *filled.model, width);
@@ -122,7 +136,7 @@ void AssistReaderTextView::synchronizeBreakHints() {
     // Then a hint after every break character inside a word, in the cells of tables that need them.
     QList<int> positions;
     for (const StyledTextDocument::FilledTable& filled : tables_) {
-        if (!filled.model->needsBreakHints()) continue;
+        if (!filled.table || !filled.model->needsBreakHints()) continue;
         const int end = filled.table->lastPosition();
         for (int p = filled.table->firstPosition(); p + 1 < end; ++p) {
             if (!ReaderTable::isBreakCharacter(text->characterAt(p))) continue;
@@ -292,49 +306,113 @@ QList<AssistReaderTextView::PaintedCell> AssistReaderTextView::paintedCells(cons
             origin, origin.x() - rounded(format.leftMargin()) + size.width() - rounded(format.rightMargin()),
             origin.y() - rounded(format.topMargin()) + size.height() - rounded(format.bottomMargin())};
     };
+    // A table's grid, however it was set: its rows' tops (the outer edge above), its bottom, its column
+    // edges and its cells' looks.
+    struct Grid {
+        int rows = 0;
+        int columns = 0;
+        std::function<double(int)> rowTop;
+        double bottom = 0;
+        std::vector<double> lefts;  // columns + 1
+        std::function<std::optional<StyledTextDocument::CellLooks>(int, int)> looksAt;
+    };
+    // A table set as rows: its row blocks follow each other, the cells' padding around their text.
+    const auto rowBlock = [&](const StyledTextDocument::FilledTable& filled, int row) {
+        return document()->findBlockByNumber(filled.firstRow.blockNumber() + row);
+    };
+    const auto textTop = [&](const QTextBlock& block) {
+        const QTextLayout* lines = block.layout();
+        const double line = lines && lines->lineCount() > 0 ? lines->lineAt(0).y() : 0;
+        return layout->blockBoundingRect(block).top() + line;
+    };
+    const auto rowsGrid = [&](const StyledTextDocument::FilledTable& filled) -> std::optional<Grid> {
+        const std::optional<StyledTextDocument::TableRow> first =
+            StyledTextDocument::tableRow(filled.firstRow.blockFormat());
+        if (!first || first->rows <= 0) return std::nullopt;
+        const QTextBlock last = rowBlock(filled, first->rows - 1);
+        // A block's rectangle starts before its margins, at the frame's left.
+        const double origin = layout->blockBoundingRect(filled.firstRow).left();
+        Grid grid;
+        grid.rows = first->rows;
+        grid.columns = int(first->alignments.size());
+        for (const double edge : first->edges) grid.lefts.push_back(origin + edge);
+        const double paddingTop = first->paddingTop;
+        grid.rowTop = [&, paddingTop, filled](int row) {
+            return textTop(rowBlock(filled, row)) - paddingTop;
+        };
+        // A block's rectangle leaves out the distance added below its last line.
+        const QTextBlockFormat lastFormat = last.blockFormat();
+        const double distance =
+            lastFormat.lineHeightType() == QTextBlockFormat::LineDistanceHeight ? lastFormat.lineHeight() : 0;
+        grid.bottom = layout->blockBoundingRect(last).bottom() + distance + first->paddingBottom;
+        grid.looksAt = [&, filled](int row, int column) -> std::optional<StyledTextDocument::CellLooks> {
+            const std::optional<StyledTextDocument::TableRow> at =
+                StyledTextDocument::tableRow(rowBlock(filled, row).blockFormat());
+            if (!at || column >= at->cells.size()) return std::nullopt;
+            return StyledTextDocument::cellLooks(at->cells.at(column));
+        };
+        return grid;
+    };
+    const auto tableGrid = [&](QTextTable& table) {
+        const Extent extent = extentOf(table);
+        Grid grid;
+        grid.rows = table.rows();
+        grid.columns = table.columns();
+        grid.lefts.assign(std::size_t(grid.columns) + 1, extent.right);
+        for (int column = 0; column < grid.columns; ++column)
+            grid.lefts[std::size_t(column)] = topLeft(table, 0, column).x();
+        grid.rowTop = [&, table = &table](int row) { return topLeft(*table, row, 0).y(); };
+        grid.bottom = extent.bottom;
+        grid.looksAt = [table = &table](int row, int column) {
+            return StyledTextDocument::cellLooks(table->cellAt(row, column));
+        };
+        return grid;
+    };
+    const auto gridOf = [&](const StyledTextDocument::FilledTable& filled) -> std::optional<Grid> {
+        if (!filled.table) return rowsGrid(filled);
+        if (filled.table->rows() == 0 || filled.table->columns() == 0) return std::nullopt;
+        return tableGrid(*filled.table);
+    };
     // Tables follow each other down the text: the first one in view is found by halving.
     std::size_t from = 0;
     for (std::size_t low = 0, high = tables_.size(); low < high;) {
         const std::size_t middle = (low + high) / 2;
-        QTextTable& table = *tables_[middle].table;
-        if (table.rows() > 0 && table.columns() > 0 && extentOf(table).bottom < area.top()) {
+        const std::optional<Grid> grid = gridOf(tables_[middle]);
+        if (grid && grid->bottom < area.top()) {
             from = low = middle + 1;
         } else {
             high = middle;
         }
     }
     for (std::size_t index = from; index < tables_.size(); ++index) {
-        QTextTable& table = *tables_[index].table;
-        const int rows = table.rows();
-        const int columns = table.columns();
-        if (rows == 0 || columns == 0) continue;
-        const Extent extent = extentOf(table);
-        if (extent.origin.y() - 1 > area.bottom()) break;
-        if (extent.bottom < area.top()) continue;
-        const double right = extent.right;
-        const double bottom = extent.bottom;
-        std::vector<double> lefts(std::size_t(columns) + 1, right);
-        for (int column = 0; column < columns; ++column)
-            lefts[std::size_t(column)] = topLeft(table, 0, column).x();
+        const std::optional<Grid> found = gridOf(tables_[index]);
+        if (!found) continue;
+        const Grid& grid = *found;
+        const int rows = grid.rows;
+        const int columns = grid.columns;
+        if (grid.rowTop(0) - 1 > area.bottom()) break;
+        if (grid.bottom < area.top()) continue;
+        const double bottom = grid.bottom;
+        const std::vector<double>& lefts = grid.lefts;
         // The first row whose cells reach into the area: the last one that starts above it, with the line
         // above the next one.
         int first = 0;
         for (int low = 1, high = rows - 1; low <= high;) {
             const int middle = (low + high) / 2;
-            if (topLeft(table, middle, 0).y() - 1 <= area.top()) {
+            if (grid.rowTop(middle) - 1 <= area.top()) {
                 first = middle;
                 low = middle + 1;
             } else {
                 high = middle - 1;
             }
         }
-        double top = topLeft(table, first, 0).y();
+        double top = grid.rowTop(first);
         for (int row = first; row < rows && top <= area.bottom() + 1; ++row) {
-            const double next = row + 1 < rows ? topLeft(table, row + 1, 0).y() : bottom;
+            const double next = row + 1 < rows ? grid.rowTop(row + 1) : bottom;
             for (int column = 0; column < columns; ++column) {
                 const auto looksAt = [&](int r, int c) -> std::optional<StyledTextDocument::CellLooks> {
                     if (r < 0 || c < 0 || r >= rows || c >= columns) return std::nullopt;
-                    return StyledTextDocument::cellLooks(table.cellAt(r, c));
+                    return grid.looksAt(r, c);
                 };
                 const auto own = looksAt(row, column);
                 const auto above = looksAt(row - 1, column);

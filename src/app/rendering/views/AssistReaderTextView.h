@@ -7,7 +7,9 @@
 // again first, so they never pile up, and copies leave them out. Inline code gets a rounded background,
 // one per line it spans; the boxes of code, callouts, quotes and rules (blocks marked by the conversion,
 // see StyledTextDocument.h) get their background and border painted behind their text, and so do the cells
-// of tables, which Qt lays out without borders. Citation tooltips show their label.
+// of tables, which Qt lays out without borders, and those of the tables set as rows of tabbed text. A table
+// set as rows that stops fitting when the view narrows makes the view set its text again. Citation tooltips
+// show their label.
 //
 // Not scrollable (a transcript bubble): as tall as its text at its width (height for width). Scrollable
 // (the activity and evidence blocks): a scroll area with insets of 10 and 9.
@@ -34,6 +36,8 @@ public:
     static constexpr double kMinimumArrangeWidth = 120;
     // The width tables are fitted to when the view has none yet.
     static constexpr double kDefaultWidth = 760;
+    // The widest a bubble's text gets: a view that has no width yet sets the tables that fit it as rows.
+    static constexpr double kBubbleTextWidth = 560;
 
     explicit AssistReaderTextView(bool scrollable, QWidget* parent = nullptr);
 
@@ -97,6 +101,8 @@ protected:
 
 private:
     void fillDocument();
+    // The width up to which tables are set as rows.
+    double rowsWidth() const;
     void synchronizeBreakHints();
     double containerWidth() const;
 

@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -26,7 +27,7 @@ void StyledTextLabel::setStyledText(StyledText text) {
     applyColours();
 }
 
-std::vector<StyledTextDocument::FilledTable> StyledTextLabel::showStyledText() {
+std::vector<StyledTextDocument::FilledTable> StyledTextLabel::showStyledText(double rowsWithin) {
     auto* filled = new QTextDocument(this);
     filled->setDefaultFont(font());
     // The first document belongs to the view's text control, which deletes it when it is replaced.
@@ -39,7 +40,7 @@ std::vector<StyledTextDocument::FilledTable> StyledTextLabel::showStyledText() {
     const QSizeF page = filled->pageSize();
     filled->setPageSize(QSizeF(0, 0));
     std::vector<StyledTextDocument::FilledTable> tables =
-        StyledTextDocument::fill(*filled, text_, TextPalette(palette()));
+        StyledTextDocument::fill(*filled, text_, TextPalette(palette()), rowsWithin);
     if (testAttribute(Qt::WA_Resized)) filled->setPageSize(page);
     return tables;
 }
@@ -78,17 +79,26 @@ QMimeData* StyledTextLabel::createMimeDataFromSelection() const {
     data->setText(withoutBreakOpportunities(selection.toPlainText()));
     const QTextCursor cursor = textCursor();
     const QList<QTextFrame*> frames = document()->rootFrame()->childFrames();
-    const bool tables = std::any_of(frames.begin(), frames.end(), [&](const QTextFrame* frame) {
+    bool tables = std::any_of(frames.begin(), frames.end(), [&](const QTextFrame* frame) {
         return frame->lastPosition() >= cursor.selectionStart() &&
                frame->firstPosition() <= cursor.selectionEnd();
     });
+    bool rows = false;
+    const QTextBlock last = document()->findBlock(cursor.selectionEnd());
+    for (QTextBlock block = document()->findBlock(cursor.selectionStart()); block.isValid() && !rows;
+         block = block.next()) {
+        rows = block.blockFormat().hasProperty(StyledTextDocument::kRowPlaceProperty);
+        if (block == last) break;
+    }
     QString html;
-    if (tables) {
-        // Reader tables are laid out without Qt's borders; a rich copy carries them as they look.
+    if (tables || rows) {
+        // Reader tables are laid out without Qt's borders; a rich copy carries them as they look. Tables set
+        // as rows are tables again in copies, plain ones too.
         QTextDocument copy;
         QTextCursor(&copy).insertFragment(selection);
         StyledTextDocument::restoreTableLooks(copy);
         html = QTextDocumentFragment(&copy).toHtml();
+        if (rows) data->setText(withoutBreakOpportunities(QTextDocumentFragment(&copy).toPlainText()));
     } else {
         html = selection.toHtml();
     }

@@ -35,7 +35,9 @@ protected:
     // Copies leave out the invisible break opportunities (see StyledTextDocument.h).
     QMimeData* createMimeDataFromSelection() const override;
     // Converts the text into a new document and shows that one; answers its reader tables.
-    std::vector<StyledTextDocument::FilledTable> showStyledText();
+    // Sets the text's tables whose cells fit on one line at `rowsWithin` pixels as rows (see
+    // StyledTextDocument::fill).
+    std::vector<StyledTextDocument::FilledTable> showStyledText(double rowsWithin = 0);
 
 private:
     StyledText text_;
