@@ -65,6 +65,10 @@ TEST(ReaderTable, aTableThatFitsTakesItsShareOfAtLeastATenth) {
     ReaderTable even = f.table({{sixtyTwo, sixtyTwo}});
     even.apply(760);
     EXPECT_EQ(even.columnPercents(), (std::vector<double>{50, 50}));
+    // Its cells fit on one line down to the width of their lines and padding, not below.
+    EXPECT_TRUE(even.fitsOnOneLine(200));
+    EXPECT_FALSE(even.fitsOnOneLine(199.5));
+    EXPECT_FALSE(f.table({}).fitsOnOneLine(760));
 }
 
 TEST(ReaderTable, narrowTablesFloorAtWordsThenSegmentsAndShareTheRest) {
