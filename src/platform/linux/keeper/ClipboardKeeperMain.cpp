@@ -96,6 +96,8 @@ int main(int argc, char** argv) {
         const bool transferring = server.transferring();
         // An incremental transfer that started before someone else took the clipboard is finished first.
         if (!server.owns() && !transferring) return 0;
+        // Flushing a transfer's chunk may have read the reader's next request already: no waiting for it.
+        if (XEventsQueued(d, QueuedAlready) > 0) continue;
         pollfd p{ConnectionNumber(d), POLLIN, 0};
         ::poll(&p, 1, transferring ? 1000 : -1);
     }
