@@ -876,8 +876,12 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
         const bool tabbed = std::any_of(all[k].pieces.begin(), all[k].pieces.end(), [](const Piece& piece) {
             return piece.text.contains(QLatin1Char('\t'));
         });
-        if ((k > 0 && boxes[k - 1].get() == cellBox) || tabbed || cellBox->row < 0 ||
-            cellBox->row >= model.rowCount() || column >= rows.alignments.size() ||
+        // A cell whose text reads right to left is a block of that direction in a table, its text set from
+        // the right: a row is one block, read left to right, so such a table stays a table.
+        QString cellText;
+        for (const Piece& piece : all[k].pieces) cellText += piece.text;
+        if ((k > 0 && boxes[k - 1].get() == cellBox) || tabbed || cellText.isRightToLeft() ||
+            cellBox->row < 0 || cellBox->row >= model.rowCount() || column >= rows.alignments.size() ||
             cellBox->padding != rows.first->padding || cellBox->border != rows.first->border ||
             (rows.alignments[column] && *rows.alignments[column] != alignment)) {
             rows.fits = false;
@@ -967,6 +971,7 @@ std::vector<FilledTable> fill(QTextDocument& document, const StyledText& text, c
                 QTextBlockFormat block;
                 if (leading && leading->paragraph) block = blockFormatOf(*leading->paragraph);
                 block.clearProperty(QTextFormat::BlockAlignment);
+                block.setLayoutDirection(Qt::LeftToRight);
                 block.setTopMargin(above + rows->paddingTop + (newTable ? 0 : rows->paddingBottom));
                 block.setBottomMargin(0);
                 const QVariantList edges = rows->edges.toList();

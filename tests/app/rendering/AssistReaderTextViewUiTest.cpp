@@ -404,7 +404,10 @@ TEST_F(AssistReaderTextViewTest, aTableThatFitsIsSetAsRowsOfTabbedText) {
         u"| Key | Value | Note |\n|---|---:|:---:|\n| alpha | 1 | `a` |\n| beta | **22** | |\n"_s;
     for (const QString& text :
          {u"Before.\n\n"_s + table + u"\nAfter."_s, table + u"\n> quoted\n\n"_s + table + u"\n"_s + table,
-          u"- item\n\n"_s + table + u"\n```\ncode\n```\n"_s}) {
+          u"- item\n\n"_s + table + u"\n```\ncode\n```\n"_s,
+          // Right-to-left text: a cell that begins with it, and one after a cell without strong direction.
+          u"Before.\n\n| \u05e9\u05dc\u05d5\u05dd | 1 |\n|---|---|\n| x | 2 |\n\nAfter."_s,
+          u"Before.\n\n| 12 | \u0645\u0631\u062d\u0628\u0627 |\n|---|---|\n| 3 | 4 |\n\nAfter."_s}) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(cellTexts(answer(text), 500), cellTexts(answer(text), 0));
     }
