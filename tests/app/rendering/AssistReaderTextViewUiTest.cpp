@@ -466,6 +466,29 @@ TEST_F(AssistReaderTextViewTest, aTableThatFitsIsSetAsRowsOfTabbedText) {
     EXPECT_EQ(view->paintedCells(QRectF(-1e6, -1e6, 2e6, 2e6)).size(), 9);
 }
 
+// A scrolled view whose table stops fitting when it narrows sets its text again and keeps its offset, as
+// it does when only the width changes.
+TEST_F(AssistReaderTextViewTest, aScrolledViewKeepsItsPlaceWhenATableStopsFitting) {
+    QString text;
+    for (int k = 0; k < 30; ++k) text += u"Paragraph %1 of the steps taken.\n\n"_s.arg(k);
+    text += u"| A cell of several words | Another cell of words |\n|---|---|\n| one | two |\n\n"_s + text;
+    AssistReaderTextView view(true);
+    view.setReaderText(answer(text));
+    view.resize(500, 300);
+    view.show();
+    QApplication::processEvents();
+    ASSERT_EQ(view.tables().size(), 1u);
+    ASSERT_EQ(view.tables().front().table, nullptr);
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    view.resize(220, 300);
+    QApplication::processEvents();
+    ASSERT_NE(view.tables().front().table, nullptr);
+    EXPECT_EQ(bar->value(), scrolled);
+}
+
 // A view measured at a width and then given that width lays its text out once: Qt would lay all of it out
 // again for the new width. At another width it lays the text out anew.
 TEST_F(AssistReaderTextViewTest, takingTheWidthItWasMeasuredAtLaysNothingOutAgain) {

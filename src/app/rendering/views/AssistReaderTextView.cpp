@@ -100,8 +100,15 @@ void AssistReaderTextView::arrange(double width) {
     if (std::any_of(tables_.begin(), tables_.end(), [&](const StyledTextDocument::FilledTable& filled) {
             return !filled.table && !filled.model->fitsOnOneLine(width);
         })) {
+        // A new document starts scrolled to the top: a scrolled view keeps its offset, as it does when only
+        // the width changes.
+        const int scrolled = verticalScrollBar()->value();
         fillDocument();
         forgetMeasures();
+        if (scrollable_ && scrolled > 0) {
+            document()->documentLayout()->documentSize();
+            verticalScrollBar()->setValue(scrolled);
+        }
     }
     bool changed = false;
     bool needed = false;
