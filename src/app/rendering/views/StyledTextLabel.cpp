@@ -79,7 +79,7 @@ QMimeData* StyledTextLabel::createMimeDataFromSelection() const {
     data->setText(withoutBreakOpportunities(selection.toPlainText()));
     const QTextCursor cursor = textCursor();
     const QList<QTextFrame*> frames = document()->rootFrame()->childFrames();
-    bool tables = std::any_of(frames.begin(), frames.end(), [&](const QTextFrame* frame) {
+    const bool tables = std::any_of(frames.begin(), frames.end(), [&](const QTextFrame* frame) {
         return frame->lastPosition() >= cursor.selectionStart() &&
                frame->firstPosition() <= cursor.selectionEnd();
     });

@@ -29,9 +29,6 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
-    // Qt lays the whole text out again whenever the width changes, even when the text is laid out at the
-    // new width already (it was measured there before the view got its size): then only the height
-    // changed for it.
     // Copies leave out the invisible break opportunities (see StyledTextDocument.h).
     QMimeData* createMimeDataFromSelection() const override;
     // Converts the text into a new document and shows that one; answers its reader tables.
