@@ -16,13 +16,13 @@
 //
 // Completions are called once, on the gateway's thread, or at once on the caller's thread when nothing
 // runs (a builder refused, or the gateway answered without running). Errors are ExtensionRunError: the
-// gateway's, PostgresExtensionError::failed for a reply that does not decode, or the store's.
+// gateway's, undecodableReply for a reply that does not decode, or the store's.
 
+#include "app/engine/ExtensionReply.h"
 #include "app/engine/ExtensionRunError.h"
 #include "app/engine/ExtensionRuns.h"
 #include "app/extensions/ConnectionCommand.h"
 #include "app/extensions/core/ConnectionReplies.h"
-#include "app/knowledge/core/KnowledgeExtension.h"
 #include "common/Result.h"
 
 #include <QList>
@@ -55,25 +55,6 @@ void offCallingThread(std::function<void()> work);
 
 // A change whose reply is not read: any successful run counts.
 Completion<QString> withoutOutput(Completion<void> completion);
-
-// Hands a decoded reply, or the failure, to the completion. A reply that does not decode fails as every
-// extension reply does (KnowledgeExtension::undecodableReply): with the reply itself, or a fixed sentence.
-template <class Reply, class T, class Pick>
-Completion<QString> decoding(Completion<T> completion, Pick pick) {
-    return [completion = std::move(completion),
-            pick = std::move(pick)](Result<QString, ExtensionRunError> output) {
-        if (!output) {
-            completion(output.error());
-            return;
-        }
-        Result<Reply, ExtensionRunError> reply = KnowledgeExtension::decode<Reply>(output.value());
-        if (!reply) {
-            completion(reply.error());
-            return;
-        }
-        completion(pick(std::move(reply.value())));
-    };
-}
 
 }  // namespace ConnectionFamilyRuns
 
@@ -117,14 +98,14 @@ struct ConnectionFamilyCommands {
                        ConnectionSecrets secrets, const std::shared_ptr<ExtensionRuns>& runner,
                        Completion<Reply> completion) {
         run(arguments, std::move(input), std::move(secrets), runner,
-            ConnectionFamilyRuns::decoding<Reply>(std::move(completion), [](Reply reply) { return reply; }));
+            decodingReply<Reply>(std::move(completion), [](Reply reply) { return reply; }));
     }
 
     // "<word> list --json": no input and no secrets, so the gateway may share it with an identical read.
     static void list(const std::shared_ptr<ExtensionRuns>& runner, Completion<QList<Connection>> completion) {
         run({QStringLiteral("list")}, std::nullopt, {}, runner,
-            ConnectionFamilyRuns::decoding<ListResponse>(
-                std::move(completion), [](ListResponse reply) { return std::move(reply.connections); }));
+            decodingReply<ListResponse>(std::move(completion),
+                                        [](ListResponse reply) { return std::move(reply.connections); }));
     }
 
     static void save(const Record& connection, const Connection* saved,
@@ -181,7 +162,7 @@ private:
         }
         ConnectionFamilyRuns::perform(
             Family::word(), std::move(command.value()), runner,
-            ConnectionFamilyRuns::decoding<TestResponse>(std::move(completion), [](TestResponse reply) {
+            decodingReply<TestResponse>(std::move(completion), [](TestResponse reply) {
                 return Family::testResult(std::move(reply));
             }));
     }

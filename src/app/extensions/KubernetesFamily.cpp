@@ -165,7 +165,7 @@ void KubernetesExtension::contexts(const QString& kubeconfig, const std::shared_
     QStringList arguments{QStringLiteral("contexts")};
     if (!kubeconfig.isEmpty()) arguments << QStringLiteral("--kubeconfig") << kubeconfig;
     run(arguments, std::nullopt, {}, runner,
-        ConnectionFamilyRuns::decoding<KubernetesContextsReply>(
+        decodingReply<KubernetesContextsReply>(
             std::move(completion), [](KubernetesContextsReply reply) { return std::move(reply.contexts); }));
 }
 

@@ -1,9 +1,9 @@
 #include "app/extensions/PrometheusFamily.h"
 
+#include "app/engine/ExtensionFailure.h"
 #include "app/extensions/FamilyForms.h"
 #include "app/extensions/FormReading.h"
 #include "app/extensions/core/ConnectionArguments.h"
-#include "app/extensions/core/PostgresExtensionError.h"
 #include "common/TrimBlanks.h"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ Result<ConnectionCommand, ExtensionRunError> PrometheusFamily::saveCommand(const
                                                                            const PrometheusConnection*) {
     const Result<QStringList, HardwareCapacityProfile::Invalid> capacity =
         HardwareCapacityProfile::arguments(c.capacityProfiles);
-    if (!capacity) return ExtensionRunError(PostgresExtensionError::failed(capacity.error().message()));
+    if (!capacity) return ExtensionRunError(ExtensionFailure::failed(capacity.error().message()));
     ConnectionCommand command;
     command.arguments = saveArguments(c) + capacity.value();
     if (isNonEmpty(c.token)) command.changes << SecretChange::save(tokenAccount(c.name), *c.token);

@@ -63,7 +63,7 @@ struct ProbeFamily : ConnectionFamilyDefaults {
     // Refuses before any run, as a member whose record carries something it cannot send.
     static Result<ConnectionCommand, ExtensionRunError> saveCommand(const Probe& probe, const Probe* saved) {
         if (probe.url.isEmpty())
-            return ExtensionRunError(PostgresExtensionError::failed("Use at most 64 capacity profiles."));
+            return ExtensionRunError(ExtensionFailure::failed("Use at most 64 capacity profiles."));
         ConnectionCommand command;
         command.arguments = {"add", probe.name, "--url", probe.url};
         if (saved && saved->url == probe.url) command.arguments << "--same-url";

@@ -30,7 +30,7 @@ PaneStatus red(const QString& text) {
     return {text, ui::Tone::red};
 }
 ExtensionRunError engineFailure(const QString& message) {
-    return PostgresExtensionError::failed(message);
+    return ExtensionFailure::failed(message);
 }
 
 void typeForm(Fixture& f, const QString& name, const QString& password = {}) {

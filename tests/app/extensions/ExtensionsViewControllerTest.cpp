@@ -131,7 +131,7 @@ TEST_F(ExtensionsViewTest, NotesForAFailedOrEmptyCatalogue) {
     controller.reload();
     answer(0, catalogue({entry("pg", "PostgreSQL", {})}));
     controller.reload();
-    runs->finish(1, ExtensionRunError(PostgresExtensionError::failed(QStringLiteral("engine down"))));
+    runs->finish(1, ExtensionRunError(ExtensionFailure::failed(QStringLiteral("engine down"))));
     settle();
     EXPECT_TRUE(page.look.noteShown);
     EXPECT_EQ(page.look.note, QStringLiteral("Could not read the list of extensions: engine down"));

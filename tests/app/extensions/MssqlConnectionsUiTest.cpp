@@ -97,7 +97,7 @@ TEST(MssqlConnectionsUi, Screenshot) {
     ui.type("passwordField", "wrong");
     ui.click("testButton");
     ui.finish(
-        1, ExtensionRunError(PostgresExtensionError::failed(
+        1, ExtensionRunError(ExtensionFailure::failed(
                "Login failed for user 'quenmar_monitor'. The password is wrong or the login is disabled.")));
     ui.pane->resize(ui.pane->sizeHint());
     const Screenshots shots = saveScreenshots(*ui.pane, QStringLiteral("mssql-pane"));

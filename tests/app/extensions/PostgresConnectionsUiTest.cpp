@@ -117,8 +117,7 @@ TEST(PostgresConnectionsUi, ARowFillsTheFormAndATestTakesItsButton) {
     EXPECT_FALSE(f.find<QPushButton>("testButton")->isEnabled());
     EXPECT_TRUE(f.find<QPushButton>("saveButton")->isEnabled());
     EXPECT_EQ(f.status(), "Connecting\u2026");
-    f.finish(1,
-             ExtensionRunError(PostgresExtensionError::failed("Quenmar: the server refused the connection")));
+    f.finish(1, ExtensionRunError(ExtensionFailure::failed("Quenmar: the server refused the connection")));
     EXPECT_TRUE(f.find<QPushButton>("testButton")->isEnabled());
     EXPECT_EQ(f.status(), "Quenmar: the server refused the connection");
 

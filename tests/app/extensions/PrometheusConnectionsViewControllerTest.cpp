@@ -179,7 +179,7 @@ TEST(PrometheusConnectionsViewController, TestLocksTheFormAndReports) {
     EXPECT_EQ(f.pane.status().text, "Connected. Prometheus 2.51.0 \u2014 size unknown." + kept +
                                         "Press Save Connection to keep this server.");
     f.prometheus.testConnection();
-    f.finish(3, ExtensionRunError(PostgresExtensionError::failed("Quenmar: 401 Unauthorized")));
+    f.finish(3, ExtensionRunError(ExtensionFailure::failed("Quenmar: 401 Unauthorized")));
     EXPECT_EQ(f.pane.status().text, "Quenmar: 401 Unauthorized");
     EXPECT_EQ(f.pane.status().tone, ui::Tone::red);
     EXPECT_FALSE(f.form.locked);

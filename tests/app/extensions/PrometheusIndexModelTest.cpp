@@ -268,7 +268,7 @@ TEST(PrometheusIndexModel, ABuildShowsItsProgressThenItsReport) {
 
     // A failure is shown as the engine said it, in red.
     model.checkStatus();
-    panel.finish(1, ExtensionRunError(PostgresExtensionError::failed("no such connection")));
+    panel.finish(1, ExtensionRunError(ExtensionFailure::failed("no such connection")));
     EXPECT_EQ(panel.runs->runs[1].arguments, QStringList({"prom", "index-status", "prod", "--json"}));
     EXPECT_FALSE(panel.runs->runs[1].streamed);
     EXPECT_EQ(panel.look().report, "no such connection");

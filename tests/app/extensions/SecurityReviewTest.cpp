@@ -49,7 +49,7 @@ struct Fixture {
 };
 
 ExtensionRunError engineFailure(const QString& message) {
-    return PostgresExtensionError::failed(message);
+    return ExtensionFailure::failed(message);
 }
 
 TEST(SecurityReview, RunReview) {
