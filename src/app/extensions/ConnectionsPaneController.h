@@ -12,7 +12,7 @@
 //   form(connection), newForm()                 a form from a listed connection (secrets empty), a new one
 //   rowText(connection)                         one list row
 //   testRefusal(form record, saved)             the red text when a test may not run, else none
-//   testReport(result, form record, saved)      PaneStatus: the report and its tone
+//   testReport(result, form record, saved)      ui::StatusText: the report and its tone
 // and, from ConnectionFamilyDefaults where it says nothing, the texts and what each flow disables.
 //
 // Results come back through deliverOn(this, ...); list results and errors only while their read is the
@@ -46,7 +46,7 @@ public:
     // Reads the list again with a new token.
     virtual void reload() = 0;
 
-    const PaneStatus& status() const { return status_; }
+    const ui::StatusText& status() const { return status_; }
     // When the last list read succeeded (the clock's seconds); none before one and after a failed read.
     std::optional<double> refreshedAt() const { return refreshedAt_; }
 
@@ -55,9 +55,9 @@ protected:
     virtual QString listStatus(qint64 count) const = 0;
     virtual void lockForm(bool locked) = 0;
     // How a status is shown (a member may trim it or give it a tooltip).
-    virtual PaneStatus presented(PaneStatus status) const { return status; }
+    virtual ui::StatusText presented(ui::StatusText status) const { return status; }
 
-    void show(PaneStatus status);
+    void show(ui::StatusText status);
     void showError(const QString& text) { show({text, ui::Tone::red}); }
     // A flow that disables controls while it runs; controls come back when no flow holds them.
     void begin(const PaneControls& controls);
@@ -76,7 +76,7 @@ private:
     platform::Clock& clock_;
     RequestGeneration reads_;
     std::optional<double> refreshedAt_;
-    PaneStatus status_;
+    ui::StatusText status_;
     QMap<PaneControl, int> holds_;
 };
 
@@ -222,7 +222,7 @@ protected:
         done();
     }
 
-    PaneStatus presented(PaneStatus status) const override {
+    ui::StatusText presented(ui::StatusText status) const override {
         if constexpr (requires { Family::presentStatus(status); }) {
             return Family::presentStatus(std::move(status));
         } else {

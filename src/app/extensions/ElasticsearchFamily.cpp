@@ -135,8 +135,8 @@ std::optional<QString> ElasticsearchFamily::testRefusal(const ElasticsearchConne
     return QStringLiteral("Type the API key or password to test a connection that is not saved yet.");
 }
 
-PaneStatus ElasticsearchFamily::testReport(const ElasticsearchServer& s, const ElasticsearchConnection&,
-                                           const ElasticsearchConnection* saved) {
+ui::StatusText ElasticsearchFamily::testReport(const ElasticsearchServer& s, const ElasticsearchConnection&,
+                                               const ElasticsearchConnection* saved) {
     using family_forms::text;
     QString report = QStringLiteral("Connected. ") + s.product.value_or(QStringLiteral("Elasticsearch")) +
                      QLatin1Char(' ') + text(s.version) + QStringLiteral(" \u2014 ") + text(s.clusterName) +

@@ -123,8 +123,8 @@ std::optional<QString> PrometheusFamily::testRefusal(const PrometheusConnection&
     return QStringLiteral("Type the URL to test a server that is not saved yet.");
 }
 
-PaneStatus PrometheusFamily::testReport(const PrometheusServer& server, const PrometheusConnection& c,
-                                        const PrometheusConnection* saved, const QLocale& locale) {
+ui::StatusText PrometheusFamily::testReport(const PrometheusServer& server, const PrometheusConnection& c,
+                                            const PrometheusConnection* saved, const QLocale& locale) {
     QString text = QStringLiteral("Connected. ") +
                    (c.backend == kThanos ? QStringLiteral("Thanos") : QStringLiteral("Prometheus")) +
                    QLatin1Char(' ') + server.version + QStringLiteral(" \u2014 ") +
@@ -157,7 +157,7 @@ QString PrometheusFamily::listStatus(qint64 count) {
            (count == 1 ? QString() : QStringLiteral("s")) + QLatin1Char('.');
 }
 
-PaneStatus PrometheusFamily::presentStatus(PaneStatus status) {
+ui::StatusText PrometheusFamily::presentStatus(ui::StatusText status) {
     status.toolTip = status.text;
     return status;
 }

@@ -28,7 +28,7 @@ class SecurityReviewView {
 public:
     virtual ~SecurityReviewView() = default;
     virtual void showOutput(const QString& text) = 0;
-    virtual void showStatus(const PaneStatus& status) = 0;
+    virtual void showStatus(const ui::StatusText& status) = 0;
     virtual void setButtonsEnabled(bool enabled) = 0;
 };
 

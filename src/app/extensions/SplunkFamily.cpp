@@ -207,8 +207,8 @@ std::optional<QString> SplunkFamily::testRefusal(const SplunkForm& form, const S
         "Type the token to test this URL. A stored token is only sent to the URL it was saved with.");
 }
 
-PaneStatus SplunkFamily::testReport(const SplunkTestResult& result, const SplunkForm&,
-                                    const SplunkConnection* saved) {
+ui::StatusText SplunkFamily::testReport(const SplunkTestResult& result, const SplunkForm&,
+                                        const SplunkConnection* saved) {
     const SplunkServer& server = result.server;
     QString first =
         QStringLiteral("Connected. ") + server.name + QStringLiteral(" \u2014 Splunk ") + server.version;
@@ -258,7 +258,7 @@ QString SplunkFamily::listStatus(qint64 count) {
            QStringLiteral(". Attach one in the Ask window with /splunk <name>.");
 }
 
-PaneStatus SplunkFamily::presentStatus(PaneStatus status) {
+ui::StatusText SplunkFamily::presentStatus(ui::StatusText status) {
     status.text = status.text.trimmed();
     status.toolTip = status.text;
     return status;

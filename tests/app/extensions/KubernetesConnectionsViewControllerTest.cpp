@@ -51,7 +51,7 @@ const QString kCluster =
     R"("meshes":["istio"],"testedNote":"Metrics are a minute old.",)"
     R"("reads":{"secrets":true,"logs":false,"clusterWide":false,"metrics":false}}})";
 
-PaneStatus red(const QString& text) {
+ui::StatusText red(const QString& text) {
     return {text, ui::Tone::red};
 }
 

@@ -301,7 +301,7 @@ TEST(PostgresForm, TestPreconditionAndReport) {
         server.sessions = 4;
         server.maxConnections = 100;
         server.tls = c.tls;
-        const PaneStatus status = PostgresFamily::testReport(server, form, c.saved ? &listed : nullptr);
+        const ui::StatusText status = PostgresFamily::testReport(server, form, c.saved ? &listed : nullptr);
         EXPECT_EQ(status.text, c.text);
         EXPECT_EQ(status.tone, ui::Tone::secondary);
     }

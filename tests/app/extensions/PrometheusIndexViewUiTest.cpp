@@ -91,7 +91,7 @@ TEST(PrometheusIndexView, DrivesTheModelAndShowsARunningBuild) {
     EXPECT_FALSE(build->isEnabled());
     EXPECT_FALSE(endpoint->isEnabled());
     EXPECT_TRUE(child<ui::SpinningIndicator>(view, "progress")->isSpinning());
-    EXPECT_EQ(child<QLabel>(view, "reportLabel")->text(), view->model().look().report);
+    EXPECT_EQ(child<QLabel>(view, "reportLabel")->text(), view->model().look().report.text);
     saveScreenshots(window, QStringLiteral("prometheus-index-running"));
 
     QTest::mouseClick(stop, Qt::LeftButton);

@@ -1,6 +1,6 @@
 #include "app/knowledge/views/KnowledgeConfluenceSheet.h"
 
-#include "app/knowledge/KnowledgeConfluenceSheetState.h"
+#include "app/knowledge/KnowledgeConfluenceSheetModel.h"
 #include "app/knowledge/views/KnowledgeConfluenceSheetView.h"
 #include "app/knowledge/views/KnowledgeSheetWindow.h"
 
@@ -11,8 +11,8 @@ namespace quenmar::KnowledgeConfluenceSheet {
 KnowledgeSheetWindow* present(const std::shared_ptr<KnowledgeConfluenceSession>& session, QWidget* parent,
                               ui::Dialogs& dialogs, std::function<void()> onClose) {
     auto* view = new KnowledgeConfluenceSheetView(session, dialogs);
-    auto* window =
-        new KnowledgeSheetWindow(view, KnowledgeConfluenceSheetState::of(*session).windowTitle, parent);
+    auto* window = new KnowledgeSheetWindow(
+        view, KnowledgeConfluenceSheetModel::layout(session->kind()).windowTitle, parent);
     window->setObjectName(QStringLiteral("confluenceSheetWindow"));
     view->onClose = [window = QPointer<KnowledgeSheetWindow>(window), session, onClose = std::move(onClose)] {
         session->invalidate();
