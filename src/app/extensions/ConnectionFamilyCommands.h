@@ -1,16 +1,8 @@
 #pragma once
 
 // The engine commands of a connection family, written once: run, decode, list, save, remove and test,
-// each one engine run through the gateway with the family's command word first and "--json" last.
-//
-// A family is a description (PostgresFamily, MysqlFamily, ...) that gives:
-//   word()                                   the command word ("pg")
-//   Connection, TestReply, TestResult        records; the list reply is ConnectionListReply<Connection>
-//   testResult(TestReply)                    what a test hands back
-//   saveCommand(connection, saved)           Result<ConnectionCommand, ExtensionRunError>: may refuse
-//   testCommand(connection, saved)           before any run; `saved` is the listed connection of that
-//                                            name, or null
-//   removeCommand(name)                      ConnectionCommand
+// each one engine run through the gateway with the family's command word first and "--json" last. A family
+// is a description (PostgresFamily, MysqlFamily, ...) that meets `ConnectionFamilyCommandsContract`.
 // Builders are pure; the secret changes they list are made here, in order, after the engine accepted the
 // command and before the completion, on the gateway's thread (the keyring may wait).
 //
@@ -29,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,7 +69,21 @@ auto recordType() {
 template <class Family>
 using FamilyRecord = typename decltype(family_detail::recordType<Family>())::type;
 
+// What a member gives the commands: its command word; its records (the listed Connection, the TestReply
+// the engine prints and the TestResult a test hands back; the list reply is ConnectionListReply<Connection>);
+// and pure builders that may refuse before any run. `saved` is the listed connection of that name, or null.
 template <class Family>
+concept ConnectionFamilyCommandsContract = requires(const FamilyRecord<Family>& record,
+                                                    const typename Family::Connection* saved,
+                                                    const QString& name, typename Family::TestReply reply) {
+    { Family::word() } -> std::convertible_to<QString>;
+    { Family::testResult(std::move(reply)) } -> std::convertible_to<typename Family::TestResult>;
+    { Family::saveCommand(record, saved) } -> std::same_as<Result<ConnectionCommand, ExtensionRunError>>;
+    { Family::testCommand(record, saved) } -> std::same_as<Result<ConnectionCommand, ExtensionRunError>>;
+    { Family::removeCommand(name) } -> std::same_as<ConnectionCommand>;
+};
+
+template <ConnectionFamilyCommandsContract Family>
 struct ConnectionFamilyCommands {
     using Connection = typename Family::Connection;
     using Record = FamilyRecord<Family>;

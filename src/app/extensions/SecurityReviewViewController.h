@@ -46,6 +46,7 @@ public:
     SecurityReviewViewController(Dependencies dependencies, SecurityReviewView& view,
                                  QObject* parent = nullptr);
 
+    static QString word() { return QStringLiteral("security"); }
     static QString title() { return QStringLiteral("Security review"); }
     static QString introduction();
     static QString initialOutput() { return QStringLiteral("Press Run Review to check every connection."); }

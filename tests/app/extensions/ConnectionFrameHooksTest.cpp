@@ -54,6 +54,8 @@ struct ProbeFamily : ConnectionFamilyDefaults {
     using TestResult = ProbeServer;
 
     static QString word() { return "probe"; }
+    static QString title() { return "Probe"; }
+    static QString introduction() { return "Probe servers."; }
     static QString listStatus(qint64 count) { return QString::number(count) + " probe servers."; }
     static PaneControls testDisables() {
         return {PaneControl::form, PaneControl::testButton, PaneControl::saveButton,

@@ -2,7 +2,7 @@
 // controls, and a running build as a person sees it.
 
 #include "app/engine/EngineTestSupport.h"
-#include "app/extensions/views/ExtensionPanes.h"
+#include "app/extensions/PaneUiTesting.h"
 #include "app/extensions/views/PrometheusIndexView.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "support/FakeClock.h"
@@ -107,8 +107,8 @@ TEST(PrometheusIndexView, ThePageAnnouncesItsConnection) {
     FakeClock clock;
     FakeDialogs dialogs;
     FakePreferences preferences;
-    const ExtensionsPage::Pane pane = prometheusPaneFactory(
-        {runs, clock, dialogs, [](const QUrl&) {}, settings, nullptr, &preferences})(nullptr);
+    const ExtensionsPage::Pane pane = paneFactory(
+        "prom", {runs, clock, dialogs, [](const QUrl&) {}, settings, nullptr, &preferences})(nullptr);
     std::unique_ptr<QWidget> page(pane.widget);
     page->show();
     auto* index = page->findChild<PrometheusIndexView*>();
