@@ -21,6 +21,9 @@ public:
         cloudProviderRequiresAuthentication,
         cloudConsentRequired,
         invalidAnthropicWorkspaceID,
+        // A user name or password inside the endpoint or the metric-embedding endpoint.
+        endpointCarriesUserInfo,
+        metricEmbeddingEndpointCarriesUserInfo,
     };
     // AppConfigurationError::invalidModel and the like name the cases.
     using enum Case;
