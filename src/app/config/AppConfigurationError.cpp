@@ -38,6 +38,8 @@ QString AppConfigurationError::message() const {
         case Case::metricEmbeddingEndpointCarriesUserInfo:
             return urlUserInfoRefusal(QStringLiteral("Embedding endpoint"),
                                       QStringLiteral("the Embedding key field"));
+        case Case::invalidTrustedCA:
+            return QStringLiteral("Trusted CA must be the full path of an existing file of at most 1 MB.");
     }
     return {};
 }

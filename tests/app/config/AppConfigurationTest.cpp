@@ -225,6 +225,7 @@ TEST(AppConfiguration, EveryErrorHasItsSentence) {
          "Endpoint must not contain a user name or password: use an API key instead."},
         {E::metricEmbeddingEndpointCarriesUserInfo,
          "Embedding endpoint must not contain a user name or password: use the Embedding key field instead."},
+        {E::invalidTrustedCA, "Trusted CA must be the full path of an existing file of at most 1 MB."},
     };
     for (const auto& [error, text] : texts) EXPECT_EQ(error.message(), QString::fromUtf8(text));
 }
