@@ -15,6 +15,7 @@ set(QUENMAR_UNITY_EXCLUDED
   src/platform/linux/X11WindowHints.cpp
   src/platform/linux/X11Workspace.cpp
   src/platform/linux/XlibPasteboard.cpp
+  src/platform/linux/XlibTrayColors.cpp
   src/selection/QuenmarAccessibilityServiceSystem.cpp
   tests/app/knowledge/KnowledgeWebsiteFixtures.cpp
   tests/desktop/BackendsDesktopTest.cpp

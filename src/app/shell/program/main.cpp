@@ -14,15 +14,18 @@
 #include "app/shell/views/MainMenuBar.h"
 #include "app/shell/views/RewritePanel.h"
 #include "app/shell/views/TrayStatusItem.h"
+#include "app/ui/views/AccessibleWindowRole.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/WidgetDialogs.h"
 #include "platform/Desktop.h"
 #include "platform/linux/FileManagerReveal.h"
 #include "platform/linux/FilePreferences.h"
 #include "platform/linux/FreedesktopNotifications.h"
+#include "platform/linux/PortalAppearance.h"
 #include "platform/linux/X11HotKeys.h"
 #include "platform/linux/X11WindowHints.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "platform/linux/XlibTrayColors.h"
 #include "selection/QuenmarAccessibilityService.h"
 
 #include <QApplication>
@@ -75,6 +78,8 @@ int main(int argc, char** argv) {
     // Closing the last window leaves the application running in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(application);
+    // Windows made of a plain widget reach screen readers as windows, the settings window among them.
+    ui::exposeWidgetWindowsAsWindows();
 
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString identifier = BuildInfo::main().identifier().value_or(QStringLiteral("com.quenmar.app"));
@@ -113,8 +118,12 @@ int main(int argc, char** argv) {
     services.setShowsDockWhileRunning = [&defaults](bool shows) {
         MenuWindowPresenter::setShowsDockWhileRunning(shows, defaults);
     };
-    services.makeStatusItem = [](StatusMenuActions actions) {
-        return std::make_unique<TrayStatusItem>(std::move(actions));
+    // The tray glyph is drawn in the tray's own colours, else by the desktop's light or dark style.
+    platform::XlibTrayColors trayColours(environment);
+    platform::PortalAppearance appearance;
+    services.makeStatusItem = [&trayColours, &appearance](StatusMenuActions actions) {
+        return std::make_unique<TrayStatusItem>(std::move(actions),
+                                                TrayGlyphColours{&trayColours, &appearance});
     };
     // Every window of ours carries the main menu.
     auto attachMainMenu = [&](QWidget* window) {
