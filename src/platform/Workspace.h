@@ -2,6 +2,8 @@
 
 // The running applications of the desktop and which one is in front.
 
+#include "platform/ApplicationFamily.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -13,6 +15,7 @@ struct RunningApplication {
     std::int32_t processIdentifier = 0;
     std::optional<QString> bundleIdentifier;  // a stable identifier of the application, when it has one
     std::optional<QString> localizedName;     // the name shown to users, when known
+    ApplicationFamily family = ApplicationFamily::other;
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
 

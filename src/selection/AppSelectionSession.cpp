@@ -37,8 +37,8 @@ BridgeResult<void> AppSelectionSession::replaceIfCurrent(const QString& replacem
     request.expectedSelectedRange = p.selectedRange;
     request.expectedInputActivity = expectedInputActivity_;
     request.replacementText = replacement;
-    return adapter_->replaceSelectionIfCurrent(request, kContextLimit, kContextLimit,
-                                               allowClipboardFallback_);
+    return adapter_->replaceSelectionIfCurrent(request, kContextLimit, kContextLimit, allowClipboardFallback_,
+                                               &lastWrite_);
 }
 
 }  // namespace quenmar

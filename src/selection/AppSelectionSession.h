@@ -42,6 +42,9 @@ public:
     // Writes the replacement only after the guard confirms the selection is unchanged; on any refusal or
     // failure the document is untouched.
     BridgeResult<void> replaceIfCurrent(const QString& replacement);
+    // How far the last replaceIfCurrent got. Written by the thread that replaced; read it after that
+    // call's result has reached the reader's thread.
+    const ReplacementWrite& lastWrite() const { return lastWrite_; }
 
 private:
     AppSelectionDetails details_;
@@ -49,6 +52,7 @@ private:
     SelectionSnapshot snapshot_;
     bool allowClipboardFallback_;
     InputActivitySnapshot expectedInputActivity_;
+    ReplacementWrite lastWrite_;
 };
 
 }  // namespace quenmar

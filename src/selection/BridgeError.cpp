@@ -66,6 +66,12 @@ BridgeError BridgeError::keyboardEventPermissionRequired() {
 BridgeError BridgeError::selectionChanged() {
     return BridgeError(Case::selectionChanged);
 }
+BridgeError BridgeError::replacementNotApplied() {
+    return BridgeError(Case::replacementNotApplied);
+}
+BridgeError BridgeError::terminalCopyInterrupts() {
+    return BridgeError(Case::terminalCopyInterrupts);
+}
 
 QString BridgeError::message() const {
     const QString code = QString::number(code_);
@@ -112,6 +118,17 @@ QString BridgeError::message() const {
                 "The original selection changed while Quenmar was working, so your document was left "
                 "untouched. "
                 "Select the text and try again.");
+        case Case::replacementNotApplied:
+            return QStringLiteral(
+                "The application did not take the rewritten text, so your document was left unchanged. "
+                "Select "
+                "the text and try again.");
+        case Case::terminalCopyInterrupts:
+            return QStringLiteral(
+                "This terminal would take Ctrl+C as an interrupt, so Quenmar cannot copy from it. Copy the "
+                "text "
+                "with the terminal's own copy command and rewrite it in an editor, or use a terminal that "
+                "exposes its text.");
     }
     return {};
 }

@@ -27,6 +27,10 @@ public:
         clipboardFallbackDisabled,
         keyboardEventPermissionRequired,
         selectionChanged,
+        // The replacement was written or pasted, but reading the text back does not show it.
+        replacementNotApplied,
+        // The keyboard route would send a terminal an interrupt instead of a copy.
+        terminalCopyInterrupts,
     };
 
     static BridgeError focusedApplicationUnavailable(platform::AXError code);
@@ -43,6 +47,8 @@ public:
     static BridgeError clipboardFallbackDisabled();
     static BridgeError keyboardEventPermissionRequired();
     static BridgeError selectionChanged();
+    static BridgeError replacementNotApplied();
+    static BridgeError terminalCopyInterrupts();
 
     Case kind() const { return case_; }
     // The accessibility result code of the cases that carry one (0 otherwise).

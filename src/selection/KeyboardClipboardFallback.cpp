@@ -102,11 +102,20 @@ bool KeyboardClipboardFallback::waitForPasteboardChange(std::int64_t changeCount
     }
 }
 
+bool KeyboardClipboardFallback::takesCommandKeysAsInterrupt(
+    std::optional<std::int32_t> targetProcessIdentifier) {
+    const auto target = targetProcessIdentifier ? workspace_.runningApplication(*targetProcessIdentifier)
+                                                : workspace_.frontmostApplication();
+    return target && target->family == ApplicationFamily::interruptingTerminal;
+}
+
 BridgeResult<void> KeyboardClipboardFallback::postKey(std::uint16_t keyCode, std::uint64_t flags,
                                                       std::optional<std::int32_t> targetProcessIdentifier) {
     if (!keyEvents_.preflightPostEventAccess() && !keyEvents_.requestPostEventAccess()) {
         return unexpected(BridgeError::keyboardEventPermissionRequired());
     }
+    if ((flags & keyflag::Command) && takesCommandKeysAsInterrupt(targetProcessIdentifier))
+        return unexpected(BridgeError::terminalCopyInterrupts());
     std::optional<std::int32_t> destination;
     if (targetProcessIdentifier) {
         const auto front = workspace_.frontmostApplication();
@@ -138,6 +147,9 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
     std::optional<std::int32_t> targetProcessIdentifier, ClipboardSelectionReadPolicy policy,
     const CopyAction& copyCommand) {
     auto& trace = SelectionCaptureTrace::shared();
+    // Copying there takes keys that would interrupt the terminal's program: the clipboard is left alone.
+    if (!copyCommand && takesCommandKeysAsInterrupt(targetProcessIdentifier))
+        return unexpected(BridgeError::terminalCopyInterrupts());
     // A clipboard that cannot be saved whole is left alone: the copy would replace it for good.
     const auto snapshot = PendingRestores::shared().capture(pasteboard_);
     if (!snapshot)
@@ -195,6 +207,8 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
 
 BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString& replacement,
                                                                   std::int32_t targetProcessIdentifier) {
+    if (takesCommandKeysAsInterrupt(targetProcessIdentifier))
+        return unexpected(BridgeError::terminalCopyInterrupts());
     // A clipboard that cannot be saved whole is left alone, and the replacement is not staged.
     const auto snapshot = PendingRestores::shared().capture(pasteboard_);
     if (!snapshot) return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));

@@ -60,6 +60,8 @@ public:
     // Whether the change count moves away from `changeCount` within `timeout` seconds, running the current
     // event loop in short slices meanwhile.
     bool waitForPasteboardChange(std::int64_t changeCount, double timeout);
+    // Posts a key to the target (the front application when none is given). A Command chord is refused
+    // with terminalCopyInterrupts for a terminal that takes every Ctrl chord on C as an interrupt.
     BridgeResult<void> postKey(std::uint16_t keyCode, std::uint64_t flags,
                                std::optional<std::int32_t> targetProcessIdentifier);
     // Whether a replacement looks like a link, which some targets would turn into a link on the selection
@@ -69,6 +71,8 @@ public:
     ReleaseScheduler& releaseScheduler() { return *releaseScheduler_; }
 
 private:
+    bool takesCommandKeysAsInterrupt(std::optional<std::int32_t> targetProcessIdentifier);
+
     platform::Pasteboard& pasteboard_;
     platform::KeyEventPoster& keyEvents_;
     platform::Workspace& workspace_;

@@ -1,6 +1,7 @@
 #include "selection/MacOSAccessibilityAdapter.h"
 
 #include "selection/AXAttributes.h"
+#include "selection/PastedText.h"
 #include "selection/ReplacementGuardTrace.h"
 #include "selection/SelectionCaptureTrace.h"
 #include "selection/ShortcutSelectionPolicy.h"
@@ -20,6 +21,10 @@ namespace {
 
 // How often the write reads a selection whose range did not answer (about a second in all).
 constexpr int kRangeRereadAttempts = 10;
+// How long a paste may take to show in the target's text: the target asks for the clipboard's contents
+// first, and the staged text stays on the clipboard this long at most (fallback_timing::graceWait).
+constexpr double kPasteReadBackTime = 3.0;
+constexpr double kPasteReadBackSlice = 0.02;
 
 // The capture trace's code for a failed direct read.
 std::int64_t traceErrorCode(const BridgeError& error) {
@@ -54,8 +59,7 @@ BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readSelection(std::in
                                                                          bool allowClipboardFallback,
                                                                          SelectionPurpose purpose) {
     const auto front = desktop_.workspace->frontmostApplication();
-    if (purpose == SelectionPurpose::shortcut && front &&
-        matchesBundlePrefix(front->bundleIdentifier, ShortcutSelectionPolicy::nonTextApplicationPrefixes)) {
+    if (purpose == SelectionPurpose::shortcut && ShortcutSelectionPolicy::isFileManager(front)) {
         return unexpected(BridgeError::noTextSelected());
     }
 
@@ -137,15 +141,13 @@ BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readDirectSelection(s
     if (!data) return unexpected(data.error());
     const QString text = data->text;
     if (text.isEmpty()) return unexpected(BridgeError::noTextSelected());
-    const std::optional<QString> bundleIdentifier =
-        application ? application->bundleIdentifier : std::optional<QString>();
     if (purpose == SelectionPurpose::shortcut &&
-        !ShortcutSelectionPolicy::isGenuineTextSelection(bundleIdentifier, text, data->range)) {
+        !ShortcutSelectionPolicy::isGenuineTextSelection(application, text, data->range)) {
         return unexpected(BridgeError::noTextSelected());
     }
 
     auto& trace = SelectionCaptureTrace::shared();
-    if (WebContentCompatibility::requiresClipboard(bundleIdentifier)) {
+    if (WebContentCompatibility::requiresClipboard(application)) {
         // The accessibility text of these applications is not reliable; the target copies it instead.
         trace.set(Key::route, SelectionCaptureTrace::routeWebClipboard);
         trace.set(Key::web, 1);
@@ -374,7 +376,8 @@ std::optional<MacOSAccessibilityAdapter::CopyCommand> MacOSAccessibilityAdapter:
 
 BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
     const GuardedReplacementRequest& request, std::int64_t beforeLimit, std::int64_t afterLimit,
-    bool allowClipboardFallback) {
+    bool allowClipboardFallback, ReplacementWrite* write) {
+    if (write) *write = {};
     using Reason = ReplacementGuardTrace::Reason;
     auto& guardTrace = ReplacementGuardTrace::shared();
     auto refuse = [&](Reason reason, std::int64_t error = 0, std::int64_t expected = 0,
@@ -440,13 +443,37 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
     }
     if (!passes) return refuse(Reason::activityOrRange);
 
-    return replaceSelection(*reread, request.replacementText, allowClipboardFallback, keyboardRoute);
+    return replaceSelection(*reread, request.replacementText, allowClipboardFallback, keyboardRoute, write);
+}
+
+std::optional<MacOSAccessibilityAdapter::TextProbe> MacOSAccessibilityAdapter::textProbe(
+    std::int32_t processIdentifier, const QString& selectedText) {
+    const auto [element, code] =
+        readFocusedUIElement(desktop_.accessibility->applicationElement(processIdentifier));
+    std::int32_t owner = 0;
+    if (!element || element->processIdentifier(owner) != kAXErrorSuccess || owner != processIdentifier)
+        return std::nullopt;
+    const auto text = copyOptionalStringAttribute(element, ax::Value);
+    if (!text || !canTellPasteFrom(*text, selectedText)) return std::nullopt;
+    return TextProbe{element, *text};
+}
+
+bool MacOSAccessibilityAdapter::waitForPastedText(const TextProbe& probe, const QString& selectedText,
+                                                  const QString& replacement) {
+    const double deadline = desktop_.clock->now() + kPasteReadBackTime;
+    for (;;) {
+        const auto text = copyOptionalStringAttribute(probe.element, ax::Value);
+        if (text && holdsPastedReplacement(probe.text, *text, selectedText, replacement)) return true;
+        if (desktop_.clock->now() >= deadline) return false;
+        // The event loop runs meanwhile: this thread may be the one that hands the clipboard to the target.
+        desktop_.clock->runEventLoop(kPasteReadBackSlice);
+    }
 }
 
 BridgeResult<void> MacOSAccessibilityAdapter::replaceSelection(const SelectionSnapshot& snapshot,
                                                                const QString& replacement,
-                                                               bool allowClipboardFallback,
-                                                               bool justVerified) {
+                                                               bool allowClipboardFallback, bool justVerified,
+                                                               ReplacementWrite* write) {
     const SelectionPayload& payload = snapshot.payload;
     if (snapshot.replacementStrategy == ReplacementStrategy::keyboardClipboard) {
         if (!allowClipboardFallback) return unexpected(BridgeError::clipboardFallbackDisabled());
@@ -457,7 +484,18 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelection(const SelectionSn
             if (!canonicallyEqual(*text, payload.selectedText))
                 return unexpected(BridgeError::selectionChanged());
         }
-        return keyboardClipboardFallback_->replaceSelectedText(replacement, payload.processIdentifier);
+        // Posted keys say nothing about what the target did with them: its text is read again afterwards,
+        // where accessibility shows it.
+        const std::optional<TextProbe> probe = textProbe(payload.processIdentifier, payload.selectedText);
+        if (write) write->route = ReplacementStrategy::keyboardClipboard;
+        const auto pasted =
+            keyboardClipboardFallback_->replaceSelectedText(replacement, payload.processIdentifier);
+        if (!pasted) return pasted;
+        if (!probe) return {};
+        if (!waitForPastedText(*probe, payload.selectedText, replacement))
+            return unexpected(BridgeError::replacementNotApplied());
+        if (write) write->readBack = true;
+        return {};
     }
 
     if (!payload.supportsDirectReplacement) return unexpected(BridgeError::directReplacementUnsupported());
@@ -485,8 +523,11 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelection(const SelectionSn
     } else if (payload.selectedRange) {
         return unexpected(BridgeError::selectionChanged());
     }
+    // The element reads its text back after writing it (see Accessibility.h): success means it holds it.
+    if (write) write->route = ReplacementStrategy::directAccessibility;
     const AXError result = snapshot.element->setAttributeValue(ax::SelectedText, replacement);
     if (result != kAXErrorSuccess) return unexpected(BridgeError::replacementFailed(result));
+    if (write) write->readBack = true;
     return {};
 }
 

@@ -52,14 +52,18 @@ public:
                                                   bool allowClipboardFallback, SelectionPurpose purpose);
 
     // The guard, then the write: writes only while the selection is still the one the request describes;
-    // otherwise fails with selectionChanged after recording why in the replacement trace.
+    // otherwise fails with selectionChanged after recording why in the replacement trace. `write`, when
+    // given, says how far the write got.
     BridgeResult<void> replaceSelectionIfCurrent(const GuardedReplacementRequest& request,
                                                  std::int64_t beforeLimit, std::int64_t afterLimit,
-                                                 bool allowClipboardFallback);
+                                                 bool allowClipboardFallback,
+                                                 ReplacementWrite* write = nullptr);
     // The write with its last-moment comparison of text and range (on the keyboard route a fresh copy, unless
-    // the snapshot was just read that way).
+    // the snapshot was just read that way). A paste is checked afterwards in the target's text where
+    // accessibility shows that text: replacementNotApplied when the replacement does not arrive there.
     BridgeResult<void> replaceSelection(const SelectionSnapshot& snapshot, const QString& replacement,
-                                        bool allowClipboardFallback, bool justVerified);
+                                        bool allowClipboardFallback, bool justVerified,
+                                        ReplacementWrite* write = nullptr);
 
     // Walks the front application's window tree (bounded like the focused-descendant search) and reports
     // the elements that look like text.
@@ -77,6 +81,12 @@ public:
     const platform::Desktop& desktop() const { return desktop_; }
 
 private:
+    // The focused text element of a process and its text, read before a paste.
+    struct TextProbe {
+        platform::AXElementRef element;
+        QString text;
+    };
+
     struct FocusedElement {
         platform::AXElementRef element;
         std::optional<platform::RunningApplication> application;
@@ -90,6 +100,9 @@ private:
     BridgeResult<SelectionSnapshot> readSelectionWithKeyboardClipboardFallback(
         const std::optional<platform::RunningApplication>& application, bool allowed,
         ClipboardSelectionReadPolicy policy, const std::optional<CopyCommand>& copyCommand);
+    // Nothing when the process shows no focused text that holds the selected text.
+    std::optional<TextProbe> textProbe(std::int32_t processIdentifier, const QString& selectedText);
+    bool waitForPastedText(const TextProbe& probe, const QString& selectedText, const QString& replacement);
     std::optional<CopyCommand> findCopyCommandTwice(
         const std::optional<platform::RunningApplication>& application);
     // "AXFocusedUIElement" of `element`, retried while the target answers that it is busy. The element, or

@@ -6,11 +6,19 @@
 #include "platform/Accessibility.h"
 #include "selection/SelectionPayload.h"
 
+#include <optional>
+
 namespace quenmar {
 
 enum class ReplacementStrategy {
     directAccessibility,  // write into the element's selected-text attribute
     keyboardClipboard,    // paste with a synthesised Command-V
+};
+
+// How far a write went, for the diagnostic log.
+struct ReplacementWrite {
+    std::optional<ReplacementStrategy> route;  // the route that wrote or pasted; none when refused before
+    bool readBack = false;                     // the target's text was read back and holds the replacement
 };
 
 struct SelectionSnapshot {

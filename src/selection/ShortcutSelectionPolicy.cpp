@@ -23,15 +23,22 @@ bool matchesBundlePrefix(const std::optional<QString>& bundleIdentifier, const Q
     return false;
 }
 
+bool ShortcutSelectionPolicy::isFileManager(const std::optional<platform::RunningApplication>& application) {
+    return application && (application->family == platform::ApplicationFamily::fileManager ||
+                           matchesBundlePrefix(application->bundleIdentifier, nonTextApplicationPrefixes));
+}
+
+bool ShortcutSelectionPolicy::isTerminal(const std::optional<platform::RunningApplication>& application) {
+    return application && (platform::isTerminal(application->family) ||
+                           matchesBundlePrefix(application->bundleIdentifier, terminalApplicationPrefixes));
+}
+
 bool ShortcutSelectionPolicy::isGenuineTextSelection(
-    const std::optional<QString>& bundleIdentifier, const QString& selectedText,
+    const std::optional<platform::RunningApplication>& application, const QString& selectedText,
     const std::optional<platform::AXTextRange>& selectedRange) {
     if (selectedText.isEmpty()) return false;
-    if (!bundleIdentifier) return true;
-    if (matchesBundlePrefix(bundleIdentifier, nonTextApplicationPrefixes)) return false;
-    if (matchesBundlePrefix(bundleIdentifier, terminalApplicationPrefixes)) {
-        return selectedRange && selectedRange->length > 0;
-    }
+    if (isFileManager(application)) return false;
+    if (isTerminal(application)) return selectedRange && selectedRange->length > 0;
     return true;
 }
 

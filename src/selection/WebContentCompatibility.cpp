@@ -17,10 +17,14 @@ const QStringList WebContentCompatibility::rollingAccessibilityBufferPrefixes = 
     QStringLiteral("com.vscodium"),
 };
 
-bool WebContentCompatibility::requiresClipboard(const std::optional<QString>& bundleIdentifier) {
-    if (!bundleIdentifier) return false;
-    return matchesBundlePrefix(bundleIdentifier, browserBundleIdentifierPrefixes) ||
-           matchesBundlePrefix(bundleIdentifier, rollingAccessibilityBufferPrefixes);
+bool WebContentCompatibility::requiresClipboard(
+    const std::optional<platform::RunningApplication>& application) {
+    if (!application) return false;
+    if (application->family == platform::ApplicationFamily::browser ||
+        application->family == platform::ApplicationFamily::codeEditor)
+        return true;
+    return matchesBundlePrefix(application->bundleIdentifier, browserBundleIdentifierPrefixes) ||
+           matchesBundlePrefix(application->bundleIdentifier, rollingAccessibilityBufferPrefixes);
 }
 
 }  // namespace quenmar

@@ -1,7 +1,10 @@
 #pragma once
 
 // Applications whose accessibility text cannot be trusted for the selection (browsers, and code editors
-// that expose only a rolling buffer of their text): they are read through the clipboard instead.
+// that expose only a rolling buffer of their text): they are read through the clipboard instead. Known by
+// their family, or by bundle-identifier prefixes of other makers' applications.
+
+#include "platform/Workspace.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +17,6 @@ namespace quenmar::WebContentCompatibility {
 extern const QStringList browserBundleIdentifierPrefixes;
 extern const QStringList rollingAccessibilityBufferPrefixes;
 
-bool requiresClipboard(const std::optional<QString>& bundleIdentifier);
+bool requiresClipboard(const std::optional<platform::RunningApplication>& application);
 
 }  // namespace quenmar::WebContentCompatibility

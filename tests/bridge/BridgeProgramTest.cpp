@@ -1,6 +1,7 @@
 #include "bridge/BridgeProgram.h"
 #include "bridge/CommandLineOptions.h"
 
+#include "selection/FakePasteTaker.h"
 #include "selection/ReplacementGuardTrace.h"
 #include "selection/SelectionCaptureTrace.h"
 #include "support/FakeDesktop.h"
@@ -233,6 +234,7 @@ TEST_F(Bridge, GuardedRequestIsHandedToTheLibraryAfterTheDelay) {
 TEST_F(Bridge, KeyboardRoutePasteStaysUntilTheClipboardIsRestored) {
     field->setSettable(ax::SelectedText, false);
     FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, 42);
+    PasteTaker takesPastes(d, field);
     target.selection = QStringLiteral("a/b");
     d.pasteboard.copyString(QStringLiteral("user clipboard"));
     EXPECT_EQ(run({"replace-selection", "--replacement", "pasted"}), 0);

@@ -168,6 +168,29 @@ TEST(BridgeClipboardRoute, ReadsAnApplicationWithoutAccessibleTextAndPutsTheClip
 
 // The bridge serves the staged replacement when the application pastes, while it waits to put the
 // user's clipboard back; the user's clipboard outlives the bridge.
+// A terminal of the xterm family takes every Ctrl chord on C as an interrupt of the program it runs: it is
+// sent no key at all, and the message says why nothing could be copied.
+TEST(BridgeClipboardRoute, AnXtermLikeTerminalIsSentNoKeyAndTheMessageSaysWhy) {
+    Target target({Toolkit::gtk,
+                   kText,
+                   {},
+                   QStringLiteral("entry"),
+                   kSelected,
+                   false,
+                   {QStringLiteral("xterm"), QStringLiteral("XTerm")}});
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(target.bringToFront());
+    auto run = runBridge({QStringLiteral("read-selection")});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitCode, 1);
+    EXPECT_EQ(
+        QString::fromUtf8(run->err).trimmed(),
+        QStringLiteral("Quenmar macOS bridge: This terminal would take Ctrl+C as an interrupt, so Quenmar "
+                       "cannot copy from it. Copy the text with the terminal's own copy command and rewrite "
+                       "it in an editor, or use a terminal that exposes its text."));
+    EXPECT_TRUE(target.keysPressed().isEmpty()) << target.keysPressed().join(' ').toStdString();
+}
+
 TEST(BridgeClipboardRoute, PastesIntoAnApplicationWithoutAccessibleTextAndPutsTheClipboardBack) {
     Target target({Toolkit::gtk, kText, {}, QStringLiteral("entry"), kSelected, false});
     ASSERT_TRUE(target.started());

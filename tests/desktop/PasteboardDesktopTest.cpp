@@ -1,6 +1,7 @@
 // The X11 clipboard against another application's (a GTK program's): reading what it copied, serving what
 // we copied, large contents through the incremental protocol both ways, and an owner that stops answering.
 #include "DesktopFixture.h"
+#include "platform/linux/XlibPasteboard.h"
 #include "support/GTestQtPrinters.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+
+#include <thread>
 
 using namespace quenmar;
 using namespace quenmar::desktoptest;
@@ -36,6 +39,21 @@ struct Contents {
     QByteArray (*text)();
 };
 const Contents kSizes[] = {{"small", smallText}, {"large", largeText}};
+
+// A pasteboard first used on another thread (a rewrite's write-back runs on the engine queue's) still hands
+// what it holds to a reader that asks once that thread has moved on.
+TEST(DesktopPasteboard, ContentsWrittenOnAnotherThreadAreServedAfterItMovedOn) {
+    platform::XlibPasteboard pasteboard;
+    std::thread writer([&] {
+        pasteboard.clearContents();
+        platform::PasteboardItem item;
+        item.promisedTypes = {StringType};
+        item.provider = [](const QString&) { return QByteArray("written elsewhere"); };
+        EXPECT_TRUE(pasteboard.writeItems({item}));
+    });
+    writer.join();
+    EXPECT_EQ(clipboardTextReadElsewhere(5.0), QByteArray("written elsewhere"));
+}
 
 TEST(DesktopPasteboard, ReadsWhatAnotherApplicationCopiedAndCountsTheCopyWithoutRunningTheEventLoop) {
     platform::Pasteboard* pasteboard = desktop().pasteboard;

@@ -1,4 +1,5 @@
-// The bundle-identifier tables of other makers' applications and the two decisions made over them.
+// The bundle-identifier tables of other makers' applications, the families the desktop knows its programs
+// by, and the two decisions made over them.
 
 #include "selection/ShortcutSelectionPolicy.h"
 #include "selection/WebContentCompatibility.h"
@@ -8,13 +9,21 @@
 #include <gtest/gtest.h>
 
 using namespace quenmar;
+using platform::ApplicationFamily;
 using platform::AXTextRange;
+using platform::RunningApplication;
 
 namespace {
 
-std::optional<QString> id(const char* text) {
-    if (!text) return std::nullopt;
-    return QString::fromUtf8(text);
+std::optional<RunningApplication> id(const char* bundle,
+                                     ApplicationFamily family = ApplicationFamily::other) {
+    RunningApplication application{42, std::nullopt, std::nullopt, family};
+    if (bundle) application.bundleIdentifier = QString::fromUtf8(bundle);
+    return application;
+}
+
+std::optional<RunningApplication> family(ApplicationFamily family) {
+    return id("org.example.program", family);
 }
 
 TEST(BundleTables, ClipboardRouteForBrowsersAndCodeEditors) {
@@ -49,39 +58,60 @@ TEST(BundleTables, ClipboardRouteForBrowsersAndCodeEditors) {
         EXPECT_EQ(WebContentCompatibility::requiresClipboard(id(c.bundle)), c.clipboard)
             << (c.bundle ? c.bundle : "(none)");
     }
+    EXPECT_FALSE(WebContentCompatibility::requiresClipboard(std::nullopt));
+    const struct {
+        ApplicationFamily family;
+        bool clipboard;
+    } families[] = {
+        {ApplicationFamily::browser, true},      {ApplicationFamily::codeEditor, true},
+        {ApplicationFamily::terminal, false},    {ApplicationFamily::interruptingTerminal, false},
+        {ApplicationFamily::fileManager, false}, {ApplicationFamily::other, false},
+    };
+    for (const auto& c : families) {
+        EXPECT_EQ(WebContentCompatibility::requiresClipboard(family(c.family)), c.clipboard) << int(c.family);
+    }
 }
 
 TEST(BundleTables, GenuineTextSelectionUnderTheHotKey) {
     const std::optional<AXTextRange> none;
     const struct {
-        const char* bundle;
+        std::optional<RunningApplication> application;
         const char* text;
         std::optional<AXTextRange> range;
         bool genuine;
     } cases[] = {
-        {"com.example.Editor", "text", none, true},
-        {nullptr, "text", none, true},
-        {nullptr, "", AXTextRange{0, 4}, false},
-        {"com.apple.finder", "report.txt", AXTextRange{0, 6}, false},
-        {"com.cocoatech.PathFinder", "x", AXTextRange{0, 1}, false},
-        {"com.binarynights.ForkLift", "x", AXTextRange{0, 1}, false},
-        {"com.apple.Terminal", "make", AXTextRange{3, 4}, true},
-        {"com.apple.Terminal", "make", AXTextRange{3, 0}, false},
-        {"com.apple.Terminal", "make", none, false},
-        {"com.googlecode.iterm2", "x", none, false},
-        {"dev.warp.Warp-Stable", "x", none, false},
-        {"com.mitchellh.ghostty", "x", none, false},
-        {"com.github.wez.wezterm", "x", none, false},
-        {"org.alacritty", "x", none, false},
-        {"net.kovidgoyal.kitty", "x", none, false},
-        {"net.kovidgoyal.kitty", "x", AXTextRange{0, 1}, true},
-        {"com.apple.terminal", "x", none, true},  // another identifier: prefixes are case-sensitive
+        {id("com.example.Editor"), "text", none, true},
+        {id(nullptr), "text", none, true},
+        {id(nullptr), "", AXTextRange{0, 4}, false},
+        {id("com.apple.finder"), "report.txt", AXTextRange{0, 6}, false},
+        {id("com.cocoatech.PathFinder"), "x", AXTextRange{0, 1}, false},
+        {id("com.binarynights.ForkLift"), "x", AXTextRange{0, 1}, false},
+        {id("com.apple.Terminal"), "make", AXTextRange{3, 4}, true},
+        {id("com.apple.Terminal"), "make", AXTextRange{3, 0}, false},
+        {id("com.apple.Terminal"), "make", none, false},
+        {id("com.googlecode.iterm2"), "x", none, false},
+        {id("dev.warp.Warp-Stable"), "x", none, false},
+        {id("com.mitchellh.ghostty"), "x", none, false},
+        {id("com.github.wez.wezterm"), "x", none, false},
+        {id("org.alacritty"), "x", none, false},
+        {id("net.kovidgoyal.kitty"), "x", none, false},
+        {id("net.kovidgoyal.kitty"), "x", AXTextRange{0, 1}, true},
+        {id("com.apple.terminal"), "x", none, true},  // another identifier: prefixes are case-sensitive
+        {std::nullopt, "text", none, true},
+        {family(ApplicationFamily::fileManager), "report.txt", AXTextRange{0, 6}, false},
+        {family(ApplicationFamily::terminal), "make", none, false},
+        {family(ApplicationFamily::terminal), "make", AXTextRange{3, 4}, true},
+        {family(ApplicationFamily::interruptingTerminal), "make", AXTextRange{3, 0}, false},
+        {family(ApplicationFamily::browser), "text", none, true},
     };
     for (const auto& c : cases) {
+        const auto& application = c.application;
         EXPECT_EQ(
-            ShortcutSelectionPolicy::isGenuineTextSelection(id(c.bundle), QString::fromUtf8(c.text), c.range),
+            ShortcutSelectionPolicy::isGenuineTextSelection(application, QString::fromUtf8(c.text), c.range),
             c.genuine)
-            << (c.bundle ? c.bundle : "(none)") << " " << c.text;
+            << (application && application->bundleIdentifier ? application->bundleIdentifier->toStdString()
+                                                             : "(none)")
+            << " family " << (application ? int(application->family) : -1) << " " << c.text;
     }
 }
 

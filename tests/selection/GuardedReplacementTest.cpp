@@ -2,6 +2,7 @@
 
 #include "selection/AppSelectionSession.h"
 #include "selection/GuardedReplacementRequest.h"
+#include "selection/PastedText.h"
 
 #include <functional>
 #include <limits>
@@ -56,7 +57,14 @@ struct GuardWorld : SelectionWorld {
     FakeElementRef field;
 };
 
-class Guard : public ::testing::Test, public GuardWorld {};
+class Guard : public ::testing::Test, public GuardWorld {
+protected:
+    void setFamily(std::int32_t process, ApplicationFamily family) {
+        for (RunningApplication& application : d.workspace.applications) {
+            if (application.processIdentifier == process) application.family = family;
+        }
+    }
+};
 
 TEST_F(Guard, RefusalsFollowTheReasonTable) {
     using Change = std::function<void(GuardWorld&, GuardedReplacementRequest&)>;
@@ -200,6 +208,7 @@ TEST_F(Guard, KeyboardRouteCaptureIsWrittenRegardlessOfInputAndCopiedOnlyOnce) {
     d.addFrontApplication(pid, QStringLiteral("com.google.Chrome"), QStringLiteral("Chrome"));
     field = d.addTextField(pid, QStringLiteral("page text"), {0, 4});
     FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
+    PasteTaker takesPastes(d, field);
     target.selection = QStringLiteral("page");
     const auto request = requestFromCapture(QStringLiteral("site"));
     EXPECT_FALSE(request.expectedSelectedRange);
@@ -218,6 +227,7 @@ TEST_F(Guard, KeyboardRouteCaptureIsWrittenRegardlessOfInputAndCopiedOnlyOnce) {
 TEST_F(Guard, ReadOnlyFieldWithARangeNeedsUnchangedActivityOnTheKeyboardRoute) {
     field->setSettable(ax::SelectedText, false);
     FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
+    PasteTaker takesPastes(d, field);
     target.selection = QStringLiteral("quick");
     auto request = requestFromCapture();
     request.expectedSelectedRange.reset();
@@ -274,6 +284,7 @@ TEST_F(Guard, WriteChecksTheSelectionAtTheLastMoment) {
               BridgeError::selectionChanged());
     target.selection = QStringLiteral("quick");
     d.keyEvents.posted.clear();
+    PasteTaker takesPastes(d, field);
     EXPECT_TRUE(adapter.replaceSelection(readOnly, QStringLiteral("x"), true, false));
     ASSERT_EQ(d.keyEvents.posted.size(), 2);
     EXPECT_EQ(d.keyEvents.posted[1].keyCode, keycode::V);
@@ -306,6 +317,100 @@ TEST_F(Guard, SessionDetailsAndSubmissionMoment) {
     const auto refused = session2.replaceIfCurrent(QStringLiteral("slow"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(guardTrace().first().second, 5);
+}
+
+// A paste is only keys sent: the target's text is read back afterwards, where it shows any, and a paste that
+// never arrives there leaves the rewrite unapplied.
+TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
+    d.addFrontApplication(pid, QStringLiteral("org.example.Browser"), QStringLiteral("Browser"));
+    setFamily(pid, ApplicationFamily::browser);
+    field = d.addTextField(pid, QStringLiteral("page text and page"), {0, 4});
+    FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
+    target.selection = QStringLiteral("page");
+
+    struct Case {
+        const char* name;
+        bool takesPaste;
+        bool showsText;
+        bool written;
+        bool readBack;
+    };
+    const Case cases[] = {
+        {"the text arrives", true, true, true, true},
+        {"the text never arrives", false, true, false, false},
+        {"no text to read back", false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->set(ax::Value, QStringLiteral("page text and page"))
+            .set(ax::SelectedTextRange, AXTextRange{0, 4})
+            .set(ax::SelectedText, QStringLiteral("page"));
+        const auto request = requestFromCapture(QStringLiteral("site"));
+        if (!c.showsText) field->fail(ax::Value, kAXErrorAttributeUnsupported);
+        std::optional<PasteTaker> takesPastes;
+        if (c.takesPaste) takesPastes.emplace(d, field, 0.2);
+
+        ReplacementWrite write;
+        const double started = d.clock.now();
+        const auto result = adapter.replaceSelectionIfCurrent(request, 500, 500, true, &write);
+        EXPECT_EQ(result.has_value(), c.written) << (result ? "" : result.error().message().toStdString());
+        if (!c.written) {
+            EXPECT_EQ(result.error(), BridgeError::replacementNotApplied());
+            EXPECT_LT(d.clock.now() - started, 5.0);  // a few seconds at most when the text never arrives
+        }
+        EXPECT_EQ(write.route, ReplacementStrategy::keyboardClipboard);
+        EXPECT_EQ(write.readBack, c.readBack);
+        if (c.takesPaste) {
+            EXPECT_LT(d.clock.now() - started, 1.0);  // read back as soon as the text arrives
+        }
+        EXPECT_EQ(guardTrace(),
+                  (TracePairs{{"reason", 0}, {"error", 0}, {"expected_chars", 0}, {"current_chars", 0}}));
+        d.clock.runEventLoop(3.0);
+    }
+}
+
+TEST(PastedText, TheReplacementMustStandWhereTheSelectedTextStood) {
+    const struct {
+        const char16_t* before;
+        const char16_t* after;
+        const char16_t* selected;
+        const char16_t* replacement;
+        bool holds;
+    } cases[] = {
+        {u"teh cat sat", u"The cat sat", u"teh cat", u"The cat", true},
+        {u"a teh cat, teh cat", u"a teh cat, The cat", u"teh cat", u"The cat", true},  // any occurrence
+        {u"teh cat sat", u"teh cat sat", u"teh cat", u"The cat", false},               // nothing arrived
+        {u"teh cat sat", u"The catteh cat sat", u"teh cat", u"The cat", false},  // inserted, not replaced
+        {u"teh cat sat", u" sat", u"teh cat", u"The cat", false},                // only deleted
+        {u"teh cat sat", u"The cat satX", u"teh cat", u"The cat", false},        // more changed
+        {u"one\r\ntwo", u"one\nTWO", u"two", u"TWO", true},                      // stored line breaks
+        {u"caf\u00e9 x", u"cafe\u0301 y", u"x", u"y", true},                     // canonically equal
+        {u"same", u"same", u"same", u"same", true},                              // nothing to change
+        {u"text", u"", u"", u"x", false},
+    };
+    for (const auto& c : cases) {
+        const QString before = QString::fromUtf16(c.before), after = QString::fromUtf16(c.after);
+        EXPECT_EQ(holdsPastedReplacement(before, after, QString::fromUtf16(c.selected),
+                                         QString::fromUtf16(c.replacement)),
+                  c.holds)
+            << before.toStdString() << " -> " << after.toStdString();
+    }
+}
+
+// Terminals of the xterm family take every Ctrl chord on C as an interrupt: the keyboard route sends them
+// nothing and leaves the clipboard alone.
+TEST_F(Guard, AnInterruptingTerminalIsSentNoKeyAndTheClipboardIsLeftAlone) {
+    d.addFrontApplication(pid, std::nullopt, QStringLiteral("xterm"));
+    setFamily(pid, ApplicationFamily::interruptingTerminal);
+    const std::int64_t changes = d.pasteboard.changeCount();
+    d.keyEvents.posted.clear();
+    for (const auto purpose : {SelectionPurpose::plain, SelectionPurpose::shortcut}) {
+        const auto read = adapter.readSelection(500, 500, true, purpose);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error(), BridgeError::terminalCopyInterrupts());
+    }
+    EXPECT_TRUE(d.keyEvents.posted.isEmpty());
+    EXPECT_EQ(d.pasteboard.changeCount(), changes);
 }
 
 TEST(GuardedReplacementRequest, DecodesStrictlyAndIgnoresUnknownKeys) {

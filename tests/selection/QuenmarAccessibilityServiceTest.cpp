@@ -50,6 +50,7 @@ TEST_F(Service, ReplaceCurrentSelectionWritesWithoutGuard) {
 TEST_F(Service, KeyboardRoutePasteLeavesARestorePendingUntilTheEventLoopRuns) {
     field->setSettable(ax::SelectedText, false);
     FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, 42);
+    PasteTaker takesPastes(d, field);
     target.selection = QStringLiteral("two");
     d.pasteboard.copyString(QStringLiteral("the user's clipboard"));
 

@@ -79,8 +79,9 @@ TEST_F(RealRelease, ReadBetweenMinimumAndGraceIsReleasedRightAfterIt) {
 TEST(RealReleaseAfterTheService, RestoreStillRunsOnceTheServiceIsGone) {
     FakeDesktop d;
     d.addFrontApplication(42, QStringLiteral("com.example.Editor"), QStringLiteral("Editor"));
-    d.addTextField(42, QStringLiteral("one two"), {4, 3}, /*settable=*/false);
+    const auto field = d.addTextField(42, QStringLiteral("one two"), {4, 3}, /*settable=*/false);
     FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, 42);
+    PasteTaker takesPastes(d, field, 0.01);
     target.selection = QStringLiteral("two");
     target.pasteReadDelay = 0.01;
     d.pasteboard.copyString(QStringLiteral("the user's clipboard"));

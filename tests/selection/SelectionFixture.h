@@ -4,6 +4,7 @@
 
 #include "support/GTestQtPrinters.h"
 
+#include "selection/FakePasteTaker.h"
 #include "selection/KeyboardClipboardFallback.h"
 #include "selection/MacOSAccessibilityAdapter.h"
 #include "selection/ReplacementGuardTrace.h"

@@ -41,6 +41,13 @@ BridgeResult<void> writeBack(AppSelectionSession& selection, const QString& text
     return written;
 }
 
+// A write the guard refused, or one the application did not take: the document does not hold the rewrite,
+// which is offered for copying instead of being lost.
+bool leftTheDocumentWithoutTheRewrite(const BridgeError& error) {
+    return error.kind() == BridgeError::Case::selectionChanged ||
+           error.kind() == BridgeError::Case::replacementNotApplied;
+}
+
 QByteArray compact(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -81,7 +88,7 @@ void RewriteRunner::run(RewriteMode mode, std::shared_ptr<AppSelectionSession> s
             if (applyToDocument) {
                 const BridgeResult<void> written = writeBack(*selection, reply->replacementText);
                 if (!written) {
-                    if (written.error().kind() == BridgeError::Case::selectionChanged) {
+                    if (leftTheDocumentWithoutTheRewrite(written.error())) {
                         return RewriteRunnerError::selectionChanged(reply->replacementText);
                     }
                     return RewriteRunnerError::failed(written.error().message());

@@ -29,6 +29,13 @@ DiagnosticLog::Fields logFields(const QList<QPair<QString, std::int64_t>>& pairs
     return fields;
 }
 
+// How a write reached the document, as the diagnostic log writes it: 1 through accessibility, 2 pasted,
+// 0 not written.
+qint64 routeCode(const std::optional<ReplacementStrategy>& route) {
+    if (!route) return 0;
+    return *route == ReplacementStrategy::directAccessibility ? 1 : 2;
+}
+
 // A capture that found nothing to copy opens the panel as if nothing were selected.
 bool meansNothingSelected(const BridgeError& error) {
     return error.kind() == BridgeError::Case::noTextSelected ||
@@ -156,19 +163,30 @@ bool AppDelegate::targetIsFront() const {
 void AppDelegate::startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection) {
     requestInProgress = true;
     updateBusyIndicator();
-    runner_->run(mode, std::move(selection),
-                 deliverOn(this, [this, mode](Result<void, RewriteRunnerError> result) {
+    const double started = clock().now();
+    runner_->run(mode, selection,
+                 deliverOn(this, [this, mode, selection, started](Result<void, RewriteRunnerError> result) {
                      requestInProgress = false;
                      conversations_->outsideEnded();
                      updateBusyIndicator();
-                     if (result) return;
+                     const ReplacementWrite& write = selection->lastWrite();
+                     if (result) {
+                         DiagnosticLog::record(
+                             QStringLiteral("rewrite.applied"),
+                             {{QStringLiteral("route"), routeCode(write.route)},
+                              {QStringLiteral("readback"), write.readBack ? 1 : 0},
+                              {QStringLiteral("ms"), qint64(std::floor((clock().now() - started) * 1000))}});
+                         return;
+                     }
                      const RewriteRunnerError& error = result.error();
                      if (error.kind() != RewriteRunnerError::Case::selectionChanged) {
                          panel().showError(error.message());
                          return;
                      }
-                     DiagnosticLog::record(QStringLiteral("rewrite.unapplied"),
-                                           logFields(ReplacementGuardTrace::shared().snapshot()));
+                     DiagnosticLog::Fields fields = logFields(ReplacementGuardTrace::shared().snapshot());
+                     fields.append({QStringLiteral("route"), routeCode(write.route)});
+                     fields.append({QStringLiteral("written"), write.route ? 1 : 0});
+                     DiagnosticLog::record(QStringLiteral("rewrite.unapplied"), fields);
                      const int conversation =
                          conversations_->conversationForSelectionWork().value_or(conversations_->active());
                      conversations_->showUnappliedRewrite(conversation, error.payload(), title(mode));

@@ -87,6 +87,12 @@ void provideAccessibilityBusAddress(DBusConnection* bus) {
 }  // namespace
 
 bool AtspiAccessibility::isProcessTrusted(bool prompt) {
+    bool trusted = false;
+    atspi::runOnApplicationThread([&] { trusted = isProcessTrustedHere(prompt); });
+    return trusted;
+}
+
+bool AtspiAccessibility::isProcessTrustedHere(bool prompt) {
     atspi::Client& c = atspi::client();
     std::lock_guard lock(c.mutex);
     if (!prompt && c.trustedUntil > atspi::now()) return true;

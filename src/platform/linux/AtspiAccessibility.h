@@ -7,7 +7,7 @@
 // UTF-16 units whatever the toolkit counts in. Calls are synchronous; each waits at most
 // kCallTimeoutSeconds for an application, and an application that let a call run out is answered
 // "cannot complete" at once for a short while, so that an unresponsive application cannot hold a caller
-// for long. Use from one thread (the main thread in the programs).
+// for long. Calls from any thread run on the application's thread (see AtspiCall.h).
 
 #include "platform/Accessibility.h"
 
@@ -29,6 +29,8 @@ public:
     AXElementRef applicationElement(std::int32_t pid) override;
 
 private:
+    bool isProcessTrustedHere(bool prompt);
+
     X11Workspace& workspace_;
 };
 

@@ -3,7 +3,11 @@
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/AtspiErrorCodes.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <chrono>
+#include <condition_variable>
 
 namespace quenmar::platform::atspi {
 namespace {
@@ -14,13 +18,37 @@ constexpr double kUnresponsivePause = 1.0;
 
 void silence(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
+// How long a caller on another thread waits for the application's thread to take its call up, and how
+// long it does not ask again after that thread did not.
+constexpr double kApplicationThreadWait = 5.0;
+constexpr double kApplicationThreadPause = 5.0;
+
+bool onApplicationThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
 struct Unref {
     void operator()(gpointer p) const {
         if (!p) return;
-        std::lock_guard lock(client().mutex);
-        g_object_unref(p);
+        postToApplicationThread([p] {
+            std::lock_guard lock(client().mutex);
+            g_object_unref(p);
+        });
     }
 };
+
+// One call handed to the application's thread.
+struct HandedCall {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;
+    bool done = false;
+    bool abandoned = false;
+};
+
+std::mutex unavailableMutex;
+double applicationThreadUnavailableUntil = -1;
 
 // Whether the application behind an object is still connected to the accessibility bus. Asks the bus,
 // never the application, so it cannot hang.
@@ -66,6 +94,53 @@ bool ensureClient() {
         if (c.available) atspi_set_timeout(kTimeoutMs, kTimeoutMs);
     }
     return c.available;
+}
+
+bool runOnApplicationThread(const std::function<void()>& work) {
+    if (onApplicationThread()) {
+        work();
+        return true;
+    }
+    {
+        std::lock_guard lock(unavailableMutex);
+        if (applicationThreadUnavailableUntil > now()) return false;
+    }
+    auto call = std::make_shared<HandedCall>();
+    // `work` stays alive until the call is done or abandoned before it started: this thread waits for that.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [call, &work] {
+            {
+                std::lock_guard lock(call->mutex);
+                if (call->abandoned) return;
+                call->started = true;
+            }
+            work();
+            std::lock_guard lock(call->mutex);
+            call->done = true;
+            call->changed.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(call->mutex);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(kApplicationThreadWait);
+    if (!call->changed.wait_until(lock, deadline, [&] { return call->started; })) {
+        call->abandoned = true;
+        std::lock_guard unavailable(unavailableMutex);
+        applicationThreadUnavailableUntil = now() + kApplicationThreadPause;
+        return false;
+    }
+    // Under way: it ends within the library's own time-outs.
+    call->changed.wait(lock, [&] { return call->done; });
+    return true;
+}
+
+void postToApplicationThread(std::function<void()> work) {
+    if (onApplicationThread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
 Obj adopt(AtspiAccessible* p) {

@@ -5,7 +5,8 @@
 // answered "cannot complete" at once for a while), and what has been learnt per application (its process
 // id, the unit its toolkit counts text in). Results carry the result codes callers reason about.
 //
-// Internal to the AT-SPI backend: include only from platform/linux. Hold client().mutex around calls.
+// Internal to the AT-SPI backend: include only from platform/linux. Hold client().mutex around calls, and
+// make them on the application's thread (runOnApplicationThread).
 
 #include "platform/Accessibility.h"
 #include "platform/linux/TextOffsets.h"
@@ -18,10 +19,24 @@
 #undef signals
 #include <atspi/atspi.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
 namespace quenmar::platform::atspi {
+
+// The library is used on the application's thread only. Its connections to applications are served by
+// GLib's default main context, which the application's event loop runs: a call made on another thread
+// races that loop for its reply, loses it now and then, and waits out its whole time-out for an answer
+// that came long before. The library's caches, which the loop updates from the applications' events, are
+// not made for several threads either.
+//
+// Runs `work` on the application's thread (at once when called there, or without an application object),
+// and waits for it from another thread; false when that thread did not take it up within a few seconds (it
+// is busy, or waits for this one), and then for a while after without asking again.
+bool runOnApplicationThread(const std::function<void()>& work);
+// Runs `work` on the application's thread later, or at once when called there.
+void postToApplicationThread(std::function<void()> work);
 
 // Seconds on a steady clock.
 double now();

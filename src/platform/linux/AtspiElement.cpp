@@ -30,7 +30,41 @@ bool knownAttribute(const QString& a) {
 AtspiElement::AtspiElement(Kind kind, Obj obj, std::int32_t pid, X11Workspace& workspace)
     : kind_(kind), obj_(std::move(obj)), pid_(pid), workspace_(workspace) {}
 
+// Every call runs on the application's thread (see runOnApplicationThread); a caller on another thread
+// whose call that thread did not take up in time gets "cannot complete".
 AXResult AtspiElement::copyAttributeValue(const QString& attribute) {
+    AXResult result{kAXErrorCannotComplete, {}};
+    runOnApplicationThread([&] { result = copyAttributeValueHere(attribute); });
+    return result;
+}
+
+AXError AtspiElement::isAttributeSettable(const QString& attribute, bool& settable) {
+    AXError result = kAXErrorCannotComplete;
+    settable = false;
+    runOnApplicationThread([&] { result = isAttributeSettableHere(attribute, settable); });
+    return result;
+}
+
+AXError AtspiElement::setAttributeValue(const QString& attribute, const AXValue& value) {
+    AXError result = kAXErrorCannotComplete;
+    runOnApplicationThread([&] { result = setAttributeValueHere(attribute, value); });
+    return result;
+}
+
+AXError AtspiElement::performAction(const QString& action) {
+    AXError result = kAXErrorCannotComplete;
+    runOnApplicationThread([&] { result = performActionHere(action); });
+    return result;
+}
+
+AXError AtspiElement::processIdentifier(std::int32_t& pid) {
+    AXError result = kAXErrorCannotComplete;
+    pid = 0;
+    runOnApplicationThread([&] { result = processIdentifierHere(pid); });
+    return result;
+}
+
+AXResult AtspiElement::copyAttributeValueHere(const QString& attribute) {
     std::lock_guard lock(client().mutex);
     if (!ensureClient()) return {kAXErrorAPIDisabled, {}};
     if (paused(obj_.get())) return {kAXErrorCannotComplete, {}};
@@ -53,25 +87,25 @@ AXResult AtspiElement::copyAttributeValue(const QString& attribute) {
     return result;
 }
 
-AXError AtspiElement::isAttributeSettable(const QString& attribute, bool& settable) {
+AXError AtspiElement::isAttributeSettableHere(const QString& attribute, bool& settable) {
     std::lock_guard lock(client().mutex);
     const AXError e = settability(attribute, settable);
     return kind_ == Kind::systemWide ? e : unlessGone(obj_.get(), e);
 }
 
-AXError AtspiElement::setAttributeValue(const QString& attribute, const AXValue& value) {
+AXError AtspiElement::setAttributeValueHere(const QString& attribute, const AXValue& value) {
     std::lock_guard lock(client().mutex);
     const AXError e = set(attribute, value);
     return kind_ == Kind::systemWide ? e : unlessGone(obj_.get(), e);
 }
 
-AXError AtspiElement::performAction(const QString& action) {
+AXError AtspiElement::performActionHere(const QString& action) {
     std::lock_guard lock(client().mutex);
     const AXError e = perform(action);
     return kind_ == Kind::systemWide ? e : unlessGone(obj_.get(), e);
 }
 
-AXError AtspiElement::processIdentifier(std::int32_t& pid) {
+AXError AtspiElement::processIdentifierHere(std::int32_t& pid) {
     std::lock_guard lock(client().mutex);
     pid = 0;
     if (kind_ == Kind::systemWide) return kAXErrorIllegalArgument;
@@ -142,6 +176,11 @@ AXError AtspiElement::set(const QString& attribute, const AXValue& value) {
         const bool* flag = std::get_if<bool>(&value);
         if (!flag) return kAXErrorIllegalArgument;
         if (!*flag) return kAXErrorSuccess;
+        // A window gets the focus from the window manager. The toolkit's grab_focus on a frame would move the
+        // keyboard focus onto the frame itself: Firefox then drops its text field's focus and selection.
+        auto role = roleOf(obj_.get());
+        if (!role.ok()) return role.error;
+        if (isWindowRole(role.value)) return raiseWindow();
         if (attribute == ax::Main) {
             const AXError raised = raiseWindow();
             if (raised != kAXErrorSuccess) return raised;

@@ -27,6 +27,11 @@ public:
     AXError processIdentifier(std::int32_t& pid) override;
 
 private:
+    AXResult copyAttributeValueHere(const QString& attribute);
+    AXError isAttributeSettableHere(const QString& attribute, bool& settable);
+    AXError setAttributeValueHere(const QString& attribute, const AXValue& value);
+    AXError performActionHere(const QString& action);
+    AXError processIdentifierHere(std::int32_t& pid);
     AXError settability(const QString& attribute, bool& settable);
     AXError set(const QString& attribute, const AXValue& value);
     AXError perform(const QString& action);

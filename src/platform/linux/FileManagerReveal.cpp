@@ -13,7 +13,7 @@ namespace {
 const QString kRevealService = QStringLiteral("org.freedesktop.FileManager1");
 const QString kRevealPath = QStringLiteral("/org/freedesktop/FileManager1");
 // A file manager started by the call needs a moment; a silent one must not keep the user waiting long.
-constexpr int kCallTimeoutMilliseconds = 5000;
+constexpr int kRevealTimeoutMilliseconds = 5000;
 
 }  // namespace
 
@@ -26,7 +26,7 @@ void revealInFileManager(const QString& file, QObject* context, std::function<vo
     QDBusMessage call = QDBusMessage::createMethodCall(kRevealService, kRevealPath, kRevealService,
                                                        QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMilliseconds), context);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kRevealTimeoutMilliseconds), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                      [failed = std::move(failed)](QDBusPendingCallWatcher* finished) {
                          finished->deleteLater();

@@ -3,7 +3,6 @@
 #include "platform/linux/InputClockBounds.h"
 #include "platform/linux/KeyPositions.h"
 #include "platform/linux/OwnInputLedger.h"
-#include "platform/linux/TerminalShortcuts.h"
 #include "platform/linux/X11Workspace.h"
 
 #include <QHash>
@@ -362,17 +361,18 @@ bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags,
     const auto name = keyNamed(keyCode);
     if (!c || !name || !preflightPostEventAccess()) return false;
 
-    // The shortcut modifier of the window that will receive the keys: terminals copy and paste with Shift
-    // added, and in the xterm family any Ctrl chord on C interrupts the running program, so nothing is sent.
+    // The shortcut modifier of the program that will receive the keys: terminals copy and paste with Shift
+    // added (Ctrl+C alone interrupts their program), and in the xterm family any Ctrl chord on C interrupts
+    // it, so nothing is sent there.
     if (flags & keyflag::Command) {
-        switch (shortcutStyleForWindowClass(workspace_.windowClass(toProcess))) {
-            case ShortcutStyle::standard:
-                break;
-            case ShortcutStyle::terminalShifted:
+        switch (workspace_.familyOf(toProcess)) {
+            case ApplicationFamily::terminal:
                 flags |= kShiftFlag;
                 break;
-            case ShortcutStyle::terminalInterrupts:
+            case ApplicationFamily::interruptingTerminal:
                 return false;
+            default:
+                break;
         }
     }
 

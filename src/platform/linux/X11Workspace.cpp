@@ -1,8 +1,10 @@
 #include "platform/linux/X11Workspace.h"
 
+#include "platform/linux/ApplicationFamilies.h"
 #include "platform/linux/DesktopEntry.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 // Xlib's macros (Bool, Status, ...) must come after every Qt header.
@@ -122,21 +124,40 @@ QStringList wmClass(Connection& c, Window w) {
     return parts;  // instance, class
 }
 
+// The names of a process's program: its executable's base name, and the name the process runs under (a
+// script's name where the executable is its interpreter).
+QStringList executableNames(std::int32_t pid) {
+    QStringList names;
+    QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    if (exe.endsWith(QLatin1String(" (deleted)"))) exe.chop(10);  // replaced by an update since it started
+    if (!exe.isEmpty()) names << QFileInfo(exe).fileName();
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (comm.open(QIODevice::ReadOnly)) {
+        const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+        if (!name.isEmpty() && !names.contains(name)) names << name;
+    }
+    return names;
+}
+
 RunningApplication describe(Connection& c, Window w, std::int32_t pid) {
     RunningApplication app;
     app.processIdentifier = pid;
     const QStringList dirs = desktopEntryDirectories();
     std::optional<QString> entry;
+    ApplicationIdentity identity;
     for (const char* property : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
         if (auto id = c.utf8String(w, property); id && !id->isEmpty()) {
             QString value = *id;
             if (value.endsWith(QLatin1String(".desktop"))) value.chop(8);
             app.bundleIdentifier = value;
+            identity.desktopEntries << value;
             if (desktopEntryPath(value, dirs)) entry = value;
             break;
         }
     }
     const QStringList cls = wmClass(c, w);
+    identity.windowClass = cls;
+    identity.executables = executableNames(pid);
     if (!app.bundleIdentifier) {
         QStringList names;
         if (cls.size() > 1) names << cls[1];
@@ -148,9 +169,11 @@ RunningApplication describe(Connection& c, Window w, std::int32_t pid) {
             app.bundleIdentifier = names.first();
     }
     if (entry) {
+        if (!identity.desktopEntries.contains(*entry)) identity.desktopEntries << *entry;
         if (auto path = desktopEntryPath(*entry, dirs))
             app.localizedName = desktopEntryName(*path, QLocale().name());
     }
+    app.family = applicationFamily(identity);
     if (!app.localizedName) {
         if (cls.size() > 1)
             app.localizedName = cls[1];
@@ -204,18 +227,17 @@ std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t 
         const QString name = QString::fromUtf8(comm.readAll()).trimmed();
         if (!name.isEmpty()) app.localizedName = name;
     }
+    app.family = applicationFamily({{}, {}, executableNames(pid)});
     return app;
 }
 
-QStringList X11Workspace::windowClass(std::optional<std::int32_t> pid) {
-    const std::optional<unsigned long> w = pid ? windowOf(*pid) : std::nullopt;
-    Connection* c = Connection::shared();
-    if (!c) return {};
-    std::lock_guard lock(c->mutex());
-    if (w) return wmClass(*c, *w);
-    if (pid) return {};
-    auto front = frontWindow(*c);
-    return front ? wmClass(*c, *front) : QStringList{};
+ApplicationFamily X11Workspace::familyOf(std::optional<std::int32_t> pid) {
+    if (!pid) {
+        const auto front = frontmostApplication();
+        return front ? front->family : ApplicationFamily::other;
+    }
+    const auto application = runningApplication(*pid);
+    return application ? application->family : ApplicationFamily::other;
 }
 
 std::optional<unsigned long> X11Workspace::windowOf(std::int32_t pid) {

@@ -2,7 +2,8 @@
 
 // The running applications of an X11 session: the front one from the window manager's active window
 // (_NET_ACTIVE_WINDOW) or, where no window manager runs, from the X input focus; each identified by the
-// process id its window carries (_NET_WM_PID) and by its desktop entry where one can be found.
+// process id its window carries (_NET_WM_PID) and by its desktop entry where one can be found; its family
+// (browser, terminal, ...) from the names Linux knows it by (ApplicationFamilies.h).
 
 #include "platform/Workspace.h"
 
@@ -21,9 +22,9 @@ public:
     // Brings the window of `pid` whose title is `title` to the front (any of its windows when none has that
     // title, or when `title` is empty); false when the process has no window or did not come to the front.
     bool activateWindow(std::int32_t pid, const QString& title);
-    // WM_CLASS (instance, class) of the window keys for `pid` go to: its front-most window, or the front
-    // window when `pid` is not given; empty when unknown.
-    QStringList windowClass(std::optional<std::int32_t> pid);
+    // The family of the program keys for `pid` go to: that process's, or the front application's when `pid`
+    // is not given.
+    ApplicationFamily familyOf(std::optional<std::int32_t> pid);
     // The X window id of the process's front-most viewable top-level window.
     std::optional<unsigned long> windowOf(std::int32_t pid);
 };

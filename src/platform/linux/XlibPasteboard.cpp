@@ -172,7 +172,7 @@ struct XlibPasteboard::State {
 
     QPointer<QSocketNotifier> notifier;
     std::deque<XEvent> deferred;  // requests whose answer needs the provider, for the application's thread
-    bool deferredScheduled = false;
+    bool drainScheduled = false;
     std::weak_ptr<State> self;
 
     ~State() {
@@ -239,10 +239,16 @@ struct XlibPasteboard::State {
     }
 
     // Watches the connection from the application's event loop, so that requests are answered while the
-    // program waits there. Made on that thread, and gone with the application object.
+    // program waits there. Made on that thread, and gone with the application object. A pasteboard first
+    // used on another thread (a write-back's) has the application's thread set it up: a target reads what
+    // was pasted only after that thread has moved on, and nothing else would read its request.
     void watchConnection() {
         QCoreApplication* app = QCoreApplication::instance();
-        if (notifier || handedOver || !display || !app || QThread::currentThread() != app->thread()) return;
+        if (notifier || handedOver || !display || !app) return;
+        if (QThread::currentThread() != app->thread()) {
+            scheduleApplicationThreadDrain();
+            return;
+        }
         notifier = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, app);
         QObject::connect(notifier, &QSocketNotifier::activated, notifier, [weak = self] {
             if (auto state = weak.lock()) {
@@ -261,7 +267,7 @@ struct XlibPasteboard::State {
         }
         if (server->needsProvider(event) && !onApplicationThread()) {
             deferred.push_back(event);
-            scheduleDeferred();
+            scheduleApplicationThreadDrain();
             return;
         }
         if (server->handle(event)) {
@@ -283,16 +289,17 @@ struct XlibPasteboard::State {
         }
     }
 
-    void scheduleDeferred() {
+    // A drain on the application's thread, which answers the deferred requests and watches the connection.
+    void scheduleApplicationThreadDrain() {
         QCoreApplication* app = QCoreApplication::instance();
-        if (deferredScheduled || !app) return;
-        deferredScheduled = true;
+        if (drainScheduled || !app) return;
+        drainScheduled = true;
         QMetaObject::invokeMethod(
             app,
             [weak = self] {
                 if (auto state = weak.lock()) {
                     std::lock_guard lock(state->mutex);
-                    state->deferredScheduled = false;
+                    state->drainScheduled = false;
                     state->drain();
                 }
             },

@@ -3,24 +3,10 @@
 // a GTK program holding selected text. The shortcut and the panel's keys are pressed through XTest.
 
 #include "DesktopFixture.h"
-#include "app/assistwindow/views/AssistWindow.h"
-#include "app/config/DiagnosticLog.h"
-#include "app/shell/AppDelegate.h"
-#include "app/shell/views/RewritePanel.h"
-#include "fake-engine/FakeEngine.h"
-#include "platform/Desktop.h"
-#include "platform/linux/X11HotKeys.h"
-#include "selection/QuenmarAccessibilityService.h"
-#include "support/FakeKeychain.h"
-#include "support/FakePreferences.h"
+#include "RewriteRoadDesktopFixture.h"
 #include "support/GTestQtPrinters.h"
-#include "support/ui/FakeDialogs.h"
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QLabel>
-#include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -36,59 +22,8 @@ bool xdotool(const QStringList& arguments) {
     return run && run->exitCode == 0;
 }
 
-class RewriteRoadDesktop : public ::testing::Test {
+class RewriteRoadDesktop : public RewriteRoadDesktopFixture {
 protected:
-    RewriteRoadDesktop() {
-        DiagnosticLog::setContext({logFolder.path(),
-                                   [](const QString& name) -> std::optional<QString> {
-                                       if (name == DiagnosticLog::variable) return QStringLiteral("1");
-                                       return std::nullopt;
-                                   },
-                                   &platform::systemClock()});
-    }
-
-    ~RewriteRoadDesktop() override {
-        delegate.reset();
-        QThreadPool::globalInstance()->waitForDone();
-        DiagnosticLog::setContext(DiagnosticLog::systemContext());
-    }
-
-    AppDelegate& launch() {
-        const platform::Desktop desktop = platform::systemDesktop();
-        AppDelegate::Services s;
-        s.defaults = &defaults;
-        s.environment = QProcessEnvironment::systemEnvironment();
-        s.keychain = &keychain;
-        s.claimSingleInstance = [] { return true; };
-        s.engineLocation.packagedEnginePath = FakeEngine::executablePath();
-        s.engineLocation.projectRoot = root.path();
-        s.makeAccessibility = [] { return std::make_shared<QuenmarAccessibilityService>(); };
-        s.makeAssistWindow = [this] {
-            std::shared_ptr<AssistWindowController> window =
-                AssistWindow::makeController({defaults, dialogs});
-            assistWindows.push_back(window);
-            return window;
-        };
-        s.hotKeys = &hotKeys;
-        s.heldKeys = desktop.heldKeys;
-        s.workspace = desktop.workspace;
-        s.processIdentifier = std::int32_t(QCoreApplication::applicationPid());
-        s.dialogs = &dialogs;
-        s.makeRewritePanelView = [this] {
-            auto view = std::make_unique<RewritePanel>();
-            panel = view.get();
-            return view;
-        };
-        delegate = std::make_unique<AppDelegate>(std::move(s));
-        EXPECT_TRUE(delegate->applicationDidFinishLaunching());
-        return *delegate;
-    }
-
-    QString log() const {
-        QFile file(logFolder.path() + "/" + DiagnosticLog::logName);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
     // The GTK program in front with "teh cat" selected in its field, and the shortcut pressed.
     std::unique_ptr<Target> openThePanelOnATarget() {
         auto target =
@@ -100,17 +35,6 @@ protected:
         EXPECT_TRUE(desktoptest::waitUntil([&] { return panel && panel->isVisible(); }, 10.0));
         return target;
     }
-
-    FakeEngine engine;
-    QTemporaryDir root;
-    QTemporaryDir logFolder;
-    FakePreferences defaults;
-    quenmar::testing::FakeKeychain keychain;
-    FakeDialogs dialogs;
-    platform::X11HotKeys hotKeys;
-    RewritePanel* panel = nullptr;
-    std::vector<std::weak_ptr<AssistWindowController>> assistWindows;
-    std::unique_ptr<AppDelegate> delegate;
 };
 
 TEST_F(RewriteRoadDesktop, TheShortcutOpensThePanelAndFixGrammarRewritesTheTarget) {

@@ -5,6 +5,7 @@
 #include "ShellTestSupport.h"
 #include "platform/Accessibility.h"
 #include "selection/AppSelectionSession.h"
+#include "support/FakeTargetApplication.h"
 
 #include <QRegularExpression>
 
@@ -222,6 +223,51 @@ TEST_F(RewriteRoad, ARewriteIsWrittenBackAndTheRoadEndsIdle) {
     EXPECT_FALSE(fixture.assist->anythingRunning());
     EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::hidden);
     EXPECT_TRUE(delegate.mayStartOutsideTab());
+    const QStringList applied = logLines("rewrite.applied");
+    ASSERT_EQ(applied.size(), 1);
+    EXPECT_TRUE(
+        QRegularExpression(" rewrite.applied route=1 readback=1 ms=[0-9]+$").match(applied[0]).hasMatch())
+        << applied[0].toStdString();
+}
+
+// A paste is only keys sent: when the program's text does not show the rewrite afterwards, the rewrite is
+// offered for copying as for a moved selection, and the log says it was pasted but did not arrive.
+TEST_F(RewriteRoad, APasteTheProgramDoesNotTakeIsOfferedForCopying) {
+    fixture.engine.setScript(FakeEngineScript().whenAny().readInput().out(R"({"replacementText":"2"})"));
+    field->setSettable(platform::ax::SelectedText, false);
+    FakeTargetApplication target(fixture.desktop.clock, fixture.desktop.keyEvents, fixture.desktop.pasteboard,
+                                 kEditor);
+    target.selection = QStringLiteral("two");
+    AppDelegate& delegate = launch();
+    pressShortcut();
+    choose(PanelAction::rewrite(RewriteMode::grammar));
+    fixture.desktop.clock.runEventLoop(0.1);
+    ASSERT_TRUE(waitUntil([&] { return !delegate.requestInProgress; }));
+    ASSERT_FALSE(target.pasted.isEmpty());
+    ASSERT_EQ(fixture.assistWindows.size(), 1);
+    EXPECT_EQ(fixture.assistWindows.last()->outline().last(), QString("quenmar:2"));
+    EXPECT_TRUE(fixture.assistWindows.last()->visible);
+    const QStringList lines = logLines("rewrite.unapplied");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(
+        " rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=2 written=1"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(logLines("rewrite.applied").isEmpty());
+}
+
+// A terminal that takes every Ctrl chord on C as an interrupt is sent no key; the panel says why.
+TEST_F(RewriteRoad, AnInterruptingTerminalGetsNoKeyAndThePanelSaysWhy) {
+    launch();
+    fixture.desktop.addFrontApplication(43, std::nullopt, QStringLiteral("xterm"));
+    for (platform::RunningApplication& application : fixture.desktop.workspace.applications) {
+        if (application.processIdentifier == 43)
+            application.family = platform::ApplicationFamily::interruptingTerminal;
+    }
+    fixture.desktop.keyEvents.posted.clear();
+    pressShortcut();
+    EXPECT_EQ(fixture.delegate->panelController()->presentationState(), PresentationState::error);
+    EXPECT_EQ(fixture.panel->content.status, BridgeError::terminalCopyInterrupts().message());
+    EXPECT_TRUE(fixture.desktop.keyEvents.posted.isEmpty());
 }
 
 TEST_F(RewriteRoad, ASelectionThatMovedLeavesTheDocumentAndShowsTheRewriteForCopying) {
@@ -243,7 +289,8 @@ TEST_F(RewriteRoad, ASelectionThatMovedLeavesTheDocumentAndShowsTheRewriteForCop
     EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::hidden);
     const QStringList lines = logLines("rewrite.unapplied");
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].endsWith(" rewrite.unapplied reason=4 error=0 expected_chars=3 current_chars=5"))
+    EXPECT_TRUE(lines[0].endsWith(
+        " rewrite.unapplied reason=4 error=0 expected_chars=3 current_chars=5 route=0 written=0"))
         << lines[0].toStdString();
     EXPECT_FALSE(fixture.assist->anythingRunning());
 }

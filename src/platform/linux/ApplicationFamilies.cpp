@@ -1,0 +1,112 @@
+#include "platform/linux/ApplicationFamilies.h"
+
+#include <QHash>
+
+namespace quenmar::platform {
+namespace {
+
+using F = ApplicationFamily;
+
+QList<ApplicationFamilyMember> makeMembers() {
+    return {
+        {"Firefox", F::browser, {"firefox", "firefox-esr", "firefox-bin", "org.mozilla.firefox"}},
+        {"LibreWolf", F::browser, {"librewolf", "io.gitlab.librewolf-community"}},
+        {"Chromium", F::browser, {"chromium", "chromium-browser", "org.chromium.chromium"}},
+        {"Google Chrome",
+         F::browser,
+         {"google-chrome", "google-chrome-stable", "google-chrome-beta", "google-chrome-unstable", "chrome",
+          "com.google.chrome"}},
+        {"Brave", F::browser, {"brave-browser", "brave", "com.brave.browser"}},
+        {"Microsoft Edge",
+         F::browser,
+         {"microsoft-edge", "microsoft-edge-stable", "microsoft-edge-beta", "microsoft-edge-dev", "msedge",
+          "com.microsoft.edge"}},
+        {"Opera", F::browser, {"opera", "com.opera.opera"}},
+        {"Vivaldi", F::browser, {"vivaldi", "vivaldi-stable", "vivaldi-bin", "com.vivaldi.vivaldi"}},
+        {"Epiphany (GNOME Web)", F::browser, {"epiphany", "epiphany-browser", "org.gnome.epiphany"}},
+
+        {"Visual Studio Code", F::codeEditor, {"code", "visual-studio-code", "com.visualstudio.code"}},
+        {"Code - OSS", F::codeEditor, {"code-oss", "code - oss", "com.visualstudio.code-oss"}},
+        {"VSCodium", F::codeEditor, {"codium", "vscodium", "com.vscodium.codium"}},
+
+        {"GNOME Terminal", F::terminal, {"gnome-terminal", "gnome-terminal-server", "org.gnome.terminal"}},
+        {"Console (kgx)", F::terminal, {"kgx", "org.gnome.console"}},
+        {"Konsole", F::terminal, {"konsole", "org.kde.konsole"}},
+        {"Xfce Terminal", F::terminal, {"xfce4-terminal", "org.xfce.terminal"}},
+        {"Tilix", F::terminal, {"tilix", "com.gexperts.tilix", "terminix"}},
+        {"Terminator", F::terminal, {"terminator"}},
+        {"MATE Terminal", F::terminal, {"mate-terminal"}},
+        {"LXTerminal", F::terminal, {"lxterminal"}},
+        {"QTerminal", F::terminal, {"qterminal"}},
+        {"Alacritty", F::terminal, {"alacritty", "org.alacritty.alacritty"}},
+        {"kitty", F::terminal, {"kitty"}},
+        {"WezTerm", F::terminal, {"wezterm", "wezterm-gui", "org.wezfurlong.wezterm"}},
+        {"foot",
+         F::terminal,
+         {"foot", "footclient", "org.codeberg.dnkl.foot", "org.codeberg.dnkl.footclient"}},
+        {"Ghostty", F::terminal, {"ghostty", "com.mitchellh.ghostty"}},
+        {"Other terminals",
+         F::terminal,
+         {"sakura", "terminology", "guake", "tilda", "yakuake", "org.kde.yakuake", "deepin-terminal",
+          "io.elementary.terminal", "blackbox", "com.raggesilver.blackbox", "cool-retro-term", "contour",
+          "rio", "roxterm", "x-terminal-emulator"}},
+        {"xterm, uxterm", F::interruptingTerminal, {"xterm", "uxterm", "debian-xterm", "debian-uxterm"}},
+        {"rxvt-unicode (urxvt)",
+         F::interruptingTerminal,
+         {"urxvt", "rxvt", "urxvt-unicode", "rxvt-unicode", "urxvtc", "urxvtd"}},
+        {"Other xterm-like terminals",
+         F::interruptingTerminal,
+         {"st", "st-256color", "eterm", "aterm", "mlterm", "9term"}},
+
+        {"Nautilus (Files)", F::fileManager, {"nautilus", "org.gnome.nautilus"}},
+        {"Dolphin", F::fileManager, {"dolphin", "org.kde.dolphin"}},
+        {"Thunar", F::fileManager, {"thunar", "org.xfce.thunar"}},
+        {"Nemo", F::fileManager, {"nemo"}},
+        {"Caja", F::fileManager, {"caja", "caja-browser"}},
+        {"PCManFM", F::fileManager, {"pcmanfm"}},
+        {"PCManFM-Qt", F::fileManager, {"pcmanfm-qt"}},
+    };
+}
+
+const QHash<QString, ApplicationFamily>& familyByIdentity() {
+    static const QHash<QString, ApplicationFamily> index = [] {
+        QHash<QString, ApplicationFamily> map;
+        for (const ApplicationFamilyMember& member : applicationFamilyMembers()) {
+            for (const QString& identity : member.identities) map.insert(identity, member.family);
+        }
+        return map;
+    }();
+    return index;
+}
+
+// The forms a desktop-entry id may take: without ".desktop", and a Snap's "<snap>_<app>" by its snap's and
+// its application's name.
+QStringList desktopEntryForms(const QString& id) {
+    QString name = id.trimmed().toLower();
+    if (name.endsWith(QLatin1String(".desktop"))) name.chop(8);
+    QStringList result{name};
+    const qsizetype underscore = name.indexOf(QLatin1Char('_'));
+    if (underscore > 0 && underscore < name.size() - 1)
+        result << name.left(underscore) << name.mid(underscore + 1);
+    return result;
+}
+
+}  // namespace
+
+const QList<ApplicationFamilyMember>& applicationFamilyMembers() {
+    static const QList<ApplicationFamilyMember> members = makeMembers();
+    return members;
+}
+
+ApplicationFamily applicationFamily(const ApplicationIdentity& identity) {
+    QStringList names;
+    for (const QString& id : identity.desktopEntries) names << desktopEntryForms(id);
+    for (const QString& name : identity.windowClass + identity.executables) names << name.trimmed().toLower();
+    const auto& index = familyByIdentity();
+    for (const QString& name : names) {
+        if (const auto it = index.constFind(name); it != index.constEnd()) return *it;
+    }
+    return ApplicationFamily::other;
+}
+
+}  // namespace quenmar::platform

@@ -1,0 +1,291 @@
+#include "RealPrograms.h"
+
+#include "DesktopFixture.h"
+#include "platform/Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <functional>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace quenmar::desktoptest {
+namespace {
+
+using platform::AXElementRef;
+using platform::AXResult;
+
+QString executableOf(RealProgram program) {
+    switch (program) {
+        case RealProgram::mousepad:
+            return QStringLiteral("mousepad");
+        case RealProgram::gedit:
+            return QStringLiteral("gedit");
+        case RealProgram::firefoxTextarea:
+        case RealProgram::firefoxContentEditable:
+            return QStringLiteral("firefox-esr");
+    }
+    return {};
+}
+
+// The page: a <textarea> that has the focus when the page opens, and a contenteditable block. F2 and F4
+// put the focus into one or the other (keys Firefox itself leaves to the page).
+const char* kPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Quenmar test page</title></head>
+<body>
+<textarea id="plain" autofocus rows="6" cols="60"></textarea>
+<div id="rich" contenteditable="true" style="min-height: 4em; border: 1px solid gray"></div>
+<script>
+document.addEventListener('keydown', (e) => {
+  const target = e.key === 'F2' ? 'plain' : e.key === 'F4' ? 'rich' : null;
+  if (!target) return;
+  document.getElementById(target).focus();
+  e.preventDefault();
+});
+</script>
+</body></html>
+)";
+
+// A fresh profile that shows no first-run pages and reaches no network: every connection goes to a proxy
+// on a closed local port.
+const char* kProfilePreferences = R"(user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("browser.startup.firstrunSkipsHomepage", true);
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("browser.sessionstore.resume_from_crash", false);
+user_pref("browser.tabs.warnOnClose", false);
+user_pref("browser.translations.automaticallyPopup", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("toolkit.startup.max_resumed_crashes", -1);
+user_pref("app.update.auto", false);
+user_pref("extensions.update.enabled", false);
+user_pref("network.proxy.type", 1);
+user_pref("network.proxy.http", "127.0.0.1");
+user_pref("network.proxy.http_port", 9);
+user_pref("network.proxy.ssl", "127.0.0.1");
+user_pref("network.proxy.ssl_port", 9);
+user_pref("network.proxy.allow_hijacking_localhost", true);
+user_pref("network.captive-portal-service.enabled", false);
+user_pref("network.connectivity-service.enabled", false);
+)";
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The focused element when it belongs to `pid`.
+AXElementRef focusedElementOf(std::int32_t pid) {
+    const auto d = desktop();
+    const AXResult focused =
+        d.accessibility->systemWideElement()->copyAttributeValue(platform::ax::FocusedUIElement);
+    if (!focused.ok()) return nullptr;
+    const auto* element = std::get_if<AXElementRef>(&focused.value);
+    std::int32_t owner = 0;
+    if (!element || !*element || (*element)->processIdentifier(owner) != 0 || owner != pid) return nullptr;
+    return *element;
+}
+
+std::optional<QString> textAttribute(const AXElementRef& element, const QString& attribute) {
+    if (!element) return std::nullopt;
+    const AXResult r = element->copyAttributeValue(attribute);
+    const auto* text = r.ok() ? std::get_if<QString>(&r.value) : nullptr;
+    if (!text) return std::nullopt;
+    return *text;
+}
+
+// Asks every 0.05 s: asking a program more often keeps it busy answering.
+bool pollUntil(const std::function<bool()>& condition, double timeout) {
+    auto& clock = platform::systemClock();
+    const double deadline = clock.now() + timeout;
+    while (!condition()) {
+        if (clock.now() >= deadline) return false;
+        clock.runEventLoop(0.05);
+    }
+    return true;
+}
+
+bool xdotool(const QStringList& arguments) {
+    const auto run = runProgram(QStringLiteral("xdotool"), arguments);
+    return run && run->exitCode == 0;
+}
+
+// A window manager names a window of its own on the root window, and that window names it back (EWMH); the
+// name on the root window outlives a manager that was stopped.
+bool windowManagerRuns() {
+    const QString property = QStringLiteral("_NET_SUPPORTING_WM_CHECK");
+    const auto root = runProgram(QStringLiteral("xprop"), {QStringLiteral("-root"), property});
+    if (!root || root->exitCode != 0) return false;
+    const qsizetype at = root->out.indexOf("window id # ");
+    if (at < 0) return false;
+    const QString window =
+        QString::fromLatin1(root->out.mid(at + 12)).trimmed().section(QLatin1Char(','), 0, 0);
+    const auto check = runProgram(QStringLiteral("xprop"), {QStringLiteral("-id"), window, property});
+    return check && check->exitCode == 0 && check->out.contains("window id");
+}
+
+}  // namespace
+
+WindowManager::WindowManager() {
+    if (windowManagerRuns()) return;
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (process_.waitForStarted(5000)) pollUntil(windowManagerRuns, 10.0);
+}
+
+WindowManager::~WindowManager() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+bool WindowManager::running() const {
+    return windowManagerRuns();
+}
+
+QString realProgramName(RealProgram program) {
+    switch (program) {
+        case RealProgram::mousepad:
+            return QStringLiteral("Mousepad");
+        case RealProgram::gedit:
+            return QStringLiteral("gedit");
+        case RealProgram::firefoxTextarea:
+            return QStringLiteral("Firefox ESR, textarea");
+        case RealProgram::firefoxContentEditable:
+            return QStringLiteral("Firefox ESR, contenteditable");
+    }
+    return {};
+}
+
+bool realProgramInstalled(RealProgram program) {
+    return !QStandardPaths::findExecutable(executableOf(program)).isEmpty();
+}
+
+RealProgramTarget::RealProgramTarget(RealProgram program) : program_(program) {
+    if (!dir_.isValid()) return;
+    const QString home = dir_.path();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("ASAN_OPTIONS"));
+    env.remove(QStringLiteral("LSAN_OPTIONS"));
+    env.remove(QStringLiteral("UBSAN_OPTIONS"));
+    env.insert(QStringLiteral("HOME"), home);
+    // Settings in memory: every start is a first start, and no settings daemon is left behind.
+    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    QStringList arguments;
+    const QString document = dir_.filePath(QStringLiteral("document.txt"));
+    switch (program) {
+        case RealProgram::mousepad:
+            if (!writeFile(document, {})) return;
+            arguments = {QStringLiteral("--disable-server"), document};
+            break;
+        case RealProgram::gedit:
+            if (!writeFile(document, {})) return;
+            arguments = {QStringLiteral("--standalone"), document};
+            break;
+        case RealProgram::firefoxTextarea:
+        case RealProgram::firefoxContentEditable: {
+            const QString profile = dir_.filePath(QStringLiteral("profile"));
+            const QString page = dir_.filePath(QStringLiteral("page.html"));
+            if (!QDir().mkpath(profile) ||
+                !writeFile(profile + QStringLiteral("/user.js"), kProfilePreferences) ||
+                !writeFile(page, kPage))
+                return;
+            env.insert(QStringLiteral("MOZ_CRASHREPORTER_DISABLE"), QStringLiteral("1"));
+            env.insert(QStringLiteral("GNOME_ACCESSIBILITY"), QStringLiteral("1"));
+            arguments = {QStringLiteral("--new-instance"), QStringLiteral("--profile"), profile,
+                         QUrl::fromLocalFile(page).toString()};
+            break;
+        }
+    }
+    process_.setProcessEnvironment(env);
+    process_.setWorkingDirectory(home);
+    process_.setStandardOutputFile(dir_.filePath(QStringLiteral("output.log")));
+    process_.setStandardErrorFile(dir_.filePath(QStringLiteral("output.log")), QIODevice::Append);
+    // A process group of its own: the program's helper processes (Firefox's content processes) end with it.
+    process_.setChildProcessModifier([] { ::setpgid(0, 0); });
+    const double started = platform::systemClock().now();
+    process_.start(executableOf(program), arguments);
+    if (!process_.waitForStarted(10000)) return;
+    pid_ = std::int32_t(process_.processId());
+    if (!bringToFront(program, 120.0)) {
+        stop();
+        return;
+    }
+    startSeconds_ = platform::systemClock().now() - started;
+}
+
+RealProgramTarget::~RealProgramTarget() {
+    stop();
+}
+
+void RealProgramTarget::stop() {
+    if (process_.state() != QProcess::NotRunning) {
+        ::kill(-pid_t(process_.processId()), SIGKILL);
+        process_.waitForFinished(10000);
+    }
+    pid_ = 0;
+}
+
+bool RealProgramTarget::bringToFront(RealProgram program, double timeout) {
+    if (pid_ <= 0) return false;
+    platform::Workspace* workspace = desktop().workspace;
+    if (!waitUntil([&] { return process_.state() == QProcess::Running && workspace->activate(pid_); },
+                   timeout))
+        return false;
+    if (program == RealProgram::firefoxTextarea && !pressKeys({QStringLiteral("F2")})) return false;
+    if (program == RealProgram::firefoxContentEditable && !pressKeys({QStringLiteral("F4")})) return false;
+    return pollUntil([&] { return focusedElementOf(pid_) != nullptr; }, timeout);
+}
+
+bool RealProgramTarget::prepare(RealProgram program, const QString& text, int selectedLength) {
+    if (!bringToFront(program)) return false;
+    element_ = focusedElementOf(pid_);
+    if (!element_) return false;
+    // Through accessibility where the program takes a new text that way at once (GTK does); else typed over
+    // everything, as a person would (Firefox's blocks).
+    element_->setAttributeValue(platform::ax::Value, text);
+    if (!waitForText(text, 1.5)) {
+        if (!pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}) || !typeText(text) ||
+            !waitForText(text))
+            return false;
+    }
+    QStringList keys{QStringLiteral("ctrl+Home")};
+    for (int i = 0; i < selectedLength; ++i) keys << QStringLiteral("shift+Right");
+    if (!pressKeys(keys)) return false;
+    return pollUntil([&] { return selectedText() == text.left(selectedLength); }, 10.0);
+}
+
+std::optional<QString> RealProgramTarget::text() const {
+    return textAttribute(element_, platform::ax::Value);
+}
+
+std::optional<QString> RealProgramTarget::selectedText() const {
+    return textAttribute(element_, platform::ax::SelectedText);
+}
+
+bool RealProgramTarget::waitForText(const QString& expected, double timeout) const {
+    return pollUntil([&] { return text() == expected; }, timeout);
+}
+
+bool pressKeys(const QStringList& keys) {
+    return xdotool(QStringList{QStringLiteral("key")} + keys);
+}
+
+bool typeText(const QString& text) {
+    return xdotool({QStringLiteral("type"), text});
+}
+
+QString bridgeProgram() {
+    return QStringLiteral(QUENMAR_BIN_DIR "/quenmar-macos-bridge");
+}
+
+}  // namespace quenmar::desktoptest

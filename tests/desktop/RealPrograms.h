@@ -1,0 +1,88 @@
+#pragma once
+
+// Real programs people write in, installed from the distribution (scripts/install-deps), as targets of the
+// desktop tests: Mousepad and gedit (GTK 3), and Firefox ESR with a local page holding a <textarea> and a
+// contenteditable block. Each runs with a home and profile of its own in a temporary folder, is told apart
+// by its process id and stopped by it. What a program holds is read through accessibility, which sends no
+// key; selections are made with keys, as a person makes them.
+
+#include "platform/Accessibility.h"
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace quenmar::desktoptest {
+
+enum class RealProgram { mousepad, gedit, firefoxTextarea, firefoxContentEditable };
+
+// A window manager (openbox) for the session while it lives: the programs get the focus and activation a
+// desktop gives them. Started only when none runs; stopped by its own process id.
+class WindowManager {
+public:
+    WindowManager();
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // Whether a window manager runs (this one or another).
+    bool running() const;
+
+private:
+    QProcess process_;
+};
+
+QString realProgramName(RealProgram program);
+// Whether the program is installed here (its executable is on the PATH).
+bool realProgramInstalled(RealProgram program);
+
+class RealProgramTarget {
+public:
+    explicit RealProgramTarget(RealProgram program);
+    ~RealProgramTarget();
+    RealProgramTarget(const RealProgramTarget&) = delete;
+    RealProgramTarget& operator=(const RealProgramTarget&) = delete;
+
+    RealProgram program() const { return program_; }
+    bool started() const { return pid_ > 0; }
+    std::int32_t pid() const { return pid_; }
+    // Seconds from starting the program until its text element had the keyboard focus.
+    double startSeconds() const { return startSeconds_; }
+
+    // In front, with the keyboard focus in its text element; the Firefox page's block is chosen by `program`
+    // (one Firefox serves both of its blocks).
+    bool bringToFront(RealProgram program, double timeout = 20.0);
+    // The text element holds `text`, and its first `selectedLength` characters are selected by keys.
+    bool prepare(RealProgram program, const QString& text, int selectedLength);
+
+    // The text element's text and selected text, as accessibility reports them: the element that had the
+    // focus when prepare() last ran (our own windows may have taken the focus since).
+    std::optional<QString> text() const;
+    std::optional<QString> selectedText() const;
+    // Reads the text every 0.05 s: reading more often would keep the program busy answering.
+    bool waitForText(const QString& expected, double timeout = 10.0) const;
+
+    void stop();
+
+private:
+    RealProgram program_;
+    QTemporaryDir dir_;
+    QProcess process_;
+    std::int32_t pid_ = 0;
+    double startSeconds_ = 0;
+    std::shared_ptr<platform::AXElement> element_;
+};
+
+// Presses keys (xdotool key syntax, e.g. "ctrl+1") or types text in whatever window has the focus, as
+// another client of the X server would.
+bool pressKeys(const QStringList& keys);
+bool typeText(const QString& text);
+
+// The bridge program of this build.
+QString bridgeProgram();
+
+}  // namespace quenmar::desktoptest

@@ -1,0 +1,95 @@
+// The one table of Linux program families, over the names Linux knows a program by.
+
+#include "platform/linux/ApplicationFamilies.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+namespace quenmar::platform::linux_application_families_test {
+namespace {
+
+using F = ApplicationFamily;
+
+TEST(LinuxApplicationFamilies, EveryNameAProgramGoesByFindsItsFamily) {
+    struct Case {
+        ApplicationIdentity identity;
+        ApplicationFamily expected;
+    };
+    const Case cases[] = {
+        // What Debian's own programs show: desktop entry, WM_CLASS, executable.
+        {{{"firefox-esr"}, {"Navigator", "firefox-esr"}, {"firefox-esr"}}, F::browser},
+        {{{}, {"Navigator", "Firefox-esr"}, {}}, F::browser},
+        {{{}, {}, {"firefox-esr"}}, F::browser},
+        {{{"org.xfce.mousepad"}, {"mousepad", "Mousepad"}, {"mousepad"}}, F::other},
+        {{{"org.gnome.gedit"}, {"gedit", "Gedit"}, {"gedit"}}, F::other},
+        {{{}, {"xterm", "XTerm"}, {"xterm"}}, F::interruptingTerminal},
+        {{{"debian-uxterm"}, {"uxterm", "UXTerm"}, {"xterm"}}, F::interruptingTerminal},
+        {{{}, {"urxvt", "URxvt"}, {"urxvt"}}, F::interruptingTerminal},
+        {{{"org.gnome.Terminal"}, {"gnome-terminal-server", "Gnome-terminal"}, {"gnome-terminal-server"}},
+         F::terminal},
+        {{{"org.gnome.Console"}, {"kgx", "Kgx"}, {"kgx"}}, F::terminal},
+        {{{"org.kde.konsole.desktop"}, {}, {}}, F::terminal},
+        {{{}, {"xfce4-terminal", "Xfce4-terminal"}, {}}, F::terminal},
+        {{{}, {"Alacritty", "Alacritty"}, {"alacritty"}}, F::terminal},
+        {{{}, {}, {"wezterm-gui"}}, F::terminal},
+        {{{}, {"foot", "foot"}, {"footclient"}}, F::terminal},
+        {{{"com.mitchellh.ghostty"}, {}, {}}, F::terminal},
+        // A script's interpreter is not the program; the name it runs under is.
+        {{{}, {}, {"python3.11", "terminator"}}, F::terminal},
+        {{{"org.gnome.Nautilus"}, {"org.gnome.Nautilus", "Org.gnome.Nautilus"}, {"nautilus"}},
+         F::fileManager},
+        {{{}, {"Thunar", "Thunar"}, {"thunar"}}, F::fileManager},
+        {{{}, {"pcmanfm-qt", "pcmanfm-qt"}, {}}, F::fileManager},
+        {{{"caja-browser"}, {}, {}}, F::fileManager},
+        {{{}, {"code", "Code"}, {"code"}}, F::codeEditor},
+        {{{}, {"code-oss", "Code - OSS"}, {}}, F::codeEditor},
+        {{{}, {"vscodium", "VSCodium"}, {"codium"}}, F::codeEditor},
+        {{{}, {"google-chrome", "Google-chrome"}, {"chrome"}}, F::browser},
+        {{{}, {"brave-browser", "Brave-browser"}, {"brave"}}, F::browser},
+        {{{"microsoft-edge"}, {}, {"msedge"}}, F::browser},
+        {{{}, {"vivaldi-stable", "Vivaldi-stable"}, {"vivaldi-bin"}}, F::browser},
+        {{{"org.gnome.Epiphany"}, {"epiphany", "Epiphany"}, {"epiphany-browser"}}, F::browser},
+        {{{}, {"librewolf", "LibreWolf"}, {}}, F::browser},
+        {{{}, {"opera", "Opera"}, {}}, F::browser},
+        {{{}, {"chromium", "Chromium"}, {"chromium"}}, F::browser},
+        // Flatpak ids, Snap entries ("<snap>_<app>"), any case.
+        {{{"org.mozilla.firefox"}, {}, {}}, F::browser},
+        {{{"io.gitlab.librewolf-community"}, {}, {}}, F::browser},
+        {{{"com.google.Chrome"}, {}, {}}, F::browser},
+        {{{"com.visualstudio.code"}, {}, {}}, F::codeEditor},
+        {{{"com.vscodium.codium.desktop"}, {}, {}}, F::codeEditor},
+        {{{"firefox_firefox.desktop"}, {}, {}}, F::browser},
+        {{{"chromium_chromium"}, {}, {}}, F::browser},
+        {{{"code_code"}, {}, {}}, F::codeEditor},
+        {{{"ALACRITTY_alacritty"}, {}, {}}, F::terminal},
+        // The first name the table knows decides, desktop entries first.
+        {{{"org.example.Unknown", "org.kde.dolphin"}, {"konsole", "konsole"}, {}}, F::fileManager},
+        // A name that merely contains a program's name is not that program; an underscore elsewhere than in
+        // a desktop entry is no Snap form.
+        {{{}, {"xterm-notes", "XtermNotes"}, {}}, F::other},
+        {{{}, {"my_st", "St_notes"}, {"notes_st"}}, F::other},
+        {{{"firefox-notes"}, {}, {}}, F::other},
+        {{}, F::other},
+    };
+    for (const Case& c : cases) {
+        const QString names = (c.identity.desktopEntries + c.identity.windowClass + c.identity.executables)
+                                  .join(QLatin1Char(','));
+        EXPECT_EQ(applicationFamily(c.identity), c.expected) << names.toStdString();
+    }
+}
+
+TEST(LinuxApplicationFamilies, EveryNameBelongsToOneMemberAndIsWrittenInLowerCase) {
+    QSet<QString> seen;
+    for (const ApplicationFamilyMember& member : applicationFamilyMembers()) {
+        EXPECT_FALSE(member.identities.isEmpty()) << member.name.toStdString();
+        for (const QString& name : member.identities) {
+            EXPECT_EQ(name, name.toLower()) << name.toStdString();
+            EXPECT_FALSE(seen.contains(name)) << name.toStdString();
+            seen.insert(name);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quenmar::platform::linux_application_families_test
