@@ -77,7 +77,8 @@ inline const QString PressAction = QStringLiteral("AXPress");
 }  // namespace ax
 
 // One element of another application's interface (an application, a window, a text field, a menu item).
-// Every call is synchronous and may block while the other application answers.
+// Every call is synchronous and may block while the other application answers. Writing "AXSelectedText"
+// succeeds only when the element, read again after the write, holds the new text where the selection was.
 class AXElement {
 public:
     virtual ~AXElement() = default;
