@@ -13,12 +13,35 @@
 
 namespace quenmar {
 
+namespace {
+
+void setReport(SettingsControlState& state, const QString& message, bool isError) {
+    state.text = message;
+    state.tone = isError ? SettingsTone::red : SettingsTone::secondary;
+    state.toolTip = message.isEmpty() ? std::nullopt : std::optional<QString>(message);
+}
+
+}  // namespace
+
 void SettingsWindowController::showStatus(const QString& message, bool isError) {
-    update(SettingsControl::statusLabel, [&](SettingsControlState& state) {
-        state.text = message;
-        state.tone = isError ? SettingsTone::red : SettingsTone::secondary;
-        state.toolTip = message.isEmpty() ? std::nullopt : std::optional<QString>(message);
+    update(SettingsControl::statusLabel,
+           [&](SettingsControlState& state) { setReport(state, message, isError); });
+}
+
+void SettingsWindowController::showTestResult(const QString& message, bool isError) {
+    update(SettingsControl::testResultLabel, [&](SettingsControlState& state) {
+        setReport(state, message, isError);
+        state.hidden = message.isEmpty();
     });
+}
+
+void SettingsWindowController::mark(std::optional<SettingsControl> which, const QString& reason) {
+    if (markedControl_ && markedControl_ != which)
+        update(*markedControl_, [](SettingsControlState& state) { state.problem.clear(); });
+    markedControl_ = which;
+    if (!which) return;
+    update(*which, [&](SettingsControlState& state) { state.problem = reason; });
+    if (!control(*which).hidden) view_->focus(*which);
 }
 
 void SettingsWindowController::storeTrustedCA() {
