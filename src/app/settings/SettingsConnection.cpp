@@ -107,7 +107,11 @@ void SettingsWindowController::refuseTest(std::optional<SettingsControl> which, 
 void SettingsWindowController::testConnection() {
     using namespace SettingsTexts;
     clearMark();
-    storeTrustedCA();
+    // The engine's check reads the CA file: an unusable path goes nowhere.
+    if (const std::optional<AppConfigurationError> unusable = storeUsableTrustedCA()) {
+        refuseTest(trustedCAField, unusable->message());
+        return;
+    }
     std::optional<QString> model;
     if (control(modelField).text.trimmed().isEmpty()) model = defaultModel(selectedProvider());
     const AppConfiguration::Validation validation = enteredConfiguration(model);

@@ -3,6 +3,7 @@
 
 #include "app/assistwindow/core/AssistAccent.h"
 #include "app/config/DiagnosticLog.h"
+#include "app/config/TrustedCAFile.h"
 #include "app/extensions/core/ExtensionsTrustedCA.h"
 #include "app/settings/SettingsTexts.h"
 #include "app/settings/SettingsWindowController.h"
@@ -48,6 +49,15 @@ void SettingsWindowController::storeTrustedCA() {
     if (forced(ExtensionsTrustedCA::key)) return;
     // An empty path is stored as such: the key stays, and says there is no file.
     defaults().setValue(ExtensionsTrustedCA::key, control(SettingsControl::trustedCAField).text.trimmed());
+}
+
+std::optional<AppConfigurationError> SettingsWindowController::storeUsableTrustedCA() {
+    if (forced(ExtensionsTrustedCA::key)) return std::nullopt;
+    // Every engine run opens the file named here: a pipe, a device or a huge file in its place would hold
+    // them all.
+    if (auto unusable = TrustedCAFile::check(control(SettingsControl::trustedCAField).text)) return unusable;
+    storeTrustedCA();
+    return std::nullopt;
 }
 
 void SettingsWindowController::chooseTrustedCA() {

@@ -36,7 +36,10 @@ std::optional<SettingsControl> SettingsWindowController::refusedControl(const Ap
         case AppConfigurationError::invalidEndpoint:
         case AppConfigurationError::localEndpointMustUseHTTP:
         case AppConfigurationError::authenticationRequiresHTTPS:
+        case AppConfigurationError::endpointCarriesUserInfo:
             return endpointField;
+        case AppConfigurationError::invalidTrustedCA:
+            return trustedCAField;
         case AppConfigurationError::invalidModel:
             return modelField;
         case AppConfigurationError::remoteEndpointRequiresOptIn:
@@ -53,7 +56,9 @@ std::optional<SettingsControl> SettingsWindowController::refusedControl(const Ap
             return authenticationCheckbox;
         case AppConfigurationError::invalidAnthropicWorkspaceID:
             return workspaceIDField;
+        // Neither has a control in this window (the embedding endpoint is the knowledge pane's).
         case AppConfigurationError::cloudConsentRequired:
+        case AppConfigurationError::metricEmbeddingEndpointCarriesUserInfo:
             return std::nullopt;
     }
     return std::nullopt;
@@ -251,7 +256,10 @@ void SettingsWindowController::save() {
     using enum SettingsControl;
     if (saving_) return;
     clearMark();
-    storeTrustedCA();
+    if (const std::optional<AppConfigurationError> unusable = storeUsableTrustedCA()) {
+        refuseSave(trustedCAField, unusable->message());
+        return;
+    }
     if (!PlainAgentWebSettings::save(control(webSearchCheckbox).on, control(webApprovalCheckbox).on,
                                      control(webSearchURLField).text, defaults())) {
         ui::Alert alert;

@@ -204,6 +204,8 @@ private:
 
     // The General tab's settings that act at once (SettingsImmediate.cpp).
     void storeTrustedCA();
+    // Save's and the test's: stores the CA path only when it names a usable file (or none).
+    std::optional<AppConfigurationError> storeUsableTrustedCA();
     void chooseTrustedCA();
     void clearTrustedCA();
     void diagnosticsChanged();

@@ -18,6 +18,7 @@
 #include <QJsonValue>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <ostream>
@@ -137,6 +138,8 @@ TEST_F(SettingsFormUiTest, EveryControlOfTheGeneralTabKeepsWhatItShows) {
     server.reply("/api/tags", 200, R"({"models":[{"name":"gemma3"},{"name":"llama3"},{"name":"qwen3"}]})");
     server.reply("/api/ps", 200, R"({"models":[{"name":"gemma3"},{"name":"llama3"},{"name":"qwen3"}]})");
     const QString endpoint = server.url("/api/chat").toString();
+    QTemporaryFile certificate;
+    ASSERT_TRUE(certificate.open());
     build();
     controller().show(SettingsTab::general);
     settle();
@@ -146,7 +149,7 @@ TEST_F(SettingsFormUiTest, EveryControlOfTheGeneralTabKeepsWhatItShows) {
     const QList<Step> ollama = {
         {endpointField, [&](QWidget* w) { type(w, endpoint); }, endpoint,
          [&] { return stored("ollamaURL"); }},
-        {trustedCAField, [](QWidget* w) { type(w, "/etc/ssl/corp.pem"); }, "/etc/ssl/corp.pem",
+        {trustedCAField, [&](QWidget* w) { type(w, certificate.fileName()); }, certificate.fileName(),
          [&] { return stored("tlsTrustedCA"); }},
         {remoteCheckbox, click, true, [&] { return stored("allowRemoteOllama"); }},
         {modelField,

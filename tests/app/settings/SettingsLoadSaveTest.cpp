@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <mutex>
@@ -203,6 +204,13 @@ TEST_F(SettingsLoadSaveTest, ARefusalMarksTheControlItIsAboutUntilTheUserChanges
          },
          endpointField},
         {"no model", [](RecordingSettingsView& v) { v.edit(modelField, " "); }, modelField},
+        {"user name in the endpoint",
+         [](RecordingSettingsView& v) {
+             v.edit(endpointField, "http://ann:secret@127.0.0.1:11434/api/chat");
+         },
+         endpointField},
+        {"a CA path that names no file", [](RecordingSettingsView& v) { v.edit(trustedCAField, "corp.pem"); },
+         trustedCAField},
         {"remote Ollama",
          [](RecordingSettingsView& v) { v.edit(endpointField, "http://203.0.113.9:11434/api/chat"); },
          remoteCheckbox},
@@ -258,6 +266,33 @@ TEST_F(SettingsLoadSaveTest, ARefusalMarksTheControlItIsAboutUntilTheUserChanges
     controller().show(SettingsTab::general);
     EXPECT_EQ((*this)[timeoutField].problem, QString());
     EXPECT_EQ((*this)[timeoutField].text, QString("30000"));
+}
+
+TEST_F(SettingsLoadSaveTest, SaveAndTheTestStoreOnlyACAPathThatNamesAUsableFile) {
+    defaults.setValue("tlsTrustedCA", "/etc/ssl/kept.pem");
+    make().show(SettingsTab::general);
+    const QString refusal("Trusted CA must be the full path of an existing file of at most 1 MB.");
+    for (SettingsControl button : {saveButton, testButton}) {
+        SCOPED_TRACE(rawValue(button).toStdString());
+        controller().show(SettingsTab::general);
+        view->edit(trustedCAField, logFolder.path());  // a folder, not a file
+        view->click(button);
+        EXPECT_EQ(controller().markedControl(), std::optional(trustedCAField));
+        EXPECT_EQ((*this)[trustedCAField].problem, refusal);
+        EXPECT_EQ(defaults.userValue("tlsTrustedCA"), QJsonValue("/etc/ssl/kept.pem"));
+        EXPECT_TRUE(checks.isEmpty()) << "nothing reaches the engine";
+        EXPECT_TRUE(applied.isEmpty());
+    }
+    EXPECT_EQ((*this)[testResultLabel].text, refusal) << "the test says it beside its button";
+
+    QFile file(logFolder.filePath("corp.pem"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("-----BEGIN CERTIFICATE-----\n");
+    file.close();
+    view->edit(trustedCAField, " " + file.fileName());
+    view->click(saveButton);
+    EXPECT_EQ(defaults.userValue("tlsTrustedCA"), QJsonValue(file.fileName()));
+    EXPECT_EQ(applied.size(), 1);
 }
 
 TEST_F(SettingsLoadSaveTest, CancelIsHeldWhileSaveWaitsForTheKeyring) {

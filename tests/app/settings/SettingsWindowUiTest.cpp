@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QToolButton>
 
@@ -171,11 +172,13 @@ TEST_F(SettingsWindowUiTest, ReturnSavesEscapeCancelsAndReturnInTheCAFieldStores
     build();
     controller().show(general);
     settle();
+    QTemporaryFile certificate;
+    ASSERT_TRUE(certificate.open());
     auto* ca = widget<QLineEdit>(trustedCAField);
     ca->setFocus();
-    QTest::keyClicks(ca, " /etc/ssl/corp.pem");
+    QTest::keyClicks(ca, " " + certificate.fileName());
     QTest::keyClick(ca, Qt::Key_Return);
-    EXPECT_EQ(defaults.userValue("tlsTrustedCA"), QJsonValue("/etc/ssl/corp.pem"));
+    EXPECT_EQ(defaults.userValue("tlsTrustedCA"), QJsonValue(certificate.fileName()));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(applied.isEmpty());
 

@@ -89,12 +89,18 @@ QAccessibleInterface* settingsAccessible(const QString& className, QObject* obje
 
 }  // namespace
 
-void installSettingsAccessibility() {
+void useSettingsAccessibility(QWidget* window) {
     static const bool installed = [] {
         QAccessible::installFactory(settingsAccessible);
         return true;
     }();
     (void)installed;
+    for (QComboBox* box : window->findChildren<QComboBox*>()) {
+        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(box);
+        // Dropped from Qt's cache, the next question about the box gets the labelled interface.
+        if (made && !dynamic_cast<LabelledComboBoxAccessible*>(made))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
 }
 
 }  // namespace quenmar

@@ -6,9 +6,13 @@
 // boxes on this desktop by their current item, so a reader would announce "Ollama" instead of "AI
 // provider". A box without any label keeps Qt's name.
 
+class QWidget;
+
 namespace quenmar {
 
-// Installs the interfaces once for the application; later calls do nothing.
-void installSettingsAccessibility();
+// Installs the interfaces once for the application, and gives every combo box inside `window` the labelled
+// one: Qt makes a box's interface at its first accessibility event, which a box sends as soon as it is
+// named or filled, so boxes made before the installation would keep Qt's.
+void useSettingsAccessibility(QWidget* window);
 
 }  // namespace quenmar

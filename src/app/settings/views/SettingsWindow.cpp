@@ -75,7 +75,6 @@ SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
         if (QWidget* widget = SettingsControlWidgets::make(control, events)) widgets_[control] = widget;
     }
 
-    installSettingsAccessibility();
     general_ = new SettingsGeneralTab(widgets_, parts.extensionsPackaged);
     // The grid scrolls; the status line and Cancel and Save under it stay in sight.
     generalScroll_ = new ui::SettingsScrollContent(general_);
@@ -125,6 +124,7 @@ SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
     resize(kWidth, 710);
     repaintTones();
     orderTabChain();
+    useSettingsAccessibility(this);
     qApp->installEventFilter(this);
 }
 
