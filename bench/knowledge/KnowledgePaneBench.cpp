@@ -82,8 +82,8 @@ public:
     void showRows(const QStringList& given, int) override { rows = given; }
     void setListHeight(int) override {}
     void showDetail(const QString& text) override { detail = text; }
-    void showStatus(const KnowledgeStatusLine&) override {}
-    void showButton(KnowledgeButton, const KnowledgeButtonLook&) override {}
+    void showStatus(const ui::StatusText&) override {}
+    void showButton(KnowledgeButton, const ui::ControlLook&) override {}
     void showActionNote(const QString&) override {}
     void showProgress(const KnowledgeProgressLook&) override {}
     void popUpMenu(KnowledgeButton, const KnowledgeMenu&) override {}

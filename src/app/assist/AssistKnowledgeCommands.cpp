@@ -4,6 +4,7 @@
 #include "app/assist/AssistController.h"
 
 #include "app/assist/AssistSourceLookup.h"
+#include "app/engine/ExtensionReply.h"
 #include "app/extensions/ExtensionCatalog.h"
 #include "app/knowledge/core/KnowledgeDocumentLinks.h"
 #include "app/knowledge/core/KnowledgeExtension.h"
@@ -147,7 +148,7 @@ QCoro::Task<> AssistController::runKnowledgeCommand(QString argument,
             [runner, name](std::function<void(Read)> completion) {
                 if (runner) KnowledgeExtension::status(name, runner, std::move(completion));
             },
-            Read(KnowledgeExtension::undecodableReply({})));
+            Read(undecodableReply({})));
         const Read status = co_await reading;
         if (!self) co_return;
         if (status && status.value() && dependencies_.defaults)

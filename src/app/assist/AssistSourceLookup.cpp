@@ -1,5 +1,6 @@
 #include "app/assist/AssistSourceLookup.h"
 
+#include "app/engine/ExtensionReply.h"
 #include "app/knowledge/core/KnowledgeExtension.h"
 #include "common/ResumeOnMainThread.h"
 
@@ -24,7 +25,7 @@ QCoro::Task<QList<KnowledgeSource>> configuredKnowledgeSources(std::shared_ptr<E
         [runner](std::function<void(Read)> completion) {
             if (runner) KnowledgeExtension::sources(runner, std::move(completion));
         },
-        Read(KnowledgeExtension::undecodableReply({})));
+        Read(undecodableReply({})));
     const Read read = co_await reading;
     co_return read ? read.value() : QList<KnowledgeSource>();
 }

@@ -81,6 +81,8 @@ void AssistWindowController::setUsesSidebar(bool usesSidebar) {
     usesSidebar_ = usesSidebar;
     window_->setSidebarLayout(usesSidebar_);
     window_->setWindowMinimumSize(minimumSizeOn(window_->screenAvailableSize()));
+    // Widened for the sidebar, a window at the screen's edge would reach past it.
+    keepInsideScreen();
     applyTabbing();
 }
 

@@ -54,7 +54,4 @@ private:
     Variant error_;
 };
 
-// The earlier name, kept until the last tests that spell it move to ExtensionFailure.
-using PostgresExtensionError = ExtensionFailure;
-
 }  // namespace quenmar

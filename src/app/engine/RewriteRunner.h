@@ -13,6 +13,7 @@
 #include "app/conversations/core/ConversationsEngine.h"
 #include "app/engine/ChatRuns.h"
 #include "app/engine/EngineEnvironment.h"
+#include "app/engine/EngineEnvironmentContributions.h"
 #include "app/engine/EngineLimits.h"
 #include "app/engine/EngineLocation.h"
 #include "app/engine/EngineQueries.h"
@@ -72,6 +73,8 @@ public:
         std::shared_ptr<SplunkPasswordStoring> splunkPasswords;
         std::shared_ptr<ConnectionSecretStoring> connectionSecrets;
         std::shared_ptr<EmbeddingKeyStoring> embeddingKeys;
+        // What the areas above the gateway add to every engine's environment.
+        EngineEnvironmentContributions contributions;
         // The bounds of every engine process; tests make them small.
         EngineLimits limits;
     };

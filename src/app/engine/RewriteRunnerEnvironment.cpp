@@ -3,7 +3,6 @@
 #include "app/config/APIKeyStoring.h"
 #include "app/config/ConnectionSecretStoring.h"
 #include "app/config/EmbeddingKeyStoring.h"
-#include "app/engine/EngineEnvironmentContributions.h"
 #include "app/engine/RewriteRunner.h"
 #include "platform/Preferences.h"
 
@@ -95,7 +94,7 @@ std::optional<QString> RewriteRunner::embeddingKey(const AppConfiguration& confi
 }
 
 EnvironmentVariables RewriteRunner::splunkLoginEnvironment(const std::optional<AssistSource>& source) {
-    return source ? EngineEnvironmentContributions::forSources({*source}) : EnvironmentVariables();
+    return source ? dependencies_.contributions.forSources({*source}) : EnvironmentVariables();
 }
 
 Result<EnvironmentVariables, APIKeyStoreError> RewriteRunner::configuredEnvironment(
@@ -134,7 +133,7 @@ Result<EnvironmentVariables, APIKeyStoreError> RewriteRunner::configuredEnvironm
     // Only what the application contributes: never values inherited from our own environment.
     remove(engine_variable::capacityHistoryDays);
     remove(engine_variable::tlsCA);
-    environment.insert(EngineEnvironmentContributions::forEveryRun());
+    environment.insert(dependencies_.contributions.forEveryRun());
     set(engine_variable::extensions,
         configuration.extensionsEnabled ? QStringLiteral("on") : QStringLiteral("off"));
     set(engine_variable::allowExternalCloud,

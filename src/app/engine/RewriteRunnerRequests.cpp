@@ -11,7 +11,6 @@
 #include "app/engine/AssistSession.h"
 #include "app/engine/DocumentSummaryRequestPayload.h"
 #include "app/engine/DocumentSummaryResponsePayload.h"
-#include "app/engine/EngineEnvironmentContributions.h"
 #include "app/engine/RewriteRequestPayload.h"
 #include "app/engine/RewriteResponsePayload.h"
 #include "app/engine/RewriteRunner.h"
@@ -178,8 +177,8 @@ void RewriteRunner::runAssistChat(const AssistSession& session, const QString& q
     SingleShotRequest run;
     run.arguments = {QStringLiteral("assist-chat")};
     run.connectionSecrets = true;
-    run.extraEnvironment = [sources = session.sources] {
-        return EngineEnvironmentContributions::forSources(sources);
+    run.extraEnvironment = [sources = session.sources, contributions = dependencies_.contributions] {
+        return contributions.forSources(sources);
     };
     run.input = [session, question, progress = bool(onProgress), streamAnswer, detail] {
         return assistChatRequestData(session, question, progress, streamAnswer, detail);

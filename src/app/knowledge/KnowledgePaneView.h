@@ -24,10 +24,6 @@ class KnowledgeEmbeddingsModel;
 // The pane's buttons besides Stop (which belongs to the progress row).
 enum class KnowledgeButton { addSource, update, test, remove, more, replace };
 
-// The earlier names, kept until the recording view and the bench that spell them move to the shared ones.
-using KnowledgeButtonLook = ui::ControlLook;
-using KnowledgeStatusLine = ui::StatusText;
-
 // The row under the buttons while a load runs: spinner, progress sentence and Stop.
 struct KnowledgeProgressLook {
     QString text;           // secondary; empty while no load runs

@@ -66,9 +66,9 @@ inline constexpr int kBoxBelowProperty = QTextFormat::UserProperty + 4;
 inline constexpr int kBoxOutsetProperty = QTextFormat::UserProperty + 5;
 inline constexpr int kBoxBorderColorProperty = QTextFormat::UserProperty + 6;
 inline constexpr int kBoxBackgroundProperty = QTextFormat::UserProperty + 7;  // none: no background
-// Reader tables are laid out without Qt's borders (see fill): the block format of a cell's first block
-// holds, in this property, the cell's looks as a QTextTableCellFormat (its borders, their brush, its
-// background and its own padding), which the view paints and copies restore.
+// Reader tables are laid out without Qt's borders (see StyledTextTables.cpp): the block format of a
+// cell's first block holds, in this property, the cell's looks as a QTextTableCellFormat (its borders,
+// their brush, its background and its own padding), which the view paints and copies restore.
 inline constexpr int kCellLooksProperty = QTextFormat::UserProperty + 8;
 // A table's format: the room left outside its cells for its outer lines (left, top, right, bottom) and its
 // cells' own padding.

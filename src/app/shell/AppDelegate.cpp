@@ -9,6 +9,7 @@
 #include "app/conversations/KeychainConversationsKey.h"
 #include "app/engine/ConnectionSecretMigration.h"
 #include "app/extensions/ExtensionCatalog.h"
+#include "app/extensions/ExtensionEnvironment.h"
 #include "app/extensions/core/ExtensionsPackaging.h"
 #include "app/extensions/core/KeychainSplunkPasswordStore.h"
 #include "app/rendering/AnswerLinkRoots.h"
@@ -177,6 +178,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     embeddingKeys_ = std::make_shared<KeychainEmbeddingKeyStore>(
         QStringLiteral("com.quenmar.app.api-auth"), QStringLiteral("metric-embedding"), keychain);
     dependencies.embeddingKeys = embeddingKeys_;
+    dependencies.contributions = extensionEnvironment(*services_.defaults, dependencies.splunkPasswords);
     runner_ = RewriteRunner::create(std::move(dependencies));
     if (services_.makeAccessibility) accessibility_ = services_.makeAccessibility();
     // 15. Each conversation gets a sibling runner.

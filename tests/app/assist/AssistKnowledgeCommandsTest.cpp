@@ -1,6 +1,6 @@
 #include "SourceCommandsFixture.h"
 #include "app/engine/EngineTestSupport.h"
-#include "app/extensions/core/PostgresExtensionError.h"
+#include "app/engine/ExtensionFailure.h"
 #include "app/knowledge/core/KnowledgeDocumentLinks.h"
 #include "app/knowledge/core/KnowledgeText.h"
 
@@ -122,7 +122,7 @@ TEST_F(AssistKnowledgeCommandsTest, AttachesNamesAndReadsTheirStatusesInTurn) {
     EXPECT_TRUE(runsOf(status("b")).empty());                      // one after the other
     EXPECT_EQ(chat->session->knowledge, (QStringList{"a", "b"}));  // stored before the reads
     answer(status("a"), statusReply("a", {"/srv/a"}));
-    answer(status("b"), ExtensionRunError(PostgresExtensionError::failed("gone")));  // skipped silently
+    answer(status("b"), ExtensionRunError(ExtensionFailure::failed("gone")));  // skipped silently
     EXPECT_EQ(KnowledgeDocumentLinks::loadEngine(defaults).value("a"), QStringList{"/srv/a"});
     EXPECT_FALSE(KnowledgeDocumentLinks::loadEngine(defaults).contains("b"));
     EXPECT_EQ(lastBubble(*chat), KnowledgeText::replacementNote({"a", "b"}, {"docs"}) +
@@ -177,7 +177,7 @@ TEST_F(AssistKnowledgeCommandsTest, EachMissingNameReloadsAgainAndAFailedReloadC
     QList<ExtensionDescription> fresh = host.catalogue;
     fresh[4].sources = {"x"};
     answer({"extensions"}, catalogueReply(fresh));
-    answer({"extensions"}, ExtensionRunError(PostgresExtensionError::failed("gone")));
+    answer({"extensions"}, ExtensionRunError(ExtensionFailure::failed("gone")));
     EXPECT_EQ(host.catalogueReloads, 2);
     EXPECT_EQ(lastBubble(*chat), "There is no knowledge source called y. None are configured yet.");
     EXPECT_FALSE(chat->session->knowledge);

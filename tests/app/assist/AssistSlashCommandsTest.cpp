@@ -1,7 +1,7 @@
 #include "SourceCommandsFixture.h"
 #include "app/assistwindow/AssistWindowTexts.h"
 #include "app/assistwindow/core/AssistCommandSuggestions.h"
-#include "app/extensions/core/PostgresExtensionError.h"
+#include "app/engine/ExtensionFailure.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +143,7 @@ TEST_F(AssistSlashCommandsTest, SourcesReadsTheKnowledgeListOnlyWhenItMatters) {
     // A failed read is not reported: the listing goes without the automatic sources.
     chat->session->knowledge = QStringList{"docs"};
     type(chat, "/sources");
-    answer(knowledgeList, ExtensionRunError(PostgresExtensionError::failed("no engine")));
+    answer(knowledgeList, ExtensionRunError(ExtensionFailure::failed("no engine")));
     EXPECT_EQ(lastBubble(*chat), "/pg prod\n/knowledge docs");
     EXPECT_EQ(runsOf(knowledgeList).size(), 0u);
     EXPECT_EQ(mainExtensions->runs.size(), 2u);

@@ -1,7 +1,7 @@
 #include "SourceCommandsFixture.h"
 #include "app/engine/EngineEnvironment.h"
 #include "app/engine/EngineTestSupport.h"
-#include "app/extensions/core/PostgresExtensionError.h"
+#include "app/engine/ExtensionFailure.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -186,7 +186,7 @@ TEST_F(AssistSourceCommandsTest, AFailedReloadLeavesTheOldEntry) {
     host.catalogueRuns = mainExtensions;
     const auto chat = openChat();
     type(chat, "/pg nowhere");
-    answer({"extensions"}, ExtensionRunError(PostgresExtensionError::failed("engine gone")));
+    answer({"extensions"}, ExtensionRunError(ExtensionFailure::failed("engine gone")));
     EXPECT_TRUE(host.catalogue.isEmpty());
     EXPECT_EQ(lastBubble(*chat), "There is no PostgreSQL source called nowhere. Configured: prod, staging.");
 }

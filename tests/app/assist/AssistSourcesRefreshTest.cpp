@@ -1,5 +1,5 @@
 #include "SourceCommandsFixture.h"
-#include "app/extensions/core/PostgresExtensionError.h"
+#include "app/engine/ExtensionFailure.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +158,7 @@ TEST_F(AssistSourcesRefreshTest, ClosingTheLastSessionVoidsTheRead) {
 TEST_F(AssistSourcesRefreshTest, AFailedReadChangesNothing) {
     const auto chat = startChat(QStringList{"b"});
     announce();
-    answer(catalogueRead, ExtensionRunError(PostgresExtensionError::failed("gone")));
+    answer(catalogueRead, ExtensionRunError(ExtensionFailure::failed("gone")));
     EXPECT_EQ(host.catalogueSets, 0);
     EXPECT_EQ(chat->session->knowledge, QStringList{"b"});
 }

@@ -129,10 +129,14 @@ TEST(AssistComposer, TheKeyInterceptorSeesTheCommandsFirst) {
     EXPECT_TRUE(f.submitted.isEmpty());
     EXPECT_EQ(f.composer->text(), QStringLiteral("ab"));
 
-    // Not handled: the field does its own work.
+    // Not handled: the field does its own work, and Tab leaves it, typing nothing.
     handle = false;
+    f.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+    f.composer->textEdit()->setFocus();
     f.press(Qt::Key_Tab);
-    EXPECT_EQ(f.composer->text(), QStringLiteral("ab\t"));
+    EXPECT_EQ(f.composer->text(), QStringLiteral("ab"));
+    EXPECT_FALSE(f.composer->textEdit()->hasFocus());
     f.press(Qt::Key_Return);
     EXPECT_EQ(f.submitted, QStringList{QStringLiteral("ab")});
     // Other keys never reach it.

@@ -9,6 +9,7 @@
 #include "support/widgets/WidgetTesting.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -156,6 +157,24 @@ TEST(SidebarView, AClickSelectsADoubleClickOnTheTitleRenames) {
     QTest::mouseClick(f.sidebar->headers()[0], Qt::LeftButton);
     QTest::mouseClick(row->closeButton(), Qt::LeftButton);
     EXPECT_EQ(f.calls, (QStringList{"toggle Research", "close Budget"})) << "on the title it renames instead";
+}
+
+TEST(SidebarView, AFocusedTabRowIsChosenWithSpaceOrReturnAndShowsItsMenu) {
+    SidebarFixture f;
+    f.sidebar->update({f.tab("Budget"), f.tab("Travel")}, true, std::nullopt);
+    f.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    AssistSidebarRow* row = f.sidebar->rows()[1];
+    row->setFocus(Qt::TabFocusReason);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(row, key);
+    EXPECT_EQ(f.calls, (QStringList{"select Travel", "select Travel", "select Travel"}));
+    // The keyboard's menu key opens the row's menu under its title.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, row->rect().center(),
+                              row->mapToGlobal(row->rect().center()));
+    QApplication::sendEvent(row, &menuKey);
+    EXPECT_TRUE(row->menu()->isVisible());
+    EXPECT_EQ(row->menu()->pos(), row->mapToGlobal(QPoint(row->titleLabel()->x(), row->height())));
+    row->menu()->close();
 }
 
 TEST(SidebarView, ReturnCommitsTheTextAsTypedAndEscapeCancels) {

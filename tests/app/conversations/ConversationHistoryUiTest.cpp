@@ -15,8 +15,10 @@
 #include "support/conversations/FakeConversationsEngine.h"
 #include "support/ui/FakeDialogs.h"
 #include "support/widgets/WidgetTesting.h"
+#include "support/widgets/WindowChecks.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -413,6 +416,37 @@ TEST_F(ConversationHistoryTest, BringingBackTabsSavesTheOpenOnesFirst) {
     settle();
     EXPECT_EQ(engine->runs("reopen").size(), reopens);
     EXPECT_EQ(completions.size(), 2);
+}
+
+TEST_F(ConversationHistoryTest, UsableByKeyboardAndScreenReader) {
+    showWith({storedRow("A", "Why is the disk filling up?", "2024-05-03T08:00:00Z"),
+              storedRow("B", "Draft a reply", "2024-05-02T17:45:00Z")});
+    select(0);
+    const KeyboardWalk walk = walkByTab(*window);
+    const QList<QWidget*> cycle = fromTopLeft(*window, walk.reached);
+    EXPECT_EQ(KeyboardWalk::objectNames(cycle),
+              (QStringList{"search", "table", "deleteButton", "openButton"}));
+    EXPECT_EQ(outOfReadingOrder(*window, cycle), QStringList{});
+    EXPECT_EQ(KeyboardWalk::objectNames(walk.unreachable), QStringList{});
+    EXPECT_EQ(KeyboardWalk::objectNames(walk.unnamed), QStringList{});
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
+    EXPECT_EQ(accessible->role(), QAccessible::Window);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Conversation History");
+}
+
+TEST_F(ConversationHistoryTest, FitsItsScreenAndClipsNothingAtALargerFont) {
+    const ScaledApplicationFont font(1.5);
+    showWith({storedRow("A", "Why is the disk filling up?", "2024-05-03T08:00:00Z")});
+    select(0);
+    // Asked to be larger than the screen, it is shown within the screen's free area.
+    window->resize(3000, 2000);
+    history.show();
+    QApplication::processEvents();
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window->frameGeometry()));
+    EXPECT_LE(window->minimumSizeHint().height(), 693) << "taller than a 1280 × 720 screen under a panel";
+    EXPECT_EQ(clippedViews(*window), QStringList{});
 }
 
 TEST_F(ConversationHistoryTest, Screenshots) {

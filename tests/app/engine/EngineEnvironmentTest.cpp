@@ -9,17 +9,6 @@
 namespace quenmar::test {
 namespace {
 
-// Installs contributions for the scope and takes them back after.
-class ScopedContributions {
-public:
-    explicit ScopedContributions(EngineEnvironmentContributions contributions) {
-        EngineEnvironmentContributions::install(std::move(contributions));
-    }
-    ~ScopedContributions() { EngineEnvironmentContributions::install({}); }
-    ScopedContributions(const ScopedContributions&) = delete;
-    ScopedContributions& operator=(const ScopedContributions&) = delete;
-};
-
 class EngineEnvironmentTest : public ::testing::Test {
 protected:
     EnvironmentVariables build(bool connectionSecrets = false, const ConnectionSecrets& extra = {}) {
@@ -96,26 +85,17 @@ TEST_F(EngineEnvironmentTest, EveryRunGetsWhatTheApplicationContributesAndNothin
     EXPECT_FALSE(environment.contains("QUENMAR_TLS_CA"));
     EXPECT_EQ(environment.value("NODE_EXTRA_CA_CERTS"), "/inherited.pem");
 
-    ScopedContributions contributions({.everyRun = [] {
+    fake.contribute({.everyRun = [] {
         return EnvironmentVariables{{"QUENMAR_CAPACITY_HISTORY_DAYS", "30"}, {"QUENMAR_TLS_CA", ""}};
     }});
     environment = build(true);
     EXPECT_EQ(environment.value("QUENMAR_CAPACITY_HISTORY_DAYS"), "30");
     ASSERT_TRUE(environment.contains("QUENMAR_TLS_CA"));
     EXPECT_EQ(environment.value("QUENMAR_TLS_CA"), "");
-
-    // Installed with an owner: taken back when the owner goes, so nothing it holds is used after.
-    {
-        QObject owner;
-        EngineEnvironmentContributions::install(
-            {.everyRun =
-                 [] {
-                     return EnvironmentVariables{{"QUENMAR_CAPACITY_HISTORY_DAYS", "7"}};
-                 }},
-            &owner);
-        EXPECT_EQ(build().value("QUENMAR_CAPACITY_HISTORY_DAYS"), "7");
-    }
-    EXPECT_FALSE(build().contains("QUENMAR_CAPACITY_HISTORY_DAYS"));
+    // A conversation's sibling runner adds them too.
+    auto sibling = fake.runner->makeSibling()->configuredEnvironment(false, {});
+    ASSERT_TRUE(sibling.has_value());
+    EXPECT_EQ(sibling->value("QUENMAR_CAPACITY_HISTORY_DAYS"), "30");
 }
 
 TEST_F(EngineEnvironmentTest, PolicyVariablesComeOnlyFromTheSettings) {
@@ -380,7 +360,7 @@ TEST_F(EngineEnvironmentTest, ChatSendsConnectionSecretsAndWhatItsSourcesContrib
     session.sources = {AssistSource{"pg", "main"}, AssistSource{"splunk", "prod"}};
     std::mutex lock;
     QList<AssistSource> asked;
-    ScopedContributions contributions({.attachedSources = [&](const QList<AssistSource>& sources) {
+    fake.contribute({.attachedSources = [&](const QList<AssistSource>& sources) {
         std::lock_guard guard(lock);
         asked = sources;
         return EnvironmentVariables{{"QUENMAR_SPLUNK_PASSWORD", "pw"}};

@@ -221,8 +221,14 @@ struct FakeEngineRunner {
     std::shared_ptr<RewriteRunner> runner;
 
     explicit FakeEngineRunner(AppConfiguration configuration = {}, EngineLimits limits = {})
-        : configuration_(std::move(configuration)) {
+        : configuration_(std::move(configuration)), limits_(limits) {
         runner = makeRunner(limits);
+    }
+
+    // Replaces the runner with one that adds these to every engine's environment.
+    void contribute(EngineEnvironmentContributions contributions) {
+        contributions_ = std::move(contributions);
+        runner = makeRunner(limits_);
     }
 
     // Another runner over the same fakes, with its own limits.
@@ -236,12 +242,15 @@ struct FakeEngineRunner {
         dependencies.splunkPasswords = splunk;
         dependencies.connectionSecrets = secrets;
         dependencies.embeddingKeys = embeddingKeys;
+        dependencies.contributions = contributions_;
         dependencies.limits = limits;
         return RewriteRunner::create(std::move(dependencies));
     }
 
 private:
     AppConfiguration configuration_;
+    EngineLimits limits_;
+    EngineEnvironmentContributions contributions_;
 };
 
 // Whether a process has ended: gone, or a zombie that nobody has reaped yet.

@@ -6,12 +6,15 @@
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "support/widgets/WidgetTesting.h"
+#include "support/widgets/WindowChecks.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -140,6 +143,44 @@ TEST(DocumentSummaryWindowUiTest, ButtonsAndClose) {
     QTest::keyClicks(find, "word");
     QTest::keyClick(find, Qt::Key_Return);
     EXPECT_EQ(child<QPlainTextEdit>(&window, "textView")->textCursor().selectedText(), "word");
+}
+
+TEST(DocumentSummaryWindowUiTest, UsableByKeyboardAndScreenReader) {
+    DocumentSummaryWindow window;
+    window.setState(resultState(), true);
+    using test::KeyboardWalk;
+    const auto walkFromTopLeft = [&window] {
+        const KeyboardWalk walk = test::walkByTab(window);
+        EXPECT_EQ(KeyboardWalk::objectNames(walk.unreachable), QStringList{});
+        EXPECT_EQ(KeyboardWalk::objectNames(walk.unnamed), QStringList{});
+        const QList<QWidget*> cycle = test::fromTopLeft(window, walk.reached);
+        EXPECT_EQ(test::outOfReadingOrder(window, cycle), QStringList{});
+        return KeyboardWalk::objectNames(cycle);
+    };
+    EXPECT_EQ(walkFromTopLeft(), (QStringList{"textView", "copyButton", "saveButton", "closeButton"}));
+    QTest::keySequence(&window, QKeySequence::Find);
+    EXPECT_EQ(walkFromTopLeft(),
+              (QStringList{"findField", "textView", "copyButton", "saveButton", "closeButton"}));
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&window);
+    EXPECT_EQ(accessible->role(), QAccessible::Window);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Document Summary");
+}
+
+TEST(DocumentSummaryWindowUiTest, FitsItsScreenAndClipsNothingAtALargerFont) {
+    MenuWindowPresenter::reset();
+    const test::ScaledApplicationFont font(1.5);
+    DocumentSummaryWindow window;
+    window.setState(resultState(), true);
+    // Asked to be larger than the screen, it is shown within the screen's free area.
+    window.resize(3000, 2000);
+    window.present();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()));
+    EXPECT_LE(window.minimumSizeHint().height(), 693) << "taller than a 1280 × 720 screen under a panel";
+    EXPECT_EQ(test::clippedViews(window), QStringList{});
+    window.dismissed();
+    MenuWindowPresenter::reset();
 }
 
 TEST(DocumentSummaryWindowUiTest, Pictures) {

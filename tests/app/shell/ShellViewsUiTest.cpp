@@ -1,5 +1,5 @@
-// The shell's widgets offscreen: the status menu, the settings window and About, with pictures of each
-// in light and dark to <build>/screenshots.
+// The shell's widgets offscreen: the status menu and the tray glyph's colours, the settings window and
+// About, with pictures of each in light and dark to <build>/screenshots.
 
 #include "app/shell/views/AboutPanel.h"
 #include "app/shell/views/MainMenuBar.h"
@@ -7,9 +7,14 @@
 #include "app/ui/views/MenuWindowPresenter.h"
 
 #include "app/ui/ColorRoles.h"
+#include "support/FakeAppearance.h"
 #include "support/FakePreferences.h"
+#include "support/FakeTrayColors.h"
 #include "support/widgets/WidgetTesting.h"
+#include "support/widgets/WindowChecks.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -55,6 +60,56 @@ TEST(ShellViewsUiTest, StatusMenu) {
     saveScreenshots(*shown.menu(), "status-menu");
 }
 
+// The colour of the glyph's ink: its most opaque pixel.
+QColor inkOf(const QIcon& icon) {
+    const QImage image = icon.pixmap(20, 20).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor pixel = image.pixelColor(x, y); !ink.isValid() || pixel.alpha() > ink.alpha())
+                ink = pixel;
+    ink.setAlpha(255);
+    return ink;
+}
+
+TEST(ShellViewsUiTest, TheTrayGlyphFollowsTheTrayNotTheApplication) {
+    FakeTrayColors tray;
+    FakeAppearance appearance;
+    const QPalette original = QApplication::palette();
+    // The application paints light windows on a desktop whose panels are dark, and the other way round.
+    struct Step {
+        const char* what;
+        std::optional<QColor> trayForeground;
+        platform::ColorScheme desktop;
+        QPalette application;
+        QColor ink;
+    };
+    const Step steps[] = {
+        {"dark desktop, no tray colours", std::nullopt, platform::ColorScheme::dark, lightPalette(),
+         Qt::white},
+        {"the tray publishes its colours", QColor(0xFF, 0xCC, 0x00), platform::ColorScheme::dark,
+         lightPalette(), QColor(0xFF, 0xCC, 0x00)},
+        {"they change", QColor(0x20, 0x40, 0x80), platform::ColorScheme::light, darkPalette(),
+         QColor(0x20, 0x40, 0x80)},
+        {"the tray withdraws them on a light desktop", std::nullopt, platform::ColorScheme::light,
+         darkPalette(), Qt::black},
+    };
+    appearance.set(steps[0].desktop);
+    QApplication::setPalette(steps[0].application);
+    TrayStatusItem item(StatusMenuActions{}, {&tray, &appearance});
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        QApplication::setPalette(step.application);
+        tray.set(step.trayForeground);
+        appearance.set(step.desktop);
+        EXPECT_EQ(inkOf(item.trayIcon()->icon()), step.ink);
+    }
+    // With nothing known of the tray or the desktop, the palette's text is all there is.
+    TrayStatusItem unknown(StatusMenuActions{});
+    EXPECT_EQ(inkOf(unknown.trayIcon()->icon()), darkPalette().color(QPalette::WindowText));
+    QApplication::setPalette(original);
+}
+
 TEST(ShellViewsUiTest, MenuBarKeepsItsActionsUntilTheMenuChanges) {
     ApplicationMainMenu menu;
     menu.refresh(true, false, false);
@@ -77,6 +132,15 @@ TEST(ShellViewsUiTest, About) {
     AboutPanel panel("1.4.0 (build 57 \u00B7 beta \u00B7 1a2b3c4)");
     EXPECT_EQ(child<QLabel>(&panel, "version")->text(),
               QString("Version 1.4.0 (build 57 \u00B7 beta \u00B7 1a2b3c4)"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&panel);
+    EXPECT_EQ(accessible->role(), QAccessible::Dialog);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "About Quenmar");
+    {
+        const ScaledApplicationFont font(1.5);
+        AboutPanel large("1.4.0 (build 57 \u00B7 beta \u00B7 1a2b3c4)");
+        large.show();
+        EXPECT_EQ(clippedViews(large), QStringList{});
+    }
     AboutPanel shown("1.4.0 (build 57 \u00B7 1a2b3c4)");
     saveScreenshots(shown, "about");
 }

@@ -28,10 +28,8 @@ public:
     }
     void setListHeight(int points) override { listHeight = points; }
     void showDetail(const QString& text) override { detail = text; }
-    void showStatus(const KnowledgeStatusLine& line) override { status = line; }
-    void showButton(KnowledgeButton button, const KnowledgeButtonLook& look) override {
-        buttons[button] = look;
-    }
+    void showStatus(const ui::StatusText& line) override { status = line; }
+    void showButton(KnowledgeButton button, const ui::ControlLook& look) override { buttons[button] = look; }
     void showActionNote(const QString& text) override { actionNote = text; }
     void showProgress(const KnowledgeProgressLook& look) override { progress = look; }
     void popUpMenu(KnowledgeButton under, const KnowledgeMenu& menu) override { menus.append({under, menu}); }
@@ -54,8 +52,8 @@ public:
     int selected = -1;
     int listHeight = 0;
     QString detail;
-    KnowledgeStatusLine status;
-    QMap<KnowledgeButton, KnowledgeButtonLook> buttons;
+    ui::StatusText status;
+    QMap<KnowledgeButton, ui::ControlLook> buttons;
     QString actionNote;
     KnowledgeProgressLook progress;
     QList<PoppedMenu> menus;

@@ -121,6 +121,7 @@ void AssistChipButton::paintEvent(QPaintEvent*) {
         border = style_->chipText.toColor(0.55);
     }
     assistviews::paintRoundedFrame(painter, rect(), kRadius, background, border);
+    if (hasFocus()) assistviews::paintFocusRing(painter, rect(), kRadius, palette());
     const QColor colour = tint();
     if (!icon_.isNull()) {
         if (iconIsTemplate_) {

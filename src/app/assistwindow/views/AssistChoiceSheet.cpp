@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace quenmar {
@@ -62,8 +63,10 @@ AssistChoiceSheet::AssistChoiceSheet(const ui::Alert& alert, const QStringList& 
     }
 
     list_->setObjectName(QStringLiteral("choices"));
+    list_->setAccessibleName(alert.title);
     list_->addItems(choices);
-    list_->setFixedSize(kListWidth, kListHeight);
+    // Taller than that when a larger font needs it.
+    list_->setFixedSize(kListWidth, std::max(kListHeight, list_->sizeHint().height()));
     layout->addSpacing(4);
     layout->addWidget(list_, 0, Qt::AlignLeft);
     layout->addSpacing(6);

@@ -39,6 +39,11 @@ void AssistCircleButton::paintEvent(QPaintEvent*) {
         painter.setBrush(QColor(0, 0, 0, 40));
         painter.drawEllipse(QRectF(rect()));
     }
+    if (hasFocus()) {
+        // Inside the filled circle, in the colour drawn on the fill: the highlight would vanish on an accent.
+        const QRectF ring = QRectF(rect()).adjusted(3, 3, -3, -3);
+        assistviews::paintRoundedFrame(painter, ring, ring.width() / 2, QColor(), onFill, 1.5);
+    }
     if (!icon().isNull()) {
         const QSize size = iconSize();
         const QRectF square((width() - size.width()) / 2.0, (height() - size.height()) / 2.0, size.width(),

@@ -3,6 +3,7 @@
 #include "app/assistwindow/core/AssistChips.h"
 #include "app/assistwindow/views/AssistDrawing.h"
 #include "app/assistwindow/views/AssistMenuPlacement.h"
+#include "app/assistwindow/views/AssistWindowParts.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/SymbolIcons.h"
@@ -43,7 +44,7 @@ AssistComposer::AssistComposer(platform::Preferences& defaults, QWidget* parent)
       defaults_(defaults),
       textEdit_(new ComposerTextEdit(*this)),
       placeholder_(new QLabel(this)),
-      plusButton_(new QToolButton(this)),
+      plusButton_(new AssistSymbolButton(this)),
       trailing_(new QWidget(this)),
       trailingLayout_(new QHBoxLayout(trailing_)),
       asked_(storedCount(defaults)) {
@@ -53,6 +54,7 @@ AssistComposer::AssistComposer(platform::Preferences& defaults, QWidget* parent)
     setFixedHeight(static_cast<int>(kMinimumHeight));
 
     textEdit_->setObjectName(QStringLiteral("composerText"));
+    textEdit_->setAccessibleName(QStringLiteral("Question"));
     connect(textEdit_, &QPlainTextEdit::textChanged, this, &AssistComposer::textDidChange);
     // Lines are laid out anew when the width changes, and not always at once: the height follows them.
     connect(textEdit_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -65,8 +67,6 @@ AssistComposer::AssistComposer(platform::Preferences& defaults, QWidget* parent)
     placeholder_->setTextFormat(Qt::PlainText);
 
     plusButton_->setObjectName(QStringLiteral("composerPlus"));
-    plusButton_->setAutoRaise(true);
-    plusButton_->setFocusPolicy(Qt::NoFocus);
     plusButton_->setIconSize(QSize(16, 16));
     plusButton_->setAccessibleName(QStringLiteral("Add"));
     plusButton_->setToolTip(QStringLiteral("Add files, or attach a system or knowledge"));
@@ -139,6 +139,7 @@ void AssistComposer::updatePlaceholder() {
     if (hint_ != hint) {
         hint_ = hint;
         placeholder_->setAccessibleName(hint);
+        textEdit_->setAccessibleDescription(hint);
         placeChildren();
     }
     placeholder_->setVisible(textEdit_->document()->isEmpty());
@@ -371,6 +372,14 @@ void ComposerTextEdit::keyPressEvent(QKeyEvent* event) {
             break;
     }
     if (command && composer_.handleKey(*command, modifiers.testFlag(Qt::ShiftModifier))) {
+        event->accept();
+        return;
+    }
+    // Tab and Shift-Tab leave the field as they leave any other control; a question needs no tab character.
+    const bool backtab =
+        event->key() == Qt::Key_Backtab || (event->key() == Qt::Key_Tab && modifiers == Qt::ShiftModifier);
+    if ((event->key() == Qt::Key_Tab && plain) || (backtab && (modifiers & ~Qt::ShiftModifier) == 0)) {
+        QWidget::focusNextPrevChild(!backtab);
         event->accept();
         return;
     }

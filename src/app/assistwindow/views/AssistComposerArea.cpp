@@ -28,11 +28,12 @@ AssistComposerArea::AssistComposerArea(QWidget* window, platform::Preferences& d
       contextMeter_(new QProgressBar(window)),
       contextLabel_(new AssistToneLabel(kContextFontSize, kContextLines, window)),
       composer_(new AssistComposer(defaults, window)),
-      webButton_(new QToolButton(window)),
+      webButton_(new AssistSymbolButton(window)),
       sendButton_(new AssistCircleButton(QStringLiteral("Ask"), window)),
       stopButton_(new AssistCircleButton(QStringLiteral("Stop"), window)),
       stopShortcut_(new QShortcut(QKeySequence(Qt::Key_Escape), window)) {
     contextMeter_->setObjectName(QStringLiteral("contextMeter"));
+    contextMeter_->setAccessibleName(QStringLiteral("Model window used"));
     contextMeter_->setRange(0, 100);
     contextMeter_->setTextVisible(false);
     contextMeter_->setFixedHeight(kMeterHeight);
@@ -45,11 +46,9 @@ AssistComposerArea::AssistComposerArea(QWidget* window, platform::Preferences& d
     composer_->hide();
 
     webButton_->setObjectName(QStringLiteral("webButton"));
-    webButton_->setAutoRaise(true);
     webButton_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     webButton_->setFixedSize(kWebButtonSide, kWebButtonSide);
     webButton_->setIconSize(QSize(16, 16));
-    webButton_->setFocusPolicy(Qt::TabFocus);
     webButton_->hide();
 
     sendButton_->setObjectName(QStringLiteral("sendButton"));

@@ -1,6 +1,7 @@
 #include "app/assistwindow/views/AssistDetailsBlock.h"
 
 #include "app/assistwindow/views/AssistDrawing.h"
+#include "app/assistwindow/views/AssistWindowParts.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
 
@@ -72,6 +73,7 @@ void AssistDisclosureButton::paintEvent(QPaintEvent*) {
     assistviews::paintRoundedFrame(painter, QRectF(rect()).adjusted(0, 2, 0, -2), 6,
                                    assistviews::withAlpha(label, hovered_ || isDown() ? 0.09 : 0.05),
                                    QColor());
+    if (hasFocus()) assistviews::paintFocusRing(painter, QRectF(rect()).adjusted(0, 2, 0, -2), 6, palette());
     const QFontMetricsF metrics(font());
     const qreal available = std::max<qreal>(0, width() - 16);
     painter.setFont(font());
@@ -103,6 +105,7 @@ AssistDetailsBlock::AssistDetailsBlock(int toggleHeight, const QString& toggleTo
     toggle_->setObjectName(QStringLiteral("disclosure"));
     toggle_->setToolTip(toggleToolTip);
     connect(toggle_, &QAbstractButton::clicked, this, [this] { toggleExpanded(); });
+    pressOnReturn(*toggle_);
 
     details_->setObjectName(QStringLiteral("details"));
     details_->hide();
@@ -134,6 +137,7 @@ void AssistDetailsBlock::setTitle(const QString& summary) {
     toggle_->setText((expanded_ ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + summary);
     toggle_->setAccessibleName(summary +
                                (expanded_ ? QStringLiteral(", expanded") : QStringLiteral(", collapsed")));
+    documentView()->setAccessibleName(summary);
 }
 
 void AssistDetailsBlock::setExpanded(bool expanded) {

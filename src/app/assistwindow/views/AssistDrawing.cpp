@@ -33,6 +33,10 @@ void paintRoundedFrame(QPainter& painter, const QRectF& bounds, qreal radius, co
     painter.restore();
 }
 
+void paintFocusRing(QPainter& painter, const QRectF& bounds, qreal radius, const QPalette& palette) {
+    paintRoundedFrame(painter, bounds, radius, QColor(), palette.color(QPalette::Highlight), 2);
+}
+
 void addFloatingShadow(QWidget& widget) {
     auto* shadow = new QGraphicsDropShadowEffect(&widget);
     shadow->setColor(QColor(0, 0, 0, qRound(0.22 * 255)));

@@ -37,6 +37,10 @@ qreal viewOpacity(const QWidget& widget);
 // palette again whenever the palette changes.
 void useSlimScrollBar(QAbstractScrollArea& area);
 
+// The keyboard focus ring of a control that draws itself: a line two pixels wide in the palette's
+// highlight, inside `bounds`, following its corner radius.
+void paintFocusRing(QPainter& painter, const QRectF& bounds, qreal radius, const QPalette& palette);
+
 // Paints a template symbol as a mask in `tint`, fitted into `square` keeping its proportions.
 void paintTemplateIcon(QPainter& painter, const QIcon& icon, const QRectF& square, const QColor& tint);
 

@@ -60,6 +60,8 @@ AssistFooterArea::AssistFooterArea(QWidget* window)
         "The files this conversation is about. Click to list them, or to remove one you added."));
 
     detailPopup_->setObjectName(QStringLiteral("detailPopup"));
+    // Named for what it chooses, not for the choice it shows.
+    detailPopup_->setAccessibleName(QStringLiteral("Answer length"));
     for (AnswerDetail detail : allCases<AnswerDetail>()) {
         detailPopup_->addItem(popUpTitle(detail), rawValue(detail));
         detailPopup_->setItemData(detailPopup_->count() - 1, popUpToolTip(detail), Qt::ToolTipRole);

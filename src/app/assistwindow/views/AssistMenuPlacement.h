@@ -8,7 +8,8 @@ class QWidget;
 
 namespace quenmar::AssistMenuPlacement {
 
-// Within the available area of the control's screen; just below the control when no screen is known.
+// Within the available area of the control's screen; just below the control when no screen is known. Opened
+// from a control that has the keyboard focus, the menu's first entry is highlighted.
 void popUp(QMenu& menu, QWidget& from);
 
 }  // namespace quenmar::AssistMenuPlacement

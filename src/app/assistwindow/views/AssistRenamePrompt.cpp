@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quenmar {
 
 AssistRenamePromptDialog::AssistRenamePromptDialog(const QString& current, const QString& title,
@@ -31,7 +33,9 @@ AssistRenamePromptDialog::AssistRenamePromptDialog(const QString& current, const
     text->setFont(ui::systemFont(11));
     field_ = new QLineEdit(current, this);
     field_->setObjectName(QStringLiteral("renameField"));
-    field_->setFixedSize(280, 24);
+    field_->setAccessibleName(title);
+    // Taller than that when a larger font needs it.
+    field_->setFixedSize(280, std::max(24, field_->sizeHint().height()));
     field_->selectAll();
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* rename = buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);

@@ -31,12 +31,10 @@ constexpr double kTitleSize = 13;
 constexpr double kGroupNameSize = 12;
 
 QToolButton* makeSymbolButton(QWidget* parent, const QString& name) {
-    auto* button = new QToolButton(parent);
+    auto* button = new AssistSymbolButton(parent);
     button->setObjectName(name);
-    button->setAutoRaise(true);
     button->setFixedSize(kButtonSide, kButtonSide);
     button->setIconSize(QSize(12, 12));
-    button->setFocusPolicy(Qt::TabFocus);
     button->setStyleSheet(
         QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
     return button;
@@ -125,6 +123,8 @@ AssistSidebarRow::AssistSidebarRow(platform::Preferences& defaults, QWidget* par
     installAccessibleFactory();
     setObjectName(QStringLiteral("sidebarRow"));
     setFixedHeight(kHeight);
+    // Reached by Tab, chosen with Space or Return; its menu opens with the keyboard's menu key.
+    setFocusPolicy(Qt::TabFocus);
     mark_ = new AssistSidebarMark(defaults, this);
     title_ = new AssistElidingLabel(this);
     title_->setObjectName(QStringLiteral("rowTitle"));
@@ -132,6 +132,7 @@ AssistSidebarRow::AssistSidebarRow(platform::Preferences& defaults, QWidget* par
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     editor_ = new QLineEdit(this);
     editor_->setObjectName(QStringLiteral("rowEditor"));
+    editor_->setAccessibleName(QStringLiteral("Title"));
     editor_->setFont(ui::systemFont(kTitleSize));
     editor_->hide();
     editor_->installEventFilter(this);
@@ -253,6 +254,21 @@ bool AssistSidebarRow::eventFilter(QObject* watched, QEvent* event) {
 
 void AssistSidebarRow::paintEvent(QPaintEvent*) {
     if (selected_) paintSelectionFill(*this, defaults_);
+    if (hasFocus()) {
+        QPainter painter(this);
+        assistviews::paintFocusRing(painter, QRectF(rect()), kFillRadius, palette());
+    }
+}
+
+void AssistSidebarRow::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    // Only its own keys: the title's editor leaves the Return that commits a new title to its parent.
+    if (hasFocus() && plain && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        select();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AssistSidebarRow::mousePressEvent(QMouseEvent* event) {
@@ -269,7 +285,11 @@ void AssistSidebarRow::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void AssistSidebarRow::contextMenuEvent(QContextMenuEvent* event) {
-    menu_->popup(event->globalPos());
+    // From the keyboard the event is at the row's centre, where no one points: the menu opens at its title.
+    const QPoint at = event->reason() == QContextMenuEvent::Keyboard
+                          ? mapToGlobal(QPoint(title_->x(), height()))
+                          : event->globalPos();
+    menu_->popup(at);
 }
 
 // --- A group header

@@ -117,6 +117,18 @@ void AssistSidebarView::update(const QList<AssistSidebarEntry>& entries, bool ne
     arranged_ = wanted;
 }
 
+QList<QWidget*> AssistSidebarView::keyboardOrder() const {
+    QList<QWidget*> order{newTab_};
+    for (QWidget* view : arranged_) {
+        if (auto* row = qobject_cast<AssistSidebarRow*>(view)) {
+            order << row << row->closeButton();
+        } else if (auto* header = qobject_cast<AssistSidebarGroupRow*>(view)) {
+            order << header->disclosure();
+        }
+    }
+    return order;
+}
+
 void AssistSidebarView::refreshAccent() {
     for (AssistSidebarRow* row : rows_) {
         row->update();

@@ -35,6 +35,9 @@ public:
                 const std::optional<QString>& newTabToolTip);
     // The highlight and the busy marks are drawn again in the current accent.
     void refreshAccent();
+    // What Tab steps through, top to bottom: "New Tab", then each tab row with its close button and each
+    // header's disclosure button.
+    QList<QWidget*> keyboardOrder() const;
 
     std::function<void()> onNewTab;
     // Copied into every row, now and later.

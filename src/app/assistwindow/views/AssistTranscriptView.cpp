@@ -13,6 +13,7 @@ namespace quenmar {
 AssistTranscriptView::AssistTranscriptView(QWidget* parent)
     : QScrollArea(parent), column_(new QWidget), layout_(new QVBoxLayout(column_)) {
     setObjectName(QStringLiteral("transcript"));
+    setAccessibleName(QStringLiteral("Conversation"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -46,6 +47,23 @@ void AssistTranscriptView::append(AssistTranscriptItem item, QWidget* view, bool
     views_.insert(item, view);
     // The column is fitted when its layout asks for it, on a later turn: until then it measures as before,
     // so that whether the reader is at the end is judged on what they saw.
+}
+
+QList<QWidget*> AssistTranscriptView::keyboardOrder() const {
+    QList<QWidget*> order{const_cast<AssistTranscriptView*>(this)};
+    for (QWidget* view : views()) {
+        QList<QWidget*> controls = view->findChildren<QWidget*>();
+        controls.prepend(view);
+        controls.removeIf([](const QWidget* control) { return !(control->focusPolicy() & Qt::TabFocus); });
+        const auto at = [view](const QWidget* control) {
+            const QPoint corner = control->mapTo(view, QPoint(0, 0));
+            return std::pair(corner.y(), corner.x());
+        };
+        std::stable_sort(controls.begin(), controls.end(),
+                         [&at](const QWidget* a, const QWidget* b) { return at(a) < at(b); });
+        order += controls;
+    }
+    return order;
 }
 
 QWidget* AssistTranscriptView::view(AssistTranscriptItem item) const {

@@ -33,6 +33,9 @@ public:
     QWidget* view(AssistTranscriptItem item) const;
     // The views in order.
     QList<QWidget*> views() const;
+    // What Tab steps through: the transcript itself (its keys scroll it), then the controls of each view in
+    // the transcript's order, top to bottom and left to right within a view.
+    QList<QWidget*> keyboardOrder() const;
     void remove(AssistTranscriptItem item);
     void clear();
 

@@ -1,6 +1,7 @@
 #include "app/assistwindow/views/AssistWebApprovalView.h"
 
 #include "app/assistwindow/views/AssistDrawing.h"
+#include "app/assistwindow/views/AssistWindowParts.h"
 #include "app/assistwindow/views/AssistWrappingText.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
@@ -60,6 +61,7 @@ AssistWebApprovalView::AssistWebApprovalView(const QList<PendingWebApproval>& it
             pushButton->setObjectName(name + QLatin1Char(':') + item.approvalId);
             pushButton->setProperty(kApprovalId, item.approvalId);
             connect(pushButton, &QPushButton::clicked, this, choice);
+            pressOnReturn(*pushButton);
             buttons->addWidget(pushButton);
             return pushButton;
         };

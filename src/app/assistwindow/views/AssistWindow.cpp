@@ -7,6 +7,7 @@
 #include "app/assistwindow/AssistTabHost.h"
 #include "app/assistwindow/views/AssistChipButton.h"
 #include "app/assistwindow/views/AssistChoiceSheet.h"
+#include "app/assistwindow/views/AssistCircleButton.h"
 #include "app/assistwindow/views/AssistComposer.h"
 #include "app/assistwindow/views/AssistComposerArea.h"
 #include "app/assistwindow/views/AssistFooterArea.h"
@@ -19,8 +20,11 @@
 #include "app/assistwindow/views/AssistTranscriptView.h"
 #include "app/assistwindow/views/AssistWindowParts.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/views/AccessibleAnnouncement.h"
+#include "app/ui/views/AccessibleWindowRole.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
@@ -57,6 +61,7 @@ AssistWindow::AssistWindow(platform::Preferences& defaults, platform::WindowHint
       defaults_(defaults),
       hints_(hints),
       accent_(std::make_unique<AssistAnswerAccentHolder>(defaults)) {
+    ui::exposeWidgetWindowsAsWindows();
     setObjectName(QStringLiteral("assistWindow"));
     setWindowTitle(QStringLiteral("Quenmar"));
     resize(kWidth, kHeight);
@@ -158,7 +163,14 @@ void AssistWindow::wireControls() {
     connect(footerArea_->detailPopup(), &QComboBox::activated, this, [this] {
         if (events_) events_->detailChanged();
     });
+    for (QAbstractButton* button : QList<QAbstractButton*>{
+             composerArea_->sendButton(), composerArea_->stopButton(), footerArea_->systemChip(),
+             footerArea_->filesChip(), footerArea_->replaceButton(), footerArea_->copyButton(),
+             footerArea_->clearButton(), footerArea_->exportButton(), footerArea_->closeButton(),
+             sidebar_->newTabButton()})
+        pressOnReturn(*button);
     for (int tag = 0; tag < languageButtons_.size(); ++tag) {
+        pressOnReturn(*languageButtons_[tag]);
         // The button's checked state is the controller's to decide.
         connect(languageButtons_[tag], &QPushButton::clicked, this, [this, tag] {
             if (events_) events_->pickLanguage(tag);
@@ -432,7 +444,8 @@ void AssistWindow::watchScreen() {
 
 void AssistWindow::apply(const AssistWindowControls& controls) {
     static_cast<AssistElidingLabel*>(headerLabel_)->setFullText(controls.heading);
-    statusLabel_->setText(controls.status);
+    // "Thinking…", "Copied to the clipboard.": said to a reader as they change, wherever the focus is.
+    ui::setAnnouncedText(*statusLabel_, controls.status);
     statusLabel_->setTone(controls.statusTone);
     statusLabel_->setVisible(!controls.status.isEmpty());
     languageTabs_->setVisible(controls.languageRowShown);
@@ -503,6 +516,47 @@ void AssistWindow::selectDetail(AnswerDetail detail) {
 
 std::optional<QString> AssistWindow::selectedDetailWord() const {
     return footerArea_->selectedDetailWord();
+}
+
+// --- The keyboard -------------------------------------------------------------------------------------
+
+QList<QWidget*> AssistWindow::keyboardOrder() const {
+    QList<QWidget*> order;
+    if (!sidebar_->isHidden()) order += sidebar_->keyboardOrder();
+    for (QPushButton* button : languageButtons_) order << button;
+    order += transcript_->keyboardOrder();
+    const AssistComposer* composer = composerArea_->composer();
+    order << composer->plusButton() << composer->textEdit() << composerArea_->webButton()
+          << composerArea_->sendButton() << composerArea_->stopButton();
+    order << footerArea_->systemChip() << footerArea_->modelChip() << footerArea_->filesChip()
+          << footerArea_->detailPopup() << footerArea_->replaceButton() << footerArea_->copyButton()
+          << footerArea_->clearButton() << footerArea_->exportButton() << footerArea_->closeButton();
+    // Anything else that takes the focus by Tab follows, so that nothing is out of the keyboard's reach.
+    for (QWidget* other : findChildren<QWidget*>()) {
+        if (!order.contains(other) && (other->focusPolicy() & Qt::TabFocus)) order << other;
+    }
+    order.removeIf([this](const QWidget* control) {
+        return !(control->focusPolicy() & Qt::TabFocus) || !control->isEnabled() ||
+               !control->isVisibleTo(this);
+    });
+    return order;
+}
+
+bool AssistWindow::focusNextPrevChild(bool next) {
+    const QList<QWidget*> order = keyboardOrder();
+    if (order.isEmpty()) return QWidget::focusNextPrevChild(next);
+    // The control that has the focus, or the one that holds it (a combo box's own parts).
+    qsizetype at = -1;
+    for (QWidget* focused = QApplication::focusWidget(); focused && at < 0 && focused != this;
+         focused = focused->parentWidget())
+        at = order.indexOf(focused);
+    const qsizetype count = order.size();
+    const qsizetype target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    QWidget* control = order[target];
+    control->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (control != transcript_ && transcript_->isAncestorOf(control))
+        transcript_->ensureWidgetVisible(control);
+    return true;
 }
 
 // --- The "/" list -------------------------------------------------------------------------------------

@@ -84,6 +84,10 @@ public:
     AssistFooterArea* footerArea() const { return footerArea_; }
     AssistSuggestionsView* suggestions() const { return suggestions_; }
     AssistSidebarView* sidebar() const { return sidebar_; }
+    // What Tab steps through now, in the window's reading order: the sidebar, the language buttons, the
+    // transcript, the composer with its buttons, the chips and the footer's buttons. Only controls that can
+    // take the focus now (shown and enabled) are in it.
+    QList<QWidget*> keyboardOrder() const;
 
     // --- AssistWindowView -----------------------------------------------------------------------------
     void setEvents(AssistWindowEvents* events) override;
@@ -145,6 +149,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     static std::unique_ptr<AssistDetailsReader> detailsReader();

@@ -1,9 +1,13 @@
 #include "app/assistwindow/views/AssistWindowParts.h"
 
+#include "app/assistwindow/views/AssistDrawing.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
 
+#include <QAbstractButton>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -22,6 +26,45 @@ QColor toneColour(AssistTextTone tone, const QPalette& palette) {
             return colours.red();
     }
     return colours.color(ui::ColorRole::secondaryLabel);
+}
+
+namespace {
+
+class ReturnPresses final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->isAutoRepeat() ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || !button->isEnabled()) return false;
+        button->click();
+        return true;
+    }
+};
+
+}  // namespace
+
+void pressOnReturn(QAbstractButton& button) {
+    button.installEventFilter(new ReturnPresses(&button));
+}
+
+AssistSymbolButton::AssistSymbolButton(QWidget* parent) : QToolButton(parent) {
+    setAutoRaise(true);
+    setFocusPolicy(Qt::TabFocus);
+    pressOnReturn(*this);
+}
+
+void AssistSymbolButton::paintEvent(QPaintEvent* event) {
+    QToolButton::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    assistviews::paintFocusRing(painter, QRectF(rect()), std::min(width(), height()) / 4.0, palette());
 }
 
 void AssistElidingLabel::setFullText(const QString& text) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the regions of the Assist window share: the colour of a tone, labels that keep a tone across
-// palette changes, a label that cuts its text at the end, and the column whose spacing after a view goes with
-// the view when it is hidden.
+// palette changes, a label that cuts its text at the end, the column whose spacing after a view goes with
+// the view when it is hidden, and buttons that Return presses.
 
 #include "app/assistwindow/AssistWindowControls.h"
 #include "app/ui/ColorRoles.h"
@@ -10,15 +10,33 @@
 #include <QLabel>
 #include <QList>
 #include <QPalette>
+#include <QToolButton>
 
 #include <optional>
 
+class QAbstractButton;
 class QSpacerItem;
 class QVBoxLayout;
 
 namespace quenmar {
 
 QColor toneColour(AssistTextTone tone, const QPalette& palette);
+
+// Return and Enter press the button, as Space does, while it has the keyboard focus.
+void pressOnReturn(QAbstractButton& button);
+
+// A flat symbol button ("+", the globe, a row's close button) that shows the keyboard focus with a ring:
+// the style draws none for a flat tool button. Reached by Tab, not by a click, and pressed by Space or
+// Return.
+class AssistSymbolButton final : public QToolButton {
+    Q_OBJECT
+
+public:
+    explicit AssistSymbolButton(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // A label drawn in a tone's colour (or a colour role), at most `maximumLines` lines high when it wraps (0: no
 // limit). The colour follows the palette of the window it is in.

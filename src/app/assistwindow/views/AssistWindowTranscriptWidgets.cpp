@@ -34,8 +34,32 @@ void followEndOnHeightChange(Block* block, AssistTranscriptView* transcript) {
 
 }  // namespace
 
+namespace {
+
+// What a reader says before a bubble's text.
+QString bubbleName(MessageRole role) {
+    switch (role) {
+        case MessageRole::you:
+            return QStringLiteral("You");
+        case MessageRole::quenmar:
+            return QStringLiteral("Quenmar");
+        case MessageRole::note:
+            return QStringLiteral("Note");
+        case MessageRole::output:
+            return QStringLiteral("Output");
+    }
+    return QStringLiteral("Note");
+}
+
+}  // namespace
+
 void AssistWindow::appendBubble(AssistTranscriptItem item, MessageRole role, const QString& text) {
-    transcript_->append(item, new AssistMessageView(role, text, AssistReader::enabled()), false);
+    auto* bubble = new AssistMessageView(role, text, AssistReader::enabled());
+    for (StyledTextLabel* text : {bubble->label(), bubble->readerView()}) {
+        if (text) text->setAccessibleName(bubbleName(role));
+    }
+    if (StyledTextLabel* note = bubble->continuationNote()) note->setAccessibleName(QStringLiteral("Note"));
+    transcript_->append(item, bubble, false);
 }
 
 // With reader answers on, the activity and the evidence read like the answers; otherwise they are drawn

@@ -2,7 +2,10 @@
 
 #include "app/conversations/views/ConversationHistoryTableModel.h"
 #include "app/ui/ColorRoles.h"
+#include "app/ui/views/AccessibleAnnouncement.h"
+#include "app/ui/views/AccessibleWindowRole.h"
 #include "app/ui/views/MenuWindowPresenter.h"
+#include "app/ui/views/WindowFit.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -12,7 +15,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -41,6 +43,7 @@ protected:
 ConversationHistoryWindow::ConversationHistoryWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowMaximizeButtonHint) {
+    ui::exposeWidgetWindowsAsWindows();
     setWindowTitle(QStringLiteral("Conversation History"));
     setMinimumSize(480, 300);
     resize(640, 420);
@@ -48,11 +51,15 @@ ConversationHistoryWindow::ConversationHistoryWindow(QWidget* parent)
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("search"));
     search_->setPlaceholderText(QStringLiteral("Filter by title"));
+    search_->setAccessibleName(QStringLiteral("Filter by title"));
     search_->setClearButtonEnabled(true);
 
     rows_ = new ConversationHistoryTableModel(this);
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("table"));
+    table_->setAccessibleName(QStringLiteral("Saved conversations"));
+    // Tab leaves the table for the buttons; the arrow keys move between its rows.
+    table_->setTabKeyNavigation(false);
     table_->setModel(rows_);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -125,7 +132,7 @@ int ConversationHistoryWindow::selectedRow() const {
 }
 
 void ConversationHistoryWindow::showStatus(const QString& text) {
-    status_->setText(text);
+    ui::setAnnouncedText(*status_, text);
     status_->update();
 }
 
@@ -135,15 +142,11 @@ void ConversationHistoryWindow::enableButtons(bool open, bool remove) {
 }
 
 void ConversationHistoryWindow::present() {
-    if (!placed_) {
-        placed_ = true;
-        if (const QScreen* screen = this->screen()) {
-            QRect frame(QPoint(), size());
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
-    }
+    // Centred the first time; where the user left it afterwards.
+    ui::fitIntoScreen(*this, placed_ ? ui::Placement::kept : ui::Placement::centred);
+    placed_ = true;
     MenuWindowPresenter::present(this);
+    ui::fitIntoScreen(*this, ui::Placement::kept);
 }
 
 void ConversationHistoryWindow::closeEvent(QCloseEvent* event) {

@@ -59,7 +59,4 @@ void load(const QStringList& arguments, const std::shared_ptr<ExtensionRuns>& ru
 void run(const QStringList& arguments, std::optional<QByteArray> input, bool keepOutputOnFailure,
          const std::shared_ptr<ExtensionRuns>& runner, Completion<QString> completion);
 
-// The gateway's rule, under the name the Assist commands still use.
-using quenmar::undecodableReply;
-
 }  // namespace quenmar::KnowledgeExtension

@@ -2,18 +2,19 @@
 
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/views/AccessibleAnnouncement.h"
+#include "app/ui/views/AccessibleWindowRole.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/SpinningIndicator.h"
+#include "app/ui/views/WindowFit.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -30,6 +31,7 @@ DocumentSummaryWindow::DocumentSummaryWindow(QWidget* parent)
       copy_(new QPushButton(QStringLiteral("Copy"), this)),
       save_(new QPushButton(QStringLiteral("Save\u2026"), this)),
       close_(new QPushButton(QStringLiteral("Cancel"), this)) {
+    ui::exposeWidgetWindowsAsWindows();
     setObjectName(QStringLiteral("documentSummaryWindow"));
     setWindowTitle(QStringLiteral("Document Summary"));
     setMinimumSize(520, 400);
@@ -49,6 +51,7 @@ DocumentSummaryWindow::DocumentSummaryWindow(QWidget* parent)
 
     find_->setObjectName(QStringLiteral("findField"));
     find_->setPlaceholderText(QStringLiteral("Find"));
+    find_->setAccessibleName(QStringLiteral("Find"));
     find_->setClearButtonEnabled(true);
     find_->hide();
     connect(find_, &QLineEdit::returnPressed, this, [this] { findNext(false); });
@@ -60,6 +63,7 @@ DocumentSummaryWindow::DocumentSummaryWindow(QWidget* parent)
     });
 
     text_->setObjectName(QStringLiteral("textView"));
+    text_->setAccessibleName(QStringLiteral("Summary"));
     text_->setReadOnly(true);
     // Selectable, not editable: no caret.
     text_->setCursorWidth(0);
@@ -118,7 +122,8 @@ void DocumentSummaryWindow::setState(const DocumentSummaryViewState& state, bool
     const bool textChanged = state.text != text_->toPlainText();
     state_ = state;
     showTitle();
-    status_->setText(state.status);
+    // Read out as it changes ("Reading…", "Summarizing…", the failure): the focus stays on the buttons.
+    ui::setAnnouncedText(*status_, state.status);
     if (textChanged) text_->setPlainText(state.text);
     if (scrollToTop) {
         text_->moveCursor(QTextCursor::Start);
@@ -152,12 +157,9 @@ void DocumentSummaryWindow::applyColours() {
 
 void DocumentSummaryWindow::present() {
     // Centred on the screen the window belongs to (the primary one at first).
-    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    ui::fitIntoScreen(*this, ui::Placement::centred);
     MenuWindowPresenter::present(this);
+    ui::fitIntoScreen(*this, ui::Placement::kept);
 }
 
 void DocumentSummaryWindow::orderOut() {

@@ -9,8 +9,11 @@
 
 namespace quenmar {
 
-TrayStatusItem::TrayStatusItem(StatusMenuActions actions, QObject* parent)
-    : QObject(parent), actions_(std::move(actions)) {
+TrayStatusItem::TrayStatusItem(StatusMenuActions actions, TrayGlyphColours colours, QObject* parent)
+    : QObject(parent),
+      actions_(std::move(actions)),
+      trayColours_(colours.tray),
+      appearance_(colours.appearance) {
     menu_.setObjectName(QStringLiteral("statusMenu"));
     const auto add = [this](const QString& title, const std::function<void()>& action, const QString& name,
                             const QKeySequence& shortcut = {}) {
@@ -58,6 +61,10 @@ TrayStatusItem::TrayStatusItem(StatusMenuActions actions, QObject* parent)
         if (reason == QSystemTrayIcon::Trigger) popUp();
     });
     qApp->installEventFilter(this);
+    if (trayColours_)
+        connect(trayColours_, &platform::TrayColors::changed, this, &TrayStatusItem::repaintGlyph);
+    if (appearance_)
+        connect(appearance_, &platform::Appearance::changed, this, &TrayStatusItem::repaintGlyph);
     repaintGlyph();
     tray_.show();
 }
@@ -68,14 +75,29 @@ TrayStatusItem::~TrayStatusItem() {
 }
 
 bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
-    // The glyph follows the palette's text colour.
+    // The palette is the last of what the glyph's colour may follow.
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) repaintGlyph();
     return QObject::eventFilter(watched, event);
 }
 
+QColor TrayStatusItem::glyphColour() const {
+    if (trayColours_) {
+        if (const std::optional<QColor> foreground = trayColours_->foreground()) return *foreground;
+    }
+    // Panels follow the desktop's style, which need not be the application's palette.
+    switch (appearance_ ? appearance_->colorScheme() : platform::ColorScheme::unknown) {
+        case platform::ColorScheme::dark:
+            return Qt::white;
+        case platform::ColorScheme::light:
+            return Qt::black;
+        case platform::ColorScheme::unknown:
+            break;
+    }
+    return QApplication::palette().color(QPalette::WindowText);
+}
+
 void TrayStatusItem::repaintGlyph() {
-    tray_.setIcon(
-        ui::MenuBarIcon::make(QApplication::palette().color(QPalette::WindowText), busy_ ? 0.65 : 1.0));
+    tray_.setIcon(ui::MenuBarIcon::make(glyphColour(), busy_ ? 0.65 : 1.0));
 }
 
 void TrayStatusItem::setToolTip(const QString& text) {

@@ -1,20 +1,33 @@
 #pragma once
 
-// The status item as a tray icon with the status menu.
+// The status item as a tray icon with the status menu. The glyph is drawn in the tray's colours, not the
+// application's: the tray host's own foreground where it publishes one, else white on a dark desktop and
+// black on a light one; only when neither is known does the application palette's text colour decide.
 
 #include "app/shell/StatusItem.h"
+#include "platform/Appearance.h"
+#include "platform/TrayColors.h"
 
 #include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 namespace quenmar {
+
+// What the tray glyph's colour follows; either may be missing. An item stops following one destroyed
+// before it.
+struct TrayGlyphColours {
+    platform::TrayColors* tray = nullptr;
+    platform::Appearance* appearance = nullptr;
+};
 
 class TrayStatusItem final : public QObject, public StatusItem {
     Q_OBJECT
 
 public:
-    explicit TrayStatusItem(StatusMenuActions actions, QObject* parent = nullptr);
+    explicit TrayStatusItem(StatusMenuActions actions, TrayGlyphColours colours = {},
+                            QObject* parent = nullptr);
     ~TrayStatusItem() override;
 
     void setToolTip(const QString& text) override;
@@ -26,6 +39,8 @@ public:
     QMenu* menu() { return &menu_; }
     QSystemTrayIcon* trayIcon() { return &tray_; }
     bool busy() const { return busy_; }
+    // The colour the glyph is drawn in now.
+    QColor glyphColour() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,6 +49,8 @@ private:
     void repaintGlyph();
 
     StatusMenuActions actions_;
+    QPointer<platform::TrayColors> trayColours_;
+    QPointer<platform::Appearance> appearance_;
     QMenu menu_;
     QSystemTrayIcon tray_;
     QAction* update_ = nullptr;

@@ -1,0 +1,29 @@
+#include "app/ui/views/WindowFit.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace quenmar::ui {
+
+void fitIntoScreen(QWidget& window, Placement placement) {
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QSize decoration = window.frameGeometry().size() - window.geometry().size();
+    window.resize(window.size().boundedTo(area.size() - decoration));
+    QRect frame = window.frameGeometry();
+    if (placement == Placement::centred) {
+        frame.moveCenter(area.center());
+    } else {
+        frame.moveLeft(
+            std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
+        frame.moveTop(
+            std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
+    }
+    if (frame.topLeft() != window.frameGeometry().topLeft()) window.move(frame.topLeft());
+}
+
+}  // namespace quenmar::ui

@@ -1,0 +1,21 @@
+#pragma once
+
+// Windows kept within the free area of their screen (the screen less its panels): what lies outside it
+// cannot be reached. The window manager's frame counts once the window has one; before its first showing
+// it is not known, so a window is fitted both before and after it is shown.
+//
+//   ui::fitIntoScreen(*this, ui::Placement::centred);   // before showing
+//   MenuWindowPresenter::present(this);
+//   ui::fitIntoScreen(*this, ui::Placement::kept);      // with the frame now known
+
+class QWidget;
+
+namespace quenmar::ui {
+
+enum class Placement { centred, kept };
+
+// Makes the window no larger than its screen's free area and moves it inside that area: to its middle, or
+// as little as it takes. Nothing without a screen.
+void fitIntoScreen(QWidget& window, Placement placement);
+
+}  // namespace quenmar::ui

@@ -1,0 +1,145 @@
+#include "platform/linux/XlibTrayColors.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QSocketNotifier>
+
+// Xlib's macros (Bool, Status, ...) must come after every Qt header.
+#include "platform/linux/X11Display.h"
+
+#include <X11/Xatom.h>
+
+namespace quenmar::platform {
+
+namespace {
+
+constexpr int kForegroundChannels = 3;
+constexpr long kColourValues = 12;
+
+}  // namespace
+
+struct XlibTrayColors::State {
+    Display* display = nullptr;
+    Window root = 0;
+    Atom selection = 0;
+    Atom manager = 0;
+    Atom colours = 0;
+    // The tray's manager window being watched; 0 while there is no tray.
+    Window owner = 0;
+    std::unique_ptr<QSocketNotifier> notifier;
+};
+
+XlibTrayColors::XlibTrayColors(QProcessEnvironment environment, QObject* parent)
+    : TrayColors(parent), state_(std::make_unique<State>()) {
+    const QByteArray name = environment.value(QStringLiteral("DISPLAY")).toLocal8Bit();
+    if (name.isEmpty()) return;
+    State& s = *state_;
+    s.display = XOpenDisplay(name.constData());
+    if (!s.display) return;
+    // The manager's window may be gone by the time a request about it arrives.
+    x11::tolerateErrors(s.display);
+    s.root = DefaultRootWindow(s.display);
+    const QByteArray selection = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(s.display));
+    s.selection = XInternAtom(s.display, selection.constData(), False);
+    s.manager = XInternAtom(s.display, "MANAGER", False);
+    s.colours = XInternAtom(s.display, "_NET_SYSTEM_TRAY_COLORS", False);
+    // A new tray's MANAGER message goes to the root window's structure listeners.
+    XSelectInput(s.display, s.root, StructureNotifyMask);
+    s.notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(s.display), QSocketNotifier::Read);
+    connect(s.notifier.get(), &QSocketNotifier::activated, this, &XlibTrayColors::readEvents);
+    followManager();
+}
+
+XlibTrayColors::~XlibTrayColors() {
+    State& s = *state_;
+    if (!s.display) return;
+    s.notifier.reset();
+    x11::stopToleratingErrors(s.display);
+    XCloseDisplay(s.display);
+}
+
+std::optional<QColor> XlibTrayColors::foregroundOf(const QList<unsigned long>& values) {
+    if (values.size() < kForegroundChannels) return std::nullopt;
+    // 16 bits a channel; Xlib hands 32-bit items over in longs.
+    const auto channel = [&](int i) { return quint16(values[i] & 0xFFFFul); };
+    return QColor::fromRgba64(channel(0), channel(1), channel(2));
+}
+
+void XlibTrayColors::followManager() {
+    State& s = *state_;
+    x11::takeFirstError(s.display);
+    const Window owner = XGetSelectionOwner(s.display, s.selection);
+    if (owner != s.owner && owner != 0) {
+        // Its colour changes, and its end.
+        XSelectInput(s.display, owner, PropertyChangeMask | StructureNotifyMask);
+    }
+    // A manager that vanished before it could be watched is no tray.
+    s.owner = x11::takeFirstError(s.display) == 0 ? owner : 0;
+    readColours();
+    readEventsLater();
+}
+
+void XlibTrayColors::readColours() {
+    State& s = *state_;
+    if (s.owner == 0) {
+        take(std::nullopt);
+        return;
+    }
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    QList<unsigned long> values;
+    if (XGetWindowProperty(s.display, s.owner, s.colours, 0, kColourValues, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+        if (type == XA_CARDINAL && format == 32) {
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            values = QList<unsigned long>(items, items + count);
+        }
+        XFree(data);
+    }
+    x11::takeFirstError(s.display);
+    take(foregroundOf(values));
+}
+
+void XlibTrayColors::readEventsLater() {
+    // A round trip may have read events into Xlib's queue that the socket will not announce again.
+    QMetaObject::invokeMethod(this, &XlibTrayColors::readEvents, Qt::QueuedConnection);
+}
+
+void XlibTrayColors::readEvents() {
+    State& s = *state_;
+    if (!s.display) return;
+    bool managerChanged = false;
+    bool coloursChanged = false;
+    while (XPending(s.display)) {
+        XEvent event;
+        XNextEvent(s.display, &event);
+        if (event.type == ClientMessage && event.xclient.window == s.root &&
+            event.xclient.message_type == s.manager && Atom(event.xclient.data.l[1]) == s.selection) {
+            managerChanged = true;
+        } else if (event.type == DestroyNotify && s.owner != 0 && event.xdestroywindow.window == s.owner) {
+            s.owner = 0;
+            managerChanged = true;
+        } else if (event.type == PropertyNotify && s.owner != 0 && event.xproperty.window == s.owner &&
+                   event.xproperty.atom == s.colours) {
+            coloursChanged = true;
+        }
+    }
+    if (managerChanged) {
+        followManager();
+    } else if (coloursChanged) {
+        readColours();
+        readEventsLater();
+    }
+}
+
+void XlibTrayColors::take(std::optional<QColor> foreground) {
+    if (foreground == foreground_) return;
+    foreground_ = foreground;
+    Q_EMIT changed();
+}
+
+}  // namespace quenmar::platform
