@@ -1,5 +1,7 @@
 #include "app/settings/views/SettingsAccessibility.h"
 
+#include "app/ui/views/AccessibleWindowRole.h"
+
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -78,20 +80,18 @@ private:
     QString value() const { return box()->isEditable() ? box()->lineEdit()->text() : box()->currentText(); }
 };
 
-QAccessibleInterface* settingsAccessible(const QString& className, QObject* object) {
-    if (!object || !object->isWidgetType()) return nullptr;
-    auto* widget = static_cast<QWidget*>(object);
-    if (className == QLatin1String("QComboBox")) return new LabelledComboBoxAccessible(widget);
-    if (className == QLatin1String("quenmar::SettingsWindow"))
-        return new QAccessibleWidget(widget, QAccessible::Window);
-    return nullptr;
+QAccessibleInterface* labelledComboBox(const QString& className, QObject* object) {
+    if (className != QLatin1String("QComboBox") || !object || !object->isWidgetType()) return nullptr;
+    return new LabelledComboBoxAccessible(static_cast<QWidget*>(object));
 }
 
 }  // namespace
 
 void useSettingsAccessibility(QWidget* window) {
+    ui::exposeWidgetWindowsAsWindows();
+    // Factories installed later are asked first; Qt's own is installed with the application.
     static const bool installed = [] {
-        QAccessible::installFactory(settingsAccessible);
+        QAccessible::installFactory(labelledComboBox);
         return true;
     }();
     (void)installed;
