@@ -77,7 +77,9 @@ struct SettingsWindowController::ConnectionRun {
 
 void SettingsWindowController::setConnectionTestInProgress(bool inProgress) {
     for (SettingsControl which : kInProgressSet) {
-        update(which, [&](SettingsControlState& state) { state.enabled = !inProgress; });
+        // Save stays held while the keyring still answers for an earlier Save.
+        const bool held = inProgress || (which == saveButton && saving_);
+        update(which, [&](SettingsControlState& state) { state.enabled = !held; });
     }
     if (inProgress) return;
     const bool fallbackManaged = setup_.configurationStore->isClipboardFallbackManaged();
@@ -97,14 +99,24 @@ bool SettingsWindowController::isCurrent(const QUuid& id) const {
     return connectionTestID_ == id;
 }
 
+void SettingsWindowController::refuseTest(std::optional<SettingsControl> which, const QString& reason) {
+    showTestResult(reason, true);
+    mark(which, reason);
+}
+
 void SettingsWindowController::testConnection() {
     using namespace SettingsTexts;
-    storeTrustedCA();
+    clearMark();
+    // The engine's check reads the CA file: an unusable path goes nowhere.
+    if (const std::optional<AppConfigurationError> unusable = storeUsableTrustedCA()) {
+        refuseTest(trustedCAField, unusable->message());
+        return;
+    }
     std::optional<QString> model;
     if (control(modelField).text.trimmed().isEmpty()) model = defaultModel(selectedProvider());
     const AppConfiguration::Validation validation = enteredConfiguration(model);
     if (const auto* error = std::get_if<AppConfigurationError>(&validation)) {
-        showStatus(error->message(), true);
+        refuseTest(refusedControl(*error), error->message());
         return;
     }
     const AppConfiguration configuration = std::get<AppConfiguration>(validation);
@@ -124,11 +136,11 @@ void SettingsWindowController::testConnection() {
         saved.provider == configuration.provider && Origin::of(saved.ollamaURL) == target;
     const bool defaultOrigin = Origin::of(defaultEndpoint(configuration.provider)) == target;
     if (!target.isValid() || (!savedOrigin && !defaultOrigin)) {
-        showStatus(typeKeyToTest, true);
+        refuseTest(apiKeyField, typeKeyToTest);
         return;
     }
     if (!setup_.apiKeyStore) {
-        showStatus(APIKeyStoreError::missing().message(), true);
+        refuseTest(apiKeyField, APIKeyStoreError::missing().message());
         return;
     }
     // The keyring may wait for an unlock prompt: off the main thread, the test button held meanwhile.
@@ -141,7 +153,7 @@ void SettingsWindowController::testConnection() {
         keyLookupID_.reset();
         update(testButton, [](SettingsControlState& state) { state.enabled = true; });
         if (!key) {
-            showStatus(failure, true);
+            refuseTest(apiKeyField, failure);
             return;
         }
         startConnectionRun(configuration, key);
@@ -164,9 +176,9 @@ void SettingsWindowController::startConnectionRun(const AppConfiguration& config
     auto run = std::make_shared<ConnectionRun>(ConnectionRun{QUuid::createUuid(), configuration, key, {}});
     connectionTestID_ = run->id;
     setConnectionTestInProgress(true);
-    showStatus(forcedInStore(QStringLiteral("model")) ? SettingsTexts::connecting
-                                                      : SettingsTexts::connectingAndLoading,
-               false);
+    showTestResult(forcedInStore(QStringLiteral("model")) ? SettingsTexts::connecting
+                                                          : SettingsTexts::connectingAndLoading,
+                   false);
 
     const auto listURL = ModelDiscovery::endpoint(configuration);
     if (!listURL) {
@@ -188,7 +200,7 @@ void SettingsWindowController::continueAfterCheck(const std::shared_ptr<Connecti
                                                   const std::optional<EndpointReachability>& reachability) {
     if (!isCurrent(run->id)) return;
     if (reachability && reachability->isTrustFailure()) {
-        showStatus(SettingsTexts::trustFailure, true);
+        showTestResult(SettingsTexts::trustFailure, true);
         finishConnectionRun(*run);
         return;
     }
@@ -197,7 +209,7 @@ void SettingsWindowController::continueAfterCheck(const std::shared_ptr<Connecti
         if (const auto* discovery = std::get_if<ModelDiscoveryError>(&request.error())) {
             reportDiscoveryFailure(*run, *discovery);
         } else {
-            showStatus(SettingsTexts::connectionFailed + message(request.error()), true);
+            showTestResult(SettingsTexts::connectionFailed + message(request.error()), true);
         }
         finishConnectionRun(*run);
         return;
@@ -210,7 +222,7 @@ void SettingsWindowController::continueAfterCheck(const std::shared_ptr<Connecti
                 if (names.error().discovery) {
                     reportDiscoveryFailure(*run, *names.error().discovery);
                 } else {
-                    showStatus(SettingsTexts::connectionFailed + names.error().transferFailure, true);
+                    showTestResult(SettingsTexts::connectionFailed + names.error().transferFailure, true);
                 }
                 finishConnectionRun(*run);
                 return;
@@ -251,7 +263,7 @@ void SettingsWindowController::loadedModels(const ConnectionRun& run,
 void SettingsWindowController::showModels(const ConnectionRun& run, const LoadedModels& loaded) {
     using namespace SettingsTexts;
     if (loaded.kind == LoadedModels::failed) {
-        showStatus(inMemoryUnreadable + loaded.message, true);
+        showTestResult(inMemoryUnreadable + loaded.message, true);
         return;
     }
     QStringList list = run.names;
@@ -262,9 +274,9 @@ void SettingsWindowController::showModels(const ConnectionRun& run, const Loaded
     const QString current = control(modelField).text.trimmed();
     if (forcedInStore(QStringLiteral("model"))) {
         if (list.contains(current)) {
-            showStatus(forcedModelAvailable.arg(current), false);
+            showTestResult(forcedModelAvailable.arg(current), false);
         } else {
-            showStatus(forcedModelMissing.arg(current), true);
+            showTestResult(forcedModelMissing.arg(current), true);
         }
         return;
     }
@@ -274,7 +286,7 @@ void SettingsWindowController::showModels(const ConnectionRun& run, const Loaded
         state.selected = -1;
     });
     if (inMemory && list.isEmpty()) {
-        showStatus(nothingInMemory, false);
+        showTestResult(nothingInMemory, false);
         return;
     }
     if (list.isEmpty()) return;
@@ -287,11 +299,11 @@ void SettingsWindowController::showModels(const ConnectionRun& run, const Loaded
         state.text = list.at(state.selected);
     });
     if (found >= 0) {
-        showStatus(loadedAvailable.arg(count, current) + suffix, false);
+        showTestResult(loadedAvailable.arg(count, current) + suffix, false);
     } else if (!current.isEmpty()) {
-        showStatus(loadedNotAvailable.arg(count, current, list.first()) + suffix, false);
+        showTestResult(loadedNotAvailable.arg(count, current, list.first()) + suffix, false);
     } else {
-        showStatus(loadedSelected.arg(count, list.first()) + suffix, false);
+        showTestResult(loadedSelected.arg(count, list.first()) + suffix, false);
     }
 }
 
@@ -300,7 +312,7 @@ void SettingsWindowController::reportDiscoveryFailure(const ConnectionRun& run,
     if (!isCurrent(run.id)) return;
     bool isError = false;
     const QString text = discoveryFailure(error, isError);
-    showStatus(text, isError);
+    showTestResult(text, isError);
 }
 
 void SettingsWindowController::finishConnectionRun(const ConnectionRun& run) {

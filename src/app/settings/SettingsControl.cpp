@@ -29,6 +29,7 @@ SettingsControlKind kind(SettingsControl control) {
             return SettingsControlKind::label;
         case privacyLabel:
         case privacyGatewayLabel:
+        case testResultLabel:
             return SettingsControlKind::wrappingLabel;
         case tabsLayoutPopup:
         case providerPopup:
@@ -51,6 +52,7 @@ SettingsControlKind kind(SettingsControl control) {
         case trustedCAClear:
         case showLogButton:
         case testButton:
+        case cancelButton:
         case saveButton:
             return SettingsControlKind::button;
         case streamAnswerInfoButton:

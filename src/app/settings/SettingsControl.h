@@ -67,10 +67,12 @@ enum class SettingsControl {
     privacyLabel,
     privacyGatewayLabel,
     testButton,
+    testResultLabel,
+    cancelButton,
     saveButton,
 };
 
-constexpr RawValueTable<SettingsControl, 43> rawValueTable(SettingsControl) {
+constexpr RawValueTable<SettingsControl, 45> rawValueTable(SettingsControl) {
     using enum SettingsControl;
     return {{{tabsInAskCheckbox, "tabsInAskCheckbox"},
              {tabsLayoutLabel, "tabsLayoutLabel"},
@@ -114,6 +116,8 @@ constexpr RawValueTable<SettingsControl, 43> rawValueTable(SettingsControl) {
              {privacyLabel, "privacyLabel"},
              {privacyGatewayLabel, "privacyGatewayLabel"},
              {testButton, "testButton"},
+             {testResultLabel, "testResultLabel"},
+             {cancelButton, "cancelButton"},
              {saveButton, "saveButton"}}};
 }
 
@@ -156,6 +160,9 @@ struct SettingsControlState {
     std::optional<QString> toolTip;
     QString placeholder;
     SettingsTone tone = SettingsTone::plain;
+    // Why Save or the test refused what the control holds: the control is marked and the reason shown
+    // beside it. Empty while nothing is wrong with it.
+    QString problem;
 
     bool operator==(const SettingsControlState&) const = default;
     // The selected item's value, if an item is selected.

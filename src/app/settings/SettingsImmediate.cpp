@@ -3,6 +3,7 @@
 
 #include "app/assistwindow/core/AssistAccent.h"
 #include "app/config/DiagnosticLog.h"
+#include "app/config/TrustedCAFile.h"
 #include "app/extensions/core/ExtensionsTrustedCA.h"
 #include "app/settings/SettingsTexts.h"
 #include "app/settings/SettingsWindowController.h"
@@ -13,18 +14,50 @@
 
 namespace quenmar {
 
+namespace {
+
+void setReport(SettingsControlState& state, const QString& message, bool isError) {
+    state.text = message;
+    state.tone = isError ? SettingsTone::red : SettingsTone::secondary;
+    state.toolTip = message.isEmpty() ? std::nullopt : std::optional<QString>(message);
+}
+
+}  // namespace
+
 void SettingsWindowController::showStatus(const QString& message, bool isError) {
-    update(SettingsControl::statusLabel, [&](SettingsControlState& state) {
-        state.text = message;
-        state.tone = isError ? SettingsTone::red : SettingsTone::secondary;
-        state.toolTip = message.isEmpty() ? std::nullopt : std::optional<QString>(message);
+    update(SettingsControl::statusLabel,
+           [&](SettingsControlState& state) { setReport(state, message, isError); });
+}
+
+void SettingsWindowController::showTestResult(const QString& message, bool isError) {
+    update(SettingsControl::testResultLabel, [&](SettingsControlState& state) {
+        setReport(state, message, isError);
+        state.hidden = message.isEmpty();
     });
+}
+
+void SettingsWindowController::mark(std::optional<SettingsControl> which, const QString& reason) {
+    if (markedControl_ && markedControl_ != which)
+        update(*markedControl_, [](SettingsControlState& state) { state.problem.clear(); });
+    markedControl_ = which;
+    if (!which) return;
+    update(*which, [&](SettingsControlState& state) { state.problem = reason; });
+    if (!control(*which).hidden) view_->focus(*which);
 }
 
 void SettingsWindowController::storeTrustedCA() {
     if (forced(ExtensionsTrustedCA::key)) return;
     // An empty path is stored as such: the key stays, and says there is no file.
     defaults().setValue(ExtensionsTrustedCA::key, control(SettingsControl::trustedCAField).text.trimmed());
+}
+
+std::optional<AppConfigurationError> SettingsWindowController::storeUsableTrustedCA() {
+    if (forced(ExtensionsTrustedCA::key)) return std::nullopt;
+    // Every engine run opens the file named here: a pipe, a device or a huge file in its place would hold
+    // them all.
+    if (auto unusable = TrustedCAFile::check(control(SettingsControl::trustedCAField).text)) return unusable;
+    storeTrustedCA();
+    return std::nullopt;
 }
 
 void SettingsWindowController::chooseTrustedCA() {

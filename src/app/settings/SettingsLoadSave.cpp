@@ -30,6 +30,45 @@ QString trimmedKey(const QString& text) {
 
 }  // namespace
 
+std::optional<SettingsControl> SettingsWindowController::refusedControl(const AppConfigurationError& error) {
+    using enum SettingsControl;
+    switch (error.kind()) {
+        case AppConfigurationError::invalidEndpoint:
+        case AppConfigurationError::localEndpointMustUseHTTP:
+        case AppConfigurationError::authenticationRequiresHTTPS:
+        case AppConfigurationError::endpointCarriesUserInfo:
+            return endpointField;
+        case AppConfigurationError::invalidTrustedCA:
+            return trustedCAField;
+        case AppConfigurationError::invalidModel:
+            return modelField;
+        case AppConfigurationError::remoteEndpointRequiresOptIn:
+            return remoteCheckbox;
+        case AppConfigurationError::invalidTimeout:
+            return timeoutField;
+        case AppConfigurationError::invalidTemperature:
+            return temperatureField;
+        case AppConfigurationError::invalidContextTokens:
+            return contextTokensField;
+        case AppConfigurationError::invalidHotKey:
+            return hotKeyPopup;
+        case AppConfigurationError::cloudProviderRequiresAuthentication:
+            return authenticationCheckbox;
+        case AppConfigurationError::invalidAnthropicWorkspaceID:
+            return workspaceIDField;
+        // Neither has a control in this window (the embedding endpoint is the knowledge pane's).
+        case AppConfigurationError::cloudConsentRequired:
+        case AppConfigurationError::metricEmbeddingEndpointCarriesUserInfo:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void SettingsWindowController::refuseSave(std::optional<SettingsControl> which, const QString& reason) {
+    showStatus(reason, true);
+    mark(which, reason);
+}
+
 QString SettingsWindowController::temperatureText(std::optional<double> temperature) {
     if (!temperature) return {};
     QString text = QLocale::c().toString(*temperature, 'g', QLocale::FloatingPointShortest);
@@ -42,6 +81,8 @@ QString SettingsWindowController::temperatureText(std::optional<double> temperat
 void SettingsWindowController::load(const AppConfiguration& configuration) {
     using enum SettingsControl;
     using namespace SettingsTexts;
+    // What was refused is replaced by what is stored.
+    clearMark();
     update(dockIconCheckbox, [&](SettingsControlState& state) {
         state.on = setup_.showsDockWhileRunning ? setup_.showsDockWhileRunning()
                                                 : defaults().boolValue(kDockKey).value_or(true);
@@ -214,20 +255,26 @@ bool SettingsWindowController::confirmExternalCloudUse(AIProvider provider) {
 void SettingsWindowController::save() {
     using enum SettingsControl;
     if (saving_) return;
-    storeTrustedCA();
+    clearMark();
+    if (const std::optional<AppConfigurationError> unusable = storeUsableTrustedCA()) {
+        refuseSave(trustedCAField, unusable->message());
+        return;
+    }
     if (!PlainAgentWebSettings::save(control(webSearchCheckbox).on, control(webApprovalCheckbox).on,
                                      control(webSearchURLField).text, defaults())) {
         ui::Alert alert;
         alert.title = SettingsTexts::searchAddressInvalid;
         alert.text = SettingsTexts::searchAddressExample.arg(PlainAgentWebSettings::defaultURL);
         if (setup_.dialogs) setup_.dialogs->runAlert(alert);
+        // The alert goes; the field it spoke of stays marked.
+        mark(webSearchURLField, alert.text);
         return;
     }
     if (!forced(PlainAgentStreamSettings::key))
         defaults().setValue(PlainAgentStreamSettings::key, control(streamAnswerCheckbox).on);
     const AppConfiguration::Validation validation = enteredConfiguration(std::nullopt);
     if (const auto* error = std::get_if<AppConfigurationError>(&validation)) {
-        showStatus(error->message(), true);
+        refuseSave(refusedControl(*error), error->message());
         return;
     }
     AppConfiguration configuration = std::get<AppConfiguration>(validation);
@@ -246,7 +293,7 @@ void SettingsWindowController::save() {
     auto done = deliverOn(this, [this, configuration](std::optional<QString> failure) {
         setSaving(false);
         if (failure) {
-            showStatus(*failure, true);
+            refuseSave(apiKeyField, *failure);
             return;
         }
         finishSave(configuration);
@@ -269,7 +316,7 @@ void SettingsWindowController::finishSave(const AppConfiguration& configuration)
     using enum SettingsControl;
     if (setup_.onSave) {
         if (const std::optional<QString> failure = setup_.onSave(configuration)) {
-            showStatus(*failure, true);
+            refuseSave(std::nullopt, *failure);
             return;
         }
     }
@@ -280,7 +327,7 @@ void SettingsWindowController::finishSave(const AppConfiguration& configuration)
         setup_.configurationStore->defaults().setValue(QStringLiteral("extensionsEnabled"),
                                                        configuration.extensionsEnabled);
     if (auto login = setup_.loginItemManager->setEnabled(control(launchAtLoginCheckbox).on); !login) {
-        showStatus(login.error().message(), true);
+        refuseSave(launchAtLoginCheckbox, login.error().message());
         return;
     }
     if (!forced(kDockKey) && setup_.setShowsDockWhileRunning)
@@ -295,9 +342,11 @@ void SettingsWindowController::finishSave(const AppConfiguration& configuration)
     view_->orderOut();
 }
 
+// While the keyring answers, neither Save nor Cancel can be pressed, and both look it.
 void SettingsWindowController::setSaving(bool saving) {
     saving_ = saving;
-    update(SettingsControl::saveButton, [&](SettingsControlState& state) { state.enabled = !saving; });
+    for (SettingsControl which : {SettingsControl::saveButton, SettingsControl::cancelButton})
+        update(which, [&](SettingsControlState& state) { state.enabled = !saving; });
 }
 
 void SettingsWindowController::cancel() {

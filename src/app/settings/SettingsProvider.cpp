@@ -19,6 +19,8 @@ void SettingsWindowController::selectProvider(AIProvider provider) {
 
 void SettingsWindowController::providerChanged() {
     using enum SettingsControl;
+    // The values refused are replaced by the provider's.
+    clearMark();
     const AppConfiguration saved = setup_.configurationStore->load();
     const AppConfiguration::ProviderFields shown = AppConfiguration::fields(selectedProvider(), saved);
     // A locked control keeps the administrator's value: another provider's defaults never replace it.
@@ -68,6 +70,8 @@ void SettingsWindowController::refreshProviderControls() {
                                                                : SettingsTexts::testAndLoad);
     applyManagedLocks();
     refreshTabsLayoutControl();
+    // A mark stays only with a control that is still shown.
+    if (markedControl_ && control(*markedControl_).hidden) clearMark();
     fitWindowToContent();
 }
 

@@ -140,6 +140,9 @@ void SettingsWindowController::configure() {
     controls_[versionLabel].tone = SettingsTone::tertiary;
     controls_[privacyGatewayLabel].tone = SettingsTone::secondary;
     titled(testButton, SettingsTexts::testAndLoad);
+    controls_[testResultLabel].tone = SettingsTone::secondary;
+    controls_[testResultLabel].hidden = true;
+    titled(cancelButton, SettingsTexts::cancel);
     titled(saveButton, SettingsTexts::save);
     controls_[extensionsCheckbox].hidden = !extensionsOffered();
 }
@@ -182,12 +185,15 @@ bool SettingsWindowController::forcedInStore(const QString& key) const {
 
 void SettingsWindowController::controlEdited(SettingsControl which, const QString& text) {
     controls_.at(which).text = text;
+    // Changed by the user, the refused value is gone and so is its mark.
+    if (markedControl_ == which) clearMark();
     // The notice follows what the user types; changes made here refresh it themselves.
     if (which == SettingsControl::endpointField) refreshPrivacyNotice();
 }
 
 void SettingsWindowController::controlToggled(SettingsControl which, bool on) {
     controls_.at(which).on = on;
+    if (markedControl_ == which) clearMark();
     switch (which) {
         case SettingsControl::tabsInAskCheckbox:
             tabsInAskChanged();
@@ -210,6 +216,9 @@ void SettingsWindowController::controlChosen(SettingsControl which, int index) {
     SettingsControlState& state = controls_.at(which);
     if (index < 0 || index >= state.items.size()) return;
     state.selected = index;
+    // A box that can also be typed in shows what was chosen, and that is what Save reads.
+    if (kind(which) == SettingsControlKind::comboBox) state.text = state.items.at(index).title;
+    if (markedControl_ == which) clearMark();
     switch (which) {
         case SettingsControl::tabsLayoutPopup:
             tabsLayoutChanged();
@@ -242,6 +251,9 @@ void SettingsWindowController::controlClicked(SettingsControl which) {
             break;
         case SettingsControl::saveButton:
             save();
+            break;
+        case SettingsControl::cancelButton:
+            cancel();
             break;
         case SettingsControl::testButton:
             testConnection();
@@ -276,6 +288,7 @@ void SettingsWindowController::show(Tab tab) {
     const bool awaitingApproval =
         setup_.loginItemManager->status() == platform::LoginItemStatus::requiresApproval;
     showStatus(awaitingApproval ? SettingsTexts::loginApproval : QString(), false);
+    showTestResult({}, false);
     setOn(SettingsControl::tabsInAskCheckbox, defaults().boolValue(kTabsKey).value_or(false));
     refreshTabsLayoutControl();
     if (ConversationsPaneModel* pane = view_->conversationsPane()) pane->refresh(false);

@@ -144,6 +144,10 @@ public:
 
     // --- The status line ------------------------------------------------------------------------------
     void showStatus(const QString& message, bool isError);
+    // The line beside the test button, where the connection test reports.
+    void showTestResult(const QString& message, bool isError);
+    // The control marked as holding what Save or the test refused, if any.
+    std::optional<SettingsControl> markedControl() const { return markedControl_; }
 
     // --- Content fitting and placement ----------------------------------------------------------------
     void fitWindowToContent();
@@ -177,6 +181,14 @@ private:
     void setOn(SettingsControl which, bool on);
     void setHidden(SettingsControl which, bool hidden);
     void selectValue(SettingsControl which, const QString& value);
+    // Marks the control whose value was refused, with the reason beside it, and takes the user there; a
+    // control given again, or none, takes the mark off the one marked before.
+    void mark(std::optional<SettingsControl> which, const QString& reason);
+    void clearMark() { mark(std::nullopt, {}); }
+    // The control holding what a configuration error is about; none for an error about no control.
+    static std::optional<SettingsControl> refusedControl(const AppConfigurationError& error);
+    // A refusal of Save: the status line says why and the control it names is marked.
+    void refuseSave(std::optional<SettingsControl> which, const QString& reason);
     bool forced(const QString& key) const;
     bool forcedInStore(const QString& key) const;
     platform::Preferences& defaults() const { return *setup_.tabsDefaults; }
@@ -192,6 +204,8 @@ private:
 
     // The General tab's settings that act at once (SettingsImmediate.cpp).
     void storeTrustedCA();
+    // Save's and the test's: stores the CA path only when it names a usable file (or none).
+    std::optional<AppConfigurationError> storeUsableTrustedCA();
     void chooseTrustedCA();
     void clearTrustedCA();
     void diagnosticsChanged();
@@ -237,6 +251,8 @@ private:
     void loadedModels(const ConnectionRun& run, std::function<void(LoadedModels)> done);
     void showModels(const ConnectionRun& run, const LoadedModels& loaded);
     void reportDiscoveryFailure(const ConnectionRun& run, const ModelDiscoveryError& error);
+    // A refusal before a run starts: the line beside the test button says why and the control is marked.
+    void refuseTest(std::optional<SettingsControl> which, const QString& reason);
     void finishConnectionRun(const ConnectionRun& run);
     QNetworkAccessManager& network();
 
@@ -258,6 +274,7 @@ private:
 
     // While the keyring is asked for Save.
     bool saving_ = false;
+    std::optional<SettingsControl> markedControl_;
     // The current connection test, and the keyring read before one starts.
     std::optional<QUuid> connectionTestID_;
     std::optional<QUuid> keyLookupID_;

@@ -58,7 +58,7 @@ public:
     virtual void controlClicked(SettingsControl control) = 0;
     // Return in a field that acts on it (the trusted CA field).
     virtual void returnPressed(SettingsControl control) = 0;
-    // Cancel, or Escape.
+    // Escape.
     virtual void cancelPressed() = 0;
     // A tab became the selected one, by the user or by `selectTab`.
     virtual void tabSelected(SettingsTab tab) = 0;
@@ -103,6 +103,9 @@ public:
     virtual bool holds(const QObject* poster) const = 0;
     // The window as dialogs take it.
     virtual QObject* windowObject() = 0;
+
+    // Brings a control of the General tab into sight and gives it the keyboard focus.
+    virtual void focus(SettingsControl control) { (void)control; }
 
     // A small transient explanation beside a control.
     virtual void showExplanation(SettingsControl anchor, const QString& text) = 0;

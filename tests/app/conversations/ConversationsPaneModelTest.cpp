@@ -102,12 +102,24 @@ TEST_F(ConversationsPaneModelTest, ControlsUnderStoredAndForcedSettings) {
     };
     const Case cases[] = {
         {"nothing stored", {}, {}, [](ConversationsPaneState&) {}},
+        // Nothing is kept with tabs off: keeping and what goes with it cannot be changed then.
         {"Tabs in Ask off",
          {{ConversationKeeper::tabsKey, false}},
          {},
          [](ConversationsPaneState& s) {
              s.parallelEnabled = false;
              s.tabsOffNoteShown = true;
+             s.keepEnabled = false;
+         }},
+        {"Tabs in Ask off while keeping",
+         {{ConversationKeeper::tabsKey, false}, {kKeepKey, true}, {kKeepFilesKey, true}},
+         {},
+         [](ConversationsPaneState& s) {
+             s.parallelEnabled = false;
+             s.tabsOffNoteShown = true;
+             s.keep = true;
+             s.keepEnabled = false;
+             s.keepFiles = true;
          }},
         {"keeping on with files",
          {{kKeepKey, true}, {kKeepFilesKey, true}, {kRetentionKey, "90"}, {kParallelQuestionsKey, 3}},

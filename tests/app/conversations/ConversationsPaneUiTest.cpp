@@ -106,6 +106,35 @@ TEST_F(ConversationsPaneTest, TurningKeepingOffAsksFirst) {
     EXPECT_TRUE(engine->runs("delete-all").isEmpty());
 }
 
+TEST_F(ConversationsPaneTest, ALabelGreysWithItsBoxAndEachBoxIsNamedByItsLabel) {
+    defaults.setValue(ConversationKeeper::tabsKey, false);
+    auto* parallel = child<QComboBox>(&pane(), "parallelPopup");
+    auto* retention = child<QComboBox>(&pane(), "retentionPopup");
+    const auto labelOf = [](QComboBox* box) {
+        auto* label = qobject_cast<QLabel*>(box->parentWidget()->findChild<QLabel*>());
+        EXPECT_EQ(label->buddy(), box);
+        return label;
+    };
+    EXPECT_EQ(parallel->accessibleName(), "Questions at the same time");
+    EXPECT_EQ(retention->accessibleName(), "Keep for");
+    // Tabs off: nothing is kept, so neither the questions nor keeping can be set, and their labels say so.
+    EXPECT_FALSE(parallel->isEnabled());
+    EXPECT_FALSE(labelOf(parallel)->isEnabled());
+    EXPECT_NE(labelOf(parallel)->palette().color(QPalette::Disabled, QPalette::WindowText),
+              labelOf(parallel)->palette().color(QPalette::Active, QPalette::WindowText));
+    EXPECT_FALSE(child<QCheckBox>(&pane(), "keepCheckbox")->isEnabled());
+    EXPECT_FALSE(retention->isEnabled());
+    EXPECT_FALSE(labelOf(retention)->isEnabled());
+    EXPECT_TRUE(child<QLabel>(&pane(), "tabsOffNote")->isVisible());
+    saveScreenshots(pane(), QStringLiteral("conversations-pane-tabs-off"));
+
+    defaults.setValue(ConversationKeeper::tabsKey, true);
+    pane().refresh(false);
+    EXPECT_TRUE(labelOf(parallel)->isEnabled());
+    EXPECT_TRUE(child<QCheckBox>(&pane(), "keepCheckbox")->isEnabled());
+    EXPECT_TRUE(labelOf(retention)->isEnabled());
+}
+
 TEST_F(ConversationsPaneTest, DeleteAllAsksWithTheCount) {
     engine->answer("status", FakeConversationsEngine::statusReply(1, true, 2048));
     auto* deleteAll = child<QPushButton>(&pane(), "deleteAllButton");

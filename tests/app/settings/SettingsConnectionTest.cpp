@@ -1,5 +1,6 @@
 // Test & Load Models against a real HTTP server on the loopback address: the engine's check first, then
-// the model list and, for Ollama, the models in memory; only the current run reports.
+// the model list and, for Ollama, the models in memory; only the current run reports, on the line beside
+// the button.
 
 #include "SettingsFixture.h"
 #include "app/settings/SettingsTexts.h"
@@ -132,8 +133,10 @@ TEST_F(SettingsConnectionTest, RepliesBecomeOneStatusLineAndTheModelList) {
         if (c.ps) t.server.reply("/api/ps", c.ps->first, c.ps->second);
         t.openWith(AIProvider::ollama, "/api/chat", c.model);
         t.test();
-        EXPECT_EQ(t[statusLabel].text, c.status);
-        EXPECT_EQ(t[statusLabel].tone, c.error ? SettingsTone::red : SettingsTone::secondary);
+        EXPECT_EQ(t[testResultLabel].text, c.status);
+        EXPECT_EQ(t[testResultLabel].tone, c.error ? SettingsTone::red : SettingsTone::secondary);
+        EXPECT_FALSE(t[testResultLabel].hidden);
+        EXPECT_EQ(t[statusLabel].text, QString()) << "the status line at the foot is Save's";
         EXPECT_EQ(t.items(), c.items);
         EXPECT_EQ(t[modelField].text, c.boxText);
         EXPECT_TRUE(t[saveButton].enabled);
@@ -149,7 +152,7 @@ TEST_F(SettingsConnectionTest, TheEngineCheckComesFirstAndATrustFailureEndsTheTe
     test();
     ASSERT_EQ(checks.size(), 1);
     EXPECT_EQ(checks.first(), std::pair(server.url("/api/tags").toString(), qint64(30000)));
-    EXPECT_TRUE((*this)[statusLabel].text.startsWith(
+    EXPECT_TRUE((*this)[testResultLabel].text.startsWith(
         "Your system trusts this endpoint's certificate, but Quenmar's engine does not yet, so Explain"));
     EXPECT_TRUE(server.requests().isEmpty()) << "no download after a trust failure";
 }
@@ -168,7 +171,8 @@ TEST_F(SettingsConnectionTest, OnlyTheCurrentRunReports) {
     const QDeadlineTimer settle(500);
     while (!settle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(items().isEmpty());
-    EXPECT_EQ((*this)[statusLabel].text, QString());
+    EXPECT_EQ((*this)[testResultLabel].text, QString());
+    EXPECT_TRUE((*this)[testResultLabel].hidden);
 
     // Cancel while the engine check is held: the same.
     holdCheck = true;
@@ -179,7 +183,21 @@ TEST_F(SettingsConnectionTest, OnlyTheCurrentRunReports) {
     heldCheck(EndpointReachability{true, 200, std::nullopt, std::nullopt});
     const QDeadlineTimer later(500);
     while (!later.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ((*this)[statusLabel].text, SettingsTexts::connectingAndLoading);
+    EXPECT_EQ((*this)[testResultLabel].text, SettingsTexts::connectingAndLoading);
+}
+
+TEST_F(SettingsConnectionTest, AModelChosenFromTheLoadedListIsTheModelSaved) {
+    server.reply("/api/tags", 200, kTags);
+    server.reply("/api/ps", 200, kTags);
+    openWith(AIProvider::ollama, "/api/chat", "gemma3");
+    test();
+    ASSERT_EQ(items(), (QStringList{"gemma3", "llama3", "qwen3"}));
+    view->choose(modelField, 2);
+    EXPECT_EQ(controller().control(modelField).text, QString("qwen3"));
+    view->click(saveButton);
+    ASSERT_EQ(applied.size(), 1);
+    EXPECT_EQ(applied.first().model, QString("qwen3"));
+    EXPECT_EQ(defaults.userValue("model"), QJsonValue("qwen3"));
 }
 
 TEST_F(SettingsConnectionTest, AStoredKeyGoesOnlyWhereItWasSavedFor) {
@@ -212,9 +230,14 @@ TEST_F(SettingsConnectionTest, AStoredKeyGoesOnlyWhereItWasSavedFor) {
         if (c.sent) {
             const QByteArray key = c.typed.isEmpty() ? "sk-stored" : c.typed.toUtf8();
             EXPECT_EQ(reached.requests().first().header("Authorization"), "Bearer " + key);
-            EXPECT_EQ(t[statusLabel].text, QString("Connected. Loaded 1 model. gpt-corp is available."));
+            EXPECT_EQ(t[testResultLabel].text, QString("Connected. Loaded 1 model. gpt-corp is available."));
+            EXPECT_EQ(t.controller().markedControl(), std::nullopt);
         } else {
-            EXPECT_EQ(t[statusLabel].text, SettingsTexts::typeKeyToTest);
+            EXPECT_EQ(t[testResultLabel].text, SettingsTexts::typeKeyToTest);
+            EXPECT_EQ(t[testResultLabel].tone, SettingsTone::red);
+            // The field the line asks for is marked.
+            EXPECT_EQ(t.controller().markedControl(), std::optional(apiKeyField));
+            EXPECT_EQ(t[apiKeyField].problem, SettingsTexts::typeKeyToTest);
             EXPECT_TRUE(t.checks.isEmpty());
         }
     }

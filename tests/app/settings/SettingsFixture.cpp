@@ -52,8 +52,8 @@ SettingsWindowController& SettingsFixture::make(std::unique_ptr<SettingsWindowVi
     setup.version = QStringLiteral("1.4.0 (build 57)");
     setup.showLog = [this](const QString& path, bool reveal) { shownLogs.append({path, reveal}); };
     setup.dialogs = &dialogs;
+    if (!realDesktop || useFakeScreens) setup.screens = &screens;
     if (!realDesktop) {
-        setup.screens = &screens;
         setup.clock = &clock;
         setup.delay = [this](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
             clock.post(clock.now() + double(delay.count()) / 1000.0,

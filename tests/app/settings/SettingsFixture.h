@@ -55,6 +55,8 @@ struct SettingsFixture : ConversationsRig {
     bool extensionsPackaged = true;
     // The desktop's screens, the system clock and timers in place of the fakes (for real windows).
     bool realDesktop = false;
+    // With a real desktop, the fake screens all the same: a screen of a size the test chooses.
+    bool useFakeScreens = false;
     std::unique_ptr<ConversationsPaneModel> pane;
     std::shared_ptr<FakeAPIKeyStore> apiKeys = std::make_shared<FakeAPIKeyStore>();
     // The engine's answer to the endpoint check (none: the engine said nothing usable); every check asked,

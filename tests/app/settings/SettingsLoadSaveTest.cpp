@@ -1,12 +1,16 @@
 // Every opening loads the stored settings; Save reads them back, checks them, asks consent for an endpoint
 // not yet accepted, keeps the key in the keyring, runs the application on them, stores them and the login
-// item, in that order.
+// item, in that order. A refusal is said in the status line and marks the control it is about.
 
 #include "SettingsFixture.h"
 #include "app/settings/SettingsTexts.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -110,9 +114,13 @@ TEST_F(SettingsLoadSaveTest, FieldsParseAsTheirRulesSay) {
         if (c.error) {
             EXPECT_EQ(f[statusLabel].text, *c.error);
             EXPECT_EQ(f[statusLabel].tone, SettingsTone::red);
+            EXPECT_EQ(f.controller().markedControl(), std::optional(c.field));
+            EXPECT_EQ(f[c.field].problem, *c.error);
             EXPECT_TRUE(f.applied.isEmpty());
+            EXPECT_TRUE(f.view->visible);
         } else {
             EXPECT_EQ(f.applied.size(), 1);
+            EXPECT_EQ(f.controller().markedControl(), std::nullopt);
         }
     }
     EXPECT_EQ(SettingsWindowController::temperatureText(0.7), QString("0.7"));
@@ -126,33 +134,34 @@ TEST_F(SettingsLoadSaveTest, SaveStopsAtTheFirstFailureKeepingWhatWasWrittenBefo
         std::function<void(SettingsFixture&)> script;
         std::optional<QString> status;
         bool applied, stored, loginItem;
+        std::optional<SettingsControl> marked;
     };
     const Case cases[] = {
         {"no key", [](SettingsFixture&) {}, "Enter an API key before enabling authentication.", false, false,
-         false},
+         false, apiKeyField},
         {"keyring failure",
          [](SettingsFixture& t) { t.apiKeys->failure = APIKeyStoreError::keychain(-25293); },
-         APIKeyStoreError::keychain(-25293).message(), false, false, false},
+         APIKeyStoreError::keychain(-25293).message(), false, false, false, apiKeyField},
         {"the application refuses",
          [](SettingsFixture& t) {
              t.apiKeys->keys[AIProvider::openAI] = "sk";
              t.applyFailure = "Could not register the shortcut.";
          },
-         "Could not register the shortcut.", false, false, false},
+         "Could not register the shortcut.", false, false, false, std::nullopt},
         // Stored before the login item: the running settings survive its failure.
         {"the login item fails",
          [](SettingsFixture& t) {
              t.apiKeys->keys[AIProvider::openAI] = "sk";
              t.loginService->failure = platform::LoginItemServiceError("The login item could not be added.");
          },
-         "The login item could not be added.", true, true, false},
+         "The login item could not be added.", true, true, false, launchAtLoginCheckbox},
         {"declined consent",
          [](SettingsFixture& t) {
              t.apiKeys->keys[AIProvider::openAI] = "sk";
              t.defaults.remove("cloudConsentEndpoint");
              t.dialogs.answerNextAlert(1);
          },
-         std::nullopt, false, false, false},
+         std::nullopt, false, false, false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,7 +185,148 @@ TEST_F(SettingsLoadSaveTest, SaveStopsAtTheFirstFailureKeepingWhatWasWrittenBefo
         EXPECT_EQ(t.loginService->state == platform::LoginItemStatus::enabled, c.loginItem);
         EXPECT_EQ(t.defaults.userValue("plainAgentStream"), QJsonValue(false)) << "written before the stop";
         EXPECT_TRUE(t.view->visible);
+        EXPECT_EQ(t.controller().markedControl(), c.marked);
     }
+}
+
+TEST_F(SettingsLoadSaveTest, ARefusalMarksTheControlItIsAboutUntilTheUserChangesItOrTheWindowReopens) {
+    struct Case {
+        const char* name;
+        std::function<void(RecordingSettingsView&)> enter;
+        SettingsControl marked;
+    };
+    const Case cases[] = {
+        {"no address", [](RecordingSettingsView& v) { v.edit(endpointField, "localhost"); }, endpointField},
+        {"plain HTTP to a remote key",
+         [](RecordingSettingsView& v) {
+             v.chooseValue(providerPopup, "openai");
+             v.edit(endpointField, "http://gateway.example.com/v1/responses");
+         },
+         endpointField},
+        {"no model", [](RecordingSettingsView& v) { v.edit(modelField, " "); }, modelField},
+        {"user name in the endpoint",
+         [](RecordingSettingsView& v) {
+             v.edit(endpointField, "http://ann:secret@127.0.0.1:11434/api/chat");
+         },
+         endpointField},
+        {"a CA path that names no file", [](RecordingSettingsView& v) { v.edit(trustedCAField, "corp.pem"); },
+         trustedCAField},
+        {"remote Ollama",
+         [](RecordingSettingsView& v) { v.edit(endpointField, "http://203.0.113.9:11434/api/chat"); },
+         remoteCheckbox},
+        {"temperature", [](RecordingSettingsView& v) { v.edit(temperatureField, "2.5"); }, temperatureField},
+        {"workspace",
+         [](RecordingSettingsView& v) {
+             v.chooseValue(providerPopup, "anthropic");
+             v.edit(workspaceIDField, "corp");
+         },
+         workspaceIDField},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFixture t;
+        t.make().show(SettingsTab::general);
+        c.enter(*t.view);
+        t.view->click(saveButton);
+        ASSERT_EQ(t.controller().markedControl(), std::optional(c.marked));
+        EXPECT_EQ(t[c.marked].problem, t[statusLabel].text);
+        EXPECT_FALSE(t[statusLabel].text.isEmpty());
+        EXPECT_TRUE(t.view->visible);
+        // Only one control is marked at a time.
+        EXPECT_EQ(std::ranges::count_if(t.view->shown,
+                                        [](const auto& shown) { return !shown.second.problem.isEmpty(); }),
+                  1);
+    }
+
+    // The user changes the control: the mark goes, the status line keeps its message.
+    make().show(SettingsTab::general);
+    view->edit(timeoutField, "12");
+    view->click(saveButton);
+    ASSERT_EQ(controller().markedControl(), std::optional(timeoutField));
+    view->edit(timeoutField, "120");
+    EXPECT_EQ((*this)[timeoutField].problem, QString());
+    EXPECT_EQ(controller().markedControl(), std::nullopt);
+    EXPECT_EQ((*this)[statusLabel].tone, SettingsTone::red);
+    // A control that leaves the form takes its mark with it: a test refused for want of a key.
+    controller().show(SettingsTab::general);
+    view->chooseValue(providerPopup, "openai");
+    view->toggle(authenticationCheckbox);
+    view->edit(endpointField, "https://elsewhere.example.com/v1/responses");
+    view->click(testButton);
+    ASSERT_EQ(controller().markedControl(), std::optional(apiKeyField));
+    view->toggle(authenticationCheckbox);
+    EXPECT_TRUE((*this)[apiKeyField].hidden);
+    EXPECT_EQ((*this)[apiKeyField].problem, QString());
+    EXPECT_EQ(controller().markedControl(), std::nullopt);
+    // Reopened, the stored value is shown and nothing is marked.
+    controller().show(SettingsTab::general);
+    view->edit(timeoutField, "12");
+    view->click(saveButton);
+    ASSERT_EQ(controller().markedControl(), std::optional(timeoutField));
+    controller().show(SettingsTab::general);
+    EXPECT_EQ((*this)[timeoutField].problem, QString());
+    EXPECT_EQ((*this)[timeoutField].text, QString("30000"));
+}
+
+TEST_F(SettingsLoadSaveTest, SaveAndTheTestStoreOnlyACAPathThatNamesAUsableFile) {
+    defaults.setValue("tlsTrustedCA", "/etc/ssl/kept.pem");
+    make().show(SettingsTab::general);
+    const QString refusal("Trusted CA must be the full path of an existing file of at most 1 MB.");
+    for (SettingsControl button : {saveButton, testButton}) {
+        SCOPED_TRACE(rawValue(button).toStdString());
+        controller().show(SettingsTab::general);
+        view->edit(trustedCAField, logFolder.path());  // a folder, not a file
+        view->click(button);
+        EXPECT_EQ(controller().markedControl(), std::optional(trustedCAField));
+        EXPECT_EQ((*this)[trustedCAField].problem, refusal);
+        EXPECT_EQ(defaults.userValue("tlsTrustedCA"), QJsonValue("/etc/ssl/kept.pem"));
+        EXPECT_TRUE(checks.isEmpty()) << "nothing reaches the engine";
+        EXPECT_TRUE(applied.isEmpty());
+    }
+    EXPECT_EQ((*this)[testResultLabel].text, refusal) << "the test says it beside its button";
+
+    QFile file(logFolder.filePath("corp.pem"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("-----BEGIN CERTIFICATE-----\n");
+    file.close();
+    view->edit(trustedCAField, " " + file.fileName());
+    view->click(saveButton);
+    EXPECT_EQ(defaults.userValue("tlsTrustedCA"), QJsonValue(file.fileName()));
+    EXPECT_EQ(applied.size(), 1);
+}
+
+TEST_F(SettingsLoadSaveTest, CancelIsHeldWhileSaveWaitsForTheKeyring) {
+    defaults.setValue("provider", "openai");
+    defaults.setValue("ollamaURL", "https://gateway.example.com/v1/responses");
+    defaults.setValue("authenticateWithAPIKey", true);
+    defaults.setValue("cloudConsentProvider", "openai");
+    defaults.setValue("cloudConsentEndpoint", "https://gateway.example.com/v1/responses");
+    make().show(SettingsTab::general);
+    view->edit(apiKeyField, "sk-new");
+    {
+        // The keyring does not answer yet (an unlock prompt, say).
+        std::lock_guard keyringBusy(apiKeys->mutex);
+        view->click(saveButton);
+        EXPECT_FALSE((*this)[cancelButton].enabled);
+        EXPECT_FALSE((*this)[saveButton].enabled);
+        view->click(cancelButton);
+        view->pressCancel();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(view->visible) << "neither Cancel nor Escape leaves while Save waits";
+    }
+    save();
+    EXPECT_FALSE(view->visible);
+    EXPECT_EQ(apiKeys->keys[AIProvider::openAI], QString("sk-new"));
+    EXPECT_EQ(applied.size(), 1);
+
+    // After a refusal both are usable again, and Cancel closes.
+    apiKeys->failure = APIKeyStoreError::keychain(-25293);
+    controller().show(SettingsTab::general);
+    save();
+    EXPECT_TRUE(view->visible);
+    EXPECT_TRUE((*this)[cancelButton].enabled);
+    view->click(cancelButton);
+    EXPECT_FALSE(view->visible);
 }
 
 TEST_F(SettingsLoadSaveTest, ConsentIsAskedOnlyForANewEndpointAndNamesWhereTextGoes) {
@@ -234,6 +384,9 @@ TEST_F(SettingsLoadSaveTest, AnInvalidSearchAddressIsAnAlertAndStopsSave) {
     EXPECT_EQ(alerts(dialogs).first().text,
               QString("Enter an http or https address such as http://127.0.0.1:8888, or leave it blank."));
     EXPECT_TRUE(applied.isEmpty());
+    // The alert gone, the field it spoke of stays marked with its hint.
+    EXPECT_EQ(controller().markedControl(), std::optional(webSearchURLField));
+    EXPECT_EQ((*this)[webSearchURLField].problem, alerts(dialogs).first().text);
 }
 
 }  // namespace

@@ -1,18 +1,13 @@
 // The settings window's widgets under its controller: the General tab's grid and its labels, the records
 // mirrored into the widgets, the keys, the scrolling of a tall tab, and the pictures of every tab.
 
-#include "SettingsFixture.h"
+#include "SettingsWindowRig.h"
 #include "app/config/PlainAgentWebSettings.h"
-#include "app/conversations/views/ConversationsPane.h"
 #include "app/extensions/views/ExtensionTile.h"
 #include "app/settings/SettingsTexts.h"
-#include "app/settings/views/ExtensionPaneTable.h"
 #include "app/settings/views/SettingsGeneralTab.h"
-#include "app/settings/views/SettingsWindow.h"
 #include "app/ui/ColorRoles.h"
-#include "app/ui/views/MenuWindowPresenter.h"
 #include "support/LocalHttpServer.h"
-#include "support/widgets/WidgetTesting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QToolButton>
 
@@ -37,43 +33,13 @@ namespace {
 
 using enum SettingsTab;
 
-class SettingsWindowUiTest : public ::testing::Test, protected SettingsFixture {
+class SettingsWindowUiTest : public SettingsWindowRig {
 protected:
-    ~SettingsWindowUiTest() override { MenuWindowPresenter::reset(); }
-
-    SettingsWindow& build() {
-        realDesktop = true;
-        auto* pane = new ConversationsPane(defaults, profileManaged, ConversationsRig::store,
-                                           ConversationsAlerts{}, queue);
-        SettingsWindow::Parts parts;
-        parts.extensionsPackaged = extensionsPackaged;
-        parts.conversationsPane = pane;
-        parts.registerPanes = [this](ExtensionsPage& page, const std::shared_ptr<ExtensionRuns>& runs) {
-            registerExtensionPanes(page, {runs, clock, dialogs, [this](const QUrl& url) { opened << url; }},
-                                   defaults);
-        };
-        auto made = std::make_unique<SettingsWindow>(std::move(parts));
-        window = made.get();
-        make(std::move(made));
-        return *window;
+    // One screen, its usable area the whole of it unless given.
+    void screen(const QRect& frame, std::optional<QRect> available = std::nullopt) {
+        screens.all = {{frame, available.value_or(frame)}};
+        screens.at = frame.center();
     }
-    template <typename T>
-    T* widget(SettingsControl control) {
-        return child<T>(window, rawValue(control));
-    }
-    QLabel* label(const QString& text) {
-        for (QLabel* candidate : window->findChildren<QLabel*>()) {
-            if (candidate->text() == text) return candidate;
-        }
-        ADD_FAILURE() << "no label " << text.toStdString();
-        return nullptr;
-    }
-    static void settle() {
-        for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    }
-
-    SettingsWindow* window = nullptr;
-    QList<QUrl> opened;
 };
 
 const char* const kCatalogue = R"({"extensions":[
@@ -206,11 +172,13 @@ TEST_F(SettingsWindowUiTest, ReturnSavesEscapeCancelsAndReturnInTheCAFieldStores
     build();
     controller().show(general);
     settle();
+    QTemporaryFile certificate;
+    ASSERT_TRUE(certificate.open());
     auto* ca = widget<QLineEdit>(trustedCAField);
     ca->setFocus();
-    QTest::keyClicks(ca, " /etc/ssl/corp.pem");
+    QTest::keyClicks(ca, " " + certificate.fileName());
     QTest::keyClick(ca, Qt::Key_Return);
-    EXPECT_EQ(defaults.userValue("tlsTrustedCA"), QJsonValue("/etc/ssl/corp.pem"));
+    EXPECT_EQ(defaults.userValue("tlsTrustedCA"), QJsonValue(certificate.fileName()));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(applied.isEmpty());
 
@@ -229,6 +197,30 @@ TEST_F(SettingsWindowUiTest, ReturnSavesEscapeCancelsAndReturnInTheCAFieldStores
     QTest::keyClick(widget<QCheckBox>(webSearchCheckbox), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(applied.size(), 2);
+
+    // Return on a button that has the focus presses that button: Cancel cancels, the info button explains.
+    controller().show(general);
+    settle();
+    auto* cancel = widget<QPushButton>(cancelButton);
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(applied.size(), 2);
+    controller().show(general);
+    settle();
+    auto* info = widget<QToolButton>(streamAnswerInfoButton);
+    info->setFocus();
+    QTest::keyClick(info, Qt::Key_Return);
+    settle();
+    auto* explanation = child<QWidget>(window, "explanation");
+    EXPECT_TRUE(explanation->isVisible());
+    explanation->close();
+    EXPECT_TRUE(window->isVisible());
+    // On a switch, Return is Save.
+    auto* box = widget<QCheckBox>(notifyCheckbox);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(applied.size(), 3);
 }
 
 TEST_F(SettingsWindowUiTest, ATallTabScrollsVerticallyOnlyAndTheWindowIsTheScreensHeight) {
@@ -236,16 +228,23 @@ TEST_F(SettingsWindowUiTest, ATallTabScrollsVerticallyOnlyAndTheWindowIsTheScree
     controller().show(general);
     settle();
     const QRect screen = window->screen()->availableGeometry();
-    auto* page = qobject_cast<QScrollArea*>(window->page(general));
-    ASSERT_NE(page, nullptr);
-    const int content = page->sizeHint().height();
+    auto* scroll = window->page(general)->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const int content = window->page(general)->sizeHint().height();
     EXPECT_EQ(window->width(), 560);
     if (content > screen.height()) {
         EXPECT_EQ(window->frameGeometry().height(), screen.height());
-        EXPECT_TRUE(page->verticalScrollBar()->isVisible());
+        EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
     }
-    EXPECT_FALSE(page->horizontalScrollBar()->isVisible());
-    EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    // The status line and the buttons stay under the scrolled grid, in sight.
+    for (SettingsControl control : {statusLabel, cancelButton, saveButton}) {
+        QWidget* shown = widget<QWidget>(control);
+        EXPECT_FALSE(scroll->isAncestorOf(shown));
+        EXPECT_TRUE(window->rect().contains(QRect(shown->mapTo(window, QPoint(0, 0)), shown->size())))
+            << rawValue(control).toStdString();
+    }
     // Conversations is shorter: the window follows the tab it shows.
     controller().select(conversations);
     settle();
@@ -284,13 +283,14 @@ TEST_F(SettingsWindowUiTest, PictureOfManagedSettings) {
     defaults.force("tlsTrustedCA", "/etc/ssl/certs/corp-root.pem");
     defaults.force("hotKey", "controlShiftR");
     environmentVariable("QUENMAR_CHECK_FOR_UPDATES", "0");
-    build();
+    // A screen tall enough for the whole tab, down to the status line.
+    screen(QRect(0, 0, 1440, 1400));
+    build(true);
     controller().show(general);
     controller().showStatus("Could not register ⌃⇧R (OSStatus -9878). Choose another shortcut.", true);
     settle();
     EXPECT_FALSE(widget<QLineEdit>(endpointField)->isEnabled());
-    // The whole tab, down to the status line.
-    saveScreenshots(*window->generalTab(), "settings-managed");
+    saveScreenshots(*window, "settings-managed");
 }
 
 TEST_F(SettingsWindowUiTest, ProviderRowsLeaveTheGridAndTheNoticeTakesTheCautionColour) {
@@ -355,9 +355,181 @@ TEST_F(SettingsWindowUiTest, PictureOfALoadedModelList) {
     EXPECT_EQ(widget<QPushButton>(SettingsControl::testButton)->text(), QString("Test && Load Models"));
     EXPECT_TRUE(widget<QLineEdit>(SettingsControl::apiKeyField)->isHidden());
     EXPECT_TRUE(
-        widget<QLabel>(SettingsControl::statusLabel)->text().startsWith("Connected. Loaded 2 models."));
+        widget<QLabel>(SettingsControl::testResultLabel)->text().startsWith("Connected. Loaded 2 models."));
     saveScreenshots(*window->generalTab(), "settings-models");
 }
+
+// Where a widget stands in the window, as the person sees it.
+QRect inWindow(const QWidget* widget, const QWidget* window) {
+    return {widget->mapTo(window, QPoint(0, 0)), widget->size()};
+}
+
+// What of the widget the scroll area around it shows.
+QRect seenOf(const QWidget* widget, const QScrollArea* scroll) {
+    const QWidget* viewport = scroll->viewport();
+    const QRect place(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+    return place.intersected(viewport->rect());
+}
+
+TEST_F(SettingsWindowUiTest, ARefusedSaveByReturnMarksTheFieldItNamesAndKeepsTheWindowOpen) {
+    screen(QRect(0, 0, 1366, 768));
+    build(true);
+    controller().show(general);
+    settle();
+    auto* timeout = widget<QLineEdit>(timeoutField);
+    timeout->setFocus();
+    QTest::keyClick(timeout, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(timeout, "0");
+    window->focusWidget()->clearFocus();
+    // Return from another field: the refusal takes the person to the field it names.
+    auto* temperature = widget<QLineEdit>(temperatureField);
+    temperature->setFocus();
+    QTest::keyClick(temperature, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(applied.isEmpty());
+    EXPECT_EQ(window->focusWidget(), timeout);
+
+    const QString reason("Timeout must be between 1,000 and 300,000 milliseconds.");
+    auto* problem = child<QLabel>(window, "problemLabel");
+    auto* frame = child<QWidget>(window, "problemFrame");
+    EXPECT_EQ(problem->text(), reason);
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(problem->palette().color(QPalette::WindowText), ui::fixedRed(false));
+    // Under the field, in the field's column, and both in sight.
+    const QRect field = inWindow(timeout, window);
+    const QRect under = inWindow(problem, window);
+    EXPECT_GE(under.top(), field.bottom());
+    EXPECT_LT(under.top() - field.bottom(), 2 * field.height());
+    EXPECT_EQ(under.left(), field.left());
+    EXPECT_TRUE(inWindow(frame, window).contains(field));
+    auto* scroll = window->page(general)->findChild<QScrollArea*>();
+    EXPECT_EQ(seenOf(timeout, scroll).size(), timeout->size());
+    EXPECT_EQ(seenOf(problem, scroll).size(), problem->size());
+    // The status line says it too, in sight, and a reader hears the field's trouble on it.
+    auto* status = widget<QLabel>(statusLabel);
+    EXPECT_EQ(status->accessibleName(), reason);
+    EXPECT_TRUE(window->rect().contains(inWindow(status, window)));
+    EXPECT_EQ(timeout->accessibleDescription(), reason);
+    EXPECT_TRUE(window->frameGeometry().height() <= 768);
+    saveScreenshots(*window, "settings-refused-save");
+
+    // Mended, the mark goes; Return then saves and closes.
+    QTest::keyClick(timeout, Qt::Key_Home);
+    QTest::keyClicks(timeout, "1000");
+    settle();
+    EXPECT_FALSE(problem->isVisible());
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(timeout->accessibleDescription(), QString());
+    QTest::keyClick(timeout, Qt::Key_Return);
+    EXPECT_EQ(applied.size(), 1);
+    EXPECT_EQ(applied.first().timeoutMilliseconds, 10000);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(SettingsWindowUiTest, ATestFailureIsShownBesideTheTestButton) {
+    // Nothing listens on the discard port: the connection is refused.
+    defaults.setValue("ollamaURL", "http://127.0.0.1:9/api/chat");
+    screen(QRect(0, 0, 1366, 768));
+    build(true);
+    controller().show(general);
+    settle();
+    auto* test = widget<QPushButton>(testButton);
+    auto* result = widget<QLabel>(testResultLabel);
+    EXPECT_FALSE(result->isVisible()) << "nothing beside the button before a test";
+    test->click();
+    const QDeadlineTimer deadline(10000);
+    while (controller().isTestingConnection() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    settle();
+    EXPECT_TRUE(result->text().startsWith("Connection failed: ")) << result->text().toStdString();
+    EXPECT_TRUE(result->isVisible());
+    EXPECT_EQ(result->palette().color(QPalette::WindowText), ui::fixedRed(false));
+    EXPECT_EQ(result->accessibleName(), QString()) << "named by its text, which a reader hears change";
+    // On the button's line, right of it.
+    const QRect button = inWindow(test, window);
+    const QRect beside = inWindow(result, window);
+    EXPECT_GT(beside.left(), button.right());
+    EXPECT_LE(beside.top(), button.center().y());
+    EXPECT_GE(beside.bottom(), button.center().y());
+    auto* scroll = window->page(general)->findChild<QScrollArea*>();
+    EXPECT_EQ(seenOf(result, scroll).size(), result->size());
+    EXPECT_EQ(widget<QLabel>(statusLabel)->text(), QString());
+    saveScreenshots(*window, "settings-test-failure");
+}
+
+// The window on small screens and with larger fonts: it stays in the usable area, the status line and the
+// buttons stay in sight, and nothing that cannot wrap is cut.
+struct Fit {
+    const char* name;
+    QRect screen;
+    QRect available;
+    double fontScale;
+    const char* picture;
+};
+
+class SettingsWindowFitUiTest : public SettingsWindowRig, public ::testing::WithParamInterface<Fit> {
+protected:
+    ~SettingsWindowFitUiTest() override { QApplication::setFont(normal); }
+
+    QFont normal = QApplication::font();
+};
+
+TEST_P(SettingsWindowFitUiTest, TheWindowStaysInTheUsableAreaWithNothingCut) {
+    const Fit& fit = GetParam();
+    QFont font = normal;
+    font.setPixelSize(qRound(normal.pixelSize() * fit.fontScale));
+    QApplication::setFont(font);
+    defaults.setValue("assistTabs", true);
+    screens.all = {{fit.screen, fit.available}};
+    screens.at = fit.available.center();
+    build(true);
+    for (const SettingsTab tab : {general, conversations}) {
+        SCOPED_TRACE(rawValue(tab).toStdString());
+        controller().show(tab);
+        settle();
+        EXPECT_TRUE(fit.available.contains(window->frameGeometry())) << "past the usable area";
+        if (fit.fontScale == 1.0) {
+            EXPECT_EQ(window->width(), 560);
+        }
+        // Nothing that cannot wrap is narrower than its text, nor runs out of the window; what wraps is as
+        // tall as its lines.
+        for (QWidget* text : window->page(tab)->findChildren<QWidget*>()) {
+            if (!text->isVisibleTo(window)) continue;
+            const std::string name = text->objectName().toStdString() + " " + text->metaObject()->className();
+            const auto* label = qobject_cast<QLabel*>(text);
+            const auto* box = qobject_cast<QComboBox*>(text);
+            if (label && label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
+                continue;
+            }
+            const bool cannotWrap =
+                label || qobject_cast<QAbstractButton*>(text) || (box && !box->isEditable());
+            // The status line cuts its message itself, the whole of it in its tooltip.
+            if (!cannotWrap || text->objectName() == rawValue(statusLabel)) continue;
+            EXPECT_GE(text->width(), text->minimumSizeHint().width()) << name;
+            EXPECT_LE(inWindow(text, window).right(), window->width() - 1) << name;
+        }
+        for (const QScrollArea* scroll : window->page(tab)->findChildren<QScrollArea*>())
+            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    }
+    controller().show(general);
+    settle();
+    for (SettingsControl control : {statusLabel, cancelButton, saveButton})
+        EXPECT_TRUE(window->rect().contains(inWindow(widget<QWidget>(control), window)))
+            << rawValue(control).toStdString();
+    if (fit.picture) saveScreenshots(*window, fit.picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, SettingsWindowFitUiTest,
+    ::testing::Values(
+        Fit{"1366x768", QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 740), 1.0, "settings-1366x768"},
+        Fit{"1280x720", QRect(0, 0, 1280, 720), QRect(0, 27, 1280, 693), 1.0, nullptr},
+        Fit{"1366x768font150", QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 740), 1.5, "settings-font-150"},
+        Fit{"1280x720font150", QRect(0, 0, 1280, 720), QRect(0, 27, 1280, 693), 1.5, nullptr}),
+    [](const ::testing::TestParamInfo<Fit>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quenmar::test

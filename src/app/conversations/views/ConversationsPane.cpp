@@ -34,8 +34,7 @@ ConversationsPane::ConversationsPane(platform::Preferences& defaults, ManagedTes
     : QWidget(parent) {
     parallelPopup_ = new QComboBox(this);
     parallelPopup_->setObjectName(QStringLiteral("parallelPopup"));
-    auto* parallelRow =
-        new ui::LabelledRow(QStringLiteral("Questions at the same time"), parallelPopup_, this);
+    parallelRow_ = new ui::LabelledRow(QStringLiteral("Questions at the same time"), parallelPopup_, this);
     QLabel* parallelInfo = note(QStringLiteral("parallelInfo"), this,
                                 QStringLiteral("Each question is its own request to your AI service. On one "
                                                "local model, several at once are each slower."));
@@ -46,7 +45,12 @@ ConversationsPane::ConversationsPane(platform::Preferences& defaults, ManagedTes
     keepInfo_ = note(QStringLiteral("keepInfo"), this, ConversationsPaneModel::kKeepInfo);
     retentionPopup_ = new QComboBox(this);
     retentionPopup_->setObjectName(QStringLiteral("retentionPopup"));
-    auto* retentionRow = new ui::LabelledRow(QStringLiteral("Keep for"), retentionPopup_, this);
+    retentionRow_ = new ui::LabelledRow(QStringLiteral("Keep for"), retentionPopup_, this);
+    // A screen reader names each box by its label, not by the value it holds.
+    for (ui::LabelledRow* row : {parallelRow_, retentionRow_}) {
+        row->label()->setBuddy(row->control());
+        row->control()->setAccessibleName(row->label()->text());
+    }
     keepFilesCheckbox_ = new QCheckBox(QStringLiteral("Keep added files with the conversation"), this);
     keepFilesCheckbox_->setObjectName(QStringLiteral("keepFilesCheckbox"));
     QLabel* keepFilesInfo = note(QStringLiteral("keepFilesInfo"), this,
@@ -65,13 +69,13 @@ ConversationsPane::ConversationsPane(platform::Preferences& defaults, ManagedTes
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->setAlignment(Qt::AlignTop);
-    layout->addWidget(parallelRow);
+    layout->addWidget(parallelRow_);
     layout->addWidget(parallelInfo);
     layout->addWidget(parallelLimited_);
     layout->addWidget(keepCheckbox_);
     layout->addWidget(keepInfo_);
     layout->addWidget(tabsOffNote_);
-    layout->addWidget(retentionRow);
+    layout->addWidget(retentionRow_);
     layout->addWidget(retentionLocked_);
     layout->addWidget(keepFilesCheckbox_);
     layout->addWidget(keepFilesInfo);
@@ -95,6 +99,8 @@ ConversationsPane::ConversationsPane(platform::Preferences& defaults, ManagedTes
 void ConversationsPane::apply(const ConversationsPaneState& state) {
     fill(parallelPopup_, state.parallelChoices, state.parallelSelected);
     parallelPopup_->setEnabled(state.parallelEnabled);
+    // A label greys with its control.
+    parallelRow_->label()->setEnabled(state.parallelEnabled);
     parallelLimited_->setVisible(state.parallelLimitedShown);
     tabsOffNote_->setVisible(state.tabsOffNoteShown);
 
@@ -105,6 +111,7 @@ void ConversationsPane::apply(const ConversationsPaneState& state) {
 
     fill(retentionPopup_, state.retentionChoices, state.retentionSelected);
     retentionPopup_->setEnabled(state.retentionEnabled);
+    retentionRow_->label()->setEnabled(state.retentionEnabled);
     retentionLocked_->setVisible(state.retentionLockedShown);
 
     keepFilesCheckbox_->setChecked(state.keepFiles);

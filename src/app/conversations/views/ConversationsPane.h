@@ -16,8 +16,9 @@ class QPushButton;
 namespace quenmar {
 
 namespace ui {
+class LabelledRow;
 class StatusLine;
-}
+}  // namespace ui
 
 class ConversationsPane final : public QWidget {
     Q_OBJECT
@@ -36,11 +37,13 @@ private:
     void apply(const ConversationsPaneState& state);
 
     ConversationsPaneModel* model_;
+    ui::LabelledRow* parallelRow_;
     QComboBox* parallelPopup_;
     QLabel* parallelLimited_;
     QCheckBox* keepCheckbox_;
     QLabel* keepInfo_;
     QLabel* tabsOffNote_;
+    ui::LabelledRow* retentionRow_;
     QComboBox* retentionPopup_;
     QLabel* retentionLocked_;
     QCheckBox* keepFilesCheckbox_;

@@ -32,10 +32,12 @@ QComboBox* makePopup(SettingsControl control, const EventsSource& events, bool e
     if (editable) {
         popup->setInsertPolicy(QComboBox::NoInsert);
         popup->completer()->setCompletionMode(QCompleter::InlineCompletion);
-        QObject::connect(
-            popup->lineEdit(), &QLineEdit::textEdited, popup, [events, control](const QString& text) {
-                report(events, [&](SettingsWindowEvents& target) { target.controlEdited(control, text); });
-            });
+        // The box's text after every change the user makes to it (keys, a paste, a completion accepted, an
+        // item chosen from the list), so that Save reads what the box shows. What the controller sets is
+        // applied with the box's signals blocked and never comes back.
+        QObject::connect(popup, &QComboBox::editTextChanged, popup, [events, control](const QString& text) {
+            report(events, [&](SettingsWindowEvents& target) { target.controlEdited(control, text); });
+        });
     }
     return popup;
 }
@@ -61,11 +63,16 @@ QWidget* makeWidget(SettingsControl control, const EventsSource& events) {
             });
             return box;
         }
-        case SettingsControlKind::label:
+        case SettingsControlKind::label: {
             if (control == SettingsControl::statusLabel) return new SettingsStatusLabel;
-            return new QLabel;
-        case SettingsControlKind::wrappingLabel: {
             auto* label = new QLabel;
+            label->setTextFormat(Qt::PlainText);
+            return label;
+        }
+        case SettingsControlKind::wrappingLabel: {
+            // Results may carry an engine's or a server's words: shown as written, never as markup.
+            auto* label = new QLabel;
+            label->setTextFormat(Qt::PlainText);
             label->setWordWrap(true);
             return label;
         }

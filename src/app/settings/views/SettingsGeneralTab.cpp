@@ -2,12 +2,14 @@
 
 #include "app/config/PlainAgentWebSettings.h"
 #include "app/settings/SettingsTexts.h"
+#include "app/settings/views/SettingsControlWidgets.h"
 #include "app/ui/Fonts.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace quenmar {
@@ -15,11 +17,18 @@ namespace {
 
 constexpr int kGeneralInset = 24;
 constexpr int kColumnSpacing = 12;
+// How far the red frame of a refused control stands off the control.
+constexpr int kFrameOutset = 3;
 
-QLabel* gridLabel(const QString& text, const std::optional<QString>& toolTip = std::nullopt) {
+// A label of the grid's left column, naming its control for screen readers too.
+QLabel* gridLabel(const QString& text, QWidget* control,
+                  const std::optional<QString>& toolTip = std::nullopt) {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (toolTip) label->setToolTip(*toolTip);
+    label->setBuddy(control);
+    control->setAccessibleName(text);
     return label;
 }
 
@@ -34,19 +43,43 @@ QWidget* stack(const QList<QWidget*>& views, int spacing = -1, bool firstStretch
     return cell;
 }
 
+// The red frame drawn around a refused control; clicks pass through it.
+class ProblemFrame final : public QWidget {
+public:
+    explicit ProblemFrame(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("problemFrame"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(SettingsControlWidgets::toneColour(SettingsTone::red, palette()), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
+};
+
 }  // namespace
 
-SettingsGeneralTab::SettingsGeneralTab(const Widgets& widgets, bool extensionsPackaged,
-                                       std::function<void()> onCancel, QWidget* parent)
-    : QWidget(parent), widgets_(widgets), grid_(new QFormLayout) {
+SettingsGeneralTab::SettingsGeneralTab(const Widgets& widgets, bool extensionsPackaged, QWidget* parent)
+    : QWidget(parent), widgets_(widgets), grid_(new QFormLayout), footer_(new QWidget) {
     using namespace SettingsTexts;
     using enum SettingsControl;
     const auto w = [&widgets](SettingsControl control) { return widgets.at(control); };
     setObjectName(QStringLiteral("generalContent"));
+    footer_->setObjectName(QStringLiteral("generalFooter"));
 
     // The controls' looks that never change.
     for (SettingsControl label : {workspaceIDLabel, apiKeyLabel})
         static_cast<QLabel*>(w(label))->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    static_cast<QLabel*>(w(apiKeyLabel))->setBuddy(w(apiKeyField));
+    w(apiKeyField)->setAccessibleName(apiKey);
+    static_cast<QLabel*>(w(workspaceIDLabel))->setBuddy(w(workspaceIDField));
+    w(workspaceIDField)->setAccessibleName(workspaceID);
     w(statusLabel)->setMaximumHeight(34);
     w(privacyLabel)->setFont(ui::systemFont(12, QFont::Medium));
     w(privacyGatewayLabel)->setFont(ui::systemFont(11, QFont::DemiBold));
@@ -54,9 +87,9 @@ SettingsGeneralTab::SettingsGeneralTab(const Widgets& widgets, bool extensionsPa
     static_cast<QLabel*>(w(versionLabel))->setTextInteractionFlags(Qt::TextSelectableByMouse);
     for (SettingsControl popup : {providerPopup, accentPopup, hotKeyPopup})
         w(popup)->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    w(accentPopup)->setAccessibleName(accentColourLabel);
     w(streamAnswerInfoButton)->setAccessibleName(infoButtonLabel);
     w(streamAnswerInfoButton)->setAccessibleDescription(streamAnswerHelp);
+    static_cast<QLabel*>(w(testResultLabel))->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     grid_->setObjectName(QStringLiteral("generalGrid"));
     grid_->setVerticalSpacing(10);
@@ -66,27 +99,43 @@ SettingsGeneralTab::SettingsGeneralTab(const Widgets& widgets, bool extensionsPa
     grid_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     grid_->setRowWrapPolicy(QFormLayout::DontWrapRows);
     const auto empty = [] { return new QWidget; };
-    auto* accentLabel = gridLabel(accentColourLabel);
+    // The label of the second box of its row stands beside it, not in the labels' column.
+    auto* accentLabel = new QLabel(accentColourLabel);
+    accentLabel->setTextFormat(Qt::PlainText);
+    accentLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    accentLabel->setBuddy(w(accentPopup));
+    w(accentPopup)->setAccessibleName(accentColourLabel);
+    // The test's result stands beside its button, where the person who pressed it looks.
+    auto* testRow = new QWidget;
+    auto* testLayout = new QHBoxLayout(testRow);
+    testLayout->setContentsMargins(0, 0, 0, 0);
+    testLayout->addWidget(w(testButton), 0, Qt::AlignTop);
+    testLayout->addWidget(w(testResultLabel), 1);
+    // Without a result the button keeps its own width.
+    testLayout->addStretch(0);
     // The labels' column is as wide as its longest label; the controls take the rest of the grid, which is
     // wider than 350 points only where the fonts of this desktop need it.
-    grid_->addRow(gridLabel(aiProviderLabel), w(providerPopup));
-    grid_->addRow(gridLabel(endpointLabel), w(endpointField));
-    grid_->addRow(gridLabel(trustedCALabel, trustedCAHelp),
+    grid_->addRow(gridLabel(aiProviderLabel, w(providerPopup)), w(providerPopup));
+    grid_->addRow(gridLabel(endpointLabel, w(endpointField)), w(endpointField));
+    grid_->addRow(gridLabel(trustedCALabel, w(trustedCAField), trustedCAHelp),
                   stack({w(trustedCAField), w(trustedCAChoose), w(trustedCAClear)}, 6, true));
     grid_->addRow(empty(), w(remoteCheckbox));
     grid_->addRow(empty(), w(authenticationCheckbox));
     grid_->addRow(w(apiKeyLabel), w(apiKeyField));
     grid_->addRow(w(workspaceIDLabel), w(workspaceIDField));
-    grid_->addRow(empty(), stack({w(testButton), empty()}));
-    grid_->addRow(gridLabel(modelLabel), w(modelField));
-    grid_->addRow(gridLabel(timeoutLabel), w(timeoutField));
-    grid_->addRow(gridLabel(temperatureLabel, temperatureHelp), w(temperatureField));
-    grid_->addRow(gridLabel(contextWindowLabel, contextTokensHelp), w(contextTokensField));
+    grid_->addRow(empty(), testRow);
+    grid_->addRow(gridLabel(modelLabel, w(modelField)), w(modelField));
+    grid_->addRow(gridLabel(timeoutLabel, w(timeoutField)), w(timeoutField));
+    grid_->addRow(gridLabel(temperatureLabel, w(temperatureField), temperatureHelp), w(temperatureField));
+    grid_->addRow(gridLabel(contextWindowLabel, w(contextTokensField), contextTokensHelp),
+                  w(contextTokensField));
     grid_->addRow(empty(), w(webSearchCheckbox));
     grid_->addRow(empty(), w(webApprovalCheckbox));
-    grid_->addRow(gridLabel(searchServiceLabel, PlainAgentWebSettings::urlHelp()), w(webSearchURLField));
+    grid_->addRow(gridLabel(searchServiceLabel, w(webSearchURLField), PlainAgentWebSettings::urlHelp()),
+                  w(webSearchURLField));
     grid_->addRow(empty(), stack({w(streamAnswerCheckbox), w(streamAnswerInfoButton)}));
-    grid_->addRow(gridLabel(globalShortcutLabel), stack({w(hotKeyPopup), accentLabel, w(accentPopup)}));
+    grid_->addRow(gridLabel(globalShortcutLabel, w(hotKeyPopup)),
+                  stack({w(hotKeyPopup), accentLabel, w(accentPopup)}));
     grid_->addRow(empty(), w(clipboardFallbackCheckbox));
     grid_->addRow(empty(), w(surroundingTextCheckbox));
     grid_->addRow(empty(), w(siteCheckCheckbox));
@@ -104,28 +153,37 @@ SettingsGeneralTab::SettingsGeneralTab(const Widgets& widgets, bool extensionsPa
         w(extensionsCheckbox)->hide();
     }
 
-    auto* cancelButton = new QPushButton(SettingsTexts::cancel);
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    cancelButton->setAutoDefault(false);
-    connect(cancelButton, &QPushButton::clicked, this, [onCancel = std::move(onCancel)] {
-        if (onCancel) onCancel();
-    });
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(w(saveButton));
-
     auto* content = new QVBoxLayout(this);
-    content->setContentsMargins(kGeneralInset, kGeneralInset, kGeneralInset, kGeneralInset);
+    content->setContentsMargins(kGeneralInset, kGeneralInset, kGeneralInset, kGeneralInset / 2);
     content->setSpacing(16);
     content->addLayout(grid_);
     content->addWidget(w(privacyLabel));
     content->addWidget(w(privacyGatewayLabel));
-    content->addWidget(w(statusLabel));
-    content->addLayout(buttons);
-    content->addWidget(w(versionLabel));
     content->addStretch(1);
+
+    // The reason a value was refused, in a row of its own under the control; out of the grid meanwhile.
+    problemLabel_ = new QLabel(this);
+    problemLabel_->setObjectName(QStringLiteral("problemLabel"));
+    problemLabel_->setTextFormat(Qt::PlainText);
+    problemLabel_->setWordWrap(true);
+    problemLabel_->setFont(ui::systemFont(12));
+    problemLabel_->hide();
+    problemSpacer_ = new QWidget(this);
+    problemSpacer_->hide();
+    frame_ = new ProblemFrame(this);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    buttons->addWidget(w(cancelButton));
+    buttons->addWidget(w(saveButton));
+    auto* foot = new QVBoxLayout(footer_);
+    foot->setContentsMargins(kGeneralInset, kGeneralInset / 3, kGeneralInset, kGeneralInset / 2);
+    foot->setSpacing(10);
+    foot->addWidget(w(statusLabel));
+    foot->addLayout(buttons);
+    foot->addWidget(w(versionLabel));
+    SettingsControlWidgets::applyTone(problemLabel_, SettingsTone::red, palette());
 }
 
 std::optional<int> SettingsGeneralTab::row(const QWidget* holding) const {
@@ -144,6 +202,84 @@ std::optional<int> SettingsGeneralTab::rowOf(SettingsControl rowControl) const {
             return row(widgets_.at(SettingsControl::workspaceIDField));
         default:
             return std::nullopt;
+    }
+}
+
+std::optional<int> SettingsGeneralTab::rowContaining(const QWidget* widget) const {
+    for (int i = 0; i < grid_->rowCount(); ++i) {
+        for (QFormLayout::ItemRole role : {QFormLayout::LabelRole, QFormLayout::FieldRole}) {
+            const QLayoutItem* item = grid_->itemAt(i, role);
+            const QWidget* cell = item ? item->widget() : nullptr;
+            if (cell && (cell == widget || cell->isAncestorOf(widget))) return i;
+        }
+    }
+    return std::nullopt;
+}
+
+void SettingsGeneralTab::showProblem(QWidget* control, const QString& reason) {
+    if (marked_ != control) {
+        if (marked_) marked_->removeEventFilter(this);
+        if (const std::optional<int> shown = row(problemLabel_)) {
+            const QFormLayout::TakeRowResult taken = grid_->takeRow(*shown);
+            delete taken.labelItem;
+            delete taken.fieldItem;
+            problemLabel_->hide();
+            problemSpacer_->hide();
+        }
+        marked_ = control;
+        if (control) {
+            control->installEventFilter(this);
+            // Right under the row of the control, in the controls' column.
+            const std::optional<int> at = rowContaining(control);
+            grid_->insertRow(at ? *at + 1 : grid_->rowCount(), problemSpacer_, problemLabel_);
+            problemSpacer_->show();
+            problemLabel_->show();
+        }
+    }
+    problemLabel_->setText(reason);
+    placeFrame();
+}
+
+void SettingsGeneralTab::placeFrame() {
+    if (!marked_ || !marked_->isVisible()) {
+        frame_->hide();
+        return;
+    }
+    const QRect around = QRect(marked_->mapTo(this, QPoint(0, 0)), marked_->size())
+                             .adjusted(-kFrameOutset, -kFrameOutset, kFrameOutset, kFrameOutset);
+    frame_->setGeometry(around);
+    frame_->show();
+    frame_->raise();
+}
+
+bool SettingsGeneralTab::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == marked_) {
+        switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+                placeFrame();
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool SettingsGeneralTab::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The grid has been laid out again (rows shown or hidden, texts rewrapped): the frame follows.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) placeFrame();
+    return handled;
+}
+
+void SettingsGeneralTab::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        SettingsControlWidgets::applyTone(problemLabel_, SettingsTone::red, palette());
+        frame_->update();
     }
 }
 

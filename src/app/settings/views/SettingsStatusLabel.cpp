@@ -18,6 +18,9 @@ void SettingsStatusLabel::setMessage(const QString& message, ui::Tone tone) {
     setTone(tone);
     if (message == message_) return;
     message_ = message;
+    // A screen reader hears the whole message, also where the line shows it cut; the name's change
+    // announces it.
+    setAccessibleName(message);
     cut();
 }
 

@@ -2,7 +2,8 @@
 
 // The status line under the General tab: the shared status line (its tone follows the palette), showing a
 // message on at most two lines at the label's width, the second cut with an ellipsis when more would follow
-// (SettingsStatusLine decides the cut).
+// (SettingsStatusLine decides the cut). Its accessible name is the whole message, so a reader hears every
+// new message in full.
 
 #include "app/ui/views/TonedLabel.h"
 

@@ -6,8 +6,10 @@
 #include "app/extensions/views/ExtensionsPage.h"
 #include "app/settings/SettingsTexts.h"
 #include "app/settings/views/ExtensionPaneTable.h"
+#include "app/settings/views/SettingsAccessibility.h"
 #include "app/settings/views/SettingsControlWidgets.h"
 #include "app/settings/views/SettingsGeneralTab.h"
+#include "app/settings/views/SettingsTabChain.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/SymbolIcons.h"
@@ -17,6 +19,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -26,6 +29,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
@@ -69,10 +75,15 @@ SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
         if (QWidget* widget = SettingsControlWidgets::make(control, events)) widgets_[control] = widget;
     }
 
-    general_ = new SettingsGeneralTab(widgets_, parts.extensionsPackaged, [this] {
-        if (events_) events_->cancelPressed();
-    });
-    generalPage_ = new ui::SettingsScrollContent(general_);
+    general_ = new SettingsGeneralTab(widgets_, parts.extensionsPackaged);
+    // The grid scrolls; the status line and Cancel and Save under it stay in sight.
+    generalScroll_ = new ui::SettingsScrollContent(general_);
+    generalPage_ = new QWidget;
+    auto* generalLayout = new QVBoxLayout(generalPage_);
+    generalLayout->setContentsMargins(0, 0, 0, 0);
+    generalLayout->setSpacing(0);
+    generalLayout->addWidget(generalScroll_, 1);
+    generalLayout->addWidget(general_->footer());
     if (!parts.extensionsPage) {
         // Until the Extensions view exists.
         auto* note = new QWidget;
@@ -87,6 +98,9 @@ SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
     registerPanes_ = std::move(parts.registerPanes);
     pane_ = parts.conversationsPane;
     conversationsPage_ = new ui::SettingsScrollContent(makeConversationsContent(pane_));
+    // Tab goes from control to control, scrolling each into sight; the frames around them are no stop.
+    for (QWidget* frame : {static_cast<QWidget*>(generalScroll_), conversationsPage_, extensionsPage_})
+        frame->setFocusPolicy(Qt::NoFocus);
     generalPage_->setObjectName(rawValue(SettingsTab::general));
     extensionsPage_->setObjectName(rawValue(SettingsTab::extensions));
     conversationsPage_->setObjectName(rawValue(SettingsTab::conversations));
@@ -109,6 +123,8 @@ SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
     layout->addWidget(tabs_);
     resize(kWidth, 710);
     repaintTones();
+    orderTabChain();
+    useSettingsAccessibility(this);
     qApp->installEventFilter(this);
 }
 
@@ -142,6 +158,7 @@ void SettingsWindow::hostExtensions(ExtensionsViewController& controller) {
     if (registerPanes_) registerPanes_(*extensionsView_, controller.runner());
     auto* hosted = new ui::SettingsScrollContent(extensionsView_);
     hosted->setObjectName(rawValue(SettingsTab::extensions));
+    hosted->setFocusPolicy(Qt::NoFocus);
     const int index = tabs_->indexOf(extensionsPage_);
     if (index >= 0) {
         const QSignalBlocker blocker(tabs_);
@@ -162,6 +179,9 @@ void SettingsWindow::hostExtensions(ExtensionsViewController& controller) {
 QWidget* SettingsWindow::makeConversationsContent(ConversationsPane* pane) {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("conversationsContent"));
+    auto* layoutLabel = static_cast<QLabel*>(widgets_.at(SettingsControl::tabsLayoutLabel));
+    layoutLabel->setBuddy(widgets_.at(SettingsControl::tabsLayoutPopup));
+    widgets_.at(SettingsControl::tabsLayoutPopup)->setAccessibleName(SettingsTexts::showTabs);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(kInset, kInset, kInset, kInset);
     layout->setSpacing(8);
@@ -178,6 +198,17 @@ QWidget* SettingsWindow::makeConversationsContent(ConversationsPane* pane) {
     return content;
 }
 
+// Tab follows what the eye reads, whatever order the controls were made or added in: the tabs, then the
+// General tab from the top to Save, then the Conversations tab.
+void SettingsWindow::orderTabChain() {
+    QList<QWidget*> controls{tabs_->tabBar()};
+    SettingsTabChain::collect(general_->layout(), controls);
+    SettingsTabChain::collect(general_->footer()->layout(), controls);
+    SettingsTabChain::collect(
+        conversationsPage_->findChild<QWidget*>(QStringLiteral("conversationsContent"))->layout(), controls);
+    SettingsTabChain::chain(controls);
+}
+
 QWidget* SettingsWindow::controlWidget(SettingsControl control) const {
     const auto found = widgets_.find(control);
     return found == widgets_.end() ? nullptr : found->second;
@@ -189,11 +220,33 @@ void SettingsWindow::apply(SettingsControl control, const SettingsControlState& 
             general_->grid()->setRowVisible(*row, !state.hidden);
         return;
     }
-    SettingsControlWidgets::apply(controlWidget(control), control, state);
+    QWidget* widget = controlWidget(control);
+    SettingsControlWidgets::apply(widget, control, state);
+    if (!widget) return;
+    // A reader hears why the control's value was refused when it reaches the control.
+    widget->setAccessibleDescription(state.problem);
+    if (!state.problem.isEmpty()) {
+        general_->showProblem(widget, state.problem);
+    } else if (general_->markedControl() == widget) {
+        general_->clearProblem();
+    }
 }
 
 // --- Tabs
 // ---------------------------------------------------------------------------------------------------
+
+void SettingsWindow::focus(SettingsControl control) {
+    QWidget* widget = controlWidget(control);
+    if (!widget || !generalPage_->isAncestorOf(widget)) return;
+    if (tabs_->currentWidget() != generalPage_) tabs_->setCurrentWidget(generalPage_);
+    // Laid out now, so that the control and the reason under it are where they will be seen.
+    QCoreApplication::sendPostedEvents(general_, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(generalScroll_, QEvent::LayoutRequest);
+    if (general_->problemLabel()->isVisibleTo(general_))
+        generalScroll_->ensureWidgetVisible(general_->problemLabel());
+    generalScroll_->ensureWidgetVisible(widget);
+    widget->setFocus(Qt::OtherFocusReason);
+}
 
 QWidget* SettingsWindow::page(SettingsTab tab) const {
     switch (tab) {
@@ -257,10 +310,21 @@ void SettingsWindow::orderOut() {
 }
 
 void SettingsWindow::setFrame(const QRectF& frame) {
+    requestedFrame_ = frame;
     const QSize margins = frameGeometry().size() - size();
+    framedWith_ = margins;
     const QSize client = (frame.size().toSize() - margins).expandedTo(QSize(1, 1));
     if (client != size() || minimumSize() != maximumSize()) setFixedSize(client);
     move(frame.topLeft().toPoint());
+}
+
+// Before the window manager has framed the window, its frame is its client area: a frame given then would
+// grow by the title bar once the window is framed, past the screen's usable area. When the frame becomes
+// known, the frame given last is applied again with it.
+void SettingsWindow::refitToKnownFrame() {
+    if (!requestedFrame_ || !isVisible()) return;
+    if (frameGeometry().size() - size() == framedWith_) return;
+    setFrame(*requestedFrame_);
 }
 
 void SettingsWindow::centre() {
@@ -284,7 +348,22 @@ QSizeF SettingsWindow::fittingFrameSize() {
     const int height = margins.top() + margins.bottom() + (menu ? menu->sizeHint().height() : 0) + chrome +
                        current->sizeHint().height();
     const QSize frameMargins = frameGeometry().size() - size();
-    return QSizeF(kWidth + frameMargins.width(), height + frameMargins.height());
+    return QSizeF(std::max(kWidth, requiredWidth(current)) + frameMargins.width(),
+                  height + frameMargins.height());
+}
+
+// The width below which the page would cut something: its content's narrowest layout, with room for the
+// scroll bar a tall page shows. Wrapping texts give way; switches, buttons and boxes do not.
+int SettingsWindow::requiredWidth(QWidget* page) const {
+    const auto scrolled = [](QWidget* area) {
+        const auto* scroll = qobject_cast<ui::SettingsScrollContent*>(area);
+        if (!scroll || !scroll->content()) return 0;
+        return scroll->content()->minimumSizeHint().width() +
+               scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll->verticalScrollBar());
+    };
+    if (page == generalPage_)
+        return std::max(scrolled(generalScroll_), general_->footer()->minimumSizeHint().width());
+    return scrolled(page);
 }
 
 bool SettingsWindow::isEditingText() const {
@@ -337,11 +416,20 @@ void SettingsWindow::userTyped() {
 void SettingsWindow::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter:
+        case Qt::Key_Enter: {
             event->accept();
-            if (focusWidget() == controlWidget(SettingsControl::trustedCAField)) return;
+            QWidget* focus = focusWidget();
+            if (focus == controlWidget(SettingsControl::trustedCAField)) return;
+            // A button that has the focus is the one Return presses (Cancel cancels); from anywhere else,
+            // Return is Save.
+            if (auto* button = qobject_cast<QAbstractButton*>(focus);
+                button && !qobject_cast<QCheckBox*>(button) && button->isEnabled()) {
+                button->click();
+                return;
+            }
             if (events_) events_->controlClicked(SettingsControl::saveButton);
             return;
+        }
         case Qt::Key_Escape:
             event->accept();
             if (events_) events_->cancelPressed();
@@ -359,7 +447,13 @@ void SettingsWindow::closeEvent(QCloseEvent* event) {
 
 void SettingsWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
+    refitToKnownFrame();
     if (events_) events_->windowMoved();
+}
+
+void SettingsWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refitToKnownFrame();
 }
 
 void SettingsWindow::changeEvent(QEvent* event) {

@@ -4,7 +4,8 @@
 // Conversations), each a scrolling frame around its content. Passive: it mirrors the controls' records its
 // controller gives it, measures the selected tab's content, takes the frames it is given and reports what
 // the user does. Return is Save (except in the trusted CA field, where it stores the path), Escape is
-// Cancel; every text edit and end of editing in the window is reported, so panes inside need no wiring.
+// Cancel; every text edit and end of editing in the window is reported, so panes inside need no wiring. The
+// window widens where a larger font needs it; Tab follows the order the controls stand in.
 
 #include "app/settings/SettingsWindowView.h"
 
@@ -24,7 +25,8 @@ class Preferences;
 }
 namespace ui {
 class Dialogs;
-}
+class SettingsScrollContent;
+}  // namespace ui
 
 class ConversationsPane;
 class ExtensionRuns;
@@ -76,6 +78,8 @@ public:
     ConversationsPaneModel* conversationsPane() override;
     void hostExtensions(ExtensionsViewController& controller) override;
 
+    void focus(SettingsControl control) override;
+
     QWidget* controlWidget(SettingsControl control) const;
     SettingsGeneralTab* generalTab() const { return general_; }
     QTabWidget* tabWidget() const { return tabs_; }
@@ -88,10 +92,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     QWidget* makeConversationsContent(ConversationsPane* pane);
+    void orderTabChain();
+    int requiredWidth(QWidget* page) const;
+    void refitToKnownFrame();
     void currentTabChanged();
     void repaintTones();
     void userTyped();
@@ -100,7 +108,12 @@ private:
     std::map<SettingsControl, QWidget*> widgets_;
     QTabWidget* tabs_;
     SettingsGeneralTab* general_ = nullptr;
+    ui::SettingsScrollContent* generalScroll_ = nullptr;
+    // The General tab: its scrolled content over the footer that stays in sight.
     QWidget* generalPage_ = nullptr;
+    // The frame last given, and the window manager's frame margins it was given with.
+    std::optional<QRectF> requestedFrame_;
+    QSize framedWith_;
     QWidget* extensionsPage_ = nullptr;
     std::function<void(ExtensionsPage&, const std::shared_ptr<ExtensionRuns>&)> registerPanes_;
     ExtensionsPage* extensionsView_ = nullptr;

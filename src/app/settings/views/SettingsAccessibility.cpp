@@ -1,0 +1,106 @@
+#include "app/settings/views/SettingsAccessibility.h"
+
+#include "app/ui/views/AccessibleWindowRole.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace quenmar {
+namespace {
+
+// A combo box as Qt shows it to a reader (its list and, when it can be typed in, its line edit as
+// children; opening and closing the list as its actions), named by its label.
+class LabelledComboBoxAccessible final : public QAccessibleWidget {
+public:
+    explicit LabelledComboBoxAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::ComboBox) {
+        addControllingSignal(QStringLiteral("activated(int)"));
+    }
+
+    QString text(QAccessible::Text which) const override {
+        if (which == QAccessible::Value) return value();
+        if (which == QAccessible::Name) {
+            const QString label = QAccessibleWidget::text(which);
+            return label.isEmpty() ? value() : label;
+        }
+        return QAccessibleWidget::text(which);
+    }
+
+    int childCount() const override { return box()->isEditable() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override {
+        if (index == 0) return QAccessible::queryAccessibleInterface(box()->view());
+        if (index == 1 && box()->isEditable())
+            return QAccessible::queryAccessibleInterface(box()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) return -1;
+        if (child->object() == box()->view()) return 0;
+        if (box()->isEditable() && child->object() == box()->lineEdit()) return 1;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        if (box()->isEditable() &&
+            box()->lineEdit()->rect().contains(box()->lineEdit()->mapFromGlobal(QPoint(x, y))))
+            return child(1);
+        return nullptr;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = box()->view()->isVisible();
+        state.editable = box()->isEditable();
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action != showMenuAction() && action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (box()->view()->isVisible()) {
+            box()->hidePopup();
+        } else {
+            box()->showPopup();
+        }
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        if (action == showMenuAction() || action == pressAction()) return {};
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+
+private:
+    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+    QString value() const { return box()->isEditable() ? box()->lineEdit()->text() : box()->currentText(); }
+};
+
+QAccessibleInterface* labelledComboBox(const QString& className, QObject* object) {
+    if (className != QLatin1String("QComboBox") || !object || !object->isWidgetType()) return nullptr;
+    return new LabelledComboBoxAccessible(static_cast<QWidget*>(object));
+}
+
+}  // namespace
+
+void useSettingsAccessibility(QWidget* window) {
+    ui::exposeWidgetWindowsAsWindows();
+    // Factories installed later are asked first; Qt's own is installed with the application.
+    static const bool installed = [] {
+        QAccessible::installFactory(labelledComboBox);
+        return true;
+    }();
+    (void)installed;
+    for (QComboBox* box : window->findChildren<QComboBox*>()) {
+        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(box);
+        // Dropped from Qt's cache, the next question about the box gets the labelled interface.
+        if (made && !dynamic_cast<LabelledComboBoxAccessible*>(made))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
+
+}  // namespace quenmar
