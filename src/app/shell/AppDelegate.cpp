@@ -14,6 +14,7 @@
 #include "app/rendering/AnswerLinkRoots.h"
 #include "app/shell/AssistConversationServices.h"
 #include "app/shell/CommandLineInstaller.h"
+#include "app/shell/HelperModule.h"
 #include "app/shell/InstallerCleanup.h"
 #include "app/shell/InstallerRelaunch.h"
 #include "app/shell/SiteChecks.h"
@@ -186,13 +187,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
     refreshTabsMenu();  // History… follows the keeper, which step 3 did not have yet
     // 17.
     installWorkNotifications();
-    // 18-19. The rewrite panel, the document summary and the settings window are built with the first
-    // conversation's window once the event loop runs (below).
+    // 18-19. The rewrite panel is built once the event loop runs (below); the document summary and the
+    // settings window, like the first conversation's window, on first use.
     // 20. The tray icon and its menu.
     configureStatusItem();
-    // 21. Once the event loop runs: the first request loads the network stack, which the tray need not
-    // wait for.
-    QTimer::singleShot(0, this, &AppDelegate::runSiteChecks);
+    // 21. A moment after launch: its helper program would compete with the tray icon's docking.
+    QTimer::singleShot(services_.siteCheckDelayMilliseconds, this, &AppDelegate::runSiteChecks);
     // 22-24. The administrator's values, every 30 seconds and on every activation.
     startManagedChecks();
     // 25. The global shortcut; a failure is reported and launching goes on.
@@ -204,20 +204,16 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::buildHiddenPartsWhenIdle() {
-    // What a person cannot see before its first show is built once the event loop runs, one part a turn,
-    // so that the tray icon need not wait for it and a shortcut pressed meanwhile is not held up long.
-    // Whatever needs a part before then builds it on the spot. The accessibility check comes first: its
-    // prompt is the one part a person may see.
+    // What a person needs at once is built once the event loop runs, one part a turn, so that the tray
+    // icon need not wait for it: the accessibility check, whose prompt is the one part a person may see,
+    // and the rewrite panel, which the shortcut must find ready. The windows that may never be opened (the
+    // Assist windows, the document summary, the settings window) are built on first use: held from launch,
+    // they were most of what the application kept in memory at rest.
     hiddenParts_ = {
         [this] {
             if (services_.promptForAccessibility) services_.promptForAccessibility();
         },
-        [this] {
-            if (conversations_) conversations_->makeFirstConversation();
-        },
         [this] { panel(); },
-        [this] { summary(); },
-        [this] { settings(); },
     };
     buildNextHiddenPart();
 }
@@ -748,10 +744,12 @@ void AppDelegate::runSiteChecks() {
 }
 
 void AppDelegate::checkForNewerRelease() {
-    if (!network_) network_ = new QNetworkAccessManager(this);
     const QUrl url = services_.releaseManifestURL.isEmpty() ? SiteChecks::releaseManifestURL()
                                                             : services_.releaseManifestURL;
-    SiteChecks::fetchReleaseManifest(*network_, url, this, [this](std::optional<QByteArray> body) {
+    // A helper program fetches it: a person who never opens the settings window has no other use for the
+    // network and TLS libraries, which would otherwise stay in memory for the rest of the run.
+    const QString program = HelperModule::path(SiteChecks::kFetchingProgram);
+    SiteChecks::fetchReleaseManifestApart(program, url, this, [this](std::optional<QByteArray> body) {
         if (!body) return;
         std::optional<ReleaseManifest> manifest =
             UpdateCheck::newerRelease(*body, UpdateCheck::runningVersion(services_.buildInfo));

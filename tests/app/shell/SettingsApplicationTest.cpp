@@ -44,8 +44,9 @@ TEST(SettingsApplicationTest, AnUnchangedSnapshotReadsNothing) {
 TEST(SettingsApplicationTest, AManagedChangeIsLoggedAndApplied) {
     ShellFixture fixture;
     AppDelegate& delegate = fixture.launch();
+    fixture.assist->startAskSession(false, false);  // a conversation, with a runner of its own
     const auto conversationRunner = fixture.assist->runnerOf(fixture.assist->active());
-    fixture.settings->visible = true;
+    delegate.showSettings();
     fixture.defaults.force("model", "managed-model");
     fixture.defaults.force("timeoutMilliseconds", 60000);
     delegate.applicationBecameActive();
@@ -133,6 +134,8 @@ TEST(SettingsApplicationTest, ExtensionsOffAndOn) {
                                  .out("{\"secrets\":{}}"));
     AppDelegate& delegate = fixture.launch();
     EXPECT_EQ(reload(delegate).size(), 1);
+    // A window built after the read, on first use, carries the catalogue too.
+    fixture.assist->startAskSession(false, false);
     EXPECT_EQ(fixture.firstAssistWindow().availableExtensions.size(), 1);
 
     AppConfiguration off = delegate.configuration();
@@ -161,6 +164,8 @@ TEST(SettingsApplicationTest, ManagedCatalogues) {
     EXPECT_TRUE(delegate.managedByPolicy());
     EXPECT_EQ(delegate.extensionPolicyReason(), QString("Off by policy"));
     EXPECT_FALSE(fixture.status->extensionsVisible);
+    // The settings window, built after the read, knows.
+    delegate.showSettings();
     EXPECT_TRUE(fixture.settings->shown.at(SettingsControl::extensionsCheckbox).hidden);
     EXPECT_FALSE(fixture.settings->shownTabs.contains(SettingsTab::extensions));
     EXPECT_TRUE(delegate.settingsController()->extensionsManagedByPolicy);
@@ -210,6 +215,7 @@ TEST(SettingsApplicationTest, AnExtensionsTabReadWithANewListReloadsTheApplicati
                                  .out("{\"secrets\":{}}"));
     AppDelegate& delegate = fixture.launch();
     reload(delegate);
+    delegate.showSettings();
     ExtensionsViewController* tab = delegate.settingsController()->extensionsView();
     ASSERT_NE(tab, nullptr);
     // The tab's first read only catches up with the application's copy: nothing more is read.
