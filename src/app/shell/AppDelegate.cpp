@@ -13,6 +13,7 @@
 #include "app/extensions/core/KeychainSplunkPasswordStore.h"
 #include "app/rendering/AnswerLinkRoots.h"
 #include "app/shell/AssistConversationServices.h"
+#include "app/shell/CatalogueSharingRuns.h"
 #include "app/shell/CommandLineInstaller.h"
 #include "app/shell/HelperModule.h"
 #include "app/shell/InstallerCleanup.h"
@@ -271,7 +272,11 @@ void AppDelegate::createSettingsWindow() {
     setup.loginItemManager =
         std::make_shared<LoginItemManager>(services_.loginItemService, services_.isPackagedApplication);
     setup.apiKeyStore = apiKeyStore_;
-    setup.runner = runner_;
+    // What the Extensions page reads (a pane saved or removed a connection, the page opened) reaches the
+    // Assist windows' chips and "/" commands from that same read.
+    setup.runner = std::make_shared<CatalogueSharingRuns>(
+        runner_,
+        deliverOn(this, [this](ExtensionCatalogState state) { adoptCatalogState(std::move(state), {}); }));
     setup.checkEndpoint = [runner = runner_](const QString& endpoint, qint64 timeout,
                                              std::function<void(std::optional<EndpointReachability>)> done) {
         runner->checkEndpoint(endpoint, timeout, std::move(done));
@@ -301,13 +306,6 @@ void AppDelegate::createSettingsWindow() {
     context.embeddingKeys = embeddingKeys_;
     settingsController_ =
         std::make_unique<SettingsWindowController>(std::move(setup), services_.makeSettingsView(context));
-    // What a pane saved or removed reaches the Assist windows' chips and "/" commands; a read that only
-    // caught up with the application's copy needs no second one.
-    if (ExtensionsViewController* extensions = settingsController_->extensionsView()) {
-        connect(extensions, &ExtensionsViewController::catalogueChanged, this, [this, extensions] {
-            if (extensions->catalogue() != extensionCatalog_) reloadExtensionCatalog({});
-        });
-    }
     // A catalogue read that finished before the window was built may have found the extensions barred.
     if (managedByPolicy_) {
         settingsController_->extensionsManagedByPolicy = true;
@@ -561,17 +559,22 @@ void AppDelegate::reloadExtensionCatalog(std::function<void(const QList<Extensio
         *runner_, deliverOn(this, [this, done = std::move(done)](
                                       Result<ExtensionCatalogState, ExtensionRunError> result) mutable {
             // A failing read is not reported: it empties the catalogue and clears the policy state.
-            ExtensionCatalogState state = result ? std::move(result.value()) : ExtensionCatalogState::none();
-            if (!state.list.isEmpty() && !migratedConnectionSecrets_) {
-                migratedConnectionSecrets_ = true;
-                ConnectionSecretMigration::run(runner_, deliverOn(this, [this, state = std::move(state),
-                                                                         done = std::move(done)]() mutable {
-                                                   applyCatalogState(state, std::move(done));
-                                               }));
-                return;
-            }
-            applyCatalogState(state, std::move(done));
+            adoptCatalogState(result ? std::move(result.value()) : ExtensionCatalogState::none(),
+                              std::move(done));
         }));
+}
+
+void AppDelegate::adoptCatalogState(ExtensionCatalogState state,
+                                    std::function<void(const QList<ExtensionDescription>&)> done) {
+    if (!state.list.isEmpty() && !migratedConnectionSecrets_) {
+        migratedConnectionSecrets_ = true;
+        ConnectionSecretMigration::run(
+            runner_, deliverOn(this, [this, state = std::move(state), done = std::move(done)]() mutable {
+                applyCatalogState(state, std::move(done));
+            }));
+        return;
+    }
+    applyCatalogState(state, std::move(done));
 }
 
 void AppDelegate::applyCatalogState(const ExtensionCatalogState& state,

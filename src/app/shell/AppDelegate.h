@@ -280,6 +280,10 @@ private:
                                              int attempt);
     void startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection);
     void setExtensionCatalog(QList<ExtensionDescription> catalog);
+    // A catalogue read by the delegate or by the Extensions page: the secret migration after the first
+    // one that lists extensions, then the state applied.
+    void adoptCatalogState(struct ExtensionCatalogState state,
+                           std::function<void(const QList<ExtensionDescription>&)> done);
     void applyCatalogState(const struct ExtensionCatalogState& state,
                            std::function<void(const QList<ExtensionDescription>&)> done);
     void loadExtensionCatalogInBackground();

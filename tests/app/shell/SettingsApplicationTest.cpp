@@ -206,7 +206,9 @@ TEST(SettingsApplicationTest, TheSecretMigrationRunsOnceAfterTheFirstListedCatal
     EXPECT_EQ(runsOf(fixture.engine, {"secrets", "export"}), 1);
 }
 
-TEST(SettingsApplicationTest, AnExtensionsTabReadWithANewListReloadsTheApplicationsCatalogue) {
+// The Extensions tab's reads are the application's too: the Assist windows' chips and "/" commands and the
+// policy state follow the tab's read, without a read of the application's own.
+TEST(SettingsApplicationTest, TheExtensionsTabsReadsReachTheApplication) {
     ShellFixture fixture;
     fixture.engine.setScript(FakeEngineScript()
                                  .when({"extensions"})
@@ -214,26 +216,37 @@ TEST(SettingsApplicationTest, AnExtensionsTabReadWithANewListReloadsTheApplicati
                                  .when({"secrets", "export"})
                                  .out("{\"secrets\":{}}"));
     AppDelegate& delegate = fixture.launch();
-    reload(delegate);
-    delegate.showSettings();
+    delegate.showExtensions();
     ExtensionsViewController* tab = delegate.settingsController()->extensionsView();
     ASSERT_NE(tab, nullptr);
-    // The tab's first read only catches up with the application's copy: nothing more is read.
-    tab->reload();
-    ASSERT_TRUE(waitUntil([&] { return !tab->catalogue().isEmpty(); }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(runsOf(fixture.engine, {"extensions"}), 2);
+    ASSERT_TRUE(waitUntil([&] { return delegate.extensionCatalog().size() == 1; }));
+    EXPECT_TRUE(delegate.migratedConnectionSecrets());
+    EXPECT_EQ(runsOf(fixture.engine, {"extensions"}), 1);
 
-    // A pane saved a connection: the tab's next read differs, and the application reads again.
+    // A pane saved a connection: the tab's next read brings the new list, and a policy's reason with it.
     const QByteArray saved =
         R"({"command":"pg","label":"PostgreSQL","argument":"","summary":"s","sources":["orders","billing"]})";
-    fixture.engine.setScript(FakeEngineScript().when({"extensions"}).out(catalogue(saved)));
+    fixture.engine.setScript(FakeEngineScript()
+                                 .when({"extensions"})
+                                 .out(catalogue(saved, R"(,"managed":true,"reason":"Audited")")));
     tab->reload();
     ASSERT_TRUE(waitUntil([&] {
         return !delegate.extensionCatalog().isEmpty() &&
                delegate.extensionCatalog().first().sources == QStringList{"orders", "billing"};
     }));
-    EXPECT_EQ(runsOf(fixture.engine, {"extensions"}), 4);
+    EXPECT_EQ(delegate.extensionPolicyReason(), QString("Audited"));
+    EXPECT_EQ(runsOf(fixture.engine, {"extensions"}), 2);
+    EXPECT_EQ(runsOf(fixture.engine, {"secrets", "export"}), 1);
+
+    // A read of the tab that fails leaves the application's copy as it was.
+    fixture.engine.setScript(FakeEngineScript().when({"extensions"}).err("broken").exit(1));
+    tab->reload();
+    ASSERT_TRUE(waitUntil([&] { return tab->look().noteShown; }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(delegate.extensionCatalog().size(), 1);
+    EXPECT_EQ(delegate.extensionCatalog().first().sources, (QStringList{"orders", "billing"}));
+    EXPECT_EQ(delegate.extensionPolicyReason(), QString("Audited"));
+    EXPECT_EQ(runsOf(fixture.engine, {"extensions"}), 3);
 }
 
 TEST(SettingsApplicationTest, ClosingTheSettingsWindowLoadsTheCatalogue) {
