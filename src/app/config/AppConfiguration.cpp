@@ -1,5 +1,7 @@
 #include "app/config/AppConfiguration.h"
 
+#include "app/config/UrlUserInfo.h"
+
 #include <QHostAddress>
 #include <QStringList>
 #include <QUrl>
@@ -73,6 +75,8 @@ AppConfiguration::Validation AppConfiguration::validated() const {
 
     if (trimmedModel.isEmpty()) return AppConfigurationError::invalidModel;
 
+    // Told before anything else about the endpoint: whoever typed a password into it should know.
+    if (urlCarriesUserInfo(trimmedURL)) return AppConfigurationError::endpointCarriesUserInfo;
     auto url = parseURL(trimmedURL);
     if (!url) return AppConfigurationError::invalidEndpoint;
     const QString scheme = url->scheme().toLower();
@@ -114,6 +118,10 @@ AppConfiguration::Validation AppConfiguration::validated() const {
     if (timeoutMilliseconds < kMinimumTimeoutMilliseconds ||
         timeoutMilliseconds > kMaximumTimeoutMilliseconds) {
         return AppConfigurationError::invalidTimeout;
+    }
+    // It travels in the engine's environment, yet a password belongs in the embedding key.
+    if (urlCarriesUserInfo(metricEmbeddingURL)) {
+        return AppConfigurationError::metricEmbeddingEndpointCarriesUserInfo;
     }
 
     AppConfiguration result = *this;

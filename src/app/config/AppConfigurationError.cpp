@@ -1,5 +1,7 @@
 #include "app/config/AppConfigurationError.h"
 
+#include "app/config/UrlUserInfo.h"
+
 namespace quenmar {
 
 QString AppConfigurationError::message() const {
@@ -31,6 +33,13 @@ QString AppConfigurationError::message() const {
             return QStringLiteral("Review and accept the endpoint data warning before using this provider.");
         case Case::invalidAnthropicWorkspaceID:
             return QStringLiteral("Anthropic Workspace ID must start with wrkspc_.");
+        case Case::endpointCarriesUserInfo:
+            return urlUserInfoRefusal(QStringLiteral("Endpoint"), QStringLiteral("an API key"));
+        case Case::metricEmbeddingEndpointCarriesUserInfo:
+            return urlUserInfoRefusal(QStringLiteral("Embedding endpoint"),
+                                      QStringLiteral("the Embedding key field"));
+        case Case::invalidTrustedCA:
+            return QStringLiteral("Trusted CA must be the full path of an existing file of at most 1 MB.");
     }
     return {};
 }

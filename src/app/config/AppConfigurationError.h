@@ -21,6 +21,11 @@ public:
         cloudProviderRequiresAuthentication,
         cloudConsentRequired,
         invalidAnthropicWorkspaceID,
+        // A user name or password inside the endpoint or the metric-embedding endpoint.
+        endpointCarriesUserInfo,
+        metricEmbeddingEndpointCarriesUserInfo,
+        // The trusted CA path (kept beside the configuration) names no usable file.
+        invalidTrustedCA,
     };
     // AppConfigurationError::invalidModel and the like name the cases.
     using enum Case;

@@ -1,5 +1,6 @@
 #include "app/config/AppConfigurationStore.h"
 
+#include "app/config/UrlUserInfo.h"
 #include "common/JsonRules.h"
 #include "platform/XdgPaths.h"
 
@@ -461,8 +462,10 @@ void AppConfigurationStore::save(const AppConfiguration& c, SaveScope scope) {
     if (!areSiteChecksManaged()) set(key::checksQuenmarSite, c.checksQuenmarSite);
 }
 
-void AppConfigurationStore::saveMetricEmbedding(const AppConfiguration& c) {
+std::optional<AppConfigurationError> AppConfigurationStore::saveMetricEmbedding(const AppConfiguration& c) {
     auto& d = defaults_;
+    if (!d.objectIsForced(key::metricEmbeddingURL) && urlCarriesUserInfo(c.metricEmbeddingURL))
+        return AppConfigurationError::metricEmbeddingEndpointCarriesUserInfo;
     const AppConfiguration inForce = load();
     const auto write = [&](const QString& name, const QString& value, const QString& current) {
         if (d.objectIsForced(name)) return;
@@ -474,6 +477,7 @@ void AppConfigurationStore::saveMetricEmbedding(const AppConfiguration& c) {
     if (fromRawValue<MetricEmbeddingProvider>(c.metricEmbeddingProvider)) {
         write(key::metricEmbeddingProvider, c.metricEmbeddingProvider, inForce.metricEmbeddingProvider);
     }
+    return std::nullopt;
 }
 
 QMap<QString, QString> AppConfigurationStore::managedSnapshot() const {

@@ -48,8 +48,10 @@ public:
     void save(const AppConfiguration& configuration, SaveScope scope = SaveScope::all);
     // Writes only the three metric-embedding keys: never a forced one, a key whose value is the one in
     // force already only when the user holds it (so an environment value does not become a stored
-    // choice), and the provider only when it is "off", "builtin" or "organization".
-    void saveMetricEmbedding(const AppConfiguration& configuration);
+    // choice), and the provider only when it is "off", "builtin" or "organization". An endpoint the user
+    // may change that carries a user name or password is refused and nothing is written: validation would
+    // refuse the whole configuration at the next launch.
+    std::optional<AppConfigurationError> saveMetricEmbedding(const AppConfiguration& configuration);
     // For every watched key an administrator forces: the key to the text of its value (empty when it has
     // none). The administrator's file is read again first, so that polling sees changes made on disk.
     QMap<QString, QString> managedSnapshot() const;

@@ -1,8 +1,8 @@
 #include "app/config/DiagnosticLog.h"
 
+#include "platform/PrivateFiles.h"
 #include "platform/XdgPaths.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -121,10 +121,14 @@ void rotateIfLarge(const QString& folder) {
 }
 
 void writeLine(const QString& folder, const QByteArray& bytes) {
-    QDir().mkpath(folder);
+    platform::makePrivateFolder(folder);
     rotateIfLarge(folder);
     QFile file(folder + QLatin1Char('/') + DiagnosticLog::logName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    // Failure texts of the engine end up here: the owner's alone, from its creation on. The rotated file
+    // keeps the mode through the rename.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return;
     file.write(bytes);
 }
 
@@ -167,7 +171,7 @@ bool DiagnosticLog::isEnabled() {
 }
 
 bool DiagnosticLog::setEnabled(bool enabled, const QString& folder) {
-    QDir().mkpath(folder);
+    platform::makePrivateFolder(folder);
     const QString marker = folder + QLatin1Char('/') + markerName;
     if (enabled) {
         QFile file(marker);
@@ -181,10 +185,13 @@ bool DiagnosticLog::setEnabled(bool enabled, const QString& folder) {
 }
 
 void DiagnosticLog::discardStale(const QDateTime& now, const QString& folder) {
+    // What an older version left readable to everyone is narrowed here, at every launch; nothing is made.
+    platform::narrowToOwner(folder);
     for (const QString& name : {logName, previousLogName}) {
         const QString path = folder + QLatin1Char('/') + name;
         const QFileInfo info(path);
         if (!info.exists()) continue;
+        platform::narrowToOwner(path);
         const QDateTime modified = info.lastModified();
         if (!modified.isValid()) continue;
         if (modified.msecsTo(now) > kMaximumAgeSeconds * 1000) QFile::remove(path);

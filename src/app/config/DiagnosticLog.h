@@ -5,6 +5,7 @@
 // selected text, question or answer can reach the file. Off unless QUENMAR_DIAGNOSTICS is set to a
 // non-empty value or the marker file "diagnostics.on" exists in the folder.
 //
+// The folder is created 0700 and the logs 0600: failure texts may say more than their owner wants shown.
 // Lines are written one at a time on a private serial queue; `record` and `failure` return once their line
 // is written, so lines never interleave and a caller's lines keep its order. Logging never fails its caller.
 
@@ -51,7 +52,8 @@ public:
     // Creates or deletes the marker in the folder; switching on also deletes both logs so that the log
     // starts empty. True when the marker's presence afterwards matches `enabled`.
     static bool setEnabled(bool enabled, const QString& folder);
-    // Deletes "diagnostics.log" and "diagnostics.log.1" when last modified more than 7 days before `now`.
+    // Deletes "diagnostics.log" and "diagnostics.log.1" when last modified more than 7 days before `now`,
+    // and narrows the folder and the logs that stay to their owner (0700, 0600).
     static void discardStale(const QDateTime& now, const QString& folder);
 
     // The complete line: UTC time stamp, event, " name=value" per field, line feed.

@@ -70,6 +70,11 @@ void KeychainConnectionSecretStore::adopt(const QString& secret, const QString& 
 }
 
 Result<std::optional<QString>, APIKeyStoreError> KeychainConnectionSecretStore::load(const QString& account) {
+    return load(account, true);
+}
+
+Result<std::optional<QString>, APIKeyStoreError> KeychainConnectionSecretStore::load(const QString& account,
+                                                                                     bool mayAsk) {
     {
         std::lock_guard guard(lock_);
         const auto cached = cache_.constFind(account);
@@ -90,7 +95,7 @@ Result<std::optional<QString>, APIKeyStoreError> KeychainConnectionSecretStore::
     }
 
     if (isRecreatable(account)) return std::optional<QString>();
-    if (first.status == errSecAuthFailed || first.status == errSecInteractionNotAllowed) {
+    if (mayAsk && (first.status == errSecAuthFailed || first.status == errSecInteractionNotAllowed)) {
         const ConnectionSecretRead second = read(account, true);
         if (second.kind == ConnectionSecretRead::Kind::found) {
             if (adopter_) {
@@ -103,14 +108,15 @@ Result<std::optional<QString>, APIKeyStoreError> KeychainConnectionSecretStore::
             return std::optional<QString>(second.text);
         }
     }
-    return APIKeyStoreError::keychain(first.status);
+    return APIKeyStoreError::connectionSecret(first.status, APIKeyStoreError::Operation::read, account);
 }
 
 Result<void, APIKeyStoreError> KeychainConnectionSecretStore::save(const QString& secret,
                                                                    const QString& account) {
     const KeychainChanges changes{secret.toUtf8(), label(account), std::nullopt};
     const OSStatus status = updateOrAdd(keychain_, service_, account, changes);
-    if (status != errSecSuccess) return APIKeyStoreError::keychain(status);
+    if (status != errSecSuccess)
+        return APIKeyStoreError::connectionSecret(status, APIKeyStoreError::Operation::keep, account);
 
     std::lock_guard guard(lock_);
     cache_.insert(account, secret);
@@ -119,7 +125,8 @@ Result<void, APIKeyStoreError> KeychainConnectionSecretStore::save(const QString
 
 Result<void, APIKeyStoreError> KeychainConnectionSecretStore::remove(const QString& account) {
     const OSStatus status = keychain_.remove(service_, account);
-    if (status != errSecSuccess && status != errSecItemNotFound) return APIKeyStoreError::keychain(status);
+    if (status != errSecSuccess && status != errSecItemNotFound)
+        return APIKeyStoreError::connectionSecret(status, APIKeyStoreError::Operation::remove, account);
 
     std::lock_guard guard(lock_);
     cache_.remove(account);
@@ -133,9 +140,9 @@ Result<QMap<QString, QString>, APIKeyStoreError> KeychainConnectionSecretStore::
         if (!listed) return listed.error();
         accounts = std::move(*listed);
     } else {
-        const KeychainListResult listed = keychain_.list(service_, false, KeychainInteraction::allowed);
+        const KeychainListResult listed = keychain_.list(service_, false, KeychainInteraction::notAllowed);
         if (listed.status != errSecSuccess && listed.status != errSecItemNotFound) {
-            return APIKeyStoreError::keychain(listed.status);
+            return APIKeyStoreError::connectionSecret(listed.status, APIKeyStoreError::Operation::read, {});
         }
         for (const KeychainItem& item : listed.items) {
             // An item without an account cannot be addressed by one.
@@ -145,7 +152,7 @@ Result<QMap<QString, QString>, APIKeyStoreError> KeychainConnectionSecretStore::
 
     QMap<QString, QString> secrets;
     for (const QString& account : accounts) {
-        auto value = load(account);
+        auto value = load(account, false);
         if (!value) return value.error();
         if (value->has_value()) secrets.insert(account, **value);
     }

@@ -2,8 +2,10 @@
 
 // Connection secrets as keychain items of the service "com.quenmar.app.connection", one per account, labelled
 // "Quenmar — " + account. Every value read or saved is cached for the life of the store. Reads first go
-// without user interaction; a read refused because it needs the user is retried once with interaction and
-// the item is then re-created so that later reads need none.
+// without user interaction; a `load` refused because it needs the user is retried once with interaction and
+// the item is then re-created so that later reads need none. `all()`, which fills the environment of every
+// run that carries the secrets, never asks the user: a locked keyring fails it instead of prompting once
+// per run. Failures name the secret and the operation (`APIKeyStoreError::connectionSecret`).
 
 #include "app/config/ConnectionSecretStoring.h"
 #include "platform/Keychain.h"
@@ -54,6 +56,8 @@ public:
     Result<QMap<QString, QString>, APIKeyStoreError> all() override;
 
 private:
+    // `load`, with the interactive retry only when `mayAsk`.
+    Result<std::optional<QString>, APIKeyStoreError> load(const QString& account, bool mayAsk);
     ConnectionSecretRead read(const QString& account, bool interactive);
     void adopt(const QString& secret, const QString& account);
     platform::KeychainItem newItem(const QString& secret, const QString& account) const;

@@ -10,7 +10,7 @@ KeychainEmbeddingKeyStore::KeychainEmbeddingKeyStore(QString service, QString ac
     : keychain_(keychain), service_(std::move(service)), account_(std::move(account)) {}
 
 Result<std::optional<QString>, APIKeyStoreError> KeychainEmbeddingKeyStore::load() {
-    return readKeychainText(keychain_, service_, account_);
+    return readKeychainText(keychain_, service_, account_, KeychainInteraction::notAllowed);
 }
 
 Result<void, APIKeyStoreError> KeychainEmbeddingKeyStore::save(const QString& key) {

@@ -1,7 +1,9 @@
 #pragma once
 
 // The metric-embedding key as one keychain item (the application uses the service
-// "com.quenmar.app.api-auth" and the account "metric-embedding"). No cache: every load reads the keychain.
+// "com.quenmar.app.api-auth" and the account "metric-embedding"). No cache: every load reads the keychain,
+// and never asks the user: every run's environment reads it, and a locked keyring must not prompt once per
+// run (a locked keyring reads as its status, as any failure).
 
 #include "app/config/EmbeddingKeyStoring.h"
 #include "platform/Keychain.h"

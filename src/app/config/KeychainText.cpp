@@ -7,8 +7,9 @@ namespace quenmar {
 using namespace platform;
 
 Result<std::optional<QString>, APIKeyStoreError> readKeychainText(Keychain& keychain, const QString& service,
-                                                                  const QString& account) {
-    const KeychainCopyResult result = keychain.copy(service, account, true, KeychainInteraction::allowed);
+                                                                  const QString& account,
+                                                                  KeychainInteraction interaction) {
+    const KeychainCopyResult result = keychain.copy(service, account, true, interaction);
     if (result.status == errSecItemNotFound) return std::optional<QString>();
     if (result.status != errSecSuccess) return APIKeyStoreError::keychain(result.status);
     if (result.item && result.item->data) {

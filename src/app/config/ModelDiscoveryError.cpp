@@ -15,6 +15,9 @@ QString ModelDiscoveryError::message() const {
                 "Connected successfully, but the endpoint returned no models. You can still enter a model "
                 "name "
                 "manually.");
+        case Case::tooLarge:
+            return QStringLiteral(
+                "The model-list endpoint sent more than 1 MB; a model list is far smaller.");
     }
     return {};
 }

@@ -8,7 +8,8 @@ namespace quenmar {
 
 class ModelDiscoveryError {
 public:
-    enum class Case { unsuccessfulResponse, invalidEndpoint, invalidResponse, noModels };
+    // `tooLarge`: the reply outgrew what any model list needs (raised by whoever reads it).
+    enum class Case { unsuccessfulResponse, invalidEndpoint, invalidResponse, noModels, tooLarge };
 
     // The reply's HTTP status was not a success (raised by whoever sent the request).
     static ModelDiscoveryError unsuccessfulResponse(int status) {
@@ -17,6 +18,7 @@ public:
     static ModelDiscoveryError invalidEndpoint() { return {Case::invalidEndpoint, 0}; }
     static ModelDiscoveryError invalidResponse() { return {Case::invalidResponse, 0}; }
     static ModelDiscoveryError noModels() { return {Case::noModels, 0}; }
+    static ModelDiscoveryError tooLarge() { return {Case::tooLarge, 0}; }
 
     Case kind() const { return kind_; }
     // The HTTP status of `unsuccessfulResponse`; 0 otherwise.

@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <QNetworkReply>
+#include <QTimer>
 
 #include <memory>
 
@@ -13,6 +14,13 @@ namespace {
 
 using Outcome = Result<QStringList, ModelListFetchError>;
 
+// What one transfer has read so far, and why it was cut short.
+struct Transfer {
+    QByteArray body;
+    bool tooLarge = false;
+    bool pastDeadline = false;
+};
+
 ModelListFetchError discoveryFailure(ModelDiscoveryError error) {
     return ModelListFetchError{error, {}};
 }
@@ -20,27 +28,45 @@ ModelListFetchError transferFailure(QString description) {
     return ModelListFetchError{std::nullopt, description};
 }
 
-Outcome outcome(QNetworkReply* reply, AIProvider provider) {
+// Takes what has arrived into the transfer's body; false once the body outgrows a model list.
+bool collect(QNetworkReply* reply, Transfer& transfer) {
+    while (!transfer.tooLarge && reply->bytesAvailable() > 0) {
+        transfer.body += reply->read(kLargestReply + 1 - transfer.body.size());
+        transfer.tooLarge = transfer.body.size() > kLargestReply;
+    }
+    if (transfer.tooLarge) transfer.body.clear();
+    return !transfer.tooLarge;
+}
+
+Outcome outcome(QNetworkReply* reply, AIProvider provider, Transfer& transfer) {
     const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int code = status.isValid() ? status.toInt() : 0;
+    if (transfer.tooLarge) {
+        // A refusal with a long page is still a refusal.
+        if (status.isValid() && (code < 200 || code > 299))
+            return discoveryFailure(ModelDiscoveryError::unsuccessfulResponse(code));
+        return discoveryFailure(ModelDiscoveryError::tooLarge());
+    }
     // Nothing else aborts these transfers (a destroyed context takes the completion with it), so a cancelled
     // one ran out of time.
-    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+    if (transfer.pastDeadline || error == QNetworkReply::OperationCanceledError ||
+        error == QNetworkReply::TimeoutError) {
         return transferFailure(kTimedOut);
     }
     // Connection and proxy failures: no reply at all.
     if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) {
         return transferFailure(reply->errorString());
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         if (error != QNetworkReply::NoError) return transferFailure(reply->errorString());
         return discoveryFailure(ModelDiscoveryError::invalidResponse());
     }
-    const int code = status.toInt();
     if (code < 200 || code > 299) return discoveryFailure(ModelDiscoveryError::unsuccessfulResponse(code));
     if (error != QNetworkReply::NoError) return transferFailure(reply->errorString());
 
-    auto names = ModelDiscovery::models(reply->readAll(), provider);
+    if (!collect(reply, transfer)) return discoveryFailure(ModelDiscoveryError::tooLarge());
+    auto names = ModelDiscovery::models(transfer.body, provider);
     if (!names) return discoveryFailure(names.error());
     return std::move(*names);
 }
@@ -59,11 +85,23 @@ void fetch(QNetworkAccessManager& network, QNetworkRequest request, AIProvider p
         request.setTransferTimeout(QNetworkRequest::DefaultTransferTimeoutConstant);
 
     QNetworkReply* reply = network.get(request);
+    const auto transfer = std::make_shared<Transfer>();
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    // Read as it arrives, so that no more than a model list's worth is ever held; a server that never stops
+    // sending is cut off there.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer] {
+        if (!collect(reply, *transfer)) reply->abort();
+    });
+    // The transfer time-out only notices silence: a server that trickles bytes for ever meets this one.
+    QTimer::singleShot(request.transferTimeout(), reply, [reply, transfer] {
+        transfer->pastDeadline = true;
+        reply->abort();
+    });
     const auto delivery = std::make_shared<QMetaObject::Connection>();
-    *delivery = QObject::connect(
-        reply, &QNetworkReply::finished, context,
-        [reply, provider, completion = std::move(completion)] { completion(outcome(reply, provider)); });
+    *delivery = QObject::connect(reply, &QNetworkReply::finished, context,
+                                 [reply, provider, transfer, completion = std::move(completion)] {
+                                     completion(outcome(reply, provider, *transfer));
+                                 });
     // The context's connections are still in place while it announces its destruction, and abort() finishes
     // the reply at once: drop the delivery first.
     QObject::connect(context, &QObject::destroyed, reply, [reply, delivery] {

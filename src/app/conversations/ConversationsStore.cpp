@@ -258,9 +258,11 @@ Result<QString, ConversationsStoreError> ConversationsStore::keyForUse() {
                                                 "the Keychain. Nothing was changed.")));
     }
     if (*existing) return **existing;
-    // A failed reading counts as nothing saved: the key is made anyway.
+    // Only a reading that says nothing is saved allows a new key: one made over saved conversations could
+    // never read them, and the key is never replaced once made.
     const auto saved = status();
-    if (saved && saved->conversations > 0) {
+    if (!saved) return saved.error();
+    if (saved->conversations > 0) {
         return ConversationsStoreError(ConversationsFailure(QStringLiteral(
             "The saved conversations cannot be read on this computer because their key is missing. "
             "Delete them to start again.")));

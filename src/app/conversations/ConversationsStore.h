@@ -114,8 +114,8 @@ public:
     Result<void, ConversationsStoreError> removeAll();
     Result<Status, ConversationsStoreError> status();
 
-    // The stored key; without one, a new key, unless the engine reports saved conversations (which a new
-    // key could not read).
+    // The stored key; without one, a new key once the engine's status says no conversation is saved (a
+    // new key could not read saved ones). A status that cannot be had fails with its own error.
     Result<QString, ConversationsStoreError> keyForUse();
     // Never makes a key.
     KeyState keyState();

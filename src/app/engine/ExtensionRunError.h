@@ -1,12 +1,12 @@
 #pragma once
 
-// What an extension run can fail with: the engine's own failure (PostgresExtensionError), or an error
+// What an extension run can fail with: the engine's own failure (ExtensionFailure), or an error
 // of the gateway, passed on as it is (no engine found, a required API key missing, the process could not
 // be started or fed its input, or was stopped at a time or output limit).
 
 #include "app/config/APIKeyStoreError.h"
+#include "app/engine/ExtensionFailure.h"
 #include "app/engine/RewriteRunnerError.h"
-#include "app/extensions/core/PostgresExtensionError.h"
 
 #include <QString>
 
@@ -30,10 +30,9 @@ private:
 
 class ExtensionRunError {
 public:
-    using Variant =
-        std::variant<PostgresExtensionError, RewriteRunnerError, APIKeyStoreError, EngineProcessError>;
+    using Variant = std::variant<ExtensionFailure, RewriteRunnerError, APIKeyStoreError, EngineProcessError>;
 
-    ExtensionRunError(PostgresExtensionError error) : error_(std::move(error)) {}
+    ExtensionRunError(ExtensionFailure error) : error_(std::move(error)) {}
     ExtensionRunError(RewriteRunnerError error) : error_(std::move(error)) {}
     ExtensionRunError(APIKeyStoreError error) : error_(std::move(error)) {}
     ExtensionRunError(EngineProcessError error) : error_(std::move(error)) {}
@@ -44,9 +43,7 @@ public:
     }
 
     // The engine's failure, when that is what this is.
-    const PostgresExtensionError* extensionError() const {
-        return std::get_if<PostgresExtensionError>(&error_);
-    }
+    const ExtensionFailure* failure() const { return std::get_if<ExtensionFailure>(&error_); }
     const RewriteRunnerError* runnerError() const { return std::get_if<RewriteRunnerError>(&error_); }
     const APIKeyStoreError* keyStoreError() const { return std::get_if<APIKeyStoreError>(&error_); }
     const Variant& variant() const { return error_; }
@@ -56,5 +53,8 @@ public:
 private:
     Variant error_;
 };
+
+// The earlier name, kept until the last tests that spell it move to ExtensionFailure.
+using PostgresExtensionError = ExtensionFailure;
 
 }  // namespace quenmar

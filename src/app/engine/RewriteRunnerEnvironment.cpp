@@ -3,10 +3,8 @@
 #include "app/config/APIKeyStoring.h"
 #include "app/config/ConnectionSecretStoring.h"
 #include "app/config/EmbeddingKeyStoring.h"
+#include "app/engine/EngineEnvironmentContributions.h"
 #include "app/engine/RewriteRunner.h"
-#include "app/extensions/core/CapacityHistory.h"
-#include "app/extensions/core/ExtensionsTrustedCA.h"
-#include "app/extensions/core/SplunkPasswordStoring.h"
 #include "platform/Preferences.h"
 
 #include <QJsonDocument>
@@ -97,18 +95,12 @@ std::optional<QString> RewriteRunner::embeddingKey(const AppConfiguration& confi
 }
 
 EnvironmentVariables RewriteRunner::splunkLoginEnvironment(const std::optional<AssistSource>& source) {
-    if (!source || source->command != QLatin1String("splunk") || !dependencies_.splunkPasswords) return {};
-    const auto stored = dependencies_.splunkPasswords->load(source->name);
-    if (!stored || !*stored) return {};
-    const QByteArray login = QJsonDocument((*stored)->login.toJson()).toJson(QJsonDocument::Compact);
-    return {{QLatin1String(engine_variable::splunkPassword), (*stored)->password},
-            {QLatin1String(engine_variable::splunkLogin), QString::fromUtf8(login)}};
+    return source ? EngineEnvironmentContributions::forSources({*source}) : EnvironmentVariables();
 }
 
 Result<EnvironmentVariables, APIKeyStoreError> RewriteRunner::configuredEnvironment(
     bool connectionSecrets, const ConnectionSecrets& extraSecrets) {
     const AppConfiguration configuration = this->configuration();
-    const platform::Preferences* preferences = dependencies_.preferences;
     EnvironmentVariables environment = processEnvironment();
     auto set = [&](const char* name, const QString& value) {
         environment.insert(QLatin1String(name), value);
@@ -139,12 +131,10 @@ Result<EnvironmentVariables, APIKeyStoreError> RewriteRunner::configuredEnvironm
     set(engine_variable::endpointURL, configuration.ollamaURL);
     set(engine_variable::model, configuration.model);
     set(engine_variable::allowRemoteOllama, flag(configuration.allowRemoteOllama));
-    set(engine_variable::capacityHistoryDays,
-        QString::number(preferences ? CapacityHistory::storedDays(*preferences)
-                                    : CapacityHistory::defaultDays));
-    const QString trustedCA = preferences ? ExtensionsTrustedCA::read(*preferences) : QString();
-    set(engine_variable::tlsCA, trustedCA);
-    if (!trustedCA.isEmpty()) set(engine_variable::nodeExtraCACerts, trustedCA);
+    // Only what the application contributes: never values inherited from our own environment.
+    remove(engine_variable::capacityHistoryDays);
+    remove(engine_variable::tlsCA);
+    environment.insert(EngineEnvironmentContributions::forEveryRun());
     set(engine_variable::extensions,
         configuration.extensionsEnabled ? QStringLiteral("on") : QStringLiteral("off"));
     set(engine_variable::allowExternalCloud,

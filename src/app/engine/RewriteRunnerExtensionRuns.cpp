@@ -5,8 +5,8 @@
 #include "app/engine/AssistOutputReader.h"
 #include "app/engine/EngineProcess.h"
 #include "app/engine/EngineText.h"
+#include "app/engine/ExtensionCommand.h"
 #include "app/engine/RewriteRunner.h"
-#include "app/extensions/core/ExtensionCommand.h"
 
 #include <QRegularExpression>
 
@@ -14,13 +14,13 @@ namespace quenmar {
 namespace {
 
 // The engine's failure text: its trimmed standard error, where a bare "Quenmar:" prefix counts as nothing.
-PostgresExtensionError engineFailure(const QByteArray& standardError, const QString& whenSilent) {
+ExtensionFailure engineFailure(const QByteArray& standardError, const QString& whenSilent) {
     static const QRegularExpression barePrefix(QStringLiteral("^Quenmar:\\s*$"),
                                                QRegularExpression::CaseInsensitiveOption);
     QString message = decodedEngineText(standardError);
     if (barePrefix.match(message).hasMatch()) message.clear();
     if (message.isEmpty()) message = whenSilent;
-    return PostgresExtensionError::failed(message);
+    return ExtensionFailure::failed(message);
 }
 
 }  // namespace

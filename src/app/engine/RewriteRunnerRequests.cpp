@@ -11,6 +11,7 @@
 #include "app/engine/AssistSession.h"
 #include "app/engine/DocumentSummaryRequestPayload.h"
 #include "app/engine/DocumentSummaryResponsePayload.h"
+#include "app/engine/EngineEnvironmentContributions.h"
 #include "app/engine/RewriteRequestPayload.h"
 #include "app/engine/RewriteResponsePayload.h"
 #include "app/engine/RewriteRunner.h"
@@ -166,13 +167,6 @@ void RewriteRunner::runAssistChat(const AssistSession& session, const QString& q
     using Result = Result<AssistAnswer, RewriteRunnerError>;
     const bool streamAnswer =
         dependencies_.preferences && PlainAgentStreamSettings::isOn(*dependencies_.preferences);
-    std::optional<AssistSource> splunk;
-    for (const AssistSource& source : session.sources) {
-        if (source.command == QLatin1String("splunk")) {
-            splunk = source;
-            break;
-        }
-    }
 
     // Standard output is read line by line while the engine works; progress lines go out as they come.
     auto reader = std::make_shared<AssistOutputReader>([onProgress](QByteArrayView line) {
@@ -184,9 +178,8 @@ void RewriteRunner::runAssistChat(const AssistSession& session, const QString& q
     SingleShotRequest run;
     run.arguments = {QStringLiteral("assist-chat")};
     run.connectionSecrets = true;
-    run.extraEnvironment = [self = weak_from_this(), splunk] {
-        const auto runner = self.lock();
-        return runner ? runner->splunkLoginEnvironment(splunk) : EnvironmentVariables();
+    run.extraEnvironment = [sources = session.sources] {
+        return EngineEnvironmentContributions::forSources(sources);
     };
     run.input = [session, question, progress = bool(onProgress), streamAnswer, detail] {
         return assistChatRequestData(session, question, progress, streamAnswer, detail);

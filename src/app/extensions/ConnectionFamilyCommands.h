@@ -1,34 +1,27 @@
 #pragma once
 
 // The engine commands of a connection family, written once: run, decode, list, save, remove and test,
-// each one engine run through the gateway with the family's command word first and "--json" last.
-//
-// A family is a description (PostgresFamily, MysqlFamily, ...) that gives:
-//   word()                                   the command word ("pg")
-//   Connection, TestReply, TestResult        records; the list reply is ConnectionListReply<Connection>
-//   testResult(TestReply)                    what a test hands back
-//   saveCommand(connection, saved)           Result<ConnectionCommand, ExtensionRunError>: may refuse
-//   testCommand(connection, saved)           before any run; `saved` is the listed connection of that
-//                                            name, or null
-//   removeCommand(name)                      ConnectionCommand
+// each one engine run through the gateway with the family's command word first and "--json" last. A family
+// is a description (PostgresFamily, MysqlFamily, ...) that meets `ConnectionFamilyCommandsContract`.
 // Builders are pure; the secret changes they list are made here, in order, after the engine accepted the
 // command and before the completion, on the gateway's thread (the keyring may wait).
 //
 // Completions are called once, on the gateway's thread, or at once on the caller's thread when nothing
 // runs (a builder refused, or the gateway answered without running). Errors are ExtensionRunError: the
-// gateway's, PostgresExtensionError::failed for a reply that does not decode, or the store's.
+// gateway's, undecodableReply for a reply that does not decode, or the store's.
 
+#include "app/engine/ExtensionReply.h"
 #include "app/engine/ExtensionRunError.h"
 #include "app/engine/ExtensionRuns.h"
 #include "app/extensions/ConnectionCommand.h"
 #include "app/extensions/core/ConnectionReplies.h"
-#include "app/knowledge/core/KnowledgeExtension.h"
 #include "common/Result.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,25 +49,6 @@ void offCallingThread(std::function<void()> work);
 // A change whose reply is not read: any successful run counts.
 Completion<QString> withoutOutput(Completion<void> completion);
 
-// Hands a decoded reply, or the failure, to the completion. A reply that does not decode fails as every
-// extension reply does (KnowledgeExtension::undecodableReply): with the reply itself, or a fixed sentence.
-template <class Reply, class T, class Pick>
-Completion<QString> decoding(Completion<T> completion, Pick pick) {
-    return [completion = std::move(completion),
-            pick = std::move(pick)](Result<QString, ExtensionRunError> output) {
-        if (!output) {
-            completion(output.error());
-            return;
-        }
-        Result<Reply, ExtensionRunError> reply = KnowledgeExtension::decode<Reply>(output.value());
-        if (!reply) {
-            completion(reply.error());
-            return;
-        }
-        completion(pick(std::move(reply.value())));
-    };
-}
-
 }  // namespace ConnectionFamilyRuns
 
 namespace family_detail {
@@ -95,7 +69,21 @@ auto recordType() {
 template <class Family>
 using FamilyRecord = typename decltype(family_detail::recordType<Family>())::type;
 
+// What a member gives the commands: its command word; its records (the listed Connection, the TestReply
+// the engine prints and the TestResult a test hands back; the list reply is ConnectionListReply<Connection>);
+// and pure builders that may refuse before any run. `saved` is the listed connection of that name, or null.
 template <class Family>
+concept ConnectionFamilyCommandsContract = requires(const FamilyRecord<Family>& record,
+                                                    const typename Family::Connection* saved,
+                                                    const QString& name, typename Family::TestReply reply) {
+    { Family::word() } -> std::convertible_to<QString>;
+    { Family::testResult(std::move(reply)) } -> std::convertible_to<typename Family::TestResult>;
+    { Family::saveCommand(record, saved) } -> std::same_as<Result<ConnectionCommand, ExtensionRunError>>;
+    { Family::testCommand(record, saved) } -> std::same_as<Result<ConnectionCommand, ExtensionRunError>>;
+    { Family::removeCommand(name) } -> std::same_as<ConnectionCommand>;
+};
+
+template <ConnectionFamilyCommandsContract Family>
 struct ConnectionFamilyCommands {
     using Connection = typename Family::Connection;
     using Record = FamilyRecord<Family>;
@@ -117,14 +105,14 @@ struct ConnectionFamilyCommands {
                        ConnectionSecrets secrets, const std::shared_ptr<ExtensionRuns>& runner,
                        Completion<Reply> completion) {
         run(arguments, std::move(input), std::move(secrets), runner,
-            ConnectionFamilyRuns::decoding<Reply>(std::move(completion), [](Reply reply) { return reply; }));
+            decodingReply<Reply>(std::move(completion), [](Reply reply) { return reply; }));
     }
 
     // "<word> list --json": no input and no secrets, so the gateway may share it with an identical read.
     static void list(const std::shared_ptr<ExtensionRuns>& runner, Completion<QList<Connection>> completion) {
         run({QStringLiteral("list")}, std::nullopt, {}, runner,
-            ConnectionFamilyRuns::decoding<ListResponse>(
-                std::move(completion), [](ListResponse reply) { return std::move(reply.connections); }));
+            decodingReply<ListResponse>(std::move(completion),
+                                        [](ListResponse reply) { return std::move(reply.connections); }));
     }
 
     static void save(const Record& connection, const Connection* saved,
@@ -181,7 +169,7 @@ private:
         }
         ConnectionFamilyRuns::perform(
             Family::word(), std::move(command.value()), runner,
-            ConnectionFamilyRuns::decoding<TestResponse>(std::move(completion), [](TestResponse reply) {
+            decodingReply<TestResponse>(std::move(completion), [](TestResponse reply) {
                 return Family::testResult(std::move(reply));
             }));
     }

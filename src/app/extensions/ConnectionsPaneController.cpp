@@ -35,7 +35,7 @@ void ConnectionsPaneControllerBase::refreshIfStale(double maxAge) {
     reload();
 }
 
-void ConnectionsPaneControllerBase::show(PaneStatus status) {
+void ConnectionsPaneControllerBase::show(ui::StatusText status) {
     status_ = presented(std::move(status));
     view_.showStatus(status_);
 }

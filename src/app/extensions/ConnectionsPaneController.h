@@ -3,17 +3,7 @@
 // The connection panes of the extension family, written once: the list read guarded by a
 // RequestGeneration, the help-panel protocol with its 30-second rule, one status line with its tone, and
 // the save, remove and test flows with their texts. A member is a family description (PostgresFamily,
-// ...) that gives what differs; `ConnectionsPaneController<PostgresFamily>` is the PostgreSQL pane.
-//
-// Besides the commands (ConnectionFamilyCommands.h) the description gives:
-//   Form                                        the form's plain values
-//   trimmed(text)                               the member's trim of names
-//   record(form)                                Result<Connection, QString>: the record, or the red refusal
-//   form(connection), newForm()                 a form from a listed connection (secrets empty), a new one
-//   rowText(connection)                         one list row
-//   testRefusal(form record, saved)             the red text when a test may not run, else none
-//   testReport(result, form record, saved)      PaneStatus: the report and its tone
-// and, from ConnectionFamilyDefaults where it says nothing, the texts and what each flow disables.
+// ...) that meets `ConnectionFamily`; `ConnectionsPaneController<PostgresFamily>` is the PostgreSQL pane.
 //
 // Results come back through deliverOn(this, ...); list results and errors only while their read is the
 // newest. Save, remove and test results are always shown. Main thread only.
@@ -29,10 +19,42 @@
 #include <QMap>
 #include <QObject>
 
+#include <concepts>
 #include <memory>
 #include <optional>
 
 namespace quenmar {
+
+// A member of the connection family: the commands' contract, and what its pane needs. Its form's plain
+// values (`Form`); the member's trim of names; the record a form gives, or the red refusal; a form from a
+// listed connection (secrets empty) and a new one; one list row; the red text when a test may not run;
+// the test's report; the pane's title, introduction, list height and status lines; and, from
+// ConnectionFamilyDefaults where it says nothing, the texts and what each flow disables.
+template <class Family>
+concept ConnectionFamily = ConnectionFamilyCommandsContract<Family> &&
+    requires(const typename Family::Form& form, const FamilyRecord<Family>& record,
+             const typename Family::Connection& connection, const typename Family::Connection* saved,
+             const typename Family::TestResult& result, const QString& text, qint64 count) {
+    { Family::title() } -> std::convertible_to<QString>;
+    { Family::introduction() } -> std::convertible_to<QString>;
+    { Family::listHeight } -> std::convertible_to<int>;
+    { Family::statusLines } -> std::convertible_to<int>;
+    { Family::trimmed(text) } -> std::convertible_to<QString>;
+    { Family::record(form) } -> std::same_as<Result<FamilyRecord<Family>, QString>>;
+    { Family::form(connection) } -> std::same_as<typename Family::Form>;
+    { Family::newForm() } -> std::same_as<typename Family::Form>;
+    { Family::rowText(connection) } -> std::convertible_to<QString>;
+    { Family::testRefusal(record, saved) } -> std::same_as<std::optional<QString>>;
+    { Family::testReport(result, record, saved) } -> std::same_as<ui::StatusText>;
+    { Family::listStatus(count) } -> std::convertible_to<QString>;
+    { Family::missingName() } -> std::convertible_to<QString>;
+    { Family::removeNeedsName() } -> std::convertible_to<QString>;
+    { Family::removedText(text) } -> std::convertible_to<QString>;
+    { Family::testingText() } -> std::convertible_to<QString>;
+    { Family::testDisables() } -> std::same_as<PaneControls>;
+    { Family::saveDisables() } -> std::same_as<PaneControls>;
+    { Family::removeDisables() } -> std::same_as<PaneControls>;
+};
 
 class ConnectionsPaneControllerBase : public QObject, public ExtensionHelpPanel {
 public:
@@ -46,7 +68,7 @@ public:
     // Reads the list again with a new token.
     virtual void reload() = 0;
 
-    const PaneStatus& status() const { return status_; }
+    const ui::StatusText& status() const { return status_; }
     // When the last list read succeeded (the clock's seconds); none before one and after a failed read.
     std::optional<double> refreshedAt() const { return refreshedAt_; }
 
@@ -55,9 +77,9 @@ protected:
     virtual QString listStatus(qint64 count) const = 0;
     virtual void lockForm(bool locked) = 0;
     // How a status is shown (a member may trim it or give it a tooltip).
-    virtual PaneStatus presented(PaneStatus status) const { return status; }
+    virtual ui::StatusText presented(ui::StatusText status) const { return status; }
 
-    void show(PaneStatus status);
+    void show(ui::StatusText status);
     void showError(const QString& text) { show({text, ui::Tone::red}); }
     // A flow that disables controls while it runs; controls come back when no flow holds them.
     void begin(const PaneControls& controls);
@@ -76,11 +98,11 @@ private:
     platform::Clock& clock_;
     RequestGeneration reads_;
     std::optional<double> refreshedAt_;
-    PaneStatus status_;
+    ui::StatusText status_;
     QMap<PaneControl, int> holds_;
 };
 
-template <class Family>
+template <ConnectionFamily Family>
 class ConnectionsPaneController : public ConnectionsPaneControllerBase {
 public:
     using Connection = typename Family::Connection;
@@ -222,7 +244,7 @@ protected:
         done();
     }
 
-    PaneStatus presented(PaneStatus status) const override {
+    ui::StatusText presented(ui::StatusText status) const override {
         if constexpr (requires { Family::presentStatus(status); }) {
             return Family::presentStatus(std::move(status));
         } else {

@@ -3,7 +3,7 @@
 // What a connections pane controller drives: the pane's list, buttons and status line, and the member's
 // form. The widgets (extensions/views) implement them; tests use recording fakes. Main thread only.
 
-#include "app/ui/Tone.h"
+#include "app/ui/StatusText.h"
 
 #include <QList>
 #include <QString>
@@ -16,14 +16,6 @@ namespace quenmar {
 // The controls a running flow may disable. `form` is the member form's own lock.
 enum class PaneControl { testButton, saveButton, removeButton, list, form };
 using PaneControls = QList<PaneControl>;
-
-struct PaneStatus {
-    QString text;
-    ui::Tone tone = ui::Tone::secondary;
-    QString toolTip = {};  // none unless the member gives one
-
-    bool operator==(const PaneStatus&) const = default;
-};
 
 class ConnectionsPaneView {
 public:
@@ -39,7 +31,7 @@ public:
     virtual void setActions(Actions actions) = 0;
     // Replaces the list's rows and clears its selection, without reporting a selection.
     virtual void showRows(const QStringList& rows) = 0;
-    virtual void showStatus(const PaneStatus& status) = 0;
+    virtual void showStatus(const ui::StatusText& status) = 0;
     // For the buttons and the list.
     virtual void setControlEnabled(PaneControl control, bool enabled) = 0;
 };

@@ -1,8 +1,8 @@
 #include "app/extensions/ElasticsearchFamily.h"
 
+#include "app/engine/ExtensionFailure.h"
 #include "app/extensions/FormReading.h"
 #include "app/extensions/core/ConnectionArguments.h"
-#include "app/extensions/core/PostgresExtensionError.h"
 #include "common/TrimBlanks.h"
 
 namespace quenmar {
@@ -48,7 +48,7 @@ Result<ConnectionCommand, ExtensionRunError> ElasticsearchFamily::saveCommand(
     const ElasticsearchConnection& c, const ElasticsearchConnection*) {
     const Result<QStringList, HardwareCapacityProfile::Invalid> capacity =
         HardwareCapacityProfile::arguments(c.capacityProfiles);
-    if (!capacity) return ExtensionRunError(PostgresExtensionError::failed(capacity.error().message()));
+    if (!capacity) return ExtensionRunError(ExtensionFailure::failed(capacity.error().message()));
     ConnectionCommand command;
     command.arguments = {QStringLiteral("add"),    c.name, QStringLiteral("--url"), c.url,
                          QStringLiteral("--auth"), c.auth};
@@ -135,8 +135,8 @@ std::optional<QString> ElasticsearchFamily::testRefusal(const ElasticsearchConne
     return QStringLiteral("Type the API key or password to test a connection that is not saved yet.");
 }
 
-PaneStatus ElasticsearchFamily::testReport(const ElasticsearchServer& s, const ElasticsearchConnection&,
-                                           const ElasticsearchConnection* saved) {
+ui::StatusText ElasticsearchFamily::testReport(const ElasticsearchServer& s, const ElasticsearchConnection&,
+                                               const ElasticsearchConnection* saved) {
     using family_forms::text;
     QString report = QStringLiteral("Connected. ") + s.product.value_or(QStringLiteral("Elasticsearch")) +
                      QLatin1Char(' ') + text(s.version) + QStringLiteral(" \u2014 ") + text(s.clusterName) +

@@ -75,8 +75,9 @@ struct ElasticsearchFamily : ConnectionFamilyDefaults {
     static QString rowText(const ElasticsearchConnection& connection);
     static std::optional<QString> testRefusal(const ElasticsearchConnection& connection,
                                               const ElasticsearchConnection* saved);
-    static PaneStatus testReport(const ElasticsearchServer& server, const ElasticsearchConnection& connection,
-                                 const ElasticsearchConnection* saved);
+    static ui::StatusText testReport(const ElasticsearchServer& server,
+                                     const ElasticsearchConnection& connection,
+                                     const ElasticsearchConnection* saved);
 
     // The user only for "basic", the secret unless "none"; the certificate controls off and the warning
     // shown for a plain "http://" URL.

@@ -17,7 +17,7 @@ Result<ExtensionCatalogState, ExtensionRunError> ExtensionCatalog::decode(const 
     const std::optional<ExtensionCatalogResponse> response =
         decodeJsonDocument<ExtensionCatalogResponse>(output.toUtf8());
     if (!response) {
-        return ExtensionRunError(PostgresExtensionError::failed(
+        return ExtensionRunError(ExtensionFailure::failed(
             output.isEmpty() ? QStringLiteral("The engine listed no extensions.") : output));
     }
     return ExtensionCatalogState{response->extensions, response->managed, response->reason};

@@ -15,7 +15,7 @@ struct ExtensionCatalog {
     using Completion = std::function<void(Result<ExtensionCatalogState, ExtensionRunError>)>;
 
     // A run failure is passed on as the gateway reports it; a reply that does not decode fails with
-    // PostgresExtensionError::failed carrying the reply itself, or "The engine listed no extensions." when
+    // ExtensionFailure::failed carrying the reply itself, or "The engine listed no extensions." when
     // it is empty. Simultaneous reads share one engine run. The completion comes on a background thread.
     static void state(ExtensionRuns& runs, Completion completion);
 

@@ -5,7 +5,7 @@
 // tests record it.
 
 #include "app/extensions/core/ExtensionHelpPanel.h"
-#include "app/ui/Tone.h"
+#include "app/ui/StatusText.h"
 
 #include <QList>
 #include <QObject>
@@ -30,8 +30,7 @@ struct ExtensionsPageLook {
     bool pickerShown = true;
     bool backShown = false;
     bool noteShown = false;
-    QString note;
-    ui::Tone noteTone = ui::Tone::secondary;
+    ui::StatusText note;
     qint64 historyDays = 14;
 
     bool operator==(const ExtensionsPageLook&) const = default;

@@ -91,14 +91,12 @@ void ExtensionsViewController::applyCatalogueNote() {
         look_.noteShown = false;
     } else if (catalogueNote_) {
         look_.noteShown = true;
-        look_.note = catalogueNote_->text;
-        look_.noteTone = catalogueNote_->isError ? ui::Tone::red : ui::Tone::secondary;
+        look_.note = {catalogueNote_->text, catalogueNote_->isError ? ui::Tone::red : ui::Tone::secondary};
     } else if (!catalogue_.isEmpty()) {
         look_.noteShown = false;
     } else {
         look_.noteShown = true;
-        look_.note = QStringLiteral("No extensions are available in this build.");
-        look_.noteTone = ui::Tone::secondary;
+        look_.note = {QStringLiteral("No extensions are available in this build.")};
     }
     push();
     postNeedsFit();

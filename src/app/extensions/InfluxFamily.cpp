@@ -117,8 +117,8 @@ std::optional<QString> InfluxFamily::testRefusal(const InfluxConnection& c, cons
     return QStringLiteral("Type the token or password to test a connection that is not saved yet.");
 }
 
-PaneStatus InfluxFamily::testReport(const InfluxTestResult& result, const InfluxConnection&,
-                                    const InfluxConnection* saved) {
+ui::StatusText InfluxFamily::testReport(const InfluxTestResult& result, const InfluxConnection&,
+                                        const InfluxConnection* saved) {
     using family_forms::text;
     const InfluxServer& server = result.server;
     if (server.supported == false) {

@@ -73,8 +73,8 @@ struct InfluxFamily : ConnectionFamilyDefaults {
     static QString rowText(const InfluxConnection& connection);
     static std::optional<QString> testRefusal(const InfluxConnection& connection,
                                               const InfluxConnection* saved);
-    static PaneStatus testReport(const InfluxTestResult& result, const InfluxConnection& connection,
-                                 const InfluxConnection* saved);
+    static ui::StatusText testReport(const InfluxTestResult& result, const InfluxConnection& connection,
+                                     const InfluxConnection* saved);
 
     // The user only for "basic", the secret unless "none"; the CA and verification only for an address
     // beginning "https://", else the warning (an empty address too).

@@ -103,8 +103,8 @@ std::optional<QString> KubernetesFamily::testRefusal(const KubernetesConnection&
     return QStringLiteral("Type the token to test a connection that is not saved yet.");
 }
 
-PaneStatus KubernetesFamily::testReport(const KubernetesCluster& cluster, const KubernetesConnection& c,
-                                        const KubernetesConnection* saved) {
+ui::StatusText KubernetesFamily::testReport(const KubernetesCluster& cluster, const KubernetesConnection& c,
+                                            const KubernetesConnection* saved) {
     QString text;
     // The engine tested what it holds: say so when the form shows something else.
     if (testsByName(c, saved) && c.arguments() != saved->arguments()) {
@@ -165,7 +165,7 @@ void KubernetesExtension::contexts(const QString& kubeconfig, const std::shared_
     QStringList arguments{QStringLiteral("contexts")};
     if (!kubeconfig.isEmpty()) arguments << QStringLiteral("--kubeconfig") << kubeconfig;
     run(arguments, std::nullopt, {}, runner,
-        ConnectionFamilyRuns::decoding<KubernetesContextsReply>(
+        decodingReply<KubernetesContextsReply>(
             std::move(completion), [](KubernetesContextsReply reply) { return std::move(reply.contexts); }));
 }
 

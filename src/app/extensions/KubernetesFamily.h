@@ -67,8 +67,8 @@ struct KubernetesFamily : ConnectionFamilyDefaults {
     static QString rowText(const KubernetesConnection& connection);
     static std::optional<QString> testRefusal(const KubernetesConnection& connection,
                                               const KubernetesConnection* saved);
-    static PaneStatus testReport(const KubernetesCluster& cluster, const KubernetesConnection& connection,
-                                 const KubernetesConnection* saved);
+    static ui::StatusText testReport(const KubernetesCluster& cluster, const KubernetesConnection& connection,
+                                     const KubernetesConnection* saved);
 
     static QString listStatus(qint64 count);
     static QString testingText() {

@@ -102,8 +102,8 @@ std::optional<QString> MssqlFamily::testRefusal(const MssqlConnection& c, const 
     return passwordNeeded();
 }
 
-PaneStatus MssqlFamily::testReport(const MssqlServer& server, const MssqlConnection&,
-                                   const MssqlConnection* saved) {
+ui::StatusText MssqlFamily::testReport(const MssqlServer& server, const MssqlConnection&,
+                                       const MssqlConnection* saved) {
     QString text = QStringLiteral("Connected. ") + server.product + QStringLiteral(" (") + server.version;
     if (server.edition) text += QStringLiteral(", ") + *server.edition;
     text +=

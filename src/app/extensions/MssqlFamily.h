@@ -68,8 +68,8 @@ struct MssqlFamily : ConnectionFamilyDefaults {
     static QString rowText(const MssqlConnection& connection);
     static std::optional<QString> testRefusal(const MssqlConnection& connection,
                                               const MssqlConnection* saved);
-    static PaneStatus testReport(const MssqlServer& server, const MssqlConnection& connection,
-                                 const MssqlConnection* saved);
+    static ui::StatusText testReport(const MssqlServer& server, const MssqlConnection& connection,
+                                     const MssqlConnection* saved);
 };
 
 using MssqlExtension = ConnectionFamilyCommands<MssqlFamily>;

@@ -101,8 +101,8 @@ std::optional<QString> MysqlFamily::testRefusal(const MysqlConnection& c, const 
     return passwordNeeded();
 }
 
-PaneStatus MysqlFamily::testReport(const MysqlServer& server, const MysqlConnection&,
-                                   const MysqlConnection* saved) {
+ui::StatusText MysqlFamily::testReport(const MysqlServer& server, const MysqlConnection&,
+                                       const MysqlConnection* saved) {
     QString text = QStringLiteral("Connected. ") + server.product() + QLatin1Char(' ') + server.version +
                    QStringLiteral(" \u2014 ") + server.role + QStringLiteral(" \u2014 ") +
                    QString::number(server.sessions) + QStringLiteral(" of ") +

@@ -74,8 +74,8 @@ struct MysqlFamily : ConnectionFamilyDefaults {
     static QString rowText(const MysqlConnection& connection);
     static std::optional<QString> testRefusal(const MysqlConnection& connection,
                                               const MysqlConnection* saved);
-    static PaneStatus testReport(const MysqlServer& server, const MysqlConnection& connection,
-                                 const MysqlConnection* saved);
+    static ui::StatusText testReport(const MysqlServer& server, const MysqlConnection& connection,
+                                     const MysqlConnection* saved);
 };
 
 using MysqlExtension = ConnectionFamilyCommands<MysqlFamily>;

@@ -155,8 +155,8 @@ std::optional<QString> PostgresFamily::testRefusal(const PostgresConnection& c,
     return passwordNeeded();
 }
 
-PaneStatus PostgresFamily::testReport(const PostgresServer& server, const PostgresConnection&,
-                                      const PostgresConnection* saved) {
+ui::StatusText PostgresFamily::testReport(const PostgresServer& server, const PostgresConnection&,
+                                          const PostgresConnection* saved) {
     QString text = QStringLiteral("Connected. PostgreSQL ") + server.version + QStringLiteral(" \u2014 ") +
                    (server.isReplica ? QStringLiteral("replica") : QStringLiteral("primary")) +
                    QStringLiteral(" \u2014 ") + QString::number(server.sessions) + QStringLiteral(" of ") +

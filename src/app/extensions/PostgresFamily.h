@@ -77,8 +77,8 @@ struct PostgresFamily : ConnectionFamilyDefaults {
     static QString rowText(const PostgresConnection& connection);
     static std::optional<QString> testRefusal(const PostgresConnection& connection,
                                               const PostgresConnection* saved);
-    static PaneStatus testReport(const PostgresServer& server, const PostgresConnection& connection,
-                                 const PostgresConnection* saved);
+    static ui::StatusText testReport(const PostgresServer& server, const PostgresConnection& connection,
+                                     const PostgresConnection* saved);
 
     // A budget shown in the form: a whole number without fraction digits, else its shortest round-trip
     // text (1e20 is "1e+20").

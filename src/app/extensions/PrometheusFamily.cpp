@@ -1,9 +1,9 @@
 #include "app/extensions/PrometheusFamily.h"
 
+#include "app/engine/ExtensionFailure.h"
 #include "app/extensions/FamilyForms.h"
 #include "app/extensions/FormReading.h"
 #include "app/extensions/core/ConnectionArguments.h"
-#include "app/extensions/core/PostgresExtensionError.h"
 #include "common/TrimBlanks.h"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ Result<ConnectionCommand, ExtensionRunError> PrometheusFamily::saveCommand(const
                                                                            const PrometheusConnection*) {
     const Result<QStringList, HardwareCapacityProfile::Invalid> capacity =
         HardwareCapacityProfile::arguments(c.capacityProfiles);
-    if (!capacity) return ExtensionRunError(PostgresExtensionError::failed(capacity.error().message()));
+    if (!capacity) return ExtensionRunError(ExtensionFailure::failed(capacity.error().message()));
     ConnectionCommand command;
     command.arguments = saveArguments(c) + capacity.value();
     if (isNonEmpty(c.token)) command.changes << SecretChange::save(tokenAccount(c.name), *c.token);
@@ -123,8 +123,8 @@ std::optional<QString> PrometheusFamily::testRefusal(const PrometheusConnection&
     return QStringLiteral("Type the URL to test a server that is not saved yet.");
 }
 
-PaneStatus PrometheusFamily::testReport(const PrometheusServer& server, const PrometheusConnection& c,
-                                        const PrometheusConnection* saved, const QLocale& locale) {
+ui::StatusText PrometheusFamily::testReport(const PrometheusServer& server, const PrometheusConnection& c,
+                                            const PrometheusConnection* saved, const QLocale& locale) {
     QString text = QStringLiteral("Connected. ") +
                    (c.backend == kThanos ? QStringLiteral("Thanos") : QStringLiteral("Prometheus")) +
                    QLatin1Char(' ') + server.version + QStringLiteral(" \u2014 ") +
@@ -157,7 +157,7 @@ QString PrometheusFamily::listStatus(qint64 count) {
            (count == 1 ? QString() : QStringLiteral("s")) + QLatin1Char('.');
 }
 
-PaneStatus PrometheusFamily::presentStatus(PaneStatus status) {
+ui::StatusText PrometheusFamily::presentStatus(ui::StatusText status) {
     status.toolTip = status.text;
     return status;
 }

@@ -74,8 +74,8 @@ struct PrometheusFamily : ConnectionFamilyDefaults {
     static std::optional<QString> testRefusal(const PrometheusConnection& connection,
                                               const PrometheusConnection* saved);
     // Series are grouped by `locale`.
-    static PaneStatus testReport(const PrometheusServer& server, const PrometheusConnection& connection,
-                                 const PrometheusConnection* saved, const QLocale& locale = QLocale());
+    static ui::StatusText testReport(const PrometheusServer& server, const PrometheusConnection& connection,
+                                     const PrometheusConnection* saved, const QLocale& locale = QLocale());
     // The popups' words and titles, in their order.
     static QList<TLSMode> backends();
     static QList<TLSMode> quantileChoices();
@@ -86,7 +86,7 @@ struct PrometheusFamily : ConnectionFamilyDefaults {
     static QString missingName() { return QStringLiteral("A server needs a name."); }
     static QString removeNeedsName() { return QStringLiteral("Select a server, or type its name."); }
     // A long message is shown whole in the status line's tooltip too.
-    static PaneStatus presentStatus(PaneStatus status);
+    static ui::StatusText presentStatus(ui::StatusText status);
     // A test locks the form (but for the capacity editor), the list and the buttons.
     static PaneControls testDisables() {
         return {PaneControl::testButton, PaneControl::saveButton, PaneControl::removeButton,

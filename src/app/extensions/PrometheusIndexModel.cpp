@@ -106,7 +106,7 @@ void PrometheusIndexModel::updateEnabled() {
     l.turnOn.shown = builtInNotTurnedOn();
     l.turnOn.enabled = idle;
     l.providerPopup.enabled = idle && !managedProvider;
-    l.providerPopup.managedTip = managedProvider ? managed : QString();
+    l.providerPopup.toolTip = managedProvider ? managed : QString();
     l.providerNote = providerNote();
     l.stop.enabled = working_ && runningProcess_ && !stopRequested_;
     l.status.enabled = l.clear.enabled = l.refresh.enabled = connected && idle;
@@ -116,8 +116,8 @@ void PrometheusIndexModel::updateEnabled() {
     l.usesModelKeyBox.enabled = organization && idle && !p.objectIsForced(usesModelKeyKey);
     l.keyField.enabled = organization && idle && !l.usesModelKey;
     // Once given, the administrator's note stays on the field.
-    if (!l.endpointField.enabled && idle && p.objectIsForced(urlKey)) l.endpointField.managedTip = managed;
-    if (!l.modelField.enabled && idle && p.objectIsForced(modelKey)) l.modelField.managedTip = managed;
+    if (!l.endpointField.enabled && idle && p.objectIsForced(urlKey)) l.endpointField.toolTip = managed;
+    if (!l.modelField.enabled && idle && p.objectIsForced(modelKey)) l.modelField.toolTip = managed;
     l.keyPlaceholder = keyPlaceholder();
     emit changed();
 }
@@ -200,7 +200,7 @@ void PrometheusIndexModel::applyKey() {
     const Result<void, APIKeyStoreError> done =
         key.isEmpty() ? services_.keys->remove() : services_.keys->save(key);
     if (!done) {
-        show(done.error().message(), ui::Tone::red);
+        show({done.error().message(), ui::Tone::red});
         return;
     }
     keyIsSaved_ = !key.isEmpty();
@@ -208,9 +208,8 @@ void PrometheusIndexModel::applyKey() {
     updateEnabled();
 }
 
-void PrometheusIndexModel::show(const QString& text, ui::Tone tone) {
-    look_.report = text;
-    look_.reportTone = tone;
+void PrometheusIndexModel::show(ui::StatusText report) {
+    look_.report = std::move(report);
     emit changed();
 }
 
@@ -224,7 +223,7 @@ void PrometheusIndexModel::build() {
     if (!isConnected() || !embeddingIsConfigured() || working_) return;
     applyEmbeddingSettings();
     begin();
-    show(QStringLiteral("Reading metric definitions\u2026"), ui::Tone::secondary);
+    show({QStringLiteral("Reading metric definitions\u2026"), ui::Tone::secondary});
     stream(
         {QStringLiteral("prom"), QStringLiteral("index-build"), *connectionName_, QStringLiteral("--json")},
         QStringLiteral("Indexed"));
@@ -234,8 +233,8 @@ void PrometheusIndexModel::refreshTechnology() {
     const QString words = look_.technology.trimmed();
     if (!isConnected() || words.isEmpty() || working_) return;
     begin();
-    show(QStringLiteral("Refreshing jobs matching \"") + words + QStringLiteral("\"\u2026"),
-         ui::Tone::secondary);
+    show({QStringLiteral("Refreshing jobs matching \"") + words + QStringLiteral("\"\u2026"),
+          ui::Tone::secondary});
     stream(refreshArguments(*connectionName_, words, look_.staleOnly), QStringLiteral("Refreshed"));
 }
 
@@ -279,8 +278,9 @@ void PrometheusIndexModel::clear() {
 void PrometheusIndexModel::stream(const QStringList& arguments, const QString& verb) {
     // Start, progress and completion are posted from the runner's one thread in turn, so they arrive in
     // that order.
-    auto progress = deliverOn(
-        this, [this](IndexProgress line) { show(line.sentence(services_.locale), ui::Tone::secondary); });
+    auto progress = deliverOn(this, [this](IndexProgress line) {
+        show({line.sentence(services_.locale), ui::Tone::secondary});
+    });
     auto started = deliverOn(this, [this](std::shared_ptr<RunningEngine> engine) {
         runningProcess_ = std::move(engine);
         updateEnabled();
@@ -304,7 +304,7 @@ void PrometheusIndexModel::stop() {
     if (!runningProcess_ || !runningProcess_->isRunning()) return;
     stopRequested_ = true;
     updateEnabled();
-    show(QStringLiteral("Stopping\u2026"), ui::Tone::secondary);
+    show({QStringLiteral("Stopping\u2026"), ui::Tone::secondary});
     runningProcess_->terminate();
 }
 
@@ -316,13 +316,13 @@ void PrometheusIndexModel::finish(const Result<QString, ExtensionRunError>& resu
     look_.spinning = false;
     updateEnabled();
     if (stopped) {
-        show(stoppedText, ui::Tone::secondary);
+        show({stoppedText, ui::Tone::secondary});
     } else if (!result) {
-        show(result.error().message(), ui::Tone::red);
+        show({result.error().message(), ui::Tone::red});
     } else {
         const QString& output = result.value();
-        show(IndexReport::sentence(output, verb, services_.locale),
-             IndexReport::needsAttention(output) ? ui::Tone::orange : ui::Tone::secondary);
+        show({IndexReport::sentence(output, verb, services_.locale),
+              IndexReport::needsAttention(output) ? ui::Tone::orange : ui::Tone::secondary});
     }
 }
 

@@ -11,7 +11,8 @@
 #include "app/config/AppConfigurationStore.h"
 #include "app/config/MetricEmbeddingProvider.h"
 #include "app/engine/ExtensionRuns.h"
-#include "app/ui/Tone.h"
+#include "app/ui/ControlLook.h"
+#include "app/ui/StatusText.h"
 
 #include <QLocale>
 #include <QObject>
@@ -35,15 +36,6 @@ class Dialogs;
 
 // What the panel's controls show after a pass of `updateEnabled()`.
 struct PrometheusIndexLook {
-    struct Control {
-        bool enabled = false;
-        bool shown = true;
-        // The administrator's note, or empty for the control's own tool tip.
-        QString managedTip;
-
-        bool operator==(const Control&) const = default;
-    };
-
     MetricEmbeddingProvider provider = MetricEmbeddingProvider::builtin;
     QString providerNote;
     QString endpoint;
@@ -54,23 +46,24 @@ struct PrometheusIndexLook {
     QString technology;
     bool staleOnly = true;
 
-    Control providerPopup;
-    Control endpointField;
-    Control modelField;
-    Control keyField;
-    Control usesModelKeyBox;
-    Control turnOn;
-    Control build;
-    Control stop;
-    Control status;
-    Control clear;
-    Control technologyField;
-    Control refresh;
-    Control staleOnlyBox;
+    // Every control is disabled until the first pass. A tool tip is the administrator's note, or empty
+    // for the control's own.
+    ui::ControlLook providerPopup{true, false};
+    ui::ControlLook endpointField{true, false};
+    ui::ControlLook modelField{true, false};
+    ui::ControlLook keyField{true, false};
+    ui::ControlLook usesModelKeyBox{true, false};
+    ui::ControlLook turnOn{true, false};
+    ui::ControlLook build{true, false};
+    ui::ControlLook stop{true, false};
+    ui::ControlLook status{true, false};
+    ui::ControlLook clear{true, false};
+    ui::ControlLook technologyField{true, false};
+    ui::ControlLook refresh{true, false};
+    ui::ControlLook staleOnlyBox{true, false};
 
     bool spinning = false;
-    QString report;
-    ui::Tone reportTone = ui::Tone::secondary;
+    ui::StatusText report;
 
     bool operator==(const PrometheusIndexLook&) const = default;
 };
@@ -148,7 +141,7 @@ private:
     QString providerNote() const;
     void applyEmbeddingSettings();
     void applyKey();
-    void show(const QString& text, ui::Tone tone);
+    void show(ui::StatusText report);
     void begin();
     void stream(const QStringList& arguments, const QString& verb);
     void runOnce(const QStringList& arguments, const QString& verb);

@@ -99,8 +99,8 @@ std::optional<QString> RedisFamily::testRefusal(const RedisConnection& c, const 
     return passwordNeeded();
 }
 
-PaneStatus RedisFamily::testReport(const RedisServer& server, const RedisConnection&,
-                                   const RedisConnection* saved) {
+ui::StatusText RedisFamily::testReport(const RedisServer& server, const RedisConnection&,
+                                       const RedisConnection* saved) {
     QString text = QStringLiteral("Connected. ") + server.product + QStringLiteral(" \u2014 ") +
                    QString::number(server.clients) + QStringLiteral(" clients, ") +
                    QString::number(server.keys) + QStringLiteral(" keys.");

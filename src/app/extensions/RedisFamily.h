@@ -71,8 +71,8 @@ struct RedisFamily : ConnectionFamilyDefaults {
     static QString rowText(const RedisConnection& connection);
     static std::optional<QString> testRefusal(const RedisConnection& connection,
                                               const RedisConnection* saved);
-    static PaneStatus testReport(const RedisServer& server, const RedisConnection& connection,
-                                 const RedisConnection* saved);
+    static ui::StatusText testReport(const RedisServer& server, const RedisConnection& connection,
+                                     const RedisConnection* saved);
 };
 
 using RedisExtension = ConnectionFamilyCommands<RedisFamily>;

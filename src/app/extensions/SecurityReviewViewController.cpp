@@ -23,8 +23,8 @@ QString SecurityReviewViewController::introduction() {
 void SecurityReviewViewController::runReview() {
     show(QStringLiteral("Reviewing every connection\u2026 this reads each one in turn."),
          ui::Tone::secondary);
-    run({QStringLiteral("security"), QStringLiteral("review"), QStringLiteral("--format"),
-         QStringLiteral("text"), QStringLiteral("--all")},
+    run({word(), QStringLiteral("review"), QStringLiteral("--format"), QStringLiteral("text"),
+         QStringLiteral("--all")},
         [this](Result<QString, ExtensionRunError> result) {
             if (!result) {
                 show(result.error().message(), ui::Tone::red);
@@ -49,8 +49,8 @@ void SecurityReviewViewController::save(const QString& format, const QString& na
     if (!path) return;
     show(QStringLiteral("Reviewing every connection for the report\u2026"), ui::Tone::secondary);
     const bool opens = format == QLatin1String("html");
-    run({QStringLiteral("security"), QStringLiteral("review"), QStringLiteral("--format"), format,
-         QStringLiteral("--output"), *path},
+    run({word(), QStringLiteral("review"), QStringLiteral("--format"), format, QStringLiteral("--output"),
+         *path},
         [this, opens, file = *path](Result<QString, ExtensionRunError> result) {
             if (!result) {
                 show(result.error().message(), ui::Tone::red);

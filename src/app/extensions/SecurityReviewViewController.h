@@ -28,7 +28,7 @@ class SecurityReviewView {
 public:
     virtual ~SecurityReviewView() = default;
     virtual void showOutput(const QString& text) = 0;
-    virtual void showStatus(const PaneStatus& status) = 0;
+    virtual void showStatus(const ui::StatusText& status) = 0;
     virtual void setButtonsEnabled(bool enabled) = 0;
 };
 
@@ -46,6 +46,7 @@ public:
     SecurityReviewViewController(Dependencies dependencies, SecurityReviewView& view,
                                  QObject* parent = nullptr);
 
+    static QString word() { return QStringLiteral("security"); }
     static QString title() { return QStringLiteral("Security review"); }
     static QString introduction();
     static QString initialOutput() { return QStringLiteral("Press Run Review to check every connection."); }

@@ -1,8 +1,8 @@
 #include "app/extensions/SplunkFamily.h"
 
+#include "app/engine/ExtensionFailure.h"
 #include "app/extensions/FamilyForms.h"
 #include "app/extensions/FormReading.h"
-#include "app/extensions/core/PostgresExtensionError.h"
 #include "app/extensions/core/SplunkPasswordStoring.h"
 #include "common/TrimBlanks.h"
 
@@ -61,7 +61,7 @@ std::optional<ConnectionCommand> SplunkFamily::loginArguments(const SplunkForm& 
 Result<ConnectionCommand, ExtensionRunError> SplunkFamily::saveCommand(const SplunkForm& form,
                                                                        const SplunkConnection* saved) {
     if (const std::optional<QString> refusal = saveRefusal(form, saved))
-        return ExtensionRunError(PostgresExtensionError::failed(*refusal));
+        return ExtensionRunError(ExtensionFailure::failed(*refusal));
     ConnectionCommand command = saveArguments(form, saved);
     const QString account = tokenAccount(form.name);
     if (form.directoryLogin) {
@@ -110,9 +110,9 @@ SplunkForm SplunkFamily::prepareTest(const SplunkForm& form, const std::shared_p
 }
 
 ExtensionRunError SplunkFamily::testFailure(const ExtensionRunError& error, const SplunkForm& form) {
-    const PostgresExtensionError* failure = error.extensionError();
-    if (failure && failure->kind() == PostgresExtensionError::Case::failed && needsPassword(error.message()))
-        return PostgresExtensionError::failed(passwordNeeded(form.name));
+    const ExtensionFailure* failure = error.failure();
+    if (failure && failure->kind() == ExtensionFailure::Case::failed && needsPassword(error.message()))
+        return ExtensionFailure::failed(passwordNeeded(form.name));
     return error;
 }
 
@@ -207,8 +207,8 @@ std::optional<QString> SplunkFamily::testRefusal(const SplunkForm& form, const S
         "Type the token to test this URL. A stored token is only sent to the URL it was saved with.");
 }
 
-PaneStatus SplunkFamily::testReport(const SplunkTestResult& result, const SplunkForm&,
-                                    const SplunkConnection* saved) {
+ui::StatusText SplunkFamily::testReport(const SplunkTestResult& result, const SplunkForm&,
+                                        const SplunkConnection* saved) {
     const SplunkServer& server = result.server;
     QString first =
         QStringLiteral("Connected. ") + server.name + QStringLiteral(" \u2014 Splunk ") + server.version;
@@ -258,7 +258,7 @@ QString SplunkFamily::listStatus(qint64 count) {
            QStringLiteral(". Attach one in the Ask window with /splunk <name>.");
 }
 
-PaneStatus SplunkFamily::presentStatus(PaneStatus status) {
+ui::StatusText SplunkFamily::presentStatus(ui::StatusText status) {
     status.text = status.text.trimmed();
     status.toolTip = status.text;
     return status;

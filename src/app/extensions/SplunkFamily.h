@@ -108,8 +108,8 @@ struct SplunkFamily : ConnectionFamilyDefaults {
     static std::optional<QString> saveRefusal(const SplunkForm& form, const SplunkConnection* saved);
     static QString savingText(const SplunkForm& form);
     static std::optional<QString> testRefusal(const SplunkForm& form, const SplunkConnection* saved);
-    static PaneStatus testReport(const SplunkTestResult& result, const SplunkForm& form,
-                                 const SplunkConnection* saved);
+    static ui::StatusText testReport(const SplunkTestResult& result, const SplunkForm& form,
+                                     const SplunkConnection* saved);
     // The text after a save; `passwordStored`: the store holds a password for this name, user and URL.
     static QString savedText(const SplunkForm& form, bool passwordStored);
     using ConnectionFamilyDefaults::savedText;
@@ -118,7 +118,7 @@ struct SplunkFamily : ConnectionFamilyDefaults {
     static QString missingName() { return QStringLiteral("A deployment needs a name."); }
     static QString removeNeedsName() { return QStringLiteral("Select a deployment, or type its name."); }
     // Every status trimmed, and its text its tooltip.
-    static PaneStatus presentStatus(PaneStatus status);
+    static ui::StatusText presentStatus(ui::StatusText status);
     // A save or test holds the whole page.
     static PaneControls saveDisables() {
         return {PaneControl::testButton, PaneControl::saveButton, PaneControl::removeButton,

@@ -12,7 +12,7 @@ using Control = KnowledgeActionPlan::Control;
 const QString officialName = QStringLiteral("postgresql-docs");
 
 Control hidden() {
-    return {false, true, std::nullopt};
+    return {false, true, {}};
 }
 
 }  // namespace
@@ -33,13 +33,15 @@ const QString& KnowledgeActionPlan::officialNameTakenReason() {
 }
 
 KnowledgeActionPlan KnowledgeActionPlan::make(const Inputs& in) {
-    std::optional<QString> busy;
+    QString busy;
     if (in.blockedByPolicy)
         busy = policyReason;
     else if (in.working)
         busy = busyReason;
-    const Control unlessBusy{true, !busy, busy};
-    auto disabled = [&](const QString& reason) { return Control{true, false, busy ? *busy : reason}; };
+    const Control unlessBusy{true, busy.isEmpty(), busy};
+    auto disabled = [&](const QString& reason) {
+        return Control{true, false, busy.isEmpty() ? reason : busy};
+    };
 
     KnowledgeActionPlan plan;
     const KnowledgeExtension::PostgresqlDocsOffer offer = KnowledgeExtension::postgresqlDocsOffer(in.sources);
@@ -56,7 +58,7 @@ KnowledgeActionPlan KnowledgeActionPlan::make(const Inputs& in) {
     plan.more = Control{};
     plan.manifest = unlessBusy;
     plan.replace = unlessBusy;
-    plan.replace.visible = in.replaceOffered;
+    plan.replace.shown = in.replaceOffered;
 
     if (!in.selected) {
         plan.update = plan.test = plan.remove = plan.rebuild = plan.rollback = plan.finish = hidden();
@@ -77,7 +79,7 @@ KnowledgeActionPlan KnowledgeActionPlan::make(const Inputs& in) {
     plan.update = plan.updateKind ? unlessBusy : hidden();
     plan.test = plan.remove = unlessBusy;
     plan.rebuildTitle = shipped ? rebuildTitleCopy : rebuildTitleDefault;
-    if (busy)
+    if (!busy.isEmpty())
         plan.rebuild = disabled({});
     else if (!in.embedding)
         plan.rebuild = disabled(embeddingNotLoaded);
@@ -88,15 +90,16 @@ KnowledgeActionPlan KnowledgeActionPlan::make(const Inputs& in) {
             disabled(source.name + QStringLiteral(" already uses the default profile for new sources, "
                                                   "so there is nothing to rebuild."));
     plan.rollback = plan.finish = unlessBusy;
-    plan.rollback.visible = plan.finish.visible = in.previousIndex;
+    plan.rollback.shown = plan.finish.shown = in.previousIndex;
     return plan;
 }
 
 QStringList KnowledgeActionPlan::unavailableReasons() const {
     QStringList reasons;
     for (const Control* control : {&addSource, &update, &test, &remove, &replace}) {
-        if (control->visible && !control->enabled && control->reason && !reasons.contains(*control->reason))
-            reasons.append(*control->reason);
+        if (control->shown && !control->enabled && !control->toolTip.isEmpty() &&
+            !reasons.contains(control->toolTip))
+            reasons.append(control->toolTip);
     }
     return reasons;
 }

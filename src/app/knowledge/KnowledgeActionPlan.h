@@ -5,6 +5,7 @@
 
 #include "app/knowledge/core/KnowledgeEmbeddingState.h"
 #include "app/knowledge/core/KnowledgeSource.h"
+#include "app/ui/ControlLook.h"
 
 #include <QList>
 #include <QMap>
@@ -16,14 +17,9 @@
 namespace quenmar {
 
 struct KnowledgeActionPlan {
-    struct Control {
-        bool visible = true;
-        bool enabled = true;
-        // Why it cannot be used; enabled controls carry the busy reason too while the pane is busy.
-        std::optional<QString> reason;
-
-        bool operator==(const Control&) const = default;
-    };
+    // A control's look; its tool tip says why it cannot be used (enabled controls carry the busy reason
+    // too while the pane is busy), empty when nothing stands in its way.
+    using Control = ui::ControlLook;
 
     // The Add Source menu's items, in menu order.
     enum class AddChoice { documents, website, confluence, officialDocumentation, bundle, centralStore };

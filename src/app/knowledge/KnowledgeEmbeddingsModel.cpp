@@ -125,8 +125,7 @@ void KnowledgeEmbeddingsModel::markSaved(const KnowledgeEmbeddingForm& saved) {
 }
 
 void KnowledgeEmbeddingsModel::show(const QString& text, bool isError) {
-    look_.result = text;
-    look_.resultTone = isError ? ui::Tone::red : ui::Tone::secondary;
+    look_.result = {text, isError ? ui::Tone::red : ui::Tone::secondary};
     emit changed();
 }
 

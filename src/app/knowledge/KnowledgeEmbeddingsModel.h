@@ -8,7 +8,7 @@
 
 #include "app/knowledge/core/KnowledgeEmbeddingForm.h"
 #include "app/knowledge/core/KnowledgeEmbeddingState.h"
-#include "app/ui/Tone.h"
+#include "app/ui/StatusText.h"
 
 #include <QList>
 #include <QMap>
@@ -44,8 +44,7 @@ struct KnowledgeEmbeddingsLook {
     bool saveEnabled = true;
     bool testEnabled = true;
     QString keyPlaceholder;
-    QString result;  // hidden when empty
-    ui::Tone resultTone = ui::Tone::secondary;
+    ui::StatusText result;  // hidden when empty
 
     bool operator==(const KnowledgeEmbeddingsLook&) const = default;
 };

@@ -17,8 +17,8 @@ KnowledgeMenuEntry entry(const QString& title, const Control& control, const QSt
     if (control.enabled) {
         made.toolTip = description;
         made.action = std::move(action);
-    } else if (control.reason) {
-        made.toolTip = made.reason = *control.reason;
+    } else {
+        made.toolTip = made.reason = control.toolTip;
     }
     return made;
 }
@@ -86,18 +86,18 @@ KnowledgeMenu more(const KnowledgeActionPlan& plan, const std::function<void(Mor
               QStringLiteral("Load an update manifest, so versions with a newer release show an update "
                              "marker."),
               picking(MoreItem::manifest)));
-    if (plan.rebuild.visible)
+    if (plan.rebuild.shown)
         menu.append(
             entry(plan.rebuildTitle, plan.rebuild,
                   QStringLiteral("Index the selected source again with the default for new sources "
                                  "(Embeddings above). You are shown the destination, the work and the "
                                  "rollback first, and nothing starts until you confirm."),
                   picking(MoreItem::rebuild)));
-    if (plan.rollback.visible)
+    if (plan.rollback.shown)
         menu.append(entry(QStringLiteral("Roll Back"), plan.rollback,
                           QStringLiteral("Put the previous index back. Nothing is deleted."),
                           picking(MoreItem::rollback)));
-    if (plan.finish.visible)
+    if (plan.finish.shown)
         menu.append(
             entry(QStringLiteral("Finish Rebuild…"), plan.finish,
                   QStringLiteral("End the rollback window. The previous index of a local source is removed; "

@@ -6,7 +6,8 @@
 // a recording fake. Main thread only.
 
 #include "app/knowledge/KnowledgeMenuEntry.h"
-#include "app/ui/Tone.h"
+#include "app/ui/ControlLook.h"
+#include "app/ui/StatusText.h"
 #include "app/ui/WorkPresence.h"
 
 #include <QString>
@@ -23,20 +24,9 @@ class KnowledgeEmbeddingsModel;
 // The pane's buttons besides Stop (which belongs to the progress row).
 enum class KnowledgeButton { addSource, update, test, remove, more, replace };
 
-struct KnowledgeButtonLook {
-    bool visible = true;
-    bool enabled = true;
-    QString toolTip;  // empty: none
-
-    bool operator==(const KnowledgeButtonLook&) const = default;
-};
-
-struct KnowledgeStatusLine {
-    QString text;
-    ui::Tone tone = ui::Tone::secondary;
-
-    bool operator==(const KnowledgeStatusLine&) const = default;
-};
+// The earlier names, kept until the recording view and the bench that spell them move to the shared ones.
+using KnowledgeButtonLook = ui::ControlLook;
+using KnowledgeStatusLine = ui::StatusText;
 
 // The row under the buttons while a load runs: spinner, progress sentence and Stop.
 struct KnowledgeProgressLook {
@@ -80,9 +70,9 @@ public:
     // The selected source's detail, several lines in the label colour, selectable; hidden when empty.
     virtual void showDetail(const QString& text) = 0;
     // The status line: at most 12 lines, selectable, in its tone; hidden when empty.
-    virtual void showStatus(const KnowledgeStatusLine& status) = 0;
+    virtual void showStatus(const ui::StatusText& status) = 0;
     // Shows, hides, enables a button and sets its tool tip; the flow row rewraps.
-    virtual void showButton(KnowledgeButton button, const KnowledgeButtonLook& look) = 0;
+    virtual void showButton(KnowledgeButton button, const ui::ControlLook& look) = 0;
     // The reasons why buttons cannot be used, one per line, secondary; hidden when empty.
     virtual void showActionNote(const QString& text) = 0;
     virtual void showProgress(const KnowledgeProgressLook& progress) = 0;

@@ -16,9 +16,9 @@ namespace quenmar {
 
 namespace {
 
-using Done = std::function<void(Result<KnowledgeStatusLine, ExtensionRunError>)>;
+using Done = std::function<void(Result<ui::StatusText, ExtensionRunError>)>;
 
-KnowledgeStatusLine secondary(QString text) {
+ui::StatusText secondary(QString text) {
     return {std::move(text), ui::Tone::secondary};
 }
 
@@ -38,8 +38,8 @@ void KnowledgeViewController::runSingleShot(SingleShot action) {
     setWorking(true);
     if (!action.waiting.isEmpty()) show(secondary(action.waiting));
     auto request = std::move(action.request);
-    request(deliverOn(
-        this, [this, action = std::move(action)](Result<KnowledgeStatusLine, ExtensionRunError> done) {
+    request(
+        deliverOn(this, [this, action = std::move(action)](Result<ui::StatusText, ExtensionRunError> done) {
             if (!done) {
                 showError(done.error().message());
                 setWorking(false);
@@ -116,18 +116,18 @@ void KnowledgeViewController::testSource() {
                          tested.value().headline(name) + QLatin1Char('\n') + tested.value().summary();
                      const ui::Tone tone = tested.value().ok ? ui::Tone::secondary : ui::Tone::red;
                      const std::shared_ptr<ExtensionRuns> runner = weakRunner.lock();
-                     if (!wiki || !runner) return done(KnowledgeStatusLine{report, tone});
+                     if (!wiki || !runner) return done(ui::StatusText{report, tone});
                      KnowledgeExtension::testWiki(
                          name, *wiki, runner,
                          [report, tone, done](Result<QStringList, ExtensionRunError> lines) {
                              if (lines)
-                                 done(KnowledgeStatusLine{report + QStringLiteral("\nWiki check:\n") +
-                                                              lines.value().join(QLatin1Char('\n')),
-                                                          tone});
+                                 done(ui::StatusText{report + QStringLiteral("\nWiki check:\n") +
+                                                         lines.value().join(QLatin1Char('\n')),
+                                                     tone});
                              else
-                                 done(KnowledgeStatusLine{report + QStringLiteral("\nWiki check failed: ") +
-                                                              lines.error().message(),
-                                                          ui::Tone::red});
+                                 done(ui::StatusText{report + QStringLiteral("\nWiki check failed: ") +
+                                                         lines.error().message(),
+                                                     ui::Tone::red});
                          });
                  });
          },
@@ -147,7 +147,7 @@ void KnowledgeViewController::removeSource() {
                  name, runner, [done, name](Result<KnowledgeExtension::Removal, ExtensionRunError> removed) {
                      if (!removed) return done(removed.error());
                      if (removed.value().secretLeft)
-                         return done(KnowledgeStatusLine{
+                         return done(ui::StatusText{
                              QStringLiteral("Removed ") + name +
                                  QStringLiteral(", but its saved password could not be removed from the "
                                                 "Keychain (") +
@@ -229,8 +229,8 @@ void KnowledgeViewController::rebuildWithProfile() {
                          [target](const QString& output) {
                              const KnowledgeEmbeddingText::RebuiltSentence sentence =
                                  KnowledgeEmbeddingText::rebuiltSentence(output, target);
-                             return KnowledgeStatusLine{
-                                 sentence.text, sentence.isError ? ui::Tone::red : ui::Tone::secondary};
+                             return ui::StatusText{sentence.text,
+                                                   sentence.isError ? ui::Tone::red : ui::Tone::secondary};
                          }});
             }));
 }

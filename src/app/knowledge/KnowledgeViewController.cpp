@@ -93,7 +93,7 @@ void KnowledgeViewController::refreshIfStale(double maxAge) {
 
 // MARK: what the view shows
 
-void KnowledgeViewController::show(KnowledgeStatusLine status) {
+void KnowledgeViewController::show(ui::StatusText status) {
     status_ = std::move(status);
     statusIsFromAction_ = true;
     view_.showStatus(status_);
@@ -168,8 +168,8 @@ void KnowledgeViewController::updateEnabled() {
                                              previousIndex, replaceOffer_.has_value()});
 
     auto look = [](const KnowledgeActionPlan::Control& control, const QString& enabledTip) {
-        return KnowledgeButtonLook{control.visible, control.enabled,
-                                   control.enabled ? enabledTip : control.reason.value_or(QString())};
+        return ui::ControlLook{control.shown, control.enabled,
+                               control.enabled ? enabledTip : control.toolTip};
     };
     view_.showButton(KnowledgeButton::addSource, look(actionPlan_.addSource, addSourceToolTip));
     view_.showButton(

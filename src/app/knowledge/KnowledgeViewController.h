@@ -81,7 +81,7 @@ public:
     // What the pane holds, for its owner and tests.
     const QList<KnowledgeSource>& sources() const { return sources_; }
     const KnowledgeActionPlan& actionPlan() const { return actionPlan_; }
-    const KnowledgeStatusLine& status() const { return status_; }
+    const ui::StatusText& status() const { return status_; }
     bool working() const { return working_; }
     std::optional<double> refreshedAt() const { return refreshedAt_; }
     qint64 pendingReads() const { return pendingReads_; }
@@ -101,10 +101,10 @@ private:
         std::optional<KnowledgeDocumentRoots> roots;  // remembered on success
         bool rerunnable = false;                      // may run again once unverified downloads are confirmed
         // The success sentence and whether it is an error; loadedSentence without one.
-        std::function<KnowledgeStatusLine(const QString& output)> sentence;
+        std::function<ui::StatusText(const QString& output)> sentence;
     };
     // A single-shot action's request: calls its argument with the success status, or with the error.
-    using Done = std::function<void(Result<KnowledgeStatusLine, ExtensionRunError>)>;
+    using Done = std::function<void(Result<ui::StatusText, ExtensionRunError>)>;
     struct SingleShot {
         QString name;
         QString waiting;  // the status while the request runs; empty: none
@@ -115,7 +115,7 @@ private:
     };
 
     // The view (KnowledgeViewController.cpp).
-    void show(KnowledgeStatusLine status);
+    void show(ui::StatusText status);
     void showError(const QString& text) { show({text, ui::Tone::red}); }
     void showProgressText(const QString& text);
     void select(int row);
@@ -184,7 +184,7 @@ private:
     std::shared_ptr<KnowledgeWebsiteSession> websiteSession_;
     std::shared_ptr<KnowledgeConfluenceSession> confluenceSession_;
     bool statusIsFromAction_ = false;
-    KnowledgeStatusLine status_;
+    ui::StatusText status_;
     QString progressText_;
     bool spinning_ = false;
 };

@@ -103,7 +103,7 @@ void KnowledgeViewController::addWebsite() {
     updateEnabled();
     const KnowledgeActionPlan::Control choice =
         actionPlan_.addChoice(KnowledgeActionPlan::AddChoice::website);
-    if (!choice.visible || !choice.enabled) return;
+    if (!choice.shown || !choice.enabled) return;
     const bool locked = embeddingState_ && (embeddingState_->isLocked(QStringLiteral("mode")) ||
                                             embeddingState_->forbidsService());
     openWebsite(std::make_shared<KnowledgeWebsiteSession>(KnowledgeWebsiteSession::Kind::add(),
@@ -128,7 +128,7 @@ void KnowledgeViewController::addConfluence() {
     updateEnabled();
     const KnowledgeActionPlan::Control choice =
         actionPlan_.addChoice(KnowledgeActionPlan::AddChoice::confluence);
-    if (!choice.visible || !choice.enabled) return;
+    if (!choice.shown || !choice.enabled) return;
     openConfluence(std::make_shared<KnowledgeConfluenceSession>(KnowledgeConfluenceSession::Kind::add(),
                                                                 runner_, KnowledgeConfluenceForm{}));
 }

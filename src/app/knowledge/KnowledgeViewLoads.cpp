@@ -242,11 +242,10 @@ void KnowledgeViewController::finishLoad(const Load& load,
     } else {
         if (load.roots) KnowledgeDocumentLinks::remember(load.roots, load.name, preferences_);
         announceChange({load.name});
-        const KnowledgeStatusLine status =
-            load.sentence
-                ? load.sentence(outcome.value())
-                : KnowledgeStatusLine{KnowledgeExtension::loadedSentence(outcome.value(), load.name),
-                                      ui::Tone::secondary};
+        const ui::StatusText status =
+            load.sentence ? load.sentence(outcome.value())
+                          : ui::StatusText{KnowledgeExtension::loadedSentence(outcome.value(), load.name),
+                                           ui::Tone::secondary};
         if (status.text.contains(QStringLiteral("Not searchable:")) ||
             status.text.contains(QStringLiteral("Kept the version indexed before:")))
             selectAfterReload_ = load.name;

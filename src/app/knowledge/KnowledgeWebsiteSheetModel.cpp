@@ -103,18 +103,16 @@ Look sync(const KnowledgeWebsiteSession& session) {
     look.depth.enabled = editing;
     look.concurrency.enabled = editing;
     look.embedding.enabled = editing && !session.embeddingLocked();
-    for (ControlLook* control : {&look.removeGone, &look.preview, &look.index, &look.save, &look.close})
+    for (ui::ControlLook* control : {&look.removeGone, &look.preview, &look.index, &look.save, &look.close})
         control->enabled = editing;
-    look.stop.hidden = editing;
+    look.stop.shown = !editing;
     look.stop.enabled = session.phase().is(Case::running);
     look.spinning = !editing;
 
-    look.message.text = session.message();
-    look.message.hidden = session.message().isEmpty();
-    look.messageTone = session.messageIsError() ? ui::Tone::red : ui::Tone::secondary;
+    look.message = {session.message(), session.messageIsError() ? ui::Tone::red : ui::Tone::secondary};
 
     if (adding) {
-        look.embeddingNote.text =
+        look.embeddingNote =
             session.embeddingLocked()
                 ? QStringLiteral(
                       "Embedding: set by your organization. The preview names where the pages would "
@@ -124,7 +122,6 @@ Look sync(const KnowledgeWebsiteSession& session) {
                       "site is a network request; embedding with the built-in model sends no page "
                       "text anywhere.");
     }
-    look.embeddingNote.hidden = look.embeddingNote.text.isEmpty();
     look.outputProgress = session.outputProgress();
     look.outputReports = session.outputReports();
     return look;

@@ -1,12 +1,13 @@
 #pragma once
 
-// The website sheet's rules, apart from its widgets: the texts and rows of each kind of sheet, what every
-// control shows in each state of the session (`sync`), and the form read from the controls
-// (`readFields`). The sheet's widgets only apply them.
+// The website sheet's rules, apart from its widgets: the texts and rows of each kind of sheet (`layout`),
+// what every control shows in each state of the session (`sync`), and the form read from the controls
+// (`readFields`). The sheet's widgets only apply them; the Confluence sheet's model has the same shape.
 
 #include "app/knowledge/KnowledgeWebsiteSession.h"
 #include "app/knowledge/core/KnowledgeWebsiteForm.h"
-#include "app/ui/Tone.h"
+#include "app/ui/ControlLook.h"
+#include "app/ui/StatusText.h"
 
 #include <QString>
 #include <QStringList>
@@ -55,33 +56,24 @@ Fields fieldsOf(const KnowledgeWebsiteForm& form);
 // default one whenever the session's embedding is locked, whatever the pop-up shows.
 KnowledgeWebsiteForm readFields(const KnowledgeWebsiteSession& session, const Fields& fields);
 
-struct ControlLook {
-    bool enabled = true;
-    bool hidden = false;
-    QString text;
-
-    bool operator==(const ControlLook&) const = default;
-};
-
 struct Look {
-    ControlLook name;
-    ControlLook address;
-    ControlLook scope;
-    ControlLook prefix;
-    ControlLook pages;
-    ControlLook depth;
-    ControlLook concurrency;
-    ControlLook embedding;
-    ControlLook embeddingNote;
-    ControlLook removeGone;
-    ControlLook preview;
-    ControlLook index;
-    ControlLook save;
-    ControlLook stop;
-    ControlLook close;
+    ui::ControlLook name;
+    ui::ControlLook address;
+    ui::ControlLook scope;
+    ui::ControlLook prefix;
+    ui::ControlLook pages;
+    ui::ControlLook depth;
+    ui::ControlLook concurrency;
+    ui::ControlLook embedding;
+    ui::ControlLook removeGone;
+    ui::ControlLook preview;
+    ui::ControlLook index;
+    ui::ControlLook save;
+    ui::ControlLook stop;
+    ui::ControlLook close;
     bool spinning = false;
-    ControlLook message;
-    ui::Tone messageTone = ui::Tone::secondary;
+    QString embeddingNote;   // hidden when empty
+    ui::StatusText message;  // hidden when empty
     // The report: the run's progress lines above the preview and result reports.
     QString outputProgress;
     QString outputReports;

@@ -1,9 +1,9 @@
 #include "platform/linux/FilePreferences.h"
 
+#include "platform/PrivateFiles.h"
 #include "platform/XdgPaths.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -103,12 +103,14 @@ QString asideName(const QString& path) {
 }
 
 bool replaceFile(const QString& path, const QByteArray& bytes, QString& error) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makePrivateFolder(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();
         return false;
     }
+    // The new file takes the old one's mode otherwise (or 0644 from the umask): settings are the owner's.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(bytes);
     if (!file.commit()) {
         error = file.errorString();
@@ -163,7 +165,11 @@ void FilePreferences::loadUserFile() {
     QString detail;
     switch (readJsonObject(userFile_, user_, detail)) {
         case FileRead::missing:
+            return;
         case FileRead::ok:
+            // An older version left both readable to everyone.
+            narrowToOwner(QFileInfo(userFile_).absolutePath());
+            narrowToOwner(userFile_);
             return;
         case FileRead::unreadable:
             // What cannot be read must not be replaced by a file holding only what we write next.

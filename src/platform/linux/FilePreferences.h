@@ -10,7 +10,8 @@
 // overwritten) and the application starts from its defaults; when it cannot be moved aside, nothing is
 // written over it for the life of this object. Only a regular file (links followed) of a few megabytes at
 // most is read: a pipe, a device or a directory in a file's place is reported, never waited for, and the
-// user's is never written over.
+// user's is never written over. The user file is its owner's alone: written 0600 in a folder made 0700,
+// and narrowed to that when an older version left it (or its folder) readable to others.
 
 #include "platform/Preferences.h"
 

@@ -240,7 +240,8 @@ TEST_F(KeychainEmbeddingKeyStoreTest, LoadReadsTheKeychainEveryTime) {
     for (const auto& call : keychain.calls()) {
         EXPECT_EQ(call.service, kService);
         EXPECT_EQ(call.account, QStringLiteral("metric-embedding"));
-        EXPECT_EQ(call.interaction, KeychainInteraction::allowed);
+        // Every run's environment reads it: a locked keyring must not prompt once per run.
+        EXPECT_EQ(call.interaction, KeychainInteraction::notAllowed);
     }
 }
 

@@ -601,6 +601,22 @@ TEST_F(AppConfigurationStoreTest, SavingTheMetricEmbeddingWritesOnlyTheUsersOwnC
     EXPECT_EQ(load().metricEmbeddingURL, "http://managed:11434/v1/embeddings");
 }
 
+TEST_F(AppConfigurationStoreTest, AMetricEmbeddingEndpointWithAPasswordIsNotSaved) {
+    auto s = store();
+    AppConfiguration c = load();
+    c.metricEmbeddingURL = "https://svc:pw@embed.example/v1/embeddings";
+    c.metricEmbeddingModel = "my-model";
+    // Nothing of it is written: the next launch would refuse the whole configuration.
+    EXPECT_EQ(s.saveMetricEmbedding(c), AppConfigurationError::metricEmbeddingEndpointCarriesUserInfo);
+    EXPECT_TRUE(prefs.userKeys().isEmpty());
+
+    // An administrator's endpoint is not the user's to fix: the rest is saved.
+    prefs.force("metricEmbeddingURL", "https://svc:pw@managed.example/");
+    EXPECT_EQ(s.saveMetricEmbedding(c), std::nullopt);
+    EXPECT_EQ(prefs.userValue("metricEmbeddingModel"), QJsonValue("my-model"));
+    EXPECT_EQ(prefs.userValue("metricEmbeddingURL"), std::nullopt);
+}
+
 TEST_F(AppConfigurationStoreTest, ManagedSnapshotHoldsTheForcedWatchedKeys) {
     EXPECT_TRUE(store().managedSnapshot().isEmpty());
     EXPECT_EQ(prefs.reloadCount(), 1);

@@ -81,6 +81,12 @@ TEST(AppConfiguration, ValidationChecksRunInOrderAndTheFirstFailureDecides) {
         {"ftp", [](auto& c) { c.ollamaURL = "ftp://127.0.0.1/"; }, E::invalidEndpoint},
         {"space in host", [](auto& c) { c.ollamaURL = "http://local host/"; }, E::invalidEndpoint},
         {"empty endpoint", [](auto& c) { c.ollamaURL = ""; }, E::invalidEndpoint},
+        {"password in the endpoint",
+         [](auto& c) { c.ollamaURL = "http://admin:pw@127.0.0.1:11434/api/chat"; },
+         E::endpointCarriesUserInfo},
+        // Said before the URL is read at all: a password typed anywhere in it is the news.
+        {"user in an endpoint that does not parse", [](auto& c) { c.ollamaURL = "ftp://admin@local host/"; },
+         E::endpointCarriesUserInfo},
         {"ollama 127.0.0.2 without opt-in", [](auto& c) { c.ollamaURL = "http://127.0.0.2:11434/api/chat"; },
          E::remoteEndpointRequiresOptIn},
         {"ollama https localhost", [](auto& c) { c.ollamaURL = "https://localhost:11434/api/chat"; },
@@ -178,6 +184,17 @@ TEST(AppConfiguration, ValidationChecksRunInOrderAndTheFirstFailureDecides) {
         {"timeout 1000", [](auto& c) { c.timeoutMilliseconds = 1000; }, std::nullopt},
         {"timeout 300000", [](auto& c) { c.timeoutMilliseconds = 300000; }, std::nullopt},
         {"timeout 300001", [](auto& c) { c.timeoutMilliseconds = 300001; }, E::invalidTimeout},
+        {"password in the metric-embedding endpoint",
+         [](auto& c) { c.metricEmbeddingURL = "https://svc:pw@embed.example/v1/embeddings"; },
+         E::metricEmbeddingEndpointCarriesUserInfo},
+        {"metric-embedding endpoint without one",
+         [](auto& c) { c.metricEmbeddingURL = "https://embed.example/v1/embeddings?for=a@b"; }, std::nullopt},
+        {"timeout before the metric-embedding endpoint",
+         [](auto& c) {
+             c.timeoutMilliseconds = 1;
+             c.metricEmbeddingURL = "https://svc:pw@embed.example/";
+         },
+         E::invalidTimeout},
     };
     for (const Case& test : cases) {
         AppConfiguration c;
@@ -204,6 +221,11 @@ TEST(AppConfiguration, EveryErrorHasItsSentence) {
         {E::cloudProviderRequiresAuthentication, "Anthropic endpoints require API key authentication."},
         {E::cloudConsentRequired, "Review and accept the endpoint data warning before using this provider."},
         {E::invalidAnthropicWorkspaceID, "Anthropic Workspace ID must start with wrkspc_."},
+        {E::endpointCarriesUserInfo,
+         "Endpoint must not contain a user name or password: use an API key instead."},
+        {E::metricEmbeddingEndpointCarriesUserInfo,
+         "Embedding endpoint must not contain a user name or password: use the Embedding key field instead."},
+        {E::invalidTrustedCA, "Trusted CA must be the full path of an existing file of at most 1 MB."},
     };
     for (const auto& [error, text] : texts) EXPECT_EQ(error.message(), QString::fromUtf8(text));
 }

@@ -1,3 +1,4 @@
+#include "app/config/ConnectionSecretName.h"
 #include "app/config/InMemoryConnectionSecretStore.h"
 #include "app/config/KeychainConnectionSecretStore.h"
 #include "support/FakeKeychain.h"
@@ -26,6 +27,12 @@ KeychainItem storedItem(const QString& account, const QByteArray& data) {
     item.label = QStringLiteral("Quenmar \u2014 ") + account;
     item.data = data;
     return item;
+}
+
+using Operation = APIKeyStoreError::Operation;
+
+APIKeyStoreError failed(OSStatus status, Operation operation, const QString& account) {
+    return APIKeyStoreError::connectionSecret(status, operation, account);
 }
 
 QList<Op> operations(const FakeKeychain& keychain) {
@@ -84,13 +91,13 @@ TEST_F(KeychainConnectionSecretStoreTest, FailedSaveReportsTheStatusAndKeepsTheC
     keychain.failNext(Op::update, errSecAuthFailed);
     const auto saved = store.save(QStringLiteral("two"), QStringLiteral("es/logs"));
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error(), APIKeyStoreError::keychain(errSecAuthFailed));
+    EXPECT_EQ(saved.error(), failed(errSecAuthFailed, Operation::keep, "es/logs"));
     EXPECT_EQ(*store.load(QStringLiteral("es/logs")), std::optional<QString>(QStringLiteral("one")));
 
     keychain.failNext(Op::add, errSecDuplicateItem);
     const auto added = store.save(QStringLiteral("x"), QStringLiteral("es/other"));
     ASSERT_FALSE(added);
-    EXPECT_EQ(added.error(), APIKeyStoreError::keychain(errSecDuplicateItem));
+    EXPECT_EQ(added.error(), failed(errSecDuplicateItem, Operation::keep, "es/other"));
 }
 
 TEST_F(KeychainConnectionSecretStoreTest, RemoveClearsTheCacheAndMissingItemsAreFine) {
@@ -109,7 +116,7 @@ TEST_F(KeychainConnectionSecretStoreTest, RemoveClearsTheCacheAndMissingItemsAre
     keychain.failNext(Op::remove, errSecAuthFailed);
     const auto removed = store.remove(QStringLiteral("mysql/app"));
     ASSERT_FALSE(removed);
-    EXPECT_EQ(removed.error(), APIKeyStoreError::keychain(errSecAuthFailed));
+    EXPECT_EQ(removed.error(), failed(errSecAuthFailed, Operation::remove, "mysql/app"));
     EXPECT_EQ(*store.load(QStringLiteral("mysql/app")), std::optional<QString>(QStringLiteral("pw")));
 }
 
@@ -193,7 +200,7 @@ TEST_F(KeychainConnectionSecretStoreTest, FailuresThatAreNotRetriedOrRetriedInVa
         const auto loaded = localStore.load(c.account);
         if (c.error) {
             ASSERT_FALSE(loaded);
-            EXPECT_EQ(loaded.error(), APIKeyStoreError::keychain(*c.error));
+            EXPECT_EQ(loaded.error(), failed(*c.error, Operation::read, c.account));
         } else {
             ASSERT_TRUE(loaded);
             EXPECT_EQ(*loaded, std::nullopt);
@@ -210,7 +217,7 @@ TEST_F(KeychainConnectionSecretStoreTest, ValueThatIsNotTextFailsWithStatusZero)
     keychain.put(storedItem(QStringLiteral("influx/metrics"), QByteArray("\xfe\xff\xfe", 3)));
     const auto loaded = store.load(QStringLiteral("influx/metrics"));
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error(), APIKeyStoreError::keychain(0));
+    EXPECT_EQ(loaded.error(), failed(0, Operation::read, "influx/metrics"));
     EXPECT_EQ(keychain.callCount(Op::copy), 1);
 }
 
@@ -220,7 +227,7 @@ TEST_F(KeychainConnectionSecretStoreTest, AllListsTheServiceAndReadsThroughTheCa
     EXPECT_TRUE(empty->isEmpty());
     ASSERT_EQ(keychain.calls().size(), 1);
     EXPECT_EQ(keychain.calls()[0].operation, Op::list);
-    EXPECT_EQ(keychain.calls()[0].interaction, KeychainInteraction::allowed);
+    EXPECT_EQ(keychain.calls()[0].interaction, KeychainInteraction::notAllowed);
     EXPECT_FALSE(keychain.calls()[0].withData);
 
     keychain.put(storedItem(QStringLiteral("pg/prod"), "a"));
@@ -251,12 +258,12 @@ TEST_F(KeychainConnectionSecretStoreTest, AllFailsOnTheFirstFailingReadOrListing
     keychain.put(storedItem(QStringLiteral("pg/zz-binary"), QByteArray("\x80", 1)));
     auto secrets = store.all();
     ASSERT_FALSE(secrets);
-    EXPECT_EQ(secrets.error(), APIKeyStoreError::keychain(0));
+    EXPECT_EQ(secrets.error(), failed(0, Operation::read, "pg/zz-binary"));
 
     keychain.failNext(Op::list, errSecInteractionNotAllowed);
     secrets = store.all();
     ASSERT_FALSE(secrets);
-    EXPECT_EQ(secrets.error(), APIKeyStoreError::keychain(errSecInteractionNotAllowed));
+    EXPECT_EQ(secrets.error(), failed(errSecInteractionNotAllowed, Operation::read, {}));
 
     // A refused saved sign-in is left out instead of failing everything (pg/prod is cached by now).
     ASSERT_EQ(keychain.remove(kService, QStringLiteral("pg/zz-binary")), errSecSuccess);
@@ -265,6 +272,26 @@ TEST_F(KeychainConnectionSecretStoreTest, AllFailsOnTheFirstFailingReadOrListing
     secrets = store.all();
     ASSERT_TRUE(secrets);
     EXPECT_EQ(*secrets, (QMap<QString, QString>{{QStringLiteral("pg/prod"), QStringLiteral("a")}}));
+}
+
+// Every run that carries the secrets reads them all: with a locked keyring that must fail, not prompt once
+// per run.
+TEST_F(KeychainConnectionSecretStoreTest, AllNeverAsksTheUser) {
+    keychain.put(storedItem(QStringLiteral("pg/prod"), "a"));
+    keychain.put(storedItem(QStringLiteral("prom/main"), "b"));
+    keychain.failNext(Op::copy, errSecInteractionNotAllowed);
+    const auto secrets = store.all();
+    ASSERT_FALSE(secrets);
+    EXPECT_EQ(secrets.error(), failed(errSecInteractionNotAllowed, Operation::read, "pg/prod"));
+    for (const auto& call : keychain.calls()) EXPECT_EQ(call.interaction, KeychainInteraction::notAllowed);
+    EXPECT_EQ(keychain.callCount(Op::remove), 0);
+
+    // Once the keyring answers, the values come.
+    keychain.clearCalls();
+    const auto later = store.all();
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->size(), 2);
+    for (const auto& call : keychain.calls()) EXPECT_EQ(call.interaction, KeychainInteraction::notAllowed);
 }
 
 TEST(KeychainConnectionSecretStoreHooks, ReaderAdopterAndListerStandInForTheKeychain) {
@@ -288,15 +315,22 @@ TEST(KeychainConnectionSecretStoreHooks, ReaderAdopterAndListerStandInForTheKeyc
             return Result<QStringList, APIKeyStoreError>(QStringList{"pg/prod", "gone/x", "kb/docs"});
         });
 
-    const auto secrets = store.all();
+    // kb/docs needs the user: reading them all does not ask, a load of it does.
+    auto secrets = store.all();
+    ASSERT_FALSE(secrets);
+    EXPECT_EQ(secrets.error(), failed(errSecInteractionNotAllowed, Operation::read, "kb/docs"));
+    EXPECT_EQ(reads,
+              (QList<QPair<QString, bool>>{{"pg/prod", false}, {"gone/x", false}, {"kb/docs", false}}));
+    EXPECT_EQ(*store.load("kb/docs"), std::optional<QString>("kb-secret"));
+    EXPECT_EQ(adopted, QStringList{QStringLiteral("kb/docs=kb-secret")});
+
+    reads.clear();
+    secrets = store.all();
     ASSERT_TRUE(secrets);
     const QMap<QString, QString> expected{{QStringLiteral("pg/prod"), QStringLiteral("pg-secret")},
                                           {QStringLiteral("kb/docs"), QStringLiteral("kb-secret")}};
     EXPECT_EQ(*secrets, expected);
-    const QList<QPair<QString, bool>> expectedReads{
-        {"pg/prod", false}, {"gone/x", false}, {"kb/docs", false}, {"kb/docs", true}};
-    EXPECT_EQ(reads, expectedReads);
-    EXPECT_EQ(adopted, QStringList{QStringLiteral("kb/docs=kb-secret")});
+    EXPECT_EQ(reads, (QList<QPair<QString, bool>>{{"gone/x", false}}));
     EXPECT_TRUE(keychain.calls().isEmpty());
 
     KeychainConnectionSecretStore failing(keychain, {}, {}, [] {
@@ -369,6 +403,45 @@ TEST(KeychainConnectionSecretStoreThreads, ReadWaitingForTheUserHoldsUpNoOtherCa
     const auto loaded = prompted.get();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(*loaded, std::optional<QString>(QStringLiteral("v")));
+}
+
+TEST(ConnectionSecretFailures, NameTheSecretTheOperationAndWhyNotTheAPIKey) {
+    const struct {
+        OSStatus status;
+        Operation operation;
+        const char* account;
+        const char* message;
+    } cases[] = {
+        {errSecInteractionNotAllowed, Operation::keep, "pg/prod",
+         "The password of prod could not be kept: the keyring is locked."},
+        {errSecUserCanceled, Operation::read, "k8s/dev",
+         "The token of dev could not be read: the keyring was not unlocked."},
+        {errSecAuthFailed, Operation::remove, "mysqlkey/app",
+         "The key passphrase of app could not be deleted: the keyring refused access."},
+        {errSecNotAvailable, Operation::keep, "kbwiki/docs",
+         "The sign-in of docs could not be kept: no keyring is available in this session."},
+        {0, Operation::read, "es/logs",
+         "The password or API key of logs could not be read: the keyring holds something other than text."},
+        {-67671, Operation::keep, "redis/cache",
+         "The password of cache could not be kept: the keyring answered with status -67671."},
+        {errSecInteractionNotAllowed, Operation::read, "",
+         "The connection secrets could not be read: the keyring is locked."},
+        // A word this build does not know still names its owner; a name may hold a slash.
+        {errSecDuplicateItem, Operation::keep, "future/a/b",
+         "The secret of a/b could not be kept: the keyring already holds an item of that name."},
+    };
+    for (const auto& c : cases) {
+        const APIKeyStoreError error = failed(c.status, c.operation, QString::fromUtf8(c.account));
+        EXPECT_EQ(error.message(), QString::fromUtf8(c.message)) << c.account;
+        EXPECT_EQ(error.kind(), APIKeyStoreError::Case::keychain);
+        EXPECT_EQ(error.status(), c.status);
+    }
+    // The pane's own sentence is built from the parts.
+    const APIKeyStoreError locked = failed(errSecInteractionNotAllowed, Operation::keep, "pg/prod");
+    EXPECT_EQ(ConnectionSecretName::of(locked.account()), (ConnectionSecretName{"password", "prod"}));
+    EXPECT_EQ(locked.reason(), "the keyring is locked");
+    EXPECT_EQ(locked.operation(), Operation::keep);
+    EXPECT_EQ(APIKeyStoreError::keychain(errSecInteractionNotAllowed).operation(), std::nullopt);
 }
 
 TEST(InMemoryConnectionSecretStore, KeepsValuesUntilRemoved) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <thread>
 #include <vector>
 
@@ -175,6 +177,45 @@ TEST_F(DiagnosticLogTest, DiscardsLogsOlderThanSevenDaysAndNothingElse) {
     DiagnosticLog::discardStale(now, folder);
     EXPECT_FALSE(QFileInfo::exists(path("diagnostics.log")));
     DiagnosticLog::discardStale(now, dir.filePath("missing"));  // nothing there: nothing happens
+}
+
+TEST_F(DiagnosticLogTest, TheFolderAndTheLogsAreTheOwnersAlone) {
+    const auto modeOf = [&](const QString& name) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(name.isEmpty() ? folder : path(name)).constData(), &info) == 0
+                   ? (info.st_mode & 07777)
+                   : 0u;
+    };
+    const struct UsualUmask {
+        mode_t saved = ::umask(022);
+        ~UsualUmask() { ::umask(saved); }
+    } umask;
+    environment.insert("QUENMAR_DIAGNOSTICS", "1");
+    DiagnosticLog::record("first", {});
+    EXPECT_EQ(modeOf({}), 0700u);
+    EXPECT_EQ(modeOf("diagnostics.log"), 0600u);
+    // The rotated log keeps its mode.
+    writeSized("diagnostics.log", DiagnosticLog::kRotationBytes, 'a');
+    DiagnosticLog::record("second", {});
+    EXPECT_EQ(modeOf("diagnostics.log.1"), 0600u);
+    EXPECT_EQ(modeOf("diagnostics.log"), 0600u);
+
+    // Left open by an older version: narrowed at launch, and nothing widened.
+    for (const auto& [name, mode] : {std::pair{QString(), 0755}, std::pair{QString("diagnostics.log"), 0644},
+                                     std::pair{QString("diagnostics.log.1"), 0400}}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(name.isEmpty() ? folder : path(name)).constData(), mode), 0);
+    }
+    DiagnosticLog::discardStale(clock.currentDateTime(), folder);
+    EXPECT_EQ(modeOf({}), 0700u);
+    EXPECT_EQ(modeOf("diagnostics.log"), 0600u);
+    EXPECT_EQ(modeOf("diagnostics.log.1"), 0400u);
+
+    // Switching the log on makes the folder private too.
+    const QString other = dir.filePath("other/Quenmar");
+    ASSERT_TRUE(DiagnosticLog::setEnabled(true, other));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(other).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
 
 TEST_F(DiagnosticLogTest, LinesFromManyThreadsNeverInterleaveAndKeepEachCallersOrder) {

@@ -54,6 +54,22 @@ mode_t kindAt(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
 }
 
+// The permission bits of a path, links followed.
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+// The usual umask for the length of a test, whatever the test runner's is.
+class UsualUmask {
+public:
+    UsualUmask() : saved_(::umask(022)) {}
+    ~UsualUmask() { ::umask(saved_); }
+
+private:
+    mode_t saved_;
+};
+
 // Makes a first settings object, sets a value and reloads the managed file on a thread of its own, as
 // start-up and the managed-settings poll do; the problems it reports, or nothing when it was still waiting
 // after a few seconds. A waiting reader is then let go by opening each pipe for writing.
@@ -266,6 +282,37 @@ TEST_F(FilePreferencesTest, ConcurrentReadersAndWritersSeeWholeValues) {
     prefs.flush();
     const QJsonObject onDisk = QJsonDocument::fromJson(read(userFile())).object();
     for (int t = 0; t < 4; ++t) EXPECT_EQ(onDisk.value(QStringLiteral("key%1").arg(t)).toInteger(), 19);
+}
+
+TEST_F(FilePreferencesTest, TheSettingsAreTheOwnersAlone) {
+    const UsualUmask umask;
+    // Written into folders made here: all of them private, as the XDG rules ask.
+    const QString deep = dir.filePath("home/.config/Quenmar/settings.json");
+    {
+        FilePreferences prefs(deep, managedFile());
+        prefs.setValue("model", "m");
+    }
+    EXPECT_EQ(modeOf(deep), 0600u);
+    EXPECT_EQ(modeOf(dir.filePath("home/.config/Quenmar")), 0700u);
+    EXPECT_EQ(modeOf(dir.filePath("home/.config")), 0700u);
+    EXPECT_EQ(modeOf(dir.filePath("home")), 0700u);
+
+    // What an older version left open to others is narrowed when it is read, and stays so when written.
+    write(userFile(), R"({"model": "old"})");
+    ASSERT_EQ(::chmod(QFile::encodeName(userFile()).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("config/Quenmar")).constData(), 0755), 0);
+    {
+        FilePreferences prefs(userFile(), managedFile());
+        EXPECT_EQ(modeOf(userFile()), 0600u);
+        EXPECT_EQ(modeOf(dir.filePath("config/Quenmar")), 0700u);
+        ASSERT_EQ(::chmod(QFile::encodeName(userFile()).constData(), 0640), 0);
+        prefs.setValue("model", "new");
+    }
+    EXPECT_EQ(modeOf(userFile()), 0600u);
+    // Narrowing never widens: a file its owner made read-only stays so.
+    ASSERT_EQ(::chmod(QFile::encodeName(userFile()).constData(), 0444), 0);
+    FilePreferences readOnly(userFile(), managedFile());
+    EXPECT_EQ(modeOf(userFile()), 0400u);
 }
 
 TEST(FilePreferencesPaths, UserFileFollowsTheConfigHome) {

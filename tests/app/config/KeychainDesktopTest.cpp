@@ -407,8 +407,23 @@ TEST_F(KeychainDesktopTest, ConnectionSecretsOfALockedKeyring) {
     // Any other secret is asked for once; dismissing the prompt fails the read with the first refusal.
     const auto secret = store.load(QStringLiteral("pg/desktop-test"));
     ASSERT_FALSE(secret);
-    EXPECT_EQ(secret.error(), APIKeyStoreError::keychain(errSecInteractionNotAllowed));
+    EXPECT_EQ(secret.error(), APIKeyStoreError::connectionSecret(errSecInteractionNotAllowed,
+                                                                 APIKeyStoreError::Operation::read,
+                                                                 QStringLiteral("pg/desktop-test")));
     EXPECT_TRUE(dismisser.dismissedAny());
+}
+
+TEST_F(KeychainDesktopTest, ARunsSecretsOfALockedKeyringAreReadWithoutAPrompt) {
+    KeychainConnectionSecretStore store;
+    ASSERT_TRUE(store.save(QStringLiteral("pw"), QStringLiteral("pg/desktop-run")));
+    lock();
+    PromptDismisser dismisser(QProcessEnvironment::systemEnvironment());
+    const auto all = KeychainConnectionSecretStore().all();
+    ASSERT_FALSE(all);
+    EXPECT_EQ(all.error().reason(), QStringLiteral("the keyring is locked"));
+    EXPECT_FALSE(dismisser.dismissedAny());
+    unlock();
+    EXPECT_TRUE(store.remove(QStringLiteral("pg/desktop-run")));
 }
 
 // Run by the next test in a child process whose session bus holds a keyring daemon without any keyring.

@@ -301,6 +301,51 @@ private:
     QByteArray request_;
 };
 
+// A server that answers every request with a status and a body that never ends: as fast as the client
+// reads, or one byte per `pause` (a trickle that keeps a transfer time-out from ever firing).
+class EndlessServer {
+public:
+    EndlessServer(int status, std::optional<int> pause = std::nullopt) {
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
+        QObject::connect(&server_, &QTcpServer::newConnection, [this, status, pause] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, status, pause] {
+                    if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->write("HTTP/1.1 " + QByteArray::number(status) +
+                                  " Status\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"
+                                  "{\"models\":[");
+                    if (pause) {
+                        auto* timer = new QTimer(socket);
+                        QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+                        timer->start(*pause);
+                        return;
+                    }
+                    const auto more = [this, socket] {
+                        while (socket->bytesToWrite() < kChunk.size()) {
+                            socket->write(kChunk);
+                            sent_ += kChunk.size();
+                        }
+                    };
+                    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+                    more();
+                });
+            }
+        });
+    }
+
+    QUrl url(const QString& path) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+    }
+    qint64 sent() const { return sent_; }
+
+private:
+    inline static const QByteArray kChunk = QByteArray(R"({"name":"model"},)").repeated(4096);
+    QTcpServer server_;
+    qint64 sent_ = 0;
+};
+
 QByteArray httpReply(int status, const QByteArray& body) {
     return "HTTP/1.1 " + QByteArray::number(status) +
            " Status\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
@@ -378,6 +423,69 @@ TEST_F(ModelDiscoveryFetchTest, SilentServerEndsWithATimeOut) {
     EXPECT_EQ(names.error().discovery, std::nullopt);
     EXPECT_GE(elapsed.elapsed(), 250);
     EXPECT_FALSE(server.request().isEmpty());
+}
+
+// A model list is a few kilobytes: a reply past 1 MiB is refused as it gets there, never read to its end.
+TEST_F(ModelDiscoveryFetchTest, RepliesBeyondAModelListAreRefused) {
+    const QByteArray list = R"({"models":[{"name":"gemma3"}]})";
+    const QByteArray largest = list + QByteArray(ModelDiscoveryFetch::kLargestReply - list.size(), ' ');
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> body;  // none: endless
+        int status;
+        Result<QStringList, ModelListFetchError> expected;
+    };
+    const Case cases[] = {
+        {"exactly 1 MiB", largest, 200, QStringList{"gemma3"}},
+        {"one byte more", largest + " ", 200, ModelListFetchError{ModelDiscoveryError::tooLarge(), {}}},
+        {"endless", std::nullopt, 200, ModelListFetchError{ModelDiscoveryError::tooLarge(), {}}},
+        {"endless refusal", std::nullopt, 500,
+         ModelListFetchError{ModelDiscoveryError::unsuccessfulResponse(500), {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<LocalServer> fixed;
+        std::unique_ptr<EndlessServer> endless;
+        QUrl url;
+        if (c.body) {
+            fixed = std::make_unique<LocalServer>(httpReply(c.status, *c.body));
+            url = fixed->url("/api/tags");
+        } else {
+            endless = std::make_unique<EndlessServer>(c.status);
+            url = endless->url("/api/tags");
+        }
+        QNetworkRequest request(url);
+        request.setTransferTimeout(60000);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const auto names = fetch(request, AIProvider::ollama);
+        ASSERT_EQ(names.has_value(), c.expected.has_value());
+        if (names) {
+            EXPECT_EQ(*names, *c.expected);
+        } else {
+            EXPECT_EQ(names.error(), c.expected.error());
+        }
+        EXPECT_LT(elapsed.elapsed(), 10000);
+        // Cut off near the limit, not read on: what the server got out is about what the client took.
+        if (endless) {
+            EXPECT_LT(endless->sent(), 16 * ModelDiscoveryFetch::kLargestReply);
+        }
+    }
+    EXPECT_EQ(ModelDiscoveryError::tooLarge().message(),
+              "The model-list endpoint sent more than 1 MB; a model list is far smaller.");
+}
+
+TEST_F(ModelDiscoveryFetchTest, ATrickleEndsAtTheDeadline) {
+    EndlessServer server(200, 20);
+    QNetworkRequest request(server.url("/api/tags"));
+    request.setTransferTimeout(400);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto names = fetch(request, AIProvider::ollama);
+    ASSERT_FALSE(names);
+    EXPECT_EQ(names.error(), (ModelListFetchError{std::nullopt, ModelDiscoveryFetch::kTimedOut}));
+    EXPECT_GE(elapsed.elapsed(), 350);
+    EXPECT_LT(elapsed.elapsed(), 5000);
 }
 
 TEST_F(ModelDiscoveryFetchTest, TransferFailuresAndOtherSchemes) {

@@ -154,12 +154,14 @@ TEST_F(ConversationsStoreTest, KeyForUseWhenNoKeyIsStored) {
     struct Case {
         const char* name;
         std::optional<int> saved;  // none: "status" fails
-        bool makesKey;
+        QString refusal;           // empty: a key is made
     };
+    // Only a status that says nothing is saved allows a key: one made over saved conversations could never
+    // read them.
     const Case cases[] = {
-        {"nothing saved", 0, true},
-        {"status fails", std::nullopt, true},
-        {"conversations saved", 3, false},
+        {"nothing saved", 0, {}},
+        {"status fails", std::nullopt, "Conversations could not be used: the engine stopped."},
+        {"conversations saved", 3, kKeyMissing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,8 +177,9 @@ TEST_F(ConversationsStoreTest, KeyForUseWhenNoKeyIsStored) {
         script.when({"conversations", "..."}).readInput().out(R"({"ok":true,"conversations":[]})");
         fake.engine.setScript(script);
 
+        const qsizetype listsBefore = runs("list").size();
         const auto listed = fresh.list();
-        if (c.makesKey) {
+        if (c.refusal.isEmpty()) {
             ASSERT_TRUE(listed.has_value()) << listed.error().message().toStdString();
             const auto made =
                 emptyKeychain.item(KeychainConversationsKey::service, KeychainConversationsKey::account);
@@ -186,12 +189,13 @@ TEST_F(ConversationsStoreTest, KeyForUseWhenNoKeyIsStored) {
                       QString::fromUtf8(*made->data));
         } else {
             ASSERT_FALSE(listed.has_value());
-            EXPECT_EQ(listed.error().message(), kKeyMissing);
+            EXPECT_EQ(listed.error().message(), c.refusal);
             EXPECT_EQ(emptyKeychain.itemCount(), 0);
+            EXPECT_EQ(runs("list").size(), listsBefore);
             // Deleting and reading the status need no key.
             EXPECT_TRUE(fresh.remove("A").has_value());
             EXPECT_TRUE(fresh.removeAll().has_value());
-            EXPECT_TRUE(fresh.status().has_value());
+            EXPECT_EQ(fresh.status().has_value(), c.saved.has_value());
         }
     }
 }

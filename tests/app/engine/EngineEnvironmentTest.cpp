@@ -2,11 +2,23 @@
 
 #include "EngineTestSupport.h"
 #include "app/engine/AssistSession.h"
+#include "app/engine/EngineEnvironmentContributions.h"
 
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
 namespace {
+
+// Installs contributions for the scope and takes them back after.
+class ScopedContributions {
+public:
+    explicit ScopedContributions(EngineEnvironmentContributions contributions) {
+        EngineEnvironmentContributions::install(std::move(contributions));
+    }
+    ~ScopedContributions() { EngineEnvironmentContributions::install({}); }
+    ScopedContributions(const ScopedContributions&) = delete;
+    ScopedContributions& operator=(const ScopedContributions&) = delete;
+};
 
 class EngineEnvironmentTest : public ::testing::Test {
 protected:
@@ -75,31 +87,35 @@ TEST_F(EngineEnvironmentTest, SettingsBecomeVariables) {
     EXPECT_EQ(build().value("QUENMAR_TEMPERATURE"), "0.7");
 }
 
-TEST_F(EngineEnvironmentTest, CapacityHistoryDaysAreKeptBetweenOneAndNinety) {
-    const std::pair<std::optional<int>, QString> cases[] = {
-        {std::nullopt, "14"}, {0, "14"},  {-3, "14"}, {1, "1"},
-        {30, "30"},           {89, "89"}, {90, "90"}, {120, "90"}};
-    for (const auto& [stored, sent] : cases) {
-        if (stored) {
-            fake.preferences.setValue("capacityHistoryDays", *stored);
-        } else {
-            fake.preferences.remove("capacityHistoryDays");
-        }
-        EXPECT_EQ(build().value("QUENMAR_CAPACITY_HISTORY_DAYS"), sent) << stored.value_or(-1);
-    }
-}
-
-TEST_F(EngineEnvironmentTest, TrustedCertificateAuthority) {
-    ScopedVariable inherited("NODE_EXTRA_CA_CERTS", "/inherited.pem");
+TEST_F(EngineEnvironmentTest, EveryRunGetsWhatTheApplicationContributesAndNothingInherited) {
+    ScopedVariable days("QUENMAR_CAPACITY_HISTORY_DAYS", "60");
+    ScopedVariable authority("QUENMAR_TLS_CA", "/inherited.pem");
+    ScopedVariable extra("NODE_EXTRA_CA_CERTS", "/inherited.pem");
     EnvironmentVariables environment = build();
-    ASSERT_TRUE(environment.contains("QUENMAR_TLS_CA"));
-    EXPECT_EQ(environment.value("QUENMAR_TLS_CA"), "");
+    EXPECT_FALSE(environment.contains("QUENMAR_CAPACITY_HISTORY_DAYS"));
+    EXPECT_FALSE(environment.contains("QUENMAR_TLS_CA"));
     EXPECT_EQ(environment.value("NODE_EXTRA_CA_CERTS"), "/inherited.pem");
 
-    fake.preferences.setValue("tlsTrustedCA", " \t/etc/ssl/corp.pem\t ");
-    environment = build();
-    EXPECT_EQ(environment.value("QUENMAR_TLS_CA"), "/etc/ssl/corp.pem");
-    EXPECT_EQ(environment.value("NODE_EXTRA_CA_CERTS"), "/etc/ssl/corp.pem");
+    ScopedContributions contributions({.everyRun = [] {
+        return EnvironmentVariables{{"QUENMAR_CAPACITY_HISTORY_DAYS", "30"}, {"QUENMAR_TLS_CA", ""}};
+    }});
+    environment = build(true);
+    EXPECT_EQ(environment.value("QUENMAR_CAPACITY_HISTORY_DAYS"), "30");
+    ASSERT_TRUE(environment.contains("QUENMAR_TLS_CA"));
+    EXPECT_EQ(environment.value("QUENMAR_TLS_CA"), "");
+
+    // Installed with an owner: taken back when the owner goes, so nothing it holds is used after.
+    {
+        QObject owner;
+        EngineEnvironmentContributions::install(
+            {.everyRun =
+                 [] {
+                     return EnvironmentVariables{{"QUENMAR_CAPACITY_HISTORY_DAYS", "7"}};
+                 }},
+            &owner);
+        EXPECT_EQ(build().value("QUENMAR_CAPACITY_HISTORY_DAYS"), "7");
+    }
+    EXPECT_FALSE(build().contains("QUENMAR_CAPACITY_HISTORY_DAYS"));
 }
 
 TEST_F(EngineEnvironmentTest, PolicyVariablesComeOnlyFromTheSettings) {
@@ -357,13 +373,18 @@ TEST_F(EngineEnvironmentTest, MonitoringAgentAndMySQLMeasurementsFollowOurEnviro
     }
 }
 
-TEST_F(EngineEnvironmentTest, ChatSendsConnectionSecretsAndTheFirstSplunkSignIn) {
+TEST_F(EngineEnvironmentTest, ChatSendsConnectionSecretsAndWhatItsSourcesContribute) {
     ScopedVariable inherited("QUENMAR_SPLUNK_PASSWORD", "inherited");
     fake.secrets->values = {{"pg/main", "s"}};
-    fake.splunk->logins["prod"] = StoredSplunkLogin{SplunkLogin{"prod", "ana", "https://splunk:8089"}, "pw"};
     AssistSession session;
-    session.sources = {AssistSource{"pg", "main"}, AssistSource{"splunk", "prod"},
-                       AssistSource{"splunk", "dev"}};
+    session.sources = {AssistSource{"pg", "main"}, AssistSource{"splunk", "prod"}};
+    std::mutex lock;
+    QList<AssistSource> asked;
+    ScopedContributions contributions({.attachedSources = [&](const QList<AssistSource>& sources) {
+        std::lock_guard guard(lock);
+        asked = sources;
+        return EnvironmentVariables{{"QUENMAR_SPLUNK_PASSWORD", "pw"}};
+    }});
     fake.engine.setScript(FakeEngineScript().whenAny().readInput().out(
         "{\"answer\":\"a\",\"status\":{},\"evidence\":{\"excerpted\":false,\"matchedTerms\":[],"
         "\"totalLines\":0},"
@@ -375,14 +396,16 @@ TEST_F(EngineEnvironmentTest, ChatSendsConnectionSecretsAndTheFirstSplunkSignIn)
     const QMap<QString, QString> environment = fake.engine.runs().last().environment;
     EXPECT_EQ(environment.value("QUENMAR_CONNECTION_SECRETS"), "{\"pg/main\":\"s\"}");
     EXPECT_EQ(environment.value("QUENMAR_SPLUNK_PASSWORD"), "pw");
-    EXPECT_EQ(QJsonDocument::fromJson(environment.value("QUENMAR_SPLUNK_LOGIN").toUtf8()).object(),
-              (QJsonObject{{"connection", "prod"}, {"username", "ana"}, {"url", "https://splunk:8089"}}));
+    std::lock_guard guard(lock);
+    EXPECT_EQ(asked, session.sources);
+}
 
-    // No stored sign-in (or a store that fails): no Splunk variables, not even inherited ones.
-    fake.splunk->failure = APIKeyStoreError::keychain(-25308);
-    EXPECT_TRUE(fake.runner->splunkLoginEnvironment(AssistSource{"splunk", "prod"}).isEmpty());
-    EXPECT_TRUE(fake.runner->splunkLoginEnvironment(AssistSource{"pg", "prod"}).isEmpty());
-    EXPECT_FALSE(build().contains("QUENMAR_SPLUNK_PASSWORD"));
+TEST_F(EngineEnvironmentTest, NoSignInIsInherited) {
+    ScopedVariable password("QUENMAR_SPLUNK_PASSWORD", "inherited");
+    ScopedVariable login("QUENMAR_SPLUNK_LOGIN", "{}");
+    const EnvironmentVariables environment = build();
+    EXPECT_FALSE(environment.contains("QUENMAR_SPLUNK_PASSWORD"));
+    EXPECT_FALSE(environment.contains("QUENMAR_SPLUNK_LOGIN"));
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST(EngineFakesTest, ExtensionFakeAnswersScriptedRunsAtOnceAndHoldsTheRest) {
     const auto engine = runs.start(1);
     EXPECT_EQ(engine->terminations, 1);
     EXPECT_FALSE(engine->isRunning());
-    runs.finish(1, ExtensionRunError(PostgresExtensionError::failed(QStringLiteral("stopped"))));
+    runs.finish(1, ExtensionRunError(ExtensionFailure::failed(QStringLiteral("stopped"))));
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[1].error().message(), "stopped");
     EXPECT_EQ(lines.size(), 1u);

@@ -254,8 +254,8 @@ TEST_F(ExtensionRunTest, FailureTexts) {
         if (c.ok) {
             EXPECT_EQ(result.value(), c.text);
         } else {
-            ASSERT_TRUE(result.error().extensionError());
-            EXPECT_EQ(*result.error().extensionError(), PostgresExtensionError::failed(c.text));
+            ASSERT_TRUE(result.error().failure());
+            EXPECT_EQ(*result.error().failure(), ExtensionFailure::failed(c.text));
             EXPECT_EQ(result.error().message(), c.text);
         }
     }

@@ -54,6 +54,8 @@ struct ProbeFamily : ConnectionFamilyDefaults {
     using TestResult = ProbeServer;
 
     static QString word() { return "probe"; }
+    static QString title() { return "Probe"; }
+    static QString introduction() { return "Probe servers."; }
     static QString listStatus(qint64 count) { return QString::number(count) + " probe servers."; }
     static PaneControls testDisables() {
         return {PaneControl::form, PaneControl::testButton, PaneControl::saveButton,
@@ -63,7 +65,7 @@ struct ProbeFamily : ConnectionFamilyDefaults {
     // Refuses before any run, as a member whose record carries something it cannot send.
     static Result<ConnectionCommand, ExtensionRunError> saveCommand(const Probe& probe, const Probe* saved) {
         if (probe.url.isEmpty())
-            return ExtensionRunError(PostgresExtensionError::failed("Use at most 64 capacity profiles."));
+            return ExtensionRunError(ExtensionFailure::failed("Use at most 64 capacity profiles."));
         ConnectionCommand command;
         command.arguments = {"add", probe.name, "--url", probe.url};
         if (saved && saved->url == probe.url) command.arguments << "--same-url";
@@ -92,7 +94,7 @@ struct ProbeFamily : ConnectionFamilyDefaults {
     static QString rowText(const Probe& probe) { return probe.name + "   " + probe.url; }
     static std::optional<QString> testRefusal(const Probe&, const Probe*) { return std::nullopt; }
     // An unsupported server is reported in red.
-    static PaneStatus testReport(const ProbeServer& server, const Probe&, const Probe* saved) {
+    static ui::StatusText testReport(const ProbeServer& server, const Probe&, const Probe* saved) {
         if (!server.supported) return {"Connected, but this version is not supported yet.", ui::Tone::red};
         return {QString("Connected.") + closingLine(saved != nullptr), ui::Tone::secondary};
     }
@@ -108,7 +110,7 @@ TEST(ConnectionFrameHooks, ARefusingBuilderRunsNothing) {
     f.pane.actions.save();
     Fixture::settle();
     EXPECT_TRUE(f.runs->runs.empty());
-    EXPECT_EQ(f.pane.status(), (PaneStatus{"Use at most 64 capacity profiles.", ui::Tone::red}));
+    EXPECT_EQ(f.pane.status(), (ui::StatusText{"Use at most 64 capacity profiles.", ui::Tone::red}));
 }
 
 TEST(ConnectionFrameHooks, BuildersSeeTheListedConnection) {
@@ -143,7 +145,7 @@ TEST(ConnectionFrameHooks, ATestLocksWhatItsMemberSaysAndReportsInItsTone) {
     EXPECT_FALSE(f.form.locked);
     EXPECT_TRUE(f.pane.disabled.isEmpty());
     EXPECT_EQ(f.pane.status(),
-              (PaneStatus{"Connected, but this version is not supported yet.", ui::Tone::red}));
+              (ui::StatusText{"Connected, but this version is not supported yet.", ui::Tone::red}));
 }
 
 }  // namespace

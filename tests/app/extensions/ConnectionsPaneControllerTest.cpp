@@ -23,14 +23,14 @@ const QString kServer =
     R"({"connection":"prod","server":{"version":"16.2","database":"shop","user":"monitor",)"
     R"("isReplica":false,"isSuperuser":false,"sessions":4,"maxConnections":100}})";
 
-PaneStatus secondary(const QString& text) {
+ui::StatusText secondary(const QString& text) {
     return {text, ui::Tone::secondary};
 }
-PaneStatus red(const QString& text) {
+ui::StatusText red(const QString& text) {
     return {text, ui::Tone::red};
 }
 ExtensionRunError engineFailure(const QString& message) {
-    return PostgresExtensionError::failed(message);
+    return ExtensionFailure::failed(message);
 }
 
 void typeForm(Fixture& f, const QString& name, const QString& password = {}) {

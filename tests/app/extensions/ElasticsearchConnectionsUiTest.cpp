@@ -1,6 +1,6 @@
-// The Elasticsearch pane by real clicks and typing: its form's rows in order, the authentication and URL
-// rules on the user's own changes and after a selection, typed fields saved with the exact arguments and
-// secret, the capacity table filled from a listed connection and saved with it; and its picture.
+// The Elasticsearch pane by real clicks and typing, beyond the frame's cases (ConnectionPanesUiTest): the
+// section's mode controls never shown, the authentication and URL rules on the user's own changes and after
+// a selection, the capacity table filled from a listed connection.
 
 #include "app/extensions/ElasticsearchFamily.h"
 #include "app/extensions/PaneUiTesting.h"
@@ -42,22 +42,8 @@ bool certificatesEnabled(Ui& ui) {
            ui.find<QComboBox>("verificationPopup")->isEnabled();
 }
 
-TEST(ElasticsearchConnectionsUi, FormRowsInOrder) {
+TEST(ElasticsearchConnectionsUi, TheSectionsModeControlsNeverShow) {
     Ui ui;
-    EXPECT_EQ(ui.pane->windowTitle(), "Elasticsearch");
-    EXPECT_EQ(
-        ui.formRows(),
-        (QStringList{"# Connection", "Name: name, e.g. prod", "URL: https://es.example.com:9200", ": ",
-                     "Authentication: API key", "User: quenmar_monitor",
-                     "Secret: API key (encoded, or id:key) or password", "# Security",
-                     "CA certificate: optional: /path/to/ca.crt for a private certificate authority "
-                     "[Choose\u2026]",
-                     "Client certificate: optional: client certificate (.pem), if the server asks for one "
-                     "[Choose\u2026]",
-                     "Client key: the client certificate's key (.key or .pem) [Choose\u2026]",
-                     "Verification: Full: trusted CA and matching host name", "# Limits",
-                     "Log indices: optional: logs-*, winlogbeat-*", "Request timeout (s): 15 (default)",
-                     "# Hardware capacity", "<both columns>: "}));
     EXPECT_FALSE(ui.find<QComboBox>("tlsModePopup")->isVisible());
     EXPECT_FALSE(ui.find<QCheckBox>("insecureCheckbox")->isVisible());
 }
@@ -92,36 +78,6 @@ TEST(ElasticsearchConnectionsUi, RulesFollowTheUser) {
     EXPECT_FALSE(ui.find<QLabel>("httpWarning")->isVisible());
     EXPECT_EQ(ui.find<QComboBox>("verificationPopup")->currentText(), "None: don't check it (a lab)");
     EXPECT_EQ(ui.find<QTableWidget>("capacityTable")->rowCount(), 0);
-}
-
-TEST(ElasticsearchConnectionsUi, TypedFieldsAreSavedExactly) {
-    Ui ui;
-    ui.type("nameField", "prod ");
-    ui.type("urlField", " https://es.example.com:9200");
-    pickAuth(ui, 1);
-    ui.type("userField", " monitor ");
-    ui.type("secretField", " pass word ");
-    ui.type("logIndicesField", "logs-*, ,winlogbeat-*");
-    ui.click("saveButton");
-    ASSERT_EQ(ui.runs->runs.size(), 1u);
-    EXPECT_EQ(
-        ui.runs->runs.at(0).arguments,
-        (QStringList{"es", "add", "prod", "--url", "https://es.example.com:9200", "--auth", "basic", "--user",
-                     "monitor", "--log-indices", "logs-*,winlogbeat-*", "--request-timeout-seconds",
-                     "default", "--capacity-profiles-json", "[]", "--json"}));
-    EXPECT_EQ(ui.runs->runs.at(0).secrets, (ConnectionSecrets{{"es/prod", " pass word "}}));
-}
-
-TEST(ElasticsearchConnectionsUi, Screenshot) {
-    Ui ui;
-    ui.pane->helpPanel().refreshIfStale(30);
-    ui.finish(0, kTwo);
-    ui.select(0);
-    // A tall screen, so that the picture shows the whole form down to the capacity table.
-    ui.pane->findChild<ui::GroupedForm*>()->fitHeight(1700);
-    ui.pane->resize(ui.pane->sizeHint());
-    const Screenshots shots = saveScreenshots(*ui.pane, QStringLiteral("elasticsearch-pane"));
-    EXPECT_FALSE(shots.light.isNull());
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ TEST(ElasticsearchForm, RefusalsAndReports) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Family::testReport(c.reply, form, c.saved ? &listed : nullptr),
-                  (PaneStatus{c.text, ui::Tone::secondary}));
+                  (ui::StatusText{c.text, ui::Tone::secondary}));
     }
 }
 

@@ -70,7 +70,7 @@ TEST(ExtensionCatalogTest, RepliesThroughTheEngine) {
             EXPECT_EQ(result.value(), *c.state);
         } else {
             ASSERT_FALSE(result.has_value());
-            EXPECT_EQ(result.error(), ExtensionRunError(PostgresExtensionError::failed(c.message)));
+            EXPECT_EQ(result.error(), ExtensionRunError(ExtensionFailure::failed(c.message)));
         }
     }
     // Every read was the argument list alone, with no input.
@@ -86,7 +86,7 @@ TEST(ExtensionCatalogTest, GatewayFailuresPassOnUnchanged) {
     fake.engine.setScript(FakeEngineScript().when({"extensions"}).err("Quenmar: catalogue broken\n").exit(3));
     CatalogResult result = readCatalog(fake);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), ExtensionRunError(PostgresExtensionError::failed("Quenmar: catalogue broken")));
+    EXPECT_EQ(result.error(), ExtensionRunError(ExtensionFailure::failed("Quenmar: catalogue broken")));
 
     // No engine at all: the gateway's own case, not a decoding failure.
     RewriteRunner::Dependencies dependencies;

@@ -104,7 +104,7 @@ TEST(ExtensionsViewTiles, RowsAreBalanced) {
 TEST_F(ExtensionsViewTest, TheCatalogueBecomesTilesWithTheirCounts) {
     controller.reload();
     EXPECT_TRUE(page.look.noteShown);
-    EXPECT_EQ(page.look.note, QStringLiteral("Loading extensions…"));
+    EXPECT_EQ(page.look.note.text, QStringLiteral("Loading extensions…"));
     ASSERT_EQ(runs->runs.size(), 1u);
     EXPECT_EQ(runs->runs[0].arguments, QStringList{QStringLiteral("extensions")});
 
@@ -131,17 +131,17 @@ TEST_F(ExtensionsViewTest, NotesForAFailedOrEmptyCatalogue) {
     controller.reload();
     answer(0, catalogue({entry("pg", "PostgreSQL", {})}));
     controller.reload();
-    runs->finish(1, ExtensionRunError(PostgresExtensionError::failed(QStringLiteral("engine down"))));
+    runs->finish(1, ExtensionRunError(ExtensionFailure::failed(QStringLiteral("engine down"))));
     settle();
     EXPECT_TRUE(page.look.noteShown);
-    EXPECT_EQ(page.look.note, QStringLiteral("Could not read the list of extensions: engine down"));
-    EXPECT_EQ(page.look.noteTone, ui::Tone::red);
+    EXPECT_EQ(page.look.note.text, QStringLiteral("Could not read the list of extensions: engine down"));
+    EXPECT_EQ(page.look.note.tone, ui::Tone::red);
     EXPECT_EQ(page.tiles.size(), 1);  // the earlier tiles stay
 
     controller.reload();
     answer(2, catalogue({}));
-    EXPECT_EQ(page.look.note, QStringLiteral("No extensions are available in this build."));
-    EXPECT_EQ(page.look.noteTone, ui::Tone::secondary);
+    EXPECT_EQ(page.look.note.text, QStringLiteral("No extensions are available in this build."));
+    EXPECT_EQ(page.look.note.tone, ui::Tone::secondary);
     EXPECT_TRUE(page.rows.isEmpty());
 }
 

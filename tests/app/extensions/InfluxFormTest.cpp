@@ -150,7 +150,7 @@ TEST(InfluxForm, RefusalsAndReports) {
         const char* name;
         InfluxTestResult result;
         bool saved;
-        PaneStatus status;
+        ui::StatusText status;
     };
     const Case cases[] = {
         {"2.x with an unmapped bucket, saved",
@@ -195,7 +195,7 @@ TEST(InfluxForm, PaneWiring) {
                            "--request-timeout-seconds", "default", "--json"}));
     f.finish(0, QString(R"({"server":{"supported":false}})"));
     EXPECT_EQ(f.pane.status(),
-              (PaneStatus{"Connected, but this version is not supported yet.", ui::Tone::red}));
+              (ui::StatusText{"Connected, but this version is not supported yet.", ui::Tone::red}));
     EXPECT_TRUE(f.pane.disabled.isEmpty());
 }
 

@@ -1,5 +1,6 @@
-// The Kubernetes pane by real clicks and typing: the rows of each way to connect, a listed token connection
-// in the form, Read Contexts; and its pictures.
+// The Kubernetes pane by real clicks and typing, beyond the frame's cases (ConnectionPanesUiTest): the rows
+// of each way to connect, a listed token connection in the form, Read Contexts; and the picture of a
+// kubeconfig connection.
 
 #include "app/extensions/KubernetesFamily.h"
 #include "app/extensions/PaneUiTesting.h"
@@ -79,27 +80,15 @@ TEST(KubernetesConnectionsUi, ARowFillsTheFormAndReadContextsLists) {
                                                           "--request-timeout-seconds", "default", "--json"}));
 }
 
-TEST(KubernetesConnectionsUi, Screenshots) {
-    {
-        Ui ui;
-        ui.pane->helpPanel().refreshIfStale(30);
-        ui.finish(0, kListed);
-        ui.select(1);
-        ui.click("loadContextsButton");
-        ui.finish(1, R"({"contexts":[{"name":"prod","current":true},{"name":"kind-lab","current":false}]})");
-        ui.pane->resize(ui.pane->sizeHint());
-        EXPECT_FALSE(saveScreenshots(*ui.pane, QStringLiteral("k8s-page-kubeconfig")).light.isNull());
-    }
+TEST(KubernetesConnectionsUi, ScreenshotOfAKubeconfigConnection) {
     Ui ui;
     ui.pane->helpPanel().refreshIfStale(30);
     ui.finish(0, kListed);
-    ui.select(0);
-    ui.click("testButton");
-    ui.finish(1, R"({"cluster":{"version":"1.29","platform":"eks","nodes":3,"user":"quenmar-reader",)"
-                 R"("namespaces":["shop","payments"],"meshes":["istio"],)"
-                 R"("reads":{"secrets":false,"logs":true,"clusterWide":false,"metrics":true}}})");
+    ui.select(1);
+    ui.click("loadContextsButton");
+    ui.finish(1, R"({"contexts":[{"name":"prod","current":true},{"name":"kind-lab","current":false}]})");
     ui.pane->resize(ui.pane->sizeHint());
-    EXPECT_FALSE(saveScreenshots(*ui.pane, QStringLiteral("k8s-page-token")).light.isNull());
+    EXPECT_FALSE(saveScreenshots(*ui.pane, QStringLiteral("k8s-page-kubeconfig")).light.isNull());
 }
 
 }  // namespace

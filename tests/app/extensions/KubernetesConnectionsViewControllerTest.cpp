@@ -51,7 +51,7 @@ const QString kCluster =
     R"("meshes":["istio"],"testedNote":"Metrics are a minute old.",)"
     R"("reads":{"secrets":true,"logs":false,"clusterWide":false,"metrics":false}}})";
 
-PaneStatus red(const QString& text) {
+ui::StatusText red(const QString& text) {
     return {text, ui::Tone::red};
 }
 
@@ -146,7 +146,7 @@ TEST(KubernetesConnectionsViewController, ContextsReadAndReselection) {
     EXPECT_EQ(f.form.contexts, QStringList{"prod"});
     EXPECT_EQ(f.pane.status().text, "1 context in the default kubeconfig.");
     f.form.readContexts();
-    f.finish(1, ExtensionRunError(PostgresExtensionError::failed("no such file")));
+    f.finish(1, ExtensionRunError(ExtensionFailure::failed("no such file")));
     EXPECT_EQ(f.pane.status(), red("no such file"));
     EXPECT_EQ(f.form.contexts, QStringList{"prod"});
 }

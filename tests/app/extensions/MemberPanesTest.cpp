@@ -15,12 +15,12 @@ template <class Family>
 void expectWiring(const QString& word, const QString& list, const QString& firstRow) {
     PaneFixture<Family> f;
     f.controller.showStaticHelp(3);
-    EXPECT_EQ(f.pane.status(), (PaneStatus{"3 connections. Reading\u2026", ui::Tone::secondary}));
+    EXPECT_EQ(f.pane.status(), (ui::StatusText{"3 connections. Reading\u2026", ui::Tone::secondary}));
     f.controller.refreshIfStale(30);
     ASSERT_EQ(f.runs->runs.size(), 1u);
     EXPECT_EQ(f.arguments(0), (QStringList{word, "list", "--json"}));
     f.finish(0, list);
-    EXPECT_EQ(f.pane.status(), (PaneStatus{"1 connection.", ui::Tone::secondary}));
+    EXPECT_EQ(f.pane.status(), (ui::StatusText{"1 connection.", ui::Tone::secondary}));
     EXPECT_EQ(f.pane.rows, QStringList{firstRow});
     EXPECT_EQ(f.form.form.tlsMode, "verify-full");
 }

@@ -1,6 +1,6 @@
-// The SQL Server pane by real clicks and typing: its form's rows in order, a new form checking the
-// server, typed fields saved exactly, the trust box usable under Mandatory only, a stored mode saved back
-// as it was until the user picks another; and its picture.
+// The SQL Server pane by real clicks and typing, beyond the frame's cases (ConnectionPanesUiTest): a new form
+// checking the server, typed fields saved exactly, the trust box usable under Mandatory only, a stored mode
+// saved back as it was until the user picks another.
 
 #include "app/extensions/MssqlFamily.h"
 #include "app/extensions/PaneUiTesting.h"
@@ -22,18 +22,8 @@ const QString kListed =
     R"("database":"sales","user":"quenmar_monitor","sslMode":"disable","queryTimeoutSeconds":20},)"
     R"({"name":"hr","host":"10.0.9.4","port":1433,"user":"quenmar_monitor"}]})";
 
-TEST(MssqlConnectionsUi, FormRowsInOrder) {
+TEST(MssqlConnectionsUi, ANewFormChecksTheServer) {
     Ui ui;
-    EXPECT_EQ(ui.pane->windowTitle(), "SQL Server");
-    EXPECT_EQ(ui.formRows(),
-              (QStringList{
-                  "# Connection", "Name: name, e.g. prod", "Host: host", "Port: 1433",
-                  "Instance: optional: a named instance, instead of the port", "Database: optional: master",
-                  "User: quenmar_monitor", "Password: password", "# Security",
-                  "Encrypt: Mandatory: always encrypt", ": Trust server certificate (don't check it)",
-                  "CA certificate: optional: CA certificate (.pem) for a private CA [Choose\u2026]",
-                  "Host name in certificate: optional: the name on the certificate, if not the host above",
-                  "# Limits", "Query timeout (s): 15 (default)"}));
     EXPECT_TRUE(
         ui.find<QComboBox>("encryptPopup")->toolTip().startsWith("Mandatory with Trust server certificate"));
     EXPECT_FALSE(ui.find<QCheckBox>("trustCheckbox")->isChecked());
@@ -87,21 +77,6 @@ TEST(MssqlConnectionsUi, AStoredModeIsKeptUntilTheUserPicksAnother) {
     ui.select(1);
     EXPECT_EQ(encrypt->currentText(), "Mandatory: always encrypt");
     EXPECT_TRUE(ui.find<QCheckBox>("trustCheckbox")->isChecked());
-}
-
-TEST(MssqlConnectionsUi, Screenshot) {
-    Ui ui;
-    ui.pane->helpPanel().refreshIfStale(30);
-    ui.finish(0, kListed);
-    ui.select(0);
-    ui.type("passwordField", "wrong");
-    ui.click("testButton");
-    ui.finish(
-        1, ExtensionRunError(PostgresExtensionError::failed(
-               "Login failed for user 'quenmar_monitor'. The password is wrong or the login is disabled.")));
-    ui.pane->resize(ui.pane->sizeHint());
-    const Screenshots shots = saveScreenshots(*ui.pane, QStringLiteral("mssql-pane"));
-    EXPECT_FALSE(shots.light.isNull());
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ TEST(MssqlForm, RefusalsAndReports) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MssqlFamily::testReport(c.reply, form, c.saved ? &listed : nullptr),
-                  (PaneStatus{c.text, ui::Tone::secondary}));
+                  (ui::StatusText{c.text, ui::Tone::secondary}));
     }
 }
 

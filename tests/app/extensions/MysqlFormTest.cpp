@@ -162,7 +162,7 @@ TEST(MysqlForm, RefusalsAndReports) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MysqlFamily::testReport(c.reply, form, c.saved ? &listed : nullptr),
-                  (PaneStatus{c.text, ui::Tone::secondary}));
+                  (ui::StatusText{c.text, ui::Tone::secondary}));
     }
 }
 

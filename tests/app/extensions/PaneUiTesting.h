@@ -4,6 +4,7 @@
 // clicks and typing, and the form's rows read back in order.
 
 #include "app/extensions/views/ConnectionsPane.h"
+#include "app/extensions/views/ExtensionPanes.h"
 #include "support/FakeClock.h"
 #include "support/FakeExtensionRuns.h"
 #include "support/ui/FakeDialogs.h"
@@ -22,6 +23,15 @@
 namespace quenmar::test {
 
 using quenmar::testing::FakeExtensionRuns;
+
+// The factory the Extensions tab is given for a command word; none for a word without a pane.
+inline ExtensionsPage::PaneFactory paneFactory(const QString& command,
+                                               const ExtensionPaneServices& services) {
+    for (ExtensionPane& pane : extensionPanes(services)) {
+        if (pane.command == command) return std::move(pane.factory);
+    }
+    return {};
+}
 
 template <class Family, class FormWidget, class Controller = ConnectionsPaneController<Family>>
 struct PaneUi {

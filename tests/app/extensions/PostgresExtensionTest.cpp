@@ -304,7 +304,7 @@ TEST(PostgresExtension, Replies) {
             EXPECT_EQ(listed.value(), *c.connections);
         } else {
             ASSERT_FALSE(listed.has_value());
-            EXPECT_EQ(listed.error(), ExtensionRunError(PostgresExtensionError::failed(c.message)));
+            EXPECT_EQ(listed.error(), ExtensionRunError(ExtensionFailure::failed(c.message)));
         }
         // The list read carries no secrets and no input: the gateway may share it.
         EXPECT_EQ(f.lastRun().arguments, (QStringList{"pg", "list", "--json"}));

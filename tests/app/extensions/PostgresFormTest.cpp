@@ -1,7 +1,6 @@
 // The PostgreSQL form's rules without a widget: reading and refusing, filling from a listed connection, the
-// list row and the test report; and the number readings every member shares.
+// list row and the test report.
 
-#include "app/extensions/FormReading.h"
 #include "app/extensions/PostgresFamily.h"
 #include "support/GTestQtPrinters.h"
 
@@ -31,61 +30,6 @@ PostgresForm typed() {
 
 QString portRefusal() {
     return "The port is a whole number from 1 to 65535, or blank for 5432.";
-}
-
-TEST(FormReading, Ports) {
-    struct Case {
-        QString text;
-        std::optional<qint64> port;  // none: refused
-    };
-    const Case cases[] = {
-        {"", 5432},
-        {"5433", 5433},
-        {"+5433", 5433},
-        {"1", 1},
-        {"65535", 65535},
-        {"5433x", {}},
-        {"0", {}},
-        {"-1", {}},
-        {"65536", {}},
-        {"9223372036854775808", {}},
-        {"-9223372036854775808", {}},
-        {"+", {}},
-        {"5 433", {}},
-        {" 5433", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(parsePort(c.text, 5432), c.port);
-    }
-    EXPECT_EQ(portRule(3306), "The port is a whole number from 1 to 65535, or blank for 3306.");
-}
-
-TEST(FormReading, QueryTimeouts) {
-    struct Case {
-        QString text;
-        QueryTimeoutReading reading;
-    };
-    const Case cases[] = {
-        {"", {std::nullopt, true}},
-        {"   ", {std::nullopt, true}},
-        {" 30 ", {30, true}},
-        {"+15", {15, true}},
-        {"86400", {86400, true}},
-        {"\t1\t", {1, true}},
-        {"86401", {std::nullopt, false}},
-        {"0", {std::nullopt, false}},
-        {"-5", {std::nullopt, false}},
-        {"1.5", {std::nullopt, false}},
-        {"15s", {std::nullopt, false}},
-        {"ten", {std::nullopt, false}},
-        {"15\n", {std::nullopt, false}},
-        {"99999999999999999999", {std::nullopt, false}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(parseQueryTimeout(c.text), c.reading);
-    }
 }
 
 TEST(PostgresForm, ReadingAndRefusals) {
@@ -301,7 +245,7 @@ TEST(PostgresForm, TestPreconditionAndReport) {
         server.sessions = 4;
         server.maxConnections = 100;
         server.tls = c.tls;
-        const PaneStatus status = PostgresFamily::testReport(server, form, c.saved ? &listed : nullptr);
+        const ui::StatusText status = PostgresFamily::testReport(server, form, c.saved ? &listed : nullptr);
         EXPECT_EQ(status.text, c.text);
         EXPECT_EQ(status.tone, ui::Tone::secondary);
     }

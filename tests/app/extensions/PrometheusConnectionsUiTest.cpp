@@ -1,6 +1,6 @@
-// The Prometheus pane by real clicks and typing: a listed server filling the form and the capacity table,
-// its save, the form held during a test while the capacity table stays usable, the page that scrolls on its
-// own; and its pictures.
+// The Prometheus pane by real clicks and typing, beyond the frame's cases (ConnectionPanesUiTest): a listed
+// server filling the form and the capacity table, its save, the form held during a test while the capacity
+// table stays usable, the page that scrolls on its own.
 
 #include "app/extensions/PaneUiTesting.h"
 #include "app/extensions/PrometheusFamily.h"
@@ -95,20 +95,6 @@ TEST(PrometheusConnectionsUi, ThePageScrollsWithinItsCap) {
     EXPECT_GE(page.width(), 560);
     content->setFixedSize(560, 200);
     EXPECT_EQ(page.sizeHint().height(), 200);
-}
-
-TEST(PrometheusConnectionsUi, Screenshots) {
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    Ui ui;
-    ui.pane->helpPanel().refreshIfStale(30);
-    ui.finish(0, kListed);
-    ui.select(0);
-    ui.click("testButton");
-    ui.finish(1, R"({"server":{"version":"0.34.1","url":"https://prom.prod.example:9090","series":52340}})");
-    ui.pane->resize(ui.pane->sizeHint());
-    EXPECT_FALSE(saveScreenshots(*ui.pane, QStringLiteral("prometheus-page")).light.isNull());
-    QLocale::setDefault(before);
 }
 
 }  // namespace

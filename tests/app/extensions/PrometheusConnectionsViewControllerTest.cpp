@@ -118,7 +118,7 @@ TEST(PrometheusConnectionsViewController, FormRules) {
         f.form.form.queryTimeout = c.timeout;
         f.prometheus.saveConnection();
         if (c.policy.size() == 1) {
-            EXPECT_EQ(f.pane.status(), (PaneStatus{c.policy.first(), ui::Tone::red, c.policy.first()}));
+            EXPECT_EQ(f.pane.status(), (ui::StatusText{c.policy.first(), ui::Tone::red, c.policy.first()}));
             EXPECT_TRUE(f.runs->runs.empty());
             continue;
         }
@@ -165,8 +165,8 @@ TEST(PrometheusConnectionsViewController, TestLocksTheFormAndReports) {
     EXPECT_FALSE(f.form.locked);
     EXPECT_TRUE(f.pane.disabled.isEmpty());
     EXPECT_EQ(f.pane.status(),
-              (PaneStatus{"Connected. Thanos 0.34.1 \u2014 1,234,567 series." + kept, ui::Tone::secondary,
-                          "Connected. Thanos 0.34.1 \u2014 1,234,567 series." + kept}));
+              (ui::StatusText{"Connected. Thanos 0.34.1 \u2014 1,234,567 series." + kept, ui::Tone::secondary,
+                              "Connected. Thanos 0.34.1 \u2014 1,234,567 series." + kept}));
 
     // Not saved, with a typed token: the closing hint; a failure is red and unlocks.
     f.form.form = {};
@@ -179,7 +179,7 @@ TEST(PrometheusConnectionsViewController, TestLocksTheFormAndReports) {
     EXPECT_EQ(f.pane.status().text, "Connected. Prometheus 2.51.0 \u2014 size unknown." + kept +
                                         "Press Save Connection to keep this server.");
     f.prometheus.testConnection();
-    f.finish(3, ExtensionRunError(PostgresExtensionError::failed("Quenmar: 401 Unauthorized")));
+    f.finish(3, ExtensionRunError(ExtensionFailure::failed("Quenmar: 401 Unauthorized")));
     EXPECT_EQ(f.pane.status().text, "Quenmar: 401 Unauthorized");
     EXPECT_EQ(f.pane.status().tone, ui::Tone::red);
     EXPECT_FALSE(f.form.locked);

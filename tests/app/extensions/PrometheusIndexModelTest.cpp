@@ -55,7 +55,7 @@ struct Panel {
 
 // The controls a user can use: enabled and shown.
 QStringList usable(const Look& l) {
-    const std::pair<const char*, const Look::Control&> controls[] = {
+    const std::pair<const char*, const ui::ControlLook&> controls[] = {
         {"provider", l.providerPopup},
         {"endpoint", l.endpointField},
         {"model", l.modelField},
@@ -187,8 +187,8 @@ TEST(PrometheusIndexModel, ControlStates) {
         EXPECT_EQ(got, expected);
         EXPECT_EQ(panel.look().providerNote, row.note);
         EXPECT_EQ(panel.look().keyPlaceholder, row.keyPlaceholder);
-        EXPECT_EQ(panel.look().providerPopup.managedTip, row.providerTip);
-        EXPECT_EQ(panel.look().endpointField.managedTip, row.endpointTip);
+        EXPECT_EQ(panel.look().providerPopup.toolTip, row.providerTip);
+        EXPECT_EQ(panel.look().endpointField.toolTip, row.endpointTip);
         // Nothing is written while choosing.
         model.chooseProvider(MetricEmbeddingProvider::organization);
         EXPECT_EQ(panel.settings->replacements.size(), 0u);
@@ -229,8 +229,9 @@ TEST(PrometheusIndexModel, TurningOnSavesNothingAndTheFirstBuildStoresTheBuiltIn
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0].arguments, QStringList({"prom", "index-build", "prod", "--json"}));
     EXPECT_EQ(runs[0].environment.value("QUENMAR_METRIC_EMBEDDING_PROVIDER"), "builtin");
-    EXPECT_EQ(model.look().reportTone, ui::Tone::secondary);
-    EXPECT_EQ(model.look().report, IndexReport::sentence(builtStatus, "Indexed", QLocale(QLocale::English)));
+    EXPECT_EQ(model.look().report.tone, ui::Tone::secondary);
+    EXPECT_EQ(model.look().report.text,
+              IndexReport::sentence(builtStatus, "Indexed", QLocale(QLocale::English)));
 }
 
 TEST(PrometheusIndexModel, ABuildShowsItsProgressThenItsReport) {
@@ -238,7 +239,7 @@ TEST(PrometheusIndexModel, ABuildShowsItsProgressThenItsReport) {
     panel.preferences.setValue("metricEmbeddingProvider", "builtin");
     PrometheusIndexModel& model = panel.make();
     model.build();
-    EXPECT_EQ(panel.look().report, "Reading metric definitions\u2026");
+    EXPECT_EQ(panel.look().report.text, "Reading metric definitions\u2026");
     EXPECT_TRUE(panel.look().spinning);
     ASSERT_EQ(panel.runs->runs.size(), 1u);
     const auto& run = panel.runs->runs[0];
@@ -252,27 +253,27 @@ TEST(PrometheusIndexModel, ABuildShowsItsProgressThenItsReport) {
     panel.runs->emitLine(0, R"({"type":"progress","stage":"targets","done":3,"of":12})");
     panel.runs->emitLine(0, partialStatus);  // the result line is not progress
     Panel::settle();
-    EXPECT_EQ(panel.look().report,
+    EXPECT_EQ(panel.look().report.text,
               IndexProgress::decode(R"({"type":"progress","stage":"targets","done":3,"of":12})")->sentence());
     EXPECT_TRUE(panel.look().stop.enabled);
     EXPECT_FALSE(panel.look().build.enabled);
     EXPECT_FALSE(panel.look().status.enabled);
 
     panel.finish(0, partialStatus);
-    EXPECT_EQ(panel.look().report,
+    EXPECT_EQ(panel.look().report.text,
               IndexReport::sentence(partialStatus, "Indexed", QLocale(QLocale::English)));
-    EXPECT_EQ(panel.look().reportTone, ui::Tone::orange);
+    EXPECT_EQ(panel.look().report.tone, ui::Tone::orange);
     EXPECT_FALSE(panel.look().spinning);
     EXPECT_FALSE(panel.look().stop.enabled);
     EXPECT_TRUE(panel.look().build.enabled);
 
     // A failure is shown as the engine said it, in red.
     model.checkStatus();
-    panel.finish(1, ExtensionRunError(PostgresExtensionError::failed("no such connection")));
+    panel.finish(1, ExtensionRunError(ExtensionFailure::failed("no such connection")));
     EXPECT_EQ(panel.runs->runs[1].arguments, QStringList({"prom", "index-status", "prod", "--json"}));
     EXPECT_FALSE(panel.runs->runs[1].streamed);
-    EXPECT_EQ(panel.look().report, "no such connection");
-    EXPECT_EQ(panel.look().reportTone, ui::Tone::red);
+    EXPECT_EQ(panel.look().report.text, "no such connection");
+    EXPECT_EQ(panel.look().report.tone, ui::Tone::red);
 }
 
 TEST(PrometheusIndexModel, StopSaysStoppedWhateverTheEngineReported) {
@@ -281,24 +282,24 @@ TEST(PrometheusIndexModel, StopSaysStoppedWhateverTheEngineReported) {
     PrometheusIndexModel& model = panel.make();
     model.editTechnology("  mysql, postgres ");
     model.refreshTechnology();
-    EXPECT_EQ(panel.look().report, "Refreshing jobs matching \"mysql, postgres\"\u2026");
+    EXPECT_EQ(panel.look().report.text, "Refreshing jobs matching \"mysql, postgres\"\u2026");
     const auto engine = panel.runs->start(0);
     Panel::settle();
     model.stop();
-    EXPECT_EQ(panel.look().report, "Stopping\u2026");
+    EXPECT_EQ(panel.look().report.text, "Stopping\u2026");
     EXPECT_EQ(engine->terminations, 1);
     EXPECT_FALSE(panel.look().stop.enabled);
     model.stop();  // already stopping
     EXPECT_EQ(engine->terminations, 1);
 
     panel.finish(0, builtStatus);
-    EXPECT_EQ(panel.look().report, PrometheusIndexModel::stoppedText);
-    EXPECT_EQ(panel.look().reportTone, ui::Tone::secondary);
+    EXPECT_EQ(panel.look().report.text, PrometheusIndexModel::stoppedText);
+    EXPECT_EQ(panel.look().report.tone, ui::Tone::secondary);
 
     // The next run is not taken for stopped.
     model.refreshTechnology();
     panel.finish(1, builtStatus);
-    EXPECT_EQ(panel.look().report,
+    EXPECT_EQ(panel.look().report.text,
               IndexReport::sentence(builtStatus, "Refreshed", QLocale(QLocale::English)));
 }
 
@@ -339,7 +340,7 @@ TEST(PrometheusIndexModel, ClearAsksFirst) {
     ASSERT_EQ(panel.runs->runs.size(), 1u);
     EXPECT_EQ(panel.runs->runs[0].arguments, QStringList({"prom", "index-clear", "prod", "--json"}));
     panel.finish(0, R"({"cleared":true})");
-    EXPECT_EQ(panel.look().report,
+    EXPECT_EQ(panel.look().report.text,
               IndexReport::sentence(R"({"cleared":true})", "Cleared", QLocale(QLocale::English)));
     EXPECT_TRUE(panel.settings->replacements.empty());
 }

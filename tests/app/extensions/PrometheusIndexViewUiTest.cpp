@@ -2,7 +2,7 @@
 // controls, and a running build as a person sees it.
 
 #include "app/engine/EngineTestSupport.h"
-#include "app/extensions/views/ExtensionPanes.h"
+#include "app/extensions/PaneUiTesting.h"
 #include "app/extensions/views/PrometheusIndexView.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "support/FakeClock.h"
@@ -91,7 +91,7 @@ TEST(PrometheusIndexView, DrivesTheModelAndShowsARunningBuild) {
     EXPECT_FALSE(build->isEnabled());
     EXPECT_FALSE(endpoint->isEnabled());
     EXPECT_TRUE(child<ui::SpinningIndicator>(view, "progress")->isSpinning());
-    EXPECT_EQ(child<QLabel>(view, "reportLabel")->text(), view->model().look().report);
+    EXPECT_EQ(child<QLabel>(view, "reportLabel")->text(), view->model().look().report.text);
     saveScreenshots(window, QStringLiteral("prometheus-index-running"));
 
     QTest::mouseClick(stop, Qt::LeftButton);
@@ -107,8 +107,8 @@ TEST(PrometheusIndexView, ThePageAnnouncesItsConnection) {
     FakeClock clock;
     FakeDialogs dialogs;
     FakePreferences preferences;
-    const ExtensionsPage::Pane pane = prometheusPaneFactory(
-        {runs, clock, dialogs, [](const QUrl&) {}, settings, nullptr, &preferences})(nullptr);
+    const ExtensionsPage::Pane pane = paneFactory(
+        "prom", {runs, clock, dialogs, [](const QUrl&) {}, settings, nullptr, &preferences})(nullptr);
     std::unique_ptr<QWidget> page(pane.widget);
     page->show();
     auto* index = page->findChild<PrometheusIndexView*>();

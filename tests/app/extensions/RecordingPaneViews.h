@@ -20,7 +20,7 @@ public:
         rows = shown;
         ++rowUpdates;
     }
-    void showStatus(const PaneStatus& shown) override { statuses.append(shown); }
+    void showStatus(const ui::StatusText& shown) override { statuses.append(shown); }
     void setControlEnabled(PaneControl control, bool enabled) override {
         if (enabled) {
             disabled.removeAll(control);
@@ -29,12 +29,12 @@ public:
         }
     }
 
-    PaneStatus status() const { return statuses.isEmpty() ? PaneStatus() : statuses.last(); }
+    ui::StatusText status() const { return statuses.isEmpty() ? ui::StatusText() : statuses.last(); }
 
     Actions actions;
     QStringList rows;
     int rowUpdates = 0;
-    QList<PaneStatus> statuses;
+    QList<ui::StatusText> statuses;
     PaneControls disabled;
 };
 

@@ -141,7 +141,7 @@ TEST(RedisForm, RefusalsAndReports) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RedisFamily::testReport(c.reply, form, c.saved ? &listed : nullptr),
-                  (PaneStatus{c.text, ui::Tone::secondary}));
+                  (ui::StatusText{c.text, ui::Tone::secondary}));
     }
 }
 
@@ -149,13 +149,13 @@ TEST(RedisForm, PaneWiring) {
     PaneFixture<RedisFamily> f;
     EXPECT_EQ(f.form.form.tlsMode, "disable");
     f.controller.showStaticHelp(std::nullopt);
-    EXPECT_EQ(f.pane.status(), (PaneStatus{"Reading the list\u2026", ui::Tone::secondary}));
+    EXPECT_EQ(f.pane.status(), (ui::StatusText{"Reading the list\u2026", ui::Tone::secondary}));
     f.controller.refreshIfStale(30);
     ASSERT_EQ(f.runs->runs.size(), 1u);
     EXPECT_EQ(f.arguments(0), (QStringList{"redis", "list", "--json"}));
     f.finish(0, QString(R"({"connections":[{"name":"cache","host":"r1","port":6379,"user":"",)"
                         R"("keySample":true}]})"));
-    EXPECT_EQ(f.pane.status(), (PaneStatus{"1 connection.", ui::Tone::secondary}));
+    EXPECT_EQ(f.pane.status(), (ui::StatusText{"1 connection.", ui::Tone::secondary}));
     EXPECT_EQ(f.pane.rows, QStringList{"cache   r1:6379"});
     f.pane.actions.select(0);
     EXPECT_TRUE(f.form.form.keySample);

@@ -21,13 +21,13 @@ namespace {
 class RecordingReview final : public SecurityReviewView {
 public:
     void showOutput(const QString& text) override { output = text; }
-    void showStatus(const PaneStatus& shown) override { statuses.append(shown); }
+    void showStatus(const ui::StatusText& shown) override { statuses.append(shown); }
     void setButtonsEnabled(bool enabled) override { buttons = enabled; }
 
-    PaneStatus status() const { return statuses.isEmpty() ? PaneStatus() : statuses.last(); }
+    ui::StatusText status() const { return statuses.isEmpty() ? ui::StatusText() : statuses.last(); }
 
     QString output;
-    QList<PaneStatus> statuses;
+    QList<ui::StatusText> statuses;
     bool buttons = true;
 };
 
@@ -49,15 +49,16 @@ struct Fixture {
 };
 
 ExtensionRunError engineFailure(const QString& message) {
-    return PostgresExtensionError::failed(message);
+    return ExtensionFailure::failed(message);
 }
 
 TEST(SecurityReview, RunReview) {
     Fixture f;
     EXPECT_EQ(f.view.output, "Press Run Review to check every connection.");
     f.controller.runReview();
-    EXPECT_EQ(f.view.status(), (PaneStatus{"Reviewing every connection\u2026 this reads each one in turn.",
-                                           ui::Tone::secondary}));
+    EXPECT_EQ(f.view.status(),
+              (ui::StatusText{"Reviewing every connection\u2026 this reads each one in turn.",
+                              ui::Tone::secondary}));
     EXPECT_FALSE(f.view.buttons);
     ASSERT_EQ(f.runs->runs.size(), 1u);
     const FakeExtensionRuns::Run& run = f.runs->runs.at(0);
@@ -69,13 +70,13 @@ TEST(SecurityReview, RunReview) {
     EXPECT_TRUE(f.view.buttons);
     EXPECT_EQ(f.view.output, "prod: 12 passed, 1 failed");
     EXPECT_EQ(f.view.status(),
-              (PaneStatus{"Done. Save Evidence Report keeps it for an audit.", ui::Tone::secondary}));
+              (ui::StatusText{"Done. Save Evidence Report keeps it for an audit.", ui::Tone::secondary}));
 
     // A failed review keeps the review on screen.
     f.controller.runReview();
     f.finish(1, engineFailure("Quenmar: no connections are saved"));
     EXPECT_EQ(f.view.output, "prod: 12 passed, 1 failed");
-    EXPECT_EQ(f.view.status(), (PaneStatus{"Quenmar: no connections are saved", ui::Tone::red}));
+    EXPECT_EQ(f.view.status(), (ui::StatusText{"Quenmar: no connections are saved", ui::Tone::red}));
     EXPECT_TRUE(f.view.buttons);
 }
 
@@ -136,13 +137,13 @@ TEST(SecurityReview, ExportsAskForAFileFirst) {
                   c.reviewText ? "Reviewing every connection for the report\u2026" : "earlier");
         f.finish(0, QString("Wrote " + path));
         EXPECT_TRUE(f.view.buttons);
-        EXPECT_EQ(f.view.status(), (PaneStatus{"Wrote " + path, ui::Tone::secondary}));
+        EXPECT_EQ(f.view.status(), (ui::StatusText{"Wrote " + path, ui::Tone::secondary}));
         EXPECT_EQ(f.opened, c.opens ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>{});
 
         f.dialogs.answerNextSavePanel(path);
         (f.controller.*c.action)();
         f.finish(1, engineFailure("Quenmar: cannot write there"));
-        EXPECT_EQ(f.view.status(), (PaneStatus{"Quenmar: cannot write there", ui::Tone::red}));
+        EXPECT_EQ(f.view.status(), (ui::StatusText{"Quenmar: cannot write there", ui::Tone::red}));
         EXPECT_EQ(f.opened.size(), c.opens ? 1 : 0);
     }
 }
@@ -159,7 +160,7 @@ TEST(SecurityReview, TheSuggestedDateIsLocal) {
 TEST(SecurityReview, VerifyIsRedOnlyForAlteredRecords) {
     struct Case {
         Result<QString, ExtensionRunError> reply;
-        PaneStatus status;
+        ui::StatusText status;
     };
     const Case cases[] = {
         {QString("The access record is intact: 1,204 reads."),

@@ -1,6 +1,6 @@
-// The Splunk pane by real clicks and typing: the authentication switch (the user row, the secret's label,
-// placeholder and tooltip, nothing cleared), a listed directory login in the form, its save with the
-// password on standard input; and its picture.
+// The Splunk pane by real clicks and typing, beyond the frame's cases (ConnectionPanesUiTest): the
+// authentication switch (the user row, the secret's label, placeholder and tooltip, nothing cleared), a
+// listed directory login in the form, its save with the password on standard input.
 
 #include "app/extensions/PaneUiTesting.h"
 #include "app/extensions/SplunkFamily.h"
@@ -75,22 +75,6 @@ TEST(SplunkConnectionsUi, ADirectoryLoginIsSavedWithItsPasswordOnStandardInput) 
               (QStringList{"splunk", "login", "ops", "--password-stdin", "--json"}));
     EXPECT_EQ(ui.runs->runs.at(2).input, QByteArray("pass word"));
     EXPECT_TRUE(ui.runs->runs.at(2).secrets.isEmpty());
-}
-
-TEST(SplunkConnectionsUi, Screenshot) {
-    Ui ui;
-    ui.pane->helpPanel().refreshIfStale(30);
-    ui.finish(0, kListed);
-    settle();
-    ui.select(0);
-    ui.select(1);
-    ui.click("testButton");
-    settle();
-    ui.finish(1, R"({"name":"sh-ops-1","version":"9.2.1","roles":["quenmar_reader"],)"
-                 R"("indexes":[{"name":"main"},{"name":"web"},{"name":"_internal","internal":true}]})");
-    settle();
-    ui.pane->resize(ui.pane->sizeHint());
-    EXPECT_FALSE(saveScreenshots(*ui.pane, QStringLiteral("splunk-page-directory")).light.isNull());
 }
 
 }  // namespace

@@ -64,16 +64,17 @@ const QString kListed =
     R"({"name":"ops","url":"https://SPLUNK.example.com:8089/","username":"jane","auth":"session"},)"
     R"({"name":"lab","url":"https://lab:8089","username":"sam","auth":"login"}]})";
 
-PaneStatus red(const QString& text) {
+ui::StatusText red(const QString& text) {
     return {text, ui::Tone::red, text};
 }
 
 TEST(SplunkConnectionsViewController, ListRowsAndTexts) {
     Fixture f;
     f.controller->showStaticHelp(0);
-    EXPECT_EQ(f.pane.status(),
-              (PaneStatus{"No deployments yet. Fill the form and press Save Connection.", ui::Tone::secondary,
-                          "No deployments yet. Fill the form and press Save Connection."}));
+    EXPECT_EQ(
+        f.pane.status(),
+        (ui::StatusText{"No deployments yet. Fill the form and press Save Connection.", ui::Tone::secondary,
+                        "No deployments yet. Fill the form and press Save Connection."}));
     f.controller->refreshIfStale(30);
     f.finish(0, kListed);
     EXPECT_EQ(f.pane.rows, (QStringList{"prod   https://splunk.example.com:8089   token",

@@ -73,7 +73,7 @@ struct ConfluenceSessionFixture {
     }
     void succeed(const QStringList& lines) { end(lines, lines.join(QLatin1Char('\n'))); }
     void fail(const QStringList& lines, const QString& error) {
-        end(lines, ExtensionRunError(PostgresExtensionError::failed(error)));
+        end(lines, ExtensionRunError(ExtensionFailure::failed(error)));
     }
 };
 

@@ -52,8 +52,8 @@ TEST(KnowledgeActionPlan, DecidesEachControlFromThePanesState) {
         bool rollbackShown;
         QStringList reasons;
     };
-    const Plan::Control enabled{true, true, std::nullopt};
-    const Plan::Control hidden{false, true, std::nullopt};
+    const Plan::Control enabled{true, true};
+    const Plan::Control hidden{false, true};
     auto off = [](const QString& reason) { return Plan::Control{true, false, reason}; };
     const QString cannotRebuild =
         "vendor already uses the default profile for new sources, so there is nothing to rebuild.";
@@ -163,13 +163,13 @@ TEST(KnowledgeActionPlan, DecidesEachControlFromThePanesState) {
         SCOPED_TRACE(c.name);
         const Plan plan = Plan::make(c.inputs);
         EXPECT_EQ(plan.updateKind, c.updateKind);
-        EXPECT_EQ(plan.update.visible, c.updateShown);
+        EXPECT_EQ(plan.update.shown, c.updateShown);
         EXPECT_EQ(plan.addChoice(Choice::officialDocumentation), c.official);
         EXPECT_EQ(plan.rebuild, c.rebuild);
         EXPECT_EQ(plan.rebuildTitle, c.rebuildTitle);
-        EXPECT_EQ(plan.rollback.visible, c.rollbackShown);
-        EXPECT_EQ(plan.finish.visible, c.rollbackShown);
-        EXPECT_EQ(plan.replace.visible, c.inputs.replaceOffered);
+        EXPECT_EQ(plan.rollback.shown, c.rollbackShown);
+        EXPECT_EQ(plan.finish.shown, c.rollbackShown);
+        EXPECT_EQ(plan.replace.shown, c.inputs.replaceOffered);
         EXPECT_EQ(plan.unavailableReasons(), c.reasons);
         // More is always usable; its items carry the reasons.
         EXPECT_EQ(plan.more, enabled);
@@ -178,7 +178,7 @@ TEST(KnowledgeActionPlan, DecidesEachControlFromThePanesState) {
             if (choice == Choice::officialDocumentation) continue;
             EXPECT_EQ(plan.addChoice(choice).enabled, !busy);
         }
-        EXPECT_EQ(plan.test.visible, c.inputs.selected.has_value());
+        EXPECT_EQ(plan.test.shown, c.inputs.selected.has_value());
         EXPECT_EQ(plan.remove.enabled, !busy);
     }
 }
@@ -186,11 +186,11 @@ TEST(KnowledgeActionPlan, DecidesEachControlFromThePanesState) {
 TEST(KnowledgeActionPlan, TheEmptyPlanShowsEverything) {
     const Plan plan;
     EXPECT_TRUE(plan.addChoices.isEmpty());
-    EXPECT_TRUE(plan.update.visible && plan.update.enabled && !plan.update.reason);
+    EXPECT_TRUE(plan.update.shown && plan.update.enabled && plan.update.toolTip.isEmpty());
     EXPECT_EQ(plan.rebuildTitle, "Rebuild with This Profile…");
     EXPECT_FALSE(plan.updateKind);
     // A choice the map lacks counts as enabled without reason.
-    EXPECT_EQ(plan.addChoice(Choice::bundle), (Plan::Control{true, true, std::nullopt}));
+    EXPECT_EQ(plan.addChoice(Choice::bundle), (Plan::Control{true, true, {}}));
 }
 
 }  // namespace

@@ -219,7 +219,7 @@ TEST_F(KnowledgeConfluenceSessionTest, ProgressBecomesTheMessageAndLeadsTheRepor
     EXPECT_EQ(session.message(), "Stopping…");
     EXPECT_TRUE(session.outputText().startsWith("Checking how findable the headings are: 1 of 2\n"));
     // A progress line that arrives after the run ended changes nothing.
-    runs->finish(1, ExtensionRunError(PostgresExtensionError::failed(QStringLiteral("terminated"))));
+    runs->finish(1, ExtensionRunError(ExtensionFailure::failed(QStringLiteral("terminated"))));
     runs->emitLine(1, QStringLiteral(R"({"stage":"confluence","done":9,"of":10})"));
     settle();
     EXPECT_EQ(session.message(), "Stopped.");

@@ -136,9 +136,9 @@ TEST(KnowledgeEmbeddingExtension, SaveStoresTheKeyOnlyAfterTheEngineTookTheSetti
         saveEmbedding(serviceForm(c.key), {}, "team", fixture.runs, [&](auto done) { result = done; });
         ASSERT_EQ(fixture.runs->runs.size(), 1u);
         EXPECT_TRUE(fixture.secrets->log.isEmpty()) << c.name << ": nothing before the engine answered";
-        fixture.runs->finish(0, c.engineError ? Result<QString, ExtensionRunError>(
-                                                    PostgresExtensionError::failed(*c.engineError))
-                                              : Result<QString, ExtensionRunError>(QString("{}")));
+        fixture.runs->finish(
+            0, c.engineError ? Result<QString, ExtensionRunError>(ExtensionFailure::failed(*c.engineError))
+                             : Result<QString, ExtensionRunError>(QString("{}")));
         ASSERT_TRUE(result) << c.name;
         EXPECT_EQ(*result ? QStringLiteral("ok") : result->error().message(), c.expected) << c.name;
         EXPECT_EQ(fixture.secrets->log, c.log) << c.name;
@@ -224,8 +224,7 @@ TEST(KnowledgeEmbeddingExtension, AnswersAreReadAsTheirRecords) {
 
     std::optional<Result<QString, ExtensionRunError>> rolledBack;
     rollbackRebuild("docs", fixture.runs, [&](auto done) { rolledBack = done; });
-    fixture.runs->finish(2,
-                         ExtensionRunError(PostgresExtensionError::failed("Quenmar: nothing to roll back")));
+    fixture.runs->finish(2, ExtensionRunError(ExtensionFailure::failed("Quenmar: nothing to roll back")));
     ASSERT_TRUE(rolledBack && !*rolledBack);
     EXPECT_EQ(rolledBack->error().message(), "Quenmar: nothing to roll back");
 }

@@ -31,7 +31,7 @@ TEST(KnowledgeEmbeddingsModel, AFreshBlockShowsTheBuiltInChoiceAlone) {
     EXPECT_FALSE(look.serviceRowsShown || look.advancedRowsShown || look.disclosureShown);
     EXPECT_TRUE(look.saveEnabled && look.modeEnabled && look.serviceItemEnabled);
     EXPECT_TRUE(look.notice.isEmpty());
-    EXPECT_TRUE(look.result.isEmpty());
+    EXPECT_TRUE(look.result.text.isEmpty());
     EXPECT_FALSE(look.fields.value("queryTask").enabled);
     EXPECT_TRUE(look.fields.value("endpoint").enabled);
     EXPECT_EQ(look.keyPlaceholder, "Not saved");
@@ -202,11 +202,11 @@ TEST(KnowledgeEmbeddingsModel, TestSendsOnlyTheSavedSettings) {
         model.test();
         if (c.refusal.isEmpty()) {
             EXPECT_EQ(tested, model.form()) << c.name;
-            EXPECT_TRUE(model.look().result.isEmpty()) << c.name;
+            EXPECT_TRUE(model.look().result.text.isEmpty()) << c.name;
         } else {
             EXPECT_FALSE(tested) << c.name;
-            EXPECT_EQ(model.look().result, c.refusal) << c.name;
-            EXPECT_EQ(model.look().resultTone, ui::Tone::red) << c.name;
+            EXPECT_EQ(model.look().result.text, c.refusal) << c.name;
+            EXPECT_EQ(model.look().result.tone, ui::Tone::red) << c.name;
         }
     }
 }
@@ -225,7 +225,7 @@ TEST(KnowledgeEmbeddingsModel, BusyTurnsSaveAndTestOffButNeverOnAgainstTheRule) 
     EXPECT_FALSE(model.look().saveEnabled);
     EXPECT_TRUE(model.look().testEnabled);
     model.show("Saved.", false);
-    EXPECT_EQ(model.look().resultTone, ui::Tone::secondary);
+    EXPECT_EQ(model.look().result.tone, ui::Tone::secondary);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST(KnowledgeExtensionChanges, SecretsChangeOnlyAfterTheEngineAccepted) {
                     [&done](Result<KnowledgeExtension::Removal, ExtensionRunError> removed) {
                         if (removed && removed.value().secretLeft)
                             done.add(ExtensionRunError(
-                                PostgresExtensionError::failed("left: " + *removed.value().secretLeft)));
+                                ExtensionFailure::failed("left: " + *removed.value().secretLeft)));
                         else if (removed)
                             done.add({});
                         else

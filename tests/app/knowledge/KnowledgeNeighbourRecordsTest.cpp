@@ -141,33 +141,27 @@ TEST(KnowledgeWebsiteStatus, EachMemberIsForgivenOnItsOwn) {
     EXPECT_EQ(full->lastRefresh->unindexed->preservedCount, 2);
     EXPECT_EQ(full->error, QStringLiteral("bad"));
 
-    // One unreadable member leaves only itself absent.
+    // One unreadable member leaves only itself absent: the status reads as the same without it.
     struct Case {
         const char* json;
-        std::function<bool(const KnowledgeWebsiteStatus&)> check;
+        const char* readAs;
     };
     const Case cases[] = {
-        {R"({"mode":3,"seeds":["a","b"]})",
-         [](const auto& s) {
-             return !s.mode && s.seeds == QStringList{"a", "b"};
-         }},
-        {R"({"limits":{"maxPages":"50"},"seeds":["a"]})", [](const auto& s) { return !s.limits && s.seeds; }},
-        {R"({"stale":[{"result":"x"}],"mode":"page"})", [](const auto& s) { return !s.stale && s.mode; }},
-        {R"({"stale":[{"page":"p","lastSuccessAt":5}],"error":"e"})",
-         [](const auto& s) { return !s.stale && s.error; }},
+        {R"({"mode":3,"seeds":["a","b"]})", R"({"seeds":["a","b"]})"},
+        {R"({"limits":{"maxPages":"50"},"seeds":["a"]})", R"({"seeds":["a"]})"},
+        {R"({"stale":[{"result":"x"}],"mode":"page"})", R"({"mode":"page"})"},
+        {R"({"stale":[{"page":"p","lastSuccessAt":5}],"error":"e"})", R"({"error":"e"})"},
         {R"({"lastRefresh":{"finishedAt":5},"pages":{"states":{}},"limits":{}})",
-         [](const auto& s) { return !s.lastRefresh && s.pages && s.limits; }},
-        {R"({"lastRefresh":{"limitsReached":["maxPages"]},"seeds":[]})",
-         [](const auto& s) { return !s.lastRefresh && s.seeds; }},
-        {R"({"lastRefresh":{"unindexed":"x"}})", [](const auto& s) { return !s.lastRefresh; }},
-        {R"({"scope":{"includePaths":"/docs"},"pages":{"states":{"a":"1"}}})",
-         [](const auto& s) { return !s.scope && !s.pages; }},
-        {R"({"seeds":null,"error":7})", [](const auto& s) { return s == KnowledgeWebsiteStatus{}; }},
+         R"({"pages":{"states":{}},"limits":{}})"},
+        {R"({"lastRefresh":{"limitsReached":["maxPages"]},"seeds":[]})", R"({"seeds":[]})"},
+        {R"({"lastRefresh":{"unindexed":"x"}})", "{}"},
+        {R"({"scope":{"includePaths":"/docs"},"pages":{"states":{"a":"1"}}})", "{}"},
+        {R"({"seeds":null,"error":7})", "{}"},
     };
     for (const Case& c : cases) {
         const auto status = KnowledgeWebsiteStatus::fromJson(jsonObject(c.json));
         ASSERT_TRUE(status) << c.json;
-        EXPECT_TRUE(c.check(*status)) << c.json;
+        EXPECT_EQ(status, KnowledgeWebsiteStatus::fromJson(jsonObject(c.readAs))) << c.json;
     }
 }
 

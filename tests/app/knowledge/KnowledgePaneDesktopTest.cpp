@@ -52,7 +52,7 @@ TEST(KnowledgePaneDesktopTest, TheStorePasswordFollowsTheEngine) {
     dialogs.stores.push_back(form);
     pane.addCentralStore();
     ASSERT_TRUE(waitUntil([&] { return !pane.working(); }));
-    EXPECT_EQ(view.status, (KnowledgeStatusLine{"could not reach db.example", ui::Tone::red}));
+    EXPECT_EQ(view.status, (ui::StatusText{"could not reach db.example", ui::Tone::red}));
     EXPECT_EQ(*keyring->load(account), std::optional<QString>());
 
     // Accepted: the password went over standard input only, and is kept.

@@ -86,7 +86,7 @@ struct KnowledgePaneFixture {
 };
 
 inline ExtensionRunError engineFailure(const QString& message) {
-    return PostgresExtensionError::failed(message);
+    return ExtensionFailure::failed(message);
 }
 
 }  // namespace quenmar::test

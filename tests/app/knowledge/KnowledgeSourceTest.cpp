@@ -95,27 +95,27 @@ TEST(KnowledgeSource, MalformedMembersThatFailTheWholeList) {
     EXPECT_FALSE(listOf(R"({"sources":[{"name":"a"},{"store":"sqlite"}]})"));
 }
 
+// An unreadable member reads as the same entry without it, or with the readable part it holds.
 TEST(KnowledgeSource, MalformedMembersThatAreForgiven) {
     struct Case {
         const char* members;
-        std::function<bool(const KnowledgeSource&)> check;
+        const char* readAs;
     };
     const Case cases[] = {
-        {R"(,"website":"x")", [](const auto& s) { return !s.website; }},
-        {R"(,"website":{"seeds":3})", [](const auto& s) { return !s.website; }},
-        {R"(,"embeddingProfile":"x")", [](const auto& s) { return !s.embeddingProfile; }},
-        {R"(,"embeddingProfile":{"dimensions":"x"})", [](const auto& s) { return !s.embeddingProfile; }},
-        {R"(,"confluence":"x")", [](const auto& s) { return !s.confluence; }},
-        {R"(,"confluence":{"spaces":3})", [](const auto& s) { return s.confluence.has_value(); }},
-        {R"(,"port":" 5432")", [](const auto& s) { return !s.port; }},
-        {R"(,"port":5432.5)", [](const auto& s) { return !s.port; }},
-        {R"(,"port":"-1")", [](const auto& s) { return s.port == -1; }},
+        {R"(,"website":"x")", ""},
+        {R"(,"website":{"seeds":3})", ""},
+        {R"(,"embeddingProfile":"x")", ""},
+        {R"(,"embeddingProfile":{"dimensions":"x"})", ""},
+        {R"(,"confluence":"x")", ""},
+        {R"(,"confluence":{"spaces":3})", R"(,"confluence":{})"},
+        {R"(,"port":" 5432")", ""},
+        {R"(,"port":5432.5)", ""},
+        {R"(,"port":"-1")", R"(,"port":-1)"},
     };
     for (const Case& c : cases) {
         const auto source = entry(QByteArray(c.members) + R"(,"label":"kept")");
         ASSERT_TRUE(source) << c.members;
-        EXPECT_TRUE(c.check(*source)) << c.members;
-        EXPECT_EQ(source->label, QStringLiteral("kept")) << c.members;
+        EXPECT_EQ(source, entry(QByteArray(c.readAs) + R"(,"label":"kept")")) << c.members;
     }
 }
 

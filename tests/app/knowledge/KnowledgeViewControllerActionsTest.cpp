@@ -37,14 +37,13 @@ TEST(KnowledgeViewControllerActions, ACentralStoreIsCheckedBeforeAnythingIsSent)
         KnowledgePaneFixture f;
         f.dialogs.stores.push_back(c.form);
         f.pane->addCentralStore();
-        EXPECT_EQ(f.view.status, (KnowledgeStatusLine{c.refusal, ui::Tone::red}))
-            << c.form.name.toStdString();
+        EXPECT_EQ(f.view.status, (ui::StatusText{c.refusal, ui::Tone::red})) << c.form.name.toStdString();
         EXPECT_TRUE(f.runs->runs.empty());
     }
     KnowledgePaneFixture f;
     f.dialogs.stores.push_back(KnowledgeStoreForm{"team", "db", 5433, "kb", "me", "pw", "verify-full"});
     f.pane->addCentralStore();
-    EXPECT_EQ(f.view.status, (KnowledgeStatusLine{"Saving team…", ui::Tone::secondary}));
+    EXPECT_EQ(f.view.status, (ui::StatusText{"Saving team…", ui::Tone::secondary}));
     EXPECT_TRUE(f.pane->working());
     const auto& run = f.runs->runs.back();
     EXPECT_FALSE(run.arguments.join(' ').contains("pw"));
@@ -84,7 +83,7 @@ TEST(KnowledgeViewControllerActions, RemovalTellsARefusalFromAPasswordLeftInTheK
         const char* name;
         Result<QString, ExtensionRunError> engine;
         QStringList failingRemovals;
-        KnowledgeStatusLine status;
+        ui::StatusText status;
         bool forgotten;
     };
     const QString keyringError = APIKeyStoreError::keychain(-25293).message();
@@ -167,7 +166,7 @@ TEST(KnowledgeViewControllerActions, TheRebuildCycle) {
     f.reply(QStringList{"knowledge", "rollback", "mine", "--json"},
             QString(R"({"retained":{"text":"Kept x."}})"));
     EXPECT_EQ(f.view.status,
-              (KnowledgeStatusLine{"mine is back on its previous index.\nKept x.", ui::Tone::secondary}));
+              (ui::StatusText{"mine is back on its previous index.\nKept x.", ui::Tone::secondary}));
     f.dialogs.confirmations = {true};
     f.pane->finishRebuild();
     EXPECT_EQ(f.dialogs.asked.last(), "confirmFinish: mine");

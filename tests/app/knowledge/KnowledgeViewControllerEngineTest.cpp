@@ -65,7 +65,7 @@ TEST(KnowledgeViewControllerEngine, AddingDocumentsEndToEnd) {
               (KnowledgeDocumentRoots{{"/home/me/docs"}, {"/home/me/notes.md"}}));
     EXPECT_EQ(announced, (QList<QStringList>{{"my-docs"}}));
     EXPECT_EQ(view.status,
-              (KnowledgeStatusLine{"my-docs now has 3 documents, 40 sections.", ui::Tone::secondary}));
+              (ui::StatusText{"my-docs now has 3 documents, 40 sections.", ui::Tone::secondary}));
     ASSERT_TRUE(waitUntil([&] { return !notifications.centre->bodies.isEmpty(); }));
     EXPECT_EQ(notifications.centre->bodies, QStringList{"my-docs: indexing finished"});
 }

@@ -49,7 +49,7 @@ TEST(KnowledgeViewControllerLoads, AddingDocumentsRunsToTheEnd) {
 
     f.reply(run, QString(R"({"chunks":40,"documents":{"total":3}})"));
     EXPECT_EQ(f.view.status,
-              (KnowledgeStatusLine{"my-docs now has 3 documents, 40 sections.", ui::Tone::secondary}));
+              (ui::StatusText{"my-docs now has 3 documents, 40 sections.", ui::Tone::secondary}));
     EXPECT_EQ(f.view.progress, KnowledgeProgressLook{});
     EXPECT_FALSE(f.pane->working());
     EXPECT_EQ(KnowledgeDocumentLinks::load(f.preferences).value("my-docs"),
@@ -77,10 +77,9 @@ TEST(KnowledgeViewControllerLoads, StopEndsTheRunAsStopped) {
     EXPECT_EQ(engine->terminations, 1);
     EXPECT_EQ(f.view.progress, (KnowledgeProgressLook{"Stopping…", true, true, false}));
     f.reply(run, engineFailure("terminated"));
-    EXPECT_EQ(f.view.status,
-              (KnowledgeStatusLine{"Stopped. Press Test to see what the source holds, and import "
-                                   "again to finish.",
-                                   ui::Tone::secondary}));
+    EXPECT_EQ(f.view.status, (ui::StatusText{"Stopped. Press Test to see what the source holds, and import "
+                                             "again to finish.",
+                                             ui::Tone::secondary}));
     EXPECT_EQ(f.announcements(), (QList<QStringList>{{"vendor"}}));
     f.settle();
     EXPECT_EQ(f.notifications.centre->bodies, (QStringList{"vendor: indexing stopped"}));
@@ -96,7 +95,7 @@ TEST(KnowledgeViewControllerLoads, TypedNamesFollowTheRule) {
         f.pane->addBundle();
         EXPECT_EQ(lastStreamed(f) >= 0, valid) << name.toStdString();
         if (!valid) {
-            EXPECT_EQ(f.view.status, (KnowledgeStatusLine{nameRule, ui::Tone::red}));
+            EXPECT_EQ(f.view.status, (ui::StatusText{nameRule, ui::Tone::red}));
         }
     }
     // A cancelled name starts nothing and says nothing.
@@ -119,7 +118,7 @@ TEST(KnowledgeViewControllerLoads, UpdatingDocumentsWhoseFolderIsGone) {
     const QString sentence =
         "notes was made from " + gone + ", which no longer exists. Choose where its documents are now.";
     EXPECT_EQ(f.dialogs.asked, (QStringList{"chooseDocuments: " + sentence}));
-    EXPECT_EQ(f.view.status, (KnowledgeStatusLine{sentence, ui::Tone::red}));  // stays after the cancel
+    EXPECT_EQ(f.view.status, (ui::StatusText{sentence, ui::Tone::red}));  // stays after the cancel
     EXPECT_EQ(lastStreamed(f), -1);
 
     // Chosen anew: a folder, so the removal box is offered and "--sync" passed.
@@ -175,7 +174,7 @@ TEST(KnowledgeViewControllerLoads, UnverifiedDownloadsAreBuiltOnceConfirmed) {
     EXPECT_EQ(f.view.progress.text, "Building PostgreSQL 17, 15 documentation in postgresql-docs…");
     // Refused again: a plain failure, no second question.
     f.reply(run, engineFailure(refusal));
-    EXPECT_EQ(f.view.status, (KnowledgeStatusLine{refusal, ui::Tone::red}));
+    EXPECT_EQ(f.view.status, (ui::StatusText{refusal, ui::Tone::red}));
     EXPECT_EQ(f.dialogs.asked.size(), 2);
     f.settle();
     EXPECT_EQ(f.notifications.centre->bodies, (QStringList{"postgresql-docs: indexing stopped: failed"}));
@@ -183,7 +182,7 @@ TEST(KnowledgeViewControllerLoads, UnverifiedDownloadsAreBuiltOnceConfirmed) {
     // No version chosen.
     f.dialogs.versions.push_back(QStringList{});
     f.pane->addPostgresqlDocs();
-    EXPECT_EQ(f.view.status, (KnowledgeStatusLine{"Choose at least one PostgreSQL version.", ui::Tone::red}));
+    EXPECT_EQ(f.view.status, (ui::StatusText{"Choose at least one PostgreSQL version.", ui::Tone::red}));
 }
 
 TEST(KnowledgeViewControllerLoads, ARefusedBundleIsOfferedAsAWholeReplacementOnce) {
@@ -197,17 +196,17 @@ TEST(KnowledgeViewControllerLoads, ARefusedBundleIsOfferedAsAWholeReplacementOnc
     EXPECT_EQ(f.view.progress.text, "Adding versions to vendor…");
     f.reply(lastStreamed(f), engineFailure(mismatch));
     EXPECT_EQ(f.pane->replaceOffer(), (KnowledgeExtension::ReplaceOffer{"vendor", "/b/new.qnb"}));
-    EXPECT_TRUE(f.view.buttons[KnowledgeButton::replace].visible);
+    EXPECT_TRUE(f.view.buttons[KnowledgeButton::replace].shown);
 
     f.dialogs.confirmations = {true};
     f.view.actions.replace();
     EXPECT_EQ(
         f.runs->runs[size_t(lastStreamed(f))].arguments,
         (QStringList{"knowledge", "import", "vendor", "--bundle", "/b/new.qnb", "--replace", "--json"}));
-    EXPECT_FALSE(f.view.buttons[KnowledgeButton::replace].visible);
+    EXPECT_FALSE(f.view.buttons[KnowledgeButton::replace].shown);
     f.reply(lastStreamed(f), engineFailure(mismatch));
     EXPECT_FALSE(f.pane->replaceOffer());
-    EXPECT_FALSE(f.view.buttons[KnowledgeButton::replace].visible);
+    EXPECT_FALSE(f.view.buttons[KnowledgeButton::replace].shown);
 }
 
 TEST(KnowledgeViewControllerLoads, WhatWasNotIndexedSelectsTheSourceAfterTheReload) {

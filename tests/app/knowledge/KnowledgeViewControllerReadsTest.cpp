@@ -35,7 +35,7 @@ TEST(KnowledgeViewControllerReads, HidingDropsTheThreeReadsInFlight) {
     EXPECT_EQ(f.pendingCount(), 3);
     f.answerReads(listOf({"a", "b"}));
     EXPECT_EQ(f.view.rows.size(), 2);
-    EXPECT_EQ(f.pane->status(), (KnowledgeStatusLine{"2 sources.", ui::Tone::secondary}));
+    EXPECT_EQ(f.pane->status(), (ui::StatusText{"2 sources.", ui::Tone::secondary}));
 }
 
 TEST(KnowledgeViewControllerReads, OnlyTheNewestReloadIsApplied) {
@@ -63,13 +63,13 @@ TEST(KnowledgeViewControllerReads, AnErrorOutlivesLaterSuccessfulReads) {
     ASSERT_TRUE(f.pane->refreshedAt());
     f.pane->reload();
     f.reply(listArguments, engineFailure("The engine is missing."));
-    EXPECT_EQ(f.pane->status(), (KnowledgeStatusLine{"The engine is missing.", ui::Tone::red}));
+    EXPECT_EQ(f.pane->status(), (ui::StatusText{"The engine is missing.", ui::Tone::red}));
     EXPECT_FALSE(f.pane->refreshedAt());
     EXPECT_EQ(f.view.rows.size(), 1);  // the list keeps what it had
     f.pane->reload();
     f.answerReads(listOf({"a", "b"}));
     EXPECT_EQ(f.view.rows.size(), 2);
-    EXPECT_EQ(f.view.status, (KnowledgeStatusLine{"The engine is missing.", ui::Tone::red}));
+    EXPECT_EQ(f.view.status, (ui::StatusText{"The engine is missing.", ui::Tone::red}));
     // Hiding the pane lets the next read write the count again.
     f.pane->panelWasHidden();
     f.pane->reload();
@@ -85,9 +85,9 @@ TEST(KnowledgeViewControllerReads, ThePolicyRefusalDisablesEveryActionButMore) {
     f.reply(listArguments, engineFailure(policyRefusal));
     EXPECT_TRUE(f.view.rows.isEmpty());
     EXPECT_EQ(f.view.detail, "Decided by your organization.");
-    EXPECT_EQ(f.view.status, (KnowledgeStatusLine{policyRefusal, ui::Tone::secondary}));
+    EXPECT_EQ(f.view.status, (ui::StatusText{policyRefusal, ui::Tone::secondary}));
     EXPECT_EQ(f.view.buttons[KnowledgeButton::addSource],
-              (KnowledgeButtonLook{true, false, "Decided by your organization."}));
+              (ui::ControlLook{true, false, "Decided by your organization."}));
     EXPECT_TRUE(f.view.buttons[KnowledgeButton::more].enabled);
     EXPECT_EQ(f.view.actionNote, "Decided by your organization.");
     // The refusal was of the source list: the Embeddings block keeps its own rule.
@@ -114,7 +114,7 @@ TEST(KnowledgeViewControllerReads, StaticHelpAndTheThirtySecondRule) {
     for (const auto& [count, text] : cases) {
         KnowledgePaneFixture f;
         f.pane->showStaticHelp(count);
-        EXPECT_EQ(f.view.status, (KnowledgeStatusLine{text, ui::Tone::secondary}));
+        EXPECT_EQ(f.view.status, (ui::StatusText{text, ui::Tone::secondary}));
         EXPECT_TRUE(f.runs->runs.empty());
     }
     KnowledgePaneFixture f;
@@ -146,14 +146,14 @@ TEST(KnowledgeViewControllerReads, ListHeightDetailAndSelection) {
     f.pane->reload();
     f.answerReads(listOf({"a", "b"}), R"({"sources":[{"name":"b","store":"sqlite","errors":["broken"]}]})");
     EXPECT_EQ(f.view.detail, "Select a source to see what it holds.");
-    EXPECT_FALSE(f.view.buttons[KnowledgeButton::test].visible);
+    EXPECT_FALSE(f.view.buttons[KnowledgeButton::test].shown);
     f.view.selectRow(1);
     EXPECT_TRUE(f.view.detail.startsWith("Name: b\n"));
     EXPECT_TRUE(f.view.detail.endsWith("Errors: broken"));
     EXPECT_EQ(f.view.buttons[KnowledgeButton::test],
-              (KnowledgeButtonLook{true, true,
-                                   "Check the selected source: it opens, holds what it should and answers "
-                                   "a sample lookup."}));
+              (ui::ControlLook{true, true,
+                               "Check the selected source: it opens, holds what it should and answers "
+                               "a sample lookup."}));
     // A reload keeps the selected source, wherever the list puts it now.
     f.pane->reload();
     f.answerReads(listOf({"c", "b", "a"}));

@@ -1,7 +1,7 @@
 #include "app/knowledge/KnowledgeWebsiteSession.h"
 
 #include "KnowledgeWebsiteFixtures.h"
-#include "app/extensions/core/PostgresExtensionError.h"
+#include "app/engine/ExtensionFailure.h"
 #include "app/knowledge/core/KnowledgeWebsiteText.h"
 #include "support/FakeExtensionRuns.h"
 #include "support/GTestQtPrinters.h"
@@ -32,7 +32,7 @@ QString progressLine(qint64 done, qint64 of, const char* extra = "") {
 }
 
 Result<QString, ExtensionRunError> failure(const char* text) {
-    return ExtensionRunError(PostgresExtensionError::failed(QString::fromUtf8(text)));
+    return ExtensionRunError(ExtensionFailure::failed(QString::fromUtf8(text)));
 }
 
 struct Sheet {

@@ -4,7 +4,7 @@
 #include "app/knowledge/views/KnowledgeWebsiteSheetView.h"
 
 #include "KnowledgeWebsiteFixtures.h"
-#include "app/extensions/core/PostgresExtensionError.h"
+#include "app/engine/ExtensionFailure.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TonedLabel.h"
@@ -173,7 +173,7 @@ TEST(KnowledgeWebsiteSheet, OnlyStopWorksDuringARunAndNothingWhileStoppingOrSavi
     EXPECT_TRUE(sheet.button("stopButton")->isVisible());
     EXPECT_FALSE(sheet.button("stopButton")->isEnabled());
     EXPECT_EQ(sheet.message()->text(), "Stopping\u2026");
-    sheet.runs->finish(0, ExtensionRunError(PostgresExtensionError::failed("terminated")));
+    sheet.runs->finish(0, ExtensionRunError(ExtensionFailure::failed("terminated")));
     settle();
     EXPECT_FALSE(sheet.button("stopButton")->isVisible());
     EXPECT_TRUE(sheet.button("indexButton")->isEnabled());

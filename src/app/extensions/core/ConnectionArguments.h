@@ -21,18 +21,6 @@ inline void appendIfNonEmpty(QStringList& arguments, const QString& flag,
     if (isNonEmpty(value)) arguments << flag << *value;
 }
 
-// "--ssl-mode", "--ssl-ca", "--ssl-cert", "--ssl-key", each only with a non-empty value (PostgreSQL, MySQL
-// and Redis name their TLS flags alike).
-inline QStringList tlsFileArguments(const std::optional<QString>& mode, const std::optional<QString>& ca,
-                                    const std::optional<QString>& cert, const std::optional<QString>& key) {
-    QStringList arguments;
-    appendIfNonEmpty(arguments, QStringLiteral("--ssl-mode"), mode);
-    appendIfNonEmpty(arguments, QStringLiteral("--ssl-ca"), ca);
-    appendIfNonEmpty(arguments, QStringLiteral("--ssl-cert"), cert);
-    appendIfNonEmpty(arguments, QStringLiteral("--ssl-key"), key);
-    return arguments;
-}
-
 // The seconds in decimal, or "default" when absent.
 inline QString limitValue(const std::optional<qint64>& seconds) {
     return seconds ? QString::number(*seconds) : QStringLiteral("default");

@@ -1,6 +1,6 @@
 #include "app/extensions/core/MssqlConnection.h"
 
-#include "app/extensions/core/ConnectionArguments.h"
+#include "app/extensions/core/ConnectionRecordFields.h"
 
 namespace quenmar {
 
@@ -9,17 +9,11 @@ using recordjson::insertIfPresent;
 std::optional<MssqlConnection> MssqlConnection::fromJson(const QJsonValue& value, JsonDecodeError* error) {
     JsonObjectReader reader(value, error);
     MssqlConnection c;
-    c.name = reader.text(QStringLiteral("name"));
-    c.host = reader.text(QStringLiteral("host"));
-    c.port = reader.integer(QStringLiteral("port"));
+    connection_fields::readAddress(reader, c);
     c.instance = reader.optionalText(QStringLiteral("instance"));
     c.database = reader.optionalText(QStringLiteral("database"));
-    c.user = reader.text(QStringLiteral("user"));
     c.password = reader.optionalText(QStringLiteral("password"));
-    c.sslMode = reader.optionalText(QStringLiteral("sslMode"));
-    c.sslCa = reader.optionalText(QStringLiteral("sslCa"));
-    c.sslCert = reader.optionalText(QStringLiteral("sslCert"));
-    c.sslKey = reader.optionalText(QStringLiteral("sslKey"));
+    connection_fields::readTLS(reader, c);
     c.sslServerName = reader.optionalText(QStringLiteral("sslServerName"));
     c.queryTimeoutSeconds = reader.optionalInteger(QStringLiteral("queryTimeoutSeconds"));
     if (!reader.ok()) return std::nullopt;
@@ -27,19 +21,11 @@ std::optional<MssqlConnection> MssqlConnection::fromJson(const QJsonValue& value
 }
 
 QJsonObject MssqlConnection::toJson() const {
-    QJsonObject o{
-        {QStringLiteral("name"), name},
-        {QStringLiteral("host"), host},
-        {QStringLiteral("port"), port},
-        {QStringLiteral("user"), user},
-    };
+    QJsonObject o = connection_fields::address(*this);
     insertIfPresent(o, QStringLiteral("instance"), instance);
     insertIfPresent(o, QStringLiteral("database"), database);
     insertIfPresent(o, QStringLiteral("password"), password);
-    insertIfPresent(o, QStringLiteral("sslMode"), sslMode);
-    insertIfPresent(o, QStringLiteral("sslCa"), sslCa);
-    insertIfPresent(o, QStringLiteral("sslCert"), sslCert);
-    insertIfPresent(o, QStringLiteral("sslKey"), sslKey);
+    connection_fields::writeTLS(*this, o);
     insertIfPresent(o, QStringLiteral("sslServerName"), sslServerName);
     insertIfPresent(o, QStringLiteral("queryTimeoutSeconds"), queryTimeoutSeconds);
     return o;

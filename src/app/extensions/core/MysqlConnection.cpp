@@ -1,6 +1,6 @@
 #include "app/extensions/core/MysqlConnection.h"
 
-#include "app/extensions/core/ConnectionArguments.h"
+#include "app/extensions/core/ConnectionRecordFields.h"
 
 namespace quenmar {
 
@@ -9,38 +9,20 @@ using recordjson::insertIfPresent;
 std::optional<MysqlConnection> MysqlConnection::fromJson(const QJsonValue& value, JsonDecodeError* error) {
     JsonObjectReader reader(value, error);
     MysqlConnection c;
-    c.name = reader.text(QStringLiteral("name"));
-    c.host = reader.text(QStringLiteral("host"));
-    c.port = reader.integer(QStringLiteral("port"));
+    connection_fields::readAddress(reader, c);
     c.database = reader.optionalText(QStringLiteral("database"));
-    c.user = reader.text(QStringLiteral("user"));
     c.password = reader.optionalText(QStringLiteral("password"));
-    c.ssl = reader.optionalText(QStringLiteral("ssl"));
-    c.sslMode = reader.optionalText(QStringLiteral("sslMode"));
-    c.sslCa = reader.optionalText(QStringLiteral("sslCa"));
-    c.sslCert = reader.optionalText(QStringLiteral("sslCert"));
-    c.sslKey = reader.optionalText(QStringLiteral("sslKey"));
-    c.sslKeyPassphrase = reader.optionalText(QStringLiteral("sslKeyPassphrase"));
+    connection_fields::readTLS(reader, c);
     c.queryTimeoutSeconds = reader.optionalInteger(QStringLiteral("queryTimeoutSeconds"));
     if (!reader.ok()) return std::nullopt;
     return c;
 }
 
 QJsonObject MysqlConnection::toJson() const {
-    QJsonObject o{
-        {QStringLiteral("name"), name},
-        {QStringLiteral("host"), host},
-        {QStringLiteral("port"), port},
-        {QStringLiteral("user"), user},
-    };
+    QJsonObject o = connection_fields::address(*this);
     insertIfPresent(o, QStringLiteral("database"), database);
     insertIfPresent(o, QStringLiteral("password"), password);
-    insertIfPresent(o, QStringLiteral("ssl"), ssl);
-    insertIfPresent(o, QStringLiteral("sslMode"), sslMode);
-    insertIfPresent(o, QStringLiteral("sslCa"), sslCa);
-    insertIfPresent(o, QStringLiteral("sslCert"), sslCert);
-    insertIfPresent(o, QStringLiteral("sslKey"), sslKey);
-    insertIfPresent(o, QStringLiteral("sslKeyPassphrase"), sslKeyPassphrase);
+    connection_fields::writeTLS(*this, o);
     insertIfPresent(o, QStringLiteral("queryTimeoutSeconds"), queryTimeoutSeconds);
     return o;
 }
@@ -56,7 +38,7 @@ QStringList MysqlConnection::queryTimeoutArguments() const {
 }
 
 QStringList MysqlConnection::tlsArguments() const {
-    return tlsFileArguments(sslMode, sslCa, sslCert, sslKey);
+    return connection_fields::tlsArguments(*this);
 }
 
 std::optional<MysqlServer> MysqlServer::fromJson(const QJsonValue& value, JsonDecodeError* error) {

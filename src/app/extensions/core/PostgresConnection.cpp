@@ -1,6 +1,6 @@
 #include "app/extensions/core/PostgresConnection.h"
 
-#include "app/extensions/core/ConnectionArguments.h"
+#include "app/extensions/core/ConnectionRecordFields.h"
 
 namespace quenmar {
 
@@ -10,18 +10,10 @@ std::optional<PostgresConnection> PostgresConnection::fromJson(const QJsonValue&
                                                                JsonDecodeError* error) {
     JsonObjectReader reader(value, error);
     PostgresConnection c;
-    c.name = reader.text(QStringLiteral("name"));
-    c.host = reader.text(QStringLiteral("host"));
-    c.port = reader.integer(QStringLiteral("port"));
+    connection_fields::readAddress(reader, c);
     c.database = reader.text(QStringLiteral("database"));
-    c.user = reader.text(QStringLiteral("user"));
     c.password = reader.optionalText(QStringLiteral("password"));
-    c.ssl = reader.optionalText(QStringLiteral("ssl"));
-    c.sslMode = reader.optionalText(QStringLiteral("sslMode"));
-    c.sslCa = reader.optionalText(QStringLiteral("sslCa"));
-    c.sslCert = reader.optionalText(QStringLiteral("sslCert"));
-    c.sslKey = reader.optionalText(QStringLiteral("sslKey"));
-    c.sslKeyPassphrase = reader.optionalText(QStringLiteral("sslKeyPassphrase"));
+    connection_fields::readTLS(reader, c);
     c.bloatReadBudgetGb = reader.optionalNumber(QStringLiteral("bloatReadBudgetGb"));
     c.queryTimeoutSeconds = reader.optionalInteger(QStringLiteral("queryTimeoutSeconds"));
     c.resultWaitSeconds = reader.optionalInteger(QStringLiteral("resultWaitSeconds"));
@@ -30,18 +22,10 @@ std::optional<PostgresConnection> PostgresConnection::fromJson(const QJsonValue&
 }
 
 QJsonObject PostgresConnection::toJson() const {
-    QJsonObject o{
-        {QStringLiteral("name"), name}, {QStringLiteral("host"), host},
-        {QStringLiteral("port"), port}, {QStringLiteral("database"), database},
-        {QStringLiteral("user"), user},
-    };
+    QJsonObject o = connection_fields::address(*this);
+    o.insert(QStringLiteral("database"), database);
     insertIfPresent(o, QStringLiteral("password"), password);
-    insertIfPresent(o, QStringLiteral("ssl"), ssl);
-    insertIfPresent(o, QStringLiteral("sslMode"), sslMode);
-    insertIfPresent(o, QStringLiteral("sslCa"), sslCa);
-    insertIfPresent(o, QStringLiteral("sslCert"), sslCert);
-    insertIfPresent(o, QStringLiteral("sslKey"), sslKey);
-    insertIfPresent(o, QStringLiteral("sslKeyPassphrase"), sslKeyPassphrase);
+    connection_fields::writeTLS(*this, o);
     insertIfPresent(o, QStringLiteral("bloatReadBudgetGb"), bloatReadBudgetGb);
     insertIfPresent(o, QStringLiteral("queryTimeoutSeconds"), queryTimeoutSeconds);
     insertIfPresent(o, QStringLiteral("resultWaitSeconds"), resultWaitSeconds);
@@ -49,7 +33,7 @@ QJsonObject PostgresConnection::toJson() const {
 }
 
 QStringList PostgresConnection::tlsArguments() const {
-    return tlsFileArguments(sslMode, sslCa, sslCert, sslKey);
+    return connection_fields::tlsArguments(*this);
 }
 
 QStringList PostgresConnection::bloatBudgetArguments() const {

@@ -1,6 +1,6 @@
 #include "app/extensions/core/RedisConnection.h"
 
-#include "app/extensions/core/ConnectionArguments.h"
+#include "app/extensions/core/ConnectionRecordFields.h"
 
 namespace quenmar {
 
@@ -9,15 +9,9 @@ using recordjson::insertIfPresent;
 std::optional<RedisConnection> RedisConnection::fromJson(const QJsonValue& value, JsonDecodeError* error) {
     JsonObjectReader reader(value, error);
     RedisConnection c;
-    c.name = reader.text(QStringLiteral("name"));
-    c.host = reader.text(QStringLiteral("host"));
-    c.port = reader.integer(QStringLiteral("port"));
-    c.user = reader.text(QStringLiteral("user"));
+    connection_fields::readAddress(reader, c);
     c.password = reader.optionalText(QStringLiteral("password"));
-    c.sslMode = reader.optionalText(QStringLiteral("sslMode"));
-    c.sslCa = reader.optionalText(QStringLiteral("sslCa"));
-    c.sslCert = reader.optionalText(QStringLiteral("sslCert"));
-    c.sslKey = reader.optionalText(QStringLiteral("sslKey"));
+    connection_fields::readTLS(reader, c);
     c.keySample = reader.optionalFlag(QStringLiteral("keySample"));
     c.queryTimeoutSeconds = reader.optionalInteger(QStringLiteral("queryTimeoutSeconds"));
     if (!reader.ok()) return std::nullopt;
@@ -25,17 +19,9 @@ std::optional<RedisConnection> RedisConnection::fromJson(const QJsonValue& value
 }
 
 QJsonObject RedisConnection::toJson() const {
-    QJsonObject o{
-        {QStringLiteral("name"), name},
-        {QStringLiteral("host"), host},
-        {QStringLiteral("port"), port},
-        {QStringLiteral("user"), user},
-    };
+    QJsonObject o = connection_fields::address(*this);
     insertIfPresent(o, QStringLiteral("password"), password);
-    insertIfPresent(o, QStringLiteral("sslMode"), sslMode);
-    insertIfPresent(o, QStringLiteral("sslCa"), sslCa);
-    insertIfPresent(o, QStringLiteral("sslCert"), sslCert);
-    insertIfPresent(o, QStringLiteral("sslKey"), sslKey);
+    connection_fields::writeTLS(*this, o);
     insertIfPresent(o, QStringLiteral("keySample"), keySample);
     insertIfPresent(o, QStringLiteral("queryTimeoutSeconds"), queryTimeoutSeconds);
     return o;
@@ -51,7 +37,7 @@ QStringList RedisConnection::queryTimeoutArguments() const {
 }
 
 QStringList RedisConnection::tlsArguments() const {
-    return tlsFileArguments(sslMode, sslCa, sslCert, sslKey);
+    return connection_fields::tlsArguments(*this);
 }
 
 std::optional<RedisServer> RedisServer::fromJson(const QJsonValue& value, JsonDecodeError* error) {

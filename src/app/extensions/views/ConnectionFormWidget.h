@@ -1,11 +1,13 @@
 #pragma once
 
-// What every member's form widget does the same way: its texts read and filled through bindings, the
-// encryption section's mode read and loaded, the sections placed in a grouped form that a running flow
-// may lock. A member's form only makes its fields, binds them and places its sections.
+// What every member's form widget does the same way: its text fields made from the member's table and
+// read and filled through bindings, the encryption section's mode read and loaded, the sections placed in
+// a grouped form that a running flow may lock. A member's form only declares its fields, makes its other
+// controls and places its sections.
 
 #include "app/extensions/ConnectionsPaneView.h"
 #include "app/extensions/views/FormFields.h"
+#include "app/extensions/views/TLSOptionsView.h"
 #include "app/ui/views/GroupedForm.h"
 
 #include <QVBoxLayout>
@@ -40,6 +42,26 @@ protected:
     void bindSection(std::function<QString()> readMode, std::function<void(const Form&)> loadSection) {
         bindControls([readMode = std::move(readMode)](Form& form) { form.tlsMode = readMode(); },
                      std::move(loadSection));
+    }
+    // The TLS section's paths, and its passphrase where it offers one, bound to the form's; its mode read
+    // into the form and the section loaded from a filled form, then the member's other controls by `more`.
+    void bindTLS(TLSOptionsView& tls, std::function<void(Form&)> readMore = {},
+                 std::function<void(const Form&)> loadMore = {}) {
+        texts_.bind(&Form::sslCa, tls.caField)
+            .bind(&Form::sslCert, tls.certField)
+            .bind(&Form::sslKey, tls.keyField);
+        if constexpr (requires { &Form::sslKeyPassphrase; }) {
+            if (tls.passphraseField) texts_.bind(&Form::sslKeyPassphrase, tls.passphraseField);
+        }
+        bindControls(
+            [&tls, readMore = std::move(readMore)](Form& form) {
+                form.tlsMode = tls.mode();
+                if (readMore) readMore(form);
+            },
+            [&tls, loadMore = std::move(loadMore)](const Form& form) {
+                tls.load(form.tlsMode, form.sslCa, form.sslCert, form.sslKey);
+                if (loadMore) loadMore(form);
+            });
     }
     // The controls beyond the text fields (popups, boxes, editors): how they are read into the form, and
     // how a filled form sets them.

@@ -123,7 +123,7 @@ void ConnectionsPane::showRows(const QStringList& rows) {
     list_->clearSelection();
 }
 
-void ConnectionsPane::showStatus(const PaneStatus& status) {
+void ConnectionsPane::showStatus(const ui::StatusText& status) {
     status_->setStatus(status.text, status.tone);
     status_->setToolTip(status.toolTip);
 }

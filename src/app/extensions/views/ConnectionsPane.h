@@ -68,7 +68,7 @@ public:
 
     void setActions(Actions actions) override { actions_ = std::move(actions); }
     void showRows(const QStringList& rows) override;
-    void showStatus(const PaneStatus& status) override;
+    void showStatus(const ui::StatusText& status) override;
     void setControlEnabled(PaneControl control, bool enabled) override;
 
 private:

@@ -13,17 +13,22 @@ ElasticsearchConnectionForm::ElasticsearchConnectionForm(ui::Dialogs& dialogs, p
                                                          QWidget* parent)
     : ConnectionFormWidget(parent) {
     using Family = ElasticsearchFamily;
-    QLineEdit* name = formField(this, QStringLiteral("nameField"), QStringLiteral("name, e.g. prod"));
-    url_ = formField(this, QStringLiteral("urlField"), QStringLiteral("https://es.example.com:9200"));
+    using F = ElasticsearchForm;
+    QList<ui::FormRow> connection = texts_.make(
+        this, {{&F::name, "nameField", QStringLiteral("Name"), QStringLiteral("name, e.g. prod")},
+               {&F::url, "urlField", QStringLiteral("URL"), QStringLiteral("https://es.example.com:9200")}});
     ui::TonedLabel* warning = WebConnectionControls::makeWarning(this);
     auth_ = choicePopup(this, QStringLiteral("authPopup"), Family::authKinds());
-    QLineEdit* user = formField(this, QStringLiteral("userField"), QStringLiteral("quenmar_monitor"));
-    QLineEdit* secret = formField(
-        this, QStringLiteral("secretField"), QStringLiteral("API key (encoded, or id:key) or password"),
-        QStringLiteral(
-            "Stored in your Keychain, not in a file. It is never written to a log or included in an "
-            "error."));
-    secret->setEchoMode(QLineEdit::Password);
+    connection << ui::FormRow{QString(), warning} << ui::FormRow{QStringLiteral("Authentication"), auth_};
+    connection << texts_.make(
+        this, {
+                  {&F::user, "userField", QStringLiteral("User"), QStringLiteral("quenmar_monitor")},
+                  {&F::secret, "secretField", QStringLiteral("Secret"),
+                   QStringLiteral("API key (encoded, or id:key) or password"),
+                   QStringLiteral("Stored in your Keychain, not in a file. It is never written to a log or "
+                                  "included in an error."),
+                   true},
+              });
 
     // Only the section's certificate and key fields and its chooser serve here; its mode controls never show.
     certificates_ = new TLSOptionsView(TLSModes::modes(), false, dialogs, this);
@@ -37,37 +42,35 @@ ElasticsearchConnectionForm::ElasticsearchConnectionForm(ui::Dialogs& dialogs, p
         QStringLiteral("Certificate checks the CA but not the name: for connecting by IP address to a "
                        "certificate issued for "
                        "host names."));
-    QLineEdit* logIndices = formField(
-        this, QStringLiteral("logIndicesField"), QStringLiteral("optional: logs-*, winlogbeat-*"),
-        QStringLiteral(
-            "Whitelisted indices for bounded log-content investigations on this connection. Broad issue "
-            "questions may inspect these indices within the requested time range, using observed fields and "
-            "limited examples. Give the account read on these indices only. Empty: cluster operational "
-            "checks "
-            "only; log content is not examined."));
-    QLineEdit* queryTimeout = formField(
-        this, QStringLiteral("queryTimeoutField"), QStringLiteral("15 (default)"),
-        QStringLiteral("How long one request may take, in seconds. Blank is the default, 15. An organisation "
-                       "limit, if one is set, still applies and is the lower of the two."));
+    const QList<ui::FormRow> limits = texts_.make(
+        this,
+        {
+            {&F::logIndices, "logIndicesField", QStringLiteral("Log indices"),
+             QStringLiteral("optional: logs-*, winlogbeat-*"),
+             QStringLiteral("Whitelisted indices for bounded log-content investigations on this connection. "
+                            "Broad issue questions may inspect these indices within the requested time "
+                            "range, using observed fields and limited examples. Give the account read on "
+                            "these indices only. Empty: cluster operational checks only; log content is not "
+                            "examined.")},
+            {&F::queryTimeout, "queryTimeoutField", QStringLiteral("Request timeout (s)"),
+             QStringLiteral("15 (default)"),
+             QStringLiteral("How long one request may take, in seconds. Blank is the default, 15. An "
+                            "organisation limit, if one is set, still applies and is the lower of the two.")},
+        });
     capacity_ = new HardwareCapacityView(clock, dialogs, this);
 
-    controls_ = {
-        user, secret, {ca, certificates_->certField, certificates_->keyField, verification_}, warning};
+    url_ = texts_.field(&F::url);
+    controls_ = {texts_.field(&F::user),
+                 texts_.field(&F::secret),
+                 {ca, certificates_->certField, certificates_->keyField, verification_},
+                 warning};
     // Choose… buttons go with their fields.
     QWidget* caChooser = certificates_->chooser(ca);
     QWidget* certChooser = certificates_->chooser(certificates_->certField);
     QWidget* keyChooser = certificates_->chooser(certificates_->keyField);
     controls_.certificates << caChooser << certChooser << keyChooser;
 
-    texts_.bind(&ElasticsearchForm::name, name)
-        .bind(&ElasticsearchForm::url, url_)
-        .bind(&ElasticsearchForm::user, user)
-        .bind(&ElasticsearchForm::secret, secret)
-        .bind(&ElasticsearchForm::ca, ca)
-        .bind(&ElasticsearchForm::cert, certificates_->certField)
-        .bind(&ElasticsearchForm::key, certificates_->keyField)
-        .bind(&ElasticsearchForm::logIndices, logIndices)
-        .bind(&ElasticsearchForm::queryTimeout, queryTimeout);
+    texts_.bind(&F::ca, ca).bind(&F::cert, certificates_->certField).bind(&F::key, certificates_->keyField);
     bindControls(
         [this](ElasticsearchForm& form) {
             form.auth = TLSModes::valueAt(Family::authKinds(), auth_->currentIndex());
@@ -84,21 +87,13 @@ ElasticsearchConnectionForm::ElasticsearchConnectionForm(ui::Dialogs& dialogs, p
     connect(url_, &QLineEdit::textEdited, this, [this] { applyRules(); });
 
     place({
-        {QStringLiteral("Connection"),
-         {{QStringLiteral("Name"), name},
-          {QStringLiteral("URL"), url_},
-          {QString(), warning},
-          {QStringLiteral("Authentication"), auth_},
-          {QStringLiteral("User"), user},
-          {QStringLiteral("Secret"), secret}}},
+        {QStringLiteral("Connection"), connection},
         {QStringLiteral("Security"),
          {{QStringLiteral("CA certificate"), caChooser},
           {QStringLiteral("Client certificate"), certChooser},
           {QStringLiteral("Client key"), keyChooser},
           {QStringLiteral("Verification"), verification_}}},
-        {QStringLiteral("Limits"),
-         {{QStringLiteral("Log indices"), logIndices},
-          {QStringLiteral("Request timeout (s)"), queryTimeout}}},
+        {QStringLiteral("Limits"), limits},
         {QStringLiteral("Hardware capacity"), {{QString(), capacity_, true}}},
     });
     applyRules();

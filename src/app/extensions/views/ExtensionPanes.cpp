@@ -38,42 +38,6 @@ ExtensionsPage::PaneFactory connectionsPaneFactory(ExtensionPaneServices service
     };
 }
 
-}  // namespace
-
-ExtensionsPage::PaneFactory postgresPaneFactory(ExtensionPaneServices services) {
-    return connectionsPaneFactory<PostgresFamily, PostgresConnectionForm>(std::move(services));
-}
-
-ExtensionsPage::PaneFactory mysqlPaneFactory(ExtensionPaneServices services) {
-    return connectionsPaneFactory<MysqlFamily, MysqlConnectionForm>(std::move(services));
-}
-
-ExtensionsPage::PaneFactory mssqlPaneFactory(ExtensionPaneServices services) {
-    return connectionsPaneFactory<MssqlFamily, MssqlConnectionForm>(std::move(services));
-}
-
-ExtensionsPage::PaneFactory redisPaneFactory(ExtensionPaneServices services) {
-    return connectionsPaneFactory<RedisFamily, RedisConnectionForm>(std::move(services));
-}
-
-ExtensionsPage::PaneFactory elasticsearchPaneFactory(ExtensionPaneServices services) {
-    return connectionsPaneFactory<ElasticsearchFamily, ElasticsearchConnectionForm>(std::move(services));
-}
-
-ExtensionsPage::PaneFactory influxPaneFactory(ExtensionPaneServices services) {
-    return connectionsPaneFactory<InfluxFamily, InfluxConnectionForm>(std::move(services));
-}
-
-ExtensionsPage::PaneFactory kubernetesPaneFactory(ExtensionPaneServices services) {
-    return connectionsPaneFactory<KubernetesFamily, KubernetesConnectionForm,
-                                  KubernetesConnectionsViewController>(std::move(services));
-}
-
-ExtensionsPage::PaneFactory splunkPaneFactory(ExtensionPaneServices services) {
-    return connectionsPaneFactory<SplunkFamily, SplunkConnectionForm, SplunkConnectionsViewController>(
-        std::move(services));
-}
-
 ExtensionsPage::PaneFactory prometheusPaneFactory(ExtensionPaneServices services) {
     return [services = std::move(services)](QWidget* parent) {
         ConnectionsPane* pane = ConnectionsPane::make<PrometheusFamily, PrometheusConnectionForm,
@@ -103,6 +67,29 @@ ExtensionsPage::PaneFactory securityReviewPaneFactory(ExtensionPaneServices serv
         auto* pane = new SecurityReviewPane(
             {services.runs, services.clock, services.dialogs, services.openURL}, parent);
         return ExtensionsPage::Pane{pane, nullptr};
+    };
+}
+
+template <class Family, class FormWidget, class Controller = ConnectionsPaneController<Family>>
+ExtensionPane connectionsPane(const ExtensionPaneServices& services) {
+    return {Family::word(), connectionsPaneFactory<Family, FormWidget, Controller>(services)};
+}
+
+}  // namespace
+
+QList<ExtensionPane> extensionPanes(const ExtensionPaneServices& services) {
+    return {
+        connectionsPane<PostgresFamily, PostgresConnectionForm>(services),
+        connectionsPane<MysqlFamily, MysqlConnectionForm>(services),
+        connectionsPane<MssqlFamily, MssqlConnectionForm>(services),
+        connectionsPane<RedisFamily, RedisConnectionForm>(services),
+        connectionsPane<ElasticsearchFamily, ElasticsearchConnectionForm>(services),
+        connectionsPane<InfluxFamily, InfluxConnectionForm>(services),
+        connectionsPane<KubernetesFamily, KubernetesConnectionForm, KubernetesConnectionsViewController>(
+            services),
+        connectionsPane<SplunkFamily, SplunkConnectionForm, SplunkConnectionsViewController>(services),
+        {PrometheusFamily::word(), prometheusPaneFactory(services)},
+        {SecurityReviewViewController::word(), securityReviewPaneFactory(services)},
     };
 }
 

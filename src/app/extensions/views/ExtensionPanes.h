@@ -1,14 +1,14 @@
 #pragma once
 
 // The panes of the connection families and the security review, made from the application's services for
-// the Extensions tab: each function gives the factory `ExtensionsPage::setPaneFactory` takes for its
-// command word.
+// the Extensions tab: each with the factory `ExtensionsPage::setPaneFactory` takes for its command word.
 //
-//   page.setPaneFactory(QStringLiteral("pg"), postgresPaneFactory(services));
+//   for (ExtensionPane& pane : extensionPanes(services)) page.setPaneFactory(pane.command, pane.factory);
 
 #include "app/engine/ExtensionRuns.h"
 #include "app/extensions/views/ExtensionsPage.h"
 
+#include <QList>
 #include <QUrl>
 
 #include <functional>
@@ -39,21 +39,15 @@ struct ExtensionPaneServices {
     platform::Preferences* preferences = nullptr;
 };
 
-// "pg", "mysql", "mssql": a ConnectionsPane with its member's form; the pane's controller is its help panel.
-ExtensionsPage::PaneFactory postgresPaneFactory(ExtensionPaneServices services);
-ExtensionsPage::PaneFactory mysqlPaneFactory(ExtensionPaneServices services);
-ExtensionsPage::PaneFactory mssqlPaneFactory(ExtensionPaneServices services);
-// "redis", "es", "influx": the same, with their members' forms.
-ExtensionsPage::PaneFactory redisPaneFactory(ExtensionPaneServices services);
-ExtensionsPage::PaneFactory elasticsearchPaneFactory(ExtensionPaneServices services);
-ExtensionsPage::PaneFactory influxPaneFactory(ExtensionPaneServices services);
-// "k8s": the Kubernetes pane, whose controller also reads a kubeconfig's contexts.
-ExtensionsPage::PaneFactory kubernetesPaneFactory(ExtensionPaneServices services);
-// "splunk": the Splunk pane, over the runs' Splunk login store.
-ExtensionsPage::PaneFactory splunkPaneFactory(ExtensionPaneServices services);
-// "prom": the Prometheus pane in a page that scrolls on its own, with the metric index panel at its foot.
-ExtensionsPage::PaneFactory prometheusPaneFactory(ExtensionPaneServices services);
-// "security": outside the help protocol, so its panel is null.
-ExtensionsPage::PaneFactory securityReviewPaneFactory(ExtensionPaneServices services);
+struct ExtensionPane {
+    QString command;
+    ExtensionsPage::PaneFactory factory;
+};
+
+// Every pane of the extensions under its command word, a connection family's being its description's
+// word(): a ConnectionsPane with its member's form, whose controller is its help panel (Prometheus's in
+// a page that scrolls on its own, with the metric index panel at its foot), and the security review,
+// outside the help protocol (its panel is null).
+QList<ExtensionPane> extensionPanes(const ExtensionPaneServices& services);
 
 }  // namespace quenmar

@@ -123,8 +123,8 @@ void ExtensionsPage::apply(const ExtensionsPageLook& look) {
     picker_->setVisible(look.pickerShown);
     historyRow_->setVisible(look.pickerShown);
     note_->setVisible(look.noteShown);
-    note_->setText(look.note);
-    noteTone_ = look.noteTone;
+    note_->setText(look.note.text);
+    noteTone_ = look.note.tone;
     if (history_->value() != look.historyDays) {
         const QSignalBlocker blocker(history_);
         history_->setValue(static_cast<int>(look.historyDays));

@@ -1,11 +1,16 @@
 #pragma once
 
 // The text fields of the connection forms, named for tests and with their placeholder and tooltip, and the
-// binding of a member's Form texts to its fields, so that a form reads and fills them in one place.
+// binding of a member's Form texts to its fields, so that a form reads and fills them in one place. A
+// member declares each of its own text fields once, in a table of FormFields.
+
+#include "app/ui/views/GroupedForm.h"
 
 #include <QLineEdit>
 #include <QList>
 #include <QString>
+
+#include <initializer_list>
 
 namespace quenmar {
 
@@ -18,16 +23,24 @@ inline QLineEdit* formField(QWidget* parent, const QString& objectName, const QS
     return field;
 }
 
-// The password field of the database members.
-inline QLineEdit* passwordField(QWidget* parent) {
-    QLineEdit* field = formField(
-        parent, QStringLiteral("passwordField"), QStringLiteral("password"),
-        QStringLiteral(
-            "Stored in your Keychain, not in a file. It is a monitoring credential with no rights on "
-            "your tables, and it is never written to a log or included in an error."));
-    field->setEchoMode(QLineEdit::Password);
-    return field;
+// The password field's tool tip of the database members.
+inline QString databasePasswordTip() {
+    return QStringLiteral(
+        "Stored in your Keychain, not in a file. It is a monitoring credential with no rights on "
+        "your tables, and it is never written to a log or included in an error.");
 }
+
+// One text field of a member's form: the Form member it reads and fills, the field's object name, its row's
+// label, placeholder and tool tip; a secret field hides what is typed.
+template <class Form>
+struct FormField {
+    QString Form::*member;
+    const char* objectName;
+    QString label;
+    QString placeholder;
+    QString toolTip = {};
+    bool secret = false;
+};
 
 template <class Form>
 class TextBindings {
@@ -35,6 +48,25 @@ public:
     TextBindings& bind(QString Form::*member, QLineEdit* field) {
         bindings_.append({member, field});
         return *this;
+    }
+    // Makes the table's fields in order, binds them, and gives their rows.
+    QList<ui::FormRow> make(QWidget* parent, std::initializer_list<FormField<Form>> table) {
+        QList<ui::FormRow> rows;
+        for (const FormField<Form>& entry : table) {
+            QLineEdit* field =
+                formField(parent, QLatin1String(entry.objectName), entry.placeholder, entry.toolTip);
+            if (entry.secret) field->setEchoMode(QLineEdit::Password);
+            bind(entry.member, field);
+            rows.append({entry.label, field});
+        }
+        return rows;
+    }
+    // The field bound to a member, or null.
+    QLineEdit* field(QString Form::*member) const {
+        for (const Binding& binding : bindings_) {
+            if (binding.member == member) return binding.field;
+        }
+        return nullptr;
     }
     void read(Form& form) const {
         for (const Binding& binding : bindings_) form.*(binding.member) = binding.field->text();

@@ -8,40 +8,43 @@ namespace quenmar {
 
 InfluxConnectionForm::InfluxConnectionForm(ui::Dialogs&, QWidget* parent) : ConnectionFormWidget(parent) {
     using Family = InfluxFamily;
-    QLineEdit* name = formField(this, QStringLiteral("nameField"), QStringLiteral("name, e.g. monitoring"));
-    url_ = formField(this, QStringLiteral("urlField"), QStringLiteral("http://influx.example.com:8086"));
+    using F = InfluxForm;
+    QList<ui::FormRow> connection = texts_.make(
+        this,
+        {{&F::name, "nameField", QStringLiteral("Name"), QStringLiteral("name, e.g. monitoring")},
+         {&F::url, "urlField", QStringLiteral("URL"), QStringLiteral("http://influx.example.com:8086")}});
     ui::TonedLabel* warning = WebConnectionControls::makeWarning(this);
     auth_ = choicePopup(this, QStringLiteral("authPopup"), Family::authKinds());
-    QLineEdit* user = formField(this, QStringLiteral("userField"), QStringLiteral("1.x user"));
-    QLineEdit* secret = formField(
-        this, QStringLiteral("secretField"), QStringLiteral("API token or password"),
-        QStringLiteral(
-            "Stored in your Keychain, not in a file. It is never written to a log or included in an "
-            "error."));
-    secret->setEchoMode(QLineEdit::Password);
-    QLineEdit* org =
-        formField(this, QStringLiteral("orgField"), QStringLiteral("optional (2.x): organisation name"));
-    QLineEdit* database =
-        formField(this, QStringLiteral("databaseField"),
-                  QStringLiteral("optional: the bucket or database a question is about when it names none"));
-    QLineEdit* ca =
-        formField(this, QStringLiteral("caField"),
-                  QStringLiteral("optional: /path/to/ca.crt for a private certificate authority"));
+    connection << ui::FormRow{QString(), warning} << ui::FormRow{QStringLiteral("Authentication"), auth_};
+    connection << texts_.make(
+        this, {
+                  {&F::user, "userField", QStringLiteral("User"), QStringLiteral("1.x user")},
+                  {&F::secret, "secretField", QStringLiteral("Token or password"),
+                   QStringLiteral("API token or password"),
+                   QStringLiteral(
+                       "Stored in your Keychain, not in a file. It is never written to a log or included "
+                       "in an error."),
+                   true},
+                  {&F::org, "orgField", QStringLiteral("Organisation"),
+                   QStringLiteral("optional (2.x): organisation name")},
+                  {&F::database, "databaseField", QStringLiteral("Default database"),
+                   QStringLiteral("optional: the bucket or database a question is about when it names none")},
+              });
+    QList<ui::FormRow> security = texts_.make(
+        this, {{&F::sslCa, "caField", QStringLiteral("CA certificate"),
+                QStringLiteral("optional: /path/to/ca.crt for a private certificate authority")}});
     tlsMode_ = choicePopup(this, QStringLiteral("tlsPopup"), Family::tlsModes());
-    QLineEdit* queryTimeout = formField(
-        this, QStringLiteral("queryTimeoutField"), QStringLiteral("30 (default)"),
-        QStringLiteral("How long one request may take, in seconds. Blank is the default, 30. An organisation "
-                       "limit, if one is set, still applies and is the lower of the two."));
-    controls_ = {user, secret, {ca, tlsMode_}, warning};
+    security << ui::FormRow{QStringLiteral("Verification"), tlsMode_};
+    const QList<ui::FormRow> limits = texts_.make(
+        this,
+        {{&F::queryTimeout, "queryTimeoutField", QStringLiteral("Request timeout (s)"),
+          QStringLiteral("30 (default)"),
+          QStringLiteral("How long one request may take, in seconds. Blank is the default, 30. An "
+                         "organisation limit, if one is set, still applies and is the lower of the two.")}});
+    url_ = texts_.field(&F::url);
+    controls_ = {
+        texts_.field(&F::user), texts_.field(&F::secret), {texts_.field(&F::sslCa), tlsMode_}, warning};
 
-    texts_.bind(&InfluxForm::name, name)
-        .bind(&InfluxForm::url, url_)
-        .bind(&InfluxForm::user, user)
-        .bind(&InfluxForm::secret, secret)
-        .bind(&InfluxForm::org, org)
-        .bind(&InfluxForm::database, database)
-        .bind(&InfluxForm::sslCa, ca)
-        .bind(&InfluxForm::queryTimeout, queryTimeout);
     bindControls(
         [this](InfluxForm& form) {
             form.auth = TLSModes::valueAt(Family::authKinds(), auth_->currentIndex());
@@ -56,18 +59,9 @@ InfluxConnectionForm::InfluxConnectionForm(ui::Dialogs&, QWidget* parent) : Conn
     connect(url_, &QLineEdit::textEdited, this, [this] { applyRules(); });
 
     place({
-        {QStringLiteral("Connection"),
-         {{QStringLiteral("Name"), name},
-          {QStringLiteral("URL"), url_},
-          {QString(), warning},
-          {QStringLiteral("Authentication"), auth_},
-          {QStringLiteral("User"), user},
-          {QStringLiteral("Token or password"), secret},
-          {QStringLiteral("Organisation"), org},
-          {QStringLiteral("Default database"), database}}},
-        {QStringLiteral("Security"),
-         {{QStringLiteral("CA certificate"), ca}, {QStringLiteral("Verification"), tlsMode_}}},
-        {QStringLiteral("Limits"), {{QStringLiteral("Request timeout (s)"), queryTimeout}}},
+        {QStringLiteral("Connection"), connection},
+        {QStringLiteral("Security"), security},
+        {QStringLiteral("Limits"), limits},
     });
     applyRules();
 }

@@ -28,12 +28,20 @@ void selectWord(QComboBox* popup, const QString& word) {
 
 KubernetesConnectionForm::KubernetesConnectionForm(ui::Dialogs&, QWidget* parent)
     : ConnectionFormWidget(parent) {
-    QLineEdit* name = formField(this, QStringLiteral("nameField"), QStringLiteral("name, e.g. prod"));
+    using F = KubernetesForm;
+    QList<ui::FormRow> connection = texts_.make(
+        this, {{&F::name, "nameField", QStringLiteral("Name"), QStringLiteral("name, e.g. prod")}});
     source_ = popup(this, QStringLiteral("sourcePopup"),
                     {{QStringLiteral("kubeconfig"), QStringLiteral("A context in a kubeconfig")},
                      {QStringLiteral("token"), QStringLiteral("A server and a service-account token")}});
-    QLineEdit* kubeconfig =
-        formField(this, QStringLiteral("kubeconfigField"), QStringLiteral("~/.kube/config (the default)"));
+    connection << ui::FormRow{QStringLiteral("Connect with"), source_};
+    // The path field shares its row with Read Contexts.
+    ui::FormRow kubeconfigRow =
+        texts_
+            .make(this, {{&F::kubeconfig, "kubeconfigField", QStringLiteral("Kubeconfig"),
+                          QStringLiteral("~/.kube/config (the default)")}})
+            .first();
+    QLineEdit* kubeconfig = texts_.field(&F::kubeconfig);
     kubeconfig->setFixedWidth(240);
     auto* readContexts = new QPushButton(QStringLiteral("Read Contexts"), this);
     readContexts->setObjectName(QStringLiteral("loadContextsButton"));
@@ -45,56 +53,54 @@ KubernetesConnectionForm::KubernetesConnectionForm(ui::Dialogs&, QWidget* parent
     pathRow->addWidget(kubeconfig);
     pathRow->addWidget(readContexts);
     pathRow->addStretch(1);
+    kubeconfigRow.control = kubeconfigRow_;
     context_ = new QComboBox(this);
     context_->setObjectName(QStringLiteral("contextPopup"));
     context_->addItem(kCurrentContext);
-    server_ =
-        formField(this, QStringLiteral("serverField"), QStringLiteral("https://api.cluster.example:6443"));
-    ca_ = formField(this, QStringLiteral("caField"), QStringLiteral("the cluster's CA certificate file"));
-    token_ = formField(this, QStringLiteral("tokenField"), QStringLiteral("service-account token"),
-                       QStringLiteral("Stored in your Keychain, not in a file, and never written to a log or "
-                                      "included in an error. Make one with: kubectl -n quenmar create token "
-                                      "quenmar-reader --duration=8760h"));
-    token_->setEchoMode(QLineEdit::Password);
+    connection << kubeconfigRow << ui::FormRow{QStringLiteral("Context"), context_};
+    QList<ui::FormRow> security = texts_.make(
+        this, {
+                  {&F::server, "serverField", QStringLiteral("Server"),
+                   QStringLiteral("https://api.cluster.example:6443")},
+                  {&F::ca, "caField", QStringLiteral("CA certificate"),
+                   QStringLiteral("the cluster's CA certificate file")},
+                  {&F::token, "tokenField", QStringLiteral("Token"), QStringLiteral("service-account token"),
+                   QStringLiteral(
+                       "Stored in your Keychain, not in a file, and never written to a log or included in "
+                       "an error. Make one with: kubectl -n quenmar create token quenmar-reader "
+                       "--duration=8760h"),
+                   true},
+              });
+    // The server closes the connection section; the certificate and the token open the security one.
+    connection << security.takeFirst();
+    server_ = texts_.field(&F::server);
+    ca_ = texts_.field(&F::ca);
+    token_ = texts_.field(&F::token);
     verification_ = popup(this, QStringLiteral("verificationPopup"),
                           {{QStringLiteral("full"), QStringLiteral("Full: the certificate and the name")},
                            {QStringLiteral("certificate"), QStringLiteral("Certificate only")},
                            {QStringLiteral("none"), QStringLiteral("None (a lab only)")}});
-    QLineEdit* namespaces =
-        formField(this, QStringLiteral("namespacesField"),
-                  QStringLiteral("optional: shop, payments (empty reads the whole cluster)"));
+    security << ui::FormRow{QStringLiteral("Verification"), verification_};
+    QList<ui::FormRow> limits =
+        texts_.make(this, {{&F::namespaces, "namespacesField", QStringLiteral("Namespaces"),
+                            QStringLiteral("optional: shop, payments (empty reads the whole cluster)")}});
     logs_ = new QCheckBox(QStringLiteral("Read pod logs (masked as they are read)"), this);
     logs_->setObjectName(QStringLiteral("logsCheckbox"));
     logs_->setToolTip(
         QStringLiteral("The last lines of failing containers, to say why they stopped. Off unless turned on; "
                        "credentials in them are masked as they are read."));
-    QLineEdit* queryTimeout = formField(
-        this, QStringLiteral("queryTimeoutField"), QStringLiteral("20 (default)"),
-        QStringLiteral("How long one API request may take, in seconds. Blank is the default, 20. An "
-                       "organisation limit, if one is set, still applies and is the lower of the two."));
-    texts_.bind(&KubernetesForm::name, name)
-        .bind(&KubernetesForm::kubeconfig, kubeconfig)
-        .bind(&KubernetesForm::server, server_)
-        .bind(&KubernetesForm::ca, ca_)
-        .bind(&KubernetesForm::token, token_)
-        .bind(&KubernetesForm::namespaces, namespaces)
-        .bind(&KubernetesForm::queryTimeout, queryTimeout);
+    limits << ui::FormRow{QString(), logs_};
+    limits << texts_.make(
+        this,
+        {{&F::queryTimeout, "queryTimeoutField", QStringLiteral("Request timeout (s)"),
+          QStringLiteral("20 (default)"),
+          QStringLiteral("How long one API request may take, in seconds. Blank is the default, 20. An "
+                         "organisation limit, if one is set, still applies and is the lower of the two.")}});
     place(
         {
-            {QStringLiteral("Connection"),
-             {{QStringLiteral("Name"), name},
-              {QStringLiteral("Connect with"), source_},
-              {QStringLiteral("Kubeconfig"), kubeconfigRow_},
-              {QStringLiteral("Context"), context_},
-              {QStringLiteral("Server"), server_}}},
-            {QStringLiteral("Security"),
-             {{QStringLiteral("CA certificate"), ca_},
-              {QStringLiteral("Token"), token_},
-              {QStringLiteral("Verification"), verification_}}},
-            {QStringLiteral("Limits"),
-             {{QStringLiteral("Namespaces"), namespaces},
-              {QString(), logs_},
-              {QStringLiteral("Request timeout (s)"), queryTimeout}}},
+            {QStringLiteral("Connection"), connection},
+            {QStringLiteral("Security"), security},
+            {QStringLiteral("Limits"), limits},
         },
         {}, {.controlColumnWidth = 360});
     connect(source_, &QComboBox::currentIndexChanged, this, [this](int index) { showRows(index == 1); });

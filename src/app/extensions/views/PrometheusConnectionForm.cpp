@@ -14,14 +14,21 @@ PrometheusConnectionForm::PrometheusConnectionForm(ui::Dialogs& dialogs, platfor
                                                    QWidget* parent)
     : ConnectionFormWidget(parent) {
     using Family = PrometheusFamily;
-    QLineEdit* name = formField(this, QStringLiteral("nameField"), QStringLiteral("name, e.g. prod"));
-    QLineEdit* url =
-        formField(this, QStringLiteral("urlField"), QStringLiteral("http://prometheus.example:9090"));
+    using F = PrometheusForm;
+    QList<ui::FormRow> server = texts_.make(
+        this,
+        {{&F::name, "nameField", QStringLiteral("Name"), QStringLiteral("name, e.g. prod")},
+         {&F::url, "urlField", QStringLiteral("URL"), QStringLiteral("http://prometheus.example:9090")}});
     backend_ = choicePopup(this, QStringLiteral("backendPopup"), Family::backends());
-    queryTimeout_ = formField(
-        this, QStringLiteral("queryTimeoutField"), Family::timeoutPlaceholder(QString()),
-        QStringLiteral("Monitoring request timeout: 1\u2013120 seconds. Leave blank for the backend default. "
-                       "Separate from the LLM timeout; the investigation's total limit still applies."));
+    server << ui::FormRow{QStringLiteral("Backend"), backend_};
+    server << texts_.make(
+        this,
+        {{&F::queryTimeout, "queryTimeoutField", QStringLiteral("Query timeout (s)"),
+          Family::timeoutPlaceholder(QString()),
+          QStringLiteral("Monitoring request timeout: 1\u2013120 seconds. Leave blank for the backend "
+                         "default. Separate from the LLM timeout; the investigation's total limit still "
+                         "applies.")}});
+    queryTimeout_ = texts_.field(&F::queryTimeout);
     quantiles_ = choicePopup(this, QStringLiteral("quantilesPopup"), Family::quantileChoices());
     quantiles_->setToolTip(QStringLiteral(
         "Which latency quantiles a histogram is read at. p95 by default; both doubles those queries."));
@@ -31,31 +38,37 @@ PrometheusConnectionForm::PrometheusConnectionForm(ui::Dialogs& dialogs, platfor
         "Off by default. On long windows a counter's short burst is averaged over the 5\u201310 minute step "
         "and looks smaller than it was. On reads its true height with a subquery, about ten times the work "
         "for the server."));
-    QLineEdit* token = formField(
-        this, QStringLiteral("tokenField"), QStringLiteral("bearer token, if one is needed"),
-        QStringLiteral("Stored in your Keychain, not in a file, and never written to a log or included in an "
-                       "error."));
-    token->setEchoMode(QLineEdit::Password);
-    QLineEdit* alertmanager = formField(
-        this, QStringLiteral("alertmanagerField"),
-        QStringLiteral("optional, e.g. http://alertmanager.example:9093"),
-        QStringLiteral(
-            "Silences live in Alertmanager, a separate server. Fill this in to list silences and to "
-            "show which alerts are silenced or inhibited. Quenmar reads only this address; it never "
-            "contacts an Alertmanager it merely finds."));
+    server << ui::FormRow{QStringLiteral("Histograms"), quantiles_} << ui::FormRow{QString(), burstAccuracy_};
+    server << texts_.make(
+        this,
+        {
+            {&F::token, "tokenField", QStringLiteral("Token"),
+             QStringLiteral("bearer token, if one is needed"),
+             QStringLiteral(
+                 "Stored in your Keychain, not in a file, and never written to a log or included in "
+                 "an error."),
+             true},
+            {&F::alertmanager, "alertmanagerField", QStringLiteral("Alertmanager URL"),
+             QStringLiteral("optional, e.g. http://alertmanager.example:9093"),
+             QStringLiteral("Silences live in Alertmanager, a separate server. Fill this in to list silences "
+                            "and to show which alerts are silenced or inhibited. Quenmar reads only this "
+                            "address; it never contacts an Alertmanager it merely finds.")},
+        });
     auto* thanosNote = new ui::NoteLabel(
         QStringLiteral("Thanos requests raw data and rejects partial responses. Missing raw history remains "
                        "unknown. A connection test checks the API, not the health of every backing store."),
         this);
     thanosNote->setObjectName(QStringLiteral("thanosNote"));
     capacity_ = new HardwareCapacityView(clock, dialogs, this);
-    lockable_ = {name, url, backend_, queryTimeout_, quantiles_, burstAccuracy_, token, alertmanager};
+    lockable_ = {texts_.field(&F::name),
+                 texts_.field(&F::url),
+                 backend_,
+                 queryTimeout_,
+                 quantiles_,
+                 burstAccuracy_,
+                 texts_.field(&F::token),
+                 texts_.field(&F::alertmanager)};
 
-    texts_.bind(&PrometheusForm::name, name)
-        .bind(&PrometheusForm::url, url)
-        .bind(&PrometheusForm::token, token)
-        .bind(&PrometheusForm::queryTimeout, queryTimeout_)
-        .bind(&PrometheusForm::alertmanager, alertmanager);
     bindControls(
         [this](PrometheusForm& form) {
             form.backend = TLSModes::valueAt(Family::backends(), backend_->currentIndex());
@@ -77,15 +90,7 @@ PrometheusConnectionForm::PrometheusConnectionForm(ui::Dialogs& dialogs, platfor
     numbers.cap = {.screenMargin = 0, .minimum = QWIDGETSIZE_MAX, .withoutScreen = QWIDGETSIZE_MAX};
     place(
         {
-            {QStringLiteral("Server"),
-             {{QStringLiteral("Name"), name},
-              {QStringLiteral("URL"), url},
-              {QStringLiteral("Backend"), backend_},
-              {QStringLiteral("Query timeout (s)"), queryTimeout_},
-              {QStringLiteral("Histograms"), quantiles_},
-              {QString(), burstAccuracy_},
-              {QStringLiteral("Token"), token},
-              {QStringLiteral("Alertmanager URL"), alertmanager}}},
+            {QStringLiteral("Server"), server},
             {QStringLiteral("Hardware capacity"), {{QString(), capacity_, true}}},
         },
         numbers);

@@ -57,7 +57,7 @@ void setTextIfChanged(QLineEdit* edit, const QString& text) {
     if (edit->text() != text) edit->setText(text);
 }
 
-void apply(QWidget* control, const PrometheusIndexLook::Control& state) {
+void apply(QWidget* control, const ui::ControlLook& state) {
     control->setEnabled(state.enabled);
     control->setVisible(state.shown);
 }
@@ -209,7 +209,7 @@ void PrometheusIndexView::draw() {
         const int index = providerPopup_->findData(rawValue(l.provider));
         if (index >= 0) providerPopup_->setCurrentIndex(index);
     }
-    providerPopup_->setToolTip(l.providerPopup.managedTip);
+    providerPopup_->setToolTip(l.providerPopup.toolTip);
     providerNote_->setText(l.providerNote);
     setTextIfChanged(endpointField_, l.endpoint);
     setTextIfChanged(modelField_, l.model);
@@ -218,11 +218,10 @@ void PrometheusIndexView::draw() {
     keyField_->setPlaceholderText(l.keyPlaceholder);
     usesModelKey_->setChecked(l.usesModelKey);
     staleOnly_->setChecked(l.staleOnly);
-    endpointField_->setToolTip(l.endpointField.managedTip.isEmpty() ? endpointTip_
-                                                                    : l.endpointField.managedTip);
-    modelField_->setToolTip(l.modelField.managedTip.isEmpty() ? modelTip_ : l.modelField.managedTip);
+    endpointField_->setToolTip(l.endpointField.toolTip.isEmpty() ? endpointTip_ : l.endpointField.toolTip);
+    modelField_->setToolTip(l.modelField.toolTip.isEmpty() ? modelTip_ : l.modelField.toolTip);
 
-    const std::pair<QWidget*, const PrometheusIndexLook::Control&> controls[] = {
+    const std::pair<QWidget*, const ui::ControlLook&> controls[] = {
         {providerPopup_, l.providerPopup},
         {endpointField_, l.endpointField},
         {modelField_, l.modelField},
@@ -244,7 +243,7 @@ void PrometheusIndexView::draw() {
     } else {
         progress_->stop();
     }
-    reportLabel_->setStatus(l.report, l.reportTone);
+    reportLabel_->setStatus(l.report);
 }
 
 }  // namespace quenmar

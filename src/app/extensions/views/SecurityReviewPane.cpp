@@ -88,8 +88,8 @@ void SecurityReviewPane::showOutput(const QString& text) {
     output_->setPlainText(text);
 }
 
-void SecurityReviewPane::showStatus(const PaneStatus& status) {
-    status_->setStatus(status.text, status.tone);
+void SecurityReviewPane::showStatus(const ui::StatusText& status) {
+    status_->setStatus(status);
 }
 
 void SecurityReviewPane::setButtonsEnabled(bool enabled) {

@@ -29,7 +29,7 @@ public:
     SecurityReviewViewController& controller() { return *controller_; }
 
     void showOutput(const QString& text) override;
-    void showStatus(const PaneStatus& status) override;
+    void showStatus(const ui::StatusText& status) override;
     void setButtonsEnabled(bool enabled) override;
 
 private:

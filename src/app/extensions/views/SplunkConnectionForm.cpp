@@ -6,34 +6,27 @@
 namespace quenmar {
 
 SplunkConnectionForm::SplunkConnectionForm(ui::Dialogs&, QWidget* parent) : ConnectionFormWidget(parent) {
-    QLineEdit* name = formField(this, QStringLiteral("nameField"), QStringLiteral("name, e.g. prod"));
-    QLineEdit* url = formField(this, QStringLiteral("urlField"), SplunkFamily::exampleURL());
-    QLineEdit* app = formField(this, QStringLiteral("appField"), QStringLiteral("search"));
-    QLineEdit* owner = formField(this, QStringLiteral("ownerField"), QStringLiteral("nobody"));
-    QLineEdit* timeout =
-        formField(this, QStringLiteral("timeoutField"), QStringLiteral("Default: 120 seconds (maximum 600)"));
+    using F = SplunkFormFields;
+    QList<ui::FormRow> deployment = texts_.make(
+        this, {
+                  {&F::name, "nameField", QStringLiteral("Name"), QStringLiteral("name, e.g. prod")},
+                  {&F::url, "urlField", QStringLiteral("URL"), SplunkFamily::exampleURL()},
+                  {&F::app, "appField", QStringLiteral("App"), QStringLiteral("search")},
+                  {&F::owner, "ownerField", QStringLiteral("Owner"), QStringLiteral("nobody")},
+                  {&F::searchTimeout, "timeoutField", QStringLiteral("Search timeout (s)"),
+                   QStringLiteral("Default: 120 seconds (maximum 600)")},
+              });
     auth_ = new QComboBox(this);
     auth_->setObjectName(QStringLiteral("authField"));
     auth_->addItems({QStringLiteral("Splunk token"), QStringLiteral("Directory login")});
-    username_ = formField(this, QStringLiteral("usernameField"), QStringLiteral("jane.doe@example.com"));
-    secret_ = formField(this, QStringLiteral("secretField"), {});
-    secret_->setEchoMode(QLineEdit::Password);
-    texts_.bind(&SplunkFormFields::name, name)
-        .bind(&SplunkFormFields::url, url)
-        .bind(&SplunkFormFields::app, app)
-        .bind(&SplunkFormFields::owner, owner)
-        .bind(&SplunkFormFields::searchTimeout, timeout)
-        .bind(&SplunkFormFields::username, username_)
-        .bind(&SplunkFormFields::secret, secret_);
-    place({{QStringLiteral("Deployment"),
-            {{QStringLiteral("Name"), name},
-             {QStringLiteral("URL"), url},
-             {QStringLiteral("App"), app},
-             {QStringLiteral("Owner"), owner},
-             {QStringLiteral("Search timeout (s)"), timeout},
-             {QStringLiteral("Authentication"), auth_},
-             {QStringLiteral("Username"), username_},
-             {QStringLiteral("Token"), secret_}}}});
+    deployment << ui::FormRow{QStringLiteral("Authentication"), auth_};
+    // The secret's label, placeholder and tool tip follow the authentication (showMode).
+    deployment << texts_.make(this, {{&F::username, "usernameField", QStringLiteral("Username"),
+                                      QStringLiteral("jane.doe@example.com")},
+                                     {&F::secret, "secretField", QStringLiteral("Token"), {}, {}, true}});
+    username_ = texts_.field(&F::username);
+    secret_ = texts_.field(&F::secret);
+    place({{QStringLiteral("Deployment"), deployment}});
     // The user's choice only: a filled form sets its mode itself.
     connect(auth_, &QComboBox::activated, this, [this](int index) { showMode(index == 1); });
     showMode(false);

@@ -66,7 +66,7 @@ QStringList rebuildList(const QString& name, const std::optional<QString>& copyA
 }  // namespace
 
 Result<KnowledgeEmbeddingState, ExtensionRunError> parseState(const QString& reply) {
-    return KnowledgeExtension::decode<KnowledgeEmbeddingState>(reply);
+    return decodeReply<KnowledgeEmbeddingState>(reply);
 }
 
 QStringList setArguments(const KnowledgeEmbeddingForm& form, const QStringList& locked) {
@@ -96,7 +96,7 @@ QStringList setArguments(const KnowledgeEmbeddingForm& form, const QStringList& 
 }
 
 Result<KnowledgeEmbeddingTestResult, ExtensionRunError> parseTest(const QString& reply) {
-    return KnowledgeExtension::decode<KnowledgeEmbeddingTestResult>(reply);
+    return decodeReply<KnowledgeEmbeddingTestResult>(reply);
 }
 
 bool canRebuild(const KnowledgeSource& source, const std::optional<KnowledgeEmbeddingState>& state) {
@@ -130,13 +130,13 @@ QStringList finishArguments(const QString& name) {
 Result<std::optional<KnowledgeRebuildPlan>, ExtensionRunError> parsePlan(const QString& reply) {
     if (reply.isEmpty()) return std::optional<KnowledgeRebuildPlan>();
     const std::optional<QJsonValue> value = parseStrictJson(reply.toUtf8());
-    if (!value) return KnowledgeExtension::undecodableReply(reply);
+    if (!value) return undecodableReply(reply);
     if (value->isObject()) {
         const QJsonValue plan = value->toObject().value(QStringLiteral("plan"));
         if (plan.isUndefined() || plan.isNull()) return std::optional<KnowledgeRebuildPlan>();
     }
     const std::optional<KnowledgeRebuildAsk> ask = KnowledgeRebuildAsk::fromJson(*value);
-    if (!ask) return KnowledgeExtension::undecodableReply(reply);
+    if (!ask) return undecodableReply(reply);
     return std::optional<KnowledgeRebuildPlan>(ask->plan);
 }
 

@@ -1,25 +1,13 @@
 #include "app/knowledge/core/KnowledgeEmbeddingText.h"
 
+#include "common/Graphemes.h"
 #include "common/JsonRules.h"
 
 #include <QJsonObject>
-#include <QTextBoundaryFinder>
 
 namespace quenmar::KnowledgeEmbeddingText {
 
 namespace {
-
-// The first `count` user-perceived characters of the text.
-QString firstCharacters(const QString& text, int count) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int taken = 0; taken < count; ++taken) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1) break;
-        end = next;
-    }
-    return text.left(end);
-}
 
 // What a kept candidate index is: its file, else its schema and entry in the central store.
 QString candidateLabel(const std::optional<QString>& file, const std::optional<QString>& schema,
@@ -120,7 +108,7 @@ QStringList testLines(const KnowledgeEmbeddingTestResult& result) {
 QString embeddingColumn(const std::optional<KnowledgeEmbeddingProfile>& profile) {
     if (!profile || !profile->isRemote()) return QStringLiteral("Built-in");
     return QStringLiteral("Organization: ") + profile->model.value_or(QStringLiteral("model")) +
-           QLatin1Char(' ') + firstCharacters(profile->revision.value_or(QString()), 8);
+           QLatin1Char(' ') + leadingCharacters(profile->revision.value_or(QString()), 8);
 }
 
 QStringList policyLines(const KnowledgePolicy& policy) {

@@ -1,6 +1,5 @@
 #include "app/knowledge/core/KnowledgeExtension.h"
 
-#include "app/extensions/core/PostgresExtensionError.h"
 #include "app/knowledge/core/KnowledgeCommandWords.h"
 
 namespace quenmar::KnowledgeExtension {
@@ -14,27 +13,10 @@ template <class Reply, class T, class Pick>
 void read(const QStringList& arguments, bool keepOutputOnFailure,
           const std::shared_ptr<ExtensionRuns>& runner, Completion<T> completion, Pick pick) {
     run(arguments, std::nullopt, keepOutputOnFailure, runner,
-        [completion = std::move(completion),
-         pick = std::move(pick)](Result<QString, ExtensionRunError> reply) {
-            if (!reply) {
-                completion(reply.error());
-                return;
-            }
-            Result<Reply, ExtensionRunError> decoded = decode<Reply>(reply.value());
-            if (!decoded) {
-                completion(decoded.error());
-                return;
-            }
-            completion(pick(std::move(decoded.value())));
-        });
+        decodingReply<Reply>(std::move(completion), std::move(pick)));
 }
 
 }  // namespace
-
-ExtensionRunError undecodableReply(const QString& reply) {
-    return PostgresExtensionError::failed(reply.isEmpty() ? QStringLiteral("The extension returned nothing.")
-                                                          : reply);
-}
 
 void run(const QStringList& arguments, std::optional<QByteArray> input, bool keepOutputOnFailure,
          const std::shared_ptr<ExtensionRuns>& runner, Completion<QString> completion) {

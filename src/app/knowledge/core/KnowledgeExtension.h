@@ -8,6 +8,7 @@
 // back with deliverOn. No command here hands the gateway secrets of its own: the stored connection secrets
 // reach the engine through the environment the gateway builds.
 
+#include "app/engine/ExtensionReply.h"
 #include "app/engine/ExtensionRunError.h"
 #include "app/engine/ExtensionRuns.h"
 #include "app/engine/RunningEngine.h"
@@ -16,7 +17,6 @@
 #include "app/knowledge/core/KnowledgeSource.h"
 #include "app/knowledge/core/KnowledgeStatus.h"
 #include "app/knowledge/core/KnowledgeTestResult.h"
-#include "common/RecordJson.h"
 #include "common/Result.h"
 
 #include <QList>
@@ -59,15 +59,7 @@ void load(const QStringList& arguments, const std::shared_ptr<ExtensionRuns>& ru
 void run(const QStringList& arguments, std::optional<QByteArray> input, bool keepOutputOnFailure,
          const std::shared_ptr<ExtensionRuns>& runner, Completion<QString> completion);
 
-// The failure for a reply that does not decode: the reply itself, or a fixed sentence when it is empty.
-ExtensionRunError undecodableReply(const QString& reply);
-
-// Decodes a reply as the record T (T::fromJson); an undecodable reply gives undecodableReply.
-template <class T>
-Result<T, ExtensionRunError> decode(const QString& reply) {
-    std::optional<T> record = decodeJsonDocument<T>(reply.toUtf8());
-    if (!record) return undecodableReply(reply);
-    return std::move(*record);
-}
+// The gateway's rule, under the name the Assist commands still use.
+using quenmar::undecodableReply;
 
 }  // namespace quenmar::KnowledgeExtension

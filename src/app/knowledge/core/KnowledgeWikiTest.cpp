@@ -1,6 +1,6 @@
 #include "app/knowledge/core/KnowledgeWikiTest.h"
 
-#include "app/extensions/core/PostgresExtensionError.h"
+#include "app/engine/ExtensionFailure.h"
 #include "app/knowledge/core/KnowledgeConfluenceForm.h"
 #include "app/knowledge/core/KnowledgeConfluenceLines.h"
 #include "app/knowledge/core/KnowledgeConfluenceText.h"
@@ -18,8 +18,8 @@ Result<QStringList, ExtensionRunError> testReport(const QString& output) {
             return KnowledgeConfluenceText::testLines(*test);
         }
     }
-    return ExtensionRunError(PostgresExtensionError::failed(
-        output.isEmpty() ? QStringLiteral("The engine returned nothing.") : output));
+    return ExtensionRunError(
+        ExtensionFailure::failed(output.isEmpty() ? QStringLiteral("The engine returned nothing.") : output));
 }
 
 }  // namespace

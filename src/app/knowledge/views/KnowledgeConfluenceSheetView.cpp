@@ -1,6 +1,6 @@
 #include "app/knowledge/views/KnowledgeConfluenceSheetView.h"
 
-#include "app/knowledge/KnowledgeConfluenceSheetState.h"
+#include "app/knowledge/KnowledgeConfluenceSheetModel.h"
 #include "app/knowledge/views/KnowledgeReportView.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TonedLabel.h"
@@ -63,10 +63,11 @@ QPushButton* KnowledgeConfluenceSheetView::button(const char* name, const QStrin
 
 void KnowledgeConfluenceSheetView::build() {
     using Activity = KnowledgeConfluenceSession::Activity;
-    const KnowledgeConfluenceSheetState state = KnowledgeConfluenceSheetState::of(*session_);
+    const KnowledgeConfluenceSheetModel::Layout layout =
+        KnowledgeConfluenceSheetModel::layout(session_->kind());
     setFixedWidth(kConfluenceSheetWidth);
 
-    intro_ = new ui::NoteLabel(state.intro, this);
+    intro_ = new ui::NoteLabel(layout.intro, this);
     intro_->setObjectName(QStringLiteral("intro"));
     keptNote_ = new ui::NoteLabel(QString(), this);
     keptNote_->setObjectName(QStringLiteral("keptNote"));
@@ -82,7 +83,7 @@ void KnowledgeConfluenceSheetView::build() {
         button("countButton", QStringLiteral("Count Pages"),
                QStringLiteral("Ask the wiki how many pages the chosen spaces or tree hold. Nothing is "
                               "downloaded."));
-    indexButton_ = button("indexButton", state.indexTitle, state.indexToolTip);
+    indexButton_ = button("indexButton", layout.indexTitle, layout.indexToolTip);
     continueButton_ =
         button("continueButton", QStringLiteral("Continue"),
                QStringLiteral("Read the pages a limit or a Stop left. Unchanged pages are not read "
@@ -110,7 +111,7 @@ void KnowledgeConfluenceSheetView::build() {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    if (state.adding) {
+    if (layout.adding) {
         buttons->addWidget(spacesButton_);
         buttons->addWidget(countButton_);
     } else {
@@ -212,51 +213,56 @@ QWidget* KnowledgeConfluenceSheetView::buildForm() {
 }
 
 void KnowledgeConfluenceSheetView::fill() {
-    const KnowledgeConfluenceForm& form = session_->form();
-    nameField_->setText(form.name);
-    addressField_->setText(form.url);
-    authPopUp_->setCurrentIndex(form.auth == KnowledgeConfluenceForm::Auth::password ? 1 : 0);
-    userField_->setText(form.user);
-    caField_->setText(form.caFile);
-    scopePopUp_->setCurrentIndex(form.scope == KnowledgeConfluenceForm::Scope::tree ? 1 : 0);
-    treeField_->setText(form.tree);
-    pagesField_->setText(form.maxPages);
+    const KnowledgeConfluenceSheetModel::Fields fields =
+        KnowledgeConfluenceSheetModel::fieldsOf(session_->form());
+    nameField_->setText(fields.name);
+    addressField_->setText(fields.url);
+    authPopUp_->setCurrentIndex(fields.authIndex);
+    userField_->setText(fields.user);
+    caField_->setText(fields.caFile);
+    scopePopUp_->setCurrentIndex(fields.scopeIndex);
+    treeField_->setText(fields.tree);
+    pagesField_->setText(fields.maxPages);
 }
 
 void KnowledgeConfluenceSheetView::sync() {
-    const KnowledgeConfluenceSheetState state = KnowledgeConfluenceSheetState::of(*session_);
-    if (!state.keepsShownSpaces) showSpaces();
-    for (QLineEdit* field : {nameField_, addressField_, userField_, caField_, pagesField_, secretField_})
-        field->setEnabled(state.fieldsEnabled);
-    if (state.clearsSecret && !secretField_->text().isEmpty()) secretField_->clear();
-    authPopUp_->setEnabled(state.authEnabled);
-    scopePopUp_->setEnabled(state.scopeEnabled);
-    treeField_->setEnabled(state.treeEnabled);
-    for (QCheckBox* box : spaceBoxes_) box->setEnabled(state.spaceBoxesEnabled);
-    if (state.adding) {
-        grid_->setRowVisible(spacesScroll_, state.spacesRowShown);
-        grid_->setRowVisible(treeField_, state.treeRowShown);
+    const KnowledgeConfluenceSheetModel::Look look = KnowledgeConfluenceSheetModel::sync(*session_);
+    if (!look.keepsShownSpaces) showSpaces();
+    // In this order, so that focus leaves a control being disabled for the same neighbour every time.
+    const std::pair<QWidget*, const ui::ControlLook&> fields[] = {
+        {nameField_, look.name}, {addressField_, look.address}, {userField_, look.user},
+        {caField_, look.ca},     {pagesField_, look.pages},     {secretField_, look.secret},
+        {authPopUp_, look.auth}, {scopePopUp_, look.scope},     {treeField_, look.tree},
+    };
+    for (const auto& [control, state] : fields) control->setEnabled(state.enabled);
+    if (look.clearsSecret && !secretField_->text().isEmpty()) secretField_->clear();
+    for (QCheckBox* box : spaceBoxes_) box->setEnabled(look.spaces.enabled);
+    if (session_->kind().isAdd()) {
+        grid_->setRowVisible(spacesScroll_, look.spaces.shown);
+        grid_->setRowVisible(treeField_, look.tree.shown);
     }
-    grid_->setRowVisible(userField_, state.userRowShown);
+    grid_->setRowVisible(userField_, look.user.shown);
     if (auto* label = qobject_cast<QLabel*>(grid_->labelForField(secretField_)))
-        label->setText(state.secretLabel);
-    secretField_->setPlaceholderText(state.secretPlaceholder);
-    for (QPushButton* start : {spacesButton_, countButton_, indexButton_, closeButton_})
-        start->setEnabled(state.startsEnabled);
-    continueButton_->setVisible(state.continueShown);
-    continueButton_->setEnabled(state.continueEnabled);
-    stopButton_->setVisible(state.stopShown);
-    stopButton_->setEnabled(state.stopEnabled);
-    if (state.spinning) {
+        label->setText(look.secretLabel);
+    secretField_->setPlaceholderText(look.secretPlaceholder);
+    const std::pair<QPushButton*, const ui::ControlLook&> buttons[] = {
+        {spacesButton_, look.listSpaces}, {countButton_, look.count},          {indexButton_, look.index},
+        {closeButton_, look.close},       {continueButton_, look.continueRun}, {stopButton_, look.stop},
+    };
+    for (const auto& [button, state] : buttons) {
+        button->setVisible(state.shown);
+        button->setEnabled(state.enabled);
+    }
+    if (look.spinning) {
         spinner_->start();
     } else {
         spinner_->stop();
     }
-    messageLabel_->setStatus(state.message, state.messageTone);
-    messageLabel_->setVisible(!state.message.isEmpty());
-    if (keptNote_->text() != state.keptNote) keptNote_->setText(state.keptNote);
-    keptNote_->setVisible(!state.keptNote.isEmpty());
-    output_->showReport(state.outputProgress, state.outputReports);
+    messageLabel_->setStatus(look.message);
+    messageLabel_->setVisible(!look.message.text.isEmpty());
+    if (keptNote_->text() != look.keptNote) keptNote_->setText(look.keptNote);
+    keptNote_->setVisible(!look.keptNote.isEmpty());
+    output_->showReport(look.outputProgress, look.outputReports);
 }
 
 void KnowledgeConfluenceSheetView::showSpaces() {
@@ -266,7 +272,7 @@ void KnowledgeConfluenceSheetView::showSpaces() {
     spaceBoxes_.clear();
     const QStringList& chosen = session_->form().chosenSpaces;
     for (const KnowledgeConfluenceSpace& space : shownSpaces_) {
-        auto* box = new QCheckBox(KnowledgeConfluenceSheetState::spaceTitle(space));
+        auto* box = new QCheckBox(KnowledgeConfluenceSheetModel::spaceTitle(space));
         box->setObjectName(QStringLiteral("spaceBox%1").arg(spaceBoxes_.size()));
         box->setChecked(chosen.contains(space.key));
         connect(box, &QCheckBox::clicked, this, &KnowledgeConfluenceSheetView::readFields);
@@ -277,7 +283,7 @@ void KnowledgeConfluenceSheetView::showSpaces() {
 }
 
 void KnowledgeConfluenceSheetView::readFields() {
-    KnowledgeConfluenceSheetFields fields;
+    KnowledgeConfluenceSheetModel::Fields fields;
     fields.name = nameField_->text();
     fields.url = addressField_->text();
     fields.authIndex = authPopUp_->currentIndex();
@@ -288,7 +294,7 @@ void KnowledgeConfluenceSheetView::readFields() {
     fields.tree = treeField_->text();
     fields.maxPages = pagesField_->text();
     for (const QCheckBox* box : spaceBoxes_) fields.ticks.append(box->isChecked());
-    KnowledgeConfluenceForm form = fields.form(shownSpaces_);
+    KnowledgeConfluenceForm form = KnowledgeConfluenceSheetModel::readFields(fields, shownSpaces_);
     if (form != session_->form()) session_->setForm(std::move(form));
 }
 

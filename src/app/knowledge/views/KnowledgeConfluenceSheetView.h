@@ -3,7 +3,7 @@
 // The Confluence sheet's content: the form's fields, the buttons that start and stop the session's runs,
 // the session's message and report. A thin view over one KnowledgeConfluenceSession: every edit is read
 // back into the session's form, every button asks the session, and every change the session announces
-// is applied from KnowledgeConfluenceSheetState. It never talks to the engine.
+// is applied from KnowledgeConfluenceSheetModel. It never talks to the engine.
 
 #include "app/knowledge/KnowledgeConfluenceSession.h"
 #include "app/knowledge/core/KnowledgeConfluenceReplies.h"

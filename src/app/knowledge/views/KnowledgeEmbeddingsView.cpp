@@ -235,8 +235,8 @@ void KnowledgeEmbeddingsView::draw() {
     testButton_->setEnabled(look.testEnabled);
     setTextIfChanged(notice_, look.notice);
     notice_->setVisible(!look.notice.isEmpty());
-    setTextIfChanged(result_, look.result);
-    result_->setVisible(!look.result.isEmpty());
+    setTextIfChanged(result_, look.result.text);
+    result_->setVisible(!look.result.text.isEmpty());
     applyColours();
     ui::SettingsContentNotices::center().postNeedsFit(this);
 }
@@ -257,7 +257,7 @@ void KnowledgeEmbeddingsView::applyColours() {
     for (QLabel* label : secondaryLabels_)
         if (label != result_) paint(label, colours.color(ui::ColorRole::secondaryLabel));
     paint(notice_, colours.red());
-    paint(result_, ui::toneColor(model_->look().resultTone, colours));
+    paint(result_, ui::toneColor(model_->look().result.tone, colours));
 }
 
 }  // namespace quenmar

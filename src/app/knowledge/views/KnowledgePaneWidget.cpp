@@ -227,15 +227,15 @@ void KnowledgePaneWidget::showDetail(const QString& text) {
     setShownText(detail_, text);
 }
 
-void KnowledgePaneWidget::showStatus(const KnowledgeStatusLine& status) {
-    status_->setStatus(status.text, status.tone);
+void KnowledgePaneWidget::showStatus(const ui::StatusText& status) {
+    status_->setStatus(status);
     status_->setVisible(!status.text.isEmpty());
 }
 
-void KnowledgePaneWidget::showButton(KnowledgeButton button, const KnowledgeButtonLook& look) {
+void KnowledgePaneWidget::showButton(KnowledgeButton button, const ui::ControlLook& look) {
     QPushButton* push = buttons_.value(button);
     if (!push) return;
-    push->setVisible(look.visible);
+    push->setVisible(look.shown);
     push->setEnabled(look.enabled);
     push->setToolTip(look.toolTip);
 }

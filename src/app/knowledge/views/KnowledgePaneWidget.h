@@ -42,8 +42,8 @@ public:
     void showRows(const QStringList& rows, int selected) override;
     void setListHeight(int points) override;
     void showDetail(const QString& text) override;
-    void showStatus(const KnowledgeStatusLine& status) override;
-    void showButton(KnowledgeButton button, const KnowledgeButtonLook& look) override;
+    void showStatus(const ui::StatusText& status) override;
+    void showButton(KnowledgeButton button, const ui::ControlLook& look) override;
     void showActionNote(const QString& text) override;
     void showProgress(const KnowledgeProgressLook& progress) override;
     void popUpMenu(KnowledgeButton under, const KnowledgeMenu& menu) override;

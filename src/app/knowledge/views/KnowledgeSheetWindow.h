@@ -6,8 +6,10 @@
 // and the sheet decides (it refuses while work is under way). dismiss() closes it for good.
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
+#include <memory>
 
 namespace quenmar {
 
@@ -19,6 +21,24 @@ public:
     KnowledgeSheetWindow(QWidget* content, const QString& title, QWidget* parent);
 
     std::function<void()> onCloseRequest;
+
+    // Shows a sheet's content in a window of its own, presented at once; it deletes itself once closed.
+    // Close requests go to the content's `closeSheet()`, which decides; once the content closes (its
+    // `onClose`), the session is invalidated, the window dismissed and `onClose` run.
+    template <class Content, class Session>
+    static KnowledgeSheetWindow* open(Content* content, std::shared_ptr<Session> session,
+                                      const QString& title, QWidget* parent, std::function<void()> onClose) {
+        auto* window = new KnowledgeSheetWindow(content, title, parent);
+        content->onClose = [window = QPointer<KnowledgeSheetWindow>(window), session = std::move(session),
+                            onClose = std::move(onClose)] {
+            session->invalidate();
+            if (window) window->dismiss();
+            if (onClose) onClose();
+        };
+        window->onCloseRequest = [content] { content->closeSheet(); };
+        window->present();
+        return window;
+    }
 
     // Shows it as a sheet on the parent's window, or as an active window of its own.
     void present();

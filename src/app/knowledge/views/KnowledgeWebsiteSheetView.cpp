@@ -47,7 +47,7 @@ QLabel* note(const QString& objectName, QWidget* parent) {
     return label;
 }
 
-void apply(QWidget* control, const KnowledgeWebsiteSheetModel::ControlLook& look) {
+void apply(QWidget* control, const ui::ControlLook& look) {
     control->setEnabled(look.enabled);
 }
 
@@ -253,12 +253,12 @@ void KnowledgeWebsiteSheetView::sync() {
     apply(saveButton_, look.save);
     apply(stopButton_, look.stop);
     apply(closeButton_, look.close);
-    stopButton_->setVisible(!look.stop.hidden);
+    stopButton_->setVisible(look.stop.shown);
     if (look.spinning != spinner_->isSpinning()) look.spinning ? spinner_->start() : spinner_->stop();
-    if (embeddingNote_->text() != look.embeddingNote.text) embeddingNote_->setText(look.embeddingNote.text);
-    embeddingNote_->setVisible(!look.embeddingNote.hidden);
-    messageLabel_->setStatus(look.message.text, look.messageTone);
-    messageLabel_->setVisible(!look.message.hidden);
+    if (embeddingNote_->text() != look.embeddingNote) embeddingNote_->setText(look.embeddingNote);
+    embeddingNote_->setVisible(!look.embeddingNote.isEmpty());
+    messageLabel_->setStatus(look.message);
+    messageLabel_->setVisible(!look.message.text.isEmpty());
     output_->showReport(look.outputProgress, look.outputReports);
 }
 

@@ -1,30 +1,16 @@
 #include "app/settings/views/ExtensionPaneTable.h"
 
+#include "app/knowledge/core/KnowledgeCommandWords.h"
 #include "app/knowledge/views/KnowledgePane.h"
 
 namespace quenmar {
 
 void registerExtensionPanes(ExtensionsPage& page, const ExtensionPaneServices& services,
                             platform::Preferences& preferences) {
-    const struct {
-        const char* command;
-        ExtensionsPage::PaneFactory (*factory)(ExtensionPaneServices);
-    } table[] = {
-        {"pg", &postgresPaneFactory},
-        {"mysql", &mysqlPaneFactory},
-        {"mssql", &mssqlPaneFactory},
-        {"redis", &redisPaneFactory},
-        {"es", &elasticsearchPaneFactory},
-        {"influx", &influxPaneFactory},
-        {"k8s", &kubernetesPaneFactory},
-        {"splunk", &splunkPaneFactory},
-        {"prom", &prometheusPaneFactory},  // with the metric index panel at its foot
-        {"security", &securityReviewPaneFactory},
-    };
-    for (const auto& entry : table)
-        page.setPaneFactory(QString::fromLatin1(entry.command), entry.factory(services));
+    for (ExtensionPane& pane : extensionPanes(services))
+        page.setPaneFactory(pane.command, std::move(pane.factory));
     // The knowledge pane also keeps the document roots the user chose.
-    page.setPaneFactory(QStringLiteral("knowledge"), knowledgePaneFactory(services, preferences));
+    page.setPaneFactory(knowledge_words::knowledgeWord, knowledgePaneFactory(services, preferences));
 }
 
 }  // namespace quenmar

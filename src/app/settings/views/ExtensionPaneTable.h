@@ -1,7 +1,7 @@
 #pragma once
 
-// Every pane the Extensions tab can open, by command word: the one place a pane is added. Each entry names
-// its command word and the factory that makes the pane on its first opening.
+// Every pane the Extensions tab can open, by command word: the extensions' panes (each under its own word,
+// ExtensionPanes.h) and the knowledge pane. Each factory makes its pane on its first opening.
 
 #include "app/extensions/views/ExtensionPanes.h"
 #include "app/extensions/views/ExtensionsPage.h"

@@ -66,6 +66,11 @@ void StatusLine::setStatus(const QString& text, Tone tone) {
     if (maximumLines_ > 0) setToolTip(text);
 }
 
+void StatusLine::setStatus(const StatusText& status) {
+    setStatus(status.text, status.tone);
+    if (!status.toolTip.isEmpty()) setToolTip(status.toolTip);
+}
+
 void StatusLine::setMaximumLines(int lines) {
     maximumLines_ = qMax(0, lines);
     setToolTip(maximumLines_ > 0 ? text() : QString());

@@ -6,9 +6,9 @@
 // a light or dark switch recolours them with nothing for their owners to do.
 //
 //   auto* status = new ui::StatusLine(this);
-//   status->setStatus(state.status, state.statusTone);   // text and tone always together
+//   status->setStatus(state.status);   // a ui::StatusText: text and tone always together
 
-#include "app/ui/Tone.h"
+#include "app/ui/StatusText.h"
 
 #include <QLabel>
 
@@ -53,6 +53,8 @@ public:
     explicit StatusLine(QWidget* parent = nullptr, qreal pixelSize = kDefaultPixelSize);
 
     void setStatus(const QString& text, Tone tone);
+    // The text and tone, and the status's tool tip when it has one.
+    void setStatus(const StatusText& status);
     void setMaximumLines(int lines);
     int maximumLines() const { return maximumLines_; }
 

@@ -1,8 +1,8 @@
-#include "app/extensions/core/PostgresExtensionError.h"
+#include "app/engine/ExtensionFailure.h"
 
 namespace quenmar {
 
-QString PostgresExtensionError::message() const {
+QString ExtensionFailure::message() const {
     switch (kind_) {
         case Case::failed:
             return message_;

@@ -1,4 +1,4 @@
-#include "app/extensions/core/ExtensionCommand.h"
+#include "app/engine/ExtensionCommand.h"
 
 #include <QSet>
 

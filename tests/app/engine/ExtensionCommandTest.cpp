@@ -1,8 +1,8 @@
-// The rules that decide which extension runs may share a process and which advance a generation.
+// The rules that decide which extension runs may share a process and which advance a generation, and the
+// engine's failure of a run.
 
-#include "app/extensions/core/ExtensionCommand.h"
-#include "app/extensions/core/PostgresExtensionError.h"
-#include "app/extensions/core/RequestGeneration.h"
+#include "app/engine/ExtensionCommand.h"
+#include "app/engine/ExtensionFailure.h"
 
 #include <gtest/gtest.h>
 
@@ -65,21 +65,11 @@ TEST(ExtensionCommand, ChangedSystem) {
     }
 }
 
-TEST(PostgresExtensionError, Descriptions) {
-    EXPECT_EQ(PostgresExtensionError::failed("timeout").message(), "timeout");
-    EXPECT_EQ(PostgresExtensionError::failed("").message(), "");
-    EXPECT_EQ(PostgresExtensionError::engineUnavailable().message(),
+TEST(ExtensionFailure, Descriptions) {
+    EXPECT_EQ(ExtensionFailure::failed("timeout").message(), "timeout");
+    EXPECT_EQ(ExtensionFailure::failed("").message(), "");
+    EXPECT_EQ(ExtensionFailure::engineUnavailable().message(),
               "Could not run the Quenmar engine. Reinstall Quenmar.");
-}
-
-TEST(RequestGeneration, OnlyTheNewestTokenApplies) {
-    RequestGeneration reads;
-    const auto first = reads.bump();
-    const auto second = reads.bump();
-    EXPECT_FALSE(reads.isCurrent(first));
-    EXPECT_TRUE(reads.isCurrent(second));
-    reads.bump();  // the pane was hidden
-    EXPECT_FALSE(reads.isCurrent(second));
 }
 
 }  // namespace

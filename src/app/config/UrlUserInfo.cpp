@@ -1,0 +1,48 @@
+#include "app/config/UrlUserInfo.h"
+
+namespace quenmar {
+namespace {
+
+bool isAsciiLetter(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+bool isSchemeCharacter(QChar c) {
+    return isAsciiLetter(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') ||
+           c == QLatin1Char('-') || c == QLatin1Char('.');
+}
+
+// Where the text after "scheme:" starts; 0 without a scheme.
+qsizetype afterScheme(const QString& text) {
+    if (text.isEmpty() || !isAsciiLetter(text.front())) return 0;
+    qsizetype i = 1;
+    while (i < text.size() && isSchemeCharacter(text[i])) ++i;
+    return i < text.size() && text[i] == QLatin1Char(':') ? i + 1 : 0;
+}
+
+bool isSlash(QChar c) {
+    // Lenient readers take a backslash for a slash in web URLs.
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
+
+}  // namespace
+
+bool urlCarriesUserInfo(const QString& typed) {
+    const QString text = typed.trimmed();
+    qsizetype i = afterScheme(text);
+    while (i < text.size() && isSlash(text[i])) ++i;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('@')) return true;
+        if (isSlash(c) || c == QLatin1Char('?') || c == QLatin1Char('#')) return false;
+    }
+    return false;
+}
+
+QString urlUserInfoRefusal(const QString& field, const QString& instead) {
+    return field + QStringLiteral(" must not contain a user name or password: use ") + instead +
+           QStringLiteral(" instead.");
+}
+
+}  // namespace quenmar

@@ -1,0 +1,21 @@
+#pragma once
+
+// Whether a URL typed into a field carries a user name or password ("https://admin:pw@host/"), and the
+// sentence that refuses it. Such a URL would hand its password to whatever reads the value: the engine's
+// command line (readable by every local user) or its environment. The test is made on the text as typed,
+// the way lenient URL readers split it, so that no reading of the text finds a password we missed.
+
+#include <QString>
+
+namespace quenmar {
+
+// True when the text's authority (after an optional scheme and any slashes, up to the first "/", "\",
+// "?" or "#") holds an "@": "https://user:pw@host", "https://@host", "https:user@host", "user:pw@host:9200".
+bool urlCarriesUserInfo(const QString& text);
+
+// "<field> must not contain a user name or password: use <instead> instead." For the connection panes,
+// `instead` is the user and password fields.
+QString urlUserInfoRefusal(const QString& field,
+                           const QString& instead = QStringLiteral("the user and password fields"));
+
+}  // namespace quenmar

@@ -1,0 +1,51 @@
+#include "app/extensions/ExtensionEnvironment.h"
+
+#include "app/extensions/SplunkFamily.h"
+#include "app/extensions/core/CapacityHistory.h"
+#include "app/extensions/core/ExtensionsTrustedCA.h"
+#include "app/extensions/core/SplunkPasswordStoring.h"
+#include "platform/Preferences.h"
+
+#include <QJsonDocument>
+
+namespace quenmar {
+namespace {
+
+EnvironmentVariables settings(const platform::Preferences& preferences) {
+    const QString trustedCA = ExtensionsTrustedCA::read(preferences);
+    EnvironmentVariables variables{
+        {QLatin1String(engine_variable::capacityHistoryDays),
+         QString::number(CapacityHistory::storedDays(preferences))},
+        {QLatin1String(engine_variable::tlsCA), trustedCA},
+    };
+    if (!trustedCA.isEmpty()) variables.insert(QLatin1String(engine_variable::nodeExtraCACerts), trustedCA);
+    return variables;
+}
+
+// Only the first Splunk source signs in; a missing login, or a store that fails, sends nothing.
+EnvironmentVariables splunkSignIn(const QList<AssistSource>& sources, SplunkPasswordStoring* logins) {
+    if (!logins) return {};
+    for (const AssistSource& source : sources) {
+        if (source.command != SplunkFamily::word()) continue;
+        const auto stored = logins->load(source.name);
+        if (!stored || !*stored) return {};
+        const QByteArray login = QJsonDocument((*stored)->login.toJson()).toJson(QJsonDocument::Compact);
+        return {{QLatin1String(engine_variable::splunkPassword), (*stored)->password},
+                {QLatin1String(engine_variable::splunkLogin), QString::fromUtf8(login)}};
+    }
+    return {};
+}
+
+}  // namespace
+
+EngineEnvironmentContributions extensionEnvironment(const platform::Preferences& preferences,
+                                                    std::shared_ptr<SplunkPasswordStoring> logins) {
+    EngineEnvironmentContributions contributions;
+    contributions.everyRun = [preferences = &preferences] { return settings(*preferences); };
+    contributions.attachedSources = [logins = std::move(logins)](const QList<AssistSource>& sources) {
+        return splunkSignIn(sources, logins.get());
+    };
+    return contributions;
+}
+
+}  // namespace quenmar

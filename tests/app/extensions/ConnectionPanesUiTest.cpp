@@ -1,0 +1,633 @@
+// The frame of the connection panes by real clicks and typing, once over the nine members: the title and
+// the form's rows in order, typed fields saved with the exact arguments and secrets, a port that is no port
+// refused with nothing run, a listed row filling the form, a test that holds its button until it ends, a
+// reload that clears the selection, and each member's picture. Each member gives its own cases; what only
+// one member does stays in that member's file.
+
+#include "app/extensions/ElasticsearchFamily.h"
+#include "app/extensions/InfluxFamily.h"
+#include "app/extensions/KubernetesFamily.h"
+#include "app/extensions/MssqlFamily.h"
+#include "app/extensions/MysqlFamily.h"
+#include "app/extensions/PaneUiTesting.h"
+#include "app/extensions/PostgresFamily.h"
+#include "app/extensions/PrometheusFamily.h"
+#include "app/extensions/RedisFamily.h"
+#include "app/extensions/SplunkFamily.h"
+#include "app/extensions/views/ElasticsearchConnectionForm.h"
+#include "app/extensions/views/InfluxConnectionForm.h"
+#include "app/extensions/views/KubernetesConnectionForm.h"
+#include "app/extensions/views/MssqlConnectionForm.h"
+#include "app/extensions/views/MysqlConnectionForm.h"
+#include "app/extensions/views/PostgresConnectionForm.h"
+#include "app/extensions/views/PrometheusConnectionForm.h"
+#include "app/extensions/views/RedisConnectionForm.h"
+#include "app/extensions/views/SplunkConnectionForm.h"
+#include "app/ui/views/GroupedForm.h"
+#include "support/GTestQtPrinters.h"
+
+#include <QCheckBox>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace quenmar::test::connection_panes_ui_test {
+namespace {
+
+// A control by object name and what it shows: a field's text, a popup's choice, a box's "checked".
+struct Shown {
+    QString control;
+    QString value;
+};
+
+// Typing into fields, clicking boxes, then Save: the exact arguments and secrets, and the status once the
+// engine accepted it (none: not waited for).
+struct SaveCase {
+    QList<Shown> typed;
+    QStringList clicks;
+    QStringList arguments;
+    ConnectionSecrets secrets;
+    std::optional<QString> savedStatus = std::nullopt;
+};
+
+// A port typed and the red refusal it gets.
+struct PortRefusal {
+    QString typed;
+    QString refusal;
+};
+
+// A listed connection selected after something was typed: its row's text and what the form shows.
+struct RowCase {
+    int row = 0;
+    QString rowText;
+    QList<Shown> typedBefore;
+    QList<Shown> shown;
+};
+
+struct ShotCase {
+    QString name;
+    QList<int> selected;
+    QList<Shown> typed;
+    // The test's reply; none: the picture is taken without a test.
+    std::optional<Result<QString, ExtensionRunError>> testReply;
+};
+
+template <class F, class W, class C = ConnectionsPaneController<F>>
+struct MemberOf {
+    using Family = F;
+    using Form = W;
+    using Controller = C;
+    using Ui = PaneUi<F, W, C>;
+    // Between the steps of a picture: nothing, unless the member works off the main thread.
+    static void step() {}
+    // Just before a picture is taken.
+    static void prepare(Ui&) {}
+    static QStringList formRows() { return {}; }
+    static QList<SaveCase> saves() { return {}; }
+    static QList<PortRefusal> portRefusals() { return {}; }
+    static QList<RowCase> rowCases() { return {}; }
+    // The locale the picture's figures are written in; none: the test's own.
+    static std::optional<QLocale> locale() { return std::nullopt; }
+};
+
+// ---- the members' cases ----------------------------------------------------------------------------------
+
+const QString kTlsFileRows[] = {
+    "CA certificate: optional: CA certificate (.pem) for a private CA [Choose\u2026]",
+    "Client certificate: optional: client certificate (.pem), if the server asks for one [Choose\u2026]",
+    "Client key: the client certificate's key (.key or .pem) [Choose\u2026]",
+};
+
+struct Postgres : MemberOf<PostgresFamily, PostgresConnectionForm> {
+    static inline const QString title = "PostgreSQL";
+    static inline const QString listed =
+        R"({"connections":[{"name":"prod","host":"db.example","port":5432,"database":"shop","user":"quenmar_monitor",)"
+        R"("sslMode":"verify-full","sslCa":"/home/me/.postgresql/root.crt","queryTimeoutSeconds":30},)"
+        R"({"name":"reporting","host":"10.0.4.12","port":6432,"database":"warehouse","user":"reader","ssl":"no-verify",)"
+        R"("bloatReadBudgetGb":0.5},)"
+        R"({"name":"stage","host":"stage-db.internal","port":5432,"database":"shop","user":"quenmar_monitor"}]})";
+    static QList<SaveCase> saves() {
+        return {{{{"nameField", " prod "},
+                  {"hostField", "db.example"},
+                  {"portField", "6432"},
+                  {"databaseField", "shop"},
+                  {"userField", "quenmar_monitor"},
+                  {"passwordField", " s3cret "},
+                  {"caField", "/home/me/my certs/ca.pem"},
+                  {"passphraseField", "key words"},
+                  {"keyField", "/home/me/client.key"},
+                  {"bloatBudgetField", "0.25"},
+                  {"queryTimeoutField", "default"},
+                  {"resultWaitField", "90"}},
+                 {},
+                 {"pg",
+                  "add",
+                  "prod",
+                  "--host",
+                  "db.example",
+                  "--port",
+                  "6432",
+                  "--database",
+                  "shop",
+                  "--user",
+                  "quenmar_monitor",
+                  "--ssl-mode",
+                  "verify-full",
+                  "--ssl-ca",
+                  "/home/me/my certs/ca.pem",
+                  "--ssl-key",
+                  "/home/me/client.key",
+                  "--bloat-read-budget-gb",
+                  "0.25",
+                  "--query-timeout",
+                  "default",
+                  "--result-wait",
+                  "90",
+                  "--ssl-key-passphrase-handed",
+                  "--json"},
+                 {{"pg/prod", " s3cret "}, {"pgkey/prod", "key words"}},
+                 "Saved prod. Press Test Connection to check it."}};
+    }
+    static QList<PortRefusal> portRefusals() {
+        return {PortRefusal{"5433x", "The port is a whole number from 1 to 65535, or blank for 5432."}};
+    }
+    static QList<RowCase> rowCases() {
+        // The older "no-verify" is Require, with the box ticked.
+        return {RowCase{1,
+                        "reporting   reader@10.0.4.12:6432/warehouse",
+                        {{"passwordField", "typed"}},
+                        {{"nameField", "reporting"},
+                         {"portField", "6432"},
+                         {"passwordField", ""},
+                         {"bloatBudgetField", "0.5"},
+                         {"tlsModePopup", "Require: encrypt, don't check the certificate"},
+                         {"insecureCheckbox", "checked"}}}};
+    }
+    static ShotCase shot() {
+        return {"postgres-pane",
+                {0},
+                {},
+                QString(R"({"connection":"prod","server":{"version":"16.2","database":"shop",)"
+                        R"("user":"quenmar_monitor","isReplica":false,"isSuperuser":false,"sessions":14,)"
+                        R"("maxConnections":200,"tls":"TLSv1.3"}})")};
+    }
+};
+
+struct Mysql : MemberOf<MysqlFamily, MysqlConnectionForm> {
+    static inline const QString title = "MySQL";
+    static inline const QString listed =
+        R"({"connections":[{"name":"orders","host":"mysql-1.internal","port":3306,"user":"quenmar_monitor",)"
+        R"("database":"shop","sslMode":"verify-full","sslCa":"/home/me/.mysql/ca.pem"},)"
+        R"({"name":"legacy","host":"10.0.7.3","port":3307,"user":"reader","ssl":"require"}]})";
+    static QStringList formRows() {
+        return QStringList{"# Connection",
+                           "Name: name, e.g. prod",
+                           "Host: host",
+                           "Port: 3306",
+                           "Schema: optional",
+                           "User: quenmar_monitor",
+                           "Password: password",
+                           "# Security",
+                           "TLS: Verify identity: trusted CA and matching host name",
+                           ": Insecure: don't check the server's certificate"} +
+               QStringList(std::begin(kTlsFileRows), std::end(kTlsFileRows)) +
+               QStringList{"Key passphrase: only if the key is protected by one", "# Limits",
+                           "Query timeout (s): 15 (default)"};
+    }
+    static QList<SaveCase> saves() {
+        // Require is one click away.
+        return {{{{"nameField", "\u00a0orders "},
+                  {"hostField", "mysql-1.internal"},
+                  {"portField", "3307"},
+                  {"databaseField", "shop"},
+                  {"userField", "quenmar_monitor"},
+                  {"passwordField", "pass word"},
+                  {"queryTimeoutField", " 30 "}},
+                 {"insecureCheckbox"},
+                 {"mysql", "add", "orders", "--host", "mysql-1.internal", "--port", "3307", "--user",
+                  "quenmar_monitor", "--database", "shop", "--ssl-mode", "require", "--query-timeout-seconds",
+                  "30", "--json"},
+                 {{"mysql/orders", "pass word"}}}};
+    }
+    static QList<PortRefusal> portRefusals() {
+        return {PortRefusal{"70000", "The port is a whole number from 1 to 65535, or blank for 3306."}};
+    }
+    static QList<RowCase> rowCases() {
+        // The older "require" is Verify identity.
+        return {RowCase{
+            1,
+            "legacy   reader@10.0.7.3:3307",
+            {},
+            {{"tlsModePopup", "Verify identity: trusted CA and matching host name"}, {"portField", "3307"}}}};
+    }
+    static ShotCase shot() {
+        return {"mysql-pane",
+                {0},
+                {},
+                QString(R"({"server":{"version":"10.11.6-MariaDB","flavour":"mariadb","role":"primary",)"
+                        R"("user":"quenmar_monitor","sessions":18,"maxConnections":151,"tls":"TLSv1.3"}})")};
+    }
+};
+
+struct Mssql : MemberOf<MssqlFamily, MssqlConnectionForm> {
+    static inline const QString title = "SQL Server";
+    static inline const QString listed =
+        R"({"connections":[{"name":"sales","host":"sql01.corp.example","port":1433,"instance":"REPORTS",)"
+        R"("database":"sales","user":"quenmar_monitor","sslMode":"disable","queryTimeoutSeconds":20},)"
+        R"({"name":"hr","host":"10.0.9.4","port":1433,"user":"quenmar_monitor"}]})";
+    static QStringList formRows() {
+        return {"# Connection",
+                "Name: name, e.g. prod",
+                "Host: host",
+                "Port: 1433",
+                "Instance: optional: a named instance, instead of the port",
+                "Database: optional: master",
+                "User: quenmar_monitor",
+                "Password: password",
+                "# Security",
+                "Encrypt: Mandatory: always encrypt",
+                ": Trust server certificate (don't check it)",
+                "CA certificate: optional: CA certificate (.pem) for a private CA [Choose\u2026]",
+                "Host name in certificate: optional: the name on the certificate, if not the host above",
+                "# Limits",
+                "Query timeout (s): 15 (default)"};
+    }
+    static QList<PortRefusal> portRefusals() {
+        return {PortRefusal{"0", "The port is a whole number from 1 to 65535, or blank for 1433."}};
+    }
+    static ShotCase shot() {
+        return {
+            "mssql-pane",
+            {0},
+            {{"passwordField", "wrong"}},
+            ExtensionRunError(ExtensionFailure::failed(
+                "Login failed for user 'quenmar_monitor'. The password is wrong or the login is disabled."))};
+    }
+};
+
+struct Redis : MemberOf<RedisFamily, RedisConnectionForm> {
+    static inline const QString title = "Redis";
+    static inline const QString listed =
+        R"({"connections":[{"name":"sessions","host":"redis-1.internal","port":6380,"user":"quenmar_monitor",)"
+        R"("sslMode":"verify-full","sslCa":"/home/me/.redis/ca.pem","keySample":true},)"
+        R"({"name":"queue","host":"10.0.7.9","port":6379,"user":""}]})";
+    static QStringList formRows() {
+        return QStringList{"# Connection",
+                           "Name: name, e.g. prod",
+                           "Host: host",
+                           "Port: 6379",
+                           "User: optional: quenmar_monitor",
+                           "Password: password",
+                           "<both columns>: Sample key shapes (patterns and sizes, never names or values)",
+                           "# Security",
+                           "TLS: Disable: a plain port",
+                           ": Insecure: don't check the server's certificate"} +
+               QStringList(std::begin(kTlsFileRows), std::end(kTlsFileRows)) +
+               QStringList{"# Limits", "Command timeout (s): 10 (default)"};
+    }
+    static QList<SaveCase> saves() {
+        return {{{{"nameField", "sessions "},
+                  {"hostField", "redis-1.internal"},
+                  {"userField", "quenmar_monitor"},
+                  {"passwordField", "pass word"},
+                  {"portField", ""}},
+                 {"keySampleCheckbox"},
+                 {"redis", "add", "sessions", "--host", "redis-1.internal", "--port", "6379", "--user",
+                  "quenmar_monitor", "--ssl-mode", "disable", "--key-sample", "--command-timeout-seconds",
+                  "default", "--json"},
+                 {{"redis/sessions", "pass word"}}}};
+    }
+    static QList<PortRefusal> portRefusals() {
+        return {PortRefusal{"6380x", "The port is a whole number from 1 to 65535, or blank for 6379."}};
+    }
+    static QList<RowCase> rowCases() {
+        return {RowCase{0,
+                        "sessions   quenmar_monitor@redis-1.internal:6380",
+                        {{"passwordField", "typed"}},
+                        {{"tlsModePopup", "Verify full: trusted CA and matching host name"},
+                         {"portField", "6380"},
+                         {"passwordField", ""},
+                         {"keySampleCheckbox", "checked"}}}};
+    }
+    static ShotCase shot() {
+        return {"redis-pane",
+                {0},
+                {},
+                QString(R"({"server":{"version":"7.2.4","product":"Redis 7.2.4","user":"quenmar_monitor",)"
+                        R"("clients":42,"keys":18250,"tls":"TLSv1.3"}})")};
+    }
+};
+
+struct Elasticsearch : MemberOf<ElasticsearchFamily, ElasticsearchConnectionForm> {
+    static inline const QString title = "Elasticsearch";
+    static inline const QString listed =
+        R"({"connections":[{"name":"logs","url":"http://es-lab.internal:9200","auth":"basic","user":"quenmar_monitor",)"
+        R"("logIndices":["logs-*","winlogbeat-*"],"capacityProfiles":[)"
+        R"({"resource":"es-data-1 /dev/nvme0n1","source":"cloud volume settings","checkedAt":"2025-02-03",)"
+        R"("confidence":"provisioned","storageType":"NVMe","readMiBPerSecond":250,"iops":3000},)"
+        R"({"resource":"es-data-2 /dev/nvme0n1","source":"fio test","checkedAt":"2025-02-04",)"
+        R"("confidence":"measured","writeMiBPerSecond":180.5,"networkGbitPerSecond":10}]},)"
+        R"({"name":"prod","url":"https://es.example.com:9200","auth":"apikey","verify":false}]})";
+    static QStringList formRows() {
+        return {
+            "# Connection",
+            "Name: name, e.g. prod",
+            "URL: https://es.example.com:9200",
+            ": ",
+            "Authentication: API key",
+            "User: quenmar_monitor",
+            "Secret: API key (encoded, or id:key) or password",
+            "# Security",
+            "CA certificate: optional: /path/to/ca.crt for a private certificate authority [Choose\u2026]",
+            "Client certificate: optional: client certificate (.pem), if the server asks for one "
+            "[Choose\u2026]",
+            "Client key: the client certificate's key (.key or .pem) [Choose\u2026]",
+            "Verification: Full: trusted CA and matching host name",
+            "# Limits",
+            "Log indices: optional: logs-*, winlogbeat-*",
+            "Request timeout (s): 15 (default)",
+            "# Hardware capacity",
+            "<both columns>: "};
+    }
+    static QList<SaveCase> saves() {
+        return {{{{"nameField", "prod "},
+                  {"urlField", " https://es.example.com:9200"},
+                  {"authPopup", "User and password"},
+                  {"userField", " monitor "},
+                  {"secretField", " pass word "},
+                  {"logIndicesField", "logs-*, ,winlogbeat-*"}},
+                 {},
+                 {"es", "add", "prod", "--url", "https://es.example.com:9200", "--auth", "basic", "--user",
+                  "monitor", "--log-indices", "logs-*,winlogbeat-*", "--request-timeout-seconds", "default",
+                  "--capacity-profiles-json", "[]", "--json"},
+                 {{"es/prod", " pass word "}}}};
+    }
+    // A tall screen, so that the picture shows the whole form down to the capacity table.
+    static void prepare(Ui& ui) { ui.pane->findChild<ui::GroupedForm*>()->fitHeight(1700); }
+    static ShotCase shot() { return {"elasticsearch-pane", {0}, {}, std::nullopt}; }
+};
+
+struct Influx : MemberOf<InfluxFamily, InfluxConnectionForm> {
+    static inline const QString title = "InfluxDB";
+    static inline const QString listed =
+        R"({"connections":[{"name":"monitoring","url":"https://influx.internal:8086","auth":"token","org":"ops",)"
+        R"("database":"telegraf","sslMode":"verify-ca"}]})";
+    static QStringList formRows() {
+        return {"# Connection",
+                "Name: name, e.g. monitoring",
+                "URL: http://influx.example.com:8086",
+                ": ",
+                "Authentication: API token (2.x)",
+                "User: 1.x user",
+                "Token or password: API token or password",
+                "Organisation: optional (2.x): organisation name",
+                "Default database: optional: the bucket or database a question is about when it names none",
+                "# Security",
+                "CA certificate: optional: /path/to/ca.crt for a private certificate authority",
+                "Verification: Full: trusted CA and matching host name",
+                "# Limits",
+                "Request timeout (s): 30 (default)"};
+    }
+    static QList<SaveCase> saves() {
+        return {{{{"nameField", "monitoring"},
+                  {"urlField", " HTTPS://influx.internal:8086"},
+                  {"secretField", "tok en"},
+                  {"orgField", "ops"},
+                  {"caField", "/etc/ssl/influx-ca.pem"}},
+                 {},
+                 {"influx", "add", "monitoring", "--url", "HTTPS://influx.internal:8086", "--auth", "token",
+                  "--org", "ops", "--tls-mode", "verify-full", "--ca", "/etc/ssl/influx-ca.pem",
+                  "--request-timeout-seconds", "default", "--json"},
+                 {{"influx/monitoring", "tok en"}}}};
+    }
+    static ShotCase shot() {
+        return {"influx-pane",
+                {0},
+                {},
+                QString(R"({"server":{"version":"2.7.5","build":"OSS","family":"2.x","tls":"TLSv1.3"},)"
+                        R"("databases":[{"name":"_monitoring","system":true},{"name":"telegraf"},)"
+                        R"({"name":"iot-sensors","mapped":false},{"name":"ci-metrics"}]})")};
+    }
+};
+
+struct Kubernetes
+    : MemberOf<KubernetesFamily, KubernetesConnectionForm, KubernetesConnectionsViewController> {
+    static inline const QString title = "Kubernetes";
+    static inline const QString listed =
+        R"({"connections":[{"name":"prod","source":"token","server":"https://api.prod.example:6443",)"
+        R"("ca":"/etc/k8s/prod-ca.crt","verification":"certificate","namespaces":["shop","payments"],"logs":true,)"
+        R"("queryTimeoutSeconds":30},)"
+        R"({"name":"lab","source":"kubeconfig","context":"kind-lab","namespaces":[],"logs":false}]})";
+    static ShotCase shot() {
+        return {"k8s-page-token",
+                {0},
+                {},
+                QString(R"({"cluster":{"version":"1.29","platform":"eks","nodes":3,"user":"quenmar-reader",)"
+                        R"("namespaces":["shop","payments"],"meshes":["istio"],)"
+                        R"("reads":{"secrets":false,"logs":true,"clusterWide":false,"metrics":true}}})")};
+    }
+};
+
+struct Prometheus
+    : MemberOf<PrometheusFamily, PrometheusConnectionForm, PrometheusConnectionsViewController> {
+    static inline const QString title = "Prometheus";
+    static std::optional<QLocale> locale() { return QLocale(QLocale::English, QLocale::UnitedStates); }
+    static inline const QString listed =
+        R"({"connections":[{"name":"prod","url":"https://prom.prod.example:9090","backend":"thanos",)"
+        R"("queryTimeoutSeconds":60,"burstAccuracy":true,"histogramQuantiles":"p99","alertmanagerUrl":"",)"
+        R"("capacityProfiles":[{"resource":"node-1 /dev/nvme0n1","disk":"nvme0n1","source":"cloud volume settings",)"
+        R"("checkedAt":"2025-02-03","confidence":"provisioned","storageType":"NVMe","iops":3000,)"
+        R"("readMiBPerSecond":250}]},)"
+        R"({"name":"lab","url":"http://lab.example:9090"}]})";
+    static ShotCase shot() {
+        return {
+            "prometheus-page",
+            {0},
+            {},
+            QString(
+                R"({"server":{"version":"0.34.1","url":"https://prom.prod.example:9090","series":52340}})")};
+    }
+};
+
+struct Splunk : MemberOf<SplunkFamily, SplunkConnectionForm, SplunkConnectionsViewController> {
+    static inline const QString title = "Splunk";
+    static inline const QString listed =
+        R"({"connections":[{"name":"prod","url":"https://splunk.example.com:8089","auth":"token"},)"
+        R"({"name":"ops","url":"https://splunk-ops.example.com:8089","username":"jane@example.com",)"
+        R"("auth":"session","sessionExpired":true}]})";
+    // The stored logins are read on a pool thread.
+    static void step() {
+        for (int i = 0; i < 4; ++i) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        }
+    }
+    static ShotCase shot() {
+        return {
+            "splunk-page-directory",
+            {0, 1},
+            {},
+            QString(R"({"name":"sh-ops-1","version":"9.2.1","roles":["quenmar_reader"],)"
+                    R"("indexes":[{"name":"main"},{"name":"web"},{"name":"_internal","internal":true}]})")};
+    }
+};
+
+// ---- the frame, once for every member ---------------------------------------------------------------------
+
+template <class Member>
+class ConnectionPanesUi : public ::testing::Test {
+protected:
+    using Ui = typename Member::Ui;
+
+    static QString shownBy(Ui& ui, const QString& control) {
+        QWidget* widget = ui.template find<QWidget>(control);
+        if (auto* field = qobject_cast<QLineEdit*>(widget)) return field->text();
+        if (auto* popup = qobject_cast<QComboBox*>(widget)) return popup->currentText();
+        if (auto* box = qobject_cast<QAbstractButton*>(widget))
+            return box->isChecked() ? "checked" : "unchecked";
+        ADD_FAILURE() << "no value to read in " << control.toStdString();
+        return {};
+    }
+    // Types into a field, or chooses a popup's entry by its title.
+    static void enter(Ui& ui, const Shown& typed) {
+        QWidget* widget = ui.template find<QWidget>(typed.control);
+        if (auto* popup = qobject_cast<QComboBox*>(widget)) {
+            popup->setFocus();
+            const int wanted = popup->findText(typed.value);
+            ASSERT_GE(wanted, 0) << typed.value.toStdString();
+            while (popup->currentIndex() < wanted) QTest::keyClick(popup, Qt::Key_Down);
+            while (popup->currentIndex() > wanted) QTest::keyClick(popup, Qt::Key_Up);
+            return;
+        }
+        ui.type(typed.control, typed.value);
+    }
+    static void read(Ui& ui) {
+        ui.pane->helpPanel().refreshIfStale(30);
+        ui.finish(0, Member::listed);
+        Member::step();
+    }
+};
+
+using Members =
+    ::testing::Types<Postgres, Mysql, Mssql, Redis, Elasticsearch, Influx, Kubernetes, Prometheus, Splunk>;
+TYPED_TEST_SUITE(ConnectionPanesUi, Members);
+
+TYPED_TEST(ConnectionPanesUi, TitleAndFormRows) {
+    typename TestFixture::Ui ui;
+    EXPECT_EQ(ui.pane->windowTitle(), TypeParam::title);
+    if (const QStringList rows = TypeParam::formRows(); !rows.isEmpty()) {
+        EXPECT_EQ(ui.formRows(), rows);
+    }
+}
+
+TYPED_TEST(ConnectionPanesUi, TypedFieldsAreSavedExactly) {
+    for (const SaveCase& c : TypeParam::saves()) {
+        typename TestFixture::Ui ui;
+        for (const Shown& typed : c.typed) TestFixture::enter(ui, typed);
+        for (const QString& box : c.clicks) ui.click(box);
+        ui.click("saveButton");
+        ASSERT_EQ(ui.runs->runs.size(), 1u);
+        EXPECT_EQ(ui.runs->runs.at(0).arguments, c.arguments);
+        EXPECT_EQ(ui.runs->runs.at(0).secrets, c.secrets);
+        if (c.savedStatus) {
+            ui.finish(0, QString("{}"));
+            EXPECT_EQ(ui.status(), *c.savedStatus);
+        }
+    }
+}
+
+// The refusal is red and nothing runs.
+TYPED_TEST(ConnectionPanesUi, APortThatIsNoPortRunsNothing) {
+    for (const PortRefusal& c : TypeParam::portRefusals()) {
+        typename TestFixture::Ui ui;
+        ui.type("nameField", "prod");
+        ui.type("hostField", "db.example");
+        ui.type("portField", c.typed);
+        ui.click("saveButton");
+        EXPECT_EQ(ui.status(), c.refusal);
+        EXPECT_EQ(ui.template find<ui::StatusLine>("statusLabel")->tone(), ui::Tone::red);
+        EXPECT_TRUE(ui.runs->runs.empty());
+    }
+}
+
+// Only the user's selection fills the form; a secret typed before is gone.
+TYPED_TEST(ConnectionPanesUi, ASelectedRowFillsTheForm) {
+    for (const RowCase& c : TypeParam::rowCases()) {
+        typename TestFixture::Ui ui;
+        TestFixture::read(ui);
+        auto* list = ui.template find<QListWidget>("connectionList");
+        if (!c.rowText.isEmpty()) {
+            EXPECT_EQ(list->item(c.row)->text(), c.rowText);
+        }
+        for (const Shown& typed : c.typedBefore)
+            ui.template find<QLineEdit>(typed.control)->setText(typed.value);
+        ui.select(c.row);
+        TypeParam::step();
+        for (const Shown& shown : c.shown)
+            EXPECT_EQ(TestFixture::shownBy(ui, shown.control), shown.value) << shown.control.toStdString();
+    }
+}
+
+// "Connecting…" and the Test button off until the test ends; the engine's failure in red.
+TYPED_TEST(ConnectionPanesUi, ATestHoldsItsButtonUntilItEnds) {
+    typename TestFixture::Ui ui;
+    TestFixture::read(ui);
+    ui.select(0);
+    TypeParam::step();
+    ui.click("testButton");
+    TypeParam::step();
+    ASSERT_EQ(ui.runs->runs.size(), 2u);
+    EXPECT_EQ(ui.runs->runs.at(1).arguments.mid(0, 2), (QStringList{TypeParam::Family::word(), "test"}));
+    EXPECT_FALSE(ui.template find<QPushButton>("testButton")->isEnabled());
+    EXPECT_EQ(ui.status(), TypeParam::Family::testingText());
+    ui.finish(1, ExtensionRunError(ExtensionFailure::failed("Quenmar: the server refused the connection")));
+    TypeParam::step();
+    EXPECT_TRUE(ui.template find<QPushButton>("testButton")->isEnabled());
+    EXPECT_EQ(ui.status(), "Quenmar: the server refused the connection");
+    EXPECT_EQ(ui.template find<ui::StatusLine>("statusLabel")->tone(), ui::Tone::red);
+}
+
+// The catalogue's count while reading, then the list's rows; a reload clears the selection and leaves the
+// form as it was.
+TYPED_TEST(ConnectionPanesUi, AReloadClearsTheSelectionAndLeavesTheForm) {
+    typename TestFixture::Ui ui;
+    ui.pane->helpPanel().showStaticHelp(3);
+    // The member's own count of what the catalogue lists, while the list is read.
+    EXPECT_EQ(ui.status(), TypeParam::Family::listStatus(3) + " Reading\u2026");
+    TestFixture::read(ui);
+    EXPECT_EQ(ui.runs->runs.at(0).arguments, (QStringList{TypeParam::Family::word(), "list", "--json"}));
+    auto* list = ui.template find<QListWidget>("connectionList");
+    ui.select(0);
+    TypeParam::step();
+    const QString name = ui.template find<QLineEdit>("nameField")->text();
+    EXPECT_FALSE(name.isEmpty());
+    ui.pane->helpPanel().refreshIfStale(0);
+    ui.finish(1, TypeParam::listed);
+    TypeParam::step();
+    EXPECT_EQ(list->currentRow(), -1);
+    EXPECT_EQ(ui.template find<QLineEdit>("nameField")->text(), name);
+}
+
+TYPED_TEST(ConnectionPanesUi, Screenshot) {
+    const ShotCase c = TypeParam::shot();
+    const QLocale before;
+    if (const std::optional<QLocale> locale = TypeParam::locale()) QLocale::setDefault(*locale);
+    typename TestFixture::Ui ui;
+    TestFixture::read(ui);
+    for (int row : c.selected) ui.select(row);
+    for (const Shown& typed : c.typed) ui.type(typed.control, typed.value);
+    if (c.testReply) {
+        ui.click("testButton");
+        TypeParam::step();
+        ui.finish(1, *c.testReply);
+        TypeParam::step();
+    }
+    TypeParam::prepare(ui);
+    ui.pane->resize(ui.pane->sizeHint());
+    const Screenshots shots = saveScreenshots(*ui.pane, c.name);
+    EXPECT_FALSE(shots.light.isNull());
+    QLocale::setDefault(before);
+}
+
+}  // namespace
+}  // namespace quenmar::test::connection_panes_ui_test
