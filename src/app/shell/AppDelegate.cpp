@@ -8,7 +8,9 @@
 #include "app/conversations/ConversationsSettings.h"
 #include "app/conversations/KeychainConversationsKey.h"
 #include "app/engine/ConnectionSecretMigration.h"
+#include "app/engine/EngineEnvironmentContributions.h"
 #include "app/extensions/ExtensionCatalog.h"
+#include "app/extensions/ExtensionEnvironment.h"
 #include "app/extensions/core/ExtensionsPackaging.h"
 #include "app/extensions/core/KeychainSplunkPasswordStore.h"
 #include "app/rendering/AnswerLinkRoots.h"
@@ -174,7 +176,11 @@ bool AppDelegate::applicationDidFinishLaunching() {
     dependencies.configuration = configuration_;
     dependencies.preferences = services_.defaults;
     dependencies.apiKeyStore = apiKeyStore_;
-    dependencies.splunkPasswords = std::make_shared<KeychainSplunkPasswordStore>(keychain);
+    auto splunkPasswords = std::make_shared<KeychainSplunkPasswordStore>(keychain);
+    dependencies.splunkPasswords = splunkPasswords;
+    // What the extensions add to every engine's environment (the trusted certificate authority, the
+    // forecasts' history, an attached source's sign-in), taken back when this object ends.
+    EngineEnvironmentContributions::install(extensionEnvironment(*services_.defaults, splunkPasswords), this);
     dependencies.connectionSecrets = std::make_shared<KeychainConnectionSecretStore>(keychain);
     embeddingKeys_ = std::make_shared<KeychainEmbeddingKeyStore>(
         QStringLiteral("com.quenmar.app.api-auth"), QStringLiteral("metric-embedding"), keychain);

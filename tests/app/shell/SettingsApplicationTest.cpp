@@ -1,6 +1,7 @@
 // Settings application, managed-settings polling and the extension catalogue, through the fake engine.
 
 #include "ShellTestSupport.h"
+#include "app/engine/EngineEnvironmentContributions.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,20 @@ TEST(SettingsApplicationTest, TheExtensionsTabsReadsReachTheApplication) {
     EXPECT_EQ(delegate.extensionCatalog().first().sources, (QStringList{"orders", "billing"}));
     EXPECT_EQ(delegate.extensionPolicyReason(), QString("Audited"));
     EXPECT_EQ(runsOf(fixture.engine, {"extensions"}), 3);
+}
+
+// The extensions' settings reach every engine run while the application runs, and no longer after.
+TEST(SettingsApplicationTest, EngineRunsCarryTheExtensionsSettings) {
+    ShellFixture fixture;
+    fixture.defaults.setValue("tlsTrustedCA", "/etc/ssl/certs/corp-root.pem");
+    fixture.engine.setScript(FakeEngineScript().when({"extensions"}).out(catalogue({})));
+    AppDelegate& delegate = fixture.launch();
+    reload(delegate);
+    ASSERT_FALSE(fixture.engine.runs().isEmpty());
+    EXPECT_EQ(fixture.engine.runs().last().environment.value("QUENMAR_TLS_CA"),
+              QString("/etc/ssl/certs/corp-root.pem"));
+    fixture.delegate.reset();
+    EXPECT_TRUE(EngineEnvironmentContributions::forEveryRun().isEmpty());
 }
 
 TEST(SettingsApplicationTest, ClosingTheSettingsWindowLoadsTheCatalogue) {
