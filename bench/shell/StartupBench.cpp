@@ -1,9 +1,14 @@
-// Starts the quenmar program ten times, each in fresh settings folders, and prints the median time from
-// spawn to its icon docked in the tray host, the processor time its main thread had used by then (which a
-// busy machine or a slow tray host does not inflate), and the median resident memory after 5 seconds idle.
-// Docking is noticed as the tray host re-parents a window: a watcher of the root window's children reports
-// it, so the bench does not start a process every few milliseconds on the cores the program runs on (which
-// delayed the program and the moment its docking was seen). Without the watcher it polls as before.
+// Start-up and rest of the quenmar program beside a bare Qt tray (bare_tray, built with this bench), in one
+// run: the two are started alternately, each in fresh settings folders, so that both meet the same machine
+// and the ratios hold wherever the bench runs. For each start it takes the time from spawn to the icon
+// docked in the tray host, the processor time the main thread had used by then (which a busy machine or a
+// slow tray host does not inflate) and the resident memory 5 seconds after docking. Quenmar is then asked
+// what a person asks first: its shortcut (Super+Shift+R) until the rewrite panel is mapped, and the status
+// menu's Explain / Ask… (chosen by keyboard, timed from Return) until the first Assist window is mapped.
+// Docking is seen as the tray host re-parenting a window of the started process, and the windows as their
+// mapping, both reported by the X server on the root window, so nothing polls on the cores the programs use.
+// Run inside a desktop session with a tray host (scripts/headless-session.sh), against a Release build; pin
+// it with taskset to give both programs the same cores.
 // Usage: startup_bench [path-to-quenmar] [runs]
 
 #include <QCoreApplication>
@@ -13,19 +18,30 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <vector>
+
+// After every Qt header: Xlib's macros would break them.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
-// The tray host re-parents docked icons under its own window.
-bool docked() {
-    QProcess tree;
-    tree.start("sh", {"-c", "xwininfo -root -tree | grep -i -A200 trayer | grep -ci quenmar"});
-    tree.waitForFinished(5000);
-    return tree.readAllStandardOutput().trimmed().toInt() > 0;
-}
+// The limits set on the reference: resident memory at most 40 MiB and 1.6 times the bare tray's, docking
+// within 1.25 times its time; the hot key answers within 100 ms and the first Assist window within 150 ms.
+constexpr double kMemoryLimitMiB = 40;
+constexpr double kMemoryRatioLimit = 1.6;
+constexpr double kDockedRatioLimit = 1.25;
+constexpr double kPanelLimitMs = 100;
+constexpr double kAssistLimitMs = 150;
 
 long residentKilobytes(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -36,116 +52,282 @@ long residentKilobytes(qint64 pid) {
     return -1;
 }
 
-// Nanoseconds the process's main thread has run on a processor.
+// Milliseconds the process's main thread has run on a processor.
 double mainThreadMilliseconds(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/schedstat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) return -1;
     return stat.readAll().split(' ').first().toDouble() / 1e6;
 }
 
-// Reports each window re-parented away from the root window (the tray host taking an icon).
-class ReparentWatcher {
+double since(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The X server's reports of the root window's children, and key presses sent through XTest.
+class RootWindowWatch {
 public:
-    ReparentWatcher() {
-        // Line-buffered: xev writes through stdio, which would hold its lines back in a pipe.
-        process_.start("stdbuf", {"-oL", "xev", "-root", "-event", "substructure"});
-        // xev says nothing until an event comes: give it a moment to select them.
-        listening_ = process_.waitForStarted(5000) && !process_.waitForFinished(300);
+    RootWindowWatch() : display_(XOpenDisplay(nullptr)) {
+        if (!display_) return;
+        int ignored = 0;
+        hasXTest_ = XTestQueryExtension(display_, &ignored, &ignored, &ignored, &ignored);
+        pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
+        XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+        XSync(display_, False);
     }
-    ~ReparentWatcher() {
-        process_.kill();
-        process_.waitForFinished(5000);
+    ~RootWindowWatch() {
+        if (display_) XCloseDisplay(display_);
     }
-    bool listening() const { return listening_; }
+    RootWindowWatch(const RootWindowWatch&) = delete;
+    RootWindowWatch& operator=(const RootWindowWatch&) = delete;
+
+    bool open() const { return display_ != nullptr; }
+    bool canPressKeys() const { return hasXTest_; }
+
+    // Drops what was reported so far.
     void forget() {
-        process_.readAllStandardOutput();
-        seen_.clear();
-    }
-    // Waits up to `milliseconds` for a re-parenting; true when one was reported.
-    bool waitForReparent(int milliseconds) {
-        QElapsedTimer wait;
-        wait.start();
-        while (!seen_.contains("ReparentNotify")) {
-            const qint64 left = milliseconds - wait.elapsed();
-            if (left <= 0) return false;
-            process_.waitForReadyRead(int(left));
-            seen_ += process_.readAllStandardOutput();
+        XSync(display_, False);
+        while (XPending(display_)) {
+            XEvent event;
+            XNextEvent(display_, &event);
         }
-        seen_.clear();
-        return true;
+    }
+
+    // Waits up to `milliseconds` for a window of process `pid` to be re-parented away from the root window
+    // (the tray host taking an icon); that window.
+    std::optional<Window> waitForDocking(qint64 pid, int milliseconds) {
+        const std::optional<XEvent> docked = waitFor(milliseconds, [&](const XEvent& event) {
+            return event.type == ReparentNotify && event.xreparent.parent != DefaultRootWindow(display_) &&
+                   processOf(event.xreparent.window) == pid;
+        });
+        if (!docked) return std::nullopt;
+        return docked->xreparent.window;
+    }
+
+    // Waits up to `milliseconds` for a window of process `pid` to be mapped, other than those `seen`.
+    std::optional<Window> waitForMapping(qint64 pid, int milliseconds, const std::vector<Window>& seen = {}) {
+        const std::optional<XEvent> mapped = waitFor(milliseconds, [&](const XEvent& event) {
+            return event.type == MapNotify &&
+                   std::find(seen.begin(), seen.end(), event.xmap.window) == seen.end() &&
+                   processOf(event.xmap.window) == pid;
+        });
+        if (!mapped) return std::nullopt;
+        return mapped->xmap.window;
+    }
+
+    bool waitForUnmapping(Window window, int milliseconds) {
+        return waitFor(milliseconds,
+                       [&](const XEvent& event) {
+                           return event.type == UnmapNotify && event.xunmap.window == window;
+                       })
+            .has_value();
+    }
+
+    // Presses the keys together and lets them go, last first.
+    void press(const std::vector<KeySym>& keys) {
+        for (KeySym key : keys)
+            XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), True, CurrentTime);
+        for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+            XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *key), False, CurrentTime);
+        XFlush(display_);
+    }
+
+    // A left click in the middle of the window.
+    void click(Window window) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, window, &attributes)) return;
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), attributes.width / 2,
+                              attributes.height / 2, &x, &y, &child);
+        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        XFlush(display_);
     }
 
 private:
-    QProcess process_;
-    QByteArray seen_;
-    bool listening_ = false;
+    std::optional<XEvent> waitFor(int milliseconds, const std::function<bool(const XEvent&)>& matches) {
+        QElapsedTimer waited;
+        waited.start();
+        while (true) {
+            while (XPending(display_)) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (matches(event)) return event;
+            }
+            const qint64 left = milliseconds - waited.elapsed();
+            if (left <= 0) return std::nullopt;
+            pollfd descriptor{ConnectionNumber(display_), POLLIN, 0};
+            poll(&descriptor, 1, int(left));
+        }
+    }
+
+    // The process that made a window, from the property Qt sets on each of its windows; -1 when unknown.
+    qint64 processOf(Window window) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        qint64 pid = -1;
+        if (XGetWindowProperty(display_, window, pidAtom_, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                               &after, &data) == Success &&
+            data && format == 32 && count == 1) {
+            pid = qint64(*reinterpret_cast<unsigned long*>(data));
+        }
+        if (data) XFree(data);
+        return pid;
+    }
+
+    Display* display_ = nullptr;
+    Atom pidAtom_ = 0;
+    bool hasXTest_ = false;
 };
 
 double median(std::vector<double> values) {
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return v < 0; }), values.end());
+    if (values.empty()) return -1;
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Figures {
+    std::vector<double> dockedMs, busyMs, residentMiB, panelMs, assistMs;
+};
+
+struct Start {
+    double dockedMs = -1, busyMs = -1, residentMiB = -1, panelMs = -1, assistMs = -1;
+};
+
+// One start of `program`; with `askFirst`, the shortcut and the first Assist window after the rest.
+Start startOnce(RootWindowWatch& watch, const QString& program, bool askFirst) {
+    Start start;
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    environment.insert("XDG_DATA_HOME", home.path() + "/data");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    watch.forget();
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, {});
+    if (!process.waitForStarted(10000)) {
+        std::fprintf(stderr, "could not start %s\n", qPrintable(program));
+        return start;
+    }
+    const qint64 pid = process.processId();
+    const std::optional<Window> icon = watch.waitForDocking(pid, 20000);
+    if (icon) {
+        start.dockedMs = since(timer);
+        start.busyMs = mainThreadMilliseconds(pid);
+        QThread::sleep(5);
+        start.residentMiB = residentKilobytes(pid) / 1024.0;
+    }
+    if (askFirst && icon && watch.canPressKeys()) {
+        watch.forget();
+        QElapsedTimer asked;
+        asked.start();
+        watch.press({XK_Super_L, XK_Shift_L, XK_r});
+        const std::optional<Window> panel = watch.waitForMapping(pid, 3000);
+        if (panel) {
+            start.panelMs = since(asked);
+            watch.press({XK_Escape});
+            watch.waitForUnmapping(*panel, 3000);
+        }
+        // The status menu's Explain / Ask… on an empty desktop opens the chat.
+        watch.click(*icon);
+        if (const std::optional<Window> menu = watch.waitForMapping(pid, 3000, {panel.value_or(0)})) {
+            for (int step = 0; step < 3; ++step) watch.press({XK_Down});
+            asked.restart();
+            watch.press({XK_Return});
+            if (watch.waitForMapping(pid, 3000, {panel.value_or(0), *menu})) start.assistMs = since(asked);
+        }
+    }
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    return start;
+}
+
+void keep(Figures& figures, const Start& start) {
+    figures.dockedMs.push_back(start.dockedMs);
+    figures.busyMs.push_back(start.busyMs);
+    figures.residentMiB.push_back(start.residentMiB);
+    figures.panelMs.push_back(start.panelMs);
+    figures.assistMs.push_back(start.assistMs);
+}
+
+const char* verdict(bool met) {
+    return met ? "met" : "MISSED";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    const QString program =
+    const QString quenmar =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(QUENMAR_BIN_DIR "/quenmar");
+    const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_tray");
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
-    std::vector<double> startMs;
-    std::vector<double> memoryMb;
-    std::vector<double> busyMs;
-    ReparentWatcher watcher;
-    if (!watcher.listening()) std::fprintf(stderr, "xev is not listening: polling the window tree\n");
-    for (int run = 0; run < runs; ++run) {
-        QTemporaryDir home;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
-        environment.insert("XDG_DATA_HOME", home.path() + "/data");
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        watcher.forget();
-        QElapsedTimer timer;
-        timer.start();
-        process.start(program, {});
-        if (!process.waitForStarted(10000)) {
-            std::fprintf(stderr, "could not start %s\n", qPrintable(program));
-            return 1;
-        }
-        double dockedMs = -1;
-        double busy = -1;
-        while (timer.elapsed() < 20000) {
-            if (watcher.listening()) {
-                // Read at once; the check below confirms that the window re-parented was ours (and, every
-                // half second without a report, catches a docking the watcher missed).
-                const bool reported = watcher.waitForReparent(500);
-                const double atMs = double(timer.nsecsElapsed()) / 1e6;
-                const double busyThen = mainThreadMilliseconds(process.processId());
-                if (docked()) {
-                    dockedMs = reported ? atMs : double(timer.nsecsElapsed()) / 1e6;
-                    busy = reported ? busyThen : mainThreadMilliseconds(process.processId());
-                    break;
-                }
-            } else if (docked()) {
-                dockedMs = double(timer.nsecsElapsed()) / 1e6;
-                busy = mainThreadMilliseconds(process.processId());
-                break;
-            } else {
-                QThread::msleep(2);
-            }
-        }
-        startMs.push_back(dockedMs);
-        busyMs.push_back(busy);
-        QThread::sleep(5);
-        memoryMb.push_back(residentKilobytes(process.processId()) / 1024.0);
-        process.terminate();
-        process.waitForFinished(10000);
-        std::printf("run %d: docked after %.1f ms (main thread %.1f ms), resident %.1f MB\n", run + 1,
-                    startMs.back(), busyMs.back(), memoryMb.back());
+    RootWindowWatch watch;
+    if (!watch.open()) {
+        std::fprintf(stderr, "no X display: run inside a desktop session with a tray host\n");
+        return 1;
     }
-    std::printf("median of %d: docked after %.1f ms (main thread %.1f ms), resident %.1f MB after 5 s idle\n",
-                runs, median(startMs), median(busyMs), median(memoryMb));
+    if (!watch.canPressKeys()) std::fprintf(stderr, "no XTest: the shortcut is not timed\n");
+
+    Figures ours;
+    Figures reference;
+    for (int run = 0; run < runs; ++run) {
+        // Alternately first, so that neither always meets the machine as the other left it.
+        const bool oursFirst = run % 2 == 0;
+        const Start first = startOnce(watch, oursFirst ? quenmar : bare, oursFirst);
+        const Start second = startOnce(watch, oursFirst ? bare : quenmar, !oursFirst);
+        const Start& q = oursFirst ? first : second;
+        const Start& b = oursFirst ? second : first;
+        keep(ours, q);
+        keep(reference, b);
+        std::printf(
+            "run %d: quenmar docked %.1f ms (main thread %.1f ms), %.1f MiB, panel %.1f ms, Assist %.1f ms;"
+            " bare tray docked %.1f ms (main thread %.1f ms), %.1f MiB\n",
+            run + 1, q.dockedMs, q.busyMs, q.residentMiB, q.panelMs, q.assistMs, b.dockedMs, b.busyMs,
+            b.residentMiB);
+    }
+
+    const double docked = median(ours.dockedMs);
+    const double dockedBare = median(reference.dockedMs);
+    const double memory = median(ours.residentMiB);
+    const double memoryBare = median(reference.residentMiB);
+    const double panel = median(ours.panelMs);
+    const double assist = median(ours.assistMs);
+    if (docked < 0 || dockedBare < 0) {
+        std::fprintf(stderr, "a program never docked: is a tray host running?\n");
+        return 1;
+    }
+    const double dockedRatio = docked / dockedBare;
+    const double memoryRatio = memory / memoryBare;
+    std::printf("median of %d: quenmar docked %.1f ms (main thread %.1f ms), resident %.1f MiB 5 s after\n",
+                runs, docked, median(ours.busyMs), memory);
+    std::printf("median of %d: bare tray docked %.1f ms (main thread %.1f ms), resident %.1f MiB 5 s after\n",
+                runs, dockedBare, median(reference.busyMs), memoryBare);
+    std::printf("docked %.2fx the bare tray (target at most %.2fx: %s)\n", dockedRatio, kDockedRatioLimit,
+                verdict(dockedRatio <= kDockedRatioLimit));
+    std::printf(
+        "resident %.2fx the bare tray (target at most %.2fx: %s), %.1f MiB (target at most %.0f MiB: %s)\n",
+        memoryRatio, kMemoryRatioLimit, verdict(memoryRatio <= kMemoryRatioLimit), memory, kMemoryLimitMiB,
+        verdict(memory <= kMemoryLimitMiB));
+    if (panel >= 0) {
+        std::printf("hot key to panel mapped %.1f ms (target at most %.0f ms: %s)\n", panel, kPanelLimitMs,
+                    verdict(panel <= kPanelLimitMs));
+    }
+    if (assist >= 0) {
+        std::printf("Explain / Ask to first Assist window mapped %.1f ms (target at most %.0f ms: %s)\n",
+                    assist, kAssistLimitMs, verdict(assist <= kAssistLimitMs));
+    }
     return 0;
 }

@@ -14,7 +14,9 @@
 #include "app/extensions/core/KeychainSplunkPasswordStore.h"
 #include "app/rendering/AnswerLinkRoots.h"
 #include "app/shell/AssistConversationServices.h"
+#include "app/shell/CatalogueSharingRuns.h"
 #include "app/shell/CommandLineInstaller.h"
+#include "app/shell/HelperModule.h"
 #include "app/shell/InstallerCleanup.h"
 #include "app/shell/InstallerRelaunch.h"
 #include "app/shell/SiteChecks.h"
@@ -188,13 +190,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
     refreshTabsMenu();  // History… follows the keeper, which step 3 did not have yet
     // 17.
     installWorkNotifications();
-    // 18-19. The rewrite panel, the document summary and the settings window are built with the first
-    // conversation's window once the event loop runs (below).
+    // 18-19. The rewrite panel is built once the event loop runs (below); the document summary and the
+    // settings window, like the first conversation's window, on first use.
     // 20. The tray icon and its menu.
     configureStatusItem();
-    // 21. Once the event loop runs: the first request loads the network stack, which the tray need not
-    // wait for.
-    QTimer::singleShot(0, this, &AppDelegate::runSiteChecks);
+    // 21. A moment after launch: its helper program would compete with the tray icon's docking.
+    QTimer::singleShot(services_.siteCheckDelayMilliseconds, this, &AppDelegate::runSiteChecks);
     // 22-24. The administrator's values, every 30 seconds and on every activation.
     startManagedChecks();
     // 25. The global shortcut; a failure is reported and launching goes on.
@@ -206,20 +207,16 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::buildHiddenPartsWhenIdle() {
-    // What a person cannot see before its first show is built once the event loop runs, one part a turn,
-    // so that the tray icon need not wait for it and a shortcut pressed meanwhile is not held up long.
-    // Whatever needs a part before then builds it on the spot. The accessibility check comes first: its
-    // prompt is the one part a person may see.
+    // What a person needs at once is built once the event loop runs, one part a turn, so that the tray
+    // icon need not wait for it: the accessibility check, whose prompt is the one part a person may see,
+    // and the rewrite panel, which the shortcut must find ready. The windows that may never be opened (the
+    // Assist windows, the document summary, the settings window) are built on first use: held from launch,
+    // they were most of what the application kept in memory at rest.
     hiddenParts_ = {
         [this] {
             if (services_.promptForAccessibility) services_.promptForAccessibility();
         },
-        [this] {
-            if (conversations_) conversations_->makeFirstConversation();
-        },
         [this] { panel(); },
-        [this] { summary(); },
-        [this] { settings(); },
     };
     buildNextHiddenPart();
 }
@@ -277,7 +274,11 @@ void AppDelegate::createSettingsWindow() {
     setup.loginItemManager =
         std::make_shared<LoginItemManager>(services_.loginItemService, services_.isPackagedApplication);
     setup.apiKeyStore = apiKeyStore_;
-    setup.runner = runner_;
+    // What the Extensions page reads (a pane saved or removed a connection, the page opened) reaches the
+    // Assist windows' chips and "/" commands from that same read.
+    setup.runner = std::make_shared<CatalogueSharingRuns>(
+        runner_,
+        deliverOn(this, [this](ExtensionCatalogState state) { adoptCatalogState(std::move(state), {}); }));
     setup.checkEndpoint = [runner = runner_](const QString& endpoint, qint64 timeout,
                                              std::function<void(std::optional<EndpointReachability>)> done) {
         runner->checkEndpoint(endpoint, timeout, std::move(done));
@@ -307,13 +308,6 @@ void AppDelegate::createSettingsWindow() {
     context.embeddingKeys = embeddingKeys_;
     settingsController_ =
         std::make_unique<SettingsWindowController>(std::move(setup), services_.makeSettingsView(context));
-    // What a pane saved or removed reaches the Assist windows' chips and "/" commands; a read that only
-    // caught up with the application's copy needs no second one.
-    if (ExtensionsViewController* extensions = settingsController_->extensionsView()) {
-        connect(extensions, &ExtensionsViewController::catalogueChanged, this, [this, extensions] {
-            if (extensions->catalogue() != extensionCatalog_) reloadExtensionCatalog({});
-        });
-    }
     // A catalogue read that finished before the window was built may have found the extensions barred.
     if (managedByPolicy_) {
         settingsController_->extensionsManagedByPolicy = true;
@@ -567,17 +561,22 @@ void AppDelegate::reloadExtensionCatalog(std::function<void(const QList<Extensio
         *runner_, deliverOn(this, [this, done = std::move(done)](
                                       Result<ExtensionCatalogState, ExtensionRunError> result) mutable {
             // A failing read is not reported: it empties the catalogue and clears the policy state.
-            ExtensionCatalogState state = result ? std::move(result.value()) : ExtensionCatalogState::none();
-            if (!state.list.isEmpty() && !migratedConnectionSecrets_) {
-                migratedConnectionSecrets_ = true;
-                ConnectionSecretMigration::run(runner_, deliverOn(this, [this, state = std::move(state),
-                                                                         done = std::move(done)]() mutable {
-                                                   applyCatalogState(state, std::move(done));
-                                               }));
-                return;
-            }
-            applyCatalogState(state, std::move(done));
+            adoptCatalogState(result ? std::move(result.value()) : ExtensionCatalogState::none(),
+                              std::move(done));
         }));
+}
+
+void AppDelegate::adoptCatalogState(ExtensionCatalogState state,
+                                    std::function<void(const QList<ExtensionDescription>&)> done) {
+    if (!state.list.isEmpty() && !migratedConnectionSecrets_) {
+        migratedConnectionSecrets_ = true;
+        ConnectionSecretMigration::run(
+            runner_, deliverOn(this, [this, state = std::move(state), done = std::move(done)]() mutable {
+                applyCatalogState(state, std::move(done));
+            }));
+        return;
+    }
+    applyCatalogState(state, std::move(done));
 }
 
 void AppDelegate::applyCatalogState(const ExtensionCatalogState& state,
@@ -750,10 +749,12 @@ void AppDelegate::runSiteChecks() {
 }
 
 void AppDelegate::checkForNewerRelease() {
-    if (!network_) network_ = new QNetworkAccessManager(this);
     const QUrl url = services_.releaseManifestURL.isEmpty() ? SiteChecks::releaseManifestURL()
                                                             : services_.releaseManifestURL;
-    SiteChecks::fetchReleaseManifest(*network_, url, this, [this](std::optional<QByteArray> body) {
+    // A helper program fetches it: a person who never opens the settings window has no other use for the
+    // network and TLS libraries, which would otherwise stay in memory for the rest of the run.
+    const QString program = HelperModule::path(SiteChecks::kFetchingProgram);
+    SiteChecks::fetchReleaseManifestApart(program, url, this, [this](std::optional<QByteArray> body) {
         if (!body) return;
         std::optional<ReleaseManifest> manifest =
             UpdateCheck::newerRelease(*body, UpdateCheck::runningVersion(services_.buildInfo));

@@ -3,7 +3,8 @@
 // The one object that owns every long-lived service of the application: the settings store and the
 // settings in force, the key stores, the main engine runner, the Assist conversations, the settings
 // window, the status item and the main menu, and the managed-settings timer. It builds them once, in a
-// fixed order, when launching finishes, and refuses to run as a second copy. Everything here runs on the
+// fixed order, when launching finishes (the windows a person may never open on first use), and refuses to
+// run as a second copy. Everything here runs on the
 // main thread. The services that touch the desktop come in through `Services`, real ones from the
 // program, fakes from the tests.
 
@@ -121,6 +122,9 @@ public:
         // The rewrite panel; without it the panel keeps its state only.
         std::function<std::unique_ptr<RewritePanelView>()> makeRewritePanelView;
         int managedCheckIntervalMilliseconds = 30000;
+        // The update check after launch waits this long, so that the tray icon and the rewrite panel need not
+        // share the processor with it.
+        int siteCheckDelayMilliseconds = 3000;
 
         // Alerts and open and save panels.
         ui::Dialogs* dialogs = nullptr;
@@ -221,7 +225,7 @@ public:
     ConversationKeeper* keeper() const { return keeper_.get(); }
     ConversationHistory* history() const { return history_.get(); }
     SettingsWindowController* settingsController() const { return settingsController_.get(); }
-    // Launched, with the accessibility check made and every hidden part built.
+    // Launched, with the accessibility check made and the rewrite panel built.
     bool launchSettled() const { return launched_ && hiddenParts_.empty(); }
     StatusItem* statusItem() const { return statusItem_.get(); }
     const std::shared_ptr<KeychainAPIKeyStore>& apiKeyStore() const { return apiKeyStore_; }
@@ -261,7 +265,7 @@ private:
     void loadSettings();
     void importAPIKeyFromEnvironment();
     void createSettingsWindow();
-    // The hidden windows, each built on first need (or once the event loop runs, whichever comes first).
+    // The windows, each built on first need (the panel also once the event loop runs).
     SettingsWindowController* settings();
     RewritePanelController& panel();
     DocumentSummaryWindowController* summary();
@@ -276,6 +280,10 @@ private:
                                              int attempt);
     void startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection);
     void setExtensionCatalog(QList<ExtensionDescription> catalog);
+    // A catalogue read by the delegate or by the Extensions page: the secret migration after the first
+    // one that lists extensions, then the state applied.
+    void adoptCatalogState(struct ExtensionCatalogState state,
+                           std::function<void(const QList<ExtensionDescription>&)> done);
     void applyCatalogState(const struct ExtensionCatalogState& state,
                            std::function<void(const QList<ExtensionDescription>&)> done);
     void loadExtensionCatalogInBackground();
@@ -323,7 +331,7 @@ private:
     std::vector<std::function<void()>> hiddenParts_;
     std::optional<QDateTime> lastSiteCheck_;
     std::optional<ReleaseManifest> availableUpdate_;
-    QNetworkAccessManager* network_ = nullptr;  // made on first use, a child of this object
+    QNetworkAccessManager* network_ = nullptr;  // made with the settings window, a child of this object
 };
 
 }  // namespace quenmar

@@ -6,11 +6,15 @@
 
 namespace quenmar {
 
-QFunctionPointer HelperModule::function(const char* fileName, const char* functionName) {
+QString HelperModule::path(const char* fileName) {
     // The running program's own file, also for a program reached through a link.
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    QLibrary module(QDir::cleanPath(QFileInfo(self).absolutePath() + QStringLiteral("/../libexec/quenmar/") +
-                                    QLatin1String(fileName)));
+    return QDir::cleanPath(QFileInfo(self).absolutePath() + QStringLiteral("/../libexec/quenmar/") +
+                           QLatin1String(fileName));
+}
+
+QFunctionPointer HelperModule::function(const char* fileName, const char* functionName) {
+    QLibrary module(path(fileName));
     // A loaded module stays loaded: QLibrary unloads only on an explicit unload().
     return module.load() ? module.resolve(functionName) : nullptr;
 }

@@ -3,9 +3,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProcess>
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace quenmar {
 
@@ -51,6 +53,42 @@ void SiteChecks::fetchReleaseManifest(QNetworkAccessManager& network, const QUrl
         });
     // Also when the context went away meanwhile.
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+void SiteChecks::fetchReleaseManifestApart(const QString& program, const QUrl& url, QObject* context,
+                                           std::function<void(std::optional<QByteArray>)> done) {
+    auto* process = new QProcess(context);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto pending = std::make_shared<std::function<void(std::optional<QByteArray>)>>(std::move(done));
+    const auto end = [process, pending](std::optional<QByteArray> body) {
+        process->deleteLater();
+        if (!*pending) return;
+        const auto answer = std::exchange(*pending, nullptr);
+        answer(std::move(body));
+    };
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, end](int code, QProcess::ExitStatus status) {
+                         const QByteArray body = process->readAllStandardOutput();
+                         const bool answered =
+                             status == QProcess::NormalExit && code == 0 && body.size() <= kManifestLimit;
+                         end(answered ? std::optional<QByteArray>(body) : std::nullopt);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [end](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) end(std::nullopt);
+    });
+    // The program keeps the deadline itself; this only ends one that hangs past it.
+    auto* overdue = new QTimer(process);
+    overdue->setSingleShot(true);
+    QObject::connect(overdue, &QTimer::timeout, process, [process] { process->kill(); });
+    overdue->start(kDeadline + std::chrono::seconds(5));
+    // Reaped here rather than left to the destructor, which would also report it.
+    QObject::connect(context, &QObject::destroyed, process, [process] {
+        process->disconnect();
+        process->kill();
+        process->waitForFinished();
+    });
+    process->start(program, {url.toString(QUrl::FullyEncoded)});
 }
 
 }  // namespace quenmar

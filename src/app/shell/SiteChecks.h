@@ -29,6 +29,16 @@ struct SiteChecks {
     static void fetchReleaseManifest(QNetworkAccessManager& network, const QUrl& url, QObject* context,
                                      std::function<void(std::optional<QByteArray> body)> done,
                                      std::chrono::milliseconds deadline = kDeadline);
+
+    // The program of the helpers' folder that runs the fetch above and prints the body (exit status 0),
+    // so that the application does not keep the network stack in memory for one request a day.
+    static constexpr const char* kFetchingProgram = "quenmar-site-check";
+
+    // The same fetch through `program`. `done` gets the body it printed, or none when it failed, could not
+    // start, or outlived its deadline (then it is killed); it runs on the thread of `context`. When
+    // `context` ends first, the program is ended with it and `done` is not called.
+    static void fetchReleaseManifestApart(const QString& program, const QUrl& url, QObject* context,
+                                          std::function<void(std::optional<QByteArray> body)> done);
 };
 
 }  // namespace quenmar

@@ -31,19 +31,15 @@ TEST(AppDelegateLaunchTest, LaunchBuildsEveryService) {
     ShellFixture fixture;
     AppDelegate& delegate = fixture.launch();
     ASSERT_NE(fixture.status, nullptr);
-    ASSERT_NE(fixture.settings, nullptr);
     ASSERT_NE(delegate.runner(), nullptr);
     ASSERT_NE(fixture.assist, nullptr);
     EXPECT_NE(fixture.assist->controller(), nullptr);
-    ASSERT_EQ(fixture.assistWindows.size(), 1);  // the first conversation's, not shown
-    EXPECT_FALSE(fixture.assistWindows.last()->visible);
     EXPECT_EQ(fixture.hotKeys.registered(), (QList<FakeHotKeys::Registration>{{15, 0x0300, 1}}));
     EXPECT_EQ(delegate.hotKeyChoice(), HotKeyChoice::commandShiftR);
     EXPECT_EQ(fixture.status->toolTip,
               QString("Quenmar \u2014 Ollama \u2014 ") + title(HotKeyChoice::commandShiftR));
     EXPECT_TRUE(fixture.status->extensionsVisible);
     EXPECT_FALSE(fixture.status->updateVisible);
-    EXPECT_FALSE(fixture.settings->visible);
 
     // Answer links are judged against the document roots in these preferences, while the delegate lives.
     EXPECT_NE(dynamic_cast<const PreferencesLinkRoots*>(&AnswerLinkRoots::installed()), nullptr);
@@ -61,19 +57,17 @@ TEST(AppDelegateLaunchTest, LaunchBuildsEveryService) {
     EXPECT_EQ(dynamic_cast<const PreferencesLinkRoots*>(&AnswerLinkRoots::installed()), nullptr);
 }
 
-// The tray icon does not wait for windows nobody sees yet, nor for the accessibility check's bus calls:
-// they follow on the event loop, and whatever needs a window sooner builds it on the spot.
-TEST(AppDelegateLaunchTest, HiddenWindowsFollowTheTrayIcon) {
+// The tray icon does not wait for the rewrite panel, nor for the accessibility check's bus calls: they
+// follow on the event loop, and a shortcut pressed sooner builds the panel on the spot. The windows a person
+// may never open are built on first use only.
+TEST(AppDelegateLaunchTest, OnlyTheRewritePanelIsBuiltAheadOfUse) {
     ShellFixture fixture;
     fixture.delegate = std::make_unique<AppDelegate>(fixture.services());
     ASSERT_TRUE(fixture.delegate->applicationDidFinishLaunching());
     ASSERT_NE(fixture.status, nullptr);
     EXPECT_FALSE(fixture.delegate->launchSettled());
     EXPECT_EQ(fixture.accessibilityPrompts, 0);
-    EXPECT_EQ(fixture.settings, nullptr);
-    EXPECT_EQ(fixture.summary, nullptr);
     EXPECT_EQ(fixture.panel, nullptr);
-    EXPECT_TRUE(fixture.assistWindows.isEmpty());
     // The status menu's Settings… before then.
     fixture.status->actions.showSettings();
     ASSERT_NE(fixture.settings, nullptr);
@@ -81,11 +75,16 @@ TEST(AppDelegateLaunchTest, HiddenWindowsFollowTheTrayIcon) {
     RecordingSettingsView* const settings = fixture.settings;
     ASSERT_TRUE(waitUntil([&] { return fixture.delegate->launchSettled(); }));
     EXPECT_EQ(fixture.accessibilityPrompts, 1);
-    EXPECT_EQ(fixture.settings, settings);
-    EXPECT_NE(fixture.summary, nullptr);
     EXPECT_NE(fixture.panel, nullptr);
-    ASSERT_EQ(fixture.assistWindows.size(), 1);  // the first conversation's, not shown
-    EXPECT_FALSE(fixture.assistWindows.last()->visible);
+    EXPECT_EQ(fixture.settings, settings);
+    EXPECT_EQ(fixture.summary, nullptr);
+    EXPECT_TRUE(fixture.assistWindows.isEmpty());
+    EXPECT_EQ(fixture.history, nullptr);
+    // Opened later, the settings window is still the one built first.
+    fixture.settings->orderOut();
+    fixture.status->actions.showExtensions();
+    EXPECT_EQ(fixture.settings, settings);
+    EXPECT_TRUE(settings->visible);
 }
 
 TEST(AppDelegateLaunchTest, AnAssistTaskBeforeTheHiddenWindowsUsesTheFirstConversation) {
@@ -215,10 +214,8 @@ TEST(AppDelegateLaunchTest, ReopenRouting) {
         const qsizetype windowsBefore = fixture.assistWindows.size();
         fixture.delegate->reopen();
         EXPECT_EQ(fixture.status->popUps, 1);  // the status menu comes up too
-        const auto active = fixture.assist->conversations().active();
-        const AssistWindowController& window = active->controller();
         const bool shown = std::ranges::any_of(fixture.assistWindows, [](auto* w) { return w->visible; });
-        EXPECT_EQ(fixture.settings->visible, c.outcome == "settings");
+        EXPECT_EQ(fixture.settings && fixture.settings->visible, c.outcome == "settings");
         if (c.outcome == "settings") {
             EXPECT_EQ(fixture.settings->selected, SettingsTab::general);
             EXPECT_FALSE(shown);
@@ -226,7 +223,9 @@ TEST(AppDelegateLaunchTest, ReopenRouting) {
             EXPECT_FALSE(shown);
         } else {
             EXPECT_TRUE(shown);
-            EXPECT_EQ(window.openedFromDock, c.outcome == "new chat");
+            const auto active = fixture.assist->conversations().active();
+            ASSERT_NE(active, nullptr);
+            EXPECT_EQ(active->controller().openedFromDock, c.outcome == "new chat");
             EXPECT_EQ(fixture.assist->openCount(), 1);
         }
         EXPECT_GE(fixture.assistWindows.size(), windowsBefore);

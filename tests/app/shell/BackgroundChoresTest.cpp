@@ -54,6 +54,7 @@ struct ChoresFixture : ShellFixture {
 
     ChoresFixture() {
         releaseManifestURL = server.url();
+        siteCheckDelayMilliseconds = 0;
         now = [this] { return clock; };
         server.serve("9.0", "https://quenmar.app/get");
     }
@@ -91,6 +92,19 @@ TEST(BackgroundChoresTest, TheUpdateCheckRunsOnceADay) {
     delegate.applyConfiguration(delegate.configuration());
     f.settle();
     EXPECT_EQ(f.server.requests, 2);
+}
+
+// The check after launch waits a moment, so that the tray icon need not share the processor with it; a
+// settings save meanwhile checks at once.
+TEST(BackgroundChoresTest, TheCheckAfterLaunchWaits) {
+    ChoresFixture f;
+    f.siteCheckDelayMilliseconds = 600000;
+    AppDelegate& delegate = f.launch();
+    f.settle();
+    EXPECT_EQ(f.server.requests, 0);
+    delegate.applyConfiguration(delegate.configuration());
+    ASSERT_TRUE(waitUntil([&] { return f.status->updateVisible; }));
+    EXPECT_EQ(f.server.requests, 1);
 }
 
 TEST(BackgroundChoresTest, NothingIsSentWhileTheCheckIsOff) {
@@ -146,7 +160,7 @@ TEST(BackgroundChoresTest, NotificationsAskPostAndBringTheirWindowForward) {
 
     // A knowledge click opens the settings on the Extensions tab.
     f.notifications.click(f.notifications.posted.first().userInfo);
-    ASSERT_TRUE(waitUntil([&] { return f.settings->visible; }));
+    ASSERT_TRUE(waitUntil([&] { return f.settings && f.settings->visible; }));
     EXPECT_EQ(f.settings->selected, SettingsTab::extensions);
     // Already on screen, it only comes forward: its tab stays, nothing is placed again.
     f.settings->clickTab(SettingsTab::general);

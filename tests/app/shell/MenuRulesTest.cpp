@@ -86,6 +86,7 @@ TEST(MenuRulesTest, SavedConversationsAndTheirHistoryWindow) {
     ASSERT_NE(delegate.keeper(), nullptr);
     EXPECT_FALSE(fixture.assist->keepsConversations());
     EXPECT_FALSE(delegate.mainMenu().file()->history);  // nothing is kept
+    fixture.assist->makeFirstConversation();            // its window, not shown
     EXPECT_FALSE(fixture.assist->conversations().active()->controller().historyAvailable());
 
     // Keeping on: the File menu offers the history, and it opens the window.

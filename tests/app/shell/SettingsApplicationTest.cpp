@@ -44,8 +44,9 @@ TEST(SettingsApplicationTest, AnUnchangedSnapshotReadsNothing) {
 TEST(SettingsApplicationTest, AManagedChangeIsLoggedAndApplied) {
     ShellFixture fixture;
     AppDelegate& delegate = fixture.launch();
+    fixture.assist->startAskSession(false, false);  // a conversation, with a runner of its own
     const auto conversationRunner = fixture.assist->runnerOf(fixture.assist->active());
-    fixture.settings->visible = true;
+    delegate.showSettings();
     fixture.defaults.force("model", "managed-model");
     fixture.defaults.force("timeoutMilliseconds", 60000);
     delegate.applicationBecameActive();
@@ -133,6 +134,8 @@ TEST(SettingsApplicationTest, ExtensionsOffAndOn) {
                                  .out("{\"secrets\":{}}"));
     AppDelegate& delegate = fixture.launch();
     EXPECT_EQ(reload(delegate).size(), 1);
+    // A window built after the read, on first use, carries the catalogue too.
+    fixture.assist->startAskSession(false, false);
     EXPECT_EQ(fixture.firstAssistWindow().availableExtensions.size(), 1);
 
     AppConfiguration off = delegate.configuration();
@@ -161,6 +164,8 @@ TEST(SettingsApplicationTest, ManagedCatalogues) {
     EXPECT_TRUE(delegate.managedByPolicy());
     EXPECT_EQ(delegate.extensionPolicyReason(), QString("Off by policy"));
     EXPECT_FALSE(fixture.status->extensionsVisible);
+    // The settings window, built after the read, knows.
+    delegate.showSettings();
     EXPECT_TRUE(fixture.settings->shown.at(SettingsControl::extensionsCheckbox).hidden);
     EXPECT_FALSE(fixture.settings->shownTabs.contains(SettingsTab::extensions));
     EXPECT_TRUE(delegate.settingsController()->extensionsManagedByPolicy);
@@ -201,7 +206,9 @@ TEST(SettingsApplicationTest, TheSecretMigrationRunsOnceAfterTheFirstListedCatal
     EXPECT_EQ(runsOf(fixture.engine, {"secrets", "export"}), 1);
 }
 
-TEST(SettingsApplicationTest, AnExtensionsTabReadWithANewListReloadsTheApplicationsCatalogue) {
+// The Extensions tab's reads are the application's too: the Assist windows' chips and "/" commands and the
+// policy state follow the tab's read, without a read of the application's own.
+TEST(SettingsApplicationTest, TheExtensionsTabsReadsReachTheApplication) {
     ShellFixture fixture;
     fixture.engine.setScript(FakeEngineScript()
                                  .when({"extensions"})
@@ -209,25 +216,49 @@ TEST(SettingsApplicationTest, AnExtensionsTabReadWithANewListReloadsTheApplicati
                                  .when({"secrets", "export"})
                                  .out("{\"secrets\":{}}"));
     AppDelegate& delegate = fixture.launch();
-    reload(delegate);
+    delegate.showExtensions();
     ExtensionsViewController* tab = delegate.settingsController()->extensionsView();
     ASSERT_NE(tab, nullptr);
-    // The tab's first read only catches up with the application's copy: nothing more is read.
-    tab->reload();
-    ASSERT_TRUE(waitUntil([&] { return !tab->catalogue().isEmpty(); }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(runsOf(fixture.engine, {"extensions"}), 2);
+    ASSERT_TRUE(waitUntil([&] { return delegate.extensionCatalog().size() == 1; }));
+    EXPECT_TRUE(delegate.migratedConnectionSecrets());
+    EXPECT_EQ(runsOf(fixture.engine, {"extensions"}), 1);
 
-    // A pane saved a connection: the tab's next read differs, and the application reads again.
+    // A pane saved a connection: the tab's next read brings the new list, and a policy's reason with it.
     const QByteArray saved =
         R"({"command":"pg","label":"PostgreSQL","argument":"","summary":"s","sources":["orders","billing"]})";
-    fixture.engine.setScript(FakeEngineScript().when({"extensions"}).out(catalogue(saved)));
+    fixture.engine.setScript(FakeEngineScript()
+                                 .when({"extensions"})
+                                 .out(catalogue(saved, R"(,"managed":true,"reason":"Audited")")));
     tab->reload();
     ASSERT_TRUE(waitUntil([&] {
         return !delegate.extensionCatalog().isEmpty() &&
                delegate.extensionCatalog().first().sources == QStringList{"orders", "billing"};
     }));
-    EXPECT_EQ(runsOf(fixture.engine, {"extensions"}), 4);
+    EXPECT_EQ(delegate.extensionPolicyReason(), QString("Audited"));
+    EXPECT_EQ(runsOf(fixture.engine, {"extensions"}), 2);
+    EXPECT_EQ(runsOf(fixture.engine, {"secrets", "export"}), 1);
+
+    // A read of the tab that fails leaves the application's copy as it was.
+    fixture.engine.setScript(FakeEngineScript().when({"extensions"}).err("broken").exit(1));
+    tab->reload();
+    ASSERT_TRUE(waitUntil([&] { return tab->look().noteShown; }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(delegate.extensionCatalog().size(), 1);
+    EXPECT_EQ(delegate.extensionCatalog().first().sources, (QStringList{"orders", "billing"}));
+    EXPECT_EQ(delegate.extensionPolicyReason(), QString("Audited"));
+    EXPECT_EQ(runsOf(fixture.engine, {"extensions"}), 3);
+}
+
+// The extensions' settings reach every engine run.
+TEST(SettingsApplicationTest, EngineRunsCarryTheExtensionsSettings) {
+    ShellFixture fixture;
+    fixture.defaults.setValue("tlsTrustedCA", "/etc/ssl/certs/corp-root.pem");
+    fixture.engine.setScript(FakeEngineScript().when({"extensions"}).out(catalogue({})));
+    AppDelegate& delegate = fixture.launch();
+    reload(delegate);
+    ASSERT_FALSE(fixture.engine.runs().isEmpty());
+    EXPECT_EQ(fixture.engine.runs().last().environment.value("QUENMAR_TLS_CA"),
+              QString("/etc/ssl/certs/corp-root.pem"));
 }
 
 TEST(SettingsApplicationTest, ClosingTheSettingsWindowLoadsTheCatalogue) {

@@ -153,6 +153,8 @@ struct ShellFixture {
     QStringList copied;
     QList<QUrl> opened;
     QUrl releaseManifestURL = unreachableAddress();
+    // The update check after launch waits past an ordinary test; the tests of the check wait for nothing.
+    int siteCheckDelayMilliseconds = 600000;
     std::function<QDateTime()> now;
     QString bundlePath = QStringLiteral("/usr/local");
     std::function<InstallerToolRun(const QString&, const QStringList&)> runInstallerTool;
@@ -250,6 +252,7 @@ struct ShellFixture {
         s.copyToClipboard = [this](const QString& text) { copied << text; };
         s.openURL = [this](const QUrl& url) { opened << url; };
         s.releaseManifestURL = releaseManifestURL;
+        s.siteCheckDelayMilliseconds = siteCheckDelayMilliseconds;
         s.now = now;
         s.bundlePath = bundlePath;
         s.home = root.path();
@@ -271,7 +274,7 @@ struct ShellFixture {
     // The controller of the first Assist window made (the first conversation's).
     AssistWindowController& firstAssistWindow() { return *assistControllers.front().lock(); }
 
-    // An address where nothing listens: the update check at launch ends at once, silently.
+    // An address where nothing listens: an update check ends at once, silently.
     static QUrl unreachableAddress() {
         QTcpServer closed;
         closed.listen(QHostAddress::LocalHost);

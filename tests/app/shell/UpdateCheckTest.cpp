@@ -1,11 +1,14 @@
 // The update check's version arithmetic, the manifest, and the request as a server sees it.
 
+#include "app/shell/HelperModule.h"
 #include "app/shell/SiteChecks.h"
 #include "app/shell/UpdateCheck.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -209,6 +212,65 @@ TEST(UpdateCheckTest, NoAnswerEndsTheCheck) {
     const auto answer = fetch(url);
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(*answer, std::nullopt);
+}
+
+// The names of this process's child processes, zombies included.
+QStringList children() {
+    QStringList names;
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile list(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (!list.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& pid : list.readAll().split(' ')) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid.trimmed())));
+            if (!pid.trimmed().isEmpty() && comm.open(QIODevice::ReadOnly))
+                names << QString::fromUtf8(comm.readAll().trimmed());
+        }
+    }
+    return names;
+}
+
+// The fetch as the application runs it, in the program of its own: what that printed is the answer; a
+// program that is missing answers nothing, and one still waiting when its owner ends goes with it, unheard.
+TEST(UpdateCheckTest, TheFetchingProgramAnswersForTheApplication) {
+    const QString program = HelperModule::path(SiteChecks::kFetchingProgram);
+    const QByteArray manifest = R"({"version":"9.0","download":"https://quenmar.app/get"})";
+    const auto fetchApart = [](const QString& program, const QUrl& url) {
+        QObject context;
+        std::optional<std::optional<QByteArray>> answer;
+        SiteChecks::fetchReleaseManifestApart(
+            program, url, &context, [&answer](std::optional<QByteArray> body) { answer = std::move(body); });
+        QDeadlineTimer wait(20000);
+        while (!answer && !wait.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return answer;
+    };
+    using Answer = std::optional<std::optional<QByteArray>>;
+    const Answer none{std::in_place};
+    {
+        LoopbackServer server(head("200 OK", manifest.size()), manifest);
+        EXPECT_EQ(fetchApart(program, server.url()), Answer(manifest));
+        EXPECT_TRUE(server.request.contains("\r\nUser-Agent: Quenmar\r\n")) << server.request.constData();
+    }
+    {
+        LoopbackServer server(head("404 Not Found", manifest.size()), manifest);
+        EXPECT_EQ(fetchApart(program, server.url()), none);
+    }
+    EXPECT_EQ(fetchApart(program + QStringLiteral("-missing"), QUrl("http://127.0.0.1:9/latest.json")), none);
+
+    LoopbackServer dripping(head("200 OK", std::nullopt), {}, LoopbackServer::Body::drip);
+    auto owner = std::make_unique<QObject>();
+    bool answered = false;
+    SiteChecks::fetchReleaseManifestApart(program, dripping.url(), owner.get(),
+                                          [&answered](std::optional<QByteArray>) { answered = true; });
+    QDeadlineTimer wait(20000);
+    while (dripping.request.isEmpty() && !wait.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(dripping.request.isEmpty());
+    EXPECT_TRUE(children().contains(QString(SiteChecks::kFetchingProgram).left(15)));
+    owner.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(children().contains(QString(SiteChecks::kFetchingProgram).left(15)));
 }
 
 }  // namespace
