@@ -24,6 +24,7 @@ class VisibleWordsTest(unittest.TestCase):
         cases = [
             ('auto t = QStringLiteral("\u2318\u21e7R");', "\u2318, \u21e7"),
             ('QString("Press \\u21e7\\u21a9 for a new line")', "\u21e7"),
+            ('QString::fromUtf8("\\U00002318R")', "\u2318"),
             ('"Stored in your Keychain."', "Keychain"),
             ('"Send it off this Mac?"', "Mac"),
             ('"only from the installed Quenmar.app."', ".app"),

@@ -119,7 +119,7 @@ def literals(text):
                 chars = []
                 while j < n and text[j] != '"':
                     if text[j] == "\\" and j + 1 < n:
-                        chars.append(unescape(text[j:j + 6]))
+                        chars.append(unescape(text[j:j + 10]))
                         j += escape_length(text, j)
                     else:
                         chars.append(text[j])
@@ -157,6 +157,8 @@ def unescape(escape):
     kind = escape[1]
     if kind == "u":
         return chr(int(escape[2:6], 16))
+    if kind == "U":
+        return chr(int(escape[2:10], 16))
     return {"n": "\n", "t": "\t"}.get(kind, kind)
 
 

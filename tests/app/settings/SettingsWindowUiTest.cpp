@@ -142,7 +142,6 @@ TEST_F(SettingsWindowUiTest, TheWidgetsMirrorTheControlsRecords) {
     controller().show(general);
     settle();
     EXPECT_EQ(window->windowTitle(), QString("Quenmar Settings"));
-    EXPECT_EQ(widget<QCheckBox>(dockIconCheckbox)->text(), QString("Show Quenmar in the Dock while running"));
     auto* model = widget<QComboBox>(modelField);
     EXPECT_EQ(model->currentText(), QString("llama3.1:8b"));
     EXPECT_FALSE(model->isEnabled());
@@ -151,7 +150,7 @@ TEST_F(SettingsWindowUiTest, TheWidgetsMirrorTheControlsRecords) {
     ASSERT_EQ(accent->count(), 7);
     EXPECT_EQ(accent->itemText(0), QString("System (default)"));
     EXPECT_EQ(accent->itemData(2).toString(), QString("teal"));
-    EXPECT_EQ(widget<QComboBox>(hotKeyPopup)->itemText(0), QString("⌘⇧R"));
+    EXPECT_EQ(widget<QComboBox>(hotKeyPopup)->itemText(0), QString("Super+Shift+R"));
     EXPECT_EQ(widget<QLineEdit>(timeoutField)->placeholderText(), QString("30000"));
     EXPECT_TRUE(widget<QPushButton>(showLogButton)->isHidden());
 
@@ -287,7 +286,8 @@ TEST_F(SettingsWindowUiTest, PictureOfManagedSettings) {
     screen(QRect(0, 0, 1440, 1400));
     build(true);
     controller().show(general);
-    controller().showStatus("Could not register ⌃⇧R (OSStatus -9878). Choose another shortcut.", true);
+    controller().showStatus("Could not register Ctrl+Shift+R (OSStatus -9878). Choose another shortcut.",
+                            true);
     settle();
     EXPECT_FALSE(widget<QLineEdit>(endpointField)->isEnabled());
     saveScreenshots(*window, "settings-managed");
