@@ -71,7 +71,7 @@ enum class SettingsControl {
     saveButton,
 };
 
-constexpr RawValueTable<SettingsControl, 45> rawValueTable(SettingsControl) {
+constexpr RawValueTable<SettingsControl, 44> rawValueTable(SettingsControl) {
     using enum SettingsControl;
     return {{{tabsInAskCheckbox, "tabsInAskCheckbox"},
              {tabsLayoutLabel, "tabsLayoutLabel"},

@@ -50,10 +50,11 @@ const char* const kCatalogue = R"({"extensions":[
 const char* const kPostgresList =
     R"({"connections":[{"name":"orders","host":"db.example","port":5432,"database":"shop","user":"reader"}]})";
 
-TEST_F(SettingsWindowUiTest, TheGridHas26RowsWithExtensionsAboveTheUpdateCheck) {
+// No row for a Dock switch: this desktop has no Dock.
+TEST_F(SettingsWindowUiTest, TheGridHas25RowsWithExtensionsAboveTheUpdateCheck) {
     build();
     const SettingsGeneralTab& tab = *window->generalTab();
-    EXPECT_EQ(tab.grid()->rowCount(), 26);
+    EXPECT_EQ(tab.grid()->rowCount(), 25);
     const auto extensionsRow = tab.row(widget<QCheckBox>(extensionsCheckbox));
     ASSERT_TRUE(extensionsRow);
     EXPECT_EQ(tab.row(widget<QCheckBox>(siteCheckCheckbox)), *extensionsRow + 1);
@@ -63,10 +64,10 @@ TEST_F(SettingsWindowUiTest, TheGridHas26RowsWithExtensionsAboveTheUpdateCheck) 
     EXPECT_EQ(tab.row(&stranger), std::nullopt);
 }
 
-TEST_F(SettingsWindowUiTest, WithoutExtensionsTheGridHas25Rows) {
+TEST_F(SettingsWindowUiTest, WithoutExtensionsTheGridHas24Rows) {
     extensionsPackaged = false;
     build();
-    EXPECT_EQ(window->generalTab()->grid()->rowCount(), 25);
+    EXPECT_EQ(window->generalTab()->grid()->rowCount(), 24);
     EXPECT_EQ(window->generalTab()->row(widget<QCheckBox>(extensionsCheckbox)), std::nullopt);
     EXPECT_EQ(window->tabs(), (QList<SettingsTab>{general, conversations}));
 }
