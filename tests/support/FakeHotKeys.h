@@ -2,7 +2,7 @@
 
 // FakeHotKeys: the global shortcuts a test registers, with presses it makes.
 //
-//   hotKeys.taken = {{15, 0x0300}};        // another application holds ⌘⇧R: registering it fails
+//   hotKeys.taken = {{15, 0x0300}};        // another application holds Super+Shift+R: registering it fails
 //   hotKeys.press(15, 0x0300);             // the user presses it: handlers run, newest first
 //   hotKeys.pressId(2);                    // a press of a combination registered under id 2
 //

@@ -46,7 +46,7 @@ QString privacySummary(AIProvider provider) {
             "endpoint.");
     }
     return QStringLiteral(
-               "Selected text, bounded surrounding context, and rewrite instructions leave this Mac and "
+               "Selected text, bounded surrounding context, and rewrite instructions leave this computer and "
                "are sent to ") +
            displayName(provider) +
            QStringLiteral(

@@ -16,7 +16,7 @@ APIKeyStoreError APIKeyStoreError::connectionSecret(std::int32_t status, Operati
 QString APIKeyStoreError::message() const {
     if (kind_ == Case::missing) return QStringLiteral("Enter an API key before enabling authentication.");
     if (!operation_)
-        return QStringLiteral("Could not access the API key in Keychain (status %1).").arg(status_);
+        return QStringLiteral("Could not access the API key in the keyring (status %1).").arg(status_);
 
     QString subject = account_.isEmpty() ? QStringLiteral("the connection secrets")
                                          : ConnectionSecretName::of(account_).text();

@@ -11,7 +11,7 @@ QString AppConfigurationError::message() const {
         case Case::invalidModel:
             return QStringLiteral("Enter a model name.");
         case Case::remoteEndpointRequiresOptIn:
-            return QStringLiteral("Enable remote Ollama access to connect outside this Mac.");
+            return QStringLiteral("Enable remote Ollama access to connect outside this computer.");
         case Case::localEndpointMustUseHTTP:
             return QStringLiteral("The local Ollama endpoint must use HTTP.");
         case Case::invalidTimeout:

@@ -5,15 +5,15 @@ namespace quenmar {
 QString title(HotKeyChoice choice) {
     switch (choice) {
         case HotKeyChoice::commandShiftR:
-            return QStringLiteral("⌘⇧R");
+            return QStringLiteral("Super+Shift+R");
         case HotKeyChoice::commandOptionR:
-            return QStringLiteral("⌘⌥R");
+            return QStringLiteral("Super+Alt+R");
         case HotKeyChoice::controlShiftR:
-            return QStringLiteral("⌃⇧R");
+            return QStringLiteral("Ctrl+Shift+R");
         case HotKeyChoice::controlOptionR:
-            return QStringLiteral("⌃⌥R");
+            return QStringLiteral("Ctrl+Alt+R");
         case HotKeyChoice::commandShiftV:
-            return QStringLiteral("⌘⇧V");
+            return QStringLiteral("Super+Shift+V");
     }
     return {};
 }

@@ -32,7 +32,7 @@ inline constexpr std::uint32_t kControlKeyMask = 0x1000;
 inline constexpr std::uint32_t kKeyCodeR = 15;
 inline constexpr std::uint32_t kKeyCodeV = 9;
 
-// "⌘⇧R" and the like.
+// "Super+Shift+R" and the like: the names this desktop gives the keys.
 QString title(HotKeyChoice choice);
 std::uint32_t keyCode(HotKeyChoice choice);
 std::uint32_t carbonModifiers(HotKeyChoice choice);

@@ -10,7 +10,7 @@ using platform::LoginItemStatus;
 QString LoginItemError::message() const {
     switch (kind_) {
         case Case::packagedApplicationRequired:
-            return QStringLiteral("Launch at login is available only from the installed Quenmar.app.");
+            return QStringLiteral("Launch at login is available only from the installed Quenmar.");
         case Case::service:
             return message_;
     }

@@ -139,7 +139,7 @@ void ConversationsPaneModel::showStorage(const Reading& reading, ConversationsSt
     state_.notice =
         keyState == ConversationsStore::KeyState::unreadable
             ? QStringLiteral(
-                  "The key for the saved conversations could not be read from the Keychain. Nothing was "
+                  "The key for the saved conversations could not be read from the keyring. Nothing was "
                   "changed.")
             : QStringLiteral(
                   "The saved conversations cannot be read on this computer because their key is missing. "

@@ -255,7 +255,7 @@ Result<QString, ConversationsStoreError> ConversationsStore::keyForUse() {
     if (!existing) {
         return ConversationsStoreError(
             ConversationsFailure(QStringLiteral("The key for the saved conversations could not be read from "
-                                                "the Keychain. Nothing was changed.")));
+                                                "the keyring. Nothing was changed.")));
     }
     if (*existing) return **existing;
     // Only a reading that says nothing is saved allows a new key: one made over saved conversations could

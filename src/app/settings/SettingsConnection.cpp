@@ -32,7 +32,6 @@ constexpr SettingsControl kInProgressSet[] = {
     apiKeyField,
     workspaceIDField,
     launchAtLoginCheckbox,
-    dockIconCheckbox,
     notifyCheckbox,
     notifyQuestionCheckbox,
     clipboardFallbackCheckbox,

@@ -12,7 +12,6 @@ SettingsControlKind kind(SettingsControl control) {
         case remoteCheckbox:
         case authenticationCheckbox:
         case launchAtLoginCheckbox:
-        case dockIconCheckbox:
         case notifyCheckbox:
         case notifyQuestionCheckbox:
         case clipboardFallbackCheckbox:

@@ -53,7 +53,6 @@ enum class SettingsControl {
     workspaceIDField,
     workspaceIDLabel,
     launchAtLoginCheckbox,
-    dockIconCheckbox,
     notifyCheckbox,
     notifyQuestionCheckbox,
     clipboardFallbackCheckbox,
@@ -72,7 +71,7 @@ enum class SettingsControl {
     saveButton,
 };
 
-constexpr RawValueTable<SettingsControl, 45> rawValueTable(SettingsControl) {
+constexpr RawValueTable<SettingsControl, 44> rawValueTable(SettingsControl) {
     using enum SettingsControl;
     return {{{tabsInAskCheckbox, "tabsInAskCheckbox"},
              {tabsLayoutLabel, "tabsLayoutLabel"},
@@ -102,7 +101,6 @@ constexpr RawValueTable<SettingsControl, 45> rawValueTable(SettingsControl) {
              {workspaceIDField, "workspaceIDField"},
              {workspaceIDLabel, "workspaceIDLabel"},
              {launchAtLoginCheckbox, "launchAtLoginCheckbox"},
-             {dockIconCheckbox, "dockIconCheckbox"},
              {notifyCheckbox, "notifyCheckbox"},
              {notifyQuestionCheckbox, "notifyQuestionCheckbox"},
              {clipboardFallbackCheckbox, "clipboardFallbackCheckbox"},

@@ -21,8 +21,6 @@
 namespace quenmar {
 namespace {
 
-const QString kDockKey = QStringLiteral("showDockIconWhileRunning");
-
 // The key field, the key typed for Save and the test: spaces, tabs and line breaks trimmed.
 QString trimmedKey(const QString& text) {
     return text.trimmed();
@@ -83,11 +81,6 @@ void SettingsWindowController::load(const AppConfiguration& configuration) {
     using namespace SettingsTexts;
     // What was refused is replaced by what is stored.
     clearMark();
-    update(dockIconCheckbox, [&](SettingsControlState& state) {
-        state.on = setup_.showsDockWhileRunning ? setup_.showsDockWhileRunning()
-                                                : defaults().boolValue(kDockKey).value_or(true);
-        state.toolTip = dockIconHelp;
-    });
     const WorkNotificationSettings notifications{&defaults()};
     update(notifyCheckbox, [&](SettingsControlState& state) {
         state.on = notifications.notifies();
@@ -330,8 +323,6 @@ void SettingsWindowController::finishSave(const AppConfiguration& configuration)
         refuseSave(launchAtLoginCheckbox, login.error().message());
         return;
     }
-    if (!forced(kDockKey) && setup_.setShowsDockWhileRunning)
-        setup_.setShowsDockWhileRunning(control(dockIconCheckbox).on);
     for (const auto& [which, key] :
          {std::pair{notifyCheckbox, WorkNotificationSettings::notifiesKey},
           std::pair{notifyQuestionCheckbox, WorkNotificationSettings::includesQuestionKey}}) {

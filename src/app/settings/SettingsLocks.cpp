@@ -36,7 +36,6 @@ void SettingsWindowController::applyManagedLocks() {
         // Forced values of these would otherwise be overridden by the user's until the next launch.
         {hotKeyPopup, inStore("hotKey")},
         {workspaceIDField, inStore("anthropicWorkspaceID")},
-        {dockIconCheckbox, inDefaults(QStringLiteral("showDockIconWhileRunning"))},
         {notifyCheckbox, inDefaults(WorkNotificationSettings::notifiesKey)},
         {notifyQuestionCheckbox, inDefaults(WorkNotificationSettings::includesQuestionKey)},
         {tabsInAskCheckbox, inDefaults(QStringLiteral("assistTabs"))},

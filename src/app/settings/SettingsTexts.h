@@ -32,7 +32,6 @@ inline const QString authentication = QStringLiteral("Authenticate with a Bearer
 inline const QString apiKey = QStringLiteral("API key");
 inline const QString workspaceID = QStringLiteral("Workspace ID");
 inline const QString launchAtLogin = QStringLiteral("Launch Quenmar at login");
-inline const QString dockIcon = QStringLiteral("Show Quenmar in the Dock while running");
 inline const QString notify = QStringLiteral("Notify when work finishes in the background");
 inline const QString notifyQuestion = QStringLiteral("Include the question in notifications");
 inline const QString clipboardFallback =
@@ -126,8 +125,6 @@ inline const QString diagnosticsHelp = QStringLiteral(
     "It cannot record your text. Every entry is a step name and a set of numbers; there is no way for a "
     "selection, a question or an answer to reach the file.\n\n"
     "Off by default. Turn it on, reproduce the problem, then send the log.");
-inline const QString dockIconHelp = QStringLiteral(
-    "Keep a Dock icon even when all Quenmar windows are closed. The menu-bar icon remains available.");
 inline const QString notifyHelp = QStringLiteral(
     "A notification when an answer or an indexing run finishes while Quenmar is not in front. It never "
     "carries answer text or data.");

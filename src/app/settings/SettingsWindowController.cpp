@@ -126,7 +126,6 @@ void SettingsWindowController::configure() {
     controls_[workspaceIDField].placeholder = workspaceIDPlaceholder;
     titled(workspaceIDLabel, workspaceID);
     titled(launchAtLoginCheckbox, launchAtLogin);
-    titled(dockIconCheckbox, dockIcon);
     titled(notifyCheckbox, notify);
     titled(notifyQuestionCheckbox, notifyQuestion);
     titled(clipboardFallbackCheckbox, clipboardFallback, clipboardFallbackHelp);

@@ -85,9 +85,6 @@ public:
         // The user's preferences: "assistTabs" and "assistTabsLayout", and what the window writes at once.
         platform::Preferences* tabsDefaults = nullptr;
         SaveHandler onSave;
-        // The Dock switch: the presenter's preference, and storing it.
-        std::function<bool()> showsDockWhileRunning;
-        std::function<void(bool)> setShowsDockWhileRunning;
         // The application's version, as the version line shows it after "Quenmar ".
         QString version;
         // Reveals a file in the file manager (`reveal`), or opens a folder.

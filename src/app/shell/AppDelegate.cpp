@@ -293,8 +293,6 @@ void AppDelegate::createSettingsWindow() {
         if (auto failure = self->applyConfiguration(configuration)) return failure->message();
         return std::nullopt;
     };
-    setup.showsDockWhileRunning = services_.showsDockWhileRunning;
-    setup.setShowsDockWhileRunning = services_.setShowsDockWhileRunning;
     setup.version = UpdateCheck::displayVersion(services_.buildInfo);
     setup.showLog = services_.showLog;
     setup.dialogs = services_.dialogs;
@@ -695,7 +693,7 @@ bool AppDelegate::confirmOffDeviceDocumentTransferIfNeeded(const ExtractedDocume
     if (!services_.dialogs) return false;
     ui::Alert alert;
     alert.style = ui::AlertStyle::warning;
-    alert.title = QStringLiteral("Send this document off this Mac?");
+    alert.title = QStringLiteral("Send this document off this computer?");
     alert.text = QStringLiteral("The contents of ") + document.fileName + QStringLiteral(" (approximately ") +
                  QLocale().toString(document.wordCount) + QStringLiteral(" words) will be sent to ") +
                  configuration_.inferenceDestinationDescription() +

@@ -97,9 +97,6 @@ public:
         std::function<void(const QString& path, bool reveal)> showLog;
         std::shared_ptr<platform::LoginItemService> loginItemService;
         bool isPackagedApplication = false;
-        // The presenter's Dock preference, shown and stored by the settings window.
-        std::function<bool()> showsDockWhileRunning;
-        std::function<void(bool)> setShowsDockWhileRunning;
         std::function<std::unique_ptr<StatusItem>(StatusMenuActions)> makeStatusItem;
         // The menu bars rebuild themselves from `mainMenu()`.
         std::function<void()> mainMenuChanged;

@@ -25,7 +25,7 @@ public:
 
     HotKeyChoice choice() const { return choice_; }
     std::int32_t status() const { return status_; }
-    // "Could not register ⌘⇧R (OSStatus -9878). Choose another shortcut."
+    // "Could not register Super+Shift+R (OSStatus -9878). Choose another shortcut."
     QString message() const;
 
     bool operator==(const GlobalHotKeyError&) const = default;

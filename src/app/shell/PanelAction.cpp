@@ -9,7 +9,7 @@
 namespace quenmar {
 namespace {
 
-const QString kControlSign = QStringLiteral("⌃");
+const QString kControlSign = QStringLiteral("Ctrl+");
 
 }  // namespace
 

@@ -31,9 +31,9 @@ KeychainItem storedItem(const QString& account, const QByteArray& data) {
 
 TEST(APIKeyStoreError, MessagesCarryTheStatus) {
     EXPECT_EQ(APIKeyStoreError::keychain(-25293).message(),
-              QStringLiteral("Could not access the API key in Keychain (status -25293)."));
+              QStringLiteral("Could not access the API key in the keyring (status -25293)."));
     EXPECT_EQ(APIKeyStoreError::keychain(0).message(),
-              QStringLiteral("Could not access the API key in Keychain (status 0)."));
+              QStringLiteral("Could not access the API key in the keyring (status 0)."));
     EXPECT_EQ(APIKeyStoreError::missing().message(),
               QStringLiteral("Enter an API key before enabling authentication."));
 }
@@ -131,7 +131,7 @@ TEST_F(KeychainAPIKeyStoreTest, FailedReadsAreReportedAndNotCached) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), APIKeyStoreError::keychain(-25293));
     EXPECT_EQ(failed.error().message(),
-              QStringLiteral("Could not access the API key in Keychain (status -25293)."));
+              QStringLiteral("Could not access the API key in the keyring (status -25293)."));
     EXPECT_EQ(*store.load(AIProvider::openAI), std::optional<QString>(QStringLiteral("sk")));
 
     // A failing bearer-token read fails the Ollama lookup, uncached too.

@@ -208,7 +208,7 @@ TEST(AppConfiguration, EveryErrorHasItsSentence) {
     const std::pair<E, const char*> texts[] = {
         {E::invalidEndpoint, "Enter a valid HTTP or HTTPS provider endpoint."},
         {E::invalidModel, "Enter a model name."},
-        {E::remoteEndpointRequiresOptIn, "Enable remote Ollama access to connect outside this Mac."},
+        {E::remoteEndpointRequiresOptIn, "Enable remote Ollama access to connect outside this computer."},
         {E::localEndpointMustUseHTTP, "The local Ollama endpoint must use HTTP."},
         {E::invalidTimeout, "Timeout must be between 1,000 and 300,000 milliseconds."},
         {E::invalidTemperature,
@@ -372,8 +372,9 @@ TEST(AppConfiguration, NoticesForEachExposureAndProvider) {
               "Confirm you trust that endpoint and the path to it before use.");
     EXPECT_EQ(
         AppConfiguration::notice(Exposure::publicAddress(), AIProvider::anthropic, "https://x.example/"),
-        "Selected text, bounded surrounding context, and rewrite instructions leave this Mac and are sent to "
-        "Anthropic API. Your provider account, contract, retention settings, and organization policy apply.");
+        "Selected text, bounded surrounding context, and rewrite instructions leave this computer and are "
+        "sent to Anthropic API. Your provider account, contract, retention settings, and organization policy "
+        "apply.");
     EXPECT_EQ(AppConfiguration::notice(Exposure::publicAddress(), AIProvider::openAI,
                                        "https://API.OpenAI.com/v1/responses"),
               privacySummary(AIProvider::openAI));

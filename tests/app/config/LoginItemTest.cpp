@@ -44,7 +44,7 @@ TEST(LoginItemManagerTest, RefusalsAndFailures) {
     auto refused = copy.setEnabled(true);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message(),
-              QString("Launch at login is available only from the installed Quenmar.app."));
+              QString("Launch at login is available only from the installed Quenmar."));
     EXPECT_EQ(service->registrations, 0);
     EXPECT_TRUE(copy.setEnabled(false).has_value());  // disabling is always allowed
 

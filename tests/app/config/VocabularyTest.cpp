@@ -16,11 +16,11 @@ TEST(HotKeyChoice, TableOfChoices) {
         std::uint32_t modifiers;
     };
     const Row rows[] = {
-        {HotKeyChoice::commandShiftR, "commandShiftR", "⌘⇧R", 15, 0x0300},
-        {HotKeyChoice::commandOptionR, "commandOptionR", "⌘⌥R", 15, 0x0900},
-        {HotKeyChoice::controlShiftR, "controlShiftR", "⌃⇧R", 15, 0x1200},
-        {HotKeyChoice::controlOptionR, "controlOptionR", "⌃⌥R", 15, 0x1800},
-        {HotKeyChoice::commandShiftV, "commandShiftV", "⌘⇧V", 9, 0x0300},
+        {HotKeyChoice::commandShiftR, "commandShiftR", "Super+Shift+R", 15, 0x0300},
+        {HotKeyChoice::commandOptionR, "commandOptionR", "Super+Alt+R", 15, 0x0900},
+        {HotKeyChoice::controlShiftR, "controlShiftR", "Ctrl+Shift+R", 15, 0x1200},
+        {HotKeyChoice::controlOptionR, "controlOptionR", "Ctrl+Alt+R", 15, 0x1800},
+        {HotKeyChoice::commandShiftV, "commandShiftV", "Super+Shift+V", 9, 0x0300},
     };
     ASSERT_EQ(allCases<HotKeyChoice>().size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {

@@ -260,9 +260,8 @@ TEST_F(ConversationsPaneModelTest, TheStorageLineAndTheKeyNotice) {
     EXPECT_EQ(missing.notice, kMissing);
 
     keychain.failNext(testing::FakeKeychain::Operation::copy, platform::errSecInteractionNotAllowed);
-    EXPECT_EQ(
-        refreshed().notice,
-        "The key for the saved conversations could not be read from the Keychain. Nothing was changed.");
+    EXPECT_EQ(refreshed().notice,
+              "The key for the saved conversations could not be read from the keyring. Nothing was changed.");
     storeConversationsKey(keychain);
     EXPECT_FALSE(refreshed().noticeShown);
 

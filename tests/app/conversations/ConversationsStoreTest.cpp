@@ -29,7 +29,7 @@ const QString kKeyMissing = QStringLiteral(
     "start "
     "again.");
 const QString kKeyUnreadable = QStringLiteral(
-    "The key for the saved conversations could not be read from the Keychain. Nothing was changed.");
+    "The key for the saved conversations could not be read from the keyring. Nothing was changed.");
 
 QByteArray statusReply(int conversations) {
     return QStringLiteral(
@@ -222,8 +222,7 @@ TEST_F(ConversationsStoreTest, KeychainFailures) {
     ASSERT_FALSE(listed.has_value());
     EXPECT_EQ(listed.error().message(),
               "Conversations could not be used: the key could not be made (Could not access the API key in "
-              "Keychain "
-              "(status -25293).).");
+              "the keyring (status -25293).).");
 }
 
 TEST_F(ConversationsStoreTest, KeyStateNeverMakesAKey) {

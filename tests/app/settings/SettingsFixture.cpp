@@ -43,12 +43,6 @@ SettingsWindowController& SettingsFixture::make(std::unique_ptr<SettingsWindowVi
         applied << configuration;
         return std::nullopt;
     };
-    setup.showsDockWhileRunning = [this] {
-        return defaults.boolValue(QStringLiteral("showDockIconWhileRunning")).value_or(true);
-    };
-    setup.setShowsDockWhileRunning = [this](bool shows) {
-        defaults.setValue(QStringLiteral("showDockIconWhileRunning"), shows);
-    };
     setup.version = QStringLiteral("1.4.0 (build 57)");
     setup.showLog = [this](const QString& path, bool reveal) { shownLogs.append({path, reveal}); };
     setup.dialogs = &dialogs;

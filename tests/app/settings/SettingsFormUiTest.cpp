@@ -174,7 +174,7 @@ TEST_F(SettingsFormUiTest, EveryControlOfTheGeneralTabKeepsWhatItShows) {
         {webSearchURLField, [](QWidget* w) { type(w, "http://127.0.0.1:8899"); }, "http://127.0.0.1:8899",
          [&] { return stored("plainAgentWebURL"); }},
         {streamAnswerCheckbox, click, false, [&] { return stored("plainAgentStream"); }},
-        {hotKeyPopup, [](QWidget* w) { chooseFromList(w, QStringLiteral("⌃⌥R")); }, "controlOptionR",
+        {hotKeyPopup, [](QWidget* w) { chooseFromList(w, QStringLiteral("Ctrl+Alt+R")); }, "controlOptionR",
          [&] { return stored("hotKey"); }},
         {accentPopup,
          [](QWidget* w) {
@@ -190,7 +190,6 @@ TEST_F(SettingsFormUiTest, EveryControlOfTheGeneralTabKeepsWhatItShows) {
         {diagnosticsCheckbox, click, true, [] { return QJsonValue(DiagnosticLog::isEnabled()); }},
         {launchAtLoginCheckbox, click, true,
          [&] { return QJsonValue(loginService->state == platform::LoginItemStatus::enabled); }},
-        {dockIconCheckbox, click, false, [&] { return stored("showDockIconWhileRunning"); }},
         {notifyCheckbox, click, false, [&] { return stored("notifyWhenWorkFinishes"); }},
         {notifyQuestionCheckbox, click, true, [&] { return stored("includeQuestionInNotifications"); }},
     };

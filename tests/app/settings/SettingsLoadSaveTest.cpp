@@ -58,6 +58,7 @@ TEST_F(SettingsLoadSaveTest, TheStoredSettingsRoundTrip) {
     defaults.setValue("plainAgentStream", false);
     defaults.setValue("notifyWhenWorkFinishes", false);
     defaults.setValue("includeQuestionInNotifications", true);
+    defaults.setValue("showDockIconWhileRunning", false);
     apiKeys->keys[AIProvider::openAI] = "sk-stored";
     make().show(SettingsTab::general);
     EXPECT_EQ((*this)[endpointField].text, QString("https://gateway.example.com/v1/responses"));
@@ -81,6 +82,8 @@ TEST_F(SettingsLoadSaveTest, TheStoredSettingsRoundTrip) {
     EXPECT_EQ(defaults.userValue("temperature"), QJsonValue(1.0));
     EXPECT_EQ(defaults.userValue("hotKey"), QJsonValue("controlOptionR"));
     EXPECT_EQ(defaults.userValue("plainAgentStream"), QJsonValue(false));
+    // This desktop has no Dock: the window does not offer that switch, and its stored value stays.
+    EXPECT_EQ(defaults.userValue("showDockIconWhileRunning"), QJsonValue(false));
     EXPECT_EQ(apiKeys->keys[AIProvider::openAI], QString("sk-stored"))
         << "a blank field keeps the stored key";
 }

@@ -46,7 +46,6 @@ TEST(SettingsLocksTest, EachForcedKeyLocksItsControlsUntilItIsReleased) {
         {"allowRemoteOllama", true, {remoteCheckbox}, {none}},
         {"hotKey", "controlShiftR", {hotKeyPopup}, {none}},
         {"anthropicWorkspaceID", "wrkspc_corp", {workspaceIDField}, {none}},
-        {"showDockIconWhileRunning", false, {dockIconCheckbox}, {dockIconHelp}},
         {"notifyWhenWorkFinishes", false, {notifyCheckbox}, {notifyHelp}},
         {"includeQuestionInNotifications", true, {notifyQuestionCheckbox}, {notifyQuestionHelp}},
         {"assistTabs", true, {tabsInAskCheckbox}, {none}},

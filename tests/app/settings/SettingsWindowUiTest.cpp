@@ -50,10 +50,11 @@ const char* const kCatalogue = R"({"extensions":[
 const char* const kPostgresList =
     R"({"connections":[{"name":"orders","host":"db.example","port":5432,"database":"shop","user":"reader"}]})";
 
-TEST_F(SettingsWindowUiTest, TheGridHas26RowsWithExtensionsAboveTheUpdateCheck) {
+// No row for a Dock switch: this desktop has no Dock.
+TEST_F(SettingsWindowUiTest, TheGridHas25RowsWithExtensionsAboveTheUpdateCheck) {
     build();
     const SettingsGeneralTab& tab = *window->generalTab();
-    EXPECT_EQ(tab.grid()->rowCount(), 26);
+    EXPECT_EQ(tab.grid()->rowCount(), 25);
     const auto extensionsRow = tab.row(widget<QCheckBox>(extensionsCheckbox));
     ASSERT_TRUE(extensionsRow);
     EXPECT_EQ(tab.row(widget<QCheckBox>(siteCheckCheckbox)), *extensionsRow + 1);
@@ -63,10 +64,10 @@ TEST_F(SettingsWindowUiTest, TheGridHas26RowsWithExtensionsAboveTheUpdateCheck) 
     EXPECT_EQ(tab.row(&stranger), std::nullopt);
 }
 
-TEST_F(SettingsWindowUiTest, WithoutExtensionsTheGridHas25Rows) {
+TEST_F(SettingsWindowUiTest, WithoutExtensionsTheGridHas24Rows) {
     extensionsPackaged = false;
     build();
-    EXPECT_EQ(window->generalTab()->grid()->rowCount(), 25);
+    EXPECT_EQ(window->generalTab()->grid()->rowCount(), 24);
     EXPECT_EQ(window->generalTab()->row(widget<QCheckBox>(extensionsCheckbox)), std::nullopt);
     EXPECT_EQ(window->tabs(), (QList<SettingsTab>{general, conversations}));
 }
@@ -142,7 +143,6 @@ TEST_F(SettingsWindowUiTest, TheWidgetsMirrorTheControlsRecords) {
     controller().show(general);
     settle();
     EXPECT_EQ(window->windowTitle(), QString("Quenmar Settings"));
-    EXPECT_EQ(widget<QCheckBox>(dockIconCheckbox)->text(), QString("Show Quenmar in the Dock while running"));
     auto* model = widget<QComboBox>(modelField);
     EXPECT_EQ(model->currentText(), QString("llama3.1:8b"));
     EXPECT_FALSE(model->isEnabled());
@@ -151,7 +151,7 @@ TEST_F(SettingsWindowUiTest, TheWidgetsMirrorTheControlsRecords) {
     ASSERT_EQ(accent->count(), 7);
     EXPECT_EQ(accent->itemText(0), QString("System (default)"));
     EXPECT_EQ(accent->itemData(2).toString(), QString("teal"));
-    EXPECT_EQ(widget<QComboBox>(hotKeyPopup)->itemText(0), QString("⌘⇧R"));
+    EXPECT_EQ(widget<QComboBox>(hotKeyPopup)->itemText(0), QString("Super+Shift+R"));
     EXPECT_EQ(widget<QLineEdit>(timeoutField)->placeholderText(), QString("30000"));
     EXPECT_TRUE(widget<QPushButton>(showLogButton)->isHidden());
 
@@ -287,7 +287,8 @@ TEST_F(SettingsWindowUiTest, PictureOfManagedSettings) {
     screen(QRect(0, 0, 1440, 1400));
     build(true);
     controller().show(general);
-    controller().showStatus("Could not register ⌃⇧R (OSStatus -9878). Choose another shortcut.", true);
+    controller().showStatus("Could not register Ctrl+Shift+R (OSStatus -9878). Choose another shortcut.",
+                            true);
     settle();
     EXPECT_FALSE(widget<QLineEdit>(endpointField)->isEnabled());
     saveScreenshots(*window, "settings-managed");

@@ -212,7 +212,7 @@ TEST(DocumentSummaryFlowTest, AnyOtherEndpointIsAskedAboutEveryTime) {
     settle();
     ASSERT_EQ(f.dialogs.asked.size(), 2);
     const ui::Alert& question = f.dialogs.asked.last().alert;
-    EXPECT_EQ(question.title, "Send this document off this Mac?");
+    EXPECT_EQ(question.title, "Send this document off this computer?");
     EXPECT_EQ(question.text,
               "The contents of Report.txt (approximately 1,500 words) will be sent to the configured "
               "Ollama endpoint at 10.1.2.3 for summarization. Quenmar does not log the document or "

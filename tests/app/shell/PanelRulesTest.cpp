@@ -20,17 +20,17 @@ TEST(PanelRulesTest, ElevenActionsWithTheirKeysAndLabels) {
         const char* key;
         const char* label;
     } expected[] = {
-        {"Fix grammar", "checkmark.circle", "1", "⌃1"},
-        {"Professional", "briefcase", "2", "⌃2"},
-        {"Friendly", "face.smiling", "3", "⌃3"},
-        {"Concise", "text.badge.minus", "4", "⌃4"},
-        {"Clear technical", "chevron.left.forwardslash.chevron.right", "5", "⌃5"},
-        {"Sanitize", "eye.slash", "6", "⌃6"},
-        {"Summarize", "text.alignleft", "7", "⌃7"},
-        {"Key points", "list.bullet", "8", "⌃8"},
-        {"Explain / Ask", "questionmark.bubble", "9", "⌃9"},
-        {"Draft a reply", "arrowshape.turn.up.left", "0", "⌃0"},
-        {"Translate", "character.bubble", "t", "⌃T"},
+        {"Fix grammar", "checkmark.circle", "1", "Ctrl+1"},
+        {"Professional", "briefcase", "2", "Ctrl+2"},
+        {"Friendly", "face.smiling", "3", "Ctrl+3"},
+        {"Concise", "text.badge.minus", "4", "Ctrl+4"},
+        {"Clear technical", "chevron.left.forwardslash.chevron.right", "5", "Ctrl+5"},
+        {"Sanitize", "eye.slash", "6", "Ctrl+6"},
+        {"Summarize", "text.alignleft", "7", "Ctrl+7"},
+        {"Key points", "list.bullet", "8", "Ctrl+8"},
+        {"Explain / Ask", "questionmark.bubble", "9", "Ctrl+9"},
+        {"Draft a reply", "arrowshape.turn.up.left", "0", "Ctrl+0"},
+        {"Translate", "character.bubble", "t", "Ctrl+T"},
     };
     for (int i = 0; i < actions.size(); ++i) {
         SCOPED_TRACE(i);
@@ -52,10 +52,11 @@ TEST(PanelRulesTest, ElevenActionsWithTheirKeysAndLabels) {
 
 TEST(PanelRulesTest, TheHintSummarisesTheKeys) {
     const auto rewrite = [](RewriteMode mode) { return PanelAction::rewrite(mode); };
-    EXPECT_EQ(shortcutHint(), QString("⌃1–9, ⌃0, ⌃T"));
-    EXPECT_EQ(shortcutHint({rewrite(RewriteMode::grammar)}), QString("⌃1"));
-    EXPECT_EQ(shortcutHint({rewrite(RewriteMode::grammar), rewrite(RewriteMode::friendly)}), QString("⌃1–3"));
-    EXPECT_EQ(shortcutHint({PanelAction::assist(AssistTask::translate)}), QString("⌃T"));
+    EXPECT_EQ(shortcutHint(), QString("Ctrl+1–9, Ctrl+0, Ctrl+T"));
+    EXPECT_EQ(shortcutHint({rewrite(RewriteMode::grammar)}), QString("Ctrl+1"));
+    EXPECT_EQ(shortcutHint({rewrite(RewriteMode::grammar), rewrite(RewriteMode::friendly)}),
+              QString("Ctrl+1–3"));
+    EXPECT_EQ(shortcutHint({PanelAction::assist(AssistTask::translate)}), QString("Ctrl+T"));
     EXPECT_EQ(shortcutHint({}), QString());
 }
 
@@ -65,10 +66,10 @@ TEST(PanelRulesTest, TheColumnFitsTheWidestActionAndIsNeverBelow132) {
     measurer.setUnitWidth(12, 1);
     measurer.setUnitWidth(10, 1);
     EXPECT_EQ(actionColumnWidth(measurer), 132);
-    // "  Clear technical" (17 units) at 12 px and "  ⌃5" (4 units) at 10 px: 17 * 6.5 + 4 * 5.25 + 38.
+    // "  Clear technical" (17 units) at 12 px and "  Ctrl+5" (8 units) at 10 px: 17 * 6.5 + 8 * 5.25 + 38.
     measurer.setUnitWidth(12, 6.5);
     measurer.setUnitWidth(10, 5.25);
-    EXPECT_EQ(actionColumnWidth(measurer), 170);  // 110.5 + 21 + 38 = 169.5, rounded up
+    EXPECT_EQ(actionColumnWidth(measurer), 191);  // 110.5 + 42 + 38 = 190.5, rounded up
     EXPECT_EQ(actionRowWidth(170), 346);
 }
 

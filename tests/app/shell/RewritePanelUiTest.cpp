@@ -56,7 +56,7 @@ TEST_F(RewritePanelUi, PreviewCountAndFooter) {
     EXPECT_TRUE(text("selectionPreview").startsWith("“aaaa"));
     EXPECT_EQ(text("selectionCount"), QString("58 characters selected"));
     EXPECT_EQ(text("footer"), kModel);
-    EXPECT_EQ(text("shortcutHint"), QString("⌃1–9, ⌃0, ⌃T"));
+    EXPECT_EQ(text("shortcutHint"), QString("Ctrl+1–9, Ctrl+0, Ctrl+T"));
 
     // 59 after collapsing: 58 kept, trimmed, and an ellipsis.
     show(PanelContext::forSelection(QString(57, 'a') + "\n\t  b", false, kModel));
@@ -166,7 +166,7 @@ TEST_F(RewritePanelUi, Screenshots) {
     saveScreenshots(*panel, "rewrite-panel");
     show(PanelContext::withoutSelection(kModel));
     saveScreenshots(*panel, "rewrite-panel-no-selection");
-    controller->showError("Could not register ⌘⇧R (OSStatus -9878). Choose another shortcut.");
+    controller->showError("Could not register Super+Shift+R (OSStatus -9878). Choose another shortcut.");
     saveScreenshots(*panel, "rewrite-panel-error");
 }
 

@@ -72,7 +72,7 @@ TEST_F(RewriteRoad, TheShortcutRegistersItsKeyPositionAndOnlyIdOneIsHandled) {
     fixture.desktop.clock.runEventLoop(1.0);
     EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::hidden);
 
-    // ⌘⇧V is the V position with the same modifiers.
+    // Super+Shift+V is the V position with the same modifiers.
     AppConfiguration configuration = delegate.configuration();
     configuration.hotKey = HotKeyChoice::commandShiftV;
     EXPECT_FALSE(delegate.applyConfiguration(configuration).has_value());
@@ -88,7 +88,7 @@ TEST_F(RewriteRoad, AShortcutThatIsTakenKeepsTheOldOne) {
     const auto failure = delegate.applyConfiguration(configuration);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->message(),
-              QString("Could not register ⌘⇧V (OSStatus -9878). Choose another shortcut."));
+              QString("Could not register Super+Shift+V (OSStatus -9878). Choose another shortcut."));
     EXPECT_EQ(delegate.hotKeyChoice(), HotKeyChoice::commandShiftR);
     EXPECT_EQ(fixture.hotKeys.registered(), (QList<FakeHotKeys::Registration>{{kR, kCommandShift, 1}}));
     EXPECT_EQ(fixture.hotKeys.handlerCount(), 1);
@@ -99,7 +99,7 @@ TEST_F(RewriteRoad, AShortcutThatIsTakenKeepsTheOldOne) {
     fixture.hotKeys.installStatus = platform::hotKeyStatus::internalError;
     configuration.hotKey = HotKeyChoice::controlShiftR;
     EXPECT_EQ(delegate.applyConfiguration(configuration)->message(),
-              QString("Could not register ⌃⇧R (OSStatus -9868). Choose another shortcut."));
+              QString("Could not register Ctrl+Shift+R (OSStatus -9868). Choose another shortcut."));
 }
 
 TEST_F(RewriteRoad, ThePanelWaitsForTheShortcutsKeysToBeReleased) {

@@ -46,7 +46,8 @@ TEST(ShellViewsUiTest, StatusMenu) {
     child<QAction>(menu, "runAssistTask-translate")->trigger();
     child<QAction>(menu, "quitApplication")->trigger();
     EXPECT_EQ(called, (QStringList{"settings", "translate", "quit"}));
-    EXPECT_EQ(child<QAction>(menu, "showSettings")->shortcut(), QKeySequence("Ctrl+,"));
+    for (QAction* action : menu->actions())
+        EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
     item.setExtensionsVisible(true);
     EXPECT_TRUE(child<QAction>(menu, "showExtensions")->isVisible());
     item.setUpdateItem("Quenmar 2.0 is available…", true);

@@ -38,7 +38,7 @@ public:
 
     static inline const QString askedKey = QStringLiteral("AssistComposerQuestionsAsked");
     static inline const QString longHint =
-        QStringLiteral("Ask anything…   / for commands · ⇧↩ for a new line");
+        QStringLiteral("Ask anything…   / for commands · Shift+Enter for a new line");
     static inline const QString shortHint = QStringLiteral("Ask anything…");
     static constexpr int kQuestionsWithHelp = 5;
     static constexpr qreal kMinimumHeight = 46;

@@ -141,7 +141,6 @@ SettingsGeneralTab::SettingsGeneralTab(const Widgets& widgets, bool extensionsPa
     grid_->addRow(empty(), w(siteCheckCheckbox));
     grid_->addRow(empty(), stack({w(diagnosticsCheckbox), w(showLogButton)}, 8));
     grid_->addRow(empty(), w(launchAtLoginCheckbox));
-    grid_->addRow(empty(), w(dockIconCheckbox));
     grid_->addRow(empty(), w(notifyCheckbox));
     grid_->addRow(empty(), w(notifyQuestionCheckbox));
     if (extensionsPackaged) {

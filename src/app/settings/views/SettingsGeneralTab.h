@@ -1,6 +1,6 @@
 #pragma once
 
-// The General tab's content: the grid of settings (a form of 25 rows, 26 with the extensions switch) with
+// The General tab's content: the grid of settings (a form of 24 rows, 25 with the extensions switch) with
 // the test's result beside its button, the privacy notice and gateway line; and the footer that stays in
 // sight under the scrolled grid: the status line, Cancel and Save, and the version line. It lays out the
 // controls' widgets the window made, and marks the one whose value was refused; it decides nothing.

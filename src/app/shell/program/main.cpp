@@ -114,10 +114,6 @@ int main(int argc, char** argv) {
         environment, identifier, QCoreApplication::applicationFilePath());
     services.isPackagedApplication = LoginItemManager::isPackagedApplication(
         QCoreApplication::applicationFilePath(), BuildInfo::installedProgramFolder());
-    services.showsDockWhileRunning = [] { return MenuWindowPresenter::showsDockWhileRunning(); };
-    services.setShowsDockWhileRunning = [&defaults](bool shows) {
-        MenuWindowPresenter::setShowsDockWhileRunning(shows, defaults);
-    };
     // The tray glyph is drawn in the tray's own colours, else by the desktop's light or dark style.
     platform::XlibTrayColors trayColours(environment);
     platform::PortalAppearance appearance;

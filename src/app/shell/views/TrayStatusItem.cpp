@@ -15,11 +15,10 @@ TrayStatusItem::TrayStatusItem(StatusMenuActions actions, TrayGlyphColours colou
       trayColours_(colours.tray),
       appearance_(colours.appearance) {
     menu_.setObjectName(QStringLiteral("statusMenu"));
-    const auto add = [this](const QString& title, const std::function<void()>& action, const QString& name,
-                            const QKeySequence& shortcut = {}) {
+    // No item shows a key: the tray's menu belongs to no window, so a shortcut listed there could never fire.
+    const auto add = [this](const QString& title, const std::function<void()>& action, const QString& name) {
         QAction* item = menu_.addAction(title);
         item->setObjectName(name);
-        item->setShortcut(shortcut);
         connect(item, &QAction::triggered, this, [action] {
             if (action) action();
         });
@@ -43,16 +42,14 @@ TrayStatusItem::TrayStatusItem(StatusMenuActions actions, TrayGlyphColours colou
     update_ = add(QString(), actions_.openDownloadPage, QStringLiteral("openDownloadPage"));
     update_->setVisible(false);
     add(QStringLiteral("About Quenmar"), actions_.showAbout, QStringLiteral("showAbout"));
-    add(QStringLiteral("Settings…"), actions_.showSettings, QStringLiteral("showSettings"),
-        QKeySequence(QStringLiteral("Ctrl+,")));
+    add(QStringLiteral("Settings…"), actions_.showSettings, QStringLiteral("showSettings"));
     extensions_ =
         add(QStringLiteral("Extensions…"), actions_.showExtensions, QStringLiteral("showExtensions"));
     extensions_->setVisible(false);
     add(QStringLiteral("Install Command Line Tool…"), actions_.installCommandLineTool,
         QStringLiteral("installCommandLineTool"));
     menu_.addSeparator();
-    add(QStringLiteral("Quit Quenmar"), actions_.quit, QStringLiteral("quitApplication"),
-        QKeySequence(QStringLiteral("Ctrl+Q")));
+    add(QStringLiteral("Quit Quenmar"), actions_.quit, QStringLiteral("quitApplication"));
 
     tray_.setContextMenu(&menu_);
     tray_.setToolTip(QStringLiteral("Quenmar"));
