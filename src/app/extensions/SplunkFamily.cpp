@@ -174,7 +174,7 @@ SplunkFormFields SplunkFamily::form(const SplunkConnection& c) {
 
 QString SplunkFamily::rowText(const SplunkConnection& c, bool stored) {
     return c.name + QStringLiteral("   ") + c.url + QStringLiteral("   ") +
-           (stored && c.usesLogin() ? QStringLiteral("password in Keychain") : c.state());
+           (stored && c.usesLogin() ? QStringLiteral("password in the keyring") : c.state());
 }
 
 std::optional<QString> SplunkFamily::saveRefusal(const SplunkForm& form, const SplunkConnection* saved) {
@@ -242,7 +242,7 @@ QString SplunkFamily::savedText(const SplunkForm& form, bool passwordStored) {
     if (form.directoryLogin && !form.secret.isEmpty()) {
         return QStringLiteral("Saved ") + form.name +
                QStringLiteral(
-                   " and logged in. Your password is in the Keychain, not in Quenmar's files, and is "
+                   " and logged in. Your password is in the keyring, not in Quenmar's files, and is "
                    "used for Test Connection and for questions.");
     }
     if (form.directoryLogin && !passwordStored)

@@ -121,7 +121,7 @@ void KnowledgeConfluenceSession::refresh(const QString& source) {
         changed();
         if (signIn_ == SignIn::unreadable) {
             say(QStringLiteral("The sign-in for ") + source +
-                    QStringLiteral(" could not be read from the Keychain (") + signInError_ +
+                    QStringLiteral(" could not be read from the keyring (") + signInError_ +
                     QStringLiteral("). Unlock it, or type the ") + word + QStringLiteral(" below."),
                 true);
             return;
@@ -129,7 +129,7 @@ void KnowledgeConfluenceSession::refresh(const QString& source) {
         if (signIn_ != SignIn::kept) {
             say(QStringLiteral("This computer keeps no ") + word + QStringLiteral(" for ") + source +
                     QStringLiteral(
-                        ". Type it below: it is kept in the Keychain once the refresh has read pages."),
+                        ". Type it below: it is kept in the keyring once the refresh has read pages."),
                 true);
             return;
         }
@@ -339,7 +339,7 @@ void KnowledgeConfluenceSession::keepSignIn(const QString& source) {
         // From now on the sign-in is held only in the keyring.
         form_.secret.clear();
     } else {
-        message_ += QStringLiteral("\nThe sign-in could not be kept in the Keychain (") +
+        message_ += QStringLiteral("\nThe sign-in could not be kept in the keyring (") +
                     saved.error().message() + QStringLiteral("). Type it again for the next refresh.");
         messageIsError_ = true;
     }

@@ -20,15 +20,15 @@ E caseAt(int index) {
 QString keptNoteFor(const KnowledgeConfluenceSession& session) {
     if (session.kind().isAdd()) {
         return QStringLiteral(
-            "The token or password is sent to the engine for this run and kept in the Keychain once pages "
+            "The token or password is sent to the engine for this run and kept in the keyring once pages "
             "were "
             "read. It is never shown, written to a file or put in a command.");
     }
     switch (session.signIn()) {
         case KnowledgeConfluenceSession::SignIn::kept:
-            return QStringLiteral("The sign-in for this source is kept in the Keychain.");
+            return QStringLiteral("The sign-in for this source is kept in the keyring.");
         case KnowledgeConfluenceSession::SignIn::unreadable:
-            return QStringLiteral("The sign-in for this source could not be read from the Keychain.");
+            return QStringLiteral("The sign-in for this source could not be read from the keyring.");
         case KnowledgeConfluenceSession::SignIn::notKept:
             break;
     }
@@ -58,7 +58,7 @@ Layout layout(const KnowledgeConfluenceSession::Kind& kind) {
             "that "
             "cannot be read keeps its earlier copy. Continue reads what a limit or a Stop left. The sign-in "
             "is "
-            "kept in the Keychain.");
+            "kept in the keyring.");
         layout.indexTitle = QStringLiteral("Refresh");
         layout.indexToolTip = QStringLiteral("Read the saved spaces or page trees again.");
     }
@@ -126,7 +126,7 @@ Look sync(const KnowledgeConfluenceSession& session) {
     const QString word = Form::secretWord(form.auth);
     look.secretLabel = password ? QStringLiteral("Password") : QStringLiteral("Token");
     look.secretPlaceholder =
-        adding ? QStringLiteral("kept in the Keychain")
+        adding ? QStringLiteral("kept in the keyring")
                : QStringLiteral("only if the saved ") + word + QStringLiteral(" no longer works");
     look.message = {session.message(), session.messageIsError() ? ui::Tone::red : ui::Tone::secondary};
     look.keptNote = keptNoteFor(session);

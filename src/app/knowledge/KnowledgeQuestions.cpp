@@ -71,7 +71,7 @@ ui::Alert centralStore() {
     return alert(
         QStringLiteral("Add a central store"),
         QStringLiteral("A PostgreSQL with the pgvector extension. The password is kept in your "
-                       "Keychain, not in a file. Load documentation into it afterwards with Update."),
+                       "keyring, not in a file. Load documentation into it afterwards with Update."),
         QStringLiteral("Add"));
 }
 

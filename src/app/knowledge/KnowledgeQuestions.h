@@ -60,7 +60,7 @@ const QList<StoreRow>& storeRows();  // Name, Host, Port, Database, User, Passwo
 QStringList sslModes();
 inline const QString defaultSslMode = QStringLiteral("verify-full");
 inline const QString passwordToolTip =
-    QStringLiteral("Stored in your Keychain, not in a file, and never written to a log or an error.");
+    QStringLiteral("Stored in your keyring, not in a file, and never written to a log or an error.");
 // What the sheet's controls hold, as typed; `sslMode` empty when no item is selected.
 struct StoreSheetValues {
     QString name;

@@ -150,7 +150,7 @@ void KnowledgeViewController::removeSource() {
                          return done(ui::StatusText{
                              QStringLiteral("Removed ") + name +
                                  QStringLiteral(", but its saved password could not be removed from the "
-                                                "Keychain (") +
+                                                "keyring (") +
                                  *removed.value().secretLeft + QStringLiteral(")."),
                              ui::Tone::red});
                      done(secondary(QStringLiteral("Removed ") + name + QStringLiteral(".")));

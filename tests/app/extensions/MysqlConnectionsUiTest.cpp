@@ -24,7 +24,7 @@ const QString kTwo =
 TEST(MysqlConnectionsUi, ANewFormsTips) {
     Ui ui;
     EXPECT_TRUE(
-        ui.find<QLineEdit>("passwordField")->toolTip().startsWith("Stored in your Keychain, not in a file."));
+        ui.find<QLineEdit>("passwordField")->toolTip().startsWith("Stored in your keyring, not in a file."));
     EXPECT_TRUE(
         ui.find<QLineEdit>("queryTimeoutField")->toolTip().startsWith("How long one statement may take"));
     EXPECT_FALSE(ui.find<QCheckBox>("insecureCheckbox")->isChecked());

@@ -51,7 +51,7 @@ TEST(SplunkConnectionsUi, TheAuthenticationSwitch) {
     emit auth->activated(1);
     EXPECT_TRUE(ui.find<QLineEdit>("usernameField")->isVisible());
     EXPECT_EQ(secretLabel(ui)->text(), "Password");
-    EXPECT_EQ(secret->placeholderText(), "kept in the Keychain once Splunk accepts it");
+    EXPECT_EQ(secret->placeholderText(), "kept in the keyring once Splunk accepts it");
     EXPECT_EQ(secret->text(), "kept");
 }
 

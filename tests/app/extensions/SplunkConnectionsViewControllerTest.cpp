@@ -78,7 +78,7 @@ TEST(SplunkConnectionsViewController, ListRowsAndTexts) {
     f.controller->refreshIfStale(30);
     f.finish(0, kListed);
     EXPECT_EQ(f.pane.rows, (QStringList{"prod   https://splunk.example.com:8089   token",
-                                        "ops   https://SPLUNK.example.com:8089/   password in Keychain",
+                                        "ops   https://SPLUNK.example.com:8089/   password in the keyring",
                                         "lab   https://lab:8089   not logged in"}));
     EXPECT_EQ(f.pane.status().text, "3 deployments. Attach one in the Ask window with /splunk <name>.");
     f.pane.actions.select(1);
@@ -161,7 +161,7 @@ TEST(SplunkConnectionsViewController, SaveHoldsThePageAndReadsTheListQuietly) {
         {"a directory login with a password",
          {"ops", url, {}, {}, {}, true, "jane", "pw2"},
          "Saving and logging in\u2026",
-         "Saved ops and logged in. Your password is in the Keychain, not in Quenmar's files, and is used for "
+         "Saved ops and logged in. Your password is in the keyring, not in Quenmar's files, and is used for "
          "Test Connection and for questions."},
         {"a directory login with a stored password",
          {"ops", url, {}, {}, {}, true, "jane"},

@@ -114,7 +114,7 @@ TEST_F(KnowledgeConfluenceSessionTest, ChecksThatStartNothing) {
     };
     const Case cases[] = {
         {"no token typed or kept", [](ConfluenceSessionFixture& f) { f.makeUpdate().startIndex(); },
-         "This computer keeps no token for docs. Type it below: it is kept in the Keychain once the refresh "
+         "This computer keeps no token for docs. Type it below: it is kept in the keyring once the refresh "
          "has "
          "read pages."},
         {"no password typed or kept",
@@ -124,7 +124,7 @@ TEST_F(KnowledgeConfluenceSessionTest, ChecksThatStartNothing) {
              f.keyring->values.insert(QStringLiteral("kbwiki/docs"), QString());
              f.makeUpdate(form).startIndex();
          },
-         "This computer keeps no password for docs. Type it below: it is kept in the Keychain once the "
+         "This computer keeps no password for docs. Type it below: it is kept in the keyring once the "
          "refresh "
          "has read pages."},
         {"a keyring that cannot be read",
@@ -132,7 +132,7 @@ TEST_F(KnowledgeConfluenceSessionTest, ChecksThatStartNothing) {
              f.keyring->failingLoads << QStringLiteral("kbwiki/docs");
              f.makeUpdate().startIndex();
          },
-         "The sign-in for docs could not be read from the Keychain (Could not access the API key in Keychain "
+         "The sign-in for docs could not be read from the keyring (Could not access the API key in the keyring "
          "(status -25308).). Unlock it, or type the token below."},
         {"a user name of blanks",
          [](ConfluenceSessionFixture& f) {
@@ -497,8 +497,8 @@ TEST_F(KnowledgeConfluenceSessionTest, ASignInTheKeyringRefusesStaysTyped) {
     succeed({R"({"type":"result","outcome":"done","installed":true,"sections":2})"});
     EXPECT_EQ(
         session.message(),
-        "docs now has pages: nothing read; 2 sections in all.\nThe sign-in could not be kept in the Keychain "
-        "(Could not access the API key in Keychain (status -25299).). Type it again for the next refresh.");
+        "docs now has pages: nothing read; 2 sections in all.\nThe sign-in could not be kept in the keyring "
+        "(Could not access the API key in the keyring (status -25299).). Type it again for the next refresh.");
     EXPECT_TRUE(session.messageIsError());
     EXPECT_EQ(session.form().secret, "tok");
     EXPECT_FALSE(session.signInIsKept());

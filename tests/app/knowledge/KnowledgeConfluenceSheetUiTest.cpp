@@ -133,7 +133,7 @@ TEST_F(KnowledgeConfluenceSheetUiTest, ScopeAndSignInChoicesShowTheirRows) {
     EXPECT_TRUE(rowShown("userField"));
     auto* grid = sheet->findChild<QFormLayout*>();
     EXPECT_EQ(qobject_cast<QLabel*>(grid->labelForField(find<QWidget>("secretField")))->text(), "Password");
-    EXPECT_EQ(find<QLineEdit>("secretField")->placeholderText(), "kept in the Keychain");
+    EXPECT_EQ(find<QLineEdit>("secretField")->placeholderText(), "kept in the keyring");
 }
 
 TEST_F(KnowledgeConfluenceSheetUiTest, EditsAreReadBackIntoTheForm) {
@@ -292,7 +292,7 @@ TEST_F(KnowledgeConfluenceSheetUiTest, PictureOfARunningUpdate) {
     info.baseUrl = QStringLiteral("https://wiki.example/confluence");
     info.auth = KnowledgeConfluenceInfo::Auth{QStringLiteral("token"), std::nullopt};
     open(Kind::refresh(QStringLiteral("team-wiki")), Form::forSource(QStringLiteral("team-wiki"), info));
-    EXPECT_EQ(find<QLabel>("keptNote")->text(), "The sign-in for this source is kept in the Keychain.");
+    EXPECT_EQ(find<QLabel>("keptNote")->text(), "The sign-in for this source is kept in the keyring.");
     click("indexButton");
     runs->emitLine(lastIndex(), QStringLiteral(R"({"type":"progress","stage":"confluence","phase":"pages",
         "done":128,"of":1240,"current":"Operations / Runbooks / Restarting the billing service"})"));

@@ -161,7 +161,7 @@ TEST(KnowledgePaneText, DetailOfAConfluenceSource) {
     EXPECT_EQ(KnowledgePaneText::detail(source, &status, std::nullopt, std::nullopt, english, utc),
               "Name: wiki\nKind: Confluence\nDocuments: Confluence wiki pages\nSize: 3 pages, 7 sections\n"
               "Last import: never\nWiki: https://wiki.example\nSpaces: OPS\n"
-              "Sign-in: personal access token, kept in the Keychain\nWhere: on this computer\n"
+              "Sign-in: personal access token, kept in the keyring\nWhere: on this computer\n"
               "Embedding model: none recorded");
 }
 

@@ -93,7 +93,7 @@ TEST(KnowledgeViewControllerActions, RemovalTellsARefusalFromAPasswordLeftInTheK
         {"removed, password left",
          QString("{}"),
          {"kb/team"},
-         {"Removed team, but its saved password could not be removed from the Keychain (" + keyringError +
+         {"Removed team, but its saved password could not be removed from the keyring (" + keyringError +
               ").",
           ui::Tone::red},
          true},

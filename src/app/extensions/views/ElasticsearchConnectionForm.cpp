@@ -25,7 +25,7 @@ ElasticsearchConnectionForm::ElasticsearchConnectionForm(ui::Dialogs& dialogs, p
                   {&F::user, "userField", QStringLiteral("User"), QStringLiteral("quenmar_monitor")},
                   {&F::secret, "secretField", QStringLiteral("Secret"),
                    QStringLiteral("API key (encoded, or id:key) or password"),
-                   QStringLiteral("Stored in your Keychain, not in a file. It is never written to a log or "
+                   QStringLiteral("Stored in your keyring, not in a file. It is never written to a log or "
                                   "included in an error."),
                    true},
               });

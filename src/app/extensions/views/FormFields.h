@@ -26,7 +26,7 @@ inline QLineEdit* formField(QWidget* parent, const QString& objectName, const QS
 // The password field's tool tip of the database members.
 inline QString databasePasswordTip() {
     return QStringLiteral(
-        "Stored in your Keychain, not in a file. It is a monitoring credential with no rights on "
+        "Stored in your keyring, not in a file. It is a monitoring credential with no rights on "
         "your tables, and it is never written to a log or included in an error.");
 }
 

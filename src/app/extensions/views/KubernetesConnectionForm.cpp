@@ -66,7 +66,7 @@ KubernetesConnectionForm::KubernetesConnectionForm(ui::Dialogs&, QWidget* parent
                    QStringLiteral("the cluster's CA certificate file")},
                   {&F::token, "tokenField", QStringLiteral("Token"), QStringLiteral("service-account token"),
                    QStringLiteral(
-                       "Stored in your Keychain, not in a file, and never written to a log or included in "
+                       "Stored in your keyring, not in a file, and never written to a log or included in "
                        "an error. Make one with: kubectl -n quenmar create token quenmar-reader "
                        "--duration=8760h"),
                    true},

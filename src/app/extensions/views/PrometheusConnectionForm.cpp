@@ -45,7 +45,7 @@ PrometheusConnectionForm::PrometheusConnectionForm(ui::Dialogs& dialogs, platfor
             {&F::token, "tokenField", QStringLiteral("Token"),
              QStringLiteral("bearer token, if one is needed"),
              QStringLiteral(
-                 "Stored in your Keychain, not in a file, and never written to a log or included in "
+                 "Stored in your keyring, not in a file, and never written to a log or included in "
                  "an error."),
              true},
             {&F::alertmanager, "alertmanagerField", QStringLiteral("Alertmanager URL"),

@@ -87,7 +87,7 @@ PrometheusIndexView::PrometheusIndexView(PrometheusIndexModel::Services services
     keyField_ =
         field(QStringLiteral("keyField"), {},
               QStringLiteral("Only for a service that needs one, such as a LiteLLM gateway. Kept in the "
-                             "Keychain. Leave empty for a local service."));
+                             "keyring. Leave empty for a local service."));
     keyField_->setEchoMode(QLineEdit::Password);
     usesModelKey_ = new QCheckBox(QStringLiteral("Use the model's API key"));
     usesModelKey_->setObjectName(QStringLiteral("usesModelKey"));

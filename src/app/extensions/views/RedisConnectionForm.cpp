@@ -18,7 +18,7 @@ RedisConnectionForm::RedisConnectionForm(ui::Dialogs& dialogs, QWidget* parent)
             {&F::port, "portField", QStringLiteral("Port"), QStringLiteral("6379")},
             {&F::user, "userField", QStringLiteral("User"), QStringLiteral("optional: quenmar_monitor")},
             {&F::password, "passwordField", QStringLiteral("Password"), QStringLiteral("password"),
-             QStringLiteral("Stored in your Keychain, not in a file. It is a monitoring credential with no "
+             QStringLiteral("Stored in your keyring, not in a file. It is a monitoring credential with no "
                             "rights on your keys, and it is never written to a log or included in an error."),
              true},
         });

@@ -53,9 +53,9 @@ void SplunkConnectionForm::showMode(bool directoryLogin) {
     if (QLabel* label = ui::GroupedForm::rowLabel(secret_))
         label->setText(directoryLogin ? QStringLiteral("Password") : QStringLiteral("Token"));
     if (directoryLogin) {
-        secret_->setPlaceholderText(QStringLiteral("kept in the Keychain once Splunk accepts it"));
+        secret_->setPlaceholderText(QStringLiteral("kept in the keyring once Splunk accepts it"));
         secret_->setToolTip(
-            QStringLiteral("Stored in the Keychain once Splunk accepts it \u2014 never in Quenmar's files "
+            QStringLiteral("Stored in the keyring once Splunk accepts it \u2014 never in Quenmar's files "
                            "\u2014 and used only "
                            "for this connection's account and address. Leave blank to keep it."));
     } else {

@@ -45,7 +45,7 @@ TLSOptionsView::TLSOptionsView(QList<TLSMode> modes, bool offersKeyPassphrase, u
     if (offersKeyPassphrase) {
         passphraseField = formField(
             parent, QStringLiteral("passphraseField"), QStringLiteral("only if the key is protected by one"),
-            QStringLiteral("Kept in your Keychain, not in a file. It opens the key on this "
+            QStringLiteral("Kept in your keyring, not in a file. It opens the key on this "
                            "computer and is never sent to the server."));
         passphraseField->setEchoMode(QLineEdit::Password);
     }

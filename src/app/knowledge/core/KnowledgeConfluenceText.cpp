@@ -261,7 +261,7 @@ QStringList detailLines(const KnowledgeSource& source, const std::optional<Knowl
         lines.append(QStringLiteral("Sign-in: ") +
                      (record.auth->isPassword() ? QStringLiteral("user name and password")
                                                 : QStringLiteral("personal access token")) +
-                     inParentheses(record.auth->user) + QStringLiteral(", kept in the Keychain"));
+                     inParentheses(record.auth->user) + QStringLiteral(", kept in the keyring"));
     }
     const std::optional<KnowledgeConfluenceInfo::LastRefresh>& last = record.lastRefresh;
     if (last) {

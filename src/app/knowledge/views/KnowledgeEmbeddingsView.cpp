@@ -179,7 +179,7 @@ void KnowledgeEmbeddingsView::addRow(QGridLayout* grid, const KnowledgeEmbedding
         if (field.name == QStringLiteral("key")) {
             edit->setEchoMode(QLineEdit::Password);
             edit->setToolTip(
-                QStringLiteral("Kept in your Keychain, not in a file, and never written to a log or an "
+                QStringLiteral("Kept in your keyring, not in a file, and never written to a log or an "
                                "error."));
         }
         connect(edit, &QLineEdit::textEdited, this,
