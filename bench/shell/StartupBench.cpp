@@ -5,6 +5,7 @@
 // slow tray host does not inflate) and the resident memory 5 seconds after docking. Quenmar is then asked
 // what a person asks first: its shortcut (Super+Shift+R) until the rewrite panel is mapped, and the status
 // menu's Explain / Ask… (chosen by keyboard, timed from Return) until the first Assist window is mapped.
+// What that window and then the settings window add to its resident memory once open is printed too.
 // Docking is seen as the tray host re-parenting a window of the started process, and the windows as their
 // mapping, both reported by the X server on the root window, so nothing polls on the cores the programs use.
 // Run inside a desktop session with a tray host (scripts/headless-session.sh), against a Release build; pin
@@ -194,11 +195,12 @@ double median(std::vector<double> values) {
 }
 
 struct Figures {
-    std::vector<double> dockedMs, busyMs, residentMiB, panelMs, assistMs;
+    std::vector<double> dockedMs, busyMs, residentMiB, panelMs, assistMs, assistCostMiB, settingsCostMiB;
 };
 
 struct Start {
     double dockedMs = -1, busyMs = -1, residentMiB = -1, panelMs = -1, assistMs = -1;
+    double withAssistMiB = -1, withSettingsMiB = -1;
 };
 
 // One start of `program`; with `askFirst`, the shortcut and the first Assist window after the rest.
@@ -243,7 +245,24 @@ Start startOnce(RootWindowWatch& watch, const QString& program, bool askFirst) {
             for (int step = 0; step < 3; ++step) watch.press({XK_Down});
             asked.restart();
             watch.press({XK_Return});
-            if (watch.waitForMapping(pid, 3000, {panel.value_or(0), *menu})) start.assistMs = since(asked);
+            if (const std::optional<Window> assist =
+                    watch.waitForMapping(pid, 3000, {panel.value_or(0), *menu})) {
+                start.assistMs = since(asked);
+                // What each window a person may never open costs, once it has settled.
+                QThread::sleep(1);
+                start.withAssistMiB = residentKilobytes(pid) / 1024.0;
+                watch.click(*icon);
+                if (const std::optional<Window> again =
+                        watch.waitForMapping(pid, 3000, {panel.value_or(0), *menu, *assist})) {
+                    // Settings… is the seventh item a person can choose.
+                    for (int step = 0; step < 7; ++step) watch.press({XK_Down});
+                    watch.press({XK_Return});
+                    if (watch.waitForMapping(pid, 3000, {panel.value_or(0), *menu, *assist, *again})) {
+                        QThread::sleep(1);
+                        start.withSettingsMiB = residentKilobytes(pid) / 1024.0;
+                    }
+                }
+            }
         }
     }
     process.terminate();
@@ -260,6 +279,11 @@ void keep(Figures& figures, const Start& start) {
     figures.residentMiB.push_back(start.residentMiB);
     figures.panelMs.push_back(start.panelMs);
     figures.assistMs.push_back(start.assistMs);
+    const auto cost = [](double after, double before) {
+        return after < 0 || before < 0 ? -1 : after - before;
+    };
+    figures.assistCostMiB.push_back(cost(start.withAssistMiB, start.residentMiB));
+    figures.settingsCostMiB.push_back(cost(start.withSettingsMiB, start.withAssistMiB));
 }
 
 const char* verdict(bool met) {
@@ -329,5 +353,9 @@ int main(int argc, char** argv) {
         std::printf("Explain / Ask to first Assist window mapped %.1f ms (target at most %.0f ms: %s)\n",
                     assist, kAssistLimitMs, verdict(assist <= kAssistLimitMs));
     }
+    const double assistCost = median(ours.assistCostMiB);
+    const double settingsCost = median(ours.settingsCostMiB);
+    if (assistCost >= 0) std::printf("the first Assist window adds %.1f MiB when opened\n", assistCost);
+    if (settingsCost >= 0) std::printf("the settings window adds %.1f MiB when opened\n", settingsCost);
     return 0;
 }
