@@ -1,7 +1,9 @@
 #include "app/extensions/ConnectionCommand.h"
 
+#include "app/config/ConnectionSecretName.h"
 #include "app/config/ConnectionSecretStoring.h"
 #include "app/extensions/core/SplunkPasswordStoring.h"
+#include "platform/Keychain.h"
 
 namespace quenmar {
 
@@ -31,6 +33,26 @@ bool keepKeyPassphrase(ConnectionCommand& command, const QString& account,
     if (command.handAndKeep(account, passphrase)) return true;
     if (!keyFile || keyFile->isEmpty()) command.changes << SecretChange::remove(account);
     return false;
+}
+
+std::optional<QString> halfMadeChange(const QString& action, const APIKeyStoreError& error) {
+    const bool saving = action == QLatin1String("add");
+    if ((!saving && action != QLatin1String("remove")) || !error.operation() || error.account().isEmpty()) {
+        return std::nullopt;
+    }
+    const ConnectionSecretName secret = ConnectionSecretName::of(error.account());
+    const bool kept = *error.operation() == APIKeyStoreError::Operation::keep;
+    QString text =
+        secret.owner +
+        (saving ? QStringLiteral(" was saved, but its ") : QStringLiteral(" was removed, but its ")) +
+        secret.kind +
+        (kept ? QStringLiteral(" could not be kept: ") : QStringLiteral(" could not be deleted: ")) +
+        error.reason() + QLatin1Char('.');
+    if (!saving || !kept) return text;
+    const bool locked = error.status() == platform::errSecInteractionNotAllowed ||
+                        error.status() == platform::errSecUserCanceled;
+    return text + (locked ? QStringLiteral(" Unlock it and save again.")
+                          : QStringLiteral(" Save again to keep it."));
 }
 
 namespace {

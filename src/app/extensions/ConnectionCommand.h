@@ -96,6 +96,12 @@ bool keepKeyPassphrase(ConnectionCommand& command, const QString& account,
 void keepSecretUnlessUnauthenticated(ConnectionCommand& command, const QString& account, const QString& auth,
                                      const std::optional<QString>& secret);
 
+// What a person is told when the engine holds a change whose secret could not follow it: the command's
+// first argument ("add", "remove", ...) and the store's failure. "prod was saved, but its password could
+// not be kept: the keyring is locked. Unlock it and save again."; none for a command that changes no
+// connection or an error that does not say which secret it concerns.
+std::optional<QString> halfMadeChange(const QString& action, const APIKeyStoreError& error);
+
 // Makes the changes in order through their stores, by their failure rules; the first error that counts.
 // Without a store there is nothing to change in it.
 Result<void, APIKeyStoreError> applySecretChanges(const QList<SecretChange>& changes,

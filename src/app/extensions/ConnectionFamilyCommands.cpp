@@ -1,6 +1,7 @@
 #include "app/extensions/ConnectionFamilyCommands.h"
 
 #include "app/config/ConnectionSecretStoring.h"
+#include "app/config/DiagnosticLog.h"
 #include "app/extensions/core/SplunkPasswordStoring.h"
 
 #include <QThreadPool>
@@ -19,19 +20,25 @@ void perform(const QString& word, ConnectionCommand command, const std::shared_p
              Completion<QString> completion) {
     run(word, command.arguments, std::move(command.input), std::move(command.secrets), runner,
         // The gateway is held weakly: a gateway that keeps its runs' completions must not keep itself.
-        [word, weakRunner = std::weak_ptr<ExtensionRuns>(runner), store = runner->connectionSecrets(),
-         logins = runner->splunkPasswords(), changes = std::move(command.changes),
-         then = std::move(command.then),
+        [word, arguments = command.arguments, weakRunner = std::weak_ptr<ExtensionRuns>(runner),
+         store = runner->connectionSecrets(), logins = runner->splunkPasswords(),
+         changes = std::move(command.changes), then = std::move(command.then),
          completion = std::move(completion)](Result<QString, ExtensionRunError> output) {
             if (!output) {
                 completion(std::move(output));
                 return;
             }
-            // The engine holds the change now; a store error is reported and nothing is undone.
+            // The engine holds the change now; a store error is reported as a half-made change, naming
+            // the secret that did not follow it.
             const Result<void, APIKeyStoreError> changed =
                 applySecretChanges(changes, store.get(), logins.get());
             if (!changed) {
-                completion(ExtensionRunError(changed.error()));
+                const QString action = arguments.isEmpty() ? QString() : arguments.first();
+                if (const std::optional<QString> told = halfMadeChange(action, changed.error())) {
+                    completion(ExtensionRunError(ExtensionFailure::failed(*told)));
+                } else {
+                    completion(ExtensionRunError(changed.error()));
+                }
                 return;
             }
             const std::shared_ptr<ExtensionRuns> runner = weakRunner.lock();
@@ -45,6 +52,16 @@ void perform(const QString& word, ConnectionCommand command, const std::shared_p
 
 void offCallingThread(std::function<void()> work) {
     QThreadPool::globalInstance()->start(std::move(work));
+}
+
+ExtensionRunError unreadableReply(const QString& word, const QString& reply) {
+    if (reply.trimmed().isEmpty())
+        return ExtensionFailure::failed(QStringLiteral("The extension returned nothing."));
+    DiagnosticLog::failure(QStringLiteral("extensions.") + word + QStringLiteral(".reply"),
+                           QStringLiteral("UnreadableReply"), reply);
+    return ExtensionFailure::failed(QStringLiteral(
+        "The extension's reply could not be read. The whole reply is in the diagnostic log when "
+        "diagnostics are on."));
 }
 
 Completion<QString> withoutOutput(Completion<void> completion) {

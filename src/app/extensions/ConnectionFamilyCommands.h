@@ -14,6 +14,7 @@
 #include "app/engine/ExtensionRunError.h"
 #include "app/engine/ExtensionRuns.h"
 #include "app/extensions/ConnectionCommand.h"
+#include "app/extensions/FormReading.h"
 #include "app/extensions/core/ConnectionReplies.h"
 #include "common/Result.h"
 
@@ -48,6 +49,29 @@ void offCallingThread(std::function<void()> work);
 
 // A change whose reply is not read: any successful run counts.
 Completion<QString> withoutOutput(Completion<void> completion);
+
+// The failure of a reply that does not decode. The reply itself is never the message (it may be anything,
+// of any size): the whole of it goes to the diagnostic log.
+ExtensionRunError unreadableReply(const QString& word, const QString& reply);
+
+// A run's completion that decodes the reply as Reply and hands `pick(reply)` on, or the failure; decoded
+// where the run completes, off the main thread.
+template <class Reply, class T, class Pick>
+Completion<QString> decoding(const QString& word, Completion<T> completion, Pick pick) {
+    return [word, completion = std::move(completion),
+            pick = std::move(pick)](Result<QString, ExtensionRunError> output) {
+        if (!output) {
+            completion(output.error());
+            return;
+        }
+        std::optional<Reply> reply = decodeJsonDocument<Reply>(output.value().toUtf8());
+        if (!reply) {
+            completion(unreadableReply(word, output.value()));
+            return;
+        }
+        completion(pick(std::move(*reply)));
+    };
+}
 
 }  // namespace ConnectionFamilyRuns
 
@@ -105,18 +129,40 @@ struct ConnectionFamilyCommands {
                        ConnectionSecrets secrets, const std::shared_ptr<ExtensionRuns>& runner,
                        Completion<Reply> completion) {
         run(arguments, std::move(input), std::move(secrets), runner,
-            decodingReply<Reply>(std::move(completion), [](Reply reply) { return reply; }));
+            ConnectionFamilyRuns::decoding<Reply>(Family::word(), std::move(completion),
+                                                  [](Reply reply) { return reply; }));
     }
 
     // "<word> list --json": no input and no secrets, so the gateway may share it with an identical read.
     static void list(const std::shared_ptr<ExtensionRuns>& runner, Completion<QList<Connection>> completion) {
+        listing(runner, [completion = std::move(completion)](Result<ListResponse, ExtensionRunError> read) {
+            if (!read) {
+                completion(read.error());
+                return;
+            }
+            completion(std::move(read.value().connections));
+        });
+    }
+    // The same read with the names of the entries that could not be read.
+    static void listing(const std::shared_ptr<ExtensionRuns>& runner, Completion<ListResponse> completion) {
         run({QStringLiteral("list")}, std::nullopt, {}, runner,
-            decodingReply<ListResponse>(std::move(completion),
-                                        [](ListResponse reply) { return std::move(reply.connections); }));
+            ConnectionFamilyRuns::decoding<ListResponse>(Family::word(), std::move(completion),
+                                                         [](ListResponse reply) { return reply; }));
+    }
+
+    // The name goes on the command line as an operand: one that breaks the name rule runs nothing, whatever
+    // the caller checked before.
+    static std::optional<ExtensionRunError> nameRefusal(const QString& name) {
+        if (ConnectionName::isValid(name)) return std::nullopt;
+        return ExtensionRunError(ExtensionFailure::failed(ConnectionName::rule()));
     }
 
     static void save(const Record& connection, const Connection* saved,
                      const std::shared_ptr<ExtensionRuns>& runner, Completion<void> completion) {
+        if (std::optional<ExtensionRunError> refused = nameRefusal(connection.name)) {
+            completion(*refused);
+            return;
+        }
         Result<ConnectionCommand, ExtensionRunError> command = Family::saveCommand(connection, saved);
         if (!command) {
             completion(command.error());
@@ -128,6 +174,10 @@ struct ConnectionFamilyCommands {
 
     static void remove(const QString& name, const std::shared_ptr<ExtensionRuns>& runner,
                        Completion<void> completion) {
+        if (std::optional<ExtensionRunError> refused = nameRefusal(name)) {
+            completion(*refused);
+            return;
+        }
         ConnectionFamilyRuns::perform(Family::word(), Family::removeCommand(name), runner,
                                       ConnectionFamilyRuns::withoutOutput(std::move(completion)));
     }
@@ -137,6 +187,10 @@ struct ConnectionFamilyCommands {
     // `testFailure(error, record)` words the test's errors itself.
     static void test(const Record& connection, const Connection* saved,
                      const std::shared_ptr<ExtensionRuns>& runner, Completion<TestResult> completion) {
+        if (std::optional<ExtensionRunError> refused = nameRefusal(connection.name)) {
+            completion(*refused);
+            return;
+        }
         if constexpr (requires { Family::prepareTest(connection, runner); }) {
             ConnectionFamilyRuns::offCallingThread(
                 [connection, saved = saved ? std::optional<Connection>(*saved) : std::nullopt, runner,
@@ -167,11 +221,11 @@ private:
                 }
             };
         }
-        ConnectionFamilyRuns::perform(
-            Family::word(), std::move(command.value()), runner,
-            decodingReply<TestResponse>(std::move(completion), [](TestResponse reply) {
-                return Family::testResult(std::move(reply));
-            }));
+        ConnectionFamilyRuns::perform(Family::word(), std::move(command.value()), runner,
+                                      ConnectionFamilyRuns::decoding<TestResponse>(
+                                          Family::word(), std::move(completion), [](TestResponse reply) {
+                                              return Family::testResult(std::move(reply));
+                                          }));
     }
 };
 

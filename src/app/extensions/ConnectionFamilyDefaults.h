@@ -34,10 +34,14 @@ struct ConnectionFamilyDefaults {
         return saved ? QStringLiteral("\n")
                      : QStringLiteral("\nPress Save Connection to keep this connection.");
     }
-    // Only the test disables anything: its own button, so that one test runs at a time.
-    static PaneControls testDisables() { return {PaneControl::testButton}; }
-    static PaneControls saveDisables() { return {}; }
-    static PaneControls removeDisables() { return {}; }
+    // One change at a time: while a save, removal or test runs, no button starts another (two saves, or a
+    // removal under a save, would finish in any order).
+    static PaneControls oneAtATime() {
+        return {PaneControl::testButton, PaneControl::saveButton, PaneControl::removeButton};
+    }
+    static PaneControls testDisables() { return oneAtATime(); }
+    static PaneControls saveDisables() { return oneAtATime(); }
+    static PaneControls removeDisables() { return oneAtATime(); }
 };
 
 }  // namespace quenmar

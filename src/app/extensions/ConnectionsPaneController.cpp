@@ -1,11 +1,25 @@
 #include "app/extensions/ConnectionsPaneController.h"
 
+#include "app/config/DiagnosticLog.h"
+
 namespace quenmar {
 
 namespace {
 
 // How long a list read counts as current for the static help.
 constexpr double kFreshSeconds = 30;
+// The most characters a status line and a list row are given: laying out megabytes of a server's text
+// would hold the main thread for seconds.
+constexpr qsizetype kStatusMost = 800;
+constexpr qsizetype kRowMost = 200;
+
+// The text cut to `most` characters, never inside a surrogate pair, with an ellipsis when cut.
+QString cut(const QString& text, qsizetype most) {
+    if (text.size() <= most) return text;
+    qsizetype end = most;
+    if (text.at(end - 1).isHighSurrogate()) --end;
+    return text.left(end) + QChar(0x2026);
+}
 
 }  // namespace
 
@@ -35,12 +49,31 @@ void ConnectionsPaneControllerBase::refreshIfStale(double maxAge) {
     reload();
 }
 
+QString ConnectionsPaneControllerBase::boundedRow(const QString& text) {
+    QString line = text.left(kRowMost + 1);
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return cut(line, kRowMost);
+}
+
+QString ConnectionsPaneControllerBase::unusableRow(const QString& name) {
+    return boundedRow((name.isEmpty() ? QStringLiteral("(no name)") : name) +
+                      QStringLiteral("   unusable: the engine listed it in a form this version cannot read"));
+}
+
 void ConnectionsPaneControllerBase::show(ui::StatusText status) {
+    if (status.text.size() > kStatusMost) {
+        // The whole text stays reachable in the diagnostic log.
+        DiagnosticLog::failure(QStringLiteral("extensions.status"), QStringLiteral("StatusText"),
+                               status.text);
+        status.text = cut(status.text, kStatusMost);
+        status.toolTip = status.toolTip.left(kStatusMost);
+    }
     status_ = presented(std::move(status));
     view_.showStatus(status_);
 }
 
 void ConnectionsPaneControllerBase::begin(const PaneControls& controls) {
+    if (flows_++ == 0) view_.showBusy(true);
     for (PaneControl control : controls) {
         if (holds_[control]++ > 0) continue;
         if (control == PaneControl::form) {
@@ -61,6 +94,7 @@ void ConnectionsPaneControllerBase::end(const PaneControls& controls) {
             view_.setControlEnabled(control, true);
         }
     }
+    if (--flows_ == 0) view_.showBusy(false);
 }
 
 void ConnectionsPaneControllerBase::listRead(bool succeeded) {

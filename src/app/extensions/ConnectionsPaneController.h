@@ -8,6 +8,8 @@
 // Results come back through deliverOn(this, ...); list results and errors only while their read is the
 // newest. Save, remove and test results are always shown. Main thread only.
 
+#include "app/config/ConnectionSecretName.h"
+#include "app/config/ConnectionSecretStoring.h"
 #include "app/engine/ExtensionRuns.h"
 #include "app/extensions/ConnectionFamilyCommands.h"
 #include "app/extensions/ConnectionsPaneView.h"
@@ -19,6 +21,7 @@
 #include <QMap>
 #include <QObject>
 
+#include <atomic>
 #include <concepts>
 #include <memory>
 #include <optional>
@@ -56,6 +59,28 @@ concept ConnectionFamily = ConnectionFamilyCommandsContract<Family> &&
     { Family::removeDisables() } -> std::same_as<PaneControls>;
 };
 
+// Whether a command's completion came while the command was being started, so before any engine ran (a
+// builder's refusal); a completion from the gateway's thread comes later.
+class AnsweredAtOnce {
+public:
+    template <class Completion>
+    auto noting(Completion completion) const {
+        return [state = state_, completion = std::move(completion)](auto result) {
+            state->answered = state->starting.load();
+            completion(std::move(result));
+        };
+    }
+    void started() const { state_->starting = false; }
+    bool answered() const { return state_->answered; }
+
+private:
+    struct State {
+        std::atomic<bool> starting{true};
+        std::atomic<bool> answered{false};
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 class ConnectionsPaneControllerBase : public QObject, public ExtensionHelpPanel {
 public:
     ConnectionsPaneControllerBase(std::shared_ptr<ExtensionRuns> runs, platform::Clock& clock,
@@ -81,9 +106,23 @@ protected:
 
     void show(ui::StatusText status);
     void showError(const QString& text) { show({text, ui::Tone::red}); }
-    // A flow that disables controls while it runs; controls come back when no flow holds them.
+    // A list row cut to a row's length on one line (a name of megabytes must not stall the list).
+    static QString boundedRow(const QString& text);
+    // The row of an entry the engine listed that could not be read.
+    static QString unusableRow(const QString& name);
+
+    // A flow that disables controls while it runs; controls come back when no flow holds them. The view
+    // shows itself busy while any flow runs.
     void begin(const PaneControls& controls);
     void end(const PaneControls& controls);
+    bool isHeld(PaneControl control) const { return holds_.value(control) > 0; }
+    // Whether the engine may hold a change after this failure, so that the list must be read again: only
+    // the gateway's own errors and a missing engine are sure to have changed nothing.
+    static bool mayHaveChanged(const ExtensionRunError& error) {
+        const ExtensionFailure* failure = error.failure();
+        return error.runnerError() == nullptr &&
+               !(failure && failure->kind() == ExtensionFailure::Case::engineUnavailable);
+    }
 
     // Starts a list read: the new token, which the result must still match.
     std::int64_t startRead() { return reads_.bump(); }
@@ -100,6 +139,7 @@ private:
     std::optional<double> refreshedAt_;
     ui::StatusText status_;
     QMap<PaneControl, int> holds_;
+    int flows_ = 0;
 };
 
 template <ConnectionFamily Family>
@@ -123,28 +163,38 @@ public:
 
     void reload() override {
         const std::int64_t token = startRead();
-        Commands::list(runs_,
-                       deliverOn(this, [this, token](Result<QList<Connection>, ExtensionRunError> read) {
-                           if (!isCurrent(token)) return;
-                           if (!read) {
-                               listRead(false);
-                               showError(read.error().message());
-                               return;
-                           }
-                           applyConnections(std::move(read.value()));
-                           listRead(true);
-                           show({Family::listStatus(connections_.size()), ui::Tone::secondary});
-                       }));
+        Commands::listing(
+            runs_,
+            deliverOn(this, [this, token](Result<typename Commands::ListResponse, ExtensionRunError> read) {
+                if (!isCurrent(token)) return;
+                if (!read) {
+                    listRead(false);
+                    showError(read.error().message());
+                    return;
+                }
+                applyConnections(std::move(read.value()));
+                listRead(true);
+                show({Family::listStatus(connections_.size()), ui::Tone::secondary});
+            }));
     }
 
     // The user's selection fills the form; nothing else does.
     void select(int row) {
         if (row < 0 || row >= connections_.size()) return;
         form_.fill(Family::form(connections_.at(row)));
+        if constexpr (requires { Family::selectionNote(connections_.at(row)); }) {
+            if (const std::optional<QString> note = Family::selectionNote(connections_.at(row))) {
+                show({*note, ui::Tone::secondary});
+            }
+        }
+        showStoredSecret(connections_.at(row).name);
         rowSelected(connections_.at(row));
     }
 
+    // Each flow starts only while its button is free: a key that reaches the action around a disabled
+    // button starts nothing either.
     void saveConnection() {
+        if (isHeld(PaneControl::saveButton)) return;
         const std::optional<Record> record = formRecord();
         if (!record) return;
         const std::optional<Connection> saved = savedConnection(record->name);
@@ -160,39 +210,58 @@ public:
         }
         const PaneControls held = Family::saveDisables();
         begin(held);
+        const AnsweredAtOnce atOnce;
         Commands::save(*record, saved ? &*saved : nullptr, runs_,
-                       deliverOn(this, [this, held, record = *record](Result<void, ExtensionRunError> done) {
+                       atOnce.noting(deliverOn(this, [this, held, record = *record,
+                                                      atOnce](Result<void, ExtensionRunError> done) {
                            if (!done) {
-                               end(held);
                                showError(done.error().message());
+                               failedChange(done.error(), held, atOnce.answered());
                                return;
                            }
-                           saveSucceeded(record, [this, held] { end(held); });
-                       }));
+                           saveSucceeded(record, [this, held, record] {
+                               warnOfPlainText(record);
+                               showStoredSecret(record.name);
+                               end(held);
+                           });
+                       })));
+        atOnce.started();
     }
 
     // Acts on the typed name, without asking: the family never alerts.
     void removeConnection() {
+        if (isHeld(PaneControl::removeButton)) return;
         const QString name = Family::trimmed(form_.read().name);
         if (name.isEmpty()) {
             showError(Family::removeNeedsName());
             return;
         }
+        if (!ConnectionName::isValid(name)) {
+            showError(savedConnection(name) ? ConnectionName::listedRefusal() : ConnectionName::rule());
+            return;
+        }
         const PaneControls held = Family::removeDisables();
         begin(held);
-        Commands::remove(name, runs_,
-                         deliverOn(this, [this, held, name](Result<void, ExtensionRunError> done) {
-                             end(held);
-                             if (!done) {
-                                 showError(done.error().message());
-                                 return;
-                             }
-                             show({Family::removedText(name), ui::Tone::secondary});
-                             changed([] {});
-                         }));
+        const AnsweredAtOnce atOnce;
+        Commands::remove(
+            name, runs_,
+            atOnce.noting(deliverOn(this, [this, held, name, atOnce](Result<void, ExtensionRunError> done) {
+                if (!done) {
+                    showError(done.error().message());
+                    failedChange(done.error(), held, atOnce.answered());
+                    return;
+                }
+                show({Family::removedText(name), ui::Tone::secondary});
+                // The removed connection must not stay in the form beside the list without it.
+                form_.fill(Family::newForm());
+                form_.setSecretPlaceholder({});
+                changed([this, held] { end(held); });
+            })));
+        atOnce.started();
     }
 
     void testConnection() {
+        if (isHeld(PaneControl::testButton)) return;
         const std::optional<Record> record = formRecord();
         if (!record) return;
         const std::optional<Connection> saved = savedConnection(record->name);
@@ -212,36 +281,97 @@ public:
                                return;
                            }
                            show(Family::testReport(tested.value(), record, saved ? &*saved : nullptr));
+                           warnOfPlainText(record);
                        }));
     }
 
 protected:
-    void applyConnections(QList<Connection> connections) {
-        connections_ = std::move(connections);
+    void applyConnections(typename Commands::ListResponse listed) {
+        connections_ = std::move(listed.connections);
+        unusable_ = std::move(listed.unusable);
         showConnections();
     }
 
-    // The list's rows from `connections()`; a member whose rows need more (Splunk's stored logins) shows
+    // The list's rows from `connections()`, each one line of at most a row's length, then the entries the
+    // engine listed that could not be read; a member whose rows need more (Splunk's stored logins) shows
     // them itself.
     virtual void showConnections() {
         QStringList rows;
-        rows.reserve(connections_.size());
-        for (const Connection& connection : connections_) rows << Family::rowText(connection);
+        rows.reserve(connections_.size() + unusable_.size());
+        for (const Connection& connection : connections_) rows << boundedRow(Family::rowText(connection));
+        for (const QString& name : unusable_) rows << unusableRow(name);
         view_.showRows(rows);
     }
     // After the user's selection filled the form.
     virtual void rowSelected(const Connection&) {}
     // After a save the engine accepted: its text, then the list again; `done` once the flow may end.
     virtual void saveSucceeded(const Record& record, std::function<void()> done) {
-        done();
         show({Family::savedText(record.name), ui::Tone::secondary});
-        changed([] {});
+        changed(std::move(done));
     }
-    // After a save or a removal: the list read again (a member may read it without touching the status);
-    // `done` once it is read or need not be waited for.
+    // After a save or a removal, and after one that failed once the engine may hold it: the list read
+    // again without a token, the status or the freshness, so that the change's text stays; `done` once it
+    // is read.
     virtual void changed(std::function<void()> done) {
-        reload();
-        done();
+        Commands::listing(
+            runs_, deliverOn(this, [this, done = std::move(done)](
+                                       Result<typename Commands::ListResponse, ExtensionRunError> read) {
+                if (read) applyConnections(std::move(read.value()));
+                done();
+            }));
+    }
+    // After a save or test: a member that sends a secret unencrypted says so after what happened.
+    void warnOfPlainText(const Record& record) {
+        if constexpr (requires { Family::plainTextWarning(record); }) {
+            if (const std::optional<QString> warning = Family::plainTextWarning(record)) {
+                show({status().text.trimmed() + QLatin1Char(' ') + *warning, ui::Tone::orange});
+            }
+        }
+    }
+    // A save or removal failed (its text is shown): the list again when the engine may hold a part of it;
+    // never after a refusal answered before any run.
+    void failedChange(const ExtensionRunError& error, const PaneControls& held, bool answeredAtOnce) {
+        if (answeredAtOnce || !mayHaveChanged(error)) {
+            end(held);
+            return;
+        }
+        changed([this, held] { end(held); });
+    }
+
+    // The secret field's placeholder for the connection of this name: the stored one is looked for off
+    // the main thread, without asking for the keyring (a locked one claims nothing), and only the newest
+    // look is shown.
+    void showStoredSecret(const QString& name) {
+        const std::int64_t token = secretLooks_.bump();
+        const std::optional<QString> account = secretAccount(name);
+        const std::shared_ptr<ConnectionSecretStoring> store = runs_->connectionSecrets();
+        if (!account || !store) {
+            form_.setSecretPlaceholder({});
+            return;
+        }
+        ConnectionFamilyRuns::offCallingThread(
+            [store, account = *account,
+             deliver = deliverOn(this, [this, token, account = *account](bool stored) {
+                 if (!secretLooks_.isCurrent(token)) return;
+                 form_.setSecretPlaceholder(stored ? QStringLiteral("leave blank to keep the stored ") +
+                                                         ConnectionSecretName::of(account).kind
+                                                   : QString());
+             })] {
+                const Result<QMap<QString, QString>, APIKeyStoreError> all = store->all();
+                deliver(all && all.value().contains(account));
+            });
+    }
+    // The account of the secret the form's secret field stands for, when the member has one.
+    static std::optional<QString> secretAccount(const QString& name) {
+        if constexpr (requires { Family::passwordAccount(name); }) {
+            return Family::passwordAccount(name);
+        } else if constexpr (requires { Family::tokenAccount(name); }) {
+            return Family::tokenAccount(name);
+        } else if constexpr (requires { Family::secretAccount(name); }) {
+            return Family::secretAccount(name);
+        } else {
+            return std::nullopt;
+        }
     }
 
     ui::StatusText presented(ui::StatusText status) const override {
@@ -258,9 +388,13 @@ protected:
 
     // The form as a record, or none after its refusal was shown.
     std::optional<Record> formRecord() {
-        Result<Record, QString> record = Family::record(form_.read());
+        const Form typed = form_.read();
+        Result<Record, QString> record = Family::record(typed);
         if (!record) {
-            showError(record.error());
+            // A listed name the rule refuses was the engine's, not the person's: say why it cannot go back.
+            const QString name = Family::trimmed(typed.name);
+            const bool listed = !ConnectionName::isValid(name) && savedConnection(name);
+            showError(listed ? ConnectionName::listedRefusal() : record.error());
             return std::nullopt;
         }
         return std::move(record.value());
@@ -278,6 +412,8 @@ protected:
 
 private:
     QList<Connection> connections_;
+    QStringList unusable_;
+    RequestGeneration secretLooks_;
 };
 
 }  // namespace quenmar

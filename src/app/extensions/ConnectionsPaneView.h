@@ -34,6 +34,8 @@ public:
     virtual void showStatus(const ui::StatusText& status) = 0;
     // For the buttons and the list.
     virtual void setControlEnabled(PaneControl control, bool enabled) = 0;
+    // While a save, removal or test runs (a spinner, say); false once none does.
+    virtual void showBusy(bool busy) { (void)busy; }
 };
 
 // A member's form, read and filled as the member's plain Form value (texts as typed, choices as words).
@@ -46,6 +48,9 @@ public:
     virtual void fill(const Form& form) = 0;
     // Locks the fields a flow must not see edited meanwhile; unlocks them again.
     virtual void setLocked(bool locked) = 0;
+    // The secret field's placeholder for the connection in the form: "leave blank to keep the stored
+    // password" (or token, ...) when one is stored, empty for the field's own.
+    virtual void setSecretPlaceholder(const QString& placeholder) { (void)placeholder; }
 };
 
 }  // namespace quenmar

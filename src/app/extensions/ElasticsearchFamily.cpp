@@ -95,6 +95,13 @@ Result<ElasticsearchConnection, QString> ElasticsearchFamily::record(const Elast
         if (!pattern.isEmpty()) patterns << pattern;
     }
     c.logIndices = patterns;
+    for (const QString& pattern : patterns) {
+        if (auto refusal = dashedWordRefusal({{QStringLiteral("log index pattern ") + pattern, pattern}})) {
+            return *refusal;
+        }
+    }
+    if (auto refusal = dashedWordRefusal({{QStringLiteral("user"), c.user.value_or(QString())}}))
+        return *refusal;
     c.cert = trimmed(form.cert);
     c.key = trimmed(form.key);
     c.capacityProfiles = form.capacityProfiles;

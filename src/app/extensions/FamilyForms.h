@@ -4,6 +4,7 @@
 // name these parts the same way (name, host, port, user; sslMode with the older ssl, sslCa, sslCert,
 // sslKey, sslKeyPassphrase on the record; tlsMode and the same paths on the form).
 
+#include "app/config/UrlUserInfo.h"
 #include "app/extensions/FormReading.h"
 #include "app/extensions/TLSModes.h"
 #include "common/Result.h"
@@ -29,6 +30,14 @@ struct WebControls {
     bool operator==(const WebControls&) const = default;
 };
 
+// The warning for a secret that goes to a plain http:// address; none for any other.
+inline std::optional<QString> plainHttpWarning(const QString& url) {
+    if (!url.trimmed().startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) return std::nullopt;
+    return QStringLiteral(
+        "Not encrypted: the secret and every answer cross the network in plain text. Use https:// if the "
+        "server offers it.");
+}
+
 inline QString text(const std::optional<QString>& value) {
     return value.value_or(QString());
 }
@@ -47,11 +56,20 @@ void fillAddress(Form& form, const Connection& connection) {
     form.user = connection.user;
 }
 
-// The TLS section of a listed connection: its mode, else the one its older setting stands for; the paths.
-// The passphrase stays empty, as every secret does.
+// The mode a listed connection with an older "ssl" setting stands for: its mode, else the one the older
+// setting stands for, else none.
+template <class Connection>
+std::optional<QString> storedTLSMode(const Connection& connection) {
+    if (connection.sslMode) return connection.sslMode;
+    if (connection.ssl) return TLSModes::legacyMode(connection.ssl);
+    return std::nullopt;
+}
+
+// The TLS section of a listed connection: its mode by TLSModes::loadedMode over `table`; the paths. The
+// passphrase stays empty, as every secret does.
 template <class Form, class Connection>
-void fillTLSFiles(Form& form, const Connection& connection) {
-    form.tlsMode = connection.sslMode ? *connection.sslMode : TLSModes::legacyMode(connection.ssl);
+void fillTLSFiles(Form& form, const Connection& connection, const QList<TLSMode>& table) {
+    form.tlsMode = TLSModes::loadedMode(table, storedTLSMode(connection));
     form.sslCa = text(connection.sslCa);
     form.sslCert = text(connection.sslCert);
     form.sslKey = text(connection.sslKey);
@@ -74,10 +92,12 @@ void readTLSFiles(Connection& connection, const Form& form, Trim trim) {
 template <class Connection, class Form, class Trim>
 std::optional<QString> readUrlAccess(Connection& connection, const Form& form, Trim trim,
                                      const QString& missingName) {
-    connection.name = trim(form.name);
-    if (connection.name.isEmpty()) return missingName;
+    if (std::optional<QString> refusal = readName(connection.name, form.name, trim, missingName))
+        return refusal;
     connection.url = trim(form.url);
     if (connection.url.isEmpty()) return QStringLiteral("A connection needs a URL.");
+    // It would go on the engine's command line, readable by every local user.
+    if (urlCarriesUserInfo(connection.url)) return urlUserInfoRefusal(QStringLiteral("The URL"));
     const Result<std::optional<qint64>, QString> timeout =
         readQueryTimeout(form.queryTimeout, QStringLiteral("request timeout"));
     if (!timeout) return timeout.error();

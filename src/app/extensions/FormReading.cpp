@@ -1,5 +1,6 @@
 #include "app/extensions/FormReading.h"
 
+#include "app/knowledge/core/KnowledgeSourceName.h"
 #include "common/TrimBlanks.h"
 
 #include <limits>
@@ -55,11 +56,50 @@ Result<std::optional<qint64>, QString> readQueryTimeout(const QString& text, con
     return reading.value;
 }
 
+namespace ConnectionName {
+
+bool isValid(const QString& name) {
+    return name.size() <= maximumLength && KnowledgeSourceName::isValid(name);
+}
+
+QString rule() {
+    return KnowledgeSourceName::rule() + QStringLiteral(" It has at most ") + QString::number(maximumLength) +
+           QStringLiteral(" characters.");
+}
+
+QString listedRefusal() {
+    return QStringLiteral(
+               "This connection's name cannot be sent back to the engine, so it cannot be changed or "
+               "removed here. ") +
+           rule();
+}
+
+}  // namespace ConnectionName
+
+std::optional<QString> readName(QString& name, const QString& text,
+                                const std::function<QString(const QString&)>& trim,
+                                const QString& missingName) {
+    name = trim(text);
+    if (name.isEmpty()) return missingName;
+    if (!ConnectionName::isValid(name)) return ConnectionName::rule();
+    return std::nullopt;
+}
+
+std::optional<QString> dashedWordRefusal(
+    std::initializer_list<std::pair<QString, std::optional<QString>>> labelledValues) {
+    for (const auto& [label, value] : labelledValues) {
+        if (value && value->startsWith(QLatin1Char('-'))) {
+            return QStringLiteral("The ") + label + QStringLiteral(" may not begin with \u201c-\u201d.");
+        }
+    }
+    return std::nullopt;
+}
+
 Result<NameAndPort, QString> readNameAndPort(const QString& name, const QString& port, qint64 defaultPort,
                                              const std::function<QString(const QString&)>& trim,
                                              const QString& missingName) {
-    NameAndPort read{trim(name), 0};
-    if (read.name.isEmpty()) return missingName;
+    NameAndPort read;
+    if (std::optional<QString> refusal = readName(read.name, name, trim, missingName)) return *refusal;
     const std::optional<qint64> parsed = parsePort(trim(port), defaultPort);
     if (!parsed) return portRule(defaultPort);
     read.port = *parsed;

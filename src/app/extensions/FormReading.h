@@ -7,7 +7,9 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace quenmar {
 
@@ -40,8 +42,36 @@ QString queryTimeoutRule(const QString& label);
 // A time-out field through parseQueryTimeout: its seconds (none for blank), or the red refusal.
 Result<std::optional<qint64>, QString> readQueryTimeout(const QString& text, const QString& label);
 
-// The first checks of a member's form, in order: the name (trimmed by the member's rule, not empty) and the
-// port (trimmed the same way, through parsePort).
+// The one rule for a connection's name, every family alike: the knowledge sources' shape (a letter or
+// digit first, then letters, digits, ".", "_" or "-") and at most 64 characters. The name is an operand on
+// the engine's command line, so nothing else may pass ("--help" would be read as an option), and a longer
+// name is refused, never cut into another connection's.
+namespace ConnectionName {
+
+constexpr qsizetype maximumLength = 64;
+
+bool isValid(const QString& name);
+// What a refused name is told.
+QString rule();
+// What an edit or removal of a listed connection whose name breaks the rule is told.
+QString listedRefusal();
+
+}  // namespace ConnectionName
+
+// The name field into `name`, trimmed by the member's rule; the refusal (`missingName` when empty, the rule
+// when it breaks it), or none.
+std::optional<QString> readName(QString& name, const QString& text,
+                                const std::function<QString(const QString&)>& trim,
+                                const QString& missingName);
+
+// Values that go on the engine's command line as words after their option (databases, contexts, index
+// names; not URLs or paths): the refusal of the first, by its label, that begins with "-", which the engine
+// would read as an option.
+std::optional<QString> dashedWordRefusal(
+    std::initializer_list<std::pair<QString, std::optional<QString>>> labelledValues);
+
+// The first checks of a member's form, in order: the name (through readName) and the port (trimmed the
+// same way, through parsePort).
 struct NameAndPort {
     QString name;
     qint64 port = 0;

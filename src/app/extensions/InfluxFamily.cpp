@@ -81,6 +81,12 @@ Result<InfluxConnection, QString> InfluxFamily::record(const InfluxForm& form) {
     }
     c.org = trimmed(form.org);
     c.database = trimmed(form.database);
+    if (std::optional<QString> refusal =
+            dashedWordRefusal({{QStringLiteral("organization"), c.org.value_or(QString())},
+                               {QStringLiteral("database"), c.database.value_or(QString())},
+                               {QStringLiteral("user"), c.user.value_or(QString())}})) {
+        return *refusal;
+    }
     c.sslCa = trimmed(form.sslCa);
     c.sslMode = form.tlsMode;
     return c;
@@ -96,7 +102,7 @@ InfluxForm InfluxFamily::form(const InfluxConnection& c) {
     form.org = text(c.org);
     form.database = text(c.database);
     form.sslCa = text(c.sslCa);
-    form.tlsMode = c.sslMode.value_or(QStringLiteral("verify-full"));
+    form.tlsMode = TLSModes::loadedMode(tlsModes(), c.sslMode);
     form.queryTimeout = family_forms::seconds(c.queryTimeoutSeconds);
     return form;
 }
@@ -163,6 +169,10 @@ family_forms::WebControls InfluxFamily::controls(const QString& auth, const QStr
             "https:// if the server offers it.");
     }
     return controls;
+}
+
+std::optional<QString> InfluxFamily::selectionNote(const InfluxConnection& c) {
+    return TLSModes::loadNote(tlsModes(), c.sslMode);
 }
 
 }  // namespace quenmar

@@ -70,6 +70,8 @@ struct InfluxFamily : ConnectionFamilyDefaults {
     static Result<InfluxConnection, QString> record(const InfluxForm& form);
     static InfluxForm form(const InfluxConnection& connection);
     static InfluxForm newForm();
+    // What selecting a listed connection says about its TLS mode (none stored, or a word the form lacks).
+    static std::optional<QString> selectionNote(const InfluxConnection& connection);
     static QString rowText(const InfluxConnection& connection);
     static std::optional<QString> testRefusal(const InfluxConnection& connection,
                                               const InfluxConnection* saved);

@@ -1,5 +1,7 @@
 #include "app/extensions/KubernetesFamily.h"
 
+#include "app/config/UrlUserInfo.h"
+
 #include "app/extensions/FamilyForms.h"
 #include "app/extensions/FormReading.h"
 #include "app/extensions/core/ConnectionArguments.h"
@@ -53,8 +55,7 @@ QString KubernetesFamily::trimmed(const QString& text) {
 
 Result<KubernetesConnection, QString> KubernetesFamily::record(const KubernetesForm& form) {
     KubernetesConnection c;
-    c.name = trimmed(form.name);
-    if (c.name.isEmpty()) return missingName();
+    if (std::optional<QString> refusal = readName(c.name, form.name, trimmed, missingName())) return *refusal;
     const Result<std::optional<qint64>, QString> timeout =
         readQueryTimeout(form.queryTimeout, QStringLiteral("request timeout"));
     if (!timeout) return timeout.error();
@@ -65,6 +66,11 @@ Result<KubernetesConnection, QString> KubernetesFamily::record(const KubernetesF
     if (form.source == QLatin1String("token")) {
         c.source = QStringLiteral("token");
         c.server = trimmed(form.server);
+        // It would go on the engine's command line, readable by every local user.
+        if (urlCarriesUserInfo(c.server.value_or(QString()))) {
+            return urlUserInfoRefusal(QStringLiteral("The API server URL"),
+                                      QStringLiteral("the token field"));
+        }
         c.ca = trimmed(form.ca);
         c.verification = form.verification.isEmpty() ? QStringLiteral("full") : form.verification;
         c.token = form.token;
@@ -72,6 +78,12 @@ Result<KubernetesConnection, QString> KubernetesFamily::record(const KubernetesF
         c.source = QStringLiteral("kubeconfig");
         c.kubeconfig = trimmed(form.kubeconfig);
         if (!form.context.isEmpty()) c.context = form.context;
+    }
+    for (const QString& name : c.namespaces) {
+        if (auto refusal = dashedWordRefusal({{QStringLiteral("namespace ") + name, name}})) return *refusal;
+    }
+    if (auto refusal = dashedWordRefusal({{QStringLiteral("context"), c.context.value_or(QString())}})) {
+        return *refusal;
     }
     c.logs = form.logs;
     c.queryTimeoutSeconds = timeout.value();
@@ -192,6 +204,11 @@ void KubernetesConnectionsViewController::loadContexts() {
                 names, KubernetesFamily::contextToSelect(form_.read().context, read.value()));
             show({KubernetesFamily::contextsText(read->size(), path), ui::Tone::secondary});
         }));
+}
+
+std::optional<QString> KubernetesFamily::plainTextWarning(const KubernetesConnection& c) {
+    if (!c.usesToken() || !isNonEmpty(c.token)) return std::nullopt;
+    return family_forms::plainHttpWarning(c.server.value_or(QString()));
 }
 
 }  // namespace quenmar

@@ -64,6 +64,8 @@ struct KubernetesFamily : ConnectionFamilyDefaults {
     static Result<KubernetesConnection, QString> record(const KubernetesForm& form);
     static KubernetesForm form(const KubernetesConnection& connection);
     static KubernetesForm newForm() { return {}; }
+    // A typed token that goes to a plain http:// API server.
+    static std::optional<QString> plainTextWarning(const KubernetesConnection& connection);
     static QString rowText(const KubernetesConnection& connection);
     static std::optional<QString> testRefusal(const KubernetesConnection& connection,
                                               const KubernetesConnection* saved);

@@ -66,6 +66,12 @@ Result<MssqlConnection, QString> MssqlFamily::record(const MssqlForm& form) {
     c.instance = trimmed(form.instance);
     c.database = trimmed(form.database);
     c.user = trimmed(form.user);
+    if (std::optional<QString> refusal = dashedWordRefusal({{QStringLiteral("host"), c.host},
+                                                            {QStringLiteral("instance"), c.instance},
+                                                            {QStringLiteral("database"), c.database},
+                                                            {QStringLiteral("user"), c.user}})) {
+        return *refusal;
+    }
     c.password = form.password;
     c.sslMode = form.tlsMode;
     c.sslCa = trimmed(form.sslCa);
@@ -79,7 +85,7 @@ MssqlForm MssqlFamily::form(const MssqlConnection& c) {
     family_forms::fillAddress(form, c);
     form.instance = family_forms::text(c.instance);
     form.database = family_forms::text(c.database);
-    form.tlsMode = c.sslMode.value_or(QStringLiteral("require"));
+    form.tlsMode = TLSModes::loadedMode(sqlServerModes(), c.sslMode);
     form.sslCa = family_forms::text(c.sslCa);
     form.sslServerName = family_forms::text(c.sslServerName);
     form.queryTimeout = family_forms::seconds(c.queryTimeoutSeconds);
@@ -117,6 +123,21 @@ ui::StatusText MssqlFamily::testReport(const MssqlServer& server, const MssqlCon
     if (server.testedNote) text += QLatin1Char(' ') + *server.testedNote;
     text += closingLine(saved != nullptr);
     return {text, ui::Tone::secondary};
+}
+
+std::optional<QString> MssqlFamily::selectionNote(const MssqlConnection& c) {
+    return TLSModes::loadNote(sqlServerModes(), c.sslMode);
+}
+
+const QList<TLSMode>& MssqlFamily::sqlServerModes() {
+    static const QList<TLSMode> words = [] {
+        QList<TLSMode> known;
+        for (const char* word : {"prefer", "disable", "require", "verify-ca", "verify-full", "strict"}) {
+            known.append({QString::fromLatin1(word), QString::fromLatin1(word)});
+        }
+        return known;
+    }();
+    return words;
 }
 
 }  // namespace quenmar

@@ -8,6 +8,7 @@
 #include "app/extensions/ConnectionFamilyCommands.h"
 #include "app/extensions/ConnectionFamilyDefaults.h"
 #include "app/extensions/ConnectionsPaneController.h"
+#include "app/extensions/TLSModes.h"
 #include "app/extensions/core/MssqlConnection.h"
 #include "common/Result.h"
 
@@ -65,6 +66,10 @@ struct MssqlFamily : ConnectionFamilyDefaults {
     static MssqlForm form(const MssqlConnection& connection);
     // The section's own start: Mandatory, the server's certificate checked.
     static MssqlForm newForm();
+    // Every mode word the SQL Server section knows, for reading a stored one in any case.
+    static const QList<TLSMode>& sqlServerModes();
+    // What selecting a listed connection says about its TLS mode (none stored, or a word the form lacks).
+    static std::optional<QString> selectionNote(const MssqlConnection& connection);
     static QString rowText(const MssqlConnection& connection);
     static std::optional<QString> testRefusal(const MssqlConnection& connection,
                                               const MssqlConnection* saved);

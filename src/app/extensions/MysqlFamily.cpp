@@ -71,6 +71,11 @@ Result<MysqlConnection, QString> MysqlFamily::record(const MysqlForm& form) {
     c.host = trimmed(form.host);
     c.database = trimmed(form.database);
     c.user = trimmed(form.user);
+    if (std::optional<QString> refusal = dashedWordRefusal({{QStringLiteral("host"), c.host},
+                                                            {QStringLiteral("database"), c.database},
+                                                            {QStringLiteral("user"), c.user}})) {
+        return *refusal;
+    }
     c.password = form.password;
     family_forms::readTLSFiles(c, form, trimmed);
     c.queryTimeoutSeconds = timeout.value();
@@ -81,7 +86,7 @@ MysqlForm MysqlFamily::form(const MysqlConnection& c) {
     MysqlForm form;
     family_forms::fillAddress(form, c);
     form.database = family_forms::text(c.database);
-    family_forms::fillTLSFiles(form, c);
+    family_forms::fillTLSFiles(form, c, TLSModes::mysqlModes());
     form.queryTimeout = family_forms::seconds(c.queryTimeoutSeconds);
     return form;
 }
@@ -114,6 +119,10 @@ ui::StatusText MysqlFamily::testReport(const MysqlServer& server, const MysqlCon
     if (server.testedNote) text += QLatin1Char(' ') + *server.testedNote;
     text += closingLine(saved != nullptr);
     return {text, ui::Tone::secondary};
+}
+
+std::optional<QString> MysqlFamily::selectionNote(const MysqlConnection& c) {
+    return TLSModes::loadNote(TLSModes::mysqlModes(), family_forms::storedTLSMode(c));
 }
 
 }  // namespace quenmar

@@ -71,6 +71,8 @@ struct MysqlFamily : ConnectionFamilyDefaults {
     static MysqlForm form(const MysqlConnection& connection);
     // A new connection checks the server it reaches: Verify identity.
     static MysqlForm newForm();
+    // What selecting a listed connection says about its TLS mode (none stored, or a word the form lacks).
+    static std::optional<QString> selectionNote(const MysqlConnection& connection);
     static QString rowText(const MysqlConnection& connection);
     static std::optional<QString> testRefusal(const MysqlConnection& connection,
                                               const MysqlConnection* saved);

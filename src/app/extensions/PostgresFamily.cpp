@@ -122,6 +122,11 @@ Result<PostgresConnection, QString> PostgresFamily::record(const PostgresForm& f
     c.host = trimmed(form.host);
     c.database = trimmed(form.database);
     c.user = trimmed(form.user);
+    if (std::optional<QString> refusal = dashedWordRefusal({{QStringLiteral("host"), c.host},
+                                                            {QStringLiteral("database"), c.database},
+                                                            {QStringLiteral("user"), c.user}})) {
+        return *refusal;
+    }
     c.password = form.password;
     family_forms::readTLSFiles(c, form, trimmed);
     return c;
@@ -131,7 +136,7 @@ PostgresForm PostgresFamily::form(const PostgresConnection& c) {
     PostgresForm form;
     family_forms::fillAddress(form, c);
     form.database = c.database;
-    family_forms::fillTLSFiles(form, c);
+    family_forms::fillTLSFiles(form, c, TLSModes::modes());
     form.bloatBudget = c.bloatReadBudgetGb ? budgetText(*c.bloatReadBudgetGb) : QString();
     form.queryTimeout = family_forms::seconds(c.queryTimeoutSeconds);
     form.resultWait = family_forms::seconds(c.resultWaitSeconds);
@@ -177,6 +182,10 @@ QString PostgresFamily::budgetText(double gigabytes) {
     char buffer[64];
     const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, gigabytes);
     return QString::fromLatin1(buffer, written.ptr - buffer);
+}
+
+std::optional<QString> PostgresFamily::selectionNote(const PostgresConnection& c) {
+    return TLSModes::loadNote(TLSModes::modes(), family_forms::storedTLSMode(c));
 }
 
 }  // namespace quenmar

@@ -74,6 +74,8 @@ struct PostgresFamily : ConnectionFamilyDefaults {
     static PostgresForm form(const PostgresConnection& connection);
     // A new connection checks the server it reaches: Verify full.
     static PostgresForm newForm();
+    // What selecting a listed connection says about its TLS mode (none stored, or a word the form lacks).
+    static std::optional<QString> selectionNote(const PostgresConnection& connection);
     static QString rowText(const PostgresConnection& connection);
     static std::optional<QString> testRefusal(const PostgresConnection& connection,
                                               const PostgresConnection* saved);

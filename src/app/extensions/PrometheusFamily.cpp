@@ -1,5 +1,7 @@
 #include "app/extensions/PrometheusFamily.h"
 
+#include "app/config/UrlUserInfo.h"
+
 #include "app/engine/ExtensionFailure.h"
 #include "app/extensions/FamilyForms.h"
 #include "app/extensions/FormReading.h"
@@ -76,8 +78,7 @@ QString PrometheusFamily::trimmed(const QString& text) {
 
 Result<PrometheusConnection, QString> PrometheusFamily::record(const PrometheusForm& form) {
     PrometheusConnection c;
-    c.name = trimmed(form.name);
-    if (c.name.isEmpty()) return missingName();
+    if (std::optional<QString> refusal = readName(c.name, form.name, trimmed, missingName())) return *refusal;
     const QString timeout = trimmed(form.queryTimeout);
     if (!timeout.isEmpty()) {
         const std::optional<qint64> seconds = readWholeNumber(timeout);
@@ -93,6 +94,12 @@ Result<PrometheusConnection, QString> PrometheusFamily::record(const PrometheusF
                                ? form.quantiles
                                : QStringLiteral("p95");
     c.alertmanagerUrl = trimmed(form.alertmanager);
+    // Either would go on the engine's command line, readable by every local user.
+    if (urlCarriesUserInfo(c.url))
+        return urlUserInfoRefusal(QStringLiteral("The URL"), QStringLiteral("the token field"));
+    if (urlCarriesUserInfo(c.alertmanagerUrl.value_or(QString()))) {
+        return urlUserInfoRefusal(QStringLiteral("The Alertmanager URL"), QStringLiteral("the token field"));
+    }
     c.capacityProfiles = form.capacityProfiles;
     return c;
 }
@@ -190,6 +197,11 @@ void PrometheusConnectionsViewController::rowSelected(const PrometheusConnection
 void PrometheusConnectionsViewController::announce(std::optional<QString> name) {
     indexConnection_ = std::move(name);
     if (indexHandler_) indexHandler_(indexConnection_);
+}
+
+std::optional<QString> PrometheusFamily::plainTextWarning(const PrometheusConnection& c) {
+    if (!isNonEmpty(c.token)) return std::nullopt;
+    return family_forms::plainHttpWarning(c.url);
 }
 
 }  // namespace quenmar

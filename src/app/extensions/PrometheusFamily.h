@@ -85,6 +85,8 @@ struct PrometheusFamily : ConnectionFamilyDefaults {
     static QString listStatus(qint64 count);
     static QString missingName() { return QStringLiteral("A server needs a name."); }
     static QString removeNeedsName() { return QStringLiteral("Select a server, or type its name."); }
+    // A typed token that goes to a plain http:// server.
+    static std::optional<QString> plainTextWarning(const PrometheusConnection& connection);
     // A long message is shown whole in the status line's tooltip too.
     static ui::StatusText presentStatus(ui::StatusText status);
     // A test locks the form (but for the capacity editor), the list and the buttons.

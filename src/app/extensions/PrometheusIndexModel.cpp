@@ -178,7 +178,10 @@ void PrometheusIndexModel::applyEmbeddingSettings() {
         setProvider = look_.provider != explicitProvider.value_or(MetricEmbeddingProvider::builtin);
     }
     if (setProvider) settings.metricEmbeddingProvider = rawValue(look_.provider);
-    store_.saveMetricEmbedding(settings);
+    if (auto refused = store_.saveMetricEmbedding(settings)) {
+        show({refused->message(), ui::Tone::red});
+        return;
+    }
 
     if (!p.objectIsForced(usesModelKeyKey))
         services_.preferences.setValue(usesModelKeyKey, look_.usesModelKey);

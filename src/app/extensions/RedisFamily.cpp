@@ -62,6 +62,10 @@ Result<RedisConnection, QString> RedisFamily::record(const RedisForm& form) {
     c.port = named->port;
     c.host = trimmed(form.host);
     c.user = trimmed(form.user);
+    if (std::optional<QString> refusal =
+            dashedWordRefusal({{QStringLiteral("host"), c.host}, {QStringLiteral("user"), c.user}})) {
+        return *refusal;
+    }
     c.password = form.password;
     c.sslMode = form.tlsMode;
     c.sslCa = trimmed(form.sslCa);
@@ -75,7 +79,7 @@ Result<RedisConnection, QString> RedisFamily::record(const RedisForm& form) {
 RedisForm RedisFamily::form(const RedisConnection& c) {
     RedisForm form;
     family_forms::fillAddress(form, c);
-    form.tlsMode = c.sslMode.value_or(QStringLiteral("disable"));
+    form.tlsMode = TLSModes::loadedMode(TLSModes::redisModes(), c.sslMode);
     form.sslCa = family_forms::text(c.sslCa);
     form.sslCert = family_forms::text(c.sslCert);
     form.sslKey = family_forms::text(c.sslKey);
@@ -113,6 +117,17 @@ ui::StatusText RedisFamily::testReport(const RedisServer& server, const RedisCon
     if (server.testedNote) text += QLatin1Char(' ') + *server.testedNote;
     text += closingLine(saved != nullptr);
     return {text, ui::Tone::secondary};
+}
+
+std::optional<QString> RedisFamily::selectionNote(const RedisConnection& c) {
+    return TLSModes::loadNote(TLSModes::redisModes(), c.sslMode);
+}
+
+std::optional<QString> RedisFamily::plainTextWarning(const RedisConnection& c) {
+    if (!isNonEmpty(c.password) || c.sslMode != QLatin1String("disable")) return std::nullopt;
+    return QStringLiteral(
+        "Not encrypted: with TLS off the password and every answer cross the network in plain text. Pick a "
+        "TLS mode if the server offers it.");
 }
 
 }  // namespace quenmar

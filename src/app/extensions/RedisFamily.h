@@ -68,6 +68,10 @@ struct RedisFamily : ConnectionFamilyDefaults {
     static RedisForm form(const RedisConnection& connection);
     // Redis serves TLS on a port of its own, so a new connection starts on the plain one: Disable.
     static RedisForm newForm();
+    // A typed password saved or tested with TLS off.
+    static std::optional<QString> plainTextWarning(const RedisConnection& connection);
+    // What selecting a listed connection says about its TLS mode (none stored, or a word the form lacks).
+    static std::optional<QString> selectionNote(const RedisConnection& connection);
     static QString rowText(const RedisConnection& connection);
     static std::optional<QString> testRefusal(const RedisConnection& connection,
                                               const RedisConnection* saved);

@@ -1,5 +1,7 @@
 #include "app/extensions/SplunkFamily.h"
 
+#include "app/config/UrlUserInfo.h"
+
 #include "app/engine/ExtensionFailure.h"
 #include "app/extensions/FamilyForms.h"
 #include "app/extensions/FormReading.h"
@@ -139,12 +141,18 @@ QString SplunkFamily::trimmed(const QString& text) {
 
 Result<SplunkForm, QString> SplunkFamily::record(const SplunkFormFields& fields) {
     SplunkForm form;
-    form.name = trimmed(fields.name);
-    if (form.name.isEmpty()) return missingName();
+    if (std::optional<QString> refusal = readName(form.name, fields.name, trimmed, missingName())) {
+        return *refusal;
+    }
     form.url = trimmed(fields.url);
     if (form.url.isEmpty())
         return QStringLiteral("A deployment needs its management URL, such as ") + exampleURL() +
                QLatin1Char('.');
+    // It would go on the engine's command line, readable by every local user.
+    if (urlCarriesUserInfo(form.url)) {
+        return urlUserInfoRefusal(QStringLiteral("The management URL"),
+                                  QStringLiteral("the username and password or token fields"));
+    }
     const QString timeout = trimmed(fields.searchTimeout);
     if (!timeout.isEmpty()) {
         const std::optional<qint64> seconds = readWholeNumber(timeout);
@@ -155,6 +163,11 @@ Result<SplunkForm, QString> SplunkFamily::record(const SplunkFormFields& fields)
     form.app = trimmed(fields.app);
     form.owner = trimmed(fields.owner);
     form.username = trimmed(fields.username);
+    if (std::optional<QString> refusal = dashedWordRefusal({{QStringLiteral("app"), form.app},
+                                                            {QStringLiteral("owner"), form.owner},
+                                                            {QStringLiteral("username"), form.username}})) {
+        return *refusal;
+    }
     form.directoryLogin = fields.directoryLogin;
     form.secret = fields.secret;
     return form;
@@ -305,14 +318,9 @@ void SplunkConnectionsViewController::saveSucceeded(const SplunkForm& record, st
         });
 }
 
-void SplunkConnectionsViewController::changed(std::function<void()> done) {
-    // Read again without a token, the status or the freshness: the change's text stays.
-    SplunkExtension::list(runs_,
-                          deliverOn(this, [this, done = std::move(done)](
-                                              Result<QList<SplunkConnection>, ExtensionRunError> read) {
-                              if (read) applyConnections(std::move(read.value()));
-                              done();
-                          }));
+std::optional<QString> SplunkFamily::plainTextWarning(const SplunkForm& form) {
+    if (form.secret.isEmpty()) return std::nullopt;
+    return family_forms::plainHttpWarning(form.url);
 }
 
 }  // namespace quenmar

@@ -107,6 +107,8 @@ struct SplunkFamily : ConnectionFamilyDefaults {
     static QString rowText(const SplunkConnection& connection, bool stored = false);
     static std::optional<QString> saveRefusal(const SplunkForm& form, const SplunkConnection* saved);
     static QString savingText(const SplunkForm& form);
+    // A typed token or password that goes to a plain http:// management URL.
+    static std::optional<QString> plainTextWarning(const SplunkForm& form);
     static std::optional<QString> testRefusal(const SplunkForm& form, const SplunkConnection* saved);
     static ui::StatusText testReport(const SplunkTestResult& result, const SplunkForm& form,
                                      const SplunkConnection* saved);
@@ -147,7 +149,6 @@ public:
 protected:
     void showConnections() override;
     void saveSucceeded(const SplunkForm& record, std::function<void()> done) override;
-    void changed(std::function<void()> done) override;
 
 private:
     SplunkFormView& splunkForm_;

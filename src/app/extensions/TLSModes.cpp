@@ -46,15 +46,50 @@ const QList<TLSMode>& redisModes() {
     return table;
 }
 
-int indexOf(const QList<TLSMode>& table, const QString& value) {
+namespace {
+
+std::optional<int> findMode(const QList<TLSMode>& table, const QString& value) {
     for (qsizetype i = 0; i < table.size(); ++i) {
-        if (table.at(i).value == value) return int(i);
+        if (table.at(i).value.compare(value, Qt::CaseInsensitive) == 0) return int(i);
     }
-    return 0;
+    return std::nullopt;
+}
+
+}  // namespace
+
+int indexOf(const QList<TLSMode>& table, const QString& value) {
+    return findMode(table, value).value_or(0);
 }
 
 int loadedIndex(const QList<TLSMode>& table, const std::optional<QString>& mode) {
-    return indexOf(table, mode.value_or(kPrefer));
+    return indexOf(table, mode.value_or(kVerifyFull));
+}
+
+QString strictest() {
+    return kVerifyFull;
+}
+
+QString loadedMode(const QList<TLSMode>& table, const std::optional<QString>& mode) {
+    if (!mode) return kVerifyFull;
+    if (const std::optional<int> found = findMode(table, *mode)) return table.at(*found).value;
+    return *mode;
+}
+
+std::optional<TLSMode> unlisted(const QList<TLSMode>& table, const QString& mode) {
+    if (findMode(table, mode)) return std::nullopt;
+    return TLSMode{mode, mode};
+}
+
+std::optional<QString> loadNote(const QList<TLSMode>& table, const std::optional<QString>& mode) {
+    if (!mode) {
+        const std::optional<int> strict = findMode(table, kVerifyFull);
+        const QString title = strict ? table.at(*strict).title.section(QLatin1Char(':'), 0, 0) : kVerifyFull;
+        return QStringLiteral("No TLS mode was stored for this connection: the form shows ") + title +
+               QStringLiteral(", the strictest. Press Save Connection to keep it, or pick another.");
+    }
+    if (findMode(table, *mode)) return std::nullopt;
+    return QStringLiteral("The stored TLS mode \u201c") + *mode +
+           QStringLiteral("\u201d is not one this form knows; it is kept as it is unless you pick another.");
 }
 
 QString valueAt(const QList<TLSMode>& table, int index) {
@@ -93,15 +128,16 @@ const QList<TLSMode>& SqlServerEncryption::encryptions() {
 }
 
 void SqlServerEncryption::load(const std::optional<QString>& mode) {
-    const QString word = mode.value_or(kRequire);
-    if (word == kPrefer || word == kDisable) {
+    const QString word = mode.value_or(kVerifyFull);
+    const QString lower = word.toLower();
+    if (lower == kPrefer || lower == kDisable) {
         index_ = 0;
-    } else if (word == QLatin1String("strict")) {
+    } else if (lower == QLatin1String("strict")) {
         index_ = 2;
     } else {
         index_ = 1;
     }
-    trust_ = word == kRequire;
+    trust_ = lower == kRequire;
     loaded_ = word;
 }
 

@@ -25,10 +25,24 @@ const QList<TLSMode>& modes();
 const QList<TLSMode>& mysqlModes();
 const QList<TLSMode>& redisModes();
 
-// The popup index of the first mode with this word; 0 when none has it.
+// The popup index of the first mode with this word in any letter case; 0 when none has it.
 int indexOf(const QList<TLSMode>& table, const QString& value);
-// The index a load selects: the mode's, "prefer" for no mode, the first for a word the table lacks.
+// The index a load selects: the mode's (in any case), the strictest for no mode, the first for a word the
+// table lacks (a popup that can show `unlisted` selects that entry instead).
 int loadedIndex(const QList<TLSMode>& table, const std::optional<QString>& mode);
+
+// The strictest mode of every table: a trusted CA and a matching host name.
+QString strictest();
+// A listed connection's mode for its form: the table's spelling of a word it has in any case, a word it
+// lacks as it is (a newer engine's; it is sent back unchanged unless another is picked), the strictest
+// for none, so that an edit never loosens a connection by guessing.
+QString loadedMode(const QList<TLSMode>& table, const std::optional<QString>& mode);
+// The entry a popup shows for a stored word its table lacks, titled with the word itself; none for a word
+// the table has.
+std::optional<TLSMode> unlisted(const QList<TLSMode>& table, const QString& mode);
+// What selecting a listed connection says about its mode: that none was stored and the form shows the
+// strictest, or that its word is not one of the table's and is kept. None when the table has it.
+std::optional<QString> loadNote(const QList<TLSMode>& table, const std::optional<QString>& mode);
 // The mode word at a popup index; the first for an index below 0 (no selection).
 QString valueAt(const QList<TLSMode>& table, int index);
 
@@ -58,8 +72,9 @@ class SqlServerEncryption {
 public:
     static const QList<TLSMode>& encryptions();  // "optional", "mandatory", "strict"
 
-    // The controls for a mode word: "prefer" and "disable" show Optional, "strict" Strict, every other word
-    // Mandatory; trust ticked exactly for "require". No word loads as "require".
+    // The controls for a mode word in any case: "prefer" and "disable" show Optional, "strict" Strict,
+    // every other word Mandatory; trust ticked exactly for "require". No word loads as "verify-full",
+    // Mandatory with the certificate checked.
     void load(const std::optional<QString>& mode);
     // The user picked an entry or clicked the box.
     void chooseEncryption(int index);

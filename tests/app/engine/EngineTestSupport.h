@@ -134,12 +134,17 @@ public:
     std::optional<APIKeyStoreError> failure;
 };
 
+// Fails as the keyring store does: the error names the secret and what was being done with it (a save
+// with a locked keyring, a removal it refuses).
 class FakeConnectionSecretStore final : public ConnectionSecretStoring {
 public:
+    using Operation = APIKeyStoreError::Operation;
+
     Result<std::optional<QString>, APIKeyStoreError> load(const QString& account) override {
         std::lock_guard guard(mutex);
         loads << account;
-        if (failingLoads.contains(account)) return APIKeyStoreError::keychain(-25308);
+        if (failingLoads.contains(account))
+            return APIKeyStoreError::connectionSecret(-25308, Operation::read, account);
         if (!values.contains(account)) return std::optional<QString>();
         return std::optional<QString>(values.value(account));
     }
@@ -147,20 +152,23 @@ public:
         std::lock_guard guard(mutex);
         saves << account;
         log << QStringLiteral("save ") + account;
-        if (failingSaves.contains(account)) return APIKeyStoreError::keychain(-25299);
+        if (failingSaves.contains(account))
+            return APIKeyStoreError::connectionSecret(-25308, Operation::keep, account);
         values.insert(account, secret);
         return {};
     }
     Result<void, APIKeyStoreError> remove(const QString& account) override {
         std::lock_guard guard(mutex);
         log << QStringLiteral("remove ") + account;
-        if (failingRemovals.contains(account)) return APIKeyStoreError::keychain(-25293);
+        if (failingRemovals.contains(account)) {
+            return APIKeyStoreError::connectionSecret(-25293, Operation::remove, account);
+        }
         values.remove(account);
         return {};
     }
     Result<QMap<QString, QString>, APIKeyStoreError> all() override {
         std::lock_guard guard(mutex);
-        if (failAll) return APIKeyStoreError::keychain(-25308);
+        if (failAll) return APIKeyStoreError::connectionSecret(-25308, Operation::read, {});
         return values;
     }
     std::mutex mutex;

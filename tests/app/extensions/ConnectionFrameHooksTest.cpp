@@ -125,12 +125,14 @@ TEST(ConnectionFrameHooks, BuildersSeeTheListedConnection) {
     f.pane.actions.save();
     EXPECT_EQ(f.arguments(1),
               (QStringList{"probe", "add", "prod", "--url", "https://prom.example", "--same-url", "--json"}));
+    f.finish(1, QString("{}"));
+    f.finish(2, kListed);
     f.pane.actions.test();
-    EXPECT_EQ(f.arguments(2), (QStringList{"probe", "test", "prod", "--json"}));
-    f.finish(2, QString(R"({"server":{"supported":true}})"));
+    EXPECT_EQ(f.arguments(3), (QStringList{"probe", "test", "prod", "--json"}));
+    f.finish(3, QString(R"({"server":{"supported":true}})"));
     f.form.form.url = "https://other.example";
     f.pane.actions.test();
-    EXPECT_EQ(f.arguments(3),
+    EXPECT_EQ(f.arguments(4),
               (QStringList{"probe", "test", "prod", "--url", "https://other.example", "--json"}));
 }
 

@@ -2,9 +2,14 @@
 // list reads that a newer read or hiding supersedes, one status with its tone, and the save, remove and
 // test flows, over held engine runs and a fake clock.
 
+#include "app/config/InMemoryConnectionSecretStore.h"
+#include "app/extensions/KubernetesFamily.h"
 #include "app/extensions/PostgresFamily.h"
+#include "app/extensions/PrometheusFamily.h"
 #include "app/extensions/RecordingPaneViews.h"
+#include "app/extensions/RedisFamily.h"
 #include "support/GTestQtPrinters.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -161,27 +166,47 @@ TEST(ConnectionsPaneController, SelectionFillsTheFormAndAReloadLeavesIt) {
     EXPECT_EQ(f.form.form.password, "typed");
 }
 
-TEST(ConnectionsPaneController, SaveShowsItsTextThenTheCount) {
+const PaneControls kButtons{PaneControl::testButton, PaneControl::saveButton, PaneControl::removeButton};
+
+TEST(ConnectionsPaneController, SaveHoldsThePaneUntilTheListIsReadAgainAndKeepsItsText) {
     Fixture f;
     typeForm(f, " prod ", "pw");
     f.pane.actions.save();
     ASSERT_EQ(f.runs->runs.size(), 1u);
     EXPECT_EQ(f.arguments(0).mid(0, 3), (QStringList{"pg", "add", "prod"}));
     EXPECT_EQ(f.runs->runs.at(0).secrets, (ConnectionSecrets{{"pg/prod", "pw"}}));
-    EXPECT_TRUE(f.pane.disabled.isEmpty());
+    EXPECT_EQ(f.pane.disabled, kButtons);
+    EXPECT_EQ(f.pane.busy, QList<bool>{true});
+    // Nothing else starts meanwhile, whichever way the action is reached.
+    f.pane.actions.save();
+    f.pane.actions.remove();
+    f.pane.actions.test();
+    EXPECT_EQ(f.runs->runs.size(), 1u);
     f.finish(0, QString("{}"));
     EXPECT_EQ(f.pane.status(), secondary("Saved prod. Press Test Connection to check it."));
     ASSERT_EQ(f.runs->runs.size(), 2u);
     EXPECT_EQ(f.arguments(1), (QStringList{"pg", "list", "--json"}));
+    EXPECT_EQ(f.pane.disabled, kButtons);
     f.finish(1, kTwo);
-    EXPECT_EQ(f.pane.status(), secondary("2 connections."));
+    EXPECT_EQ(f.pane.rows.size(), 2);
+    EXPECT_EQ(f.pane.status(), secondary("Saved prod. Press Test Connection to check it."));
+    EXPECT_TRUE(f.pane.disabled.isEmpty());
+    EXPECT_EQ(f.pane.busy, (QList<bool>{true, false}));
     EXPECT_EQ(f.form.form.password, "pw");
 
-    // A failed save reads nothing again.
+    // A save the engine refused is read again too (the engine may hold a part of it); the refusal stays.
     f.pane.actions.save();
     f.finish(2, engineFailure("Quenmar: role has superuser rights"));
     EXPECT_EQ(f.pane.status(), red("Quenmar: role has superuser rights"));
-    EXPECT_EQ(f.runs->runs.size(), 3u);
+    ASSERT_EQ(f.runs->runs.size(), 4u);
+    f.finish(3, kTwo);
+    EXPECT_EQ(f.pane.status(), red("Quenmar: role has superuser rights"));
+    EXPECT_TRUE(f.pane.disabled.isEmpty());
+    // No engine at all: nothing can have changed, nothing is read.
+    f.pane.actions.save();
+    f.finish(4, ExtensionRunError(ExtensionFailure::engineUnavailable()));
+    EXPECT_EQ(f.runs->runs.size(), 5u);
+    EXPECT_TRUE(f.pane.disabled.isEmpty());
 
     // Refusals run nothing.
     f.form.form.port = "5433x";
@@ -190,7 +215,7 @@ TEST(ConnectionsPaneController, SaveShowsItsTextThenTheCount) {
     f.form.form.name = "\t";
     f.pane.actions.save();
     EXPECT_EQ(f.pane.status(), red("A connection needs a name."));
-    EXPECT_EQ(f.runs->runs.size(), 3u);
+    EXPECT_EQ(f.runs->runs.size(), 5u);
 }
 
 TEST(ConnectionsPaneController, RemoveActsOnTheTypedName) {
@@ -200,25 +225,150 @@ TEST(ConnectionsPaneController, RemoveActsOnTheTypedName) {
     EXPECT_EQ(f.pane.status(), red("Select a connection, or type its name."));
     EXPECT_TRUE(f.runs->runs.empty());
 
-    typeForm(f, "\told one ");
+    typeForm(f, "\told-one ");
     f.form.form.port = "not a port";  // the remove reads only the name
     f.pane.actions.remove();
     ASSERT_EQ(f.runs->runs.size(), 1u);
-    EXPECT_EQ(f.arguments(0), (QStringList{"pg", "remove", "old one", "--json"}));
+    EXPECT_EQ(f.arguments(0), (QStringList{"pg", "remove", "old-one", "--json"}));
+    EXPECT_EQ(f.pane.disabled, kButtons);
     f.finish(0, QString("{}"));
-    EXPECT_EQ(f.pane.status(), secondary("Removed old one."));
-    EXPECT_EQ(f.form.form.name, "\told one ");
+    EXPECT_EQ(f.pane.status(), secondary("Removed old-one."));
+    // The removed connection leaves the form.
+    EXPECT_EQ(f.form.form, PostgresFamily::newForm());
     ASSERT_EQ(f.runs->runs.size(), 2u);
     f.finish(1, engineFailure("Quenmar: cannot read the list"));
-    EXPECT_EQ(f.pane.status(), red("Quenmar: cannot read the list"));
+    EXPECT_EQ(f.pane.status(), secondary("Removed old-one."));
+    EXPECT_TRUE(f.pane.disabled.isEmpty());
 
+    typeForm(f, "old-one");
     f.pane.actions.remove();
     f.finish(2, engineFailure("Quenmar: no such connection"));
     EXPECT_EQ(f.pane.status(), red("Quenmar: no such connection"));
-    EXPECT_EQ(f.runs->runs.size(), 3u);
+    EXPECT_EQ(f.form.form.name, "old-one");
+    EXPECT_EQ(f.runs->runs.size(), 4u);
 }
 
-TEST(ConnectionsPaneController, TestDisablesItsButtonWhileItRuns) {
+TEST(ConnectionsPaneController, AListedNameTheRuleRefusesIsShownButNeverSentBack) {
+    Fixture f;
+    f.controller.reload();
+    f.finish(0,
+             R"({"connections":[{"name":"--help","host":"db","port":5432,"database":"shop","user":"m"}]})");
+    EXPECT_EQ(f.pane.rows, QStringList{"--help   m@db:5432/shop"});
+    f.pane.actions.select(0);
+    EXPECT_EQ(f.form.form.name, "--help");
+    f.form.form.password = "pw";
+    for (const auto& action : {f.pane.actions.save, f.pane.actions.remove, f.pane.actions.test}) {
+        action();
+        EXPECT_EQ(f.pane.status(), red(ConnectionName::listedRefusal()));
+    }
+    // Typed by the person, it is the rule that answers.
+    f.form.form.name = "-x";
+    f.pane.actions.remove();
+    EXPECT_EQ(f.pane.status(), red(ConnectionName::rule()));
+    EXPECT_EQ(f.runs->runs.size(), 1u);
+}
+
+TEST(ConnectionsPaneController, ABadRowHidesNoOtherAndOutsideTextIsBounded) {
+    Fixture f;
+    const QString huge(1 << 20, 'x');
+    f.controller.reload();
+    f.finish(0, R"({"connections":[{"name":"prod","host":"db","port":5432,"database":"shop","user":"m"},)"
+                R"({"name":"broken","host":"db","port":9223372036854775808,"database":"shop","user":"m"},)"
+                R"({"host":"db","port":1,"database":"shop"},)"
+                R"({"name":")" +
+                    huge + R"(","host":"db","port":1,"database":"d","user":"m"}]})");
+    ASSERT_EQ(f.pane.rows.size(), 4);
+    EXPECT_EQ(f.pane.rows.at(0), "prod   m@db:5432/shop");
+    EXPECT_EQ(f.pane.rows.at(1), QString(200, 'x') + QChar(0x2026));
+    EXPECT_EQ(f.pane.rows.at(2),
+              "broken   unusable: the engine listed it in a form this version cannot read");
+    EXPECT_EQ(f.pane.rows.at(3),
+              "(no name)   unusable: the engine listed it in a form this version cannot read");
+    EXPECT_EQ(f.pane.status(), secondary("2 connections."));
+    // Only the readable rows select.
+    f.pane.actions.select(2);
+    EXPECT_EQ(f.form.fills, 1);
+
+    // A server's text of a megabyte: the status line gets a few hundred characters of it.
+    f.pane.actions.select(0);
+    f.pane.actions.test();
+    f.finish(1, R"({"connection":"prod","server":{"version":")" + huge +
+                    R"(","database":"shop","user":"m","isReplica":false,"isSuperuser":false,"sessions":1,)"
+                    R"("maxConnections":2}})");
+    EXPECT_EQ(f.pane.status().text.size(), 801);
+    EXPECT_TRUE(f.pane.status().text.startsWith("Connected. PostgreSQL xxx"));
+    EXPECT_TRUE(f.pane.status().text.endsWith(QChar(0x2026)));
+}
+
+// Saves a typed form of a member and returns the status once the save and its list read are done.
+template <class Family>
+ui::StatusText savedStatus(const typename Family::Form& typed) {
+    PaneFixture<Family> f;
+    f.form.form = typed;
+    f.pane.actions.save();
+    EXPECT_EQ(f.runs->runs.size(), 1u);
+    f.finish(0, QString("{}"));
+    f.finish(1, QString(R"({"connections":[]})"));
+    return f.pane.status();
+}
+
+TEST(ConnectionsPaneController, ASecretSentUnencryptedIsWarnedOf) {
+    RedisForm redis = RedisFamily::newForm();
+    redis.name = "cache";
+    redis.password = "pw";
+    redis.tlsMode = "disable";
+    const ui::StatusText plainRedis = savedStatus<RedisFamily>(redis);
+    EXPECT_EQ(plainRedis.tone, ui::Tone::orange);
+    EXPECT_TRUE(
+        plainRedis.text.startsWith("Saved cache. Press Test Connection to check it. Not encrypted: "));
+    redis.tlsMode = "verify-full";
+    EXPECT_EQ(savedStatus<RedisFamily>(redis).tone, ui::Tone::secondary);
+    redis.tlsMode = "disable";
+    redis.password.clear();
+    EXPECT_EQ(savedStatus<RedisFamily>(redis).tone, ui::Tone::secondary);
+
+    PrometheusForm prom = PrometheusFamily::newForm();
+    prom.name = "metrics";
+    prom.url = "HTTP://prom:9090";
+    prom.token = "tok";
+    EXPECT_EQ(savedStatus<PrometheusFamily>(prom).tone, ui::Tone::orange);
+    prom.url = "https://prom:9090";
+    EXPECT_EQ(savedStatus<PrometheusFamily>(prom).tone, ui::Tone::secondary);
+
+    KubernetesForm k8s = KubernetesFamily::newForm();
+    k8s.name = "dev";
+    k8s.source = "token";
+    k8s.server = "http://k8s:8080";
+    k8s.token = "tok";
+    EXPECT_EQ(savedStatus<KubernetesFamily>(k8s).tone, ui::Tone::orange);
+}
+
+TEST(ConnectionsPaneController, TheKeepPlaceholderOnlyWhileASecretIsStored) {
+    Fixture f;
+    auto store = std::make_shared<InMemoryConnectionSecretStore>();
+    ASSERT_TRUE(store->save("pw", "pg/stage"));
+    f.runs->secretStore = store;
+    f.controller.reload();
+    f.finish(0, kTwo);
+    const QString keep = "leave blank to keep the stored password";
+    f.pane.actions.select(1);
+    ASSERT_TRUE(waitUntil([&] { return f.form.placeholder == keep; }));
+    f.pane.actions.select(0);  // prod has none
+    ASSERT_TRUE(waitUntil([&] { return f.form.placeholder.isEmpty(); }));
+
+    // A typed password kept by a save gives it; a removal takes it away with the form.
+    f.form.form.password = "pw";
+    f.pane.actions.save();
+    ASSERT_TRUE(store->save("pw", "pg/prod"));  // as the runner keeps it once the engine accepted the save
+    f.finish(1, QString("{}"));
+    f.finish(2, kTwo);
+    ASSERT_TRUE(waitUntil([&] { return f.form.placeholder == keep; }));
+    f.pane.actions.remove();
+    f.finish(3, QString("{}"));
+    EXPECT_TRUE(f.form.placeholder.isEmpty());
+}
+
+TEST(ConnectionsPaneController, TestHoldsTheButtonsWhileItRuns) {
     Fixture f;
     f.controller.reload();
     f.finish(0, kTwo);
@@ -234,12 +384,11 @@ TEST(ConnectionsPaneController, TestDisablesItsButtonWhileItRuns) {
     f.form.form.host = "edited.example";
     f.pane.actions.test();
     EXPECT_EQ(f.pane.status(), secondary("Connecting\u2026"));
-    EXPECT_EQ(f.pane.disabled, PaneControls{PaneControl::testButton});
+    EXPECT_EQ(f.pane.disabled, kButtons);
     ASSERT_EQ(f.runs->runs.size(), 2u);
     EXPECT_EQ(f.arguments(1), (QStringList{"pg", "test", "prod", "--json"}));
-    // Save and Remove stay usable meanwhile.
     f.pane.actions.save();
-    EXPECT_EQ(f.runs->runs.size(), 3u);
+    EXPECT_EQ(f.runs->runs.size(), 2u);
     f.finish(1, kServer);
     EXPECT_TRUE(f.pane.disabled.isEmpty());
     EXPECT_EQ(f.pane.status(),
@@ -249,12 +398,12 @@ TEST(ConnectionsPaneController, TestDisablesItsButtonWhileItRuns) {
     // An unsaved one with a password: the form's settings, the hint to save, and the failure in red.
     typeForm(f, "new", "pw");
     f.pane.actions.test();
-    ASSERT_EQ(f.runs->runs.size(), 4u);
-    EXPECT_TRUE(f.arguments(3).contains("--password-handed"));
-    f.finish(3, kServer);
+    ASSERT_EQ(f.runs->runs.size(), 3u);
+    EXPECT_TRUE(f.arguments(2).contains("--password-handed"));
+    f.finish(2, kServer);
     EXPECT_TRUE(f.pane.status().text.endsWith("\nPress Save Connection to keep this connection."));
     f.pane.actions.test();
-    f.finish(4, engineFailure("Quenmar: password authentication failed"));
+    f.finish(3, engineFailure("Quenmar: password authentication failed"));
     EXPECT_EQ(f.pane.status(), red("Quenmar: password authentication failed"));
     EXPECT_TRUE(f.pane.disabled.isEmpty());
 }

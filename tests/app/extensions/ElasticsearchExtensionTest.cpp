@@ -40,7 +40,9 @@ TEST(ElasticsearchExtension, Commands) {
     const QStringList add{"es", "add", "prod", "--url", "https://es.example:9200", "--auth"};
     const QStringList byDefault{"--request-timeout-seconds", "default", "--json"};
     const QString refused = "Quenmar: the server refused it";
-    const QString removeFailed = APIKeyStoreError::keychain(-25293).message();
+    // The engine kept the save without authentication; the stored secret it no longer needs stayed.
+    const QString removeFailed =
+        "prod was saved, but its password or API key could not be deleted: the keyring refused access.";
     const QList<Row> rows{
         {"save, an API key and a user",
          Op::save,
@@ -233,16 +235,16 @@ TEST(ElasticsearchExtension, Replies) {
         {"no connections", R"({"connections":[]})", 0},
         {"nothing", "", std::nullopt},
         {"no connections key", R"({"connection":[]})", std::nullopt},
-        {"no auth", R"({"connections":[{"name":"p","url":"https://x"}]})", std::nullopt},
+        {"no auth: unusable, left out", R"({"connections":[{"name":"p","url":"https://x"}]})", 0},
         {"profiles",
          R"({"connections":[{"name":"p","url":"https://x","auth":"none","capacityProfiles":[)"
          R"({"resource":"n","source":"s","checkedAt":"2025-02-03","confidence":"measured","iops":5}]}]})",
          1},
-        // One profile without its source spoils the whole list.
+        // One profile without its source makes its connection unusable; it is left out.
         {"a bad profile",
          R"({"connections":[{"name":"p","url":"https://x","auth":"none","capacityProfiles":[)"
          R"({"resource":"n","checkedAt":"2025-02-03","confidence":"measured"}]}]})",
-         std::nullopt},
+         0},
     };
     FamilyCommandsFixture f;
     for (const Case& c : lists) {
@@ -256,7 +258,7 @@ TEST(ElasticsearchExtension, Replies) {
         } else {
             ASSERT_FALSE(listed.has_value());
             EXPECT_EQ(failure(listed.error()),
-                      c.output.isEmpty() ? QString("The extension returned nothing.") : QString(c.output));
+                      c.output.isEmpty() ? QString("The extension returned nothing.") : kUnreadableReply);
         }
     }
     f.reply(R"({"server":{}})");

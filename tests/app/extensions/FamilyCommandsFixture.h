@@ -16,6 +16,11 @@ inline QString failure(const ExtensionRunError& error) {
     return error.message();
 }
 
+// What a reply that does not decode gives: never the reply itself.
+inline const QString kUnreadableReply =
+    "The extension's reply could not be read. The whole reply is in the diagnostic log when diagnostics are "
+    "on.";
+
 struct FamilyCommandsFixture {
     FakeEngineRunner fake;
 

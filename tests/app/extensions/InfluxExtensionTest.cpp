@@ -31,7 +31,9 @@ TEST(InfluxExtension, Commands) {
     const QStringList https{"--url", "https://influx.example:8086", "--auth"};
     const QStringList byDefault{"--request-timeout-seconds", "default"};
     const QString refused = "Quenmar: the server refused it";
-    const QString saveFailed = APIKeyStoreError::keychain(-25299).message();
+    const QString saveFailed =
+        "prod was saved, but its token or password could not be kept: the keyring is locked. Unlock it and "
+        "save again.";
     const QList<Row> rows{
         {"save, a token; a user only for basic",
          Op::save,
@@ -201,7 +203,7 @@ TEST(InfluxExtension, Replies) {
         } else {
             ASSERT_FALSE(tested.has_value());
             EXPECT_EQ(failure(tested.error()),
-                      c.output.isEmpty() ? QString("The extension returned nothing.") : QString(c.output));
+                      c.output.isEmpty() ? QString("The extension returned nothing.") : kUnreadableReply);
         }
     }
     f.reply(R"({"connections":[{"name":"p","url":"http://x","auth":"none","sslMode":"require"}]})");

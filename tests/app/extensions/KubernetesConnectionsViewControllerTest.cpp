@@ -165,7 +165,7 @@ TEST(KubernetesConnectionsViewController, Tests) {
     f.controller.testConnection();
     EXPECT_EQ(f.pane.status().text,
               "Connecting\u2026 (a kubeconfig that signs in with a cloud CLI can take a few seconds)");
-    EXPECT_EQ(f.pane.disabled, PaneControls{PaneControl::testButton});
+    EXPECT_EQ(f.pane.disabled, ConnectionFamilyDefaults::oneAtATime());
     f.finish(0, kCluster);
     EXPECT_EQ(f.pane.status().text,
               "Connected. Amazon EKS 1.29 (3 nodes), as quenmar-reader.\nRead-only: the account cannot exec, "

@@ -107,7 +107,8 @@ TEST(KubernetesExtension, Commands) {
         return [token](KubernetesConnection& c) { c.token = token; };
     };
     const QString refused = "Quenmar: the server refused it";
-    const QString saveFailed = APIKeyStoreError::keychain(-25299).message();
+    const QString saveFailed =
+        "prod was saved, but its token could not be kept: the keyring is locked. Unlock it and save again.";
     const QList<Row> rows{
         {"save with a typed token: handed, then kept",
          Op::save,
@@ -236,10 +237,10 @@ TEST(KubernetesExtension, ContextsAndReplies) {
         QString outcome;
     };
     const QList<Case> lists{
-        {"an empty object", "{}", "{}"},
+        {"an empty object", "{}", kUnreadableReply},
         {"nothing", "", "The extension returned nothing."},
-        {"a connection without logs", R"({"connections":[{"name":"a","source":"token","namespaces":[]}]})",
-         R"({"connections":[{"name":"a","source":"token","namespaces":[]}]})"},
+        {"a connection without logs: unusable, left out",
+         R"({"connections":[{"name":"a","source":"token","namespaces":[]}]})", "ok"},
         {"whole", R"({"connections":[{"name":"a","source":"x","namespaces":[],"logs":false}]})", "ok"}};
     for (const Case& c : lists) {
         SCOPED_TRACE(c.name);
@@ -254,8 +255,8 @@ TEST(KubernetesExtension, ContextsAndReplies) {
     const QByteArray noMetrics =
         R"({"cluster":{"namespaces":[],"reads":{"secrets":false,"logs":true,"clusterWide":true}}})";
     const QByteArray noServer = R"({"server":{"version":"1.29"}})";
-    const QList<Case> tests{{"reads without metrics", noMetrics, QString::fromUtf8(noMetrics)},
-                            {"no cluster", noServer, QString::fromUtf8(noServer)},
+    const QList<Case> tests{{"reads without metrics", noMetrics, kUnreadableReply},
+                            {"no cluster", noServer, kUnreadableReply},
                             {"no meshes", kCluster, "ok"}};
     for (const Case& c : tests) {
         SCOPED_TRACE(c.name);

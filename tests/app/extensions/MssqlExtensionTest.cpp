@@ -33,8 +33,11 @@ TEST(MssqlExtension, Commands) {
     const QStringList byDefault{"--query-timeout-seconds", "default", "--json"};
     const QStringList address{"--host", "sql.example", "--port", "1433", "--user", "monitor"};
     const QString refused = "Quenmar: the server refused it";
-    const QString saveFailed = APIKeyStoreError::keychain(-25299).message();
-    const QString removeFailed = APIKeyStoreError::keychain(-25293).message();
+    const QString saveFailed =
+        "prod was saved, but its password could not be kept: the keyring is locked. Unlock it and save "
+        "again.";
+    const QString removeFailed =
+        "prod was removed, but its password could not be deleted: the keyring refused access.";
     const auto everything = [](MssqlConnection& c) {
         c.instance = "REPORTS";
         c.database = "sales";
@@ -161,9 +164,11 @@ TEST(MssqlExtension, Replies) {
          QList<MssqlConnection>{kept},
          {}},
         {"nothing", "", std::nullopt, "The extension returned nothing."},
-        {"plain text", "Quenmar: locked", std::nullopt, "Quenmar: locked"},
-        {"no port", R"({"connections":[{"name":"p","host":"h","user":"u"}]})", std::nullopt,
-         R"({"connections":[{"name":"p","host":"h","user":"u"}]})"},
+        {"plain text", "Quenmar: locked", std::nullopt, kUnreadableReply},
+        {"no port: unusable, left out",
+         R"({"connections":[{"name":"p","host":"h","user":"u"}]})",
+         QList<MssqlConnection>{},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -92,7 +92,9 @@ TEST(MssqlForm, Reading) {
         EXPECT_EQ(record->sslCert, std::nullopt);
         EXPECT_EQ(record->sslKey, std::nullopt);
     }
-    EXPECT_EQ(MssqlFamily::record(typed([](MssqlForm& f) { f.name = "\u00a0prod"; }))->name, "\u00a0prod");
+    // A no-break space is not trimmed, and the name rule refuses it.
+    EXPECT_EQ(MssqlFamily::record(typed([](MssqlForm& f) { f.name = "\u00a0prod"; })).error(),
+              ConnectionName::rule());
 }
 
 TEST(MssqlForm, FilledFromAListedConnection) {
@@ -100,7 +102,7 @@ TEST(MssqlForm, FilledFromAListedConnection) {
         std::optional<QString> sslMode;
         QString mode;
     };
-    const Case cases[] = {{std::nullopt, "require"},
+    const Case cases[] = {{std::nullopt, "verify-full"},
                           {"prefer", "prefer"},
                           {"verify-full", "verify-full"},
                           {"disable", "disable"}};

@@ -33,8 +33,11 @@ TEST(MysqlExtension, Commands) {
                           "--port", "3306", "--user", "monitor"};
     const QStringList byDefault{"--query-timeout-seconds", "default", "--json"};
     const QStringList address{"--host", "db.example", "--port", "3306", "--user", "monitor"};
-    const QString saveFailed = APIKeyStoreError::keychain(-25299).message();
-    const QString removeFailed = APIKeyStoreError::keychain(-25293).message();
+    const QString saveFailed =
+        "prod was saved, but its password could not be kept: the keyring is locked. Unlock it and save "
+        "again.";
+    const QString removeFailed =
+        "prod was removed, but its password could not be deleted: the keyring refused access.";
     const QString refused = "Quenmar: the server refused it";
     const QList<Row> rows{
         {"save, every optional blank", Op::save, connection(), add + byDefault, {}, {"remove mysqlkey/prod"}},
@@ -218,9 +221,8 @@ TEST(MysqlExtension, Replies) {
     const Case lists[] = {
         {"no connections", R"({"connections":[]})", 0, {}},
         {"nothing", "", std::nullopt, "The extension returned nothing."},
-        {"plain text", "Quenmar: locked", std::nullopt, "Quenmar: locked"},
-        {"no port", R"({"connections":[{"name":"p","host":"h","user":"u"}]})", std::nullopt,
-         R"({"connections":[{"name":"p","host":"h","user":"u"}]})"},
+        {"plain text", "Quenmar: locked", std::nullopt, kUnreadableReply},
+        {"no port: unusable, left out", R"({"connections":[{"name":"p","host":"h","user":"u"}]})", 0, {}},
         {"no schema", R"({"connections":[{"name":"p","host":"h","port":3306,"user":"u"}]})", 1, {}},
     };
     FamilyCommandsFixture f;

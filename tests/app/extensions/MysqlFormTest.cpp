@@ -101,10 +101,14 @@ TEST(MysqlForm, FilledFromAListedConnection) {
         QString mode;
     };
     const Case cases[] = {
-        {std::nullopt, std::nullopt, "prefer"}, {std::nullopt, "require", "verify-full"},
-        {std::nullopt, "no-verify", "require"}, {std::nullopt, "no", "disable"},
-        {std::nullopt, "disable", "disable"},   {std::nullopt, "true", "prefer"},
-        {"prefer", "require", "prefer"},        {"verify-full", std::nullopt, "verify-full"},
+        {std::nullopt, std::nullopt, "verify-full"},
+        {std::nullopt, "require", "verify-full"},
+        {std::nullopt, "no-verify", "require"},
+        {std::nullopt, "no", "disable"},
+        {std::nullopt, "disable", "disable"},
+        {std::nullopt, "true", "prefer"},
+        {"prefer", "require", "prefer"},
+        {"verify-full", std::nullopt, "verify-full"},
     };
     for (const Case& c : cases) {
         MysqlConnection listed = named("prod", 3307);

@@ -146,12 +146,23 @@ TEST(PostgresExtension, KeyringFailuresAfterTheEngine) {
         QString expected;  // "ok" or the error's message
         QStringList log;
     };
-    const QString saveFailed = APIKeyStoreError::keychain(-25299).message();
     const Case cases[] = {
         {"engine refused: nothing changes", 1, {}, "no such host", {}},
-        // The engine keeps the connection; nothing is undone and nothing further is stored.
-        {"password not stored", 0, {"pg/prod"}, saveFailed, {"save pg/prod"}},
-        {"passphrase not stored", 0, {"pgkey/prod"}, saveFailed, {"save pg/prod", "save pgkey/prod"}},
+        // The engine keeps the connection; nothing further is stored, and the message says exactly what
+        // the engine holds and which secret did not follow it.
+        {"password not stored",
+         0,
+         {"pg/prod"},
+         "prod was saved, but its password could not be kept: the keyring is locked. Unlock it and save "
+         "again.",
+         {"save pg/prod"}},
+        {"passphrase not stored",
+         0,
+         {"pgkey/prod"},
+         "prod was saved, but its key passphrase could not be kept: the keyring is locked. Unlock it and "
+         "save "
+         "again.",
+         {"save pg/prod", "save pgkey/prod"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,13 +188,22 @@ TEST(PostgresExtension, RemoveForgetsEveryAccount) {
         QStringList log;
         QStringList left;  // of the connection's accounts
     };
-    const QString removeFailed = APIKeyStoreError::keychain(-25293).message();
     const QStringList both{"remove pg/prod", "remove pgkey/prod"};
     const Case cases[] = {
         {"removed", 0, {}, "ok", both, {}},
         {"engine refused", 1, {}, "no such connection", {}, {"pg/prod", "pgkey/prod"}},
-        {"password stays, passphrase goes", 0, {"pg/prod"}, removeFailed, both, {"pg/prod"}},
-        {"passphrase stays", 0, {"pgkey/prod"}, removeFailed, both, {"pgkey/prod"}},
+        {"password stays, passphrase goes",
+         0,
+         {"pg/prod"},
+         "prod was removed, but its password could not be deleted: the keyring refused access.",
+         both,
+         {"pg/prod"}},
+        {"passphrase stays",
+         0,
+         {"pgkey/prod"},
+         "prod was removed, but its key passphrase could not be deleted: the keyring refused access.",
+         both,
+         {"pgkey/prod"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,6 +296,12 @@ TEST(PostgresExtension, Replies) {
     full.sslMode = "verify-full";
     full.bloatReadBudgetGb = 0.25;
     full.queryTimeoutSeconds = 9007199254740993;
+    PostgresConnection second;
+    second.name = "p2";
+    second.host = "h";
+    second.port = 1;
+    second.database = "d";
+    second.user = "u";
     const Case cases[] = {
         {"no connections", R"({"connections":[]})", QList<PostgresConnection>{}, {}},
         {"nulls are absent",
@@ -284,14 +310,19 @@ TEST(PostgresExtension, Replies) {
          R"("sslCa":null,"resultWaitSeconds":null,"extra":1}]})",
          QList<PostgresConnection>{full},
          {}},
-        {"an empty object", "{}", std::nullopt, "{}"},
+        {"an empty object", "{}", std::nullopt, kUnreadableReply},
         {"nothing", "", std::nullopt, "The extension returned nothing."},
-        {"plain text", "Quenmar: the list is locked", std::nullopt, "Quenmar: the list is locked"},
+        {"plain text", "Quenmar: the list is locked", std::nullopt, kUnreadableReply},
+        // An entry that is not a connection is left out (the pane shows it as unusable), the rest listed.
         {"a connection without a port",
-         R"({"connections":[{"name":"prod","host":"h","database":"d","user":"u"}]})", std::nullopt,
-         R"({"connections":[{"name":"prod","host":"h","database":"d","user":"u"}]})"},
-        {"a null host", R"({"connections":[{"name":"p","host":null,"port":1,"database":"d","user":"u"}]})",
-         std::nullopt, R"({"connections":[{"name":"p","host":null,"port":1,"database":"d","user":"u"}]})"},
+         R"({"connections":[{"name":"prod","host":"h","database":"d","user":"u"},)"
+         R"({"name":"p2","host":"h","port":1,"database":"d","user":"u"}]})",
+         QList<PostgresConnection>{second},
+         {}},
+        {"a null host",
+         R"({"connections":[{"name":"p","host":null,"port":1,"database":"d","user":"u"}]})",
+         QList<PostgresConnection>{},
+         {}},
     };
     FamilyCommandsFixture f;
     for (const Case& c : cases) {
@@ -345,16 +376,20 @@ TEST(PostgresExtension, OverlappingListsShareOneProcess) {
     EXPECT_EQ(f.fake.engine.runCount(), 1);
 }
 
-// No shell is involved: a value starting with a dash is the user's own text and stays one argument.
+// No shell is involved: a value starting with a dash stays one argument after its option; a name, which
+// has no option before it, is refused before any run.
 TEST(PostgresExtension, ALeadingDashStaysOneArgument) {
     FamilyCommandsFixture f;
     PostgresConnection record = connection();
     record.name = "-rf";
+    EXPECT_EQ(failure(save(f, record).error()), ConnectionName::rule());
+    EXPECT_EQ(f.fake.engine.runCount(), 0);
+    record.name = "prod";
     record.host = "--host=evil.example";
     record.sslCa = "--ssl-ca";
     ASSERT_TRUE(save(f, record).has_value());
     EXPECT_EQ(f.lastRun().arguments,
-              (QStringList{"pg", "add", "-rf", "--host", "--host=evil.example", "--port", "5432",
+              (QStringList{"pg", "add", "prod", "--host", "--host=evil.example", "--port", "5432",
                            "--database", "shop", "--user", "monitor", "--ssl-ca", "--ssl-ca"} +
                kDefaults + QStringList{"--json"}));
 }

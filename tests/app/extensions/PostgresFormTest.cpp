@@ -124,10 +124,9 @@ TEST(PostgresForm, ReadingAndRefusals) {
              EXPECT_EQ(c.sslCa, "/k/my ca.pem");
              EXPECT_EQ(c.sslMode, "require");
          }},
-        {"a name ending in a line break keeps it",
-         [](PostgresForm& f) { f.name = "prod\n"; },
-         {},
-         [](const PostgresConnection& c) { EXPECT_EQ(c.name, "prod\n"); }},
+        {"a name ending in a line break keeps it, and the name rule refuses it",
+         [](PostgresForm& f) { f.name = "prod\n"; }, ConnectionName::rule(),
+         [](const PostgresConnection&) {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +151,7 @@ TEST(PostgresForm, FilledFromAListedConnection) {
         QString budget;
     };
     const Case cases[] = {
-        {"no mode, no older setting", [](PostgresConnection&) {}, "prefer", ""},
+        {"no mode, no older setting", [](PostgresConnection&) {}, "verify-full", ""},
         {"older require", [](PostgresConnection& c) { c.ssl = "require"; }, "verify-full", ""},
         {"older no-verify", [](PostgresConnection& c) { c.ssl = "no-verify"; }, "require", ""},
         {"older no", [](PostgresConnection& c) { c.ssl = "no"; }, "disable", ""},
@@ -164,11 +163,11 @@ TEST(PostgresForm, FilledFromAListedConnection) {
              c.sslMode = "verify-ca";
          },
          "verify-ca", ""},
-        {"budget 5", [](PostgresConnection& c) { c.bloatReadBudgetGb = 5; }, "prefer", "5"},
-        {"budget 0.5", [](PostgresConnection& c) { c.bloatReadBudgetGb = 0.5; }, "prefer", "0.5"},
-        {"budget -0", [](PostgresConnection& c) { c.bloatReadBudgetGb = -0.0; }, "prefer", "0"},
-        {"budget 1e20", [](PostgresConnection& c) { c.bloatReadBudgetGb = 1e20; }, "prefer", "1e+20"},
-        {"budget 1e-7", [](PostgresConnection& c) { c.bloatReadBudgetGb = 1e-7; }, "prefer", "1e-07"},
+        {"budget 5", [](PostgresConnection& c) { c.bloatReadBudgetGb = 5; }, "verify-full", "5"},
+        {"budget 0.5", [](PostgresConnection& c) { c.bloatReadBudgetGb = 0.5; }, "verify-full", "0.5"},
+        {"budget -0", [](PostgresConnection& c) { c.bloatReadBudgetGb = -0.0; }, "verify-full", "0"},
+        {"budget 1e20", [](PostgresConnection& c) { c.bloatReadBudgetGb = 1e20; }, "verify-full", "1e+20"},
+        {"budget 1e-7", [](PostgresConnection& c) { c.bloatReadBudgetGb = 1e-7; }, "verify-full", "1e-07"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -176,8 +176,16 @@ TEST(PrometheusConnectionsViewController, TestLocksTheFormAndReports) {
     f.prometheus.testConnection();
     EXPECT_EQ(f.runs->runs.at(2).secrets, (ConnectionSecrets{{"prom/other", "tok"}}));
     f.finish(2, R"({"server":{"version":"2.51.0","url":"http://other:9090"}})");
-    EXPECT_EQ(f.pane.status().text, "Connected. Prometheus 2.51.0 \u2014 size unknown." + kept +
-                                        "Press Save Connection to keep this server.");
+    // A token sent to http:// is warned of after the report.
+    EXPECT_EQ(f.pane.status(),
+              (ui::StatusText{
+                  "Connected. Prometheus 2.51.0 \u2014 size unknown." + kept +
+                      "Press Save Connection to keep this server. Not encrypted: the secret and every "
+                      "answer cross the network in plain text. Use https:// if the server offers it.",
+                  ui::Tone::orange,
+                  "Connected. Prometheus 2.51.0 \u2014 size unknown." + kept +
+                      "Press Save Connection to keep this server. Not encrypted: the secret and every "
+                      "answer cross the network in plain text. Use https:// if the server offers it."}));
     f.prometheus.testConnection();
     f.finish(3, ExtensionRunError(ExtensionFailure::failed("Quenmar: 401 Unauthorized")));
     EXPECT_EQ(f.pane.status().text, "Quenmar: 401 Unauthorized");

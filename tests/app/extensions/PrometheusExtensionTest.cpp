@@ -149,7 +149,7 @@ TEST(PrometheusExtension, Replies) {
     };
     FamilyCommandsFixture f;
     const QList<Case> lists{
-        {"an empty object", "{}", "{}"},
+        {"an empty object", "{}", kUnreadableReply},
         {"nothing", "", "The extension returned nothing."},
         {"whole", R"({"connections":[{"name":"a","url":"http://p:9090","burstAccuracy":true}]})", "ok"}};
     for (const Case& c : lists) {
@@ -159,7 +159,7 @@ TEST(PrometheusExtension, Replies) {
             [](auto runner, auto completion) { PrometheusExtension::list(runner, completion); });
         EXPECT_EQ(listed ? QStringLiteral("ok") : failure(listed.error()), c.outcome);
     }
-    const QList<Case> tests{{"no server", R"({"connection":"prod"})", R"({"connection":"prod"})"},
+    const QList<Case> tests{{"no server", R"({"connection":"prod"})", kUnreadableReply},
                             {"no connection", kServer, "ok"}};
     for (const Case& c : tests) {
         SCOPED_TRACE(c.name);

@@ -29,6 +29,8 @@ public:
         }
     }
 
+    void showBusy(bool shown) override { busy.append(shown); }
+
     ui::StatusText status() const { return statuses.isEmpty() ? ui::StatusText() : statuses.last(); }
 
     Actions actions;
@@ -36,6 +38,7 @@ public:
     int rowUpdates = 0;
     QList<ui::StatusText> statuses;
     PaneControls disabled;
+    QList<bool> busy;
 };
 
 template <class Form>
@@ -47,8 +50,10 @@ public:
         ++fills;
     }
     void setLocked(bool value) override { locked = value; }
+    void setSecretPlaceholder(const QString& shown) override { placeholder = shown; }
 
     Form form;
+    QString placeholder;
     int fills = 0;
     bool locked = false;
 };

@@ -33,7 +33,9 @@ TEST(RedisExtension, Commands) {
                           "--port", "6379", "--user", "monitor"};
     const QStringList byDefault{"--command-timeout-seconds", "default", "--json"};
     const QStringList address{"--host", "cache.example", "--port", "6379", "--user", "monitor"};
-    const QString saveFailed = APIKeyStoreError::keychain(-25299).message();
+    const QString saveFailed =
+        "prod was saved, but its password could not be kept: the keyring is locked. Unlock it and save "
+        "again.";
     const QString refused = "Quenmar: the server refused it";
     const QList<Row> rows{
         {"save, every optional blank", Op::save, connection(), add + byDefault, {}, {}},
@@ -156,8 +158,7 @@ TEST(RedisExtension, Replies) {
     const Case lists[] = {
         {"no connections", R"({"connections":[]})", 0, {}},
         {"nothing", "", std::nullopt, "The extension returned nothing."},
-        {"no user", R"({"connections":[{"name":"p","host":"h","port":6379}]})", std::nullopt,
-         R"({"connections":[{"name":"p","host":"h","port":6379}]})"},
+        {"no user: unusable, left out", R"({"connections":[{"name":"p","host":"h","port":6379}]})", 0, {}},
         {"the least", R"({"connections":[{"name":"p","host":"","port":6379,"user":""}]})", 1, {}},
     };
     FamilyCommandsFixture f;
@@ -177,9 +178,9 @@ TEST(RedisExtension, Replies) {
     const Case tests[] = {
         {"the server", kServer, 1, {}},
         {"nothing", "", std::nullopt, "The extension returned nothing."},
-        {"plain text", "Quenmar: no route", std::nullopt, "Quenmar: no route"},
+        {"plain text", "Quenmar: no route", std::nullopt, kUnreadableReply},
         {"no keys", R"({"server":{"version":"7","product":"Redis","user":"u","clients":1}})", std::nullopt,
-         R"({"server":{"version":"7","product":"Redis","user":"u","clients":1}})"},
+         kUnreadableReply},
     };
     for (const Case& c : tests) {
         SCOPED_TRACE(c.name);

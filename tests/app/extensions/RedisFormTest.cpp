@@ -69,7 +69,9 @@ TEST(RedisForm, Reading) {
         EXPECT_EQ(record->sslCa, "");
         EXPECT_EQ(record->keySample, false);
     }
-    EXPECT_EQ(RedisFamily::record(typed([](RedisForm& f) { f.name = "\u00a0prod"; }))->name, "\u00a0prod");
+    // A no-break space is not trimmed, and the name rule refuses it.
+    EXPECT_EQ(RedisFamily::record(typed([](RedisForm& f) { f.name = "\u00a0prod"; })).error(),
+              ConnectionName::rule());
 }
 
 TEST(RedisForm, FilledFromAListedConnection) {
@@ -80,7 +82,7 @@ TEST(RedisForm, FilledFromAListedConnection) {
     listed.user = "";
     listed.password = "never";
     RedisForm form = RedisFamily::form(listed);
-    EXPECT_EQ(form.tlsMode, "disable");
+    EXPECT_EQ(form.tlsMode, "verify-full");
     EXPECT_EQ(form.password, "");
     EXPECT_EQ(form.port, "6380");
     EXPECT_FALSE(form.keySample);
@@ -162,7 +164,7 @@ TEST(RedisForm, PaneWiring) {
     f.pane.actions.test();
     ASSERT_EQ(f.runs->runs.size(), 2u);
     EXPECT_EQ(f.arguments(1), (QStringList{"redis", "test", "cache", "--json"}));
-    EXPECT_EQ(f.pane.disabled, PaneControls{PaneControl::testButton});
+    EXPECT_EQ(f.pane.disabled, ConnectionFamilyDefaults::oneAtATime());
 }
 
 }  // namespace

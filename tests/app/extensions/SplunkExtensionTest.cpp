@@ -110,7 +110,7 @@ TEST(SplunkExtension, Saves) {
          std::nullopt,
          {{add + QStringList{"--token-stdin", "--json"}, "tok"}},
          {"save splunk/prod"},
-         APIKeyStoreError::keychain(-25299).message(),
+         "prod was saved, but its token could not be kept: the keyring is locked. Unlock it and save again.",
          {"splunk/prod"}},
         {"a directory login from a token: clear it, drop it, log in, keep the login",
          directoryForm("pw"),
@@ -229,12 +229,14 @@ TEST(SplunkExtension, Tests) {
     const auto undecoded = f.await<SplunkTestResult>([&](auto runner, auto completion) {
         SplunkExtension::test(tokenForm("t"), nullptr, runner, completion);
     });
-    EXPECT_EQ(failure(undecoded.error()), QString::fromUtf8(noVersion));
+    EXPECT_EQ(failure(undecoded.error()), kUnreadableReply);
+    // An entry without its URL is unusable and left out.
     const QByteArray noURL = R"({"connections":[{"name":"prod"}]})";
     f.reply(noURL);
     const auto listed = f.await<QList<SplunkConnection>>(
         [](auto runner, auto completion) { SplunkExtension::list(runner, completion); });
-    EXPECT_EQ(failure(listed.error()), QString::fromUtf8(noURL));
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->isEmpty());
 }
 
 TEST(SplunkExtension, RecordTexts) {

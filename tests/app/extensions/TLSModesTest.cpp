@@ -2,6 +2,9 @@
 // step with the mode and steering it, and SQL Server's popup and trust box mapped to one word, with a
 // loaded word kept until the user changes something.
 
+#include "app/extensions/MssqlFamily.h"
+#include "app/extensions/PostgresFamily.h"
+#include "app/extensions/RedisFamily.h"
 #include "app/extensions/TLSModes.h"
 #include "support/GTestQtPrinters.h"
 
@@ -32,13 +35,15 @@ TEST(TLSModes, LoadAndTheInsecureBox) {
         QString modes, mysql, redis;  // the word each table selects
     };
     const Case cases[] = {
-        {std::nullopt, "prefer", "prefer", "disable"},
+        // No mode: the strictest, never a guess downwards.
+        {std::nullopt, "verify-full", "verify-full", "verify-full"},
         {"prefer", "prefer", "prefer", "disable"},
         {"require", "require", "require", "require"},
         {"verify-ca", "verify-ca", "verify-ca", "verify-ca"},
         {"verify-full", "verify-full", "verify-full", "verify-full"},
         {"disable", "disable", "disable", "disable"},
-        {"Verify-Full", "prefer", "prefer", "disable"},
+        {"Verify-Full", "verify-full", "verify-full", "verify-full"},
+        {"DISABLE", "disable", "disable", "disable"},
         {"", "prefer", "prefer", "disable"},
     };
     for (const Case& c : cases) {
@@ -82,6 +87,53 @@ TEST(TLSModes, LoadAndTheInsecureBox) {
     }
 }
 
+// What a listed connection's stored word becomes in its form, and what selecting it says: the table's own
+// spelling in any case, a newer word kept as it is, the strictest for none.
+TEST(TLSModes, StoredWordsAreKeptOrReadWithoutCase) {
+    struct Case {
+        std::optional<QString> stored;
+        QString loaded;  // by the shared table and by Redis's
+        QString redis;
+        bool noted;
+    };
+    const Case cases[] = {
+        {std::nullopt, "verify-full", "verify-full", true},
+        {"verify-ca", "verify-ca", "verify-ca", false},
+        {"VERIFY-CA", "verify-ca", "verify-ca", false},
+        {"Prefer", "prefer", "Prefer", false},  // Redis has no "prefer": kept as stored
+        {"verify-identity", "verify-identity", "verify-identity", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.value_or("(none)").toStdString());
+        EXPECT_EQ(TLSModes::loadedMode(TLSModes::modes(), c.stored), c.loaded);
+        EXPECT_EQ(TLSModes::loadedMode(TLSModes::redisModes(), c.stored), c.redis);
+        EXPECT_EQ(TLSModes::loadNote(TLSModes::modes(), c.stored).has_value(), c.noted);
+        EXPECT_EQ(TLSModes::unlisted(TLSModes::modes(), c.loaded),
+                  c.stored && c.noted ? std::optional<TLSMode>(TLSMode{*c.stored, *c.stored}) : std::nullopt);
+    }
+    EXPECT_EQ(
+        TLSModes::loadNote(TLSModes::modes(), std::nullopt),
+        "No TLS mode was stored for this connection: the form shows Verify full, the strictest. Press Save "
+        "Connection to keep it, or pick another.");
+    EXPECT_EQ(
+        TLSModes::loadNote(TLSModes::redisModes(), QString("verify-identity")),
+        "The stored TLS mode \u201cverify-identity\u201d is not one this form knows; it is kept as it is "
+        "unless you pick another.");
+    // Every family's form: a newer word travels back unchanged; none loads as the strictest.
+    PostgresConnection pg;
+    pg.sslMode = "verify-identity";
+    EXPECT_EQ(PostgresFamily::form(pg).tlsMode, "verify-identity");
+    EXPECT_EQ(PostgresFamily::selectionNote(pg), TLSModes::loadNote(TLSModes::modes(), pg.sslMode));
+    RedisConnection redis;
+    EXPECT_EQ(RedisFamily::form(redis).tlsMode, "verify-full");
+    EXPECT_TRUE(RedisFamily::selectionNote(redis));
+    MssqlConnection mssql;
+    EXPECT_EQ(MssqlFamily::form(mssql).tlsMode, "verify-full");
+    mssql.sslMode = "Strict";
+    EXPECT_EQ(MssqlFamily::form(mssql).tlsMode, "strict");
+    EXPECT_EQ(MssqlFamily::selectionNote(mssql), std::nullopt);
+}
+
 TEST(SqlServerEncryption, LoadedWordsAndTheMapping) {
     struct Case {
         std::optional<QString> mode;
@@ -90,10 +142,11 @@ TEST(SqlServerEncryption, LoadedWordsAndTheMapping) {
         QString kept;  // the mode before any change
     };
     const Case cases[] = {
-        {std::nullopt, 1, true, "require"},       {"require", 1, true, "require"},
-        {"verify-full", 1, false, "verify-full"}, {"verify-ca", 1, false, "verify-ca"},
-        {"prefer", 0, false, "prefer"},           {"disable", 0, false, "disable"},
-        {"strict", 2, false, "strict"},           {"mandatory", 1, false, "mandatory"},
+        {std::nullopt, 1, false, "verify-full"}, {"require", 1, true, "require"},
+        {"STRICT", 2, false, "STRICT"},          {"verify-full", 1, false, "verify-full"},
+        {"verify-ca", 1, false, "verify-ca"},    {"prefer", 0, false, "prefer"},
+        {"disable", 0, false, "disable"},        {"strict", 2, false, "strict"},
+        {"mandatory", 1, false, "mandatory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode.value_or("(none)").toStdString());
