@@ -34,6 +34,8 @@ public:
     virtual void showStatus(const ui::StatusText& status) = 0;
     // For the buttons and the list.
     virtual void setControlEnabled(PaneControl control, bool enabled) = 0;
+    // While a save, removal or test runs (a spinner, say); false once none does.
+    virtual void showBusy(bool busy) { (void)busy; }
 };
 
 // A member's form, read and filled as the member's plain Form value (texts as typed, choices as words).
