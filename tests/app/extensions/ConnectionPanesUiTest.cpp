@@ -117,19 +117,22 @@ struct Postgres : MemberOf<PostgresFamily, PostgresConnectionForm> {
         R"("bloatReadBudgetGb":0.5},)"
         R"({"name":"stage","host":"stage-db.internal","port":5432,"database":"shop","user":"quenmar_monitor"}]})";
     static QList<SaveCase> saves() {
+        // Every control: Verify CA chosen from the list, then Insecure ticked, which makes it Require.
         return {{{{"nameField", " prod "},
                   {"hostField", "db.example"},
                   {"portField", "6432"},
                   {"databaseField", "shop"},
                   {"userField", "quenmar_monitor"},
                   {"passwordField", " s3cret "},
+                  {"tlsModePopup", "Verify CA: certificate signed by a trusted CA"},
                   {"caField", "/home/me/my certs/ca.pem"},
+                  {"certField", "/home/me/client.crt"},
                   {"passphraseField", "key words"},
                   {"keyField", "/home/me/client.key"},
                   {"bloatBudgetField", "0.25"},
                   {"queryTimeoutField", "default"},
                   {"resultWaitField", "90"}},
-                 {},
+                 {"insecureCheckbox"},
                  {"pg",
                   "add",
                   "prod",
@@ -142,9 +145,11 @@ struct Postgres : MemberOf<PostgresFamily, PostgresConnectionForm> {
                   "--user",
                   "quenmar_monitor",
                   "--ssl-mode",
-                  "verify-full",
+                  "require",
                   "--ssl-ca",
                   "/home/me/my certs/ca.pem",
+                  "--ssl-cert",
+                  "/home/me/client.crt",
                   "--ssl-key",
                   "/home/me/client.key",
                   "--bloat-read-budget-gb",
@@ -156,7 +161,26 @@ struct Postgres : MemberOf<PostgresFamily, PostgresConnectionForm> {
                   "--ssl-key-passphrase-handed",
                   "--json"},
                  {{"pg/prod", " s3cret "}, {"pgkey/prod", "key words"}},
-                 "Saved prod. Press Test Connection to check it."}};
+                 "Saved prod. Press Test Connection to check it.",
+                 R"({"connections":[{"name":"prod","host":"db.example","port":6432,"database":"shop",)"
+                 R"("user":"quenmar_monitor","sslMode":"require","sslCa":"/home/me/my certs/ca.pem",)"
+                 R"("sslCert":"/home/me/client.crt","sslKey":"/home/me/client.key","bloatReadBudgetGb":0.25,)"
+                 R"("resultWaitSeconds":90}]})",
+                 {{"nameField", "prod"},
+                  {"hostField", "db.example"},
+                  {"portField", "6432"},
+                  {"databaseField", "shop"},
+                  {"userField", "quenmar_monitor"},
+                  {"passwordField", ""},
+                  {"tlsModePopup", "Require: encrypt, don't check the certificate"},
+                  {"insecureCheckbox", "checked"},
+                  {"caField", "/home/me/my certs/ca.pem"},
+                  {"certField", "/home/me/client.crt"},
+                  {"keyField", "/home/me/client.key"},
+                  {"passphraseField", ""},
+                  {"bloatBudgetField", "0.25"},
+                  {"queryTimeoutField", ""},
+                  {"resultWaitField", "90"}}}};
     }
     static QList<PortRefusal> portRefusals() {
         return {PortRefusal{"5433x", "The port is a whole number from 1 to 65535, or blank for 5432."}};
@@ -206,18 +230,73 @@ struct Mysql : MemberOf<MysqlFamily, MysqlConnectionForm> {
     }
     static QList<SaveCase> saves() {
         // Require is one click away.
-        return {{{{"nameField", "\u00a0orders "},
-                  {"hostField", "mysql-1.internal"},
-                  {"portField", "3307"},
-                  {"databaseField", "shop"},
-                  {"userField", "quenmar_monitor"},
-                  {"passwordField", "pass word"},
-                  {"queryTimeoutField", " 30 "}},
-                 {"insecureCheckbox"},
-                 {"mysql", "add", "orders", "--host", "mysql-1.internal", "--port", "3307", "--user",
-                  "quenmar_monitor", "--database", "shop", "--ssl-mode", "require", "--query-timeout-seconds",
-                  "30", "--json"},
-                 {{"mysql/orders", "pass word"}}}};
+        return {
+            {{{"nameField", "\u00a0orders "},
+              {"hostField", "mysql-1.internal"},
+              {"portField", "3307"},
+              {"databaseField", "shop"},
+              {"userField", "quenmar_monitor"},
+              {"passwordField", "pass word"},
+              {"queryTimeoutField", " 30 "}},
+             {"insecureCheckbox"},
+             {"mysql", "add", "orders", "--host", "mysql-1.internal", "--port", "3307", "--user",
+              "quenmar_monitor", "--database", "shop", "--ssl-mode", "require", "--query-timeout-seconds",
+              "30", "--json"},
+             {{"mysql/orders", "pass word"}}},
+            // Every control: Verify CA chosen from the list, then Insecure ticked (Required) and
+            // unticked again, which makes it Verify identity; the three files and the passphrase.
+            {{{"nameField", "orders"},
+              {"hostField", "mysql-1.internal"},
+              {"portField", "3307"},
+              {"databaseField", "shop"},
+              {"userField", "quenmar_monitor"},
+              {"passwordField", "pass word"},
+              {"tlsModePopup", "Verify CA: certificate signed by a trusted CA"},
+              {"caField", "/etc/mysql/ca.pem"},
+              {"certField", "/etc/mysql/client.pem"},
+              {"keyField", "/etc/mysql/client.key"},
+              {"passphraseField", "key words"},
+              {"queryTimeoutField", "30"}},
+             {"insecureCheckbox", "insecureCheckbox"},
+             {"mysql",
+              "add",
+              "orders",
+              "--host",
+              "mysql-1.internal",
+              "--port",
+              "3307",
+              "--user",
+              "quenmar_monitor",
+              "--database",
+              "shop",
+              "--ssl-mode",
+              "verify-full",
+              "--ssl-ca",
+              "/etc/mysql/ca.pem",
+              "--ssl-cert",
+              "/etc/mysql/client.pem",
+              "--ssl-key",
+              "/etc/mysql/client.key",
+              "--ssl-key-passphrase-handed",
+              "--query-timeout-seconds",
+              "30",
+              "--json"},
+             {{"mysql/orders", "pass word"}, {"mysqlkey/orders", "key words"}},
+             std::nullopt,
+             R"({"connections":[{"name":"orders","host":"mysql-1.internal","port":3307,)"
+             R"("user":"quenmar_monitor","database":"shop","sslMode":"verify-full","sslCa":"/etc/mysql/ca.pem",)"
+             R"("sslCert":"/etc/mysql/client.pem","sslKey":"/etc/mysql/client.key","queryTimeoutSeconds":30}]})",
+             {{"nameField", "orders"},
+              {"portField", "3307"},
+              {"databaseField", "shop"},
+              {"userField", "quenmar_monitor"},
+              {"passwordField", ""},
+              {"tlsModePopup", "Verify identity: trusted CA and matching host name"},
+              {"insecureCheckbox", "unchecked"},
+              {"caField", "/etc/mysql/ca.pem"},
+              {"certField", "/etc/mysql/client.pem"},
+              {"keyField", "/etc/mysql/client.key"},
+              {"queryTimeoutField", "30"}}}};
     }
     static QList<PortRefusal> portRefusals() {
         return {PortRefusal{"70000", "The port is a whole number from 1 to 65535, or blank for 3306."}};
@@ -305,7 +384,58 @@ struct Redis : MemberOf<RedisFamily, RedisConnectionForm> {
                  {"redis", "add", "sessions", "--host", "redis-1.internal", "--port", "6379", "--user",
                   "quenmar_monitor", "--ssl-mode", "disable", "--key-sample", "--command-timeout-seconds",
                   "default", "--json"},
-                 {{"redis/sessions", "pass word"}}}};
+                 {{"redis/sessions", "pass word"}}},
+                // Every control: Verify CA chosen from the list, then Insecure ticked, which makes it
+                // Require; the three files kept.
+                {{{"nameField", "sessions"},
+                  {"hostField", "redis-1.internal"},
+                  {"portField", "6380"},
+                  {"userField", "quenmar_monitor"},
+                  {"passwordField", "pass word"},
+                  {"tlsModePopup", "Verify CA: certificate signed by a trusted CA"},
+                  {"caField", "/etc/redis/ca.pem"},
+                  {"certField", "/etc/redis/client.pem"},
+                  {"keyField", "/etc/redis/client.key"},
+                  {"queryTimeoutField", "20"}},
+                 {"keySampleCheckbox", "insecureCheckbox"},
+                 {"redis",
+                  "add",
+                  "sessions",
+                  "--host",
+                  "redis-1.internal",
+                  "--port",
+                  "6380",
+                  "--user",
+                  "quenmar_monitor",
+                  "--ssl-mode",
+                  "require",
+                  "--ssl-ca",
+                  "/etc/redis/ca.pem",
+                  "--ssl-cert",
+                  "/etc/redis/client.pem",
+                  "--ssl-key",
+                  "/etc/redis/client.key",
+                  "--key-sample",
+                  "--command-timeout-seconds",
+                  "20",
+                  "--json"},
+                 {{"redis/sessions", "pass word"}},
+                 std::nullopt,
+                 R"({"connections":[{"name":"sessions","host":"redis-1.internal","port":6380,)"
+                 R"("user":"quenmar_monitor","sslMode":"require","sslCa":"/etc/redis/ca.pem",)"
+                 R"("sslCert":"/etc/redis/client.pem","sslKey":"/etc/redis/client.key","keySample":true,)"
+                 R"("queryTimeoutSeconds":20}]})",
+                 {{"nameField", "sessions"},
+                  {"portField", "6380"},
+                  {"userField", "quenmar_monitor"},
+                  {"passwordField", ""},
+                  {"keySampleCheckbox", "checked"},
+                  {"tlsModePopup", "Require: encrypt, don't check the certificate"},
+                  {"insecureCheckbox", "checked"},
+                  {"caField", "/etc/redis/ca.pem"},
+                  {"certField", "/etc/redis/client.pem"},
+                  {"keyField", "/etc/redis/client.key"},
+                  {"queryTimeoutField", "20"}}}};
     }
     static QList<PortRefusal> portRefusals() {
         return {PortRefusal{"6380x", "The port is a whole number from 1 to 65535, or blank for 6379."}};
@@ -439,6 +569,35 @@ struct Kubernetes
 struct Prometheus
     : MemberOf<PrometheusFamily, PrometheusConnectionForm, PrometheusConnectionsViewController> {
     static inline const QString title = "Prometheus";
+    static QList<SaveCase> saves() {
+        // Every control of the server section (the capacity table has its own tests).
+        return {
+            {{{"nameField", "prod"},
+              {"urlField", "https://prom.prod.example:9090"},
+              {"backendPopup", "Thanos"},
+              {"queryTimeoutField", "60"},
+              {"quantilesPopup", "p95 and p99"},
+              {"tokenField", "bearer words"},
+              {"alertmanagerField", "https://am.prod.example:9093"}},
+             {"burstAccuracyCheckbox"},
+             {"prom", "add", "prod", "--url", "https://prom.prod.example:9090", "--backend", "thanos",
+              "--query-timeout-seconds", "60", "--burst-accuracy", "on", "--histogram-quantiles", "both",
+              "--alertmanager-url", "https://am.prod.example:9093", "--capacity-profiles-json", "[]",
+              "--json"},
+             {},
+             std::nullopt,
+             R"({"connections":[{"name":"prod","url":"https://prom.prod.example:9090","backend":"thanos",)"
+             R"("queryTimeoutSeconds":60,"burstAccuracy":true,"histogramQuantiles":"both",)"
+             R"("alertmanagerUrl":"https://am.prod.example:9093"}]})",
+             {{"nameField", "prod"},
+              {"urlField", "https://prom.prod.example:9090"},
+              {"backendPopup", "Thanos"},
+              {"queryTimeoutField", "60"},
+              {"quantilesPopup", "p95 and p99"},
+              {"burstAccuracyCheckbox", "checked"},
+              {"tokenField", ""},
+              {"alertmanagerField", "https://am.prod.example:9093"}}}};
+    }
     static std::optional<QLocale> locale() { return QLocale(QLocale::English, QLocale::UnitedStates); }
     static inline const QString listed =
         R"({"connections":[{"name":"prod","url":"https://prom.prod.example:9090","backend":"thanos",)"
