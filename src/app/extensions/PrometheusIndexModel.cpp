@@ -9,6 +9,9 @@
 #include "common/RawValues.h"
 #include "platform/Preferences.h"
 
+#include <mutex>
+#include <utility>
+
 namespace quenmar {
 
 namespace {
@@ -20,8 +23,20 @@ const QString usesModelKeyKey = QStringLiteral("metricEmbeddingUsesModelKey");
 
 }  // namespace
 
+// The latest progress line of one streamed run, handed from the runner's thread to the main thread: a line
+// that comes while another waits replaces it, so a flood costs one waiting line and one queued call, not
+// one of each per line.
+struct PrometheusIndexModel::ProgressMailbox {
+    std::mutex mutex;
+    std::optional<IndexProgress> latest;
+};
+
 PrometheusIndexModel::PrometheusIndexModel(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)), store_(services_.preferences, services_.environment) {
+    progressTimer_.setSingleShot(true);
+    // A coarse timer may fire early, and a line would then come sooner than the interval allows.
+    progressTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&progressTimer_, &QTimer::timeout, this, &PrometheusIndexModel::showHeldProgress);
     const AppConfiguration loaded = store_.load();
     look_.endpoint = loaded.metricEmbeddingURL;
     look_.model = loaded.metricEmbeddingModel;
@@ -280,10 +295,17 @@ void PrometheusIndexModel::clear() {
 
 void PrometheusIndexModel::stream(const QStringList& arguments, const QString& verb) {
     // Start, progress and completion are posted from the runner's one thread in turn, so they arrive in
-    // that order.
-    auto progress = deliverOn(this, [this](IndexProgress line) {
-        show({line.sentence(services_.locale), ui::Tone::secondary});
-    });
+    // that order; the completion drops whatever progress still waits.
+    auto mailbox = progressMailbox_ = std::make_shared<ProgressMailbox>();
+    heldProgress_.reset();
+    progressShown_.invalidate();
+    auto wake = deliverOn(this, [this, mailbox] { takeProgress(mailbox); });
+    auto progress = [mailbox, wake = std::move(wake)](IndexProgress line) {
+        const std::lock_guard lock(mailbox->mutex);
+        const bool waiting = mailbox->latest.has_value();
+        mailbox->latest = std::move(line);
+        if (!waiting) wake();
+    };
     auto started = deliverOn(this, [this](std::shared_ptr<RunningEngine> engine) {
         runningProcess_ = std::move(engine);
         updateEnabled();
@@ -295,6 +317,32 @@ void PrometheusIndexModel::stream(const QStringList& arguments, const QString& v
         },
         std::move(started),
         deliverOn(this, [this, verb](Result<QString, ExtensionRunError> result) { finish(result, verb); }));
+}
+
+void PrometheusIndexModel::takeProgress(const std::shared_ptr<ProgressMailbox>& mailbox) {
+    std::optional<IndexProgress> line;
+    {
+        const std::lock_guard lock(mailbox->mutex);
+        line.swap(mailbox->latest);
+    }
+    // A line of a run that has ended (or been replaced) is of no interest any more.
+    if (!line || mailbox != progressMailbox_) return;
+    heldProgress_ = line->sentence(services_.locale);
+    const qint64 since = progressShown_.isValid() ? progressShown_.elapsed() : progressInterval;
+    if (since >= progressInterval) {
+        showHeldProgress();
+    } else if (!progressTimer_.isActive()) {
+        progressTimer_.start(static_cast<int>(progressInterval - since));
+    }
+}
+
+void PrometheusIndexModel::showHeldProgress() {
+    // Shown now, whether by the timer or at once: a timer still pending would show the next line too soon.
+    progressTimer_.stop();
+    if (!heldProgress_) return;
+    const QString sentence = *std::exchange(heldProgress_, std::nullopt);
+    progressShown_.start();
+    show({sentence, ui::Tone::secondary});
 }
 
 void PrometheusIndexModel::runOnce(const QStringList& arguments, const QString& verb) {
@@ -315,6 +363,9 @@ void PrometheusIndexModel::finish(const Result<QString, ExtensionRunError>& resu
     const bool stopped = stopRequested_;
     stopRequested_ = false;
     runningProcess_.reset();
+    progressMailbox_.reset();
+    heldProgress_.reset();
+    progressTimer_.stop();
     working_ = false;
     look_.spinning = false;
     updateEnabled();

@@ -6,7 +6,8 @@
 // the user's edits and actions and draws `look()` after each `changed()`.
 //
 // Settings are written only when a build or a status check starts. Engine results come back through the
-// event loop and are dropped once the model is gone. Main thread only.
+// event loop and are dropped once the model is gone. A run's progress shows only its latest line, at most
+// about ten times a second, however fast the engine prints. Main thread only.
 
 #include "app/config/AppConfigurationStore.h"
 #include "app/config/MetricEmbeddingProvider.h"
@@ -14,10 +15,12 @@
 #include "app/ui/ControlLook.h"
 #include "app/ui/StatusText.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -129,6 +132,9 @@ public:
     // "prom", "index-refresh", name, "--jobs", words, ["--stale"], "--json".
     static QStringList refreshArguments(const QString& name, const QString& words, bool staleOnly);
 
+    // The least time between two progress lines shown.
+    static constexpr int progressInterval = 100;  // ms
+
 signals:
     void changed();
 
@@ -146,6 +152,9 @@ private:
     void stream(const QStringList& arguments, const QString& verb);
     void runOnce(const QStringList& arguments, const QString& verb);
     void finish(const Result<QString, ExtensionRunError>& result, const QString& verb);
+    struct ProgressMailbox;
+    void takeProgress(const std::shared_ptr<ProgressMailbox>& mailbox);
+    void showHeldProgress();
 
     Services services_;
     AppConfigurationStore store_;
@@ -156,6 +165,11 @@ private:
     bool working_ = false;
     bool stopRequested_ = false;
     std::shared_ptr<RunningEngine> runningProcess_;
+    // The running stream's latest progress, waiting for its turn to be shown.
+    std::shared_ptr<ProgressMailbox> progressMailbox_;
+    std::optional<QString> heldProgress_;
+    QElapsedTimer progressShown_;
+    QTimer progressTimer_;
 };
 
 }  // namespace quenmar

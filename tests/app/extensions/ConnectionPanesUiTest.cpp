@@ -15,6 +15,7 @@
 #include "app/extensions/RedisFamily.h"
 #include "app/extensions/SplunkFamily.h"
 #include "app/extensions/views/ElasticsearchConnectionForm.h"
+#include "app/extensions/views/FormFields.h"
 #include "app/extensions/views/InfluxConnectionForm.h"
 #include "app/extensions/views/KubernetesConnectionForm.h"
 #include "app/extensions/views/MssqlConnectionForm.h"
@@ -23,10 +24,13 @@
 #include "app/extensions/views/PrometheusConnectionForm.h"
 #include "app/extensions/views/RedisConnectionForm.h"
 #include "app/extensions/views/SplunkConnectionForm.h"
-#include "app/ui/views/GroupedForm.h"
 #include "support/GTestQtPrinters.h"
+#include "support/widgets/WindowChecks.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -40,14 +44,17 @@ struct Shown {
     QString value;
 };
 
-// Typing into fields, clicking boxes, then Save: the exact arguments and secrets, and the status once the
-// engine accepted it (none: not waited for).
+// Typing into fields, choosing from lists, clicking boxes, then Save: the exact arguments and secrets, and
+// the status once the engine accepted it (none: not waited for). Then the list as the engine gives it back
+// (none: not read) and what its first row shows once selected: the same as the screen held before.
 struct SaveCase {
     QList<Shown> typed;
     QStringList clicks;
     QStringList arguments;
     ConnectionSecrets secrets;
     std::optional<QString> savedStatus = std::nullopt;
+    std::optional<QString> listedAfter = std::nullopt;
+    QList<Shown> reopened = {};
 };
 
 // A port typed and the red refusal it gets.
@@ -88,6 +95,8 @@ struct MemberOf {
     static QList<RowCase> rowCases() { return {}; }
     // The locale the picture's figures are written in; none: the test's own.
     static std::optional<QLocale> locale() { return std::nullopt; }
+    // The picture at 1.5 times the font, if the member has one taken.
+    static inline const QString largeFontShot = {};
 };
 
 // ---- the members' cases ----------------------------------------------------------------------------------
@@ -100,6 +109,7 @@ const QString kTlsFileRows[] = {
 
 struct Postgres : MemberOf<PostgresFamily, PostgresConnectionForm> {
     static inline const QString title = "PostgreSQL";
+    static inline const QString largeFontShot = "postgres-pane-font-150";
     static inline const QString listed =
         R"({"connections":[{"name":"prod","host":"db.example","port":5432,"database":"shop","user":"quenmar_monitor",)"
         R"("sslMode":"verify-full","sslCa":"/home/me/.postgresql/root.crt","queryTimeoutSeconds":30},)"
@@ -107,19 +117,22 @@ struct Postgres : MemberOf<PostgresFamily, PostgresConnectionForm> {
         R"("bloatReadBudgetGb":0.5},)"
         R"({"name":"stage","host":"stage-db.internal","port":5432,"database":"shop","user":"quenmar_monitor"}]})";
     static QList<SaveCase> saves() {
+        // Every control: Verify CA chosen from the list, then Insecure ticked, which makes it Require.
         return {{{{"nameField", " prod "},
                   {"hostField", "db.example"},
                   {"portField", "6432"},
                   {"databaseField", "shop"},
                   {"userField", "quenmar_monitor"},
                   {"passwordField", " s3cret "},
+                  {"tlsModePopup", "Verify CA: certificate signed by a trusted CA"},
                   {"caField", "/home/me/my certs/ca.pem"},
+                  {"certField", "/home/me/client.crt"},
                   {"passphraseField", "key words"},
                   {"keyField", "/home/me/client.key"},
                   {"bloatBudgetField", "0.25"},
                   {"queryTimeoutField", "default"},
                   {"resultWaitField", "90"}},
-                 {},
+                 {"insecureCheckbox"},
                  {"pg",
                   "add",
                   "prod",
@@ -132,9 +145,11 @@ struct Postgres : MemberOf<PostgresFamily, PostgresConnectionForm> {
                   "--user",
                   "quenmar_monitor",
                   "--ssl-mode",
-                  "verify-full",
+                  "require",
                   "--ssl-ca",
                   "/home/me/my certs/ca.pem",
+                  "--ssl-cert",
+                  "/home/me/client.crt",
                   "--ssl-key",
                   "/home/me/client.key",
                   "--bloat-read-budget-gb",
@@ -146,7 +161,26 @@ struct Postgres : MemberOf<PostgresFamily, PostgresConnectionForm> {
                   "--ssl-key-passphrase-handed",
                   "--json"},
                  {{"pg/prod", " s3cret "}, {"pgkey/prod", "key words"}},
-                 "Saved prod. Press Test Connection to check it."}};
+                 "Saved prod. Press Test Connection to check it.",
+                 R"({"connections":[{"name":"prod","host":"db.example","port":6432,"database":"shop",)"
+                 R"("user":"quenmar_monitor","sslMode":"require","sslCa":"/home/me/my certs/ca.pem",)"
+                 R"("sslCert":"/home/me/client.crt","sslKey":"/home/me/client.key","bloatReadBudgetGb":0.25,)"
+                 R"("resultWaitSeconds":90}]})",
+                 {{"nameField", "prod"},
+                  {"hostField", "db.example"},
+                  {"portField", "6432"},
+                  {"databaseField", "shop"},
+                  {"userField", "quenmar_monitor"},
+                  {"passwordField", ""},
+                  {"tlsModePopup", "Require: encrypt, don't check the certificate"},
+                  {"insecureCheckbox", "checked"},
+                  {"caField", "/home/me/my certs/ca.pem"},
+                  {"certField", "/home/me/client.crt"},
+                  {"keyField", "/home/me/client.key"},
+                  {"passphraseField", ""},
+                  {"bloatBudgetField", "0.25"},
+                  {"queryTimeoutField", ""},
+                  {"resultWaitField", "90"}}}};
     }
     static QList<PortRefusal> portRefusals() {
         return {PortRefusal{"5433x", "The port is a whole number from 1 to 65535, or blank for 5432."}};
@@ -196,18 +230,73 @@ struct Mysql : MemberOf<MysqlFamily, MysqlConnectionForm> {
     }
     static QList<SaveCase> saves() {
         // Require is one click away.
-        return {{{{"nameField", "\u00a0orders "},
-                  {"hostField", "mysql-1.internal"},
-                  {"portField", "3307"},
-                  {"databaseField", "shop"},
-                  {"userField", "quenmar_monitor"},
-                  {"passwordField", "pass word"},
-                  {"queryTimeoutField", " 30 "}},
-                 {"insecureCheckbox"},
-                 {"mysql", "add", "orders", "--host", "mysql-1.internal", "--port", "3307", "--user",
-                  "quenmar_monitor", "--database", "shop", "--ssl-mode", "require", "--query-timeout-seconds",
-                  "30", "--json"},
-                 {{"mysql/orders", "pass word"}}}};
+        return {
+            {{{"nameField", "\u00a0orders "},
+              {"hostField", "mysql-1.internal"},
+              {"portField", "3307"},
+              {"databaseField", "shop"},
+              {"userField", "quenmar_monitor"},
+              {"passwordField", "pass word"},
+              {"queryTimeoutField", " 30 "}},
+             {"insecureCheckbox"},
+             {"mysql", "add", "orders", "--host", "mysql-1.internal", "--port", "3307", "--user",
+              "quenmar_monitor", "--database", "shop", "--ssl-mode", "require", "--query-timeout-seconds",
+              "30", "--json"},
+             {{"mysql/orders", "pass word"}}},
+            // Every control: Verify CA chosen from the list, then Insecure ticked (Required) and
+            // unticked again, which makes it Verify identity; the three files and the passphrase.
+            {{{"nameField", "orders"},
+              {"hostField", "mysql-1.internal"},
+              {"portField", "3307"},
+              {"databaseField", "shop"},
+              {"userField", "quenmar_monitor"},
+              {"passwordField", "pass word"},
+              {"tlsModePopup", "Verify CA: certificate signed by a trusted CA"},
+              {"caField", "/etc/mysql/ca.pem"},
+              {"certField", "/etc/mysql/client.pem"},
+              {"keyField", "/etc/mysql/client.key"},
+              {"passphraseField", "key words"},
+              {"queryTimeoutField", "30"}},
+             {"insecureCheckbox", "insecureCheckbox"},
+             {"mysql",
+              "add",
+              "orders",
+              "--host",
+              "mysql-1.internal",
+              "--port",
+              "3307",
+              "--user",
+              "quenmar_monitor",
+              "--database",
+              "shop",
+              "--ssl-mode",
+              "verify-full",
+              "--ssl-ca",
+              "/etc/mysql/ca.pem",
+              "--ssl-cert",
+              "/etc/mysql/client.pem",
+              "--ssl-key",
+              "/etc/mysql/client.key",
+              "--ssl-key-passphrase-handed",
+              "--query-timeout-seconds",
+              "30",
+              "--json"},
+             {{"mysql/orders", "pass word"}, {"mysqlkey/orders", "key words"}},
+             std::nullopt,
+             R"({"connections":[{"name":"orders","host":"mysql-1.internal","port":3307,)"
+             R"("user":"quenmar_monitor","database":"shop","sslMode":"verify-full","sslCa":"/etc/mysql/ca.pem",)"
+             R"("sslCert":"/etc/mysql/client.pem","sslKey":"/etc/mysql/client.key","queryTimeoutSeconds":30}]})",
+             {{"nameField", "orders"},
+              {"portField", "3307"},
+              {"databaseField", "shop"},
+              {"userField", "quenmar_monitor"},
+              {"passwordField", ""},
+              {"tlsModePopup", "Verify identity: trusted CA and matching host name"},
+              {"insecureCheckbox", "unchecked"},
+              {"caField", "/etc/mysql/ca.pem"},
+              {"certField", "/etc/mysql/client.pem"},
+              {"keyField", "/etc/mysql/client.key"},
+              {"queryTimeoutField", "30"}}}};
     }
     static QList<PortRefusal> portRefusals() {
         return {PortRefusal{"70000", "The port is a whole number from 1 to 65535, or blank for 3306."}};
@@ -295,7 +384,58 @@ struct Redis : MemberOf<RedisFamily, RedisConnectionForm> {
                  {"redis", "add", "sessions", "--host", "redis-1.internal", "--port", "6379", "--user",
                   "quenmar_monitor", "--ssl-mode", "disable", "--key-sample", "--command-timeout-seconds",
                   "default", "--json"},
-                 {{"redis/sessions", "pass word"}}}};
+                 {{"redis/sessions", "pass word"}}},
+                // Every control: Verify CA chosen from the list, then Insecure ticked, which makes it
+                // Require; the three files kept.
+                {{{"nameField", "sessions"},
+                  {"hostField", "redis-1.internal"},
+                  {"portField", "6380"},
+                  {"userField", "quenmar_monitor"},
+                  {"passwordField", "pass word"},
+                  {"tlsModePopup", "Verify CA: certificate signed by a trusted CA"},
+                  {"caField", "/etc/redis/ca.pem"},
+                  {"certField", "/etc/redis/client.pem"},
+                  {"keyField", "/etc/redis/client.key"},
+                  {"queryTimeoutField", "20"}},
+                 {"keySampleCheckbox", "insecureCheckbox"},
+                 {"redis",
+                  "add",
+                  "sessions",
+                  "--host",
+                  "redis-1.internal",
+                  "--port",
+                  "6380",
+                  "--user",
+                  "quenmar_monitor",
+                  "--ssl-mode",
+                  "require",
+                  "--ssl-ca",
+                  "/etc/redis/ca.pem",
+                  "--ssl-cert",
+                  "/etc/redis/client.pem",
+                  "--ssl-key",
+                  "/etc/redis/client.key",
+                  "--key-sample",
+                  "--command-timeout-seconds",
+                  "20",
+                  "--json"},
+                 {{"redis/sessions", "pass word"}},
+                 std::nullopt,
+                 R"({"connections":[{"name":"sessions","host":"redis-1.internal","port":6380,)"
+                 R"("user":"quenmar_monitor","sslMode":"require","sslCa":"/etc/redis/ca.pem",)"
+                 R"("sslCert":"/etc/redis/client.pem","sslKey":"/etc/redis/client.key","keySample":true,)"
+                 R"("queryTimeoutSeconds":20}]})",
+                 {{"nameField", "sessions"},
+                  {"portField", "6380"},
+                  {"userField", "quenmar_monitor"},
+                  {"passwordField", ""},
+                  {"keySampleCheckbox", "checked"},
+                  {"tlsModePopup", "Require: encrypt, don't check the certificate"},
+                  {"insecureCheckbox", "checked"},
+                  {"caField", "/etc/redis/ca.pem"},
+                  {"certField", "/etc/redis/client.pem"},
+                  {"keyField", "/etc/redis/client.key"},
+                  {"queryTimeoutField", "20"}}}};
     }
     static QList<PortRefusal> portRefusals() {
         return {PortRefusal{"6380x", "The port is a whole number from 1 to 65535, or blank for 6379."}};
@@ -362,8 +502,6 @@ struct Elasticsearch : MemberOf<ElasticsearchFamily, ElasticsearchConnectionForm
                   "--capacity-profiles-json", "[]", "--json"},
                  {{"es/prod", " pass word "}}}};
     }
-    // A tall screen, so that the picture shows the whole form down to the capacity table.
-    static void prepare(Ui& ui) { ui.pane->findChild<ui::GroupedForm*>()->fitHeight(1700); }
     static ShotCase shot() { return {"elasticsearch-pane", {0}, {}, std::nullopt}; }
 };
 
@@ -431,6 +569,35 @@ struct Kubernetes
 struct Prometheus
     : MemberOf<PrometheusFamily, PrometheusConnectionForm, PrometheusConnectionsViewController> {
     static inline const QString title = "Prometheus";
+    static QList<SaveCase> saves() {
+        // Every control of the server section (the capacity table has its own tests).
+        return {
+            {{{"nameField", "prod"},
+              {"urlField", "https://prom.prod.example:9090"},
+              {"backendPopup", "Thanos"},
+              {"queryTimeoutField", "60"},
+              {"quantilesPopup", "p95 and p99"},
+              {"tokenField", "bearer words"},
+              {"alertmanagerField", "https://am.prod.example:9093"}},
+             {"burstAccuracyCheckbox"},
+             {"prom", "add", "prod", "--url", "https://prom.prod.example:9090", "--backend", "thanos",
+              "--query-timeout-seconds", "60", "--burst-accuracy", "on", "--histogram-quantiles", "both",
+              "--alertmanager-url", "https://am.prod.example:9093", "--capacity-profiles-json", "[]",
+              "--json"},
+             {},
+             std::nullopt,
+             R"({"connections":[{"name":"prod","url":"https://prom.prod.example:9090","backend":"thanos",)"
+             R"("queryTimeoutSeconds":60,"burstAccuracy":true,"histogramQuantiles":"both",)"
+             R"("alertmanagerUrl":"https://am.prod.example:9093"}]})",
+             {{"nameField", "prod"},
+              {"urlField", "https://prom.prod.example:9090"},
+              {"backendPopup", "Thanos"},
+              {"queryTimeoutField", "60"},
+              {"quantilesPopup", "p95 and p99"},
+              {"burstAccuracyCheckbox", "checked"},
+              {"tokenField", ""},
+              {"alertmanagerField", "https://am.prod.example:9093"}}}};
+    }
     static std::optional<QLocale> locale() { return QLocale(QLocale::English, QLocale::UnitedStates); }
     static inline const QString listed =
         R"({"connections":[{"name":"prod","url":"https://prom.prod.example:9090","backend":"thanos",)"
@@ -488,18 +655,44 @@ protected:
         ADD_FAILURE() << "no value to read in " << control.toStdString();
         return {};
     }
-    // Types into a field, or chooses a popup's entry by its title.
+    // Types into a field, or opens a popup's list and clicks the entry with this title.
     static void enter(Ui& ui, const Shown& typed) {
         QWidget* widget = ui.template find<QWidget>(typed.control);
         if (auto* popup = qobject_cast<QComboBox*>(widget)) {
-            popup->setFocus();
             const int wanted = popup->findText(typed.value);
             ASSERT_GE(wanted, 0) << typed.value.toStdString();
-            while (popup->currentIndex() < wanted) QTest::keyClick(popup, Qt::Key_Down);
-            while (popup->currentIndex() > wanted) QTest::keyClick(popup, Qt::Key_Up);
+            popup->showPopup();
+            QAbstractItemView* list = popup->view();
+            ASSERT_TRUE(list->isVisible());
+            const QRect item = list->visualRect(list->model()->index(wanted, popup->modelColumn()));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+            Ui::settle();
+            EXPECT_FALSE(list->isVisible());
+            EXPECT_EQ(popup->currentIndex(), wanted) << typed.control.toStdString();
             return;
         }
         ui.type(typed.control, typed.value);
+    }
+    // A box toggled by a click on it, as a person does.
+    static void toggle(Ui& ui, const QString& box) {
+        auto* button = ui.template find<QAbstractButton>(box);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+    }
+    // The form's controls a person can change here: its fields, lists and boxes, shown and enabled (the
+    // capacity table has its own tests).
+    static QStringList formControls(Ui& ui) {
+        QStringList names;
+        for (QWidget* control : ui.pane->template findChildren<QWidget*>()) {
+            const bool kind = qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control) ||
+                              qobject_cast<QCheckBox*>(control);
+            if (!kind || !control->isVisible() || !control->isEnabled()) continue;
+            if (qobject_cast<QComboBox*>(control->parentWidget())) continue;
+            bool inCapacity = false;
+            for (QWidget* up = control->parentWidget(); up; up = up->parentWidget())
+                inCapacity = inCapacity || up->inherits("quenmar::HardwareCapacityView");
+            if (!inCapacity) names << control->objectName();
+        }
+        return names;
     }
     static void read(Ui& ui) {
         ui.pane->helpPanel().refreshIfStale(30);
@@ -520,19 +713,37 @@ TYPED_TEST(ConnectionPanesUi, TitleAndFormRows) {
     }
 }
 
+// What the screen shows is what Save sends, for every control of the form, and what the pane shows again
+// once the engine lists it.
 TYPED_TEST(ConnectionPanesUi, TypedFieldsAreSavedExactly) {
     for (const SaveCase& c : TypeParam::saves()) {
         typename TestFixture::Ui ui;
         for (const Shown& typed : c.typed) TestFixture::enter(ui, typed);
-        for (const QString& box : c.clicks) ui.click(box);
+        for (const QString& box : c.clicks) TestFixture::toggle(ui, box);
+        if (c.listedAfter) {
+            QStringList driven = c.clicks;
+            for (const Shown& typed : c.typed) driven << typed.control;
+            for (const QString& control : TestFixture::formControls(ui))
+                EXPECT_TRUE(driven.contains(control)) << "not driven: " << control.toStdString();
+        }
         ui.click("saveButton");
         ASSERT_EQ(ui.runs->runs.size(), 1u);
         EXPECT_EQ(ui.runs->runs.at(0).arguments, c.arguments);
         EXPECT_EQ(ui.runs->runs.at(0).secrets, c.secrets);
+        if (!c.savedStatus && !c.listedAfter) continue;
+        ui.finish(0, QString("{}"));
+        TypeParam::step();
         if (c.savedStatus) {
-            ui.finish(0, QString("{}"));
             EXPECT_EQ(ui.status(), *c.savedStatus);
         }
+        if (!c.listedAfter) continue;
+        ui.pane->helpPanel().refreshIfStale(0);
+        ui.finish(ui.runs->runs.size() - 1, *c.listedAfter);
+        TypeParam::step();
+        ui.select(0);
+        TypeParam::step();
+        for (const Shown& shown : c.reopened)
+            EXPECT_EQ(TestFixture::shownBy(ui, shown.control), shown.value) << shown.control.toStdString();
     }
 }
 
@@ -606,6 +817,67 @@ TYPED_TEST(ConnectionPanesUi, AReloadClearsTheSelectionAndLeavesTheForm) {
     TypeParam::step();
     EXPECT_EQ(list->currentRow(), -1);
     EXPECT_EQ(ui.template find<QLineEdit>("nameField")->text(), name);
+}
+
+// Text from the engine or a server is shown as it is, wherever it lands: a listed name in the list, a
+// failure in the status line and its tooltip (which Prometheus and Splunk fill with every status). An image
+// in it is never loaded, a link never made.
+TYPED_TEST(ConnectionPanesUi, OutsideTextIsShownLiterally) {
+    FifoWatch fifo;
+    const QString payloads[] = {"<img src=" + fifo.path() + ">",
+                                "<a href=https://example.com/>here</a> failed",
+                                "<b>refused</b> by the server"};
+    for (const QString& text : payloads) {
+        SCOPED_TRACE(text.toStdString());
+        typename TestFixture::Ui ui;
+        ui.pane->helpPanel().refreshIfStale(30);
+        QString listed = TypeParam::listed;
+        const QRegularExpression firstName(R"("name":"[^"]*")");
+        ASSERT_TRUE(listed.contains(firstName));
+        const qsizetype at = listed.indexOf(firstName);
+        listed.replace(at, firstName.match(listed).capturedLength(), "\"name\":\"" + text + "\"");
+        ui.finish(0, listed);
+        TypeParam::step();
+        auto* list = ui.template find<QListWidget>("connectionList");
+        EXPECT_TRUE(list->item(0)->text().contains(text)) << list->item(0)->text().toStdString();
+        (void)list->grab();
+
+        ui.pane->helpPanel().refreshIfStale(0);
+        ui.finish(ui.runs->runs.size() - 1, ExtensionRunError(ExtensionFailure::failed(text)));
+        TypeParam::step();
+        auto* status = ui.template find<QLabel>("statusLabel");
+        EXPECT_EQ(status->textFormat(), Qt::PlainText);
+        EXPECT_EQ(status->text(), text);
+        EXPECT_EQ(shownAsToolTip(status->toolTip()), text);
+        (void)status->grab();
+    }
+    EXPECT_FALSE(fifo.opened());
+}
+
+// Usable by keyboard, by screen reader and with a large font: Tab reaches every control going down the
+// pane as it reads, a reader has a name for each, nothing is cut, nothing scrolls inside the pane (the page
+// around it does), the pane fits a 1280-wide screen, and its label column is that of every member.
+TYPED_TEST(ConnectionPanesUi, UsableByKeyboardScreenReaderAndLargeFont) {
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        const ScaledApplicationFont font(scale);
+        typename TestFixture::Ui ui;
+        TestFixture::read(ui);
+        layOutAsPage(*ui.pane);
+        const KeyboardWalk walk = walkByTab(*ui.pane);
+        EXPECT_EQ(KeyboardWalk::objectNames(walk.unreachable), QStringList{});
+        EXPECT_EQ(KeyboardWalk::objectNames(walk.unnamed), QStringList{});
+        EXPECT_EQ(outOfReadingOrder(*ui.pane, fromTopLeft(*ui.pane, walk.reached)), QStringList{});
+        EXPECT_EQ(clippedViews(*ui.pane), QStringList{});
+        EXPECT_EQ(ui.pane->template findChildren<QScrollArea*>().size(), 0);
+        EXPECT_LE(ui.pane->minimumSizeHint().width(), 1280 - 80);
+        auto* name = ui.template find<QLineEdit>("nameField");
+        EXPECT_EQ(name->mapTo(ui.pane.get(), QPoint()).x(),
+                  20 + connectionLabelColumnWidth(name->font()) + 10);
+        if (scale > 1 && !TypeParam::largeFontShot.isEmpty()) {
+            EXPECT_FALSE(saveScreenshots(*ui.pane, TypeParam::largeFontShot).light.isNull());
+        }
+    }
 }
 
 TYPED_TEST(ConnectionPanesUi, Screenshot) {

@@ -63,15 +63,14 @@ TEST(ExtensionPanesUi, EachConnectionFactoryMakesItsMembersPaneInsideThePage) {
     }
 }
 
-TEST(ExtensionPanesUi, ThePrometheusFactoryMakesItsPaneInAPageThatScrolls) {
+// Like every pane, it scrolls with the page it is shown in: no box of its own around it.
+TEST(ExtensionPanesUi, ThePrometheusFactoryMakesItsPaneOnThePage) {
     Services s;
     QWidget page;
     const ExtensionsPage::Pane pane = paneFactory("prom", s.services())(&page);
-    auto* scrolling = qobject_cast<QScrollArea*>(pane.widget);
-    ASSERT_NE(scrolling, nullptr);
-    EXPECT_EQ(scrolling->parentWidget(), &page);
-    auto* connections = qobject_cast<ConnectionsPane*>(scrolling->widget());
+    auto* connections = qobject_cast<ConnectionsPane*>(pane.widget);
     ASSERT_NE(connections, nullptr);
+    EXPECT_EQ(connections->parentWidget(), &page);
     EXPECT_EQ(connections->windowTitle(), "Prometheus");
     ASSERT_EQ(pane.panel, &connections->helpPanel());
     pane.panel->refreshIfStale(30);

@@ -1,10 +1,12 @@
 // The Kubernetes pane by real clicks and typing, beyond the frame's cases (ConnectionPanesUiTest): the rows
-// of each way to connect, a listed token connection in the form, Read Contexts; and the picture of a
-// kubeconfig connection.
+// of each way to connect, a listed token connection in the form, Read Contexts, a test report about an
+// account that may read Secrets read to its end; and the pictures of a kubeconfig connection and of that
+// report.
 
 #include "app/extensions/KubernetesFamily.h"
 #include "app/extensions/PaneUiTesting.h"
 #include "app/extensions/views/KubernetesConnectionForm.h"
+#include "app/ui/views/TonedLabel.h"
 #include "support/GTestQtPrinters.h"
 
 #include <QCheckBox>
@@ -89,6 +91,29 @@ TEST(KubernetesConnectionsUi, ScreenshotOfAKubeconfigConnection) {
     ui.finish(1, R"({"contexts":[{"name":"prod","current":true},{"name":"kind-lab","current":false}]})");
     ui.pane->resize(ui.pane->sizeHint());
     EXPECT_FALSE(saveScreenshots(*ui.pane, QStringLiteral("k8s-page-kubeconfig")).light.isNull());
+}
+
+// The report's last sentence, cut from the status line or not, can always be read: in the line or in its
+// tooltip.
+TEST(KubernetesConnectionsUi, ASecretsReportCanBeReadToItsEnd) {
+    Ui ui;
+    ui.type("nameField", "staging");
+    ui.find<QComboBox>("sourcePopup")->setCurrentIndex(1);
+    ui.type("serverField", "https://api.staging.example:6443");
+    ui.type("tokenField", "typed token");
+    ui.type("namespacesField", "shop, payments");
+    ui.click("testButton");
+    ASSERT_EQ(ui.runs->runs.size(), 1u);
+    ui.finish(0, R"({"cluster":{"version":"1.29","platform":"eks","nodes":3,"user":"quenmar-reader",)"
+                 R"("namespaces":["shop","payments"],"meshes":["istio"],)"
+                 R"("reads":{"secrets":true,"logs":true,"clusterWide":true,"metrics":true}}})");
+    auto* status = ui.find<ui::StatusLine>("statusLabel");
+    const QString report = status->wholeText();
+    ASSERT_TRUE(report.contains("Secrets")) << report.toStdString();
+    EXPECT_TRUE(report.endsWith("Press Save Connection to keep this connection.")) << report.toStdString();
+    EXPECT_EQ(shownAsToolTip(status->toolTip()).simplified(), report.simplified());
+    ui.pane->resize(ui.pane->sizeHint());
+    EXPECT_FALSE(saveScreenshots(*ui.pane, QStringLiteral("k8s-page-secrets")).light.isNull());
 }
 
 }  // namespace

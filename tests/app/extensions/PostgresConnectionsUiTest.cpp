@@ -1,9 +1,11 @@
 // The PostgreSQL pane by real clicks and typing, beyond the frame's cases (ConnectionPanesUiTest): a new form
-// at Verify full, and a selected test that goes by the connection's name.
+// at Verify full, a selected test that goes by the connection's name, and a save while the engine holds its
+// answer and after it.
 
 #include "app/extensions/PaneUiTesting.h"
 #include "app/extensions/PostgresFamily.h"
 #include "app/extensions/views/PostgresConnectionForm.h"
+#include "app/ui/views/SpinningIndicator.h"
 #include "support/GTestQtPrinters.h"
 
 #include <QCheckBox>
@@ -46,6 +48,33 @@ TEST(PostgresConnectionsUi, ASelectedTestGoesByNameAndLeavesSaveUsable) {
     f.click("testButton");
     EXPECT_EQ(f.runs->runs.at(1).arguments, (QStringList{"pg", "test", "reporting", "--json"}));
     EXPECT_TRUE(f.find<QPushButton>("saveButton")->isEnabled());
+}
+
+// The spinner turns beside the buttons while the save runs and stops when it ends; pictures of both.
+TEST(PostgresConnectionsUi, ASaveShowsItIsBusyUntilItEnds) {
+    PaneFixture f;
+    f.pane->helpPanel().refreshIfStale(30);
+    f.finish(0, kThree);
+    f.select(0);
+    f.type("passwordField", "s3cret");
+    auto* spinner = f.find<ui::SpinningIndicator>("busyIndicator");
+    layOutAsPage(*f.pane);
+    const QRect saveButton = f.find<QPushButton>("saveButton")->geometry();
+    f.click("saveButton");
+    ASSERT_EQ(f.runs->runs.size(), 2u);
+    f.pane->showBusy(true);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_TRUE(spinner->isSpinning());
+    EXPECT_NEAR(spinner->geometry().center().y(), saveButton.center().y(), 1);
+    EXPECT_FALSE(saveScreenshots(*f.pane, "postgres-pane-saving").light.isNull());
+
+    f.finish(1, QString("{}"));
+    f.pane->showBusy(false);
+    EXPECT_FALSE(spinner->isVisible());
+    EXPECT_FALSE(spinner->isSpinning());
+    // The place stays: nothing beside the spinner moves when it starts or stops.
+    EXPECT_EQ(f.find<QPushButton>("saveButton")->geometry(), saveButton);
+    EXPECT_FALSE(saveScreenshots(*f.pane, "postgres-pane-saved").light.isNull());
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 // The Prometheus pane by real clicks and typing, beyond the frame's cases (ConnectionPanesUiTest): a listed
 // server filling the form and the capacity table, its save, the form held during a test while the capacity
-// table stays usable, the page that scrolls on its own.
+// table stays usable, the whole page with its index panel by keyboard and at a large font.
 
 #include "app/extensions/PaneUiTesting.h"
 #include "app/extensions/PrometheusFamily.h"
-#include "app/extensions/views/CappedScrollArea.h"
 #include "app/extensions/views/HardwareCapacityView.h"
 #include "app/extensions/views/PrometheusConnectionForm.h"
+#include "support/FakeEngineSettings.h"
+#include "support/FakePreferences.h"
 #include "support/GTestQtPrinters.h"
+#include "support/widgets/WindowChecks.h"
 
 #include <QCheckBox>
+#include <QScrollArea>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -85,16 +88,41 @@ TEST(PrometheusConnectionsUi, ATestHoldsTheFormButNotTheCapacityTable) {
     EXPECT_EQ(ui.find<QLabel>("statusLabel")->toolTip(), ui.status());
 }
 
-TEST(PrometheusConnectionsUi, ThePageScrollsWithinItsCap) {
-    auto* content = new QWidget();
-    content->setFixedSize(560, 2000);
-    CappedScrollArea page(content, &PrometheusFamily::pageHeightCap);
-    page.show();
-    EXPECT_EQ(page.sizeHint().height(), page.cap());
-    EXPECT_GE(page.cap(), 360);
-    EXPECT_GE(page.width(), 560);
-    content->setFixedSize(560, 200);
-    EXPECT_EQ(page.sizeHint().height(), 200);
+// The page with its index panel at its foot, as the Extensions tab shows it: Tab goes down it as it reads,
+// every control named, nothing cut at 1.5 times the font, no box scrolling inside it, and the panel's labels
+// in the form's label column.
+TEST(PrometheusConnectionsUi, TheWholePageByKeyboardAndAtALargeFont) {
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        const ScaledApplicationFont font(scale);
+        auto runs = std::make_shared<FakeExtensionRuns>();
+        FakeClock clock;
+        FakeDialogs dialogs;
+        FakePreferences preferences;
+        const ExtensionsPage::Pane pane =
+            paneFactory("prom", {runs, clock, dialogs, [](const QUrl&) {},
+                                 std::make_shared<quenmar::testing::FakeEngineSettings>(), nullptr,
+                                 &preferences})(nullptr);
+        std::unique_ptr<QWidget> page(pane.widget);
+        pane.panel->refreshIfStale(30);
+        runs->finish(0, kListed);
+        PaneUi<PrometheusFamily, PrometheusConnectionForm>::settle();
+        layOutAsPage(*page);
+        const KeyboardWalk walk = walkByTab(*page);
+        EXPECT_EQ(KeyboardWalk::objectNames(walk.unreachable), QStringList{});
+        EXPECT_EQ(KeyboardWalk::objectNames(walk.unnamed), QStringList{});
+        EXPECT_EQ(outOfReadingOrder(*page, fromTopLeft(*page, walk.reached)), QStringList{});
+        EXPECT_EQ(clippedViews(*page), QStringList{});
+        EXPECT_EQ(page->findChildren<QScrollArea*>().size(), 0);
+        const auto labelColumnEnd = [&page](const char* control) {
+            const QWidget* field = child<QWidget>(page.get(), control);
+            return field->mapTo(page.get(), QPoint()).x();
+        };
+        EXPECT_EQ(labelColumnEnd("endpointField"), labelColumnEnd("nameField"));
+        if (scale > 1) {
+            EXPECT_FALSE(saveScreenshots(*page, "prometheus-page-font-150").light.isNull());
+        }
+    }
 }
 
 }  // namespace

@@ -12,10 +12,13 @@
 #include "support/ui/FakeDialogs.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace quenmar::test {
 namespace {
@@ -274,6 +277,52 @@ TEST(PrometheusIndexModel, ABuildShowsItsProgressThenItsReport) {
     EXPECT_FALSE(panel.runs->runs[1].streamed);
     EXPECT_EQ(panel.look().report.text, "no such connection");
     EXPECT_EQ(panel.look().report.tone, ui::Tone::red);
+}
+
+// A flood of progress lines printed from the runner's thread, as the engine prints them: the report ends on
+// the latest line having changed at most about ten times a second, not once per line, and no line of the
+// run is shown after its report.
+TEST(PrometheusIndexModel, AProgressFloodShowsOnlyTheLatestLineAFewTimesASecond) {
+    Panel panel;
+    panel.preferences.setValue("metricEmbeddingProvider", "builtin");
+    PrometheusIndexModel& model = panel.make();
+    model.build();
+    panel.runs->start(0);
+    Panel::settle();
+    int changes = 0;
+    QObject::connect(&model, &PrometheusIndexModel::changed, [&changes] { ++changes; });
+    const auto line = [](int done) {
+        return QStringLiteral(R"({"type":"progress","stage":"embed","done":%1,"of":20000})").arg(done);
+    };
+    const auto sentence = [&line](int done) {
+        return IndexProgress::decode(line(done))->sentence(QLocale(QLocale::English));
+    };
+
+    constexpr int kLines = 20000;
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<bool> printed = false;
+    std::thread printer([&] {
+        for (int done = 1; done <= kLines; ++done) panel.runs->emitLine(0, line(done));
+        printed = true;
+    });
+    const bool caughtUp = waitUntil([&] { return printed && panel.look().report.text == sentence(kLines); },
+                                    std::chrono::seconds(60));
+    printer.join();
+    ASSERT_TRUE(caughtUp) << panel.look().report.text.toStdString();
+    // One at once, then at most one per interval.
+    EXPECT_LE(changes, clock.elapsed() / PrometheusIndexModel::progressInterval + 2) << clock.elapsed();
+
+    // A line just after one was shown waits its turn; the report ends the run and the waiting line with it.
+    panel.runs->emitLine(0, line(kLines + 1));
+    Panel::settle();
+    panel.runs->emitLine(0, line(kLines + 2));
+    Panel::settle();
+    panel.finish(0, builtStatus);
+    const QString report = IndexReport::sentence(builtStatus, "Indexed", QLocale(QLocale::English));
+    EXPECT_EQ(panel.look().report.text, report);
+    EXPECT_FALSE(waitUntil([&] { return panel.look().report.text != report; },
+                           std::chrono::milliseconds(3 * PrometheusIndexModel::progressInterval)));
 }
 
 TEST(PrometheusIndexModel, StopSaysStoppedWhateverTheEngineReported) {

@@ -101,6 +101,52 @@ TEST(PrometheusIndexView, DrivesTheModelAndShowsARunningBuild) {
     EXPECT_FALSE(child<ui::SpinningIndicator>(view, "progress")->isSpinning());
 }
 
+// The panel over held runs, for the connection "prod".
+struct IndexPanel {
+    std::shared_ptr<FakeExtensionRuns> runs = std::make_shared<FakeExtensionRuns>();
+    FakePreferences preferences;
+    FakeDialogs dialogs;
+    QWidget window;
+    PrometheusIndexView* view = new PrometheusIndexView(
+        {runs, std::make_shared<FakeEngineSettings>(), std::make_shared<FakeEmbeddingKeyStore>(), preferences,
+         dialogs, QProcessEnvironment(), QLocale(QLocale::English)},
+        &window);
+
+    IndexPanel() {
+        (new QVBoxLayout(&window))->addWidget(view);
+        view->setConnectionName(QStringLiteral("prod"));
+        view->updateEnabled();
+        window.show();
+    }
+    // Refresh technology for "mysql", answered by `reply`.
+    void refresh(Result<QString, ExtensionRunError> reply) {
+        QTest::keyClicks(child<QLineEdit>(view, "technologyField"), "mysql");
+        QTest::keyClick(child<QLineEdit>(view, "technologyField"), Qt::Key_Return);
+        ASSERT_EQ(runs->runs.size(), 1u);
+        runs->finish(0, std::move(reply));
+        settle();
+    }
+};
+
+// The engine's words reach the report line and its tooltip as they are; an image in them is never loaded.
+TEST(PrometheusIndexView, OutsideTextIsShownLiterally) {
+    FifoWatch fifo;
+    const QString payloads[] = {"<img src=" + fifo.path() + ">",
+                                "<a href=https://example.com/>here</a> failed",
+                                "<b>refused</b> by the server"};
+    for (const QString& text : payloads) {
+        SCOPED_TRACE(text.toStdString());
+        IndexPanel panel;
+        panel.refresh(ExtensionRunError(ExtensionFailure::failed(text)));
+        auto* report = child<QLabel>(panel.view, "reportLabel");
+        EXPECT_EQ(report->textFormat(), Qt::PlainText);
+        EXPECT_EQ(report->text(), text);
+        EXPECT_EQ(shownAsToolTip(report->toolTip()), text);
+        (void)panel.window.grab();
+    }
+    EXPECT_FALSE(fifo.opened());
+}
+
 TEST(PrometheusIndexView, ThePageAnnouncesItsConnection) {
     auto runs = std::make_shared<FakeExtensionRuns>();
     auto settings = std::make_shared<FakeEngineSettings>();

@@ -2,8 +2,9 @@
 
 // What every member's form widget does the same way: its text fields made from the member's table and
 // read and filled through bindings, the encryption section's mode read and loaded, the sections placed in
-// a grouped form that a running flow may lock. A member's form only declares its fields, makes its other
-// controls and places its sections.
+// a grid that a running flow may lock. The grid does not scroll on its own: the pane scrolls as a whole,
+// and every member's label column is as wide as every other's. A member's form only declares its fields,
+// makes its other controls and places its sections.
 
 #include "app/extensions/ConnectionsPaneView.h"
 #include "app/extensions/views/FormFields.h"
@@ -32,8 +33,6 @@ public:
         if (loadControls_) loadControls_(form);
     }
     void setLocked(bool locked) override { container_->setEnabled(!locked); }
-
-    ui::GroupedForm& container() { return *container_; }
 
 protected:
     explicit ConnectionFormWidget(QWidget* parent) : QWidget(parent) {}
@@ -71,12 +70,13 @@ protected:
         loadControls_ = std::move(loadControls);
     }
 
-    void place(const QList<ui::FormSection>& sections, ui::GroupedForm::Numbers numbers = {},
-               ui::FormGridStyle style = {}) {
-        container_ = new ui::GroupedForm(ui::GroupedForm::grid(sections, style), numbers, this);
+    void place(const QList<ui::FormSection>& sections, ui::FormGridStyle style = {}) {
+        style.labelColumnWidth = connectionLabelColumnWidth(font());
+        container_ = ui::GroupedForm::grid(sections, style);
+        container_->setParent(this);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(container_);
+        layout->addWidget(container_, 0, Qt::AlignLeft | Qt::AlignTop);
     }
 
     TextBindings<Form> texts_;
@@ -84,7 +84,7 @@ protected:
 private:
     std::function<void(Form&)> readControls_;
     std::function<void(const Form&)> loadControls_;
-    ui::GroupedForm* container_ = nullptr;
+    QWidget* container_ = nullptr;
 };
 
 }  // namespace quenmar

@@ -1,12 +1,14 @@
 #include "app/extensions/views/ConnectionsPane.h"
 
 #include "app/ui/Fonts.h"
+#include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TonedLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -15,7 +17,6 @@ namespace quenmar {
 namespace {
 
 constexpr int kConnectionsPaneWidth = 560;
-constexpr int kConnectionsContentWidth = kConnectionsPaneWidth - 40;
 constexpr int kRowHeight = 22;
 
 QPushButton* button(const QString& title, const QString& objectName, QWidget* parent) {
@@ -30,19 +31,20 @@ QPushButton* button(const QString& title, const QString& objectName, QWidget* pa
 ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* form, QWidget* parent)
     : QWidget(parent) {
     setWindowTitle(layout.title);
-    setFixedWidth(kConnectionsPaneWidth);
+    // Wider only where a larger font needs it; the page around the pane scrolls, the pane never does.
+    setMinimumWidth(kConnectionsPaneWidth);
 
     auto* introduction = new ui::NoteLabel(layout.introduction, this);
     introduction->setObjectName(QStringLiteral("introduction"));
-    introduction->setFixedWidth(kConnectionsContentWidth);
 
     list_ = new QListWidget(this);
+    list_->setAccessibleName(QStringLiteral("Saved connections"));
     list_->setObjectName(QStringLiteral("connectionList"));
     list_->setFont(ui::monospacedFont(11));
     list_->setUniformItemSizes(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setFixedSize(kConnectionsContentWidth, layout.listHeight);
+    list_->setFixedHeight(layout.listHeight);
 
     form->setParent(this);
 
@@ -54,12 +56,15 @@ ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* f
     buttons->addWidget(testButton_);
     buttons->addWidget(saveButton_);
     buttons->addWidget(removeButton_);
+    busy_ = new ui::SpinningIndicator(16, this);
+    busy_->setObjectName(QStringLiteral("busyIndicator"));
+    busy_->setAccessibleName(QStringLiteral("Working"));
+    buttons->addWidget(busy_, 0, Qt::AlignVCenter);
     buttons->addStretch(1);
 
     status_ = new ui::StatusLine(this);
     status_->setObjectName(QStringLiteral("statusLabel"));
     status_->setMaximumLines(layout.statusLines);
-    status_->setFixedWidth(kConnectionsContentWidth);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* stack = stack_ = new QVBoxLayout(this);
@@ -74,13 +79,18 @@ ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* f
     stack->addWidget(status_);
     stack->addStretch(1);
 
+    setVisualTabOrder(form);
+
     connect(testButton_, &QPushButton::clicked, this, [this] {
+        answered_ = true;
         if (actions_.test) actions_.test();
     });
     connect(saveButton_, &QPushButton::clicked, this, [this] {
+        answered_ = true;
         if (actions_.save) actions_.save();
     });
     connect(removeButton_, &QPushButton::clicked, this, [this] {
+        answered_ = true;
         if (actions_.remove) actions_.remove();
     });
     // The selection, not the current row, is what the user chose: a list that has the keyboard focus makes
@@ -103,13 +113,53 @@ void ConnectionsPane::setFoot(QWidget* foot) {
     auto* separator = new QFrame(this);
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
-    separator->setFixedWidth(kConnectionsContentWidth);
     foot->setParent(this);
-    foot->setFixedWidth(kConnectionsContentWidth);
     // Before the closing stretch.
     const int end = stack_->count() - 1;
     stack_->insertWidget(end, separator);
     stack_->insertWidget(end + 1, foot);
+    // The foot's controls come after the status line.
+    QWidget* last = removeButton_;
+    for (QWidget* control : focusChain(foot)) {
+        setTabOrder(last, control);
+        last = control;
+    }
+}
+
+QList<QWidget*> ConnectionsPane::focusChain(QWidget* within) {
+    // The order the children were placed in (placing one in a grid makes it the grid's last child); the
+    // inner parts of a control (a spin box's field) and popups are the control's own business.
+    QList<QWidget*> chain;
+    const auto insideChain = [&chain, within](const QWidget* child) {
+        for (const QWidget* up = child->parentWidget(); up && up != within; up = up->parentWidget()) {
+            if (chain.contains(up)) return true;
+        }
+        return false;
+    };
+    for (QWidget* child : within->findChildren<QWidget*>()) {
+        if (!(child->focusPolicy() & Qt::TabFocus) || child->window() != within->window()) continue;
+        if (!insideChain(child)) chain.append(child);
+    }
+    return chain;
+}
+
+void ConnectionsPane::setVisualTabOrder(QWidget* form) {
+    // The form is made before the pane, so by creation its fields would come before the list above it.
+    QList<QWidget*> order{list_};
+    order << focusChain(form) << testButton_ << saveButton_ << removeButton_;
+    for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order.at(i - 1), order.at(i));
+}
+
+void ConnectionsPane::keepAnswerInSight() {
+    // After a button was pressed, its answer shows where the person looks, however far the page scrolled.
+    if (!answered_) return;
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto* scroller = qobject_cast<QScrollArea*>(up)) {
+            scroller->ensureWidgetVisible(status_, 0, 8);
+            scroller->ensureWidgetVisible(saveButton_, 0, 8);
+            return;
+        }
+    }
 }
 
 void ConnectionsPane::showRows(const QStringList& rows) {
@@ -124,8 +174,18 @@ void ConnectionsPane::showRows(const QStringList& rows) {
 }
 
 void ConnectionsPane::showStatus(const ui::StatusText& status) {
-    status_->setStatus(status.text, status.tone);
-    status_->setToolTip(status.toolTip);
+    // The line keeps the whole text as its tooltip when it is cut; a status's own tooltip replaces it.
+    status_->setStatus(status);
+    keepAnswerInSight();
+}
+
+void ConnectionsPane::showBusy(bool busy) {
+    if (busy) {
+        busy_->start();
+    } else {
+        busy_->stop();
+    }
+    keepAnswerInSight();
 }
 
 void ConnectionsPane::setControlEnabled(PaneControl control, bool enabled) {

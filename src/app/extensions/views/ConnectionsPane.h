@@ -22,6 +22,7 @@ namespace quenmar {
 
 namespace ui {
 class Dialogs;
+class SpinningIndicator;
 class StatusLine;
 }  // namespace ui
 
@@ -70,16 +71,27 @@ public:
     void showRows(const QStringList& rows) override;
     void showStatus(const ui::StatusText& status) override;
     void setControlEnabled(PaneControl control, bool enabled) override;
+    // A spinner beside the buttons while a change or test runs.
+    void showBusy(bool busy) override;
 
 private:
+    // The controls of `within` that take the focus by Tab, in the order they were made.
+    static QList<QWidget*> focusChain(QWidget* within);
+    // Tab goes down the pane as it reads: the list, the form, the buttons.
+    void setVisualTabOrder(QWidget* form);
+    // Scrolls the buttons and the status line into the enclosing page's view once the person has used them.
+    void keepAnswerInSight();
+
     std::unique_ptr<ConnectionsPaneControllerBase> controller_;
     Actions actions_;
     QListWidget* list_;
     QPushButton* testButton_;
     QPushButton* saveButton_;
     QPushButton* removeButton_;
+    ui::SpinningIndicator* busy_;
     ui::StatusLine* status_;
     QVBoxLayout* stack_;
+    bool answered_ = false;
 };
 
 }  // namespace quenmar

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTableWidget>
 
 namespace quenmar {
 
@@ -58,6 +59,8 @@ ElasticsearchConnectionForm::ElasticsearchConnectionForm(ui::Dialogs& dialogs, p
                             "organisation limit, if one is set, still applies and is the lower of the two.")},
         });
     capacity_ = new HardwareCapacityView(clock, dialogs, this);
+    // Its row has no label of its own, only the section's heading.
+    capacity_->table()->setAccessibleName(QStringLiteral("Hardware capacity"));
 
     url_ = texts_.field(&F::url);
     controls_ = {texts_.field(&F::user),

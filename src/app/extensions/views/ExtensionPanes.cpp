@@ -9,7 +9,6 @@
 #include "app/extensions/PrometheusFamily.h"
 #include "app/extensions/RedisFamily.h"
 #include "app/extensions/SplunkFamily.h"
-#include "app/extensions/views/CappedScrollArea.h"
 #include "app/extensions/views/ConnectionsPane.h"
 #include "app/extensions/views/ElasticsearchConnectionForm.h"
 #include "app/extensions/views/InfluxConnectionForm.h"
@@ -42,7 +41,7 @@ ExtensionsPage::PaneFactory prometheusPaneFactory(ExtensionPaneServices services
     return [services = std::move(services)](QWidget* parent) {
         ConnectionsPane* pane = ConnectionsPane::make<PrometheusFamily, PrometheusConnectionForm,
                                                       PrometheusConnectionsViewController>(
-            services.runs, services.clock, services.dialogs);
+            services.runs, services.clock, services.dialogs, parent);
         // The metric index panel goes at the pane's foot and works on the connection the controller
         // announces.
         if (services.preferences) {
@@ -57,8 +56,8 @@ ExtensionsPage::PaneFactory prometheusPaneFactory(ExtensionPaneServices services
                     index->updateEnabled();
                 });
         }
-        auto* page = new CappedScrollArea(pane, &PrometheusFamily::pageHeightCap, parent);
-        return ExtensionsPage::Pane{page, &pane->helpPanel()};
+        // Like every pane, it scrolls with the page it is shown in, not in a box of its own.
+        return ExtensionsPage::Pane{pane, &pane->helpPanel()};
     };
 }
 

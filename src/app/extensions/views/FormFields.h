@@ -6,10 +6,12 @@
 
 #include "app/ui/views/GroupedForm.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace quenmar {
@@ -21,6 +23,17 @@ inline QLineEdit* formField(QWidget* parent, const QString& objectName, const QS
     field->setPlaceholderText(placeholder);
     if (!toolTip.isEmpty()) field->setToolTip(toolTip);
     return field;
+}
+
+// The label column of every connection form (and of the panels under them), at the form's font: as wide
+// as the longest label any member has, so that all panes line up alike.
+inline int connectionLabelColumnWidth(const QFont& font) {
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const char* label : {"Result delivery wait", "Host name in certificate", "Bloat read budget (GB)",
+                              "Query timeout (seconds)"})
+        widest = std::max(widest, metrics.horizontalAdvance(QLatin1String(label)));
+    return widest + 4;
 }
 
 // The password field's tool tip of the database members.

@@ -102,7 +102,7 @@ KubernetesConnectionForm::KubernetesConnectionForm(ui::Dialogs&, QWidget* parent
             {QStringLiteral("Security"), security},
             {QStringLiteral("Limits"), limits},
         },
-        {}, {.controlColumnWidth = 360});
+        {.controlColumnWidth = 360});
     connect(source_, &QComboBox::currentIndexChanged, this, [this](int index) { showRows(index == 1); });
     connect(readContexts, &QPushButton::clicked, this, [this] {
         if (readContexts_) readContexts_();

@@ -41,14 +41,10 @@ PostgresConnectionForm::PostgresConnectionForm(ui::Dialogs& dialogs, QWidget* pa
                             "with the connection closed.")},
         });
     bindTLS(*tls_);
-    // The PostgreSQL form's own numbers: the grid centred, a cap that leaves the screen less room.
-    ui::GroupedForm::Numbers numbers;
-    numbers.cap = {450, 200, 350};
-    numbers.centred = true;
     place({{QStringLiteral("Connection"), connection},
            {QStringLiteral("Security"), tls_->rows()},
            {QStringLiteral("Limits"), limits}},
-          numbers, {12, 320});
+          {12, 320});
 }
 
 }  // namespace quenmar

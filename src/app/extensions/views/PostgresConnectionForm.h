@@ -2,7 +2,7 @@
 
 // The PostgreSQL connection form: Connection (name, host, port, database, user, password), Security (the
 // TLS section with the key passphrase) and Limits (bloat read budget, query timeout, result delivery
-// wait), in a scrolling container of its own numbers.
+// wait).
 
 #include "app/extensions/PostgresFamily.h"
 #include "app/extensions/views/ConnectionFormWidget.h"

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace quenmar {
@@ -60,6 +61,8 @@ PrometheusConnectionForm::PrometheusConnectionForm(ui::Dialogs& dialogs, platfor
         this);
     thanosNote->setObjectName(QStringLiteral("thanosNote"));
     capacity_ = new HardwareCapacityView(clock, dialogs, this);
+    // Its row has no label of its own, only the section's heading.
+    capacity_->table()->setAccessibleName(QStringLiteral("Hardware capacity"));
     lockable_ = {texts_.field(&F::name),
                  texts_.field(&F::url),
                  backend_,
@@ -85,17 +88,11 @@ PrometheusConnectionForm::PrometheusConnectionForm(ui::Dialogs& dialogs, platfor
         });
     connect(backend_, &QComboBox::activated, this, [this] { showTimeoutPlaceholder(); });
 
-    // The page scrolls as a whole, so the form is as tall as its content.
-    ui::GroupedForm::Numbers numbers;
-    numbers.cap = {.screenMargin = 0, .minimum = QWIDGETSIZE_MAX, .withoutScreen = QWIDGETSIZE_MAX};
-    place(
-        {
-            {QStringLiteral("Server"), server},
-            {QStringLiteral("Hardware capacity"), {{QString(), capacity_, true}}},
-        },
-        numbers);
+    place({
+        {QStringLiteral("Server"), server},
+        {QStringLiteral("Hardware capacity"), {{QString(), capacity_, true}}},
+    });
     // Under the whole form, whatever the backend.
-    thanosNote->setFixedWidth(*numbers.width);
     static_cast<QVBoxLayout*>(layout())->addWidget(thanosNote);
 }
 

@@ -1,5 +1,6 @@
 #include "app/extensions/views/PrometheusIndexView.h"
 
+#include "app/extensions/views/FormFields.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TonedLabel.h"
@@ -19,12 +20,14 @@ namespace quenmar {
 
 namespace {
 
-constexpr int labelColumnWidth = 140;
 constexpr int controlColumnWidth = 320;
 
-QLabel* rowLabel(const QString& text) {
+// A row's label, naming its control for screen readers and giving it the focus.
+QLabel* rowLabel(const QString& text, QWidget* control) {
     auto* label = new QLabel(text);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setBuddy(control);
+    control->setAccessibleName(text);
     return label;
 }
 
@@ -44,11 +47,12 @@ QLineEdit* field(const QString& objectName, const QString& placeholder, const QS
     return f;
 }
 
-QGridLayout* grid(int rowSpacing) {
+// The label column lines up with the connection form's above.
+QGridLayout* grid(int rowSpacing, const QFont& font) {
     auto* g = new QGridLayout;
     g->setVerticalSpacing(rowSpacing);
     g->setHorizontalSpacing(10);
-    g->setColumnMinimumWidth(0, labelColumnWidth);
+    g->setColumnMinimumWidth(0, connectionLabelColumnWidth(font));
     g->setColumnStretch(2, 1);
     return g;
 }
@@ -139,7 +143,7 @@ PrometheusIndexView::PrometheusIndexView(PrometheusIndexModel::Services services
     help->setObjectName(QStringLiteral("help"));
     stack->addWidget(help);
 
-    QGridLayout* settings = grid(8);
+    QGridLayout* settings = grid(8, font());
     settings->setColumnMinimumWidth(1, controlColumnWidth);
     const struct {
         const char* label;
@@ -151,7 +155,7 @@ PrometheusIndexView::PrometheusIndexView(PrometheusIndexModel::Services services
     };
     int row = 0;
     for (const auto& r : rows) {
-        if (r.label) settings->addWidget(rowLabel(QString::fromLatin1(r.label)), row, 0);
+        if (r.label) settings->addWidget(rowLabel(QString::fromLatin1(r.label), r.control), row, 0);
         r.control->setMaximumWidth(controlColumnWidth);
         settings->addWidget(r.control, row, 1);
         ++row;
@@ -166,13 +170,13 @@ PrometheusIndexView::PrometheusIndexView(PrometheusIndexModel::Services services
     commands->addStretch(1);
     stack->addLayout(commands);
 
-    QGridLayout* refresh = grid(6);
+    QGridLayout* refresh = grid(6, font());
     auto* refreshRow = new QHBoxLayout;
     refreshRow->setSpacing(8);
     refreshRow->addWidget(technologyField_, 0, Qt::AlignVCenter);
     refreshRow->addWidget(refreshButton_, 0, Qt::AlignVCenter);
     refreshRow->addStretch(1);
-    refresh->addWidget(rowLabel(QStringLiteral("Refresh technology")), 0, 0);
+    refresh->addWidget(rowLabel(QStringLiteral("Refresh technology"), technologyField_), 0, 0);
     refresh->addLayout(refreshRow, 0, 1);
     refresh->addWidget(staleOnly_, 1, 1);
     stack->addLayout(refresh);

@@ -4,7 +4,6 @@
 #include "app/ui/views/TonedLabel.h"
 
 #include <QComboBox>
-#include <QFontMetrics>
 
 namespace quenmar {
 
@@ -20,7 +19,6 @@ ui::TonedLabel* WebConnectionControls::makeWarning(QWidget* parent) {
     warning->setObjectName(QStringLiteral("httpWarning"));
     warning->setFont(ui::systemFont(11));
     warning->setWordWrap(true);
-    warning->setMaximumHeight(QFontMetrics(warning->font()).lineSpacing() * 2 + 2);
     warning->hide();
     return warning;
 }

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -23,12 +24,12 @@ constexpr int kBottomRoom = 4;
 // wide; given less, the controls give way first, so that a wider font never pushes them out of the form.
 class FormGrid final : public QWidget {
 public:
-    explicit FormGrid(int controlWidth) : controlWidth_(controlWidth) {}
+    FormGrid(int controlWidth, int labelWidth) : controlWidth_(controlWidth), labelWidth_(labelWidth) {}
 
     void addLabel(QLabel* label) { labels_.append(label); }
 
     QSize sizeHint() const override {
-        int labels = 0;
+        int labels = labelWidth_;
         for (const QLabel* label : labels_) labels = std::max(labels, label->sizeHint().width());
         const int spacing = static_cast<const QGridLayout*>(layout())->horizontalSpacing();
         return {std::max(labels + spacing + controlWidth_, minimumSizeHint().width()),
@@ -37,8 +38,26 @@ public:
 
 private:
     int controlWidth_;
+    int labelWidth_;
     QList<QLabel*> labels_;
 };
+
+// The label names its control (a popup would otherwise be named by its choice) and, where the control is
+// a composite (a field with its Choose… button), the composite's field.
+void nameFromLabel(QWidget* control, QLabel* label) {
+    QWidget* named = control;
+    if (control->focusPolicy() == Qt::NoFocus) {
+        for (auto* child : control->findChildren<QWidget*>()) {
+            if (child->focusPolicy() & Qt::TabFocus && qobject_cast<QLineEdit*>(child)) {
+                named = child;
+                break;
+            }
+        }
+    }
+    label->setBuddy(named);
+    if (named->accessibleName().isEmpty())
+        named->setAccessibleName(QString(label->text()).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+}
 
 }  // namespace
 
@@ -64,12 +83,13 @@ GroupedForm::GroupedForm(QWidget* grid, Numbers numbers, QWidget* parent)
 }
 
 QWidget* GroupedForm::grid(const QList<FormSection>& sections, FormGridStyle style) {
-    auto* grid = new FormGrid(style.controlColumnWidth);
+    auto* grid = new FormGrid(style.controlColumnWidth, style.labelColumnWidth);
     grid->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setHorizontalSpacing(10);
     layout->setVerticalSpacing(8);
+    layout->setColumnMinimumWidth(0, style.labelColumnWidth);
     int row = 0;
     for (const FormSection& section : sections) {
         auto* heading = new SectionHeading(section.title, grid, style.headingPixelSize, Tone::secondary);
@@ -83,6 +103,7 @@ QWidget* GroupedForm::grid(const QList<FormSection>& sections, FormGridStyle sty
             if (!entry.label.isEmpty()) {
                 auto* label = new QLabel(entry.label, grid);
                 label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                nameFromLabel(entry.control, label);
                 grid->addLabel(label);
                 layout->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignVCenter);
             }

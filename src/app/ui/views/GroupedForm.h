@@ -31,6 +31,8 @@ struct FormSection {
 struct FormGridStyle {
     qreal headingPixelSize = 11;
     int controlColumnWidth = 320;
+    // The label column's least width, so that forms shown one after another line up.
+    int labelColumnWidth = 0;
 };
 
 class GroupedForm final : public QScrollArea {
@@ -49,7 +51,7 @@ public:
 
     // The grid of the sections: per section a heading (bold, secondary colour, over both columns; 8 more
     // above it from the second section on), then its rows; labels right-aligned next to their controls; rows
-    // 8 apart, columns 10.
+    // 8 apart, columns 10. A label names its control for screen readers and gives it the focus.
     static QWidget* grid(const QList<FormSection>& sections, FormGridStyle style = {});
 
     // Shows or hides the whole grid row of a control placed by grid() (its label too), or the row `offset`

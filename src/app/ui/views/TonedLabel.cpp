@@ -1,6 +1,7 @@
 #include "app/ui/views/TonedLabel.h"
 
 #include "app/ui/Fonts.h"
+#include "app/ui/views/PlainTextTips.h"
 
 #include <QEvent>
 
@@ -61,20 +62,28 @@ StatusLine::StatusLine(QWidget* parent, qreal pixelSize) : TonedLabel({}, Tone::
 }
 
 void StatusLine::setStatus(const QString& text, Tone tone) {
-    setText(text);
+    wholeText_ = text;
+    const QString shown = excerpt(text, kMaximumCharacters);
+    setText(shown);
     setTone(tone);
-    if (maximumLines_ > 0) setToolTip(text);
+    if (maximumLines_ > 0 || shown.size() != text.size()) setWholeTextTip(text);
 }
 
 void StatusLine::setStatus(const StatusText& status) {
     setStatus(status.text, status.tone);
-    if (!status.toolTip.isEmpty()) setToolTip(status.toolTip);
+    if (!status.toolTip.isEmpty()) setWholeTextTip(status.toolTip);
 }
 
 void StatusLine::setMaximumLines(int lines) {
     maximumLines_ = qMax(0, lines);
-    setToolTip(maximumLines_ > 0 ? text() : QString());
+    // The label's own text when it was set past setStatus.
+    const QString whole = excerpt(wholeText_, kMaximumCharacters) == text() ? wholeText_ : text();
+    setWholeTextTip(maximumLines_ > 0 || whole != text() ? whole : QString());
     applyMaximumHeight();
+}
+
+void StatusLine::setWholeTextTip(const QString& tip) {
+    setToolTip(plainToolTip(excerpt(tip, kMaximumToolTipCharacters)));
 }
 
 void StatusLine::changeEvent(QEvent* event) {

@@ -42,13 +42,17 @@ public:
     explicit NoteLabel(const QString& text = {}, QWidget* parent = nullptr);
 };
 
-// The one line through which a pane or window reports progress, results and errors. With a maximum number
-// of lines, longer text is cut at a line's end and the tooltip holds all of it.
+// The one line through which a pane or window reports progress, results and errors. It shows at most
+// kMaximumCharacters of a text; with a maximum number of lines, longer text is cut at a line's end. Whenever
+// the text is cut, the tooltip holds all of it (itself bounded), shown literally.
 class StatusLine : public TonedLabel {
     Q_OBJECT
 
 public:
     static constexpr qreal kDefaultPixelSize = 11;
+    // A status is a sentence or a few; anything longer is an excerpt, whole in the tooltip.
+    static constexpr qsizetype kMaximumCharacters = 400;
+    static constexpr qsizetype kMaximumToolTipCharacters = 4000;
 
     explicit StatusLine(QWidget* parent = nullptr, qreal pixelSize = kDefaultPixelSize);
 
@@ -57,14 +61,18 @@ public:
     void setStatus(const StatusText& status);
     void setMaximumLines(int lines);
     int maximumLines() const { return maximumLines_; }
+    // The whole text last set, of which text() may be an excerpt.
+    const QString& wholeText() const { return wholeText_; }
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
     void applyMaximumHeight();
+    void setWholeTextTip(const QString& tip);
 
     int maximumLines_ = 0;
+    QString wholeText_;
 };
 
 // The title of a section of a form: bold, in the label tone unless told.
