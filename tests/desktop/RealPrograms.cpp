@@ -249,18 +249,20 @@ bool RealProgramTarget::bringToFront(RealProgram program, double timeout) {
         return false;
     if (program == RealProgram::firefoxTextarea && !pressKeys({QStringLiteral("F2")})) return false;
     if (program == RealProgram::firefoxContentEditable && !pressKeys({QStringLiteral("F4")})) return false;
+    // The element found is kept: asking again at once can fail where a loaded program answered late (the
+    // backend then answers nothing from it for a moment).
     return pollUntil(
         [&] {
             const AXElementRef focused = focusedElementOf(pid_);
-            return focused && (!block || textAttribute(focused, platform::ax::Title) == block);
+            if (!focused || (block && textAttribute(focused, platform::ax::Title) != block)) return false;
+            element_ = focused;
+            return true;
         },
         timeout);
 }
 
 bool RealProgramTarget::prepare(RealProgram program, const QString& text, int selectedLength) {
     if (!bringToFront(program)) return false;
-    element_ = focusedElementOf(pid_);
-    if (!element_) return false;
     // Through accessibility where the program takes a new text that way at once (GTK does); else typed over
     // everything, as a person would (Firefox's blocks).
     element_->setAttributeValue(platform::ax::Value, text);
