@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTextStream out(stdout);
     desktoptest::WindowManager windowManager;
-    for (const RealProgram program :
-         {RealProgram::mousepad, RealProgram::gedit, RealProgram::firefoxTextarea}) {
+    for (const RealProgram program : {RealProgram::mousepad, RealProgram::gedit, RealProgram::firefoxTextarea,
+                                      RealProgram::firefoxContentEditable}) {
         const QString name = desktoptest::realProgramName(program);
         if (!desktoptest::realProgramInstalled(program)) {
             out << name << ": not installed\n";

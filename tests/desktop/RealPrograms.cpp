@@ -33,12 +33,13 @@ QString executableOf(RealProgram program) {
 }
 
 // The page: a <textarea> that has the focus when the page opens, and a contenteditable block. F2 and F4
-// put the focus into one or the other (keys Firefox itself leaves to the page).
+// put the focus into one or the other (keys Firefox itself leaves to the page); their accessible names tell
+// which one holds it.
 const char* kPage = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Quenmar test page</title></head>
 <body>
-<textarea id="plain" autofocus rows="6" cols="60"></textarea>
-<div id="rich" contenteditable="true" style="min-height: 4em; border: 1px solid gray"></div>
+<textarea id="plain" aria-label="plain" autofocus rows="6" cols="60"></textarea>
+<div id="rich" aria-label="rich" contenteditable="true" style="min-height: 4em; border: 1px solid gray"></div>
 <script>
 document.addEventListener('keydown', (e) => {
   const target = e.key === 'F2' ? 'plain' : e.key === 'F4' ? 'rich' : null;
@@ -237,19 +238,31 @@ void RealProgramTarget::stop() {
 
 bool RealProgramTarget::bringToFront(RealProgram program, double timeout) {
     if (pid_ <= 0) return false;
+    // In Firefox the focus moves to the other block some time after its key: until then the block that had
+    // it is still the focused element.
+    std::optional<QString> block;
+    if (program == RealProgram::firefoxTextarea) block = QStringLiteral("plain");
+    if (program == RealProgram::firefoxContentEditable) block = QStringLiteral("rich");
     platform::Workspace* workspace = desktop().workspace;
     if (!waitUntil([&] { return process_.state() == QProcess::Running && workspace->activate(pid_); },
                    timeout))
         return false;
     if (program == RealProgram::firefoxTextarea && !pressKeys({QStringLiteral("F2")})) return false;
     if (program == RealProgram::firefoxContentEditable && !pressKeys({QStringLiteral("F4")})) return false;
-    return pollUntil([&] { return focusedElementOf(pid_) != nullptr; }, timeout);
+    // The element found is kept: asking again at once can fail where a loaded program answered late (the
+    // backend then answers nothing from it for a moment).
+    return pollUntil(
+        [&] {
+            const AXElementRef focused = focusedElementOf(pid_);
+            if (!focused || (block && textAttribute(focused, platform::ax::Title) != block)) return false;
+            element_ = focused;
+            return true;
+        },
+        timeout);
 }
 
 bool RealProgramTarget::prepare(RealProgram program, const QString& text, int selectedLength) {
     if (!bringToFront(program)) return false;
-    element_ = focusedElementOf(pid_);
-    if (!element_) return false;
     // Through accessibility where the program takes a new text that way at once (GTK does); else typed over
     // everything, as a person would (Firefox's blocks).
     element_->setAttributeValue(platform::ax::Value, text);

@@ -24,6 +24,10 @@ const QString kText = QStringLiteral("teh cat sat on the mat");
 const QString kSelected = QStringLiteral("teh cat");
 const QString kRewrite = QStringLiteral("The cat");
 const QString kRewritten = QStringLiteral("The cat sat on the mat");
+// How long a step of the road may take on a machine whose every core is busy: the bridge and the engine are
+// sanitizer builds that take seconds to start there, and the programs answer accessibility and keys late.
+// A bound for a failure, not the time of a good run.
+constexpr double kLoadedBound = 90.0;
 
 bool sameProcess(RealProgram a, RealProgram b) {
     const auto firefox = [](RealProgram p) {
@@ -83,15 +87,15 @@ protected:
 };
 
 TEST_P(RealProgramRoad, TheBridgeReadsAndReplacesTheSelection) {
-    const auto read =
-        desktoptest::runProgram(desktoptest::bridgeProgram(), {QStringLiteral("read-selection")});
+    const auto read = desktoptest::runProgram(desktoptest::bridgeProgram(),
+                                              {QStringLiteral("read-selection")}, {}, kLoadedBound);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->exitCode, 0) << read->err.toStdString();
     EXPECT_EQ(QString::fromUtf8(read->out), kSelected + QLatin1Char('\n'));
 
     const auto replaced = desktoptest::runProgram(
         desktoptest::bridgeProgram(),
-        {QStringLiteral("replace-selection"), QStringLiteral("--replacement"), kRewrite});
+        {QStringLiteral("replace-selection"), QStringLiteral("--replacement"), kRewrite}, {}, kLoadedBound);
     ASSERT_TRUE(replaced);
     EXPECT_EQ(replaced->exitCode, 0) << replaced->err.toStdString();
     EXPECT_TRUE(target().waitForText(kRewritten)) << target().text().value_or(QString()).toStdString();
@@ -105,9 +109,9 @@ TEST_P(RealProgramRoad, TheHotKeyAndCtrl1RewriteTheSelectionInPlace) {
     launch();
     openThePanel();
     ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("ctrl+1")}));
-    EXPECT_TRUE(target().waitForText(kRewritten, 20.0))
+    EXPECT_TRUE(target().waitForText(kRewritten, kLoadedBound))
         << target().text().value_or(QString()).toStdString() << " " << roadState();
-    ASSERT_TRUE(desktoptest::waitUntil([&] { return !delegate->requestInProgress; }, 20.0));
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return !delegate->requestInProgress; }, kLoadedBound));
     EXPECT_FALSE(panel->isVisible()) << roadState();
     const QString route = readsThroughTheClipboard(GetParam()) ? QStringLiteral("2") : QStringLiteral("1");
     EXPECT_TRUE(log().contains(QStringLiteral(" rewrite.applied route=%1 readback=1 ").arg(route)))
@@ -126,7 +130,7 @@ TEST_P(RealProgramRoad, TypingWhileTheEngineAnswersKeepsTheTypingAndOffersTheRew
     const auto openTheGate = qScopeGuard([&] { engine.open("gate"); });
     openThePanel();
     ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("ctrl+1")}));
-    ASSERT_TRUE(desktoptest::waitUntil([&] { return QFile::exists(engine.path("started")); }, 20.0))
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return QFile::exists(engine.path("started")); }, kLoadedBound))
         << roadState();
     // The person goes on typing over the selection while the engine works.
     ASSERT_TRUE(desktoptest::typeText(QStringLiteral("X")));
@@ -134,7 +138,8 @@ TEST_P(RealProgramRoad, TypingWhileTheEngineAnswersKeepsTheTypingAndOffersTheRew
         << target().text().value_or(QString()).toStdString();
     engine.open("gate");
 
-    ASSERT_TRUE(desktoptest::waitUntil([&] { return !delegate->requestInProgress; }, 20.0)) << roadState();
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return !delegate->requestInProgress; }, kLoadedBound))
+        << roadState();
     const auto window = offeredRewriteWindow();
     ASSERT_TRUE(window) << roadState();
     EXPECT_EQ(window->latestAnswer(), kRewrite);
