@@ -44,6 +44,9 @@ struct KubernetesFamily : ConnectionFamilyDefaults {
     static QString word() { return QStringLiteral("k8s"); }
     static QString title() { return QStringLiteral("Kubernetes"); }
     static QString introduction();
+    // A test report for an account that may read Secrets runs to six lines.
+    static constexpr int listHeight = 120;
+    static constexpr int statusLines = 6;
     static QString tokenAccount(const QString& name) { return QStringLiteral("k8s/") + name; }
 
     // "add", the name, the arguments, "--token-handed" with a typed token (kept once the engine accepted

@@ -169,11 +169,6 @@ ui::StatusText PrometheusFamily::presentStatus(ui::StatusText status) {
     return status;
 }
 
-int PrometheusFamily::pageHeightCap(std::optional<int> screenHeight) {
-    if (!screenHeight) return 570;
-    return std::max(360, *screenHeight - 230);
-}
-
 PrometheusConnectionsViewController::PrometheusConnectionsViewController(
     std::shared_ptr<ExtensionRuns> runs, platform::Clock& clock, ConnectionsPaneView& view,
     ConnectionFormView<PrometheusForm>& form, QObject* parent)

@@ -94,9 +94,6 @@ struct PrometheusFamily : ConnectionFamilyDefaults {
         return {PaneControl::testButton, PaneControl::saveButton, PaneControl::removeButton,
                 PaneControl::list, PaneControl::form};
     }
-
-    // The page's most height: the screen's available height less 230, at least 360; 570 with no screen.
-    static int pageHeightCap(std::optional<int> screenHeight);
 };
 
 using PrometheusExtension = ConnectionFamilyCommands<PrometheusFamily>;

@@ -60,6 +60,8 @@ struct SplunkFamily : ConnectionFamilyDefaults {
     static QString word() { return QStringLiteral("splunk"); }
     static QString title() { return QStringLiteral("Splunk"); }
     static QString introduction();
+    static constexpr int listHeight = 130;
+    static constexpr int statusLines = 5;
     static QString tokenAccount(const QString& name) { return QStringLiteral("splunk/") + name; }
     static QString exampleURL() { return QStringLiteral("https://splunk.example.com:8089"); }
 

@@ -130,10 +130,6 @@ TEST(PrometheusConnectionsViewController, FormRules) {
     Fixture f;
     f.form.form.name = "   ";
     f.prometheus.removeConnection();
-    // The page's most height follows the screen's.
-    EXPECT_EQ(PrometheusFamily::pageHeightCap(std::nullopt), 570);
-    EXPECT_EQ(PrometheusFamily::pageHeightCap(500), 360);
-    EXPECT_EQ(PrometheusFamily::pageHeightCap(1000), 770);
     EXPECT_EQ(f.pane.status().text, "Select a server, or type its name.");
     EXPECT_TRUE(f.runs->runs.empty());
 }

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace quenmar {
 
@@ -33,6 +34,13 @@ public:
         if (loadControls_) loadControls_(form);
     }
     void setLocked(bool locked) override { container_->setEnabled(!locked); }
+    // The field's own placeholder comes back once nothing is stored.
+    void setSecretPlaceholder(const QString& placeholder) override {
+        QLineEdit* field = texts_.secretField();
+        if (!field) return;
+        if (!ownSecretPlaceholder_) ownSecretPlaceholder_ = field->placeholderText();
+        field->setPlaceholderText(placeholder.isEmpty() ? *ownSecretPlaceholder_ : placeholder);
+    }
 
 protected:
     explicit ConnectionFormWidget(QWidget* parent) : QWidget(parent) {}
@@ -85,6 +93,7 @@ private:
     std::function<void(Form&)> readControls_;
     std::function<void(const Form&)> loadControls_;
     QWidget* container_ = nullptr;
+    std::optional<QString> ownSecretPlaceholder_;
 };
 
 }  // namespace quenmar

@@ -68,7 +68,10 @@ public:
         for (const FormField<Form>& entry : table) {
             QLineEdit* field =
                 formField(parent, QLatin1String(entry.objectName), entry.placeholder, entry.toolTip);
-            if (entry.secret) field->setEchoMode(QLineEdit::Password);
+            if (entry.secret) {
+                field->setEchoMode(QLineEdit::Password);
+                if (!secret_) secret_ = field;
+            }
             bind(entry.member, field);
             rows.append({entry.label, field});
         }
@@ -81,6 +84,8 @@ public:
         }
         return nullptr;
     }
+    // The table's first secret field (the stored secret a connection keeps), or null.
+    QLineEdit* secretField() const { return secret_; }
     void read(Form& form) const {
         for (const Binding& binding : bindings_) form.*(binding.member) = binding.field->text();
     }
@@ -94,6 +99,7 @@ private:
         QLineEdit* field;
     };
     QList<Binding> bindings_;
+    QLineEdit* secret_ = nullptr;
 };
 
 }  // namespace quenmar

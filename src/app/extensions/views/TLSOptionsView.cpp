@@ -56,7 +56,15 @@ TLSOptionsView::TLSOptionsView(QList<TLSMode> modes, bool offersKeyPassphrase, u
 
 void TLSOptionsView::load(const std::optional<QString>& mode, const std::optional<QString>& ca,
                           const std::optional<QString>& cert, const std::optional<QString>& key) {
-    modePopup->setCurrentIndex(TLSModes::loadedIndex(modes_, mode));
+    // A word the table lacks (a newer engine's) is shown as it is, an entry of its own, and sent back
+    // unchanged unless another is picked.
+    while (modePopup->count() > modes_.size()) modePopup->removeItem(modePopup->count() - 1);
+    if (const std::optional<TLSMode> kept = mode ? TLSModes::unlisted(modes_, *mode) : std::nullopt) {
+        modePopup->addItem(kept->title, kept->value);
+        modePopup->setCurrentIndex(modePopup->count() - 1);
+    } else {
+        modePopup->setCurrentIndex(TLSModes::loadedIndex(modes_, mode));
+    }
     PemFileChooser::setPath(caField, ca.value_or(QString()));
     PemFileChooser::setPath(certField, cert.value_or(QString()));
     PemFileChooser::setPath(keyField, key.value_or(QString()));
@@ -80,6 +88,7 @@ QWidget* TLSOptionsView::chooser(QLineEdit* field) {
 }
 
 QString TLSOptionsView::mode() const {
+    if (modePopup->currentIndex() >= modes_.size()) return modePopup->currentData().toString();
     return TLSModes::valueAt(modes_, modePopup->currentIndex());
 }
 
