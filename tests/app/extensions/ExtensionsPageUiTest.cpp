@@ -185,7 +185,7 @@ TEST_F(ExtensionsPageTest, OnlyWordsWithAPaneGetATileAndEachOnlyOnce) {
     settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the tiles replaced
     QStringList titles;
-    for (ExtensionTile* tile : page.findChildren<ExtensionTile*>()) titles << tile->text();
+    for (ExtensionTile* tile : page.findChildren<ExtensionTile*>()) titles << tile->accessibleName();
     EXPECT_EQ(titles, (QStringList{"PostgreSQL", "Redis"}));
     QTest::mouseClick(child<ExtensionTile>(&page, QStringLiteral("tile-redis")), Qt::LeftButton);
     EXPECT_EQ(child<QLabel>(&page, QStringLiteral("extensionsHeading"))->text(), QStringLiteral("Redis"));

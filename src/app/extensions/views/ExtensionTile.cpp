@@ -28,8 +28,9 @@ ExtensionTile::ExtensionTile(const ExtensionTileLook& look, std::function<void()
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
-    // The button's text is what a screen reader names it by; the labels below draw it.
-    setText(look.title);
+    // The labels below draw the title; the button's own text holds it too, its "&" doubled so that an
+    // engine's label never makes a keyboard shortcut.
+    setText(QString(look.title).replace(QLatin1Char('&'), QStringLiteral("&&")));
     setAccessibleName(look.title);
     setAccessibleDescription(look.toolTip.isEmpty() ? look.count
                                                     : look.count + QStringLiteral(". ") + look.toolTip);
