@@ -6,6 +6,8 @@
 #include "common/DeliverOn.h"
 
 #include <QRegularExpression>
+#include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -62,13 +64,23 @@ ExtensionTileLook ExtensionsViewController::tileLook(const ExtensionDescription&
 
 void ExtensionsViewController::reload() {
     const std::int64_t token = catalogueReads_.bump();
+    unanswered_ = token;
     if (catalogue_.isEmpty()) {
         catalogueNote_ = Note{QStringLiteral("Loading extensions…"), false};
         applyCatalogueNote();
     }
+    // Nobody can stop the read, so the page stops waiting for it; a late answer is still taken.
+    QTimer::singleShot(catalogueDeadline, this, [this, token] {
+        if (unanswered_ != token || !catalogueReads_.isCurrent(token)) return;
+        catalogueNote_ = Note{QStringLiteral("The engine did not list its extensions in time. Open this tab "
+                                             "again to try once more."),
+                              true};
+        applyCatalogueNote();
+    });
     ExtensionCatalog::state(
         *runner_, deliverOn(this, [this, token](Result<ExtensionCatalogState, ExtensionRunError> result) {
             if (!catalogueReads_.isCurrent(token)) return;
+            unanswered_.reset();
             if (result) {
                 const bool changed = result->list != catalogue_;
                 catalogue_ = result->list;
@@ -105,9 +117,19 @@ void ExtensionsViewController::applyCatalogueNote() {
 void ExtensionsViewController::rebuildTiles() {
     const double width = std::max(view_ ? view_->pageWidth() : 0.0, kPageWidth) - kPageInsets;
     tiledWidth_ = width;
-    const QList<int> rows = tileRows(static_cast<int>(catalogue_.size()), width, kTileWidth, kTileSpacing);
+    // A tile only for a word this build has a pane for, and one per word: whatever else the engine lists
+    // could not be opened, and a long list would cost a widget per entry.
+    tileEntries_.clear();
+    QSet<QString> tiled;
+    for (qsizetype i = 0; i < catalogue_.size(); ++i) {
+        const QString& command = catalogue_.at(i).command;
+        if (!paneCommands().contains(command) || tiled.contains(command)) continue;
+        tiled.insert(command);
+        tileEntries_.append(i);
+    }
+    const QList<int> rows = tileRows(static_cast<int>(tileEntries_.size()), width, kTileWidth, kTileSpacing);
     QList<ExtensionTileLook> tiles;
-    for (const ExtensionDescription& entry : catalogue_) tiles.append(tileLook(entry));
+    for (const qsizetype i : std::as_const(tileEntries_)) tiles.append(tileLook(catalogue_.at(i)));
     if (view_) view_->showTiles(rows.isEmpty() ? QList<ExtensionTileLook>{} : tiles, rows);
     applyCatalogueNote();
 }
@@ -119,9 +141,8 @@ void ExtensionsViewController::pageResized() {
 }
 
 void ExtensionsViewController::open(int tileIndex) {
-    if (tileIndex < 0 || tileIndex >= catalogue_.size() || !view_) return;
-    const ExtensionDescription entry = catalogue_.at(tileIndex);
-    if (!paneCommands().contains(entry.command)) return;
+    if (tileIndex < 0 || tileIndex >= tileEntries_.size() || !view_) return;
+    const ExtensionDescription entry = catalogue_.at(tileEntries_.at(tileIndex));
     hideShownPane();
     const std::optional<ExtensionHelpPanel*> pane = view_->embedPane(entry.command);
     if (!pane) {

@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -41,6 +43,7 @@ public:
     void setView(ExtensionsPageView* view);
 
     void reload();
+    // Opens the pane of the tile at `tileIndex` (of the tiles last shown).
     void open(int tileIndex);
     void showPicker();
     void historyStepped(qint64 days) { storeHistory(days); }
@@ -48,6 +51,9 @@ public:
     void historyTyped(const QString& text);
     // After the page was laid out at a new width.
     void pageResized();
+
+    // How long a catalogue read is waited for before the page says it did not come.
+    std::chrono::milliseconds catalogueDeadline{30000};
 
     // Set by the settings window each time it is shown: the next catalogue answer re-reads the shown pane.
     bool panelMustRefresh = false;
@@ -87,7 +93,9 @@ private:
     platform::Preferences& defaults_;
     ExtensionsPageView* view_ = nullptr;
     QList<ExtensionDescription> catalogue_;
+    QList<qsizetype> tileEntries_;  // the catalogue's entries that have a tile, in the tiles' order
     RequestGeneration catalogueReads_;
+    std::optional<std::int64_t> unanswered_;  // the read waited for
     std::optional<Note> catalogueNote_;
     std::optional<Shown> shown_;
     double tiledWidth_ = 0;

@@ -84,10 +84,10 @@ void SecurityReviewViewController::verifyRecord() {
                 show(result.error().message(), ui::Tone::red);
                 return;
             }
-            // The engine's word for a record that was tampered with; our own reading of its sentences would
-            // misread "none altered".
-            show(result.value().trimmed(),
-                 result.value().contains(QLatin1String("altered")) ? ui::Tone::red : ui::Tone::secondary);
+            // The engine ends a check that found the record tampered with, or could not finish it, with a
+            // failing exit status, which arrives as the error above. A reply that came with success is its
+            // report of a sound record whatever words it uses ("none altered", "no entry modified").
+            show(result.value().trimmed(), ui::Tone::secondary);
         });
 }
 

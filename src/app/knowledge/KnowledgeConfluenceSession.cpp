@@ -1,5 +1,7 @@
 #include "app/knowledge/KnowledgeConfluenceSession.h"
 
+#include "app/knowledge/core/KnowledgeLatestProgress.h"
+
 #include "app/config/ConnectionSecretStoring.h"
 #include "app/knowledge/core/KnowledgeConfluenceText.h"
 #include "common/TrimBlanks.h"
@@ -88,7 +90,7 @@ void KnowledgeConfluenceSession::startIndex() {
 void KnowledgeConfluenceSession::start(Activity activity) {
     if (!phase_.isEditing()) return;
     if (activity == Activity::index && !kind_.isAdd()) {
-        refresh(kind_.refreshedSource());
+        if (hasConsent()) refresh(kind_.refreshedSource());
         return;
     }
     const bool index = activity == Activity::index;
@@ -105,7 +107,7 @@ void KnowledgeConfluenceSession::start(Activity activity) {
 }
 
 void KnowledgeConfluenceSession::continueRun() {
-    if (canContinue()) refresh(sourceName());
+    if (canContinue() && hasConsent()) refresh(sourceName());
 }
 
 bool KnowledgeConfluenceSession::canContinue() const {
@@ -163,8 +165,10 @@ void KnowledgeConfluenceSession::begin(Activity activity, const QStringList& arg
     reports_.reset();
     progress_.reset();
     say(startText(activity, !kind_.isAdd() || madeSource_), false);
-    auto progress = runs_.toMainThread<KnowledgeConfluenceProgress>(
-        run, [this](KnowledgeConfluenceProgress value) { receive(value); });
+    auto progress =
+        latestOnMainThread<KnowledgeConfluenceProgress>(this, [this, run](KnowledgeConfluenceProgress value) {
+            if (runs_.isCurrent(run)) receive(value);
+        });
     runs_.stream(
         *engine_, arguments, std::move(input), std::move(secrets),
         [lines, progress = std::move(progress)](const QString& line) {
@@ -204,9 +208,10 @@ void KnowledgeConfluenceSession::invalidate() {
 
 std::optional<KnowledgeConfluenceSession::Consent> KnowledgeConfluenceSession::consentNeeded(
     Activity activity) const {
-    if (!phase_.isEditing() || !kind_.isAdd() || hasConsent()) return std::nullopt;
+    if (!phase_.isEditing() || hasConsent()) return std::nullopt;
+    // An add run is asked about once its form passes; a refresh checks its sign-in itself, after.
     const bool index = activity == Activity::index;
-    if (form_.problem(index, activity != Activity::spaces, true)) return std::nullopt;
+    if (kind_.isAdd() && form_.problem(index, activity != Activity::spaces, true)) return std::nullopt;
     ui::Alert alert;
     alert.title = QStringLiteral("Send the sign-in over http://?");
     alert.text = QStringLiteral(
@@ -221,8 +226,9 @@ void KnowledgeConfluenceSession::consent(const QString& address) {
 }
 
 bool KnowledgeConfluenceSession::hasConsent() const {
+    // Every run of this sheet sends a sign-in (typed or kept), an update's as much as an add's.
     const QString address = form_.url.trimmed();
-    return !kind_.isAdd() || !isPlainHttp(address) || consentedAddress_ == address;
+    return !isPlainHttp(address) || consentedAddress_ == address;
 }
 
 void KnowledgeConfluenceSession::press(Activity activity, ui::Dialogs& dialogs, QObject* window) {

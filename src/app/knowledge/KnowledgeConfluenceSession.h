@@ -8,8 +8,8 @@
 // run's secrets under "kbwiki/<source>" (updating); it is kept in the keyring only once an index run
 // installed pages, and then wiped from the form. The kept sign-in is read when the session is made, after
 // each save and when Refresh needs it, never on a redraw: reading a locked keyring can ask the user to
-// unlock it. An add session sends a sign-in to a plain http:// address only after the user agreed to that
-// very address.
+// unlock it. A session (adding or updating) sends a sign-in to a plain http:// address only after the user
+// agreed to that very address.
 //
 // Main thread only. Engine reports come back through deliverOn and are dropped once their run is no longer
 // current (Stop, invalidate(), a newer run) or the session is gone; an engine started for a run that was
@@ -94,7 +94,7 @@ public:
     QString sourceName() const;
 
     // Starts a run; each does nothing unless the session is editing, and shows a form problem as an
-    // error instead. On an add session a plain http:// address needs `consent` first.
+    // error instead. A plain http:// address needs `consent` first, on an add or an update.
     void listSpaces();
     void countPages();
     void startIndex();
@@ -108,8 +108,9 @@ public:
     // stay, and no finish is reported for the abandoned run.
     void invalidate();
 
-    // The question to ask before `activity` may start: only on an add session whose form passes the
-    // activity's checks and whose address is plain http:// without consent for exactly that address.
+    // The question to ask before `activity` may start: only while the address is plain http:// without
+    // consent for exactly that address (and, on an add session, once the form passes the activity's
+    // checks).
     struct Consent {
         ui::Alert alert;
         QString address;  // the trimmed address the answer is for

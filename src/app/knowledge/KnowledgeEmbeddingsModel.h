@@ -102,8 +102,9 @@ public:
     void choose(const QString& field, int index);
     void setAdvancedOpen(bool open);
 
-    // Save hands over the form as it stands. Test does only while the service settings on screen are the
-    // saved ones (the engine tests what it holds); otherwise it says so in the result line.
+    // Save hands over the form as it stands, unless a service lacks a field it needs: then the result
+    // line names the first such field and nothing is handed over. Test does only while the service settings
+    // on screen are the saved ones (the engine tests what it holds); otherwise it says so in the result line.
     void save();
     void test();
 
@@ -115,6 +116,8 @@ signals:
     void changed();
 
 private:
+    // The label of the first empty field a service needs (Address, then Model), if any.
+    std::optional<QString> missingServiceField() const;
     void markDirty(const QString& field);
     bool isLocked(const QString& field) const;
     void refresh();

@@ -6,8 +6,10 @@
 #include "app/knowledge/core/KnowledgeUnindexedText.h"
 #include "app/knowledge/core/KnowledgeWebsiteText.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 namespace quenmar::KnowledgePaneText {
 
@@ -141,6 +143,14 @@ QString detail(const KnowledgeSource& source, const KnowledgeStatus* status,
         QStringList madeFrom;
         if (roots) madeFrom << roots->folders << roots->files;
         if (status && status->roots) madeFrom << *status->roots;
+        // What was remembered here and what the engine reports overlap: each place once, in first order.
+        QSet<QString> seen;
+        madeFrom.removeIf([&seen](const QString& place) {
+            const QString key = QDir::cleanPath(place);
+            if (seen.contains(key)) return true;
+            seen.insert(key);
+            return false;
+        });
         if (!madeFrom.isEmpty()) lines << QStringLiteral("Made from: ") + madeFrom.join(QStringLiteral(", "));
         lines << KnowledgeText::selfCheckLines(status ? status->selfCheck : std::nullopt, locale, zone);
     }

@@ -61,8 +61,7 @@ void KnowledgeViewController::addCentralStore() {
         return showError(QStringLiteral("A central store needs a host, a database and a user."));
     const QString name = form->name;
     runSingleShot(
-        {name,
-         QStringLiteral("Saving ") + name + QStringLiteral("…"),
+        {name, QStringLiteral("Saving ") + name + QStringLiteral("…"),
          [runner = runner_, form = *form, name](Done done) {
              KnowledgeExtension::addStore(form, runner, [done, name](Result<void, ExtensionRunError> added) {
                  if (!added) return done(added.error());
@@ -70,9 +69,9 @@ void KnowledgeViewController::addCentralStore() {
                                 QStringLiteral(". Press Test to check it, then Update to load a bundle.")));
              });
          },
-         true,
-         true,
-         {}});
+         true, true,
+         // Selected, so that the Test and Update the sentence names are there.
+         [this, name] { selectAfterReload_ = name; }});
 }
 
 void KnowledgeViewController::importManifest() {

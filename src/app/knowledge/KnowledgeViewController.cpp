@@ -294,9 +294,12 @@ void KnowledgeViewController::saveEmbedding(const KnowledgeEmbeddingForm& form) 
         deliverOn(this, [this, form](Result<void, ExtensionRunError> saved) {
             if (saved) {
                 view_.embeddings().markSaved(form);
+                // Test is there only for a service.
                 view_.embeddings().show(
-                    QStringLiteral("Saved. Nothing was sent anywhere and no source was changed. "
-                                   "Press Test to reach the service with sample sentences."),
+                    form.useService
+                        ? QStringLiteral("Saved. Nothing was sent anywhere and no source was changed. "
+                                         "Press Test to reach the service with sample sentences.")
+                        : QStringLiteral("Saved. Nothing was sent anywhere and no source was changed."),
                     false);
                 reloadEmbedding();
             } else {

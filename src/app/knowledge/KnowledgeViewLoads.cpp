@@ -5,6 +5,7 @@
 
 #include "app/knowledge/KnowledgeViewController.h"
 #include "app/knowledge/core/KnowledgeChangeCommands.h"
+#include "app/knowledge/core/KnowledgeLatestProgress.h"
 #include "app/knowledge/core/KnowledgeSourceName.h"
 #include "app/knowledge/core/KnowledgeText.h"
 #include "common/DeliverOn.h"
@@ -186,11 +187,11 @@ void KnowledgeViewController::runLoad(Load load) {
     const QStringList arguments = load.arguments;
     KnowledgeExtension::load(
         arguments, runner_,
-        deliverOn(this,
-                  [this](const KnowledgeProgress& progress) {
-                      if (!working_) return;  // a report that outlived its run
-                      showProgressText(progress.sentence());
-                  }),
+        latestOnMainThread<KnowledgeProgress>(this,
+                                              [this](const KnowledgeProgress& progress) {
+                                                  if (!working_) return;  // a report that outlived its run
+                                                  showProgressText(progress.sentence());
+                                              }),
         deliverOn(this,
                   [this](std::shared_ptr<RunningEngine> process) {
                       runningProcess_ = std::move(process);
@@ -214,6 +215,7 @@ void KnowledgeViewController::finishLoad(const Load& load,
     WorkEvent::Outcome work = WorkEvent::Outcome::finished;
     if (!outcome && stopped) {
         announceChange({load.name});
+        selectAfterReload_ = load.name;  // for the Test the sentence asks for
         show({QStringLiteral("Stopped. Press Test to see what the source holds, and import again to finish."),
               ui::Tone::secondary});
         work = WorkEvent::Outcome::stopped;
@@ -246,9 +248,8 @@ void KnowledgeViewController::finishLoad(const Load& load,
             load.sentence ? load.sentence(outcome.value())
                           : ui::StatusText{KnowledgeExtension::loadedSentence(outcome.value(), load.name),
                                            ui::Tone::secondary};
-        if (status.text.contains(QStringLiteral("Not searchable:")) ||
-            status.text.contains(QStringLiteral("Kept the version indexed before:")))
-            selectAfterReload_ = load.name;
+        // The sentence speaks of the source (and may ask for Test, which needs it selected): it is selected.
+        selectAfterReload_ = load.name;
         show(status);
     }
     notifyIndexing(load.name, work);

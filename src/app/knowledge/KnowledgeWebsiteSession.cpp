@@ -1,5 +1,7 @@
 #include "app/knowledge/KnowledgeWebsiteSession.h"
 
+#include "app/knowledge/core/KnowledgeLatestProgress.h"
+
 #include "app/knowledge/core/KnowledgeWebsiteText.h"
 
 namespace quenmar {
@@ -91,8 +93,10 @@ void KnowledgeWebsiteSession::begin(Activity activity, const QStringList& argume
             false);
     }
 
-    auto progressed = runs_.toMainThread<KnowledgeWebsiteProgress>(
-        run, [this](KnowledgeWebsiteProgress progress) { receive(progress); });
+    auto progressed =
+        latestOnMainThread<KnowledgeWebsiteProgress>(this, [this, run](KnowledgeWebsiteProgress progress) {
+            if (runs_.isCurrent(run)) receive(progress);
+        });
     runs_.stream(
         [this, &arguments](KnowledgeSheetRun::LineHandler onLine, KnowledgeSheetRun::StartHandler started,
                            KnowledgeSheetRun::EndHandler ended) {

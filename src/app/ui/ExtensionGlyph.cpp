@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -22,7 +23,7 @@ public:
     Canvas(QPainter& painter, const QRectF& rect, const QPalette& palette)
         : painter_(painter),
           rect_(rect),
-          accent_(palette.color(QPalette::Highlight)),
+          accent_(strokeColour(palette)),
           window_(palette.color(QPalette::Window)),
           tint_(accent_) {
         tint_.setAlphaF(0.16f);
@@ -104,6 +105,22 @@ private:
     QColor window_;
     QColor tint_;
 };
+
+double relativeLuminance(const QColor& colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+QColor mixed(const QColor& from, const QColor& to, double share) {
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * share),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * share),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * share));
+}
 
 constexpr Qt::PenCapStyle kRound = Qt::RoundCap;
 constexpr Qt::PenJoinStyle kRoundJoin = Qt::RoundJoin;
@@ -378,6 +395,27 @@ private:
 };
 
 }  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double first = relativeLuminance(a);
+    const double second = relativeLuminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+QColor strokeColour(const QPalette& palette) {
+    // A little above 3:1, so that rounding to 8-bit channels cannot take it under.
+    constexpr double kWanted = 3.1;
+    const QColor accent = palette.color(QPalette::Highlight);
+    const QColor window = palette.color(QPalette::Window);
+    if (contrastRatio(accent, window) >= kWanted) return accent;
+    // Towards white over a dark window, towards black over a light one: the first share that is enough.
+    const QColor end = relativeLuminance(window) < 0.18 ? QColor(Qt::white) : QColor(Qt::black);
+    for (int step = 1; step <= 20; ++step) {
+        const QColor candidate = mixed(accent, end, step / 20.0);
+        if (contrastRatio(candidate, window) >= kWanted) return candidate;
+    }
+    return end;
+}
 
 void paint(QPainter& painter, const QRectF& rect, const QString& word, const QPalette& palette) {
     if (rect.isEmpty()) return;

@@ -2,8 +2,9 @@
 
 // The small picture of an extension, drawn in code for its command word: an elephant for "pg", a dolphin
 // for "mysql", a shield for "security", a book for "knowledge", a cylinder for every other word. Line
-// drawings in the accent colour (the palette's highlight) over a light tint of it, so they follow the
-// accent and light or dark palettes. The Extensions view shows them at 44 pixels, the Assist chips at 24.
+// drawings in the accent colour (the palette's highlight, kept legible: see strokeColour) over a light tint
+// of it, so they follow the accent and light or dark palettes. The Extensions view shows them at 44 pixels,
+// the Assist chips at 24.
 //
 //   chip->setIcon(ExtensionGlyph::image(u"pg"_s, 24));   // drawn in the palette of the moment it is shown
 //   ExtensionGlyph::paint(painter, rect, u"pg"_s, palette());
@@ -15,6 +16,14 @@
 #include <QString>
 
 namespace quenmar::ui::ExtensionGlyph {
+
+// The colour the glyph's lines are drawn in: the palette's highlight, made lighter over a dark window or
+// darker over a light one until it stands at least 3:1 against the window colour (the contrast a graphic
+// needs to be made out), keeping its hue.
+QColor strokeColour(const QPalette& palette);
+
+// The contrast ratio of two colours, 1 to 21, by their relative luminance.
+double contrastRatio(const QColor& a, const QColor& b);
 
 // Draws the glyph of `word` (compared exactly, case included) into `rect`: strokes in the palette's
 // highlight, fills in the highlight at 16%, shapes that hide what lies under them first in the window

@@ -5,6 +5,8 @@
 #include "app/extensions/core/ExtensionsPackaging.h"
 #include "support/FakeExtensionRuns.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
@@ -79,6 +81,41 @@ TEST(ExtensionCatalogTest, RepliesThroughTheEngine) {
         EXPECT_FALSE(run.input.has_value());
     }
     EXPECT_EQ(fake.engine.runCount(), cases.size());
+}
+
+TEST(ExtensionCatalogTest, OneReadKeepsABoundedCatalogue) {
+    const auto entries = [](int count, bool sameWord) {
+        QStringList items;
+        for (int i = 0; i < count; ++i)
+            items << QStringLiteral(
+                         R"({"command":"%1","label":"L%2","argument":"","summary":"s","sources":[]})")
+                         .arg(sameWord ? QStringLiteral("pg") : QStringLiteral("w%1").arg(i))
+                         .arg(i);
+        return QStringLiteral(R"({"extensions":[%1]})").arg(items.join(u','));
+    };
+    // The first entry of each word is kept.
+    auto repeated = ExtensionCatalog::decode(entries(3, true));
+    ASSERT_TRUE(repeated.has_value());
+    ASSERT_EQ(repeated->list.size(), 1);
+    EXPECT_EQ(repeated->list.at(0).label, QStringLiteral("L0"));
+    // No more than the maximum of words, in the engine's order.
+    auto many = ExtensionCatalog::decode(entries(200, false));
+    ASSERT_TRUE(many.has_value());
+    ASSERT_EQ(many->list.size(), ExtensionCatalog::kMaximumEntries);
+    EXPECT_EQ(many->list.last().command, QStringLiteral("w63"));
+    // 100,000 entries are refused before anything is parsed.
+    const QString hundredThousand = entries(100000, false);
+    QElapsedTimer clock;
+    clock.start();
+    const auto flood = ExtensionCatalog::decode(hundredThousand);
+    ASSERT_FALSE(flood.has_value());
+    EXPECT_EQ(flood.error().message(),
+              QStringLiteral("The engine's list of extensions is too long to read (over 1 MB)."));
+    EXPECT_LT(clock.elapsed(), 2000);
+    // What is not a catalogue is its message, cut to what a status line holds.
+    const auto prose = ExtensionCatalog::decode(QString(5000, u'x'));
+    ASSERT_FALSE(prose.has_value());
+    EXPECT_EQ(prose.error(), ExtensionRunError(ExtensionFailure::failed(QString(300, u'x') + QChar(0x2026))));
 }
 
 TEST(ExtensionCatalogTest, GatewayFailuresPassOnUnchanged) {

@@ -8,6 +8,7 @@
 #include "support/FakePreferences.h"
 #include "support/widgets/WidgetTesting.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,11 +109,127 @@ TEST_F(ExtensionsPageTest, TheForecastHistoryIsCorrectedInTheBox) {
     EXPECT_EQ(defaults.integerValue(QStringLiteral("capacityHistoryDays")), 89);
 }
 
+TEST_F(ExtensionsPageTest, TilesAreButtonsTheKeyboardReachesAndOpens) {
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    // Eleven tiles at 520 points: rows of three, three, three and two.
+    const QStringList order{"pg",  "mysql", "mssql",  "redis",     "es",      "influx",
+                            "k8s", "prom",  "splunk", "knowledge", "security"};
+    auto* first = child<ExtensionTile>(&page, QStringLiteral("tile-pg"));
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(first);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->role(), QAccessible::Button);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("PostgreSQL"));
+    EXPECT_EQ(reader->text(QAccessible::Description), QStringLiteral("2 configured. Ask your databases"));
+    EXPECT_EQ(child<QSpinBox>(&page, QStringLiteral("historyField"))->accessibleName(),
+              QStringLiteral("Forecast history"));
+
+    // Tab walks the tiles in reading order, then reaches the history box.
+    first->setFocus(Qt::TabFocusReason);
+    for (const QString& word : order.mid(1)) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("tile-") + word);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), child<QSpinBox>(&page, QStringLiteral("historyField")));
+
+    // Arrows move within the grid.
+    struct Move {
+        const char* from;
+        Qt::Key key;
+        const char* to;
+    };
+    const Move moves[] = {
+        {"tile-pg", Qt::Key_Right, "tile-mysql"},
+        {"tile-pg", Qt::Key_Left, "tile-pg"},
+        {"tile-pg", Qt::Key_Up, "tile-pg"},
+        {"tile-pg", Qt::Key_Down, "tile-redis"},
+        {"tile-mssql", Qt::Key_Right, "tile-redis"},
+        {"tile-redis", Qt::Key_Left, "tile-mssql"},
+        {"tile-splunk", Qt::Key_Down, "tile-security"},
+        {"tile-security", Qt::Key_Right, "tile-security"},
+        {"tile-knowledge", Qt::Key_Up, "tile-k8s"},
+        {"tile-security", Qt::Key_Down, "tile-security"},
+    };
+    for (const Move& m : moves) {
+        child<ExtensionTile>(&page, QString::fromLatin1(m.from))->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), m.key);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(m.to))
+            << m.from << " " << m.key;
+    }
+
+    // Space and Return open the pane.
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        first = child<ExtensionTile>(&page, QStringLiteral("tile-pg"));
+        first->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(first, key);
+        settle();
+        EXPECT_TRUE(child<QLabel>(&page, QStringLiteral("pgPane"))->isVisible()) << key;
+        child<QPushButton>(&page, QStringLiteral("extensionsBackButton"))->click();
+        runs->finish(runs->runs.size() - 1, QString::fromUtf8(kCatalogue));
+        settle();
+    }
+    EXPECT_EQ(panel.help, 2);
+}
+
+TEST_F(ExtensionsPageTest, OnlyWordsWithAPaneGetATileAndEachOnlyOnce) {
+    page.setPaneFactory(QStringLiteral("redis"), [](QWidget* parent) {
+        return ExtensionsPage::Pane{new QLabel(QStringLiteral("Redis connections"), parent), nullptr};
+    });
+    controller.reload();
+    runs->finish(1, QStringLiteral(R"({"extensions":[
+      {"command":"pg","label":"PostgreSQL","argument":"","summary":"s","sources":[]},
+      {"command":"weather","label":"Weather","argument":"","summary":"s","sources":[]},
+      {"command":"pg","label":"PostgreSQL again","argument":"","summary":"s","sources":[]},
+      {"command":"redis","label":"Redis","argument":"","summary":"s","sources":[]}]})"));
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the tiles replaced
+    QStringList titles;
+    for (ExtensionTile* tile : page.findChildren<ExtensionTile*>()) titles << tile->accessibleName();
+    EXPECT_EQ(titles, (QStringList{"PostgreSQL", "Redis"}));
+    QTest::mouseClick(child<ExtensionTile>(&page, QStringLiteral("tile-redis")), Qt::LeftButton);
+    EXPECT_EQ(child<QLabel>(&page, QStringLiteral("extensionsHeading"))->text(), QStringLiteral("Redis"));
+}
+
 TEST_F(ExtensionsPageTest, Screenshots) {
     page.resize(560, page.sizeHint().height());
     settle();
     const Screenshots shots = saveScreenshots(page, QStringLiteral("extensions-tiles"));
     ASSERT_FALSE(shots.light.isNull());
+}
+
+TEST(ExtensionsPageLargeFont, NothingIsCutAtOneAndAHalfTimesTheFont) {
+    const QFont normal = QApplication::font();
+    QFont large = normal;
+    large.setPixelSize(qRound((normal.pixelSize() > 0 ? normal.pixelSize() : 13) * 1.5));
+    QApplication::setFont(large);
+    {
+        auto runs = std::make_shared<FakeExtensionRuns>();
+        FakePreferences defaults;
+        ExtensionsViewController controller{runs, defaults};
+        ExtensionsPage page{controller};
+        page.show();
+        controller.reload();
+        runs->finish(0, QString::fromUtf8(kCatalogue));
+        settle();
+        page.resize(std::max(560, page.sizeHint().width()), page.sizeHint().height());
+        settle();
+        child<ExtensionTile>(&page, QStringLiteral("tile-knowledge"))->setFocus();
+        settle();
+        for (QLabel* label : page.findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(&page) || label->text().isEmpty()) continue;
+            if (label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << label->text().toStdString();
+            } else {
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+            }
+            EXPECT_TRUE(page.rect().contains(QRect(label->mapTo(&page, QPoint(0, 0)), label->size())))
+                << label->text().toStdString();
+        }
+        saveScreenshots(page, QStringLiteral("extensions-tiles-font-150"));
+    }
+    QApplication::setFont(normal);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/ui/SettingsContentNotices.h"
 #include "support/FakeExtensionRuns.h"
 #include "support/FakePreferences.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 
@@ -113,8 +114,10 @@ TEST_F(ExtensionsViewTest, TheCatalogueBecomesTilesWithTheirCounts) {
     answer(0, catalogue({entry("pg", "PostgreSQL", {"orders", "billing"}), entry("redis", "Redis", {}),
                          entry("knowledge", "Knowledge", {"docs"}), entry("x", "X", {})}));
     EXPECT_FALSE(page.look.noteShown);
-    EXPECT_EQ(page.rows, (QList<int>{2, 2}));
-    ASSERT_EQ(page.tiles.size(), 4);
+    // A word no pane serves has no tile; the application's catalogue keeps it.
+    EXPECT_EQ(page.rows, (QList<int>{3}));
+    ASSERT_EQ(page.tiles.size(), 3);
+    EXPECT_EQ(controller.catalogue().size(), 4);
     EXPECT_EQ(page.tiles[0], (ExtensionTileLook{"pg", "PostgreSQL", "2 configured", "About PostgreSQL"}));
     EXPECT_EQ(page.tiles[1].count, QStringLiteral("none yet"));
     EXPECT_EQ(changed, 1);
@@ -207,6 +210,26 @@ TEST_F(ExtensionsViewTest, APaneIsOpenedKeptAndToldWhenItIsHidden) {
     EXPECT_EQ(page.look.heading, QStringLiteral("Security review"));
 }
 
+TEST_F(ExtensionsViewTest, AReadThatDoesNotComeInTimeIsSaidAndALateAnswerStillTaken) {
+    controller.catalogueDeadline = std::chrono::milliseconds(20);
+    controller.reload();
+    EXPECT_EQ(page.look.note.text, QStringLiteral("Loading extensions…"));
+    ASSERT_TRUE(waitUntil([&] { return page.look.note.tone == ui::Tone::red; }));
+    EXPECT_TRUE(page.look.noteShown);
+    EXPECT_TRUE(
+        page.look.note.text.startsWith(QStringLiteral("The engine did not list its extensions in time.")));
+    answer(0, catalogue({entry("pg", "PostgreSQL", {})}));
+    EXPECT_FALSE(page.look.noteShown);
+    EXPECT_EQ(page.tiles.size(), 1);
+
+    // An answer in time leaves nothing for the deadline to say.
+    controller.reload();
+    answer(1, catalogue({entry("pg", "PostgreSQL", {})}));
+    const int builds = page.tileBuilds;
+    ASSERT_FALSE(waitUntil([&] { return page.look.noteShown; }, std::chrono::milliseconds(100)));
+    EXPECT_EQ(page.tileBuilds, builds);
+}
+
 TEST_F(ExtensionsViewTest, TheForecastHistoryIsClampedAndStored) {
     struct Case {
         std::optional<qint64> stored;
@@ -235,8 +258,9 @@ TEST_F(ExtensionsViewTest, TheForecastHistoryIsClampedAndStored) {
 
 TEST_F(ExtensionsViewTest, TilesFollowTheWidthOnlyWhenItChangesByMoreThanAPoint) {
     controller.reload();
-    answer(0, catalogue({entry("a", "A", {}), entry("b", "B", {}), entry("c", "C", {}), entry("d", "D", {}),
-                         entry("e", "E", {}), entry("f", "F", {}), entry("g", "G", {})}));
+    answer(0, catalogue({entry("pg", "A", {}), entry("prom", "B", {}), entry("splunk", "C", {}),
+                         entry("mysql", "D", {}), entry("mssql", "E", {}), entry("redis", "F", {}),
+                         entry("k8s", "G", {})}));
     EXPECT_EQ(page.rows, (QList<int>{3, 3, 1}));
     const int builds = page.tileBuilds;
     page.width = 561;

@@ -4,6 +4,7 @@
 
 #include "app/extensions/views/HardwareCapacityDialog.h"
 #include "app/extensions/views/HardwareCapacityView.h"
+#include "app/ui/views/TonedLabel.h"
 #include "support/FakeClock.h"
 #include "support/GTestQtPrinters.h"
 #include "support/ui/FakeDialogs.h"
@@ -83,17 +84,27 @@ TEST(HardwareCapacityViewUi, AddThroughTheEditor) {
     ui.type("resourceField", "es-data-1");
     ui.type("sourceField", "cloud volume settings");
     ui.type("readField", "12 MiB");
+    const int height = dialog->height();
+    const QString introduction = dialog->informativeText();
     ui.keep();
     ASSERT_EQ(ui.view->editorDialog(), dialog);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->informativeText(), "Capacity values must be numbers; leave unknown values blank.");
+    // The refusal: red, under the fields, the introduction kept and the dialog as tall as before.
+    auto* refusal = child<ui::StatusLine>(dialog, "refusalText");
+    EXPECT_EQ(dialog->refusalText(), "Capacity values must be numbers; leave unknown values blank.");
+    EXPECT_EQ(refusal->tone(), ui::Tone::red);
+    EXPECT_GT(refusal->mapTo(dialog, QPoint()).y(),
+              child<QComboBox>(dialog, "provenancePopup")->mapTo(dialog, QPoint()).y());
+    EXPECT_EQ(dialog->informativeText(), introduction);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog->height(), height);
     EXPECT_EQ(child<QLineEdit>(dialog, "readField")->text(), "12 MiB");
     EXPECT_EQ(child<QLineEdit>(dialog, "resourceField")->text(), "es-data-1");
     EXPECT_TRUE(ui.view->profiles().isEmpty());
 
     ui.type("readField", "");
     ui.keep();
-    EXPECT_EQ(dialog->informativeText(),
+    EXPECT_EQ(dialog->refusalText(),
               "Enter at least one finite, positive capacity. Leave unknown values blank.");
     ui.type("readField", "12");
     ui.keep();

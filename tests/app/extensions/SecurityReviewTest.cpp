@@ -1,6 +1,6 @@
 // The security review's decisions over held engine runs: the five commands exactly as sent, the buttons off
 // while one runs, the save panels' suggested names from today's local date, the evidence report opened
-// once written, and the access record's check in red when the engine says "altered".
+// once written, and the access record's check in red when the engine's check fails.
 
 #include "app/extensions/SecurityReviewViewController.h"
 #include "support/FakeClock.h"
@@ -157,20 +157,23 @@ TEST(SecurityReview, TheSuggestedDateIsLocal) {
     EXPECT_EQ(f.dialogs.asked.at(0).savePanel.suggestedName, "quenmar-security-review-" + local + ".csv");
 }
 
-TEST(SecurityReview, VerifyIsRedOnlyForAlteredRecords) {
+TEST(SecurityReview, VerifyIsRedExactlyWhenTheEngineReportsAFailedCheck) {
     struct Case {
         Result<QString, ExtensionRunError> reply;
         ui::StatusText status;
     };
+    // The exit status decides, never a word of the reply.
     const Case cases[] = {
         {QString("The access record is intact: 1,204 reads."),
          {"The access record is intact: 1,204 reads.", ui::Tone::secondary}},
-        {QString("Entry 17 was altered after it was written."),
-         {"Entry 17 was altered after it was written.", ui::Tone::red}},
-        {QString("Checked: none altered."), {"Checked: none altered.", ui::Tone::red}},
-        {QString("Altered: nothing. Missing: entry 3."),
-         {"Altered: nothing. Missing: entry 3.", ui::Tone::secondary}},
+        {QString("Checked: none altered.\n"), {"Checked: none altered.", ui::Tone::secondary}},
+        {QString("Altered: nothing. Missing: nothing."),
+         {"Altered: nothing. Missing: nothing.", ui::Tone::secondary}},
+        {engineFailure("entry 17 was modified; the chain is broken"),
+         {"entry 17 was modified; the chain is broken", ui::Tone::red}},
         {engineFailure("Quenmar: the record is missing"), {"Quenmar: the record is missing", ui::Tone::red}},
+        {engineFailure("The extension failed without saying why."),
+         {"The extension failed without saying why.", ui::Tone::red}},
     };
     Fixture f;
     size_t run = 0;

@@ -1,5 +1,5 @@
 // The security review pane by real clicks: the buttons run the engine's commands and are off meanwhile;
-// and its picture with a review and a red "altered" status.
+// and its picture with a review and the red status of a failed check.
 
 #include "app/extensions/views/SecurityReviewPane.h"
 #include "support/FakeClock.h"
@@ -82,8 +82,8 @@ TEST(SecurityReviewUi, Screenshot) {
     f.click("verifyButton");
     f.finish(
         1,
-        QString(
-            "Entry 1,187 of 1,204 was altered after it was written: the access record cannot be trusted."));
+        ExtensionRunError(ExtensionFailure::failed(
+            "Entry 1,187 of 1,204 was altered after it was written: the access record cannot be trusted.")));
     // A top-level window is kept to two thirds of the screen; the pane in the settings window is not.
     f.pane.resize(f.pane.sizeHint());
     const Screenshots shots = saveScreenshots(f.pane, QStringLiteral("security-review"));

@@ -29,7 +29,7 @@ Form ready() {
 
 const QString nameRule = QStringLiteral(
     "A name may contain letters, numbers, dot, dash and underscore, and must start with a letter or number.");
-const QString pagesRule = QStringLiteral("Pages is a whole number, or empty for the default.");
+const QString pagesRule = QStringLiteral("Pages is a whole number of 1 or more, or empty for the default.");
 
 TEST(KnowledgeConfluenceForm, FirstProblemOrArguments) {
     struct Case {
@@ -133,18 +133,32 @@ TEST(KnowledgeConfluenceForm, FirstProblemOrArguments) {
          {},
          QStringList{"knowledge", "add", "docs", "--confluence"} + url + spaces +
              QStringList{"--max-pages", "12", "--token-stdin", "--json"}},
-        {"a negative limit passes as typed",
+        {"a limit of blanks is the default, as in the website sheet",
          Command::add,
-         [](Form& f) { f.maxPages = QStringLiteral("-5"); },
+         [](Form& f) { f.maxPages = QStringLiteral(" \t "); },
          {},
          QStringList{"knowledge", "add", "docs", "--confluence"} + url + spaces +
-             QStringList{"--max-pages", "-5", "--token-stdin", "--json"}},
+             QStringList{"--token-stdin", "--json"}},
+        {"a negative limit", Command::add, [](Form& f) { f.maxPages = QStringLiteral("-5"); }, pagesRule, {}},
+        {"no pages", Command::add, [](Form& f) { f.maxPages = QStringLiteral("+0"); }, pagesRule, {}},
         {"a plus sign stays",
          Command::add,
-         [](Form& f) { f.maxPages = QStringLiteral("+0"); },
+         [](Form& f) { f.maxPages = QStringLiteral("+1"); },
          {},
          QStringList{"knowledge", "add", "docs", "--confluence"} + url + spaces +
-             QStringList{"--max-pages", "+0", "--token-stdin", "--json"}},
+             QStringList{"--max-pages", "+1", "--token-stdin", "--json"}},
+        {"a sign-in inside the address",
+         Command::spaces,
+         [](Form& f) { f.url = QStringLiteral("https://ann:pw@wiki.example/confluence"); },
+         "Address must not contain a user name or password: use the user name and the password or token "
+         "fields instead.",
+         {}},
+        {"an address that is not the web",
+         Command::spaces,
+         [](Form& f) { f.url = QStringLiteral("wiki.example/confluence"); },
+         "Address must be an http:// or https:// address with a host, for example "
+         "https://wiki.example/confluence.",
+         {}},
         {"a fraction", Command::add, [](Form& f) { f.maxPages = QStringLiteral("12.5"); }, pagesRule, {}},
         {"an exponent", Command::spaces, [](Form& f) { f.maxPages = QStringLiteral("1e3"); }, pagesRule, {}},
         {"a word", Command::count, [](Form& f) { f.maxPages = QStringLiteral("many"); }, pagesRule, {}},

@@ -210,14 +210,14 @@ TEST_F(KnowledgeConfluenceSessionTest, ProgressBecomesTheMessageAndLeadsTheRepor
     // The reports below are not made again for a progress line: the sheet gets the very same text.
     const QString reports = session.outputReports();
     runs->emitLine(1, QStringLiteral(R"({"stage":"confluence","done":4,"of":10})"));
-    settle();
-    EXPECT_EQ(session.outputProgress(), "Reading pages: 4 of 10");
+    // Progress comes about ten times a second: this line waits for its turn.
+    ASSERT_TRUE(waitUntil([&] { return session.outputProgress() == "Reading pages: 4 of 10"; }));
     EXPECT_EQ(session.outputReports().constData(), reports.constData());
     session.stop();
     runs->emitLine(1, QStringLiteral(R"({"stage":"self-check","done":1,"of":2})"));
-    settle();
+    ASSERT_TRUE(waitUntil(
+        [&] { return session.outputText().startsWith("Checking how findable the headings are: 1 of 2\n"); }));
     EXPECT_EQ(session.message(), "Stopping…");
-    EXPECT_TRUE(session.outputText().startsWith("Checking how findable the headings are: 1 of 2\n"));
     // A progress line that arrives after the run ended changes nothing.
     runs->finish(1, ExtensionRunError(ExtensionFailure::failed(QStringLiteral("terminated"))));
     runs->emitLine(1, QStringLiteral(R"({"stage":"confluence","done":9,"of":10})"));
@@ -550,16 +550,40 @@ TEST_F(KnowledgeConfluenceSessionTest, ASignInGoesToAPlainHttpAddressOnlyWithCon
     EXPECT_TRUE(session.messageIsError());
     EXPECT_TRUE(session.consentNeeded(Session::Activity::spaces));
 
-    // https, no scheme and updates never ask.
+    // https never asks; an address that is not the web is refused instead.
     for (const char* address : {"https://wiki.lan", "wiki.lan/confluence", "httpx://wiki.lan"}) {
         Form plain = addForm();
         plain.url = QString::fromUtf8(address);
         EXPECT_FALSE(makeAdd(plain).consentNeeded(Session::Activity::index)) << address;
     }
+}
+
+TEST_F(KnowledgeConfluenceSessionTest, AnUpdateAsksBeforeItsSignInGoesToAPlainHttpAddress) {
+    FakeDialogs dialogs;
+    QObject window;
     Form update = Form::forSource(QStringLiteral("docs"), std::nullopt);
     update.url = QStringLiteral("http://wiki.lan");
     update.secret = QStringLiteral("tok");
-    EXPECT_FALSE(makeUpdate(update).consentNeeded(Session::Activity::index));
+    Session& session = makeUpdate(update);
+    session.startIndex();
+    EXPECT_TRUE(runs->runs.empty()) << "no refresh without consent";
+
+    dialogs.answerNextAlert(QStringLiteral("Cancel"));
+    session.press(Session::Activity::index, dialogs, &window);
+    settle();
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].alert.title, "Send the sign-in over http://?");
+    EXPECT_TRUE(runs->runs.empty());
+
+    dialogs.answerNextAlert(QStringLiteral("Send"));
+    session.press(Session::Activity::index, dialogs, &window);
+    settle();
+    ASSERT_EQ(runs->runs.size(), 1u);
+    EXPECT_EQ(runs->runs[0].arguments, Form::importArguments(QStringLiteral("docs"), Form::Auth::token));
+
+    Form secure = update;
+    secure.url = QStringLiteral("https://wiki.lan");
+    EXPECT_FALSE(makeUpdate(secure).consentNeeded(Session::Activity::index));
 }
 
 }  // namespace

@@ -110,6 +110,47 @@ TEST(KnowledgeEmbeddingsModel, EditsSurviveANewStateUnlessItLocksThem) {
     EXPECT_FALSE(model.dirty().contains("revision"));
 }
 
+TEST(KnowledgeEmbeddingsModel, SaveRefusesAServiceWithoutItsAddressOrModel) {
+    struct Case {
+        const char* what;
+        bool service;
+        QString address;
+        QString model;
+        QStringList locked;
+        QString refusal;  // empty: the form is handed on
+    };
+    const Case cases[] = {
+        {"all empty", true, "", "", {}, "Fill in Address: an organization service needs it."},
+        {"blank address", true, "  ", "org/m", {}, "Fill in Address: an organization service needs it."},
+        {"no model",
+         true,
+         "https://e.example/v1",
+         "",
+         {},
+         "Fill in Model: an organization service needs it."},
+        {"both", true, "https://e.example/v1", "org/m", {}, ""},
+        {"the organization's to fill", true, "", "", {"remote.endpoint", "model"}, ""},
+        {"built-in", false, "", "", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KnowledgeEmbeddingsModel model;
+        State state;
+        state.locked = c.locked;
+        model.apply(state, false);
+        model.choose("mode", c.service ? 1 : 0);
+        model.editText("endpoint", c.address);
+        model.editText("model", c.model);
+        int saves = 0;
+        model.onSave = [&](const KnowledgeEmbeddingForm&) { ++saves; };
+        model.save();
+        EXPECT_EQ(saves, c.refusal.isEmpty() ? 1 : 0);
+        if (!c.refusal.isEmpty()) {
+            EXPECT_EQ(model.look().result, ui::StatusText::failure(c.refusal));
+        }
+    }
+}
+
 TEST(KnowledgeEmbeddingsModel, MarkSavedKeepsAFieldEditedDuringTheSave) {
     KnowledgeEmbeddingsModel model;
     model.apply(serviceState(), false);

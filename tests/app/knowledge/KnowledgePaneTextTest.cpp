@@ -80,6 +80,16 @@ TEST(KnowledgePaneText, Rows) {
     }
 }
 
+TEST(KnowledgePaneText, MadeFromNamesEachPlaceOnce) {
+    const KnowledgeSource source = sourceFrom(R"({"name":"notes","kind":"documents"})");
+    const KnowledgeStatus status =
+        statusFrom(R"({"name":"notes","store":"sqlite","roots":["/docs/","/engine/root","/a.md","/docs"]})");
+    const KnowledgeDocumentRoots roots{{"/docs", "/docs"}, {"/a.md"}};
+    const QStringList lines =
+        KnowledgePaneText::detail(source, &status, roots, std::nullopt, english, utc).split('\n');
+    EXPECT_TRUE(lines.contains("Made from: /docs, /a.md, /engine/root")) << lines.join('|').toStdString();
+}
+
 TEST(KnowledgePaneText, DetailOfADocumentsSourceWithEverything) {
     const KnowledgeSource source = sourceFrom(R"({"name":"notes","kind":"documents"})");
     const KnowledgeStatus status = statusFrom(R"({"name":"notes","store":"sqlite","documents":2,"chunks":9,

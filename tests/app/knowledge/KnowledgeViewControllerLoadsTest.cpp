@@ -223,6 +223,38 @@ TEST(KnowledgeViewControllerLoads, WhatWasNotIndexedSelectsTheSourceAfterTheRelo
     EXPECT_EQ(f.view.selected, 1);
 }
 
+TEST(KnowledgeViewControllerLoads, ASentenceThatAsksForTestComesWithTestShown) {
+    struct Case {
+        const char* what;
+        bool stop;
+        Result<QString, ExtensionRunError> outcome;
+    };
+    const Case cases[] = {
+        {"loaded", false, QString(R"({"chunks":40,"documents":12})")},
+        {"stopped", true, engineFailure("terminated")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KnowledgePaneFixture f;
+        f.showWith(R"({"sources":[{"name":"a"}]})");
+        EXPECT_FALSE(f.view.buttons[KnowledgeButton::test].shown);
+        f.dialogs.files.push_back(QString("/b/vendor.qnb"));
+        f.dialogs.names.push_back(QString("vendor"));
+        f.pane->addBundle();
+        const int run = lastStreamed(f);
+        ASSERT_GE(run, 0);
+        f.runs->start(size_t(run));
+        f.settle();
+        if (c.stop) f.view.actions.stop();
+        f.reply(run, c.outcome);
+        EXPECT_TRUE(f.view.status.text.contains("Press Test")) << f.view.status.text.toStdString();
+        f.answerReads(R"({"sources":[{"name":"a"},{"name":"vendor"}]})");
+        EXPECT_EQ(f.view.selected, 1);
+        EXPECT_TRUE(f.view.buttons[KnowledgeButton::test].shown);
+        EXPECT_TRUE(f.view.status.text.contains("Press Test"));
+    }
+}
+
 }  // namespace
 }  // namespace knowledge_view_controller_loads_test
 }  // namespace quenmar::test

@@ -55,7 +55,8 @@ TEST(KnowledgeWebsiteEngine, APreviewStreamsItsProgressIntoTheReport) {
     EXPECT_EQ(session->message(), "Reading pages: 3 of 10 addresses found so far");
     EXPECT_EQ(session->outputText(),
               "Reading pages: 3 of 10 addresses found so far\n  https://docs.example.com/guide/a");
-    EXPECT_TRUE(reports.contains("Reading robots.txt\u2026"));
+    // Progress arrives as its newest line, so the robots line may or may not have been shown before it.
+    EXPECT_EQ(reports.last(), session->outputText());
 
     fake.engine.open("gate");
     ASSERT_TRUE(waitUntil([&] { return editing(*session); }));

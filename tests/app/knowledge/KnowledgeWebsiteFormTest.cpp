@@ -18,8 +18,13 @@ const QString addressMessage =
     QStringLiteral("Type the address of the documentation, for example https://example.com/docs/.");
 
 QString limitMessage(const char* label) {
-    return QString::fromUtf8(label) + QStringLiteral(" is a whole number, or empty for the default.");
+    const QString range = QString::fromUtf8(label) == "Link depth"         ? "of 0 or more"
+                          : QString::fromUtf8(label) == "Requests at once" ? "from 1 to 16"
+                                                                           : "of 1 or more";
+    return QString::fromUtf8(label) + " is a whole number " + range + ", or empty for the default.";
 }
+const QString httpAddress =
+    "Address must be an http:// or https:// address with a host, for example https://example.com/docs/.";
 
 KnowledgeWebsiteForm filled() {
     return {.name = "docs", .url = "https://d.example/docs/"};
@@ -50,12 +55,30 @@ TEST(KnowledgeWebsiteForm, Problems) {
         {[](auto& f) { f.name = "3.docs_a-b"; }, true, true, std::nullopt},
         {[](auto& f) { f.name = "-docs"; }, false, true, std::nullopt},
         {[](auto& f) { f.maxPages = "  25 "; }, true, true, std::nullopt},
-        {[](auto& f) { f.maxDepth = "   "; }, true, true, limitMessage("Link depth")},
+        // Blanks read as empty, the default, as in the Confluence sheet.
+        {[](auto& f) { f.maxDepth = "   "; }, true, true, std::nullopt},
+        {[](auto& f) { f.maxDepth = "0"; }, true, true, std::nullopt},
+        {[](auto& f) { f.maxDepth = "-1"; }, true, true, limitMessage("Link depth")},
         {[](auto& f) { f.maxDepth = "2.5"; }, true, true, limitMessage("Link depth")},
         {[](auto& f) { f.maxDepth = "ten"; }, true, true, limitMessage("Link depth")},
         {[](auto& f) { f.concurrency = "+3"; }, true, true, std::nullopt},
-        {[](auto& f) { f.concurrency = "-3"; }, true, true, std::nullopt},
-        {[](auto& f) { f.concurrency = "0"; }, true, true, std::nullopt},
+        {[](auto& f) { f.concurrency = "-3"; }, true, true, limitMessage("Requests at once")},
+        {[](auto& f) { f.concurrency = "0"; }, true, true, limitMessage("Requests at once")},
+        {[](auto& f) { f.concurrency = "16"; }, true, true, std::nullopt},
+        {[](auto& f) { f.concurrency = "17"; }, true, true, limitMessage("Requests at once")},
+        {[](auto& f) { f.maxPages = "0"; }, true, true, limitMessage("Pages")},
+        {[](auto& f) { f.maxPages = "-1"; }, true, true, limitMessage("Pages")},
+        {[](auto& f) { f.maxPages = "1"; }, true, true, std::nullopt},
+        // Addresses: http or https with a host, and no sign-in inside.
+        {[](auto& f) { f.url = " http://d.example "; }, true, true, std::nullopt},
+        {[](auto& f) { f.url = "HTTPS://d.example/x"; }, true, true, std::nullopt},
+        {[](auto& f) { f.url = "ftp://d.example/"; }, true, true, httpAddress},
+        {[](auto& f) { f.url = "d.example/docs"; }, true, true, httpAddress},
+        {[](auto& f) { f.url = "https://"; }, true, true, httpAddress},
+        {[](auto& f) { f.url = "file:///etc/passwd"; }, true, true, httpAddress},
+        {[](auto& f) { f.url = "https://admin:pw@d.example/"; }, true, true,
+         "Address must not contain a user name or password: use an address that is public instead."},
+        {[](auto& f) { f.url = "https://admin:pw@d.example/"; }, true, false, std::nullopt},
         {[](auto& f) { f.maxPages = "9223372036854775807"; }, true, true, std::nullopt},
         {[](auto& f) { f.maxPages = "9223372036854775808"; }, true, true, limitMessage("Pages")},
         {[](auto& f) { f.maxPages = "1\n"; }, true, true, limitMessage("Pages")},

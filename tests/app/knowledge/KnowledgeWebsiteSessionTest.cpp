@@ -5,6 +5,7 @@
 #include "app/knowledge/core/KnowledgeWebsiteText.h"
 #include "support/FakeExtensionRuns.h"
 #include "support/GTestQtPrinters.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,7 @@ TEST(KnowledgeWebsiteSession, FormProblemsStartNothing) {
 
     Sheet badLimit(Kind::refresh("site"), {.maxPages = "ten"});
     badLimit.session->saveSettings();
-    EXPECT_EQ(badLimit.message(), "Pages is a whole number, or empty for the default.");
+    EXPECT_EQ(badLimit.message(), "Pages is a whole number of 1 or more, or empty for the default.");
     EXPECT_TRUE(badLimit.session->phase().is(Case::editing));
     badLimit.session->startIndex();  // a refresh is not checked
     EXPECT_EQ(badLimit.runCount(), 1u);
@@ -280,10 +281,10 @@ TEST(KnowledgeWebsiteSession, ProgressWhileRunningStoppingAndAfterTheEnd) {
     EXPECT_EQ(sheet.message(), "Stopping\u2026");
     const int changes = sheet.changes;
     sheet.runs->emitLine(0, progressLine(4, 10));
-    settle();
+    // Progress comes about ten times a second: this line waits for its turn.
+    ASSERT_TRUE(waitUntil([&] { return sheet.session->outputText().startsWith("Reading pages: 4 of 10"); }));
     EXPECT_EQ(sheet.changes, changes);
     EXPECT_EQ(sheet.message(), "Stopping\u2026");
-    EXPECT_TRUE(sheet.session->outputText().startsWith("Reading pages: 4 of 10"));
 
     sheet.runs->finish(0, failure("terminated"));
     sheet.runs->emitLine(0, progressLine(5, 10));

@@ -1,5 +1,6 @@
 // The extension glyphs: words select drawings exactly, other words draw the cylinder, colours are read
 // when painted, and the picture of all of them.
+#include "app/ui/DarkPalette.h"
 #include "app/ui/ExtensionGlyph.h"
 #include "support/GTestQtPrinters.h"
 #include "support/widgets/WidgetTesting.h"
@@ -11,6 +12,8 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quenmar::ui {
 namespace {
@@ -87,6 +90,48 @@ TEST(ExtensionGlyph, TheIconTakesItsColoursWhenPaintedAndScalesItsLines) {
                                   inked(painted(QStringLiteral("other"), 24, clear));
     EXPECT_GT(bookGrowth, 10) << "four times the size, lines four times as wide";
     EXPECT_LT(cylinderGrowth, 8) << "1.6-pixel lines at every size";
+}
+
+TEST(ExtensionGlyph, LinesStandAtLeastThreeToOneAgainstTheWindowInBothPalettes) {
+    struct Case {
+        const char* what;
+        QPalette palette;
+    };
+    const auto with = [](QPalette palette, const QColor& accent) {
+        palette.setColor(QPalette::Highlight, accent);
+        return palette;
+    };
+    const QPalette light = QApplication::palette();
+    const QPalette dark = darkPalette();
+    const Case cases[] = {
+        {"light, its own accent", light},
+        {"dark, its own accent", dark},
+        {"dark, a deep blue accent", with(dark, QColor(0x12, 0x60, 0x8A))},
+        {"dark, a black accent", with(dark, Qt::black)},
+        {"light, a pale yellow accent", with(light, QColor(0xF5, 0xE0, 0x70))},
+        {"light, a white accent", with(light, Qt::white)},
+    };
+    for (const Case& c : cases) {
+        const QColor window = c.palette.color(QPalette::Window);
+        const QColor stroke = ExtensionGlyph::strokeColour(c.palette);
+        EXPECT_GE(ExtensionGlyph::contrastRatio(stroke, window), 3.0) << c.what;
+        // What is drawn: the strongest pixel of the glyph over the window.
+        QImage image(44, 44, QImage::Format_ARGB32);
+        image.fill(window);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        ExtensionGlyph::paint(painter, QRectF(0, 0, 44, 44), QStringLiteral("pg"), c.palette);
+        painter.end();
+        double strongest = 1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                strongest =
+                    std::max(strongest, ExtensionGlyph::contrastRatio(image.pixelColor(x, y), window));
+        EXPECT_GE(strongest, 3.0) << c.what;
+    }
+    // An accent that is already legible is kept as it is.
+    const QPalette legible = with(light, QColor(0x10, 0x40, 0xA0));
+    EXPECT_EQ(ExtensionGlyph::strokeColour(legible), QColor(0x10, 0x40, 0xA0));
 }
 
 TEST(ExtensionGlyph, Screenshots) {

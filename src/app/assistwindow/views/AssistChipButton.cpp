@@ -4,6 +4,7 @@
 #include "app/ui/ColorRoles.h"
 #include "app/ui/ExtensionGlyph.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/LiteralText.h"
 #include "app/ui/SymbolIcons.h"
 
 #include <QEvent>
@@ -91,9 +92,10 @@ bool AssistChipButton::isCut() const {
 
 void AssistChipButton::refreshToolTip() {
     if (isCut() && !title_.isEmpty()) {
-        setToolTip(baseToolTip_.isEmpty() ? title_ : baseToolTip_ + QLatin1Char('\n') + title_);
+        setToolTip(
+            ui::literalToolTip(baseToolTip_.isEmpty() ? title_ : baseToolTip_ + QLatin1Char('\n') + title_));
     } else {
-        setToolTip(baseToolTip_);
+        setToolTip(ui::literalToolTip(baseToolTip_));
     }
 }
 

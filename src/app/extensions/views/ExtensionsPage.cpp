@@ -14,6 +14,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quenmar {
 
 namespace {
@@ -36,6 +38,8 @@ ExtensionsPage::ExtensionsPage(ExtensionsViewController& controller, QWidget* pa
     heading_ = new QLabel(ExtensionsViewController::title, this);
     heading_->setObjectName(QStringLiteral("extensionsHeading"));
     heading_->setFont(ui::systemFont(15, QFont::DemiBold));
+    // An open pane's heading is the engine's label for it.
+    heading_->setTextFormat(Qt::PlainText);
     back_ = new QPushButton(QStringLiteral("‹ Extensions"), this);
     back_->setObjectName(QStringLiteral("extensionsBackButton"));
     back_->setFlat(true);
@@ -71,7 +75,11 @@ ExtensionsPage::ExtensionsPage(ExtensionsViewController& controller, QWidget* pa
     history_->setFixedWidth(64);
     historyNote_ = secondaryNote(QStringLiteral("days of metrics history for forecasts"), historyRow_);
     historyNote_->setWordWrap(false);
-    historyLayout->addWidget(new QLabel(QStringLiteral("Forecast history"), historyRow_));
+    auto* historyLabel = new QLabel(QStringLiteral("Forecast history"), historyRow_);
+    historyLabel->setBuddy(history_);
+    history_->setAccessibleName(historyLabel->text());
+    history_->setAccessibleDescription(historyNote_->text());
+    historyLayout->addWidget(historyLabel);
     historyLayout->addWidget(history_);
     historyLayout->addWidget(historyNote_);
     historyLayout->addStretch(1);
@@ -136,6 +144,11 @@ void ExtensionsPage::apply(const ExtensionsPageLook& look) {
 }
 
 void ExtensionsPage::showTiles(const QList<ExtensionTileLook>& tiles, const QList<int>& rows) {
+    // A tile rebuilt under the keyboard focus (the page was widened) keeps it.
+    QString focused;
+    for (const QList<ExtensionTile*>& row : std::as_const(grid_))
+        for (ExtensionTile* tile : row)
+            if (tile->hasFocus()) focused = tile->command();
     while (QLayoutItem* item = pickerRows_->takeAt(0)) {
         if (QLayout* row = item->layout()) {
             while (QLayoutItem* tile = row->takeAt(0)) {
@@ -145,19 +158,57 @@ void ExtensionsPage::showTiles(const QList<ExtensionTileLook>& tiles, const QLis
         }
         delete item;
     }
+    grid_.clear();
     qsizetype next = 0;
+    // Tab reaches the tiles in reading order, after the heading's button and before the history box.
+    QWidget* previous = back_;
     for (const int length : rows) {
         auto* row = new QHBoxLayout();
         row->setSpacing(12);
+        grid_.append(QList<ExtensionTile*>());
         for (int i = 0; i < length && next < tiles.size(); ++i, ++next) {
             const int index = static_cast<int>(next);
             auto* tile = new ExtensionTile(
                 tiles.at(next), [this, index] { controller_.open(index); }, picker_);
             tile->setObjectName(QStringLiteral("tile-") + tiles.at(next).command);
+            connect(tile, &ExtensionTile::arrowPressed, this,
+                    [this, tile](int key) { moveFocusFrom(tile, key); });
             row->addWidget(tile, 0, Qt::AlignTop);
+            grid_.last().append(tile);
+            QWidget::setTabOrder(previous, tile);
+            previous = tile;
+            if (tile->command() == focused) tile->setFocus(Qt::OtherFocusReason);
         }
         row->addStretch(1);
         pickerRows_->addLayout(row);
+    }
+    QWidget::setTabOrder(previous, history_);
+}
+
+void ExtensionsPage::moveFocusFrom(ExtensionTile* tile, int key) {
+    for (qsizetype row = 0; row < grid_.size(); ++row) {
+        const qsizetype column = grid_.at(row).indexOf(tile);
+        if (column < 0) continue;
+        qsizetype toRow = row;
+        qsizetype toColumn = column;
+        if (key == Qt::Key_Left) --toColumn;
+        if (key == Qt::Key_Right) ++toColumn;
+        if (key == Qt::Key_Up) --toRow;
+        if (key == Qt::Key_Down) ++toRow;
+        // Left and right run on into the row before or after; up and down keep the column where the row
+        // is long enough, else take its last tile.
+        if (toColumn < 0 && row > 0) {
+            --toRow;
+            toColumn = grid_.at(toRow).size() - 1;
+        } else if (toColumn >= grid_.at(row).size() && row + 1 < grid_.size()) {
+            ++toRow;
+            toColumn = 0;
+        }
+        if (toRow < 0 || toRow >= grid_.size() || toColumn < 0) return;
+        const QList<ExtensionTile*>& target = grid_.at(toRow);
+        if (toRow == row && toColumn >= target.size()) return;
+        target.at(std::min(toColumn, target.size() - 1))->setFocus(Qt::OtherFocusReason);
+        return;
     }
 }
 

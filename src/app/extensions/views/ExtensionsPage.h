@@ -7,6 +7,7 @@
 #include "app/extensions/ExtensionsPageView.h"
 
 #include <QHash>
+#include <QList>
 #include <QWidget>
 
 #include <functional>
@@ -18,6 +19,7 @@ class QVBoxLayout;
 
 namespace quenmar {
 
+class ExtensionTile;
 class ExtensionsViewController;
 
 class ExtensionsPage final : public QWidget, public ExtensionsPageView {
@@ -50,6 +52,8 @@ protected:
 
 private:
     void applyColours();
+    // An arrow key on a tile: the focus goes to its neighbour in the grid, if it has one that way.
+    void moveFocusFrom(ExtensionTile* tile, int key);
 
     ExtensionsViewController& controller_;
     QHash<QString, PaneFactory> factories_;
@@ -61,6 +65,7 @@ private:
     QLabel* subtitle_;
     QWidget* picker_;
     QVBoxLayout* pickerRows_;
+    QList<QList<ExtensionTile*>> grid_;  // the tiles shown, row by row
     QWidget* historyRow_;
     QSpinBox* history_;
     QLabel* historyNote_;

@@ -1,6 +1,7 @@
 #include "app/extensions/views/HardwareCapacityDialog.h"
 
 #include "app/ui/Fonts.h"
+#include "app/ui/views/TonedLabel.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -46,7 +47,10 @@ HardwareCapacityDialog::HardwareCapacityDialog(const HardwareCapacityEditor::Fie
     grid->setHorizontalSpacing(10);
     auto addRow = [grid](const QString& label, QWidget* control) {
         const int row = grid->rowCount();
-        grid->addWidget(new QLabel(label), row, 0, Qt::AlignRight | Qt::AlignVCenter);
+        auto* title = new QLabel(label);
+        title->setBuddy(control);
+        control->setAccessibleName(label);
+        grid->addWidget(title, row, 0, Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(control, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
     };
     auto field = [&addRow](const QString& label, const QString& text, const char* name) {
@@ -70,6 +74,13 @@ HardwareCapacityDialog::HardwareCapacityDialog(const HardwareCapacityEditor::Fie
     provenance_ = menu(HardwareCapacityProfile::confidences(), fields.confidence, "provenancePopup");
     addRow(QStringLiteral("Provenance"), provenance_);
 
+    // A refusal is said in red right under the fields, in room kept for it, so that the dialog neither
+    // grows nor loses its introduction.
+    refusal_ = new ui::StatusLine(this);
+    refusal_->setObjectName(QStringLiteral("refusalText"));
+    refusal_->setTone(ui::Tone::red);
+    refusal_->setFixedHeight(2 * refusal_->fontMetrics().lineSpacing());
+
     auto* buttons = new QDialogButtonBox;
     QPushButton* keepButton =
         buttons->addButton(QStringLiteral("Keep profile"), QDialogButtonBox::AcceptRole);
@@ -86,7 +97,7 @@ HardwareCapacityDialog::HardwareCapacityDialog(const HardwareCapacityEditor::Fie
     layout->addWidget(informative_);
     layout->addSpacing(4);
     layout->addLayout(grid);
-    layout->addSpacing(4);
+    layout->addWidget(refusal_);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -111,13 +122,17 @@ QString HardwareCapacityDialog::informativeText() const {
     return informative_->text();
 }
 
+QString HardwareCapacityDialog::refusalText() const {
+    return refusal_->text();
+}
+
 void HardwareCapacityDialog::keepPressed() {
     const std::optional<QString> refusal = keep ? keep(fields()) : std::nullopt;
     if (!refusal) {
         accept();
         return;
     }
-    informative_->setText(*refusal);
+    refusal_->setStatus(*refusal, ui::Tone::red);
 }
 
 }  // namespace quenmar

@@ -2,7 +2,8 @@
 
 // The editor of one hardware capacity profile: the declaration's title and note, nine fields and two
 // menus in a grid, "Keep profile" and "Cancel". Opened window-modal with open(). "Keep profile" asks its
-// owner; a refusal replaces the note with the reason and leaves every field as the user left it.
+// owner; a refusal is said in red under the fields, in room the dialog always keeps for it, and every
+// field stays as the user left it.
 
 #include "app/extensions/HardwareCapacityEditor.h"
 
@@ -15,6 +16,10 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace quenmar::ui {
+class StatusLine;
+}
 
 namespace quenmar {
 
@@ -29,11 +34,14 @@ public:
 
     HardwareCapacityEditor::Fields fields() const;
     QString informativeText() const;
+    // The reason the last "Keep profile" was refused; empty before any.
+    QString refusalText() const;
 
 private:
     void keepPressed();
 
     QLabel* informative_;
+    ui::StatusLine* refusal_;
     QLineEdit* resource_;
     QLineEdit* disk_;
     QLineEdit* read_;

@@ -2,6 +2,7 @@
 
 #include "app/extensions/views/HardwareCapacityDialog.h"
 #include "app/ui/Dialogs.h"
+#include "app/ui/LiteralText.h"
 #include "app/ui/views/TonedLabel.h"
 
 #include <QHBoxLayout>
@@ -87,7 +88,7 @@ void HardwareCapacityView::reload() {
         for (const auto& [column, text] :
              {std::pair{0, editor_.resourceText(row)}, {1, editor_.valuesText(row)}}) {
             auto* item = new QTableWidgetItem(text);
-            item->setToolTip(text);
+            item->setToolTip(ui::literalToolTip(text));
             table_->setItem(row, column, item);
         }
     }

@@ -1,6 +1,7 @@
 #include "app/extensions/views/SecurityReviewPane.h"
 
 #include "app/ui/Fonts.h"
+#include "app/ui/views/LiteralStatus.h"
 #include "app/ui/views/TonedLabel.h"
 
 #include <QHBoxLayout>
@@ -29,6 +30,7 @@ SecurityReviewPane::SecurityReviewPane(SecurityReviewViewController::Dependencie
 
     output_ = new QPlainTextEdit(this);
     output_->setObjectName(QStringLiteral("output"));
+    output_->setAccessibleName(QStringLiteral("Review"));
     output_->setReadOnly(true);
     output_->setFont(ui::monospacedFont(11));
     output_->document()->setDocumentMargin(6);
@@ -89,7 +91,7 @@ void SecurityReviewPane::showOutput(const QString& text) {
 }
 
 void SecurityReviewPane::showStatus(const ui::StatusText& status) {
-    status_->setStatus(status);
+    ui::showLiteralStatus(*status_, status);
 }
 
 void SecurityReviewPane::setButtonsEnabled(bool enabled) {

@@ -1,6 +1,7 @@
 #include "app/knowledge/core/KnowledgeConfluenceForm.h"
 
 #include "app/knowledge/core/KnowledgeCommandWords.h"
+#include "app/knowledge/core/KnowledgeFormValues.h"
 #include "app/knowledge/core/KnowledgeSourceName.h"
 #include "common/JsonRules.h"
 
@@ -38,8 +39,11 @@ QStringList scopeArguments(const KnowledgeConfluenceForm& form) {
     return arguments;
 }
 
+// The same limit as the website sheet's pages.
+const knowledge_form::WholeNumberRule pagesRule{QStringLiteral("Pages"), 1, std::nullopt};
+
 QStringList limitArguments(const KnowledgeConfluenceForm& form) {
-    const QString limit = form.maxPages.trimmed();
+    const QString limit = knowledge_form::typed(form.maxPages);
     if (limit.isEmpty()) return {};
     return {QStringLiteral("--max-pages"), limit};
 }
@@ -60,9 +64,13 @@ KnowledgeConfluenceForm KnowledgeConfluenceForm::forSource(
 std::optional<QString> KnowledgeConfluenceForm::problem(bool needsName, bool needsScope,
                                                         bool needsSecret) const {
     if (needsName && !KnowledgeSourceName::isValid(name)) return KnowledgeSourceName::rule();
-    if (url.trimmed().isEmpty()) {
+    if (knowledge_form::isBlank(url)) {
         return QStringLiteral("Type the address of the wiki, for example https://wiki.example/confluence.");
     }
+    if (auto refused = knowledge_form::webAddressProblem(
+            QStringLiteral("Address"), url, QStringLiteral("the user name and the password or token fields"),
+            QStringLiteral("https://wiki.example/confluence")))
+        return refused;
     if (auth == Auth::password && user.trimmed().isEmpty()) return QStringLiteral("Type the user name.");
     // Blanks count as typed: a secret is sent exactly as it stands.
     if (needsSecret && secret.isEmpty()) {
@@ -77,28 +85,25 @@ std::optional<QString> KnowledgeConfluenceForm::problem(bool needsName, bool nee
     if (needsScope && scope == Scope::tree && tree.trimmed().isEmpty()) {
         return QStringLiteral("Type the page id or the address of the root page.");
     }
-    const QString limit = maxPages.trimmed();
-    if (!limit.isEmpty() && !decimalInteger(limit)) {
-        return QStringLiteral("Pages is a whole number, or empty for the default.");
-    }
-    return std::nullopt;
+    return knowledge_form::wholeNumberProblem(pagesRule, maxPages);
 }
 
 QStringList KnowledgeConfluenceForm::spacesArguments() const {
     return QStringList{knowledgeWord, confluenceWord, QStringLiteral("spaces"), QStringLiteral("--url"),
-                       url.trimmed()} +
+                       knowledge_form::typed(url)} +
            signInArguments(*this) + QStringList{jsonFlag};
 }
 
 QStringList KnowledgeConfluenceForm::countArguments() const {
     return QStringList{knowledgeWord, confluenceWord, QStringLiteral("count"), QStringLiteral("--url"),
-                       url.trimmed()} +
+                       knowledge_form::typed(url)} +
            scopeArguments(*this) + signInArguments(*this) + QStringList{jsonFlag};
 }
 
 QStringList KnowledgeConfluenceForm::addArguments() const {
-    return QStringList{knowledgeWord,           QStringLiteral("add"), name, QStringLiteral("--confluence"),
-                       QStringLiteral("--url"), url.trimmed()} +
+    return QStringList{
+               knowledgeWord,           QStringLiteral("add"),     name, QStringLiteral("--confluence"),
+               QStringLiteral("--url"), knowledge_form::typed(url)} +
            scopeArguments(*this) + limitArguments(*this) + signInArguments(*this) + QStringList{jsonFlag};
 }
 

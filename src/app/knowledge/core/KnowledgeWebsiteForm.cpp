@@ -1,6 +1,7 @@
 #include "app/knowledge/core/KnowledgeWebsiteForm.h"
 
 #include "app/knowledge/core/KnowledgeCommandWords.h"
+#include "app/knowledge/core/KnowledgeFormValues.h"
 #include "app/knowledge/core/KnowledgeSourceName.h"
 #include "common/JsonRules.h"
 #include "common/TrimBlanks.h"
@@ -12,16 +13,22 @@ using knowledge_words::jsonFlag;
 using knowledge_words::knowledgeWord;
 
 struct Limit {
-    QString label;
+    knowledge_form::WholeNumberRule rule;
     QString flag;
     QString KnowledgeWebsiteForm::*field;
 };
 
 // In the order they are checked and sent.
 const Limit limits[] = {
-    {QStringLiteral("Pages"), QStringLiteral("--max-pages"), &KnowledgeWebsiteForm::maxPages},
-    {QStringLiteral("Link depth"), QStringLiteral("--max-depth"), &KnowledgeWebsiteForm::maxDepth},
-    {QStringLiteral("Requests at once"), QStringLiteral("--concurrency"), &KnowledgeWebsiteForm::concurrency},
+    {{QStringLiteral("Pages"), 1, std::nullopt},
+     QStringLiteral("--max-pages"),
+     &KnowledgeWebsiteForm::maxPages},
+    {{QStringLiteral("Link depth"), 0, std::nullopt},
+     QStringLiteral("--max-depth"),
+     &KnowledgeWebsiteForm::maxDepth},
+    {{QStringLiteral("Requests at once"), 1, 16},
+     QStringLiteral("--concurrency"),
+     &KnowledgeWebsiteForm::concurrency},
 };
 
 QString limitText(const std::optional<KnowledgeWebsiteStatus>& status, const QString& key) {
@@ -50,15 +57,18 @@ KnowledgeWebsiteForm KnowledgeWebsiteForm::fromStatus(const QString& source,
 
 std::optional<QString> KnowledgeWebsiteForm::problem(bool needsName, bool needsAddress) const {
     if (needsName && !KnowledgeSourceName::isValid(name)) return KnowledgeSourceName::rule();
-    if (needsAddress && trimSpaceSeparators(url).isEmpty()) {
-        return QStringLiteral(
-            "Type the address of the documentation, for example https://example.com/docs/.");
+    if (needsAddress) {
+        if (knowledge_form::isBlank(url)) {
+            return QStringLiteral(
+                "Type the address of the documentation, for example https://example.com/docs/.");
+        }
+        if (auto refused = knowledge_form::webAddressProblem(QStringLiteral("Address"), url,
+                                                             QStringLiteral("an address that is public"),
+                                                             QStringLiteral("https://example.com/docs/")))
+            return refused;
     }
     for (const Limit& limit : limits) {
-        const QString& text = this->*limit.field;
-        if (!text.isEmpty() && !decimalInteger(trimSpaceSeparators(text))) {
-            return limit.label + QStringLiteral(" is a whole number, or empty for the default.");
-        }
+        if (auto refused = knowledge_form::wholeNumberProblem(limit.rule, this->*limit.field)) return refused;
     }
     return std::nullopt;
 }
@@ -68,7 +78,7 @@ QStringList KnowledgeWebsiteForm::scopeAndLimitArguments() const {
     const QString prefix = trimSpaceSeparators(pathPrefix);
     if (scope == Scope::section && !prefix.isEmpty()) arguments << QStringLiteral("--path-prefix") << prefix;
     for (const Limit& limit : limits) {
-        const QString value = trimSpaceSeparators(this->*limit.field);
+        const QString value = knowledge_form::typed(this->*limit.field);
         if (!value.isEmpty()) arguments << limit.flag << value;
     }
     return arguments;

@@ -2,6 +2,8 @@
 
 #include "app/knowledge/KnowledgeConfluenceSheetModel.h"
 #include "app/knowledge/views/KnowledgeReportView.h"
+#include "app/ui/LiteralText.h"
+#include "app/ui/views/LiteralStatus.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TonedLabel.h"
 
@@ -56,7 +58,7 @@ QPushButton* KnowledgeConfluenceSheetView::button(const char* name, const QStrin
                                                   const QString& toolTip) {
     auto* button = new QPushButton(title, this);
     button->setObjectName(QLatin1String(name));
-    button->setToolTip(toolTip);
+    button->setToolTip(ui::literalToolTip(toolTip));
     button->setAutoDefault(false);
     return button;
 }
@@ -187,6 +189,8 @@ QWidget* KnowledgeConfluenceSheetView::buildForm() {
         auto* title = new QLabel(label, form);
         title->setObjectName(QStringLiteral("label%1").arg(static_cast<int>(row)));
         grid_->addRow(title, control);
+        // Named for screen readers by its label, also where Qt would not find the buddy.
+        control->setAccessibleName(label);
     };
     if (adding) {
         add(Row::name, QStringLiteral("Name"), nameField_);
@@ -244,6 +248,7 @@ void KnowledgeConfluenceSheetView::sync() {
     grid_->setRowVisible(userField_, look.user.shown);
     if (auto* label = qobject_cast<QLabel*>(grid_->labelForField(secretField_)))
         label->setText(look.secretLabel);
+    secretField_->setAccessibleName(look.secretLabel);
     secretField_->setPlaceholderText(look.secretPlaceholder);
     const std::pair<QPushButton*, const ui::ControlLook&> buttons[] = {
         {spacesButton_, look.listSpaces}, {countButton_, look.count},          {indexButton_, look.index},
@@ -258,7 +263,7 @@ void KnowledgeConfluenceSheetView::sync() {
     } else {
         spinner_->stop();
     }
-    messageLabel_->setStatus(look.message);
+    ui::showLiteralStatus(*messageLabel_, look.message);
     messageLabel_->setVisible(!look.message.text.isEmpty());
     if (keptNote_->text() != look.keptNote) keptNote_->setText(look.keptNote);
     keptNote_->setVisible(!look.keptNote.isEmpty());

@@ -5,6 +5,7 @@
 #include "app/knowledge/views/KnowledgeRebuildSheetView.h"
 #include "app/knowledge/views/KnowledgeWebsiteSheet.h"
 #include "app/knowledge/views/StoreSheet.h"
+#include "app/ui/LiteralText.h"
 #include "app/ui/views/AlertBox.h"
 
 #include <QCheckBox>
@@ -93,7 +94,7 @@ std::optional<bool> confirmDocumentUpdate(const RunAlertBox& run, const QString&
     auto* gone = new QCheckBox(question.boxTitle);
     gone->setObjectName(QStringLiteral("removeGoneBox"));
     gone->setEnabled(question.boxEnabled);
-    gone->setToolTip(question.boxToolTip);
+    gone->setToolTip(ui::literalToolTip(question.boxToolTip));
     return askWith<bool>(run, question.alert, gone,
                          [gone, removable] { return removable && gone->isChecked(); });
 }

@@ -61,6 +61,8 @@ KnowledgeEmbeddingsView::KnowledgeEmbeddingsView(KnowledgeEmbeddingsModel* model
     modeLabel->setWordWrap(false);
     modeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mode_ = popup(QStringLiteral("mode"), KnowledgeEmbeddingsModel::modeItems());
+    modeLabel->setBuddy(mode_);
+    mode_->setAccessibleName(modeLabel->text());
     mode_->setFixedWidth(240);
     modeLock_ = label(QStringLiteral("modeLock"), {}, 10, true);
     modeLock_->setWordWrap(false);
@@ -124,7 +126,6 @@ KnowledgeEmbeddingsView::KnowledgeEmbeddingsView(KnowledgeEmbeddingsModel* model
     sends_ = label(QStringLiteral("sends"), KnowledgeEmbeddingsModel::sendsNote, 10, true);
     stack->addWidget(sends_);
     result_ = label(QStringLiteral("result"), {}, 10, true);
-    result_->setFont(ui::monospacedFont(10));
     result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(result_);
 
@@ -187,6 +188,8 @@ void KnowledgeEmbeddingsView::addRow(QGridLayout* grid, const KnowledgeEmbedding
         control = edit;
     }
     control->setFixedWidth(controlColumnWidth);
+    rowLabel->setBuddy(control);
+    control->setAccessibleName(field.label);
     QLabel* lock = label(field.name + QStringLiteral("Lock"), {}, 10, true);
     lock->setWordWrap(false);
     const int at = grid->rowCount();

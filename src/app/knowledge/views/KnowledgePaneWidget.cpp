@@ -2,7 +2,9 @@
 
 #include "app/knowledge/views/KnowledgeEmbeddingsView.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/LiteralText.h"
 #include "app/ui/views/FlowRow.h"
+#include "app/ui/views/LiteralStatus.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TonedLabel.h"
 
@@ -74,6 +76,7 @@ KnowledgePaneWidget::KnowledgePaneWidget(QWidget* parent) : QWidget(parent) {
 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("sourceList"));
+    list_->setAccessibleName(QStringLiteral("Sources"));
     list_->setFixedSize(kKnowledgePaneInnerWidth, kFirstListHeight);
     list_->setUniformItemSizes(true);
     list_->setFont(ui::systemFont(kTextSize));
@@ -169,7 +172,7 @@ QPushButton* KnowledgePaneWidget::addButton(KnowledgeButton button, const char* 
                                             const QString& toolTip) {
     auto* push = new QPushButton(title, this);
     push->setObjectName(QLatin1String(name));
-    push->setToolTip(toolTip);
+    push->setToolTip(ui::literalToolTip(toolTip));
     push->setAutoDefault(false);
     buttons_.insert(button, push);
     connect(push, &QPushButton::clicked, this, [this, button] {
@@ -212,7 +215,7 @@ void KnowledgePaneWidget::showRows(const QStringList& rows, int selected) {
         for (const QString& text : rows) {
             auto* item = new QListWidgetItem(text, list_);
             item->setSizeHint(QSize(0, kRowHeight));
-            item->setToolTip(text);
+            item->setToolTip(ui::literalToolTip(text));
         }
     }
     list_->setCurrentRow(selected >= 0 && selected < rows.size() ? selected : -1);
@@ -228,7 +231,7 @@ void KnowledgePaneWidget::showDetail(const QString& text) {
 }
 
 void KnowledgePaneWidget::showStatus(const ui::StatusText& status) {
-    status_->setStatus(status);
+    ui::showLiteralStatus(*status_, status);
     status_->setVisible(!status.text.isEmpty());
 }
 
@@ -237,7 +240,7 @@ void KnowledgePaneWidget::showButton(KnowledgeButton button, const ui::ControlLo
     if (!push) return;
     push->setVisible(look.shown);
     push->setEnabled(look.enabled);
-    push->setToolTip(look.toolTip);
+    push->setToolTip(ui::literalToolTip(look.toolTip));
 }
 
 void KnowledgePaneWidget::showActionNote(const QString& text) {
@@ -260,7 +263,7 @@ QMenu* KnowledgePaneWidget::buildMenu(const KnowledgeMenu& entries, QWidget* par
     for (const KnowledgeMenuEntry& entry : entries) {
         QAction* item = menu->addAction(entry.title);
         item->setEnabled(entry.enabled);
-        item->setToolTip(entry.toolTip);
+        item->setToolTip(ui::literalToolTip(entry.toolTip));
         if (entry.enabled && entry.action) QObject::connect(item, &QAction::triggered, menu, entry.action);
         if (entry.enabled || entry.reason.isEmpty()) continue;
         // The reason stands right under its item: small, secondary, indented, never picked.

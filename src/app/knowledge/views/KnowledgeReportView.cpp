@@ -32,6 +32,7 @@ QString withPlainBreaks(const QString& text) {
 
 KnowledgeReportView::KnowledgeReportView(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
+    setAccessibleName(QStringLiteral("Report"));
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // A report to read, not to edit: no caret.
     setCursorWidth(0);

@@ -1,6 +1,8 @@
 #include "app/knowledge/views/KnowledgeWebsiteSheetView.h"
 
 #include "app/knowledge/views/KnowledgeReportView.h"
+#include "app/ui/LiteralText.h"
+#include "app/ui/views/LiteralStatus.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TonedLabel.h"
 
@@ -36,7 +38,7 @@ QPushButton* button(const QString& objectName, const QString& title, const QStri
                     QWidget* parent) {
     auto* push = new QPushButton(title, parent);
     push->setObjectName(objectName);
-    push->setToolTip(toolTip);
+    push->setToolTip(ui::literalToolTip(toolTip));
     push->setAutoDefault(false);
     return push;
 }
@@ -153,6 +155,7 @@ void KnowledgeWebsiteSheetView::build() {
         grid->addWidget(title, row, 0, Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(control, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
         title->setBuddy(control);
+        control->setAccessibleName(label);
     };
     if (layout_.hasNameRow) addRow(QStringLiteral("Name"), nameField_);
     addRow(layout_.addressLabel, addressField_);
@@ -257,7 +260,7 @@ void KnowledgeWebsiteSheetView::sync() {
     if (look.spinning != spinner_->isSpinning()) look.spinning ? spinner_->start() : spinner_->stop();
     if (embeddingNote_->text() != look.embeddingNote) embeddingNote_->setText(look.embeddingNote);
     embeddingNote_->setVisible(!look.embeddingNote.isEmpty());
-    messageLabel_->setStatus(look.message);
+    ui::showLiteralStatus(*messageLabel_, look.message);
     messageLabel_->setVisible(!look.message.text.isEmpty());
     output_->showReport(look.outputProgress, look.outputReports);
 }

@@ -1,7 +1,7 @@
 #include "app/ui/views/TonedLabel.h"
 
 #include "app/ui/Fonts.h"
-#include "app/ui/views/PlainTextTips.h"
+#include "app/ui/LiteralText.h"
 
 #include <QEvent>
 
@@ -83,7 +83,7 @@ void StatusLine::setMaximumLines(int lines) {
 }
 
 void StatusLine::setWholeTextTip(const QString& tip) {
-    setToolTip(plainToolTip(excerpt(tip, kMaximumToolTipCharacters)));
+    setToolTip(literalToolTip(excerpt(tip, kMaximumToolTipCharacters)));
 }
 
 void StatusLine::changeEvent(QEvent* event) {

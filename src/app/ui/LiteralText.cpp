@@ -1,10 +1,11 @@
-#include "app/ui/views/PlainTextTips.h"
+#include "app/ui/LiteralText.h"
 
 #include <QTextDocument>
 
 namespace quenmar::ui {
 
-QString plainToolTip(const QString& text) {
+QString literalToolTip(const QString& text) {
+    // The same test QToolTip applies, so text that is already shown as written stays byte for byte.
     if (!Qt::mightBeRichText(text)) return text;
     return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }

@@ -1,0 +1,19 @@
+#pragma once
+
+// Text from outside (the engine, a server, a file) shown exactly as written. Qt shows a tool tip as rich
+// text when it merely looks like HTML, and a rich tool tip loads the images it names: `<img src=…/fifo>`
+// blocks the whole application in an open() on hover. Every tool tip that may hold such text goes
+// through here; labels holding it are set to Qt::PlainText.
+
+#include <QString>
+
+namespace quenmar::ui {
+
+// `text` as a tool tip that shows it literally: unchanged when Qt would show it as plain text anyway,
+// else escaped into rich text whose shown text is `text`, line breaks kept (runs of spaces shown as one).
+QString literalToolTip(const QString& text);
+
+// At most `limit` UTF-16 units of `text`, cut before a split surrogate pair and ended by "…" when cut.
+QString excerpt(const QString& text, qsizetype limit);
+
+}  // namespace quenmar::ui
