@@ -122,9 +122,9 @@ void KnowledgeConfluenceSession::refresh(const QString& source) {
         readSignIn();
         changed();
         if (signIn_ == SignIn::unreadable) {
-            say(QStringLiteral("The sign-in for ") + source +
-                    QStringLiteral(" could not be read from the keyring (") + signInError_ +
-                    QStringLiteral("). Unlock it, or type the ") + word + QStringLiteral(" below."),
+            say(QStringLiteral("The sign-in for ") + source + QStringLiteral(" could not be read: ") +
+                    signInError_ + QStringLiteral(". Unlock it, or type the ") + word +
+                    QStringLiteral(" below."),
                 true);
             return;
         }
@@ -345,8 +345,8 @@ void KnowledgeConfluenceSession::keepSignIn(const QString& source) {
         // From now on the sign-in is held only in the keyring.
         form_.secret.clear();
     } else {
-        message_ += QStringLiteral("\nThe sign-in could not be kept in the keyring (") +
-                    saved.error().message() + QStringLiteral("). Type it again for the next refresh.");
+        message_ += QStringLiteral("\nThe sign-in could not be kept: ") + saved.error().reason() +
+                    QStringLiteral(". Type it again for the next refresh.");
         messageIsError_ = true;
     }
     readSignIn();
@@ -362,7 +362,7 @@ void KnowledgeConfluenceSession::readSignIn() {
         keeper_->load(Form::secretAccount(*source));
     if (!loaded) {
         signIn_ = SignIn::unreadable;
-        signInError_ = loaded.error().message();
+        signInError_ = loaded.error().reason();
         return;
     }
     signIn_ = loaded.value() && !loaded.value()->isEmpty() ? SignIn::kept : SignIn::notKept;

@@ -146,12 +146,9 @@ void KnowledgeViewController::removeSource() {
                  name, runner, [done, name](Result<KnowledgeExtension::Removal, ExtensionRunError> removed) {
                      if (!removed) return done(removed.error());
                      if (removed.value().secretLeft)
-                         return done(ui::StatusText{
-                             QStringLiteral("Removed ") + name +
-                                 QStringLiteral(", but its saved password could not be removed from the "
-                                                "keyring (") +
-                                 *removed.value().secretLeft + QStringLiteral(")."),
-                             ui::Tone::red});
+                         return done(ui::StatusText{QStringLiteral("Removed ") + name + QStringLiteral(". ") +
+                                                        *removed.value().secretLeft,
+                                                    ui::Tone::red});
                      done(secondary(QStringLiteral("Removed ") + name + QStringLiteral(".")));
                  });
          },

@@ -67,16 +67,21 @@ TEST(MssqlConnectionsUi, AStoredModeIsKeptUntilTheUserPicksAnother) {
               (QStringList{"mssql", "add", "sales", "--host", "sql01.corp.example", "--port", "1433",
                            "--user", "quenmar_monitor", "--instance", "REPORTS", "--database", "sales",
                            "--ssl-mode", "disable", "--query-timeout-seconds", "45", "--json"}));
+    // One change at a time: the save ends, and the list is read again, before the next.
+    ui.finish(1, QStringLiteral("{}"));
+    ASSERT_EQ(ui.runs->runs.size(), 3u);
+    ui.finish(2, kListed);
+    ui.select(0);
     // Picking Optional is the user's choice: its word from then on.
     QTest::mouseClick(encrypt, Qt::LeftButton);
     QTest::keyClick(encrypt->view(), Qt::Key_Return);
     ui.click("saveButton");
-    ASSERT_EQ(ui.runs->runs.size(), 3u);
-    EXPECT_TRUE(ui.runs->runs.at(2).arguments.join(' ').contains("--ssl-mode prefer"));
-    // An absent mode shows Mandatory with trust ticked.
+    ASSERT_EQ(ui.runs->runs.size(), 4u);
+    EXPECT_TRUE(ui.runs->runs.at(3).arguments.join(' ').contains("--ssl-mode prefer"));
+    // An absent mode shows the strictest: Mandatory, the certificate checked.
     ui.select(1);
     EXPECT_EQ(encrypt->currentText(), "Mandatory: always encrypt");
-    EXPECT_TRUE(ui.find<QCheckBox>("trustCheckbox")->isChecked());
+    EXPECT_FALSE(ui.find<QCheckBox>("trustCheckbox")->isChecked());
 }
 
 }  // namespace

@@ -40,13 +40,15 @@ TEST(PostgresConnectionsUi, ANewFormAtVerifyFull) {
     EXPECT_EQ(mode->currentText(), "Require: encrypt, don't check the certificate");
 }
 
-TEST(PostgresConnectionsUi, ASelectedTestGoesByNameAndLeavesSaveUsable) {
+TEST(PostgresConnectionsUi, ASelectedTestGoesByNameAndHoldsSaveUntilItEnds) {
     PaneFixture f;
     f.pane->helpPanel().refreshIfStale(30);
     f.finish(0, kThree);
     f.select(1);
     f.click("testButton");
     EXPECT_EQ(f.runs->runs.at(1).arguments, (QStringList{"pg", "test", "reporting", "--json"}));
+    EXPECT_FALSE(f.find<QPushButton>("saveButton")->isEnabled());
+    f.finish(1, ExtensionRunError(ExtensionFailure::failed("Quenmar: the server refused the connection")));
     EXPECT_TRUE(f.find<QPushButton>("saveButton")->isEnabled());
 }
 

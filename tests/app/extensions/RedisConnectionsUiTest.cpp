@@ -30,14 +30,16 @@ TEST(RedisConnectionsUi, ANewFormsTipsAndBoxes) {
     EXPECT_FALSE(ui.find<QCheckBox>("keySampleCheckbox")->isChecked());
 }
 
-TEST(RedisConnectionsUi, APlainRowResetsTheModeAndTheBox) {
+// A row without a mode loads the strictest one, never a plain port.
+TEST(RedisConnectionsUi, ARowWithoutAModeLoadsTheStrictestAndResetsTheBox) {
     Ui ui;
     ui.pane->helpPanel().refreshIfStale(30);
     ui.finish(0, kTwo);
     ui.select(0);
     EXPECT_TRUE(ui.find<QCheckBox>("keySampleCheckbox")->isChecked());
     ui.select(1);
-    EXPECT_EQ(ui.find<QComboBox>("tlsModePopup")->currentText(), "Disable: a plain port");
+    EXPECT_EQ(ui.find<QComboBox>("tlsModePopup")->currentText(),
+              "Verify full: trusted CA and matching host name");
     EXPECT_FALSE(ui.find<QCheckBox>("keySampleCheckbox")->isChecked());
 }
 

@@ -68,6 +68,22 @@ TEST(TLSOptionsViewUi, RulesRunOnTheUsersChangesOnce) {
     EXPECT_TRUE(s.tls.insecureCheckbox->isChecked());
 }
 
+// A word the table lacks (a newer engine's) is shown as it is and sent back unchanged; a word of the
+// table in another case is the table's; the next load drops the extra entry.
+TEST(TLSOptionsViewUi, AnUnknownWordIsShownAndKeptUntilAnotherIsPicked) {
+    Section s;
+    const int listed = s.tls.modePopup->count();
+    s.tls.load(QStringLiteral("verify-identity"), std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(s.tls.modePopup->currentText(), "verify-identity");
+    EXPECT_EQ(s.tls.mode(), "verify-identity");
+    s.tls.load(QStringLiteral("VERIFY-FULL"), std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(s.tls.modePopup->count(), listed);
+    EXPECT_EQ(s.tls.mode(), "verify-full");
+    s.tls.load(QStringLiteral("verify-identity"), std::nullopt, std::nullopt, std::nullopt);
+    s.pick(QStringLiteral("require"));
+    EXPECT_EQ(s.tls.mode(), "require");
+}
+
 TEST(TLSOptionsViewUi, ChooseAFile) {
     Section s;
     s.tls.load(QStringLiteral("verify-full"), QStringLiteral("/etc/ssl/ca.pem"), std::nullopt, std::nullopt);
@@ -125,9 +141,10 @@ TEST(SqlServerTLSOptionsViewUi, TrustAndTheLoadedWord) {
     QTest::mouseClick(tls.trustCheckbox, Qt::LeftButton);
     QTest::mouseClick(tls.trustCheckbox, Qt::LeftButton);
     EXPECT_EQ(tls.mode(), "verify-full");
+    // No stored word: the strictest, the certificate checked.
     tls.load(std::nullopt, std::nullopt, std::nullopt);
-    EXPECT_EQ(tls.mode(), "require");
-    EXPECT_TRUE(tls.trustCheckbox->isChecked());
+    EXPECT_EQ(tls.mode(), "verify-full");
+    EXPECT_FALSE(tls.trustCheckbox->isChecked());
     EXPECT_EQ(tls.caField->text(), "");
 }
 

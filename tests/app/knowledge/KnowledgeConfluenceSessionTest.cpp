@@ -132,8 +132,8 @@ TEST_F(KnowledgeConfluenceSessionTest, ChecksThatStartNothing) {
              f.keyring->failingLoads << QStringLiteral("kbwiki/docs");
              f.makeUpdate().startIndex();
          },
-         "The sign-in for docs could not be read from the keyring (Could not access the API key in the keyring "
-         "(status -25308).). Unlock it, or type the token below."},
+         "The sign-in for docs could not be read: the keyring is locked. Unlock it, or type the token "
+         "below."},
         {"a user name of blanks",
          [](ConfluenceSessionFixture& f) {
              Form form = Form::forSource(QStringLiteral("docs"), std::nullopt);
@@ -497,8 +497,8 @@ TEST_F(KnowledgeConfluenceSessionTest, ASignInTheKeyringRefusesStaysTyped) {
     succeed({R"({"type":"result","outcome":"done","installed":true,"sections":2})"});
     EXPECT_EQ(
         session.message(),
-        "docs now has pages: nothing read; 2 sections in all.\nThe sign-in could not be kept in the keyring "
-        "(Could not access the API key in the keyring (status -25299).). Type it again for the next refresh.");
+        "docs now has pages: nothing read; 2 sections in all.\nThe sign-in could not be kept: the keyring is "
+        "locked. Type it again for the next refresh.");
     EXPECT_TRUE(session.messageIsError());
     EXPECT_EQ(session.form().secret, "tok");
     EXPECT_FALSE(session.signInIsKept());

@@ -207,9 +207,7 @@ TEST(KnowledgeConfluenceText, DetailLinesFromWhatIsPresent) {
         {info(R"({"baseUrl":""})"), {}, {"Wiki: "}},
         // The status's record wins whole, even when it holds less.
         {info(R"({"baseUrl":"https://a.example","error":"x"})"), info(R"({"host":"b.example"})"), {}},
-        {info(R"({"auth":{"method":"token"}})"),
-         {},
-         {"Sign-in: personal access token, kept in the keyring"}},
+        {info(R"({"auth":{"method":"token"}})"), {}, {"Sign-in: personal access token, kept in the keyring"}},
         {info(R"({"auth":{"method":"Password","user":"bo"}})"),
          {},
          {"Sign-in: personal access token (bo), kept in the keyring"}},

@@ -103,7 +103,7 @@ TEST(KnowledgeEmbeddingExtension, EveryCommandHandsTheGatewayItsArgumentsAndNoIn
 
 TEST(KnowledgeEmbeddingExtension, SaveStoresTheKeyOnlyAfterTheEngineTookTheSettings) {
     const QString refused = "Quenmar: the endpoint is not allowed";
-    const QString storeFailed = APIKeyStoreError::keychain(-25299).message();
+    const QString storeFailed = "The embedding key of team could not be kept: the keyring is locked.";
     struct Case {
         const char* name;
         QString key;

@@ -35,8 +35,8 @@ TEST(KnowledgeExtensionChanges, SecretsChangeOnlyAfterTheEngineAccepted) {
         QMap<QString, QString> valuesAfter;
     };
     const QString refused = "Quenmar: the server refused the login";
-    const QString saveFailed = APIKeyStoreError::keychain(-25299).message();
-    const QString removeFailed = APIKeyStoreError::keychain(-25293).message();
+    const QString saveFailed = "The password of central could not be kept: the keyring is locked.";
+    const QString removeFailed = "The password of central could not be deleted: the keyring refused access.";
     const QMap<QString, QString> before{{"kb/central", "old"}, {"kbwiki/central", "wiki"}, {"pg/x", "p"}};
     const QMap<QString, QString> removed{{"pg/x", "p"}};
     QMap<QString, QString> saved = before;

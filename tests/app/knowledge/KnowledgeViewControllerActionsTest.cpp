@@ -86,16 +86,14 @@ TEST(KnowledgeViewControllerActions, RemovalTellsARefusalFromAPasswordLeftInTheK
         ui::StatusText status;
         bool forgotten;
     };
-    const QString keyringError = APIKeyStoreError::keychain(-25293).message();
+    const QString keyringError = "The password of team could not be deleted: the keyring refused access.";
     const Case cases[] = {
         {"removed", QString("{}"), {}, {"Removed team.", ui::Tone::secondary}, true},
         {"refused", engineFailure("in use"), {}, {"in use", ui::Tone::red}, false},
         {"removed, password left",
          QString("{}"),
          {"kb/team"},
-         {"Removed team, but its saved password could not be removed from the keyring (" + keyringError +
-              ").",
-          ui::Tone::red},
+         {"Removed team. " + keyringError, ui::Tone::red},
          true},
     };
     for (const Case& c : cases) {
