@@ -176,6 +176,31 @@ std::optional<Control> AccessibleReader::focused() {
     return describe(lastFocus_);
 }
 
+std::optional<Control> AccessibleReader::lookUpFocus(const QString& windowName) {
+    AtspiAccessible* program = application();
+    AtspiAccessible* found = nullptr;
+    if (program) {
+        visitShown(program, [&](AtspiAccessible* node, AtspiRole role, AtspiStateSet* states) {
+            if (found) return false;
+            // Only into the window named so.
+            if (role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_DIALOG || role == ATSPI_ROLE_WINDOW ||
+                role == ATSPI_ROLE_FILLER) {
+                AtspiAccessible* parent = atspi_accessible_get_parent(node, nullptr);
+                const bool topLevel = parent && roleOf(parent) == ATSPI_ROLE_APPLICATION;
+                if (parent) g_object_unref(parent);
+                if (topLevel) return takeText(atspi_accessible_get_name(node, nullptr)).contains(windowName);
+            }
+            if (has(states, ATSPI_STATE_FOCUSED)) found = ATSPI_ACCESSIBLE(g_object_ref(node));
+            return !found;
+        });
+        g_object_unref(program);
+    }
+    if (!found) return std::nullopt;
+    if (lastFocus_) g_object_unref(lastFocus_);
+    lastFocus_ = found;
+    return describe(found);
+}
+
 AtspiAccessible* AccessibleReader::keep(AtspiAccessible* accessible) {
     const QString id = idOf(accessible);
     if (!known_.contains(id)) known_.insert(id, ATSPI_ACCESSIBLE(g_object_ref(accessible)));

@@ -54,6 +54,9 @@ public:
     std::optional<Control> focusAfter(int seen, int timeoutMs);
     // The control focused last.
     std::optional<Control> focused();
+    // The focused control of the window whose name holds `windowName`, looked up in its tree, for a window
+    // that took the keyboard without telling; it becomes the control focused last.
+    std::optional<Control> lookUpFocus(const QString& windowName);
 
     // The control's place on the screen now (it moves when its view scrolls); empty when it is gone.
     QRect extentsNow(const QString& id);

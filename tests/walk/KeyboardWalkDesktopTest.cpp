@@ -139,7 +139,9 @@ TEST_P(KeyboardWalk, EveryWindowIsGoneRoundByTabInReadingOrderNamedAndOnScreen) 
     ASSERT_TRUE(waitForWindow(QStringLiteral("Ask"))) << windowList();
     ASSERT_TRUE(inStatusMenu(walker, QString(), QStringLiteral("Escape"))) << windowList();
     ASSERT_TRUE(screen.focusWindow(QStringLiteral("Ask")));
-    ASSERT_TRUE(walker.tabTo(inWindow(QStringLiteral("Ask")), 3))
+    // The first Tab tells where the focus is; a field that keeps Tab for itself tells nothing, and is
+    // looked up.
+    ASSERT_TRUE(walker.tabTo(inWindow(QStringLiteral("Ask")), 1) || reader.lookUpFocus(QStringLiteral("Ask")))
         << "the Ask window has no focus; " << windowList();
     const Scene ask = walker.walkRound(QStringLiteral("Ask"));
     expectSound(ask);

@@ -16,14 +16,16 @@ QString where(const QRect& r) {
 }  // namespace
 
 QString Scene::summary() const {
-    return QStringLiteral("%1 | reached %2 | unnamed %3 | unreachable %4 | out of order %5 | off screen %6%7")
-        .arg(title, -34)
+    return QStringLiteral(
+               "%1 | %8 | reached %2 | unnamed %3 | unreachable %4 | out of order %5 | off screen %6%7")
+        .arg(title, -30)
         .arg(cycle.size(), 3)
         .arg(unnamed.size(), 2)
         .arg(unreachable.size(), 2)
         .arg(outOfOrder.size(), 2)
         .arg(offScreen.size(), 2)
-        .arg(stuckAt.isEmpty() ? QString() : QStringLiteral(" | Tab stuck in ") + stuckAt);
+        .arg(stuckAt.isEmpty() ? QString() : QStringLiteral(" | Tab stuck in ") + stuckAt)
+        .arg(QStringLiteral("%1x%2").arg(window.width()).arg(window.height()), -9);
 }
 
 QStringList outOfReadingOrder(const QList<Step>& cycle, int tolerance) {
@@ -101,8 +103,8 @@ Scene Walker::walkRound(const QString& title) {
         if (needsName(control.role) && control.name.trimmed().isEmpty()) scene.unnamed << control.label();
     }
     const QString window = start->windowId;
-    const QRect windowPlace = reader_.windowExtents(window);
-    if (!area.contains(windowPlace)) scene.offScreen << QStringLiteral("the window") + where(windowPlace);
+    scene.window = reader_.windowExtents(window);
+    if (!area.contains(scene.window)) scene.offScreen << QStringLiteral("the window") + where(scene.window);
     const AtspiRole role = reader_.windowRole(window);
     if (role != ATSPI_ROLE_FRAME && role != ATSPI_ROLE_DIALOG && role != ATSPI_ROLE_WINDOW)
         scene.windowProblem =

@@ -29,6 +29,7 @@ struct Scene {
     QStringList offScreen;    // controls (or the window) reaching outside the screen's available area
     QStringList unreachable;  // controls that act, shown and enabled, that Tab never reached
     QString windowProblem;    // the window not exposed as a window
+    QRect window;             // where the window was
 
     // One line for the walk's table.
     QString summary() const;
