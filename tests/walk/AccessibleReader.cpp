@@ -166,9 +166,13 @@ std::optional<Control> AccessibleReader::focusAfter(int seen, int timeoutMs) {
     runEventsUntil([&] { return focusChanges_ > seen; }, timeoutMs);
     if (focusChanges_ <= seen) return std::nullopt;
     // One key press may move the focus through several controls (a box and its field): take the last.
+    takePendingEvents();
+    return focused();
+}
+
+void AccessibleReader::takePendingEvents() {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
-    return focused();
 }
 
 std::optional<Control> AccessibleReader::focused() {

@@ -48,6 +48,8 @@ public:
     // Waits until the program with this process id is on the accessibility bus.
     bool attach(qint64 pid, int timeoutMs);
 
+    // Takes in the events already come, without waiting.
+    void takePendingEvents();
     // How many times the program's focus moved so far.
     int focusChanges() const { return focusChanges_; }
     // The control focused after the `seen`-th change, once one more came; none when none came in time.

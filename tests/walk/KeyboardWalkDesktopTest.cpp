@@ -27,6 +27,14 @@ void PrintTo(const WalkCase& walkCase, std::ostream* out) {
 
 class KeyboardWalk : public ::testing::TestWithParam<WalkCase> {
 protected:
+    void SetUp() override { clock.start(); }
+
+    // The walk's table, also when it stopped early.
+    void TearDown() override {
+        std::cout << "walk at " << GetParam().name << ", " << clock.elapsed() << " ms:\n"
+                  << table.join(QLatin1Char('\n')).toStdString() << std::endl;
+    }
+
     // The checks every view passes; its line goes into the walk's table.
     void expectSound(const Scene& scene) {
         table << scene.summary();
@@ -46,9 +54,14 @@ protected:
         }
     }
 
+    // A tile is known by its label (the page may build its tiles again when it comes back).
+    static bool isTileOf(const Control& c, const QString& label) {
+        return c.role != ATSPI_ROLE_PAGE_TAB_LIST && c.name.contains(label);
+    }
+
     static std::optional<Control> tileOf(const Scene& tiles, const QString& label) {
         for (const Control& c : tiles.cycle) {
-            if (c.role != ATSPI_ROLE_PAGE_TAB_LIST && c.name.contains(label)) return c;
+            if (isTileOf(c, label)) return c;
         }
         return std::nullopt;
     }
@@ -56,9 +69,8 @@ protected:
     // Opens each reached tile's pane with Space, walks it and goes back to the tiles with its back button.
     void walkExtensionPanes(const Scene& tiles, Walker& walker) {
         for (const QString& label : WalkedProgram::extensionLabels()) {
-            const std::optional<Control> tile = tileOf(tiles, label);
-            if (!tile) continue;
-            if (!walker.tabTo([&](const Control& c) { return c.id == tile->id; },
+            if (!tileOf(tiles, label)) continue;
+            if (!walker.tabTo([&](const Control& c) { return isTileOf(c, label); },
                               int(tiles.cycle.size()) + 1) ||
                 !walker.pressAndFollow(QStringLiteral("space"))) {
                 ADD_FAILURE() << label.toStdString() << ": Space on its tile opens nothing";
@@ -120,11 +132,10 @@ protected:
     AccessibleReader reader;
     std::unique_ptr<PrivateScreen> screen_;
     QStringList table;
+    QElapsedTimer clock;
 };
 
 TEST_P(KeyboardWalk, EveryWindowIsGoneRoundByTabInReadingOrderNamedAndOnScreen) {
-    QElapsedTimer clock;
-    clock.start();
     screen_ = std::make_unique<PrivateScreen>(QSize(1366, 768));
     PrivateScreen& screen = *screen_;
     ASSERT_TRUE(screen.started()) << "no X server of our own";
@@ -172,9 +183,11 @@ TEST_P(KeyboardWalk, EveryWindowIsGoneRoundByTabInReadingOrderNamedAndOnScreen) 
     opening.title = QStringLiteral("Settings: ") + tabs.first();
     expectSound(opening);
 
+    qsizetype round = opening.cycle.size();
     for (int tab = 1; tab < tabs.size(); ++tab) {
-        const int round = int(opening.cycle.size()) + 40;
-        ASSERT_TRUE(walker.tabTo([](const Control& c) { return c.role == ATSPI_ROLE_PAGE_TAB_LIST; }, round));
+        ASSERT_TRUE(
+            walker.tabTo([](const Control& c) { return c.role == ATSPI_ROLE_PAGE_TAB_LIST; }, int(round) + 1))
+            << "Tab no longer reaches the settings window's tabs";
         const std::optional<Control> next = walker.pressAndFollow(QStringLiteral("Right"));
         ASSERT_TRUE(next && next->name == tabs[tab])
             << "Right on the tabs does not reach " << tabs[tab].toStdString();
@@ -186,6 +199,7 @@ TEST_P(KeyboardWalk, EveryWindowIsGoneRoundByTabInReadingOrderNamedAndOnScreen) 
                 reader.focusAfter(reader.focusChanges(), 100);
         }
         Scene page = walker.walkRound(QStringLiteral("Settings: ") + tabs[tab]);
+        round = page.cycle.size();
         if (extensions) checkTiles(page);
         expectSound(page);
         if (extensions) walkExtensionPanes(page, walker);
@@ -193,8 +207,6 @@ TEST_P(KeyboardWalk, EveryWindowIsGoneRoundByTabInReadingOrderNamedAndOnScreen) 
 
     QString output;
     EXPECT_TRUE(program.stop(&output)) << output.toStdString();
-    std::cout << "walk at " << GetParam().name << ", " << clock.elapsed() << " ms:\n"
-              << table.join(QLatin1Char('\n')).toStdString() << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(At1366x768, KeyboardWalk,

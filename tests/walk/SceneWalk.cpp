@@ -49,6 +49,8 @@ QStringList outOfReadingOrder(const QList<Step>& cycle, int tolerance) {
 }
 
 std::optional<Control> Walker::pressAndFollow(const QString& keys, int timeoutMs) {
+    // A late event of the last press must not pass for this one's.
+    reader_.takePendingEvents();
     const int seen = reader_.focusChanges();
     if (!screen_.press(keys)) return std::nullopt;
     return reader_.focusAfter(seen, timeoutMs);
