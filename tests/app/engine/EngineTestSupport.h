@@ -22,46 +22,52 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 namespace quenmar::test {
 
-// Collects the values handed to a completion, from any thread.
+// Collects the values handed to a completion, from any thread. The handlers share the values with the
+// collector, so a completion that arrives after a failed wait ended the test writes into live memory.
 template <typename T>
 class Collected {
 public:
-    void add(T value) {
-        std::lock_guard guard(mutex_);
-        values_.push_back(std::move(value));
-        changed_.notify_all();
-    }
+    void add(T value) { state_->add(std::move(value)); }
     auto handler() {
-        return [this](T value) { add(std::move(value)); };
+        return [state = state_](T value) { state->add(std::move(value)); };
     }
     // Waits until `count` values have arrived; false after the timeout.
     bool waitFor(size_t count = 1, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-        std::unique_lock guard(mutex_);
-        return changed_.wait_for(guard, timeout, [&] { return values_.size() >= count; });
+        std::unique_lock guard(state_->mutex);
+        return state_->changed.wait_for(guard, timeout, [&] { return state_->values.size() >= count; });
     }
     std::vector<T> values() {
-        std::lock_guard guard(mutex_);
-        return values_;
+        std::lock_guard guard(state_->mutex);
+        return state_->values;
     }
     T first() {
-        std::lock_guard guard(mutex_);
-        return values_.front();
+        std::lock_guard guard(state_->mutex);
+        return state_->values.front();
     }
     size_t size() {
-        std::lock_guard guard(mutex_);
-        return values_.size();
+        std::lock_guard guard(state_->mutex);
+        return state_->values.size();
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<T> values_;
+    struct State {
+        void add(T value) {
+            std::lock_guard guard(mutex);
+            values.push_back(std::move(value));
+            changed.notify_all();
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<T> values;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // Sets (or, with no value, removes) a variable of this process's environment for the scope.

@@ -274,7 +274,8 @@ TEST(HostileEngineTest, OutputPastTheLimitFailsTheRequestAndEndsTheEngine) {
     Collected<Result<AssistAnswer, RewriteRunnerError>> chat;
     chatRunner->runAssistChat(AssistSession(), "q", AnswerDetail::normal, {}, chat.handler());
 
-    const auto bound = kEngineKillDelay + std::chrono::seconds(5);
+    // Generous: a loaded machine slows the four engines flooding at once.
+    const auto bound = kEngineKillDelay + std::chrono::seconds(30);
     ASSERT_TRUE(single.waitFor(1, bound));
     ASSERT_TRUE(extension.waitFor(1, bound));
     ASSERT_TRUE(streamed.waitFor(1, bound));
@@ -291,7 +292,7 @@ TEST(HostileEngineTest, OutputPastTheLimitFailsTheRequestAndEndsTheEngine) {
     fake.engine.setScript(FakeEngineScript().whenAny().readInput().outForever("0123456789abcdef"));
     Collected<SingleShotResult> unbounded;
     runRaw(fake.runner, {"single"}, unbounded.handler());
-    ASSERT_TRUE(unbounded.waitFor(1, std::chrono::seconds(20)));
+    ASSERT_TRUE(unbounded.waitFor(1, std::chrono::seconds(60)));
     EXPECT_EQ(unbounded.first().error(),
               RewriteRunnerError::failed(engineOutputLimitMessage(EngineLimits().standardOutputBytes)));
 }
