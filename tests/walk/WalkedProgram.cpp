@@ -10,7 +10,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <sys/prctl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace quenmar::test::walk {
 
@@ -43,6 +46,11 @@ QByteArray catalogue() {
     return QJsonDocument(QJsonObject{{"extensions", extensions}}).toJson(QJsonDocument::Compact) + '\n';
 }
 
+// A test that crashes or runs out of time must not leave its X server or program behind: they end with it.
+void endWithThisProcess(QProcess& process) {
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
 // A hard link where the file system allows it (the program is large), else a copy.
 bool place(const QString& from, const QString& to) {
     if (!QDir().mkpath(QFileInfo(to).absolutePath())) return false;
@@ -54,6 +62,7 @@ bool place(const QString& from, const QString& to) {
 
 PrivateScreen::PrivateScreen(QSize size) : size_(size) {
     // -displayfd: the server picks a free display and writes its number once it takes clients.
+    endWithThisProcess(server_);
     server_.setProcessChannelMode(QProcess::SeparateChannels);
     server_.setStandardErrorFile(QProcess::nullDevice());
     server_.start(QStringLiteral("Xvfb"),
@@ -197,6 +206,7 @@ bool WalkedProgram::start() {
         !place(FakeEngine::executablePath(),
                home_.filePath(QStringLiteral("prefix/libexec/quenmar/quenmar-engine"))))
         return false;
+    endWithThisProcess(process_);
     process_.setProcessEnvironment(environment());
     // Into a file: a pipe nobody reads while the walk runs would stop the program once full.
     process_.setProcessChannelMode(QProcess::MergedChannels);
