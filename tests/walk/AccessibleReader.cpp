@@ -277,10 +277,6 @@ QRect AccessibleReader::extentsNow(const QString& id) {
     return accessible ? extentsOf(accessible) : QRect();
 }
 
-QRect AccessibleReader::windowExtents(const QString& windowId) {
-    return extentsNow(windowId);
-}
-
 QString AccessibleReader::windowName(const QString& windowId) {
     AtspiAccessible* window = known_.value(windowId);
     return window ? takeText(atspi_accessible_get_name(window, nullptr)) : QString();

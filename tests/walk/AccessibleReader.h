@@ -5,7 +5,7 @@
 //   AccessibleReader reader;                        // listens to focus changes from now on
 //   reader.attach(pid, 20000);                      // the program's application on the bus
 //   const int seen = reader.focusChanges();
-//   keys.press("Tab");
+//   screen.press("Tab");
 //   std::optional<Control> next = reader.focusAfter(seen, 3000);
 //
 // Waits run the client library's events and end at their deadline; nothing here sleeps.
@@ -60,10 +60,9 @@ public:
     // that took the keyboard without telling; it becomes the control focused last.
     std::optional<Control> lookUpFocus(const QString& windowName);
 
-    // The control's place on the screen now (it moves when its view scrolls); empty when it is gone.
+    // The place on the screen now of a control or window met before (a control moves when its view
+    // scrolls); empty when it is gone.
     QRect extentsNow(const QString& id);
-    // The window's place on the screen.
-    QRect windowExtents(const QString& windowId);
     QString windowName(const QString& windowId);
     AtspiRole windowRole(const QString& windowId);
 

@@ -105,7 +105,7 @@ Scene Walker::walkRound(const QString& title) {
         if (needsName(control.role) && control.name.trimmed().isEmpty()) scene.unnamed << control.label();
     }
     const QString window = start->windowId;
-    scene.window = reader_.windowExtents(window);
+    scene.window = reader_.extentsNow(window);
     if (!area.contains(scene.window)) scene.offScreen << QStringLiteral("the window") + where(scene.window);
     const AtspiRole role = reader_.windowRole(window);
     if (role != ATSPI_ROLE_FRAME && role != ATSPI_ROLE_DIALOG && role != ATSPI_ROLE_WINDOW)
