@@ -1,0 +1,409 @@
+#include "AccessibleReader.h"
+
+#include <QDeadlineTimer>
+
+namespace quenmar::test::walk {
+
+namespace {
+
+const char* const kEvents[] = {"focus:", "object:state-changed:focused"};
+
+QString takeText(gchar* text) {
+    const QString value = QString::fromUtf8(text ? text : "");
+    g_free(text);
+    return value;
+}
+
+QString idOf(AtspiAccessible* accessible) {
+    const AtspiObject* object = ATSPI_OBJECT(accessible);
+    return QString::fromUtf8(object->app ? object->app->bus_name : "") + QLatin1Char(':') +
+           QString::fromUtf8(object->path ? object->path : "");
+}
+
+AtspiRole roleOf(AtspiAccessible* accessible) {
+    return atspi_accessible_get_role(accessible, nullptr);
+}
+
+bool has(AtspiStateSet* states, AtspiStateType state) {
+    return states && atspi_state_set_contains(states, state);
+}
+
+// Items that stand for their container when focused.
+bool isItem(AtspiRole role) {
+    return role == ATSPI_ROLE_LIST_ITEM || role == ATSPI_ROLE_TABLE_CELL || role == ATSPI_ROLE_TREE_ITEM ||
+           role == ATSPI_ROLE_PAGE_TAB || role == ATSPI_ROLE_TABLE_ROW || role == ATSPI_ROLE_COLUMN_HEADER ||
+           role == ATSPI_ROLE_ROW_HEADER;
+}
+
+bool isContainer(AtspiRole role) {
+    return role == ATSPI_ROLE_LIST || role == ATSPI_ROLE_LIST_BOX || role == ATSPI_ROLE_TABLE ||
+           role == ATSPI_ROLE_TREE || role == ATSPI_ROLE_TREE_TABLE || role == ATSPI_ROLE_PAGE_TAB_LIST;
+}
+
+bool acts(AtspiRole role) {
+    return needsName(role) || role == ATSPI_ROLE_PAGE_TAB_LIST;
+}
+
+QRect extentsOf(AtspiAccessible* accessible) {
+    AtspiComponent* component = atspi_accessible_get_component_iface(accessible);
+    if (!component) return {};
+    AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
+    g_object_unref(component);
+    if (!rect) return {};
+    const QRect extents(rect->x, rect->y, rect->width, rect->height);
+    g_free(rect);
+    return extents;
+}
+
+// Runs the client library's events until `until` holds or the time is up; each round blocks until the bus
+// has something for us or the deadline's timer fires.
+template <typename Condition>
+void runEventsUntil(Condition until, qint64 timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!until() && !deadline.hasExpired()) {
+        bool woken = false;
+        const guint timer = g_timeout_add(
+            guint(std::max<qint64>(1, deadline.remainingTime())),
+            [](gpointer flag) {
+                *static_cast<bool*>(flag) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &woken);
+        g_main_context_iteration(nullptr, TRUE);
+        if (!woken) g_source_remove(timer);
+    }
+}
+
+void runEvents(qint64 timeoutMs) {
+    runEventsUntil([] { return false; }, timeoutMs);
+}
+
+}  // namespace
+
+QString roleName(AtspiRole role) {
+    return takeText(atspi_role_get_name(role));
+}
+
+QString Control::label() const {
+    return name.isEmpty() ? QStringLiteral("unnamed %1").arg(roleName(role))
+                          : QStringLiteral("%1 '%2'").arg(roleName(role), name);
+}
+
+bool needsName(AtspiRole role) {
+    switch (role) {
+        case ATSPI_ROLE_PUSH_BUTTON:
+        case ATSPI_ROLE_PUSH_BUTTON_MENU:
+        case ATSPI_ROLE_TOGGLE_BUTTON:
+        case ATSPI_ROLE_CHECK_BOX:
+        case ATSPI_ROLE_RADIO_BUTTON:
+        case ATSPI_ROLE_COMBO_BOX:
+        case ATSPI_ROLE_TEXT:
+        case ATSPI_ROLE_ENTRY:
+        case ATSPI_ROLE_PASSWORD_TEXT:
+        case ATSPI_ROLE_SPIN_BUTTON:
+        case ATSPI_ROLE_LIST:
+        case ATSPI_ROLE_LIST_BOX:
+        case ATSPI_ROLE_TABLE:
+        case ATSPI_ROLE_TREE:
+        case ATSPI_ROLE_TREE_TABLE:
+        case ATSPI_ROLE_SLIDER:
+            return true;
+        default:
+            return false;
+    }
+}
+
+AccessibleReader::AccessibleReader() {
+    atspi_init();
+    // A program built with the sanitizers answers slowly while it builds a window.
+    atspi_set_timeout(5000, 20000);
+    listener_ = atspi_event_listener_new(&AccessibleReader::onEvent, this, nullptr);
+    // Qt sends focus changes only to clients that asked for the "focus:" kind.
+    for (const char* kind : kEvents) atspi_event_listener_register(listener_, kind, nullptr);
+}
+
+AccessibleReader::~AccessibleReader() {
+    for (const char* kind : kEvents) atspi_event_listener_deregister(listener_, kind, nullptr);
+    g_object_unref(listener_);
+    if (lastFocus_) g_object_unref(lastFocus_);
+    for (AtspiAccessible* accessible : std::as_const(known_)) g_object_unref(accessible);
+}
+
+void AccessibleReader::onEvent(AtspiEvent* event, void* self) {
+    auto* reader = static_cast<AccessibleReader*>(self);
+    const AtspiObject* source = event->source ? ATSPI_OBJECT(event->source) : nullptr;
+    const bool gained = event->detail1 == 1 || qstrncmp(event->type, "focus:", 6) == 0;
+    if (gained && source && source->app && !reader->busName_.isEmpty() &&
+        reader->busName_ == source->app->bus_name) {
+        if (reader->lastFocus_) g_object_unref(reader->lastFocus_);
+        reader->lastFocus_ = ATSPI_ACCESSIBLE(g_object_ref(event->source));
+        ++reader->focusChanges_;
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+bool AccessibleReader::attach(qint64 pid, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        AtspiAccessible* desktop = atspi_get_desktop(0);
+        const int count = atspi_accessible_get_child_count(desktop, nullptr);
+        for (int i = 0; i < count && busName_.isEmpty(); ++i) {
+            AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+            if (!application) continue;
+            if (atspi_accessible_get_process_id(application, nullptr) == guint(pid))
+                busName_ = ATSPI_OBJECT(application)->app->bus_name;
+            g_object_unref(application);
+        }
+        g_object_unref(desktop);
+        if (!busName_.isEmpty()) return true;
+        // The program registers while it starts: ask again after a tenth of a second of its events.
+        runEvents(std::min<qint64>(100, deadline.remainingTime()));
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+std::optional<Control> AccessibleReader::focusAfter(int seen, int timeoutMs) {
+    runEventsUntil([&] { return focusChanges_ > seen; }, timeoutMs);
+    if (focusChanges_ <= seen) return std::nullopt;
+    // One key press may move the focus through several controls (a box and its field): take the last.
+    takePendingEvents();
+    return focused();
+}
+
+void AccessibleReader::takePendingEvents() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+std::optional<Control> AccessibleReader::focused() {
+    if (!lastFocus_) return std::nullopt;
+    return describe(lastFocus_);
+}
+
+std::optional<Control> AccessibleReader::lookUpFocus(const QString& windowName) {
+    AtspiAccessible* program = application();
+    AtspiAccessible* found = nullptr;
+    if (program) {
+        visitShown(program, [&](AtspiAccessible* node, AtspiRole role, AtspiStateSet* states) {
+            if (found) return false;
+            // Only into the window named so.
+            if (role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_DIALOG || role == ATSPI_ROLE_WINDOW ||
+                role == ATSPI_ROLE_FILLER) {
+                AtspiAccessible* parent = atspi_accessible_get_parent(node, nullptr);
+                const bool topLevel = parent && roleOf(parent) == ATSPI_ROLE_APPLICATION;
+                if (parent) g_object_unref(parent);
+                if (topLevel) return takeText(atspi_accessible_get_name(node, nullptr)).contains(windowName);
+            }
+            if (has(states, ATSPI_STATE_FOCUSED)) found = ATSPI_ACCESSIBLE(g_object_ref(node));
+            return !found;
+        });
+        g_object_unref(program);
+    }
+    if (!found) return std::nullopt;
+    if (lastFocus_) g_object_unref(lastFocus_);
+    lastFocus_ = found;
+    return describe(found);
+}
+
+AtspiAccessible* AccessibleReader::keep(AtspiAccessible* accessible) {
+    const QString id = idOf(accessible);
+    if (!known_.contains(id)) known_.insert(id, ATSPI_ACCESSIBLE(g_object_ref(accessible)));
+    return known_.value(id);
+}
+
+AtspiAccessible* AccessibleReader::windowOf(AtspiAccessible* accessible) {
+    AtspiAccessible* node = ATSPI_ACCESSIBLE(g_object_ref(accessible));
+    for (int depth = 0; depth < 100; ++depth) {
+        AtspiAccessible* parent = atspi_accessible_get_parent(node, nullptr);
+        if (!parent) break;
+        if (roleOf(parent) == ATSPI_ROLE_APPLICATION) {
+            g_object_unref(parent);
+            break;
+        }
+        g_object_unref(node);
+        node = parent;
+    }
+    AtspiAccessible* window = keep(node);
+    g_object_unref(node);
+    return window;
+}
+
+Control AccessibleReader::describe(AtspiAccessible* accessible) {
+    Control control;
+    AtspiAccessible* shown = accessible;
+    AtspiRole role = roleOf(accessible);
+    AtspiAccessible* container = nullptr;
+    if (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) {
+        // The field of an editable box or a spin box is that box's.
+        AtspiAccessible* up = atspi_accessible_get_parent(accessible, nullptr);
+        const AtspiRole upRole = up ? roleOf(up) : ATSPI_ROLE_INVALID;
+        if (upRole == ATSPI_ROLE_COMBO_BOX || upRole == ATSPI_ROLE_SPIN_BUTTON)
+            container = up;
+        else if (up)
+            g_object_unref(up);
+    } else if (isItem(role)) {
+        // Up to the list, table, tree or tab bar that holds the item.
+        AtspiAccessible* up = atspi_accessible_get_parent(accessible, nullptr);
+        for (int depth = 0; up && depth < 4 && !isContainer(roleOf(up)); ++depth) {
+            AtspiAccessible* next = atspi_accessible_get_parent(up, nullptr);
+            g_object_unref(up);
+            up = next;
+        }
+        if (up && isContainer(roleOf(up)))
+            container = up;
+        else if (up)
+            g_object_unref(up);
+    }
+    if (container) {
+        shown = keep(container);
+        role = roleOf(shown);
+        g_object_unref(container);
+    } else {
+        shown = keep(accessible);
+    }
+    control.id = idOf(shown);
+    control.role = role;
+    // A tab bar is known by its current tab; other containers by their own name.
+    control.name =
+        takeText(atspi_accessible_get_name(role == ATSPI_ROLE_PAGE_TAB_LIST ? accessible : shown, nullptr));
+    control.description = takeText(atspi_accessible_get_description(shown, nullptr));
+    control.extents = extentsOf(shown);
+    control.windowId = idOf(windowOf(shown));
+    return control;
+}
+
+QRect AccessibleReader::extentsNow(const QString& id) {
+    AtspiAccessible* accessible = known_.value(id);
+    return accessible ? extentsOf(accessible) : QRect();
+}
+
+QString AccessibleReader::windowName(const QString& windowId) {
+    AtspiAccessible* window = known_.value(windowId);
+    return window ? takeText(atspi_accessible_get_name(window, nullptr)) : QString();
+}
+
+AtspiRole AccessibleReader::windowRole(const QString& windowId) {
+    AtspiAccessible* window = known_.value(windowId);
+    return window ? roleOf(window) : ATSPI_ROLE_INVALID;
+}
+
+QList<Control> AccessibleReader::actingControls(const QString& windowId) {
+    QList<Control> controls;
+    AtspiAccessible* window = known_.value(windowId);
+    if (!window) return controls;
+    visitShown(window, [&](AtspiAccessible* child, AtspiRole role, AtspiStateSet* states) {
+        // The menu bar is reached by its own keys, scroll bars by the view they scroll.
+        if (role == ATSPI_ROLE_MENU_BAR || role == ATSPI_ROLE_SCROLL_BAR) return false;
+        // A text that can be neither edited nor focused is a label drawn as text.
+        const bool text = role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY;
+        const bool acting =
+            acts(role) && (!text || has(states, ATSPI_STATE_EDITABLE) || has(states, ATSPI_STATE_FOCUSABLE));
+        if (!acting) return true;
+        if (has(states, ATSPI_STATE_ENABLED) || has(states, ATSPI_STATE_SENSITIVE)) {
+            Control control = describe(child);
+            control.windowId = windowId;
+            controls << control;
+        }
+        // Inside a control that acts, the parts are that control's (a box's field, a list's items).
+        return false;
+    });
+    return controls;
+}
+
+QStringList AccessibleReader::tabs(const QString& id, int* selected) {
+    QStringList names;
+    *selected = -1;
+    AtspiAccessible* bar = known_.value(id);
+    const int count = bar ? atspi_accessible_get_child_count(bar, nullptr) : 0;
+    for (int i = 0; i < count; ++i) {
+        AtspiAccessible* tab = atspi_accessible_get_child_at_index(bar, i, nullptr);
+        if (!tab) continue;
+        // The bar's scroll buttons are its children too.
+        if (roleOf(tab) != ATSPI_ROLE_PAGE_TAB) {
+            g_object_unref(tab);
+            continue;
+        }
+        AtspiStateSet* states = atspi_accessible_get_state_set(tab);
+        if (has(states, ATSPI_STATE_SELECTED)) *selected = int(names.size());
+        if (states) g_object_unref(states);
+        names << takeText(atspi_accessible_get_name(tab, nullptr));
+        g_object_unref(tab);
+    }
+    return names;
+}
+
+bool AccessibleReader::shows(const QString& windowId, const QString& text) {
+    AtspiAccessible* window = known_.value(windowId);
+    bool found = false;
+    if (window) {
+        visitShown(window, [&](AtspiAccessible* child, AtspiRole, AtspiStateSet*) {
+            if (!found && takeText(atspi_accessible_get_name(child, nullptr)).contains(text)) found = true;
+            return !found;
+        });
+    }
+    return found;
+}
+
+AtspiAccessible* AccessibleReader::application() {
+    AtspiAccessible* found = nullptr;
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    const int count = atspi_accessible_get_child_count(desktop, nullptr);
+    for (int i = 0; i < count && !found; ++i) {
+        AtspiAccessible* candidate = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        if (candidate && busName_ == ATSPI_OBJECT(candidate)->app->bus_name)
+            found = candidate;
+        else if (candidate)
+            g_object_unref(candidate);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+bool AccessibleReader::menuOpen() {
+    bool open = false;
+    if (AtspiAccessible* program = application()) {
+        visitShown(program, [&](AtspiAccessible*, AtspiRole role, AtspiStateSet*) {
+            if (role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_POPUP_MENU) open = true;
+            return false;  // the windows only
+        });
+        g_object_unref(program);
+    }
+    return open;
+}
+
+QStringList AccessibleReader::windows() {
+    QStringList found;
+    AtspiAccessible* program = application();
+    const int count = program ? atspi_accessible_get_child_count(program, nullptr) : 0;
+    for (int i = 0; i < count; ++i) {
+        AtspiAccessible* window = atspi_accessible_get_child_at_index(program, i, nullptr);
+        if (!window) continue;
+        AtspiStateSet* states = atspi_accessible_get_state_set(window);
+        found << QStringLiteral("%1 '%2' %3")
+                     .arg(roleName(roleOf(window)), takeText(atspi_accessible_get_name(window, nullptr)),
+                          has(states, ATSPI_STATE_SHOWING) ? QStringLiteral("shown")
+                                                           : QStringLiteral("hidden"));
+        if (states) g_object_unref(states);
+        g_object_unref(window);
+    }
+    if (program) g_object_unref(program);
+    return found;
+}
+
+void AccessibleReader::visitShown(
+    AtspiAccessible* node, const std::function<bool(AtspiAccessible*, AtspiRole, AtspiStateSet*)>& visit,
+    int depth) {
+    if (depth > 60) return;
+    const int count = atspi_accessible_get_child_count(node, nullptr);
+    for (int i = 0; i < count; ++i) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
+        if (!child) continue;
+        AtspiStateSet* states = atspi_accessible_get_state_set(child);
+        const bool shown = has(states, ATSPI_STATE_VISIBLE) && has(states, ATSPI_STATE_SHOWING);
+        if (shown && visit(child, roleOf(child), states)) visitShown(child, visit, depth + 1);
+        if (states) g_object_unref(states);
+        g_object_unref(child);
+    }
+}
+
+}  // namespace quenmar::test::walk

@@ -1,0 +1,106 @@
+#pragma once
+
+// Another program's controls as a screen reader sees them over AT-SPI, and its focus changes as events:
+//
+//   AccessibleReader reader;                        // listens to focus changes from now on
+//   reader.attach(pid, 20000);                      // the program's application on the bus
+//   const int seen = reader.focusChanges();
+//   screen.press("Tab");
+//   std::optional<Control> next = reader.focusAfter(seen, 3000);
+//
+// Waits run the client library's events and end at their deadline; nothing here sleeps.
+
+#include <QHash>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// GLib's headers use the name Qt defines as a keyword.
+#undef signals
+#include <atspi/atspi.h>
+
+namespace quenmar::test::walk {
+
+// One control. A focused item of a list, table, tree or tab bar stands for its container: Tab reaches
+// the container, and the item only says which part of it is current.
+struct Control {
+    QString id;  // the same control, the same id
+    AtspiRole role = ATSPI_ROLE_INVALID;
+    QString name;  // for a tab bar, the current tab's
+    QString description;
+    QRect extents;  // on the screen
+    QString windowId;
+
+    // Role and name, for messages: "push button 'Save'".
+    QString label() const;
+};
+
+class AccessibleReader {
+public:
+    AccessibleReader();
+    ~AccessibleReader();
+    AccessibleReader(const AccessibleReader&) = delete;
+    AccessibleReader& operator=(const AccessibleReader&) = delete;
+
+    // Waits until the program with this process id is on the accessibility bus.
+    bool attach(qint64 pid, int timeoutMs);
+
+    // Takes in the events already come, without waiting.
+    void takePendingEvents();
+    // How many times the program's focus moved so far.
+    int focusChanges() const { return focusChanges_; }
+    // The control focused after the `seen`-th change, once one more came; none when none came in time.
+    std::optional<Control> focusAfter(int seen, int timeoutMs);
+    // The control focused last.
+    std::optional<Control> focused();
+    // The focused control of the window whose name holds `windowName`, looked up in its tree, for a window
+    // that took the keyboard without telling; it becomes the control focused last.
+    std::optional<Control> lookUpFocus(const QString& windowName);
+
+    // The place on the screen now of a control or window met before (a control moves when its view
+    // scrolls); empty when it is gone.
+    QRect extentsNow(const QString& id);
+    QString windowName(const QString& windowId);
+    AtspiRole windowRole(const QString& windowId);
+
+    // The window's tabs of the tab bar `id`, by name, and which one is selected.
+    QStringList tabs(const QString& id, int* selected);
+    // Whether the window shows a control of this role whose name holds `text`.
+    bool shows(const QString& windowId, const QString& text);
+    // Whether one of the program's menus is open.
+    bool menuOpen();
+    // The program's windows as "role 'name' shown|hidden", for failure messages.
+    QStringList windows();
+
+    // The controls of the window that act (buttons, fields, boxes, lists, tab bars, sliders) and are shown
+    // and enabled, the menu bar's aside; an item's container in its place.
+    QList<Control> actingControls(const QString& windowId);
+
+private:
+    static void onEvent(AtspiEvent* event, void* self);
+    Control describe(AtspiAccessible* accessible);
+    AtspiAccessible* keep(AtspiAccessible* accessible);
+    AtspiAccessible* windowOf(AtspiAccessible* accessible);
+    // The program's application object (a new reference), or null.
+    AtspiAccessible* application();
+    // Calls `visit` on every shown descendant of `node`, and goes into those it returns true for.
+    void visitShown(AtspiAccessible* node,
+                    const std::function<bool(AtspiAccessible*, AtspiRole, AtspiStateSet*)>& visit,
+                    int depth = 0);
+
+    AtspiEventListener* listener_ = nullptr;
+    QByteArray busName_;
+    int focusChanges_ = 0;
+    AtspiAccessible* lastFocus_ = nullptr;
+    QHash<QString, AtspiAccessible*> known_;  // one reference each
+};
+
+// Whether a control of this role must carry a name of its own.
+bool needsName(AtspiRole role);
+// "push button", "frame".
+QString roleName(AtspiRole role);
+
+}  // namespace quenmar::test::walk

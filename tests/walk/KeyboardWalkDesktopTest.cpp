@@ -1,0 +1,220 @@
+// The whole program walked with the keyboard alone on a 1366×768 screen, at the default font and at one
+// and a half times it: every tab of the settings window, every extension pane opened from its tile with
+// Tab and Space and left again, and the Ask window up to its "+" button. Each view is gone round by Tab
+// and read as a screen reader reads it: every control that acts must have a name, Tab must go in reading
+// order, and everything it reaches must lie on the screen.
+
+#include "SceneWalk.h"
+#include "support/GTestQtPrinters.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace quenmar::test::walk {
+namespace {
+
+struct WalkCase {
+    const char* name;
+    double fontScale;
+};
+
+void PrintTo(const WalkCase& walkCase, std::ostream* out) {
+    *out << walkCase.name;
+}
+
+class KeyboardWalk : public ::testing::TestWithParam<WalkCase> {
+protected:
+    void SetUp() override { clock.start(); }
+
+    // The walk's table, also when it stopped early.
+    void TearDown() override {
+        std::cout << "walk at " << GetParam().name << ", " << clock.elapsed() << " ms:\n"
+                  << table.join(QLatin1Char('\n')).toStdString() << std::endl;
+    }
+
+    // The checks every view passes; its line goes into the walk's table.
+    void expectSound(const Scene& scene) {
+        table << scene.summary();
+        const std::string title = scene.title.toStdString();
+        EXPECT_EQ(scene.stuckAt, QString()) << title << ": Tab does not leave this control";
+        EXPECT_EQ(scene.unnamed, QStringList()) << title << ": controls without a name";
+        EXPECT_EQ(scene.outOfOrder, QStringList()) << title << ": Tab out of reading order";
+        EXPECT_EQ(scene.offScreen, QStringList()) << title << ": outside the screen's available area";
+        EXPECT_EQ(scene.unreachable, QStringList()) << title << ": controls Tab never reaches";
+        EXPECT_EQ(scene.windowProblem, QString()) << title;
+    }
+
+    // Every extension's tile must be among the controls Tab reaches; the tiles Tab misses are unreachable.
+    static void checkTiles(Scene& tiles) {
+        for (const QString& label : WalkedProgram::extensionLabels()) {
+            if (!tileOf(tiles, label)) tiles.unreachable << QStringLiteral("the tile of ") + label;
+        }
+    }
+
+    // A tile is known by its label (the page may build its tiles again when it comes back).
+    static bool isTileOf(const Control& c, const QString& label) {
+        return c.role != ATSPI_ROLE_PAGE_TAB_LIST && c.name.contains(label);
+    }
+
+    static std::optional<Control> tileOf(const Scene& tiles, const QString& label) {
+        for (const Control& c : tiles.cycle) {
+            if (isTileOf(c, label)) return c;
+        }
+        return std::nullopt;
+    }
+
+    // Opens each reached tile's pane with Space, walks it and goes back to the tiles with its back button.
+    void walkExtensionPanes(const Scene& tiles, Walker& walker) {
+        for (const QString& label : WalkedProgram::extensionLabels()) {
+            if (!tileOf(tiles, label)) continue;
+            if (!walker.tabTo([&](const Control& c) { return isTileOf(c, label); },
+                              int(tiles.cycle.size()) + 1) ||
+                !walker.pressAndFollow(QStringLiteral("space"))) {
+                ADD_FAILURE() << label.toStdString() << ": Space on its tile opens nothing";
+                continue;
+            }
+            const Scene pane = walker.walkRound(QStringLiteral("Extensions: ") + label);
+            expectSound(pane);
+            const auto isBack = [](const Control& c) {
+                return (c.role == ATSPI_ROLE_PUSH_BUTTON && c.name.contains(QStringLiteral("Extensions"))) ||
+                       c.name.startsWith(QStringLiteral("Back"));
+            };
+            if (!walker.tabTo(isBack, int(pane.cycle.size()) + 1) ||
+                !walker.pressAndFollow(QStringLiteral("space"))) {
+                ADD_FAILURE() << label.toStdString() << ": no way back to the tiles by keyboard";
+                return;
+            }
+        }
+    }
+
+    // Waits until a window whose name holds `name` shows.
+    bool waitForWindow(const QString& name) {
+        QDeadlineTimer deadline(30000);
+        const auto shown = [&] {
+            return !reader.windows().filter(name).filter(QStringLiteral("shown")).isEmpty();
+        };
+        while (!shown() && !deadline.hasExpired()) reader.focusAfter(reader.focusChanges(), 100);
+        return shown();
+    }
+
+    std::function<bool(const Control&)> inWindow(const QString& name) {
+        return [this, name](const Control& c) { return reader.windowName(c.windowId).contains(name); };
+    }
+
+    // Moves down the status menu a launch popped up to the item whose name starts with `item` (any item
+    // when empty), then presses `key`. A window activated while the menu closes gets no focus event: the
+    // caller's first Tab tells where the focus went.
+    bool inStatusMenu(Walker& walker, const QString& item, const QString& key) {
+        if (!waitForPopup(true)) return false;
+        std::optional<Control> now;
+        for (int i = 0; i < 20 && !(now && now->role == ATSPI_ROLE_MENU_ITEM && now->name.startsWith(item));
+             ++i)
+            now = walker.pressAndFollow(QStringLiteral("Down"));
+        return now && now->role == ATSPI_ROLE_MENU_ITEM && screen().press(key) && waitForPopup(false);
+    }
+
+    bool waitForPopup(bool shown) {
+        QDeadlineTimer deadline(20000);
+        while (screen().popupShown() != shown && !deadline.hasExpired())
+            reader.focusAfter(reader.focusChanges(), 50);
+        return screen().popupShown() == shown;
+    }
+
+    std::string windowList() {
+        return "windows: " + reader.windows().join(QStringLiteral(", ")).toStdString();
+    }
+
+    PrivateScreen& screen() { return *screen_; }
+
+    AccessibleReader reader;
+    std::unique_ptr<PrivateScreen> screen_;
+    QStringList table;
+    QElapsedTimer clock;
+};
+
+TEST_P(KeyboardWalk, EveryWindowIsGoneRoundByTabInReadingOrderNamedAndOnScreen) {
+    screen_ = std::make_unique<PrivateScreen>(QSize(1366, 768));
+    PrivateScreen& screen = *screen_;
+    ASSERT_TRUE(screen.started()) << "no X server of our own";
+    WalkedProgram program(screen, {GetParam().fontScale});
+    ASSERT_TRUE(program.start()) << WalkedProgram::programPath().toStdString();
+    ASSERT_TRUE(reader.attach(program.pid(), 60000)) << "the program never reached the accessibility bus";
+    Walker walker(reader, screen);
+
+    // A second launch opens the Ask window and pops up the status menu over it; the menu is closed with
+    // Escape and the window given the keyboard, as a click would. From here on only keys.
+    ASSERT_TRUE(program.launchAgain());
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Ask"))) << windowList();
+    ASSERT_TRUE(inStatusMenu(walker, QString(), QStringLiteral("Escape"))) << windowList();
+    ASSERT_TRUE(screen.focusWindow(QStringLiteral("Ask")));
+    // The first Tab tells where the focus is; a field that keeps Tab for itself tells nothing, and is
+    // looked up.
+    ASSERT_TRUE(walker.tabTo(inWindow(QStringLiteral("Ask")), 1) || reader.lookUpFocus(QStringLiteral("Ask")))
+        << "the Ask window has no focus; " << windowList();
+    const Scene ask = walker.walkRound(QStringLiteral("Ask"));
+    expectSound(ask);
+    EXPECT_TRUE(std::any_of(ask.cycle.begin(), ask.cycle.end(), [](const Control& c) {
+        return c.name == QStringLiteral("Add") || c.description.startsWith(QStringLiteral("Add files"));
+    })) << "Tab never reaches the Ask window's \"+\"";
+
+    // A third launch pops up the status menu alone; its "Settings…" is chosen with the arrow keys.
+    ASSERT_TRUE(program.launchAgain());
+    ASSERT_TRUE(inStatusMenu(walker, QStringLiteral("Settings"), QStringLiteral("Return"))) << windowList();
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Settings"))) << windowList();
+    const std::optional<Control> first = walker.tabTo(inWindow(QStringLiteral("Settings")), 3);
+    ASSERT_TRUE(first) << "the settings window has no focus; " << windowList();
+    const QString settings = first->windowId;
+
+    Scene opening = walker.walkRound(QStringLiteral("Settings"));
+    const auto bar = std::find_if(opening.cycle.begin(), opening.cycle.end(),
+                                  [](const Control& c) { return c.role == ATSPI_ROLE_PAGE_TAB_LIST; });
+    if (bar == opening.cycle.end()) {
+        expectSound(opening);
+        FAIL() << "Tab never reaches the settings window's tabs";
+    }
+    int current = -1;
+    const QStringList tabs = reader.tabs(bar->id, &current);
+    if (current < 0) current = int(tabs.indexOf(bar->name));
+    ASSERT_EQ(current, 0) << "the settings window opens on its first tab: " << bar->label().toStdString()
+                          << " of " << tabs.join(QStringLiteral(", ")).toStdString();
+    opening.title = QStringLiteral("Settings: ") + tabs.first();
+    expectSound(opening);
+
+    qsizetype round = opening.cycle.size();
+    for (int tab = 1; tab < tabs.size(); ++tab) {
+        ASSERT_TRUE(
+            walker.tabTo([](const Control& c) { return c.role == ATSPI_ROLE_PAGE_TAB_LIST; }, int(round) + 1))
+            << "Tab no longer reaches the settings window's tabs";
+        const std::optional<Control> next = walker.pressAndFollow(QStringLiteral("Right"));
+        ASSERT_TRUE(next && next->name == tabs[tab])
+            << "Right on the tabs does not reach " << tabs[tab].toStdString();
+        const bool extensions = tabs[tab].contains(QStringLiteral("Extensions"));
+        if (extensions) {
+            // The tiles come with the engine's catalogue.
+            QDeadlineTimer loading(20000);
+            while (!reader.shows(settings, WalkedProgram::extensionLabels().first()) && !loading.hasExpired())
+                reader.focusAfter(reader.focusChanges(), 100);
+        }
+        Scene page = walker.walkRound(QStringLiteral("Settings: ") + tabs[tab]);
+        round = page.cycle.size();
+        if (extensions) checkTiles(page);
+        expectSound(page);
+        if (extensions) walkExtensionPanes(page, walker);
+    }
+
+    QString output;
+    EXPECT_TRUE(program.stop(&output)) << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(At1366x768, KeyboardWalk,
+                         ::testing::Values(WalkCase{"the default font", 1.0}, WalkCase{"font 1.5x", 1.5}),
+                         [](const ::testing::TestParamInfo<WalkCase>& info) {
+                             return info.param.fontScale == 1.0 ? std::string("DefaultFont")
+                                                                : std::string("FontOneAndAHalf");
+                         });
+
+}  // namespace
+}  // namespace quenmar::test::walk
