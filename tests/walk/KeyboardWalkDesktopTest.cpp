@@ -72,7 +72,8 @@ protected:
             if (!tileOf(tiles, label)) continue;
             if (!walker.tabTo([&](const Control& c) { return isTileOf(c, label); },
                               int(tiles.cycle.size()) + 1) ||
-                !walker.pressAndFollow(QStringLiteral("space"))) {
+                // A pane is built the first time it opens: under the sanitizers that may take seconds.
+                !walker.pressAndFollow(QStringLiteral("space"), 20000)) {
                 ADD_FAILURE() << label.toStdString() << ": Space on its tile opens nothing";
                 continue;
             }

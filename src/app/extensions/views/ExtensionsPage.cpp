@@ -5,7 +5,10 @@
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -222,6 +225,16 @@ std::optional<ExtensionHelpPanel*> ExtensionsPage::embedPane(const QString& comm
     shownPane_ = made->widget;
     containerLayout_->addWidget(shownPane_);
     shownPane_->show();
+    // A pane opened from a focused tile keeps the keyboard: once the tiles are gone, the focus stays on
+    // the page (the back button when nothing of the pane took it), never lost with the hidden tile.
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && picker_->isAncestorOf(focus)) {
+        QTimer::singleShot(0, this, [this, pane = QPointer<QWidget>(shownPane_)] {
+            if (!pane || pane != shownPane_ || !back_->isVisible()) return;
+            const QWidget* now = QApplication::focusWidget();
+            if (!now || !now->isVisible() || !isAncestorOf(now)) back_->setFocus(Qt::OtherFocusReason);
+        });
+    }
     return made->panel;
 }
 

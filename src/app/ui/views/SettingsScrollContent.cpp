@@ -2,6 +2,7 @@
 
 #include "app/ui/SettingsContentNotices.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -26,6 +27,11 @@ SettingsScrollContent::SettingsScrollContent(QWidget* content, QWidget* parent) 
     // A vertical scroll bar that comes or goes changes the viewport's width, and with it the wrapping.
     viewport()->installEventFilter(this);
     layOutContent();
+    // Whatever takes the focus is scrolled into sight, also when the focus comes from outside the frame
+    // (Tab from the tab bar wraps onto the content's first control, which QScrollArea does not follow).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && widget() && widget()->isAncestorOf(now)) ensureWidgetVisible(now, 0, 8);
+    });
 }
 
 int SettingsScrollContent::contentHeight(int width) const {
