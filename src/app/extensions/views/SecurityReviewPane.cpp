@@ -48,13 +48,19 @@ SecurityReviewPane::SecurityReviewPane(SecurityReviewViewController::Dependencie
                              &SecurityReviewViewController::runReview));
     review->addWidget(button(QStringLiteral("Save Evidence Report\u2026"), QStringLiteral("reportButton"),
                              &SecurityReviewViewController::saveReport));
-    review->addWidget(button(QStringLiteral("Export CSV\u2026"), QStringLiteral("csvButton"),
-                             &SecurityReviewViewController::saveCSV));
+    QWidget* csv = button(QStringLiteral("Export CSV\u2026"), QStringLiteral("csvButton"),
+                          &SecurityReviewViewController::saveCSV);
+    review->addWidget(csv);
     review->addStretch(1);
     auto* record = new QHBoxLayout();
     record->setSpacing(8);
-    record->addWidget(button(QStringLiteral("Export Access Record\u2026"), QStringLiteral("recordButton"),
-                             &SecurityReviewViewController::exportRecord));
+    QWidget* exportRecord =
+        button(QStringLiteral("Export Access Record\u2026"), QStringLiteral("recordButton"),
+               &SecurityReviewViewController::exportRecord);
+    record->addWidget(exportRecord);
+    // The output, made first, stands between the two rows of buttons: Tab reaches it there.
+    setTabOrder(csv, output_);
+    setTabOrder(output_, exportRecord);
     record->addWidget(button(QStringLiteral("Verify Access Record"), QStringLiteral("verifyButton"),
                              &SecurityReviewViewController::verifyRecord));
     record->addStretch(1);
