@@ -38,15 +38,23 @@
 namespace quenmar::test::connection_panes_ui_test {
 namespace {
 
-// A control by object name and what it shows: a field's text, a popup's choice, a box's "checked".
+// A control by object name and what it shows: a field's text, a popup's choice, a box's "checked". Entered
+// into a button, the value is the engine's reply to the run the button starts.
 struct Shown {
     QString control;
     QString value;
 };
 
+// A run the engine is asked for once it accepted the save, and what it is given on standard input.
+struct FollowingRun {
+    QStringList arguments;
+    std::optional<QByteArray> input;
+};
+
 // Typing into fields, choosing from lists, clicking boxes, then Save: the exact arguments and secrets, and
 // the status once the engine accepted it (none: not waited for). Then the list as the engine gives it back
-// (none: not read) and what its first row shows once selected: the same as the screen held before.
+// (none: not read) and what its first row shows once selected: the same as the screen held before. A
+// secret that goes on standard input is the save's `input`; the runs the save leads to follow it.
 struct SaveCase {
     QList<Shown> typed;
     QStringList clicks;
@@ -55,6 +63,8 @@ struct SaveCase {
     std::optional<QString> savedStatus = std::nullopt;
     std::optional<QString> listedAfter = std::nullopt;
     QList<Shown> reopened = {};
+    std::optional<QByteArray> input = std::nullopt;
+    QList<FollowingRun> following = {};
 };
 
 // A port typed and the red refusal it gets.
@@ -341,6 +351,62 @@ struct Mssql : MemberOf<MssqlFamily, MssqlConnectionForm> {
                 "# Limits",
                 "Query timeout (s): 15 (default)"};
     }
+    static QList<SaveCase> saves() {
+        // Every control: Mandatory chosen from the list, then the certificate trusted, which makes it
+        // Require.
+        return {
+            {{{"nameField", "sales"},
+              {"hostField", "sql01.corp.example"},
+              {"portField", "1444"},
+              {"instanceField", "REPORTS"},
+              {"databaseField", "sales"},
+              {"userField", "quenmar_monitor"},
+              {"passwordField", "pass word"},
+              {"encryptPopup", "Mandatory: always encrypt"},
+              {"caField", "/etc/mssql/ca.pem"},
+              {"hostNameField", "sql.corp.example"},
+              {"queryTimeoutField", "20"}},
+             {"trustCheckbox"},
+             {"mssql",
+              "add",
+              "sales",
+              "--host",
+              "sql01.corp.example",
+              "--port",
+              "1444",
+              "--user",
+              "quenmar_monitor",
+              "--instance",
+              "REPORTS",
+              "--database",
+              "sales",
+              "--ssl-mode",
+              "require",
+              "--ssl-ca",
+              "/etc/mssql/ca.pem",
+              "--host-name-in-certificate",
+              "sql.corp.example",
+              "--query-timeout-seconds",
+              "20",
+              "--json"},
+             {{"mssql/sales", "pass word"}},
+             std::nullopt,
+             R"({"connections":[{"name":"sales","host":"sql01.corp.example","port":1444,)"
+             R"("user":"quenmar_monitor","instance":"REPORTS","database":"sales","sslMode":"require",)"
+             R"("sslCa":"/etc/mssql/ca.pem","sslServerName":"sql.corp.example","queryTimeoutSeconds":20}]})",
+             {{"nameField", "sales"},
+              {"hostField", "sql01.corp.example"},
+              {"portField", "1444"},
+              {"instanceField", "REPORTS"},
+              {"databaseField", "sales"},
+              {"userField", "quenmar_monitor"},
+              {"passwordField", ""},
+              {"encryptPopup", "Mandatory: always encrypt"},
+              {"trustCheckbox", "checked"},
+              {"caField", "/etc/mssql/ca.pem"},
+              {"hostNameField", "sql.corp.example"},
+              {"queryTimeoutField", "20"}}}};
+    }
     static QList<PortRefusal> portRefusals() {
         return {PortRefusal{"0", "The port is a whole number from 1 to 65535, or blank for 1433."}};
     }
@@ -490,17 +556,71 @@ struct Elasticsearch : MemberOf<ElasticsearchFamily, ElasticsearchConnectionForm
             "<both columns>: "};
     }
     static QList<SaveCase> saves() {
-        return {{{{"nameField", "prod "},
-                  {"urlField", " https://es.example.com:9200"},
-                  {"authPopup", "User and password"},
-                  {"userField", " monitor "},
-                  {"secretField", " pass word "},
-                  {"logIndicesField", "logs-*, ,winlogbeat-*"}},
-                 {},
-                 {"es", "add", "prod", "--url", "https://es.example.com:9200", "--auth", "basic", "--user",
-                  "monitor", "--log-indices", "logs-*,winlogbeat-*", "--request-timeout-seconds", "default",
-                  "--capacity-profiles-json", "[]", "--json"},
-                 {{"es/prod", " pass word "}}}};
+        return {
+            {{{"nameField", "prod "},
+              {"urlField", " https://es.example.com:9200"},
+              {"authPopup", "User and password"},
+              {"userField", " monitor "},
+              {"secretField", " pass word "},
+              {"logIndicesField", "logs-*, ,winlogbeat-*"}},
+             {},
+             {"es", "add", "prod", "--url", "https://es.example.com:9200", "--auth", "basic", "--user",
+              "monitor", "--log-indices", "logs-*,winlogbeat-*", "--request-timeout-seconds", "default",
+              "--capacity-profiles-json", "[]", "--json"},
+             {{"es/prod", " pass word "}}},
+            // Every control of the connection (the capacity table has its own tests).
+            {{{"nameField", "prod"},
+              {"urlField", "https://es.example.com:9200"},
+              {"authPopup", "User and password"},
+              {"userField", "monitor"},
+              {"secretField", "pass word"},
+              {"caField", "/etc/es/ca.crt"},
+              {"certField", "/etc/es/client.pem"},
+              {"keyField", "/etc/es/client.key"},
+              {"verificationPopup", "Certificate: trusted CA, any host name"},
+              {"logIndicesField", "logs-*, winlogbeat-*"},
+              {"queryTimeoutField", "30"}},
+             {},
+             {"es",
+              "add",
+              "prod",
+              "--url",
+              "https://es.example.com:9200",
+              "--auth",
+              "basic",
+              "--user",
+              "monitor",
+              "--ca",
+              "/etc/es/ca.crt",
+              "--cert",
+              "/etc/es/client.pem",
+              "--key",
+              "/etc/es/client.key",
+              "--verification",
+              "certificate",
+              "--log-indices",
+              "logs-*,winlogbeat-*",
+              "--request-timeout-seconds",
+              "30",
+              "--capacity-profiles-json",
+              "[]",
+              "--json"},
+             {{"es/prod", "pass word"}},
+             std::nullopt,
+             R"({"connections":[{"name":"prod","url":"https://es.example.com:9200","auth":"basic",)"
+             R"("user":"monitor","ca":"/etc/es/ca.crt","cert":"/etc/es/client.pem","key":"/etc/es/client.key",)"
+             R"("verification":"certificate","logIndices":["logs-*","winlogbeat-*"],"queryTimeoutSeconds":30}]})",
+             {{"nameField", "prod"},
+              {"urlField", "https://es.example.com:9200"},
+              {"authPopup", "User and password"},
+              {"userField", "monitor"},
+              {"secretField", ""},
+              {"caField", "/etc/es/ca.crt"},
+              {"certField", "/etc/es/client.pem"},
+              {"keyField", "/etc/es/client.key"},
+              {"verificationPopup", "Certificate: trusted CA, any host name"},
+              {"logIndicesField", "logs-*, winlogbeat-*"},
+              {"queryTimeoutField", "30"}}}};
     }
     static ShotCase shot() { return {"elasticsearch-pane", {0}, {}, std::nullopt}; }
 };
@@ -527,16 +647,64 @@ struct Influx : MemberOf<InfluxFamily, InfluxConnectionForm> {
                 "Request timeout (s): 30 (default)"};
     }
     static QList<SaveCase> saves() {
-        return {{{{"nameField", "monitoring"},
-                  {"urlField", " HTTPS://influx.internal:8086"},
-                  {"secretField", "tok en"},
-                  {"orgField", "ops"},
-                  {"caField", "/etc/ssl/influx-ca.pem"}},
-                 {},
-                 {"influx", "add", "monitoring", "--url", "HTTPS://influx.internal:8086", "--auth", "token",
-                  "--org", "ops", "--tls-mode", "verify-full", "--ca", "/etc/ssl/influx-ca.pem",
-                  "--request-timeout-seconds", "default", "--json"},
-                 {{"influx/monitoring", "tok en"}}}};
+        return {
+            {{{"nameField", "monitoring"},
+              {"urlField", " HTTPS://influx.internal:8086"},
+              {"secretField", "tok en"},
+              {"orgField", "ops"},
+              {"caField", "/etc/ssl/influx-ca.pem"}},
+             {},
+             {"influx", "add", "monitoring", "--url", "HTTPS://influx.internal:8086", "--auth", "token",
+              "--org", "ops", "--tls-mode", "verify-full", "--ca", "/etc/ssl/influx-ca.pem",
+              "--request-timeout-seconds", "default", "--json"},
+             {{"influx/monitoring", "tok en"}}},
+            // Every control: a 1.x user, the certificate checked without the name.
+            {{{"nameField", "monitoring"},
+              {"urlField", "https://influx.internal:8086"},
+              {"authPopup", "User and password (1.x)"},
+              {"userField", "reader"},
+              {"secretField", "pass word"},
+              {"orgField", "ops"},
+              {"databaseField", "telegraf"},
+              {"caField", "/etc/ssl/influx-ca.pem"},
+              {"tlsPopup", "Certificate: trusted CA, any host name"},
+              {"queryTimeoutField", "45"}},
+             {},
+             {"influx",
+              "add",
+              "monitoring",
+              "--url",
+              "https://influx.internal:8086",
+              "--auth",
+              "basic",
+              "--user",
+              "reader",
+              "--org",
+              "ops",
+              "--database",
+              "telegraf",
+              "--tls-mode",
+              "verify-ca",
+              "--ca",
+              "/etc/ssl/influx-ca.pem",
+              "--request-timeout-seconds",
+              "45",
+              "--json"},
+             {{"influx/monitoring", "pass word"}},
+             std::nullopt,
+             R"({"connections":[{"name":"monitoring","url":"https://influx.internal:8086","auth":"basic",)"
+             R"("user":"reader","org":"ops","database":"telegraf","sslMode":"verify-ca",)"
+             R"("sslCa":"/etc/ssl/influx-ca.pem","queryTimeoutSeconds":45}]})",
+             {{"nameField", "monitoring"},
+              {"urlField", "https://influx.internal:8086"},
+              {"authPopup", "User and password (1.x)"},
+              {"userField", "reader"},
+              {"secretField", ""},
+              {"orgField", "ops"},
+              {"databaseField", "telegraf"},
+              {"caField", "/etc/ssl/influx-ca.pem"},
+              {"tlsPopup", "Certificate: trusted CA, any host name"},
+              {"queryTimeoutField", "45"}}}};
     }
     static ShotCase shot() {
         return {"influx-pane",
@@ -556,6 +724,59 @@ struct Kubernetes
         R"("ca":"/etc/k8s/prod-ca.crt","verification":"certificate","namespaces":["shop","payments"],"logs":true,)"
         R"("queryTimeoutSeconds":30},)"
         R"({"name":"lab","source":"kubeconfig","context":"kind-lab","namespaces":[],"logs":false}]})";
+    static QList<SaveCase> saves() {
+        // Every control of each way to connect: a server and a token; a kubeconfig whose contexts are read,
+        // one of them chosen.
+        return {
+            {{{"nameField", "prod"},
+              {"sourcePopup", "A server and a service-account token"},
+              {"serverField", "https://api.prod.example:6443"},
+              {"caField", "/etc/k8s/prod-ca.crt"},
+              {"tokenField", "tok en"},
+              {"verificationPopup", "Certificate only"},
+              {"namespacesField", "shop, payments"},
+              {"queryTimeoutField", "30"}},
+             {"logsCheckbox"},
+             {"k8s", "add", "prod", "--server", "https://api.prod.example:6443", "--ca",
+              "/etc/k8s/prod-ca.crt", "--verification", "certificate", "--namespaces", "shop,payments",
+              "--logs", "--token-handed", "--request-timeout-seconds", "30", "--json"},
+             {{"k8s/prod", "tok en"}},
+             std::nullopt,
+             R"({"connections":[{"name":"prod","source":"token","server":"https://api.prod.example:6443",)"
+             R"("ca":"/etc/k8s/prod-ca.crt","verification":"certificate","namespaces":["shop","payments"],)"
+             R"("logs":true,"queryTimeoutSeconds":30}]})",
+             {{"nameField", "prod"},
+              {"sourcePopup", "A server and a service-account token"},
+              {"serverField", "https://api.prod.example:6443"},
+              {"caField", "/etc/k8s/prod-ca.crt"},
+              {"tokenField", ""},
+              {"verificationPopup", "Certificate only"},
+              {"namespacesField", "shop, payments"},
+              {"logsCheckbox", "checked"},
+              {"queryTimeoutField", "30"}}},
+            {{{"nameField", "lab"},
+              {"sourcePopup", "A context in a kubeconfig"},
+              {"kubeconfigField", "~/.kube/lab config"},
+              {"loadContextsButton",
+               R"({"contexts":[{"name":"prod","current":true},{"name":"kind-lab","current":false}]})"},
+              {"contextPopup", "kind-lab"},
+              {"namespacesField", "ci"},
+              {"queryTimeoutField", "10"}},
+             {"logsCheckbox"},
+             {"k8s", "add", "lab", "--kubeconfig", "~/.kube/lab config", "--context", "kind-lab",
+              "--namespaces", "ci", "--logs", "--request-timeout-seconds", "10", "--json"},
+             {},
+             std::nullopt,
+             R"({"connections":[{"name":"lab","source":"kubeconfig","kubeconfig":"~/.kube/lab config",)"
+             R"("context":"kind-lab","namespaces":["ci"],"logs":true,"queryTimeoutSeconds":10}]})",
+             {{"nameField", "lab"},
+              {"sourcePopup", "A context in a kubeconfig"},
+              {"kubeconfigField", "~/.kube/lab config"},
+              {"contextPopup", "kind-lab"},
+              {"namespacesField", "ci"},
+              {"logsCheckbox", "checked"},
+              {"queryTimeoutField", "10"}}}};
+    }
     static ShotCase shot() {
         return {"k8s-page-token",
                 {0},
@@ -622,6 +843,59 @@ struct Splunk : MemberOf<SplunkFamily, SplunkConnectionForm, SplunkConnectionsVi
         R"({"connections":[{"name":"prod","url":"https://splunk.example.com:8089","auth":"token"},)"
         R"({"name":"ops","url":"https://splunk-ops.example.com:8089","username":"jane@example.com",)"
         R"("auth":"session","sessionExpired":true}]})";
+    static QList<SaveCase> saves() {
+        // Every control of each authentication: the token and the password go on standard input only, the
+        // password to the login that follows the save.
+        return {
+            {{{"nameField", "prod"},
+              {"urlField", "https://splunk.example.com:8089"},
+              {"appField", "search"},
+              {"ownerField", "quenmar"},
+              {"timeoutField", "300"},
+              {"authField", "Splunk token"},
+              {"secretField", "tok en"}},
+             {},
+             {"splunk", "add", "prod", "--url", "https://splunk.example.com:8089", "--app", "search",
+              "--owner", "quenmar", "--search-timeout", "300", "--token-stdin", "--json"},
+             {},
+             "Saved prod. Press Test Connection to check it.",
+             R"({"connections":[{"name":"prod","url":"https://splunk.example.com:8089","app":"search",)"
+             R"("owner":"quenmar","searchTimeoutSeconds":300,"auth":"token"}]})",
+             {{"nameField", "prod"},
+              {"urlField", "https://splunk.example.com:8089"},
+              {"appField", "search"},
+              {"ownerField", "quenmar"},
+              {"timeoutField", "300"},
+              {"authField", "Splunk token"},
+              {"secretField", ""}},
+             QByteArray("tok en")},
+            {{{"nameField", "ops"},
+              {"urlField", "https://splunk-ops.example.com:8089"},
+              {"appField", "search"},
+              {"ownerField", "nobody"},
+              {"timeoutField", "90"},
+              {"authField", "Directory login"},
+              {"usernameField", "jane@example.com"},
+              {"secretField", "pass word"}},
+             {},
+             {"splunk", "add", "ops", "--url", "https://splunk-ops.example.com:8089", "--app", "search",
+              "--owner", "nobody", "--search-timeout", "90", "--username", "jane@example.com", "--json"},
+             {},
+             "Saved ops and logged in. Your password is in the keyring, not in Quenmar's files, and is used "
+             "for Test Connection and for questions.",
+             R"({"connections":[{"name":"ops","url":"https://splunk-ops.example.com:8089","app":"search",)"
+             R"("owner":"nobody","searchTimeoutSeconds":90,"username":"jane@example.com","auth":"session"}]})",
+             {{"nameField", "ops"},
+              {"urlField", "https://splunk-ops.example.com:8089"},
+              {"appField", "search"},
+              {"ownerField", "nobody"},
+              {"timeoutField", "90"},
+              {"authField", "Directory login"},
+              {"usernameField", "jane@example.com"},
+              {"secretField", ""}},
+             std::nullopt,
+             {{{"splunk", "login", "ops", "--password-stdin", "--json"}, QByteArray("pass word")}}}};
+    }
     // The stored logins are read on a pool thread.
     static void step() {
         for (int i = 0; i < 4; ++i) {
@@ -655,9 +929,18 @@ protected:
         ADD_FAILURE() << "no value to read in " << control.toStdString();
         return {};
     }
-    // Types into a field, or opens a popup's list and clicks the entry with this title.
+    // Types into a field, opens a popup's list and clicks the entry with this title, or clicks a button and
+    // answers the run it starts with this reply.
     static void enter(Ui& ui, const Shown& typed) {
         QWidget* widget = ui.template find<QWidget>(typed.control);
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            const size_t before = ui.runs->runs.size();
+            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_EQ(ui.runs->runs.size(), before + 1) << typed.control.toStdString();
+            ui.finish(before, typed.value);
+            Member::step();
+            return;
+        }
         if (auto* popup = qobject_cast<QComboBox*>(widget)) {
             const int wanted = popup->findText(typed.value);
             ASSERT_GE(wanted, 0) << typed.value.toStdString();
@@ -726,13 +1009,23 @@ TYPED_TEST(ConnectionPanesUi, TypedFieldsAreSavedExactly) {
             for (const QString& control : TestFixture::formControls(ui))
                 EXPECT_TRUE(driven.contains(control)) << "not driven: " << control.toStdString();
         }
+        const size_t save = ui.runs->runs.size();
         ui.click("saveButton");
-        ASSERT_EQ(ui.runs->runs.size(), 1u);
-        EXPECT_EQ(ui.runs->runs.at(0).arguments, c.arguments);
-        EXPECT_EQ(ui.runs->runs.at(0).secrets, c.secrets);
+        ASSERT_EQ(ui.runs->runs.size(), save + 1);
+        EXPECT_EQ(ui.runs->runs.at(save).arguments, c.arguments);
+        EXPECT_EQ(ui.runs->runs.at(save).secrets, c.secrets);
+        EXPECT_EQ(ui.runs->runs.at(save).input, c.input);
         if (!c.savedStatus && !c.listedAfter) continue;
-        ui.finish(0, QString("{}"));
+        ui.finish(save, QString("{}"));
         TypeParam::step();
+        for (qsizetype i = 0; i < c.following.size(); ++i) {
+            const size_t run = save + 1 + size_t(i);
+            ASSERT_GT(ui.runs->runs.size(), run);
+            EXPECT_EQ(ui.runs->runs.at(run).arguments, c.following.at(i).arguments);
+            EXPECT_EQ(ui.runs->runs.at(run).input, c.following.at(i).input);
+            ui.finish(run, QString("{}"));
+            TypeParam::step();
+        }
         if (c.savedStatus) {
             EXPECT_EQ(ui.status(), *c.savedStatus);
         }
