@@ -4,6 +4,7 @@
 // reload that clears the selection, and each member's picture. Each member gives its own cases; what only
 // one member does stays in that member's file.
 
+#include "app/config/InMemoryConnectionSecretStore.h"
 #include "app/extensions/ElasticsearchFamily.h"
 #include "app/extensions/InfluxFamily.h"
 #include "app/extensions/KubernetesFamily.h"
@@ -54,7 +55,8 @@ struct FollowingRun {
 // Typing into fields, choosing from lists, clicking boxes, then Save: the exact arguments and secrets, and
 // the status once the engine accepted it (none: not waited for). Then the list as the engine gives it back
 // (none: not read) and what its first row shows once selected: the same as the screen held before. A
-// secret that goes on standard input is the save's `input`; the runs the save leads to follow it.
+// secret that goes on standard input is the save's `input`; the runs the save leads to follow it; `kept`
+// is what the keyring holds once the engine accepted them all (none: not looked at).
 struct SaveCase {
     QList<Shown> typed;
     QStringList clicks;
@@ -65,6 +67,7 @@ struct SaveCase {
     QList<Shown> reopened = {};
     std::optional<QByteArray> input = std::nullopt;
     QList<FollowingRun> following = {};
+    std::optional<QMap<QString, QString>> kept = std::nullopt;
 };
 
 // A port typed and the red refusal it gets.
@@ -190,7 +193,10 @@ struct Postgres : MemberOf<PostgresFamily, PostgresConnectionForm> {
                   {"passphraseField", ""},
                   {"bloatBudgetField", "0.25"},
                   {"queryTimeoutField", ""},
-                  {"resultWaitField", "90"}}}};
+                  {"resultWaitField", "90"}},
+                 std::nullopt,
+                 {},
+                 QMap<QString, QString>{{"pg/prod", " s3cret "}, {"pgkey/prod", "key words"}}}};
     }
     static QList<PortRefusal> portRefusals() {
         return {PortRefusal{"5433x", "The port is a whole number from 1 to 65535, or blank for 5432."}};
@@ -306,7 +312,10 @@ struct Mysql : MemberOf<MysqlFamily, MysqlConnectionForm> {
               {"caField", "/etc/mysql/ca.pem"},
               {"certField", "/etc/mysql/client.pem"},
               {"keyField", "/etc/mysql/client.key"},
-              {"queryTimeoutField", "30"}}}};
+              {"queryTimeoutField", "30"}},
+             std::nullopt,
+             {},
+             QMap<QString, QString>{{"mysql/orders", "pass word"}, {"mysqlkey/orders", "key words"}}}};
     }
     static QList<PortRefusal> portRefusals() {
         return {PortRefusal{"70000", "The port is a whole number from 1 to 65535, or blank for 3306."}};
@@ -405,7 +414,10 @@ struct Mssql : MemberOf<MssqlFamily, MssqlConnectionForm> {
               {"trustCheckbox", "checked"},
               {"caField", "/etc/mssql/ca.pem"},
               {"hostNameField", "sql.corp.example"},
-              {"queryTimeoutField", "20"}}}};
+              {"queryTimeoutField", "20"}},
+             std::nullopt,
+             {},
+             QMap<QString, QString>{{"mssql/sales", "pass word"}}}};
     }
     static QList<PortRefusal> portRefusals() {
         return {PortRefusal{"0", "The port is a whole number from 1 to 65535, or blank for 1433."}};
@@ -501,7 +513,10 @@ struct Redis : MemberOf<RedisFamily, RedisConnectionForm> {
                   {"caField", "/etc/redis/ca.pem"},
                   {"certField", "/etc/redis/client.pem"},
                   {"keyField", "/etc/redis/client.key"},
-                  {"queryTimeoutField", "20"}}}};
+                  {"queryTimeoutField", "20"}},
+                 std::nullopt,
+                 {},
+                 QMap<QString, QString>{{"redis/sessions", "pass word"}}}};
     }
     static QList<PortRefusal> portRefusals() {
         return {PortRefusal{"6380x", "The port is a whole number from 1 to 65535, or blank for 6379."}};
@@ -620,7 +635,10 @@ struct Elasticsearch : MemberOf<ElasticsearchFamily, ElasticsearchConnectionForm
               {"keyField", "/etc/es/client.key"},
               {"verificationPopup", "Certificate: trusted CA, any host name"},
               {"logIndicesField", "logs-*, winlogbeat-*"},
-              {"queryTimeoutField", "30"}}}};
+              {"queryTimeoutField", "30"}},
+             std::nullopt,
+             {},
+             QMap<QString, QString>{{"es/prod", "pass word"}}}};
     }
     static ShotCase shot() { return {"elasticsearch-pane", {0}, {}, std::nullopt}; }
 };
@@ -704,7 +722,10 @@ struct Influx : MemberOf<InfluxFamily, InfluxConnectionForm> {
               {"databaseField", "telegraf"},
               {"caField", "/etc/ssl/influx-ca.pem"},
               {"tlsPopup", "Certificate: trusted CA, any host name"},
-              {"queryTimeoutField", "45"}}}};
+              {"queryTimeoutField", "45"}},
+             std::nullopt,
+             {},
+             QMap<QString, QString>{{"influx/monitoring", "pass word"}}}};
     }
     static ShotCase shot() {
         return {"influx-pane",
@@ -753,7 +774,10 @@ struct Kubernetes
               {"verificationPopup", "Certificate only"},
               {"namespacesField", "shop, payments"},
               {"logsCheckbox", "checked"},
-              {"queryTimeoutField", "30"}}},
+              {"queryTimeoutField", "30"}},
+             std::nullopt,
+             {},
+             QMap<QString, QString>{{"k8s/prod", "tok en"}}},
             {{{"nameField", "lab"},
               {"sourcePopup", "A context in a kubeconfig"},
               {"kubeconfigField", "~/.kube/lab config"},
@@ -775,7 +799,10 @@ struct Kubernetes
               {"contextPopup", "kind-lab"},
               {"namespacesField", "ci"},
               {"logsCheckbox", "checked"},
-              {"queryTimeoutField", "10"}}}};
+              {"queryTimeoutField", "10"}},
+             std::nullopt,
+             {},
+             QMap<QString, QString>{}}};
     }
     static ShotCase shot() {
         return {"k8s-page-token",
@@ -817,7 +844,10 @@ struct Prometheus
               {"quantilesPopup", "p95 and p99"},
               {"burstAccuracyCheckbox", "checked"},
               {"tokenField", ""},
-              {"alertmanagerField", "https://am.prod.example:9093"}}}};
+              {"alertmanagerField", "https://am.prod.example:9093"}},
+             std::nullopt,
+             {},
+             QMap<QString, QString>{{"prom/prod", "bearer words"}}}};
     }
     static std::optional<QLocale> locale() { return QLocale(QLocale::English, QLocale::UnitedStates); }
     static inline const QString listed =
@@ -868,7 +898,9 @@ struct Splunk : MemberOf<SplunkFamily, SplunkConnectionForm, SplunkConnectionsVi
               {"timeoutField", "300"},
               {"authField", "Splunk token"},
               {"secretField", ""}},
-             QByteArray("tok en")},
+             QByteArray("tok en"),
+             {},
+             QMap<QString, QString>{{"splunk/prod", "tok en"}}},
             {{{"nameField", "ops"},
               {"urlField", "https://splunk-ops.example.com:8089"},
               {"appField", "search"},
@@ -894,7 +926,8 @@ struct Splunk : MemberOf<SplunkFamily, SplunkConnectionForm, SplunkConnectionsVi
               {"usernameField", "jane@example.com"},
               {"secretField", ""}},
              std::nullopt,
-             {{{"splunk", "login", "ops", "--password-stdin", "--json"}, QByteArray("pass word")}}}};
+             {{{"splunk", "login", "ops", "--password-stdin", "--json"}, QByteArray("pass word")}},
+             QMap<QString, QString>{}}};
     }
     // The stored logins are read on a pool thread.
     static void step() {
@@ -1001,6 +1034,8 @@ TYPED_TEST(ConnectionPanesUi, TitleAndFormRows) {
 TYPED_TEST(ConnectionPanesUi, TypedFieldsAreSavedExactly) {
     for (const SaveCase& c : TypeParam::saves()) {
         typename TestFixture::Ui ui;
+        const auto keyring = std::make_shared<InMemoryConnectionSecretStore>();
+        ui.runs->secretStore = keyring;
         for (const Shown& typed : c.typed) TestFixture::enter(ui, typed);
         for (const QString& box : c.clicks) TestFixture::toggle(ui, box);
         if (c.listedAfter) {
@@ -1026,6 +1061,9 @@ TYPED_TEST(ConnectionPanesUi, TypedFieldsAreSavedExactly) {
             ui.finish(run, QString("{}"));
             TypeParam::step();
         }
+        if (c.kept) {
+            EXPECT_EQ(keyring->all().value(), *c.kept);
+        }
         if (c.savedStatus) {
             EXPECT_EQ(ui.status(), *c.savedStatus);
         }
@@ -1037,6 +1075,8 @@ TYPED_TEST(ConnectionPanesUi, TypedFieldsAreSavedExactly) {
         TypeParam::step();
         for (const Shown& shown : c.reopened)
             EXPECT_EQ(TestFixture::shownBy(ui, shown.control), shown.value) << shown.control.toStdString();
+        // The stored secret is looked for off the main thread.
+        QThreadPool::globalInstance()->waitForDone();
     }
 }
 
