@@ -26,10 +26,13 @@
 #include "app/extensions/views/RedisConnectionForm.h"
 #include "app/extensions/views/SplunkConnectionForm.h"
 #include "support/GTestQtPrinters.h"
+#include "support/knowledge/LiteralTextProbe.h"
 #include "support/widgets/WindowChecks.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QThreadPool>
@@ -1156,11 +1159,8 @@ TYPED_TEST(ConnectionPanesUi, AReloadClearsTheSelectionAndLeavesTheForm) {
 // failure in the status line and its tooltip (which Prometheus and Splunk fill with every status). An image
 // in it is never loaded, a link never made.
 TYPED_TEST(ConnectionPanesUi, OutsideTextIsShownLiterally) {
-    FifoWatch fifo;
-    const QString payloads[] = {"<img src=" + fifo.path() + ">",
-                                "<a href=https://example.com/>here</a> failed",
-                                "<b>refused</b> by the server"};
-    for (const QString& text : payloads) {
+    const LiteralTextProbe probe;
+    for (const QString& text : probe.texts()) {
         SCOPED_TRACE(text.toStdString());
         typename TestFixture::Ui ui;
         ui.pane->helpPanel().refreshIfStale(30);
@@ -1168,7 +1168,9 @@ TYPED_TEST(ConnectionPanesUi, OutsideTextIsShownLiterally) {
         const QRegularExpression firstName(R"("name":"[^"]*")");
         ASSERT_TRUE(listed.contains(firstName));
         const qsizetype at = listed.indexOf(firstName);
-        listed.replace(at, firstName.match(listed).capturedLength(), "\"name\":\"" + text + "\"");
+        const QByteArray quoted = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        listed.replace(at, firstName.match(listed).capturedLength(),
+                       "\"name\":" + QString::fromUtf8(quoted.mid(1, quoted.size() - 2)));
         ui.finish(0, listed);
         TypeParam::step();
         auto* list = ui.template find<QListWidget>("connectionList");
@@ -1184,7 +1186,7 @@ TYPED_TEST(ConnectionPanesUi, OutsideTextIsShownLiterally) {
         EXPECT_EQ(shownAsToolTip(status->toolTip()), text);
         (void)status->grab();
     }
-    EXPECT_FALSE(fifo.opened());
+    probe.expectFifoUntouched();
 }
 
 // Usable by keyboard, by screen reader and with a large font: Tab reaches every control going down the
