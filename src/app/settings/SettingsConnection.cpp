@@ -78,13 +78,15 @@ void SettingsWindowController::setConnectionTestInProgress(bool inProgress) {
     for (SettingsControl which : kInProgressSet) {
         // Save stays held while the keyring still answers for an earlier Save.
         const bool held = inProgress || (which == saveButton && saving_);
-        update(which, [&](SettingsControlState& state) { state.enabled = !held; });
+        update(which, [&](SettingsControlState& state) { state.look.enabled = !held; });
     }
     if (inProgress) return;
     const bool fallbackManaged = setup_.configurationStore->isClipboardFallbackManaged();
-    update(clipboardFallbackCheckbox, [&](SettingsControlState& state) { state.enabled = !fallbackManaged; });
+    update(clipboardFallbackCheckbox,
+           [&](SettingsControlState& state) { state.look.enabled = !fallbackManaged; });
     const bool canLaunchAtLogin = setup_.loginItemManager->canEnableAtLogin();
-    update(launchAtLoginCheckbox, [&](SettingsControlState& state) { state.enabled = canLaunchAtLogin; });
+    update(launchAtLoginCheckbox,
+           [&](SettingsControlState& state) { state.look.enabled = canLaunchAtLogin; });
     refreshProviderControls();
 }
 
@@ -145,12 +147,12 @@ void SettingsWindowController::testConnection() {
     // The keyring may wait for an unlock prompt: off the main thread, the test button held meanwhile.
     const QUuid lookup = QUuid::createUuid();
     keyLookupID_ = lookup;
-    update(testButton, [](SettingsControlState& state) { state.enabled = false; });
+    update(testButton, [](SettingsControlState& state) { state.look.enabled = false; });
     // The stored key, or why there is none.
     auto done = deliverOn(this, [this, lookup, configuration](std::optional<QString> key, QString failure) {
         if (keyLookupID_ != lookup) return;
         keyLookupID_.reset();
-        update(testButton, [](SettingsControlState& state) { state.enabled = true; });
+        update(testButton, [](SettingsControlState& state) { state.look.enabled = true; });
         if (!key) {
             refuseTest(apiKeyField, failure);
             return;

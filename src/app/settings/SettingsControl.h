@@ -1,10 +1,11 @@
 #pragma once
 
 // The settings window as its controller keeps it: one state record per control (what it shows, whether it
-// is on, its items, whether it can be used or is hidden, its tooltip and placeholder, the colour of its
+// is on, its items, whether it is shown and usable and its tool tip, its placeholder, the colour of its
 // text), keyed by the control. The window mirrors the records and reports what the user does; every rule
 // about them lives in the controller. The raw value of a control is its widget's object name.
 
+#include "app/ui/ControlLook.h"
 #include "common/RawValues.h"
 
 #include <QList>
@@ -153,9 +154,7 @@ struct SettingsControlState {
     QList<SettingsItem> items;
     // The index of the selected item; -1 for none.
     int selected = -1;
-    bool enabled = true;
-    bool hidden = false;
-    std::optional<QString> toolTip;
+    ui::ControlLook look;
     QString placeholder;
     SettingsTone tone = SettingsTone::plain;
     // Why Save or the test refused what the control holds: the control is marked and the reason shown

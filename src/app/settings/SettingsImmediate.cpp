@@ -19,7 +19,7 @@ namespace {
 void setReport(SettingsControlState& state, const QString& message, bool isError) {
     state.text = message;
     state.tone = isError ? SettingsTone::red : SettingsTone::secondary;
-    state.toolTip = message.isEmpty() ? std::nullopt : std::optional<QString>(message);
+    state.look.toolTip = message;
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ void SettingsWindowController::showStatus(const QString& message, bool isError) 
 void SettingsWindowController::showTestResult(const QString& message, bool isError) {
     update(SettingsControl::testResultLabel, [&](SettingsControlState& state) {
         setReport(state, message, isError);
-        state.hidden = message.isEmpty();
+        state.look.shown = !message.isEmpty();
     });
 }
 
@@ -42,7 +42,7 @@ void SettingsWindowController::mark(std::optional<SettingsControl> which, const 
     markedControl_ = which;
     if (!which) return;
     update(*which, [&](SettingsControlState& state) { state.problem = reason; });
-    if (!control(*which).hidden) view_->focus(*which);
+    if (control(*which).look.shown) view_->focus(*which);
 }
 
 void SettingsWindowController::storeTrustedCA() {

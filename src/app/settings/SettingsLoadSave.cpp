@@ -84,11 +84,11 @@ void SettingsWindowController::load(const AppConfiguration& configuration) {
     const WorkNotificationSettings notifications{&defaults()};
     update(notifyCheckbox, [&](SettingsControlState& state) {
         state.on = notifications.notifies();
-        state.toolTip = notifyHelp;
+        state.look.toolTip = notifyHelp;
     });
     update(notifyQuestionCheckbox, [&](SettingsControlState& state) {
         state.on = notifications.includesQuestion();
-        state.toolTip = notifyQuestionHelp;
+        state.look.toolTip = notifyQuestionHelp;
     });
     selectProvider(configuration.provider);
     setText(endpointField, configuration.ollamaURL);
@@ -107,8 +107,8 @@ void SettingsWindowController::load(const AppConfiguration& configuration) {
     const auto forcedOr = [this](SettingsControl which, const QString& key, const QString& help) {
         const bool isForced = forced(key);
         update(which, [&](SettingsControlState& state) {
-            state.enabled = !isForced;
-            state.toolTip = isForced ? setByAdministrator : help;
+            state.look.enabled = !isForced;
+            state.look.toolTip = isForced ? setByAdministrator : help;
         });
     };
     setOn(webSearchCheckbox, PlainAgentWebSettings::isEnabled(defaults()));
@@ -140,18 +140,18 @@ void SettingsWindowController::load(const AppConfiguration& configuration) {
     const bool fallbackManaged = setup_.configurationStore->isClipboardFallbackManaged();
     // Managed, the lock below disables it with the administrator's tooltip and gives its own back later.
     update(clipboardFallbackCheckbox, [&](SettingsControlState& state) {
-        state.enabled = !fallbackManaged;
-        state.toolTip = clipboardFallbackHelp;
+        state.look.enabled = !fallbackManaged;
+        state.look.toolTip = clipboardFallbackHelp;
     });
     update(apiKeyField, [&](SettingsControlState& state) {
-        state.enabled = configuration.authenticateWithAPIKey;
+        state.look.enabled = configuration.authenticateWithAPIKey;
         state.placeholder = configuration.authenticateWithAPIKey ? keepStoredKey : authenticationDisabled;
     });
     const bool canLaunchAtLogin = setup_.loginItemManager->canEnableAtLogin();
     const platform::LoginItemStatus status = setup_.loginItemManager->status();
     update(launchAtLoginCheckbox, [&](SettingsControlState& state) {
-        state.enabled = canLaunchAtLogin;
-        state.toolTip = canLaunchAtLogin ? std::nullopt : std::optional<QString>(launchAtLoginUnavailable);
+        state.look.enabled = canLaunchAtLogin;
+        state.look.toolTip = canLaunchAtLogin ? QString() : launchAtLoginUnavailable;
         state.on = canLaunchAtLogin && (status == platform::LoginItemStatus::enabled ||
                                         status == platform::LoginItemStatus::requiresApproval);
     });
@@ -337,7 +337,7 @@ void SettingsWindowController::finishSave(const AppConfiguration& configuration)
 void SettingsWindowController::setSaving(bool saving) {
     saving_ = saving;
     for (SettingsControl which : {SettingsControl::saveButton, SettingsControl::cancelButton})
-        update(which, [&](SettingsControlState& state) { state.enabled = !saving; });
+        update(which, [&](SettingsControlState& state) { state.look.enabled = !saving; });
 }
 
 void SettingsWindowController::cancel() {

@@ -44,10 +44,10 @@ void SettingsWindowController::applyManagedLocks() {
     for (const auto& [which, locked] : locks) {
         if (!locked) continue;
         // The tooltip remembered is the control's own, never one a lock gave it.
-        if (!managedLocks_.contains(which)) managedLocks_[which] = control(which).toolTip;
+        if (!managedLocks_.contains(which)) managedLocks_[which] = control(which).look.toolTip;
         update(which, [](SettingsControlState& state) {
-            state.enabled = false;
-            state.toolTip = SettingsTexts::managedByAdministrator;
+            state.look.enabled = false;
+            state.look.toolTip = SettingsTexts::managedByAdministrator;
         });
     }
 }
@@ -56,8 +56,8 @@ void SettingsWindowController::releaseManagedLocks() {
     const auto locks = std::exchange(managedLocks_, {});
     for (const auto& [which, toolTip] : locks) {
         update(which, [&](SettingsControlState& state) {
-            state.enabled = true;
-            state.toolTip = toolTip;
+            state.look.enabled = true;
+            state.look.toolTip = toolTip;
         });
     }
 }

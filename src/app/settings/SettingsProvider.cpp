@@ -40,7 +40,7 @@ void SettingsWindowController::providerChanged() {
 
 void SettingsWindowController::authenticationChanged() {
     update(SettingsControl::apiKeyField, [&](SettingsControlState& state) {
-        state.enabled = control(SettingsControl::authenticationCheckbox).on;
+        state.look.enabled = control(SettingsControl::authenticationCheckbox).on;
     });
     refreshProviderControls();
 }
@@ -55,13 +55,13 @@ void SettingsWindowController::refreshProviderControls() {
         setHidden(which, provider != AIProvider::anthropic);
     update(authenticationCheckbox, [&](SettingsControlState& state) {
         if (provider == AIProvider::anthropic) state.on = true;
-        state.enabled = provider != AIProvider::anthropic;
+        state.look.enabled = provider != AIProvider::anthropic;
     });
     const bool authenticating = control(authenticationCheckbox).on;
     // The row's label and field go with it, so no widget of a hidden row is shown again on its own.
     for (SettingsControl which : {apiKeyRow, apiKeyLabel, apiKeyField}) setHidden(which, !authenticating);
     update(apiKeyField, [&](SettingsControlState& state) {
-        state.enabled = authenticating;
+        state.look.enabled = authenticating;
         state.placeholder =
             authenticating ? SettingsTexts::keepStoredKey : SettingsTexts::authenticationDisabled;
     });
@@ -71,7 +71,7 @@ void SettingsWindowController::refreshProviderControls() {
     applyManagedLocks();
     refreshTabsLayoutControl();
     // A mark stays only with a control that is still shown.
-    if (markedControl_ && control(*markedControl_).hidden) clearMark();
+    if (markedControl_ && !control(*markedControl_).look.shown) clearMark();
     fitWindowToContent();
 }
 

@@ -86,10 +86,9 @@ SettingsWindowController::~SettingsWindowController() {
 void SettingsWindowController::configure() {
     using namespace SettingsTexts;
     using enum SettingsControl;
-    const auto titled = [this](SettingsControl which, const QString& text,
-                               std::optional<QString> toolTip = std::nullopt) {
+    const auto titled = [this](SettingsControl which, const QString& text, QString toolTip = {}) {
         controls_[which].text = text;
-        controls_[which].toolTip = std::move(toolTip);
+        controls_[which].look.toolTip = std::move(toolTip);
     };
     titled(tabsInAskCheckbox, tabsInAsk);
     titled(tabsLayoutLabel, showTabs);
@@ -100,24 +99,24 @@ void SettingsWindowController::configure() {
         controls_[providerPopup].items.append({displayName(provider), rawValue(provider)});
     controls_[endpointField].placeholder = defaultEndpoint(AIProvider::ollama);
     controls_[trustedCAField].placeholder = trustedCAPlaceholder;
-    controls_[trustedCAField].toolTip = trustedCAHelp;
+    controls_[trustedCAField].look.toolTip = trustedCAHelp;
     titled(trustedCAChoose, choose);
     titled(trustedCAClear, clear);
     controls_[modelField].placeholder = modelPlaceholder;
     controls_[timeoutField].placeholder = timeoutPlaceholder;
     controls_[temperatureField].placeholder = temperaturePlaceholder;
-    controls_[temperatureField].toolTip = temperatureHelp;
+    controls_[temperatureField].look.toolTip = temperatureHelp;
     controls_[contextTokensField].placeholder = contextTokensPlaceholder;
-    controls_[contextTokensField].toolTip = contextTokensHelp;
+    controls_[contextTokensField].look.toolTip = contextTokensHelp;
     titled(webSearchCheckbox, webSearch, webSearchHelp);
     titled(webApprovalCheckbox, webApproval, webApprovalHelp);
     controls_[webSearchURLField].placeholder = PlainAgentWebSettings::defaultURL;
-    controls_[webSearchURLField].toolTip = PlainAgentWebSettings::urlHelp();
+    controls_[webSearchURLField].look.toolTip = PlainAgentWebSettings::urlHelp();
     titled(streamAnswerCheckbox, streamAnswer, streamAnswerHelp);
-    controls_[streamAnswerInfoButton].toolTip = streamAnswerHelp;
+    controls_[streamAnswerInfoButton].look.toolTip = streamAnswerHelp;
     for (AssistAccent accent : allCases<AssistAccent>())
         controls_[accentPopup].items.append({settingsTitle(accent), rawValue(accent)});
-    controls_[accentPopup].toolTip = accentHelp;
+    controls_[accentPopup].look.toolTip = accentHelp;
     for (HotKeyChoice choice : allCases<HotKeyChoice>())
         controls_[hotKeyPopup].items.append({title(choice), rawValue(choice)});
     titled(remoteCheckbox, remote);
@@ -140,10 +139,10 @@ void SettingsWindowController::configure() {
     controls_[privacyGatewayLabel].tone = SettingsTone::secondary;
     titled(testButton, SettingsTexts::testAndLoad);
     controls_[testResultLabel].tone = SettingsTone::secondary;
-    controls_[testResultLabel].hidden = true;
+    controls_[testResultLabel].look.shown = false;
     titled(cancelButton, SettingsTexts::cancel);
     titled(saveButton, SettingsTexts::save);
-    controls_[extensionsCheckbox].hidden = !extensionsOffered();
+    controls_[extensionsCheckbox].look.shown = extensionsOffered();
 }
 
 // --- Controls ----------------------------------------------------------------------------------------------
@@ -157,7 +156,7 @@ void SettingsWindowController::setOn(SettingsControl which, bool on) {
 }
 
 void SettingsWindowController::setHidden(SettingsControl which, bool hidden) {
-    update(which, [&](SettingsControlState& state) { state.hidden = hidden; });
+    update(which, [&](SettingsControlState& state) { state.look.shown = !hidden; });
 }
 
 // The first item holding the value; no such item leaves the selection as it is.
@@ -234,7 +233,7 @@ void SettingsWindowController::controlChosen(SettingsControl which, int index) {
 }
 
 void SettingsWindowController::controlClicked(SettingsControl which) {
-    if (!controls_.at(which).enabled) return;
+    if (!controls_.at(which).look.enabled) return;
     switch (which) {
         case SettingsControl::trustedCAChoose:
             chooseTrustedCA();
@@ -367,7 +366,7 @@ void SettingsWindowController::refreshTabsLayoutControl() {
         control(SettingsControl::tabsInAskCheckbox).on && !isLocked(SettingsControl::tabsLayoutPopup);
     update(SettingsControl::tabsLayoutPopup, [&](SettingsControlState& state) {
         state.selected = side ? 1 : 0;
-        state.enabled = enabled;
+        state.look.enabled = enabled;
     });
     update(SettingsControl::tabsLayoutLabel, [&](SettingsControlState& state) {
         state.tone = enabled ? SettingsTone::label : SettingsTone::secondary;

@@ -267,7 +267,7 @@ private:
     Screens screens_;
     std::map<SettingsControl, SettingsControlState> controls_;
     // The controls held locked, with the tooltip each had before its first lock.
-    std::map<SettingsControl, std::optional<QString>> managedLocks_;
+    std::map<SettingsControl, QString> managedLocks_;
 
     // While the keyring is asked for Save.
     bool saving_ = false;

@@ -135,13 +135,13 @@ TEST_F(SettingsConnectionTest, RepliesBecomeOneStatusLineAndTheModelList) {
         t.test();
         EXPECT_EQ(t[testResultLabel].text, c.status);
         EXPECT_EQ(t[testResultLabel].tone, c.error ? SettingsTone::red : SettingsTone::secondary);
-        EXPECT_FALSE(t[testResultLabel].hidden);
+        EXPECT_TRUE(t[testResultLabel].look.shown);
         EXPECT_EQ(t[statusLabel].text, QString()) << "the status line at the foot is Save's";
         EXPECT_EQ(t.items(), c.items);
         EXPECT_EQ(t[modelField].text, c.boxText);
-        EXPECT_TRUE(t[saveButton].enabled);
-        EXPECT_TRUE(t[providerPopup].enabled);
-        EXPECT_TRUE(t[testButton].enabled);
+        EXPECT_TRUE(t[saveButton].look.enabled);
+        EXPECT_TRUE(t[providerPopup].look.enabled);
+        EXPECT_TRUE(t[testButton].look.enabled);
     }
 }
 
@@ -161,25 +161,25 @@ TEST_F(SettingsConnectionTest, OnlyTheCurrentRunReports) {
     server.hold("/api/tags");
     openWith(AIProvider::ollama, "/api/chat");
     test([&] { return server.received("/api/tags"); });
-    EXPECT_FALSE((*this)[saveButton].enabled) << "the form is held while a test runs";
-    EXPECT_FALSE((*this)[testButton].enabled);
+    EXPECT_FALSE((*this)[saveButton].look.enabled) << "the form is held while a test runs";
+    EXPECT_FALSE((*this)[testButton].look.enabled);
     // Opening the window again ends the test at once; the held reply then reports nothing.
     controller().show(SettingsTab::general);
-    EXPECT_TRUE((*this)[saveButton].enabled);
+    EXPECT_TRUE((*this)[saveButton].look.enabled);
     server.release("/api/tags", 200, kTags);
     server.reply("/api/ps", 200, R"({"models":[]})");
     const QDeadlineTimer settle(500);
     while (!settle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(items().isEmpty());
     EXPECT_EQ((*this)[testResultLabel].text, QString());
-    EXPECT_TRUE((*this)[testResultLabel].hidden);
+    EXPECT_FALSE((*this)[testResultLabel].look.shown);
 
     // Cancel while the engine check is held: the same.
     holdCheck = true;
     view->click(testButton);
     ASSERT_TRUE(heldCheck);
     view->pressCancel();
-    EXPECT_TRUE((*this)[saveButton].enabled);
+    EXPECT_TRUE((*this)[saveButton].look.enabled);
     heldCheck(EndpointReachability{true, 200, std::nullopt, std::nullopt});
     const QDeadlineTimer later(500);
     while (!later.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -224,7 +224,7 @@ TEST_F(SettingsConnectionTest, AStoredKeyGoesOnlyWhereItWasSavedFor) {
         t.view->edit(endpointField,
                      (c.path.isEmpty() ? other.url("/v1/responses") : t.server.url(c.path)).toString());
         if (!c.typed.isEmpty()) t.view->edit(apiKeyField, c.typed);
-        t.test([&] { return !t.controller().isTestingConnection() && t[testButton].enabled; });
+        t.test([&] { return !t.controller().isTestingConnection() && t[testButton].look.enabled; });
         const LocalHttpServer& reached = c.path.isEmpty() ? other : t.server;
         EXPECT_EQ(!reached.requests().isEmpty(), c.sent);
         if (c.sent) {

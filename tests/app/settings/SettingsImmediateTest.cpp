@@ -74,24 +74,24 @@ TEST_F(SettingsImmediateTest, TheAccentIsStoredAndAnnouncedAndAForcedOneOnlyAnno
     defaults.force("assistAccentColour", "graphite");
     controller().show(SettingsTab::general);
     EXPECT_EQ((*this)[accentPopup].selected, 6);
-    EXPECT_FALSE((*this)[accentPopup].enabled);
-    EXPECT_EQ((*this)[accentPopup].toolTip, setByAdministrator);
+    EXPECT_FALSE((*this)[accentPopup].look.enabled);
+    EXPECT_EQ((*this)[accentPopup].look.toolTip, setByAdministrator);
     view->chooseValue(accentPopup, "blue");
     EXPECT_EQ(defaults.userValue("assistAccentColour"), QJsonValue("teal"));
     EXPECT_EQ(announced, 2);
 }
 
 TEST_F(SettingsImmediateTest, TheDiagnosticLogSwitchesAtOnce) {
-    EXPECT_TRUE((*this)[showLogButton].hidden);
+    EXPECT_FALSE((*this)[showLogButton].look.shown);
     view->toggle(diagnosticsCheckbox);
     EXPECT_TRUE(markerExists());
-    EXPECT_FALSE((*this)[showLogButton].hidden);
+    EXPECT_TRUE((*this)[showLogButton].look.shown);
     EXPECT_EQ((*this)[statusLabel].text, diagnosticsOn);
     EXPECT_EQ((*this)[statusLabel].tone, SettingsTone::secondary);
 
     view->toggle(diagnosticsCheckbox);
     EXPECT_FALSE(markerExists());
-    EXPECT_TRUE((*this)[showLogButton].hidden);
+    EXPECT_FALSE((*this)[showLogButton].look.shown);
     EXPECT_EQ((*this)[statusLabel].text, diagnosticsOff);
 }
 
@@ -102,7 +102,7 @@ TEST_F(SettingsImmediateTest, AFolderThatCannotBeWrittenLeavesTheLogOffAndSaysWh
     DiagnosticLog::setContext({unwritable, [](const QString&) { return std::nullopt; }, &clock});
     view->toggle(diagnosticsCheckbox);
     EXPECT_FALSE((*this)[diagnosticsCheckbox].on);
-    EXPECT_TRUE((*this)[showLogButton].hidden);
+    EXPECT_FALSE((*this)[showLogButton].look.shown);
     EXPECT_EQ(
         (*this)[statusLabel].text,
         QString("Could not switch on the diagnostic log. Quenmar could not write to ") + unwritable + ".");
@@ -113,14 +113,14 @@ TEST_F(SettingsImmediateTest, TheEnvironmentKeepsTheLogOnAndTheSwitchSaysSo) {
     diagnosticsVariable(QStringLiteral("1"));
     controller().show(SettingsTab::general);
     EXPECT_TRUE((*this)[diagnosticsCheckbox].on);
-    EXPECT_FALSE((*this)[showLogButton].hidden);
+    EXPECT_TRUE((*this)[showLogButton].look.shown);
     QFile marker(logFolder.filePath(DiagnosticLog::markerName));
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     marker.close();
 
     view->toggle(diagnosticsCheckbox);
     EXPECT_TRUE((*this)[diagnosticsCheckbox].on) << "logging goes on, so the switch does too";
-    EXPECT_FALSE((*this)[showLogButton].hidden);
+    EXPECT_TRUE((*this)[showLogButton].look.shown);
     EXPECT_EQ((*this)[statusLabel].text, diagnosticsStaysOn);
     EXPECT_EQ((*this)[statusLabel].tone, SettingsTone::red);
     EXPECT_FALSE(markerExists()) << "the marker stays deleted";
@@ -139,12 +139,12 @@ TEST_F(SettingsImmediateTest, ShowLogRevealsTheLogOrOpensItsFolder) {
 TEST_F(SettingsImmediateTest, TheStatusLineIsRedForErrorsAndItsTooltipIsTheMessage) {
     controller().showStatus("Enter a model name.", true);
     EXPECT_EQ((*this)[statusLabel].tone, SettingsTone::red);
-    EXPECT_EQ((*this)[statusLabel].toolTip, QString("Enter a model name."));
+    EXPECT_EQ((*this)[statusLabel].look.toolTip, QString("Enter a model name."));
     controller().showStatus("Connected.", false);
     EXPECT_EQ((*this)[statusLabel].tone, SettingsTone::secondary);
     controller().showStatus({}, false);
     EXPECT_EQ((*this)[statusLabel].text, QString());
-    EXPECT_EQ((*this)[statusLabel].toolTip, std::nullopt);
+    EXPECT_EQ((*this)[statusLabel].look.toolTip, QString());
 }
 
 TEST_F(SettingsImmediateTest, TheInfoButtonExplainsStreamedAnswers) {

@@ -23,7 +23,7 @@ using enum SettingsControl;
 void pressSave(SettingsFixture& f) {
     f.view->click(saveButton);
     const QDeadlineTimer deadline(5000);
-    while (!f[saveButton].enabled && !deadline.hasExpired())
+    while (!f[saveButton].look.enabled && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
 }
@@ -258,7 +258,7 @@ TEST_F(SettingsLoadSaveTest, ARefusalMarksTheControlItIsAboutUntilTheUserChanges
     view->click(testButton);
     ASSERT_EQ(controller().markedControl(), std::optional(apiKeyField));
     view->toggle(authenticationCheckbox);
-    EXPECT_TRUE((*this)[apiKeyField].hidden);
+    EXPECT_FALSE((*this)[apiKeyField].look.shown);
     EXPECT_EQ((*this)[apiKeyField].problem, QString());
     EXPECT_EQ(controller().markedControl(), std::nullopt);
     // Reopened, the stored value is shown and nothing is marked.
@@ -310,8 +310,8 @@ TEST_F(SettingsLoadSaveTest, CancelIsHeldWhileSaveWaitsForTheKeyring) {
         // The keyring does not answer yet (an unlock prompt, say).
         std::lock_guard keyringBusy(apiKeys->mutex);
         view->click(saveButton);
-        EXPECT_FALSE((*this)[cancelButton].enabled);
-        EXPECT_FALSE((*this)[saveButton].enabled);
+        EXPECT_FALSE((*this)[cancelButton].look.enabled);
+        EXPECT_FALSE((*this)[saveButton].look.enabled);
         view->click(cancelButton);
         view->pressCancel();
         QCoreApplication::processEvents();
@@ -327,7 +327,7 @@ TEST_F(SettingsLoadSaveTest, CancelIsHeldWhileSaveWaitsForTheKeyring) {
     controller().show(SettingsTab::general);
     save();
     EXPECT_TRUE(view->visible);
-    EXPECT_TRUE((*this)[cancelButton].enabled);
+    EXPECT_TRUE((*this)[cancelButton].look.enabled);
     view->click(cancelButton);
     EXPECT_FALSE(view->visible);
 }

@@ -19,12 +19,12 @@ struct Lock {
     QJsonValue value;
     QList<SettingsControl> locked;
     // The tooltip each locked control has again once released; none for a control without one.
-    QList<std::optional<QString>> released;
+    QList<QString> released;
 };
 
 TEST(SettingsLocksTest, EachForcedKeyLocksItsControlsUntilItIsReleased) {
     using namespace SettingsTexts;
-    const std::optional<QString> none;
+    const QString none;
     const Lock locks[] = {
         {"provider", "openai", {providerPopup}, {none}},
         {"ollamaURL", "http://10.0.0.2:11434/api/chat", {endpointField, remoteCheckbox}, {none, none}},
@@ -58,14 +58,15 @@ TEST(SettingsLocksTest, EachForcedKeyLocksItsControlsUntilItIsReleased) {
         f.defaults.force(lock.key, lock.value);
         f.make().show(SettingsTab::general);
         for (SettingsControl control : lock.locked) {
-            EXPECT_FALSE(f[control].enabled) << rawValue(control).toStdString();
-            EXPECT_EQ(f[control].toolTip, kLocked) << rawValue(control).toStdString();
+            EXPECT_FALSE(f[control].look.enabled) << rawValue(control).toStdString();
+            EXPECT_EQ(f[control].look.toolTip, kLocked) << rawValue(control).toStdString();
         }
         f.defaults.unforce(lock.key);
         f.controller().managedSettingsChanged();
         for (qsizetype i = 0; i < lock.locked.size(); ++i) {
-            EXPECT_TRUE(f[lock.locked[i]].enabled) << rawValue(lock.locked[i]).toStdString();
-            EXPECT_EQ(f[lock.locked[i]].toolTip, lock.released[i]) << rawValue(lock.locked[i]).toStdString();
+            EXPECT_TRUE(f[lock.locked[i]].look.enabled) << rawValue(lock.locked[i]).toStdString();
+            EXPECT_EQ(f[lock.locked[i]].look.toolTip, lock.released[i])
+                << rawValue(lock.locked[i]).toStdString();
         }
     }
 }
@@ -76,7 +77,8 @@ TEST(SettingsLocksTest, NothingElseIsLockedAndTheControlsOfTheKeyStayTheirOwn) {
     f.make().show(SettingsTab::general);
     for (SettingsControl control : allCases<SettingsControl>()) {
         if (control == endpointField || control == remoteCheckbox) continue;
-        if (f[control].toolTip == kLocked) ADD_FAILURE() << rawValue(control).toStdString() << " is locked";
+        if (f[control].look.toolTip == kLocked)
+            ADD_FAILURE() << rawValue(control).toStdString() << " is locked";
     }
     EXPECT_EQ(f[endpointField].text, QString("http://10.0.0.2:11434/api/chat"));
 }
@@ -87,8 +89,9 @@ TEST(SettingsLocksTest, AnEnvironmentSwitchLocksOnlyOnAYesOrNoWord) {
         SettingsFixture f;
         f.environmentVariable("QUENMAR_SEND_SURROUNDING_TEXT", word);
         f.make().show(SettingsTab::general);
-        EXPECT_EQ(f[surroundingTextCheckbox].enabled, !locked) << word;
-        EXPECT_EQ(f[surroundingTextCheckbox].toolTip, locked ? kLocked : SettingsTexts::surroundingTextHelp)
+        EXPECT_EQ(f[surroundingTextCheckbox].look.enabled, !locked) << word;
+        EXPECT_EQ(f[surroundingTextCheckbox].look.toolTip,
+                  locked ? kLocked : SettingsTexts::surroundingTextHelp)
             << word;
     }
 }
@@ -102,7 +105,7 @@ TEST(SettingsLocksTest, LockedTabSettingsWriteNothing) {
     f.view->chooseValue(tabsLayoutPopup, "side");
     EXPECT_EQ(f.defaults.userValue("assistTabs"), std::nullopt);
     EXPECT_EQ(f.defaults.userValue("assistTabsLayout"), std::nullopt);
-    EXPECT_FALSE(f[tabsLayoutPopup].enabled);
+    EXPECT_FALSE(f[tabsLayoutPopup].look.enabled);
 }
 
 }  // namespace

@@ -36,20 +36,20 @@ TEST_F(SettingsProviderTest, RowsFollowTheProviderAndTheAuthenticationSwitch) {
         SCOPED_TRACE(rawValue(c.provider).toStdString() + (c.authenticate ? " on" : " off"));
         chooseProvider(c.provider);
         if (view->shown.at(authenticationCheckbox).on != c.authenticate &&
-            view->shown.at(authenticationCheckbox).enabled)
+            view->shown.at(authenticationCheckbox).look.enabled)
             view->toggle(authenticationCheckbox);
-        EXPECT_EQ((*this)[remoteCheckbox].hidden, c.remoteHidden);
-        EXPECT_EQ((*this)[workspaceIDRow].hidden, c.workspaceHidden);
-        EXPECT_EQ((*this)[workspaceIDField].hidden, c.workspaceHidden);
-        EXPECT_EQ((*this)[apiKeyRow].hidden, c.keyRowHidden);
-        EXPECT_EQ((*this)[authenticationCheckbox].enabled, c.authenticationEnabled);
+        EXPECT_EQ(!(*this)[remoteCheckbox].look.shown, c.remoteHidden);
+        EXPECT_EQ(!(*this)[workspaceIDRow].look.shown, c.workspaceHidden);
+        EXPECT_EQ(!(*this)[workspaceIDField].look.shown, c.workspaceHidden);
+        EXPECT_EQ(!(*this)[apiKeyRow].look.shown, c.keyRowHidden);
+        EXPECT_EQ((*this)[authenticationCheckbox].look.enabled, c.authenticationEnabled);
         EXPECT_EQ((*this)[authenticationCheckbox].on, c.authenticationOn);
         EXPECT_EQ((*this)[apiKeyField].placeholder, c.placeholder);
-        EXPECT_EQ((*this)[apiKeyField].enabled, c.authenticationOn);
+        EXPECT_EQ((*this)[apiKeyField].look.enabled, c.authenticationOn);
     }
     // Back to Ollama: the switch as Ollama's saved fields give it (off).
     chooseProvider(AIProvider::ollama);
-    EXPECT_TRUE((*this)[authenticationCheckbox].enabled);
+    EXPECT_TRUE((*this)[authenticationCheckbox].look.enabled);
     EXPECT_FALSE((*this)[authenticationCheckbox].on);
 }
 
@@ -108,10 +108,11 @@ TEST_F(SettingsProviderTest, LocksWinOverTheProviderRules) {
     EXPECT_EQ((*this)[testButton].text, SettingsTexts::testConnection);
     chooseProvider(AIProvider::openAI);
     EXPECT_EQ((*this)[modelField].text, QString("llama3-corp"));
-    EXPECT_FALSE((*this)[modelField].enabled);
+    EXPECT_FALSE((*this)[modelField].look.enabled);
     chooseProvider(AIProvider::ollama);
-    EXPECT_FALSE((*this)[authenticationCheckbox].enabled) << "the lock, applied after the provider's rule";
-    EXPECT_EQ((*this)[authenticationCheckbox].toolTip, SettingsTexts::managedByAdministrator);
+    EXPECT_FALSE((*this)[authenticationCheckbox].look.enabled)
+        << "the lock, applied after the provider's rule";
+    EXPECT_EQ((*this)[authenticationCheckbox].look.toolTip, SettingsTexts::managedByAdministrator);
 }
 
 TEST_F(SettingsProviderTest, AnUnknownOrMissingSelectionIsOllama) {

@@ -44,9 +44,9 @@ TEST_F(SettingsTabsTest, ABuildWithoutExtensionsNeverOffersThem) {
     make().show(extensions);
     EXPECT_EQ(view->shownTabs, (Tabs{general, conversations}));
     EXPECT_EQ(view->selected, general);
-    EXPECT_TRUE((*this)[extensionsCheckbox].hidden);
+    EXPECT_FALSE((*this)[extensionsCheckbox].look.shown);
     controller().applyExtensionAvailability();
-    EXPECT_TRUE((*this)[extensionsCheckbox].hidden);
+    EXPECT_FALSE((*this)[extensionsCheckbox].look.shown);
     EXPECT_EQ(view->shownTabs, (Tabs{general, conversations}));
 }
 
@@ -57,12 +57,12 @@ TEST_F(SettingsTabsTest, ExtensionsManagedByPolicyTakeTheTabAndTheSwitchAway) {
     controller().applyExtensionAvailability();
     EXPECT_EQ(view->selected, general);
     EXPECT_EQ(view->shownTabs, (Tabs{general, conversations}));
-    EXPECT_TRUE((*this)[extensionsCheckbox].hidden);
+    EXPECT_FALSE((*this)[extensionsCheckbox].look.shown);
     EXPECT_EQ(runner->epochAdvances, epochs + 1);
 
     controller().extensionsManagedByPolicy = false;
     controller().applyExtensionAvailability();
-    EXPECT_FALSE((*this)[extensionsCheckbox].hidden);
+    EXPECT_TRUE((*this)[extensionsCheckbox].look.shown);
     EXPECT_EQ(view->shownTabs, (Tabs{general, extensions, conversations}));
 }
 
@@ -136,7 +136,7 @@ TEST_F(SettingsTabsTest, TheTabLayoutFollowsItsSettingAndTheTabsSwitch) {
         defaults.setValue("assistTabs", c.tabs);
         controller().show(conversations);
         EXPECT_EQ((*this)[tabsLayoutPopup].selected, c.selected);
-        EXPECT_EQ((*this)[tabsLayoutPopup].enabled, c.tabs);
+        EXPECT_EQ((*this)[tabsLayoutPopup].look.enabled, c.tabs);
         EXPECT_EQ((*this)[tabsLayoutLabel].tone, c.tabs ? SettingsTone::label : SettingsTone::secondary);
     }
 }
@@ -145,7 +145,7 @@ TEST_F(SettingsTabsTest, TheTabsSwitchAndTheLayoutAreStoredAtOnce) {
     make().show(conversations);
     view->toggle(tabsInAskCheckbox);
     EXPECT_EQ(defaults.userValue("assistTabs"), QJsonValue(true));
-    EXPECT_TRUE((*this)[tabsLayoutPopup].enabled);
+    EXPECT_TRUE((*this)[tabsLayoutPopup].look.enabled);
     EXPECT_TRUE(pane->state().parallelEnabled);
     view->chooseValue(tabsLayoutPopup, "side");
     EXPECT_EQ(defaults.userValue("assistTabsLayout"), QJsonValue("side"));
@@ -153,7 +153,7 @@ TEST_F(SettingsTabsTest, TheTabsSwitchAndTheLayoutAreStoredAtOnce) {
     EXPECT_EQ(defaults.userValue("assistTabsLayout"), QJsonValue("side"));
     view->toggle(tabsInAskCheckbox);
     EXPECT_EQ(defaults.userValue("assistTabs"), QJsonValue(false));
-    EXPECT_FALSE((*this)[tabsLayoutPopup].enabled);
+    EXPECT_FALSE((*this)[tabsLayoutPopup].look.enabled);
 }
 
 TEST_F(SettingsTabsTest, ClosingResetsThePlacementLeavesThePresentedWindowsAndThenTellsTheShell) {
@@ -189,7 +189,7 @@ TEST_F(SettingsTabsTest, ManagedChangesSeparateReadsAndReloadOnlyAnOpenWindow) {
     controller().managedSettingsChanged();
     EXPECT_EQ(runner->epochAdvances, 2);
     EXPECT_EQ((*this)[modelField].text, QString("other-model"));
-    EXPECT_FALSE((*this)[modelField].enabled);
+    EXPECT_FALSE((*this)[modelField].look.enabled);
 }
 
 }  // namespace

@@ -230,9 +230,9 @@ void apply(QWidget* widget, SettingsControl control, const SettingsControlState&
         case SettingsControlKind::row:
             return;
     }
-    widget->setEnabled(state.enabled);
-    widget->setToolTip(state.toolTip.value_or(QString()));
-    if (widget->isHidden() != state.hidden) widget->setHidden(state.hidden);
+    widget->setEnabled(state.look.enabled);
+    widget->setToolTip(state.look.toolTip);
+    if (widget->isHidden() == state.look.shown) widget->setHidden(!state.look.shown);
 }
 
 }  // namespace quenmar::SettingsControlWidgets

@@ -217,7 +217,7 @@ QWidget* SettingsWindow::controlWidget(SettingsControl control) const {
 void SettingsWindow::apply(SettingsControl control, const SettingsControlState& state) {
     if (kind(control) == SettingsControlKind::row) {
         if (const std::optional<int> row = general_->rowOf(control))
-            general_->grid()->setRowVisible(*row, !state.hidden);
+            general_->grid()->setRowVisible(*row, state.look.shown);
         return;
     }
     QWidget* widget = controlWidget(control);
