@@ -5,12 +5,12 @@
 //
 //   QT_QPA_PLATFORM=offscreen <build>/bench-bin/confluence_sheet_bench [lines] [runs]
 
-#include "app/engine/ExtensionRuns.h"
 #include "app/knowledge/KnowledgeConfluenceSession.h"
 #include "app/knowledge/views/KnowledgeConfluenceSheet.h"
 #include "app/knowledge/views/KnowledgeReportView.h"
 #include "app/knowledge/views/KnowledgeSheetWindow.h"
 #include "app/ui/Dialogs.h"
+#include "support/FakeExtensionRuns.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,36 +25,6 @@
 using namespace quenmar;
 
 namespace {
-
-// Runs that only remember their handlers: the bench plays the engine.
-class HeldRuns final : public ExtensionRuns {
-public:
-    struct Run {
-        std::function<void(const QString&)> onLine;
-        ExtensionCompletion completion;
-    };
-    std::vector<Run> runs;
-
-    void runExtension(const QStringList&, std::optional<QByteArray>, ConnectionSecrets, bool,
-                      ExtensionCompletion completion) override {
-        runs.push_back({{}, std::move(completion)});
-    }
-    void runExtensionStreaming(const QStringList&, std::optional<QByteArray>, ConnectionSecrets,
-                               std::function<void(const QString&)> onLine,
-                               std::function<void(std::shared_ptr<RunningEngine>)>,
-                               ExtensionCompletion completion) override {
-        runs.push_back({std::move(onLine), std::move(completion)});
-    }
-    ExtensionCompletion noteChange(const QStringList&, ExtensionCompletion completion) override {
-        return completion;
-    }
-    QString readGeneration(const QStringList&) override { return QStringLiteral("0.0"); }
-    void advanceReadEpoch() override {}
-    const std::shared_ptr<ConnectionSecretStoring>& connectionSecrets() const override { return store_; }
-
-private:
-    std::shared_ptr<ConnectionSecretStoring> store_;
-};
 
 // Never asked: the address is https.
 class NoDialogs final : public ui::Dialogs {
@@ -92,7 +62,8 @@ int main(int argc, char** argv) {
     const int reportLines = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     const int iterations = argc > 2 ? std::max(1, atoi(argv[2])) : 200;
 
-    auto runs = std::make_shared<HeldRuns>();
+    // Runs that only hold their handlers: the bench plays the engine.
+    auto runs = std::make_shared<testing::FakeExtensionRuns>();
     KnowledgeConfluenceForm form;
     form.name = QStringLiteral("docs");
     form.url = QStringLiteral("https://wiki.example/confluence");

@@ -7,6 +7,7 @@
 
 #include "app/knowledge/KnowledgeWebsiteSession.h"
 #include "app/knowledge/views/KnowledgeWebsiteSheetView.h"
+#include "support/FakeExtensionRuns.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,24 +22,6 @@
 using namespace quenmar;
 
 namespace {
-
-// An engine that hands its runs to the bench instead of starting anything.
-struct HeldRuns {
-    std::vector<KnowledgeWebsiteEngine::LineHandler> lines;
-    std::vector<KnowledgeWebsiteEngine::Completion> completions;
-
-    KnowledgeWebsiteEngine engine() {
-        KnowledgeWebsiteEngine engine;
-        engine.stream = [this](const QStringList&, KnowledgeWebsiteEngine::LineHandler onLine,
-                               KnowledgeWebsiteEngine::StartHandler,
-                               KnowledgeWebsiteEngine::Completion completion) {
-            lines.push_back(std::move(onLine));
-            completions.push_back(std::move(completion));
-        };
-        engine.once = [](const QStringList&, KnowledgeWebsiteEngine::Completion) {};
-        return engine;
-    }
-};
 
 QString previewLine(int pages) {
     QJsonArray list;
@@ -78,17 +61,17 @@ int main(int argc, char** argv) {
 
     std::printf("preview pages | median ms per line | slowest ms | first sheet ms\n");
     for (const int pages : {10, 100, 1000, 10000}) {
-        HeldRuns runs;
+        // Runs that hold their handlers: the bench plays the engine.
+        const auto runs = std::make_shared<testing::FakeExtensionRuns>();
         auto session = std::make_shared<KnowledgeWebsiteSession>(
-            KnowledgeWebsiteSession::Kind::add(),
-            KnowledgeWebsiteForm{.name = "docs", .url = "https://docs.example.com/guide/"}, false,
-            runs.engine());
+            KnowledgeWebsiteSession::Kind::add(), runs,
+            KnowledgeWebsiteForm{.name = "docs", .url = "https://docs.example.com/guide/"}, false);
         KnowledgeWebsiteSheetView view(session);
         view.show();
         drain();
 
         session->preview();
-        runs.completions.back()(previewLine(pages));
+        runs->finish(runs->runs.size() - 1, previewLine(pages));
         QElapsedTimer first;
         first.start();
         drain();
@@ -101,7 +84,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < lineCount; ++i) {
             QElapsedTimer timer;
             timer.start();
-            runs.lines.back()(progressLine(i + 1, pages));
+            runs->emitLine(runs->runs.size() - 1, progressLine(i + 1, pages));
             drain();
             view.repaint();
             times.push_back(double(timer.nsecsElapsed()) / 1e6);
@@ -109,7 +92,7 @@ int main(int argc, char** argv) {
         std::sort(times.begin(), times.end());
         std::printf("%13d | %18.2f | %10.2f | %14.1f\n", pages, times[times.size() / 2], times.back(),
                     firstMs);
-        runs.completions.back()(QString());
+        runs->finish(runs->runs.size() - 1, QString());
         drain();
     }
     return 0;

@@ -14,7 +14,9 @@ qint64 KnowledgeSheetRun::begin(std::shared_ptr<KnowledgeRunLines> lines) {
     return run_;
 }
 
-void KnowledgeSheetRun::stream(const Starter& start, LineHandler onLine, Completion completion) {
+void KnowledgeSheetRun::stream(ExtensionRuns& runner, const QStringList& arguments,
+                               std::optional<QByteArray> input, ConnectionSecrets secrets, LineHandler onLine,
+                               Completion completion) {
     const qint64 run = run_;
     const std::shared_ptr<KnowledgeRunLines> lines = lines_;
     auto started = toMainThread<std::shared_ptr<RunningEngine>>(
@@ -24,8 +26,8 @@ void KnowledgeSheetRun::stream(const Starter& start, LineHandler onLine, Complet
                               Result<QString, ExtensionRunError> result, std::optional<QString> last) {
             if (isCurrent(run)) completion(std::move(result), std::move(last));
         });
-    start(
-        std::move(onLine),
+    runner.runExtensionStreaming(
+        arguments, std::move(input), std::move(secrets), std::move(onLine),
         [lines, started = std::move(started)](std::shared_ptr<RunningEngine> engine) {
             // A run given up meanwhile ends its engine here, on the engine's thread.
             if (lines->started(engine)) started(std::move(engine));
@@ -33,17 +35,6 @@ void KnowledgeSheetRun::stream(const Starter& start, LineHandler onLine, Complet
         [lines, ended = std::move(ended)](Result<QString, ExtensionRunError> result) mutable {
             ended(std::move(result), lines->ended());
         });
-}
-
-void KnowledgeSheetRun::stream(ExtensionRuns& runner, const QStringList& arguments,
-                               std::optional<QByteArray> input, ConnectionSecrets secrets, LineHandler onLine,
-                               Completion completion) {
-    stream(
-        [&](LineHandler lines, StartHandler started, EndHandler ended) {
-            runner.runExtensionStreaming(arguments, std::move(input), std::move(secrets), std::move(lines),
-                                         std::move(started), std::move(ended));
-        },
-        std::move(onLine), std::move(completion));
 }
 
 void KnowledgeSheetRun::receive(const std::shared_ptr<RunningEngine>& engine, qint64 run) {

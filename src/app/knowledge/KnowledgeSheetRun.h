@@ -44,15 +44,10 @@ public:
     qint64 begin(std::shared_ptr<KnowledgeRunLines> lines);
 
     using LineHandler = std::function<void(const QString&)>;
-    using StartHandler = std::function<void(std::shared_ptr<RunningEngine>)>;
-    using EndHandler = std::function<void(Result<QString, ExtensionRunError>)>;
-    // Starts a streamed engine run that calls the three handlers (on the engine's thread).
-    using Starter = std::function<void(LineHandler, StartHandler, EndHandler)>;
 
     // Runs the engine for the run just begun. `onLine` gets every output line on the engine's thread;
     // `completion` gets the end of the run, with the last answer line, on the main thread, only while the
     // run is current. Its engine is kept for `stop`.
-    void stream(const Starter& start, LineHandler onLine, Completion completion);
     void stream(ExtensionRuns& runner, const QStringList& arguments, std::optional<QByteArray> input,
                 ConnectionSecrets secrets, LineHandler onLine, Completion completion);
 

@@ -6,7 +6,6 @@
 #include "app/knowledge/KnowledgeViewController.h"
 #include "app/knowledge/KnowledgeWebsiteSession.h"
 #include "app/knowledge/core/KnowledgeConfluenceForm.h"
-#include "app/knowledge/core/KnowledgeWebsiteEngine.h"
 #include "app/knowledge/core/KnowledgeWebsiteForm.h"
 
 #include <QPointer>
@@ -106,9 +105,8 @@ void KnowledgeViewController::addWebsite() {
     if (!choice.shown || !choice.enabled) return;
     const bool locked = embeddingState_ && (embeddingState_->isLocked(QStringLiteral("mode")) ||
                                             embeddingState_->forbidsService());
-    openWebsite(std::make_shared<KnowledgeWebsiteSession>(KnowledgeWebsiteSession::Kind::add(),
-                                                          KnowledgeWebsiteForm{}, locked,
-                                                          KnowledgeExtension::websiteEngine(runner_)));
+    openWebsite(std::make_shared<KnowledgeWebsiteSession>(KnowledgeWebsiteSession::Kind::add(), runner_,
+                                                          KnowledgeWebsiteForm{}, locked));
 }
 
 void KnowledgeViewController::updateWebsite() {
@@ -118,10 +116,9 @@ void KnowledgeViewController::updateWebsite() {
     const KnowledgeStatus* status = statusOf(source->name);
     std::optional<KnowledgeWebsiteStatus> website = status ? status->website : std::nullopt;
     if (!website && source->website) website = KnowledgeWebsiteStatus::fromSummary(*source->website);
-    openWebsite(
-        std::make_shared<KnowledgeWebsiteSession>(KnowledgeWebsiteSession::Kind::refresh(source->name),
-                                                  KnowledgeWebsiteForm::fromStatus(source->name, website),
-                                                  true, KnowledgeExtension::websiteEngine(runner_)));
+    openWebsite(std::make_shared<KnowledgeWebsiteSession>(
+        KnowledgeWebsiteSession::Kind::refresh(source->name), runner_,
+        KnowledgeWebsiteForm::fromStatus(source->name, website), true));
 }
 
 void KnowledgeViewController::addConfluence() {

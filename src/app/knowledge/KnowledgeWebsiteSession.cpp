@@ -15,8 +15,8 @@ QString joined(const QStringList& lines) {
 
 }  // namespace
 
-KnowledgeWebsiteSession::KnowledgeWebsiteSession(Kind kind, KnowledgeWebsiteForm form, bool embeddingLocked,
-                                                 KnowledgeWebsiteEngine engine)
+KnowledgeWebsiteSession::KnowledgeWebsiteSession(Kind kind, std::shared_ptr<ExtensionRuns> engine,
+                                                 KnowledgeWebsiteForm form, bool embeddingLocked)
     : kind_(std::move(kind)),
       embeddingLocked_(embeddingLocked),
       engine_(std::move(engine)),
@@ -98,15 +98,13 @@ void KnowledgeWebsiteSession::begin(Activity activity, const QStringList& argume
             if (runs_.isCurrent(run)) receive(progress);
         });
     runs_.stream(
-        [this, &arguments](KnowledgeSheetRun::LineHandler onLine, KnowledgeSheetRun::StartHandler started,
-                           KnowledgeSheetRun::EndHandler ended) {
-            engine_.stream(arguments, std::move(onLine), std::move(started), std::move(ended));
-        },
+        *engine_, arguments, std::nullopt, {},
         [lines, progressed = std::move(progressed)](const QString& line) {
             if (std::optional<KnowledgeWebsiteProgress> progress = lines->take(line))
                 progressed(std::move(*progress));
         },
-        [this, activity, arguments](KnowledgeWebsiteEngine::Outcome outcome, std::optional<QString> final) {
+        [this, activity, arguments](Result<QString, ExtensionRunError> outcome,
+                                    std::optional<QString> final) {
             finish(outcome, final, activity, arguments);
         });
 }
@@ -126,7 +124,7 @@ void KnowledgeWebsiteSession::stop() {
     runs_.stop();
 }
 
-void KnowledgeWebsiteSession::finish(const KnowledgeWebsiteEngine::Outcome& outcome,
+void KnowledgeWebsiteSession::finish(const Result<QString, ExtensionRunError>& outcome,
                                      const std::optional<QString>& final, Activity activity,
                                      const QStringList& arguments) {
     if (phase_.is(Phase::Case::editing) || phase_.is(Phase::Case::saving)) return;
@@ -205,10 +203,10 @@ void KnowledgeWebsiteSession::saveSettings() {
     phase_ = Phase::saving();
     changed();
     say(QStringLiteral("Saving\u2026"), false);
-    engine_.once(
-        form_.settingsArguments(kind_.name()),
-        runs_.toMainThread<KnowledgeWebsiteEngine::Outcome>(
-            run, [this](KnowledgeWebsiteEngine::Outcome outcome) {
+    engine_->runExtension(
+        form_.settingsArguments(kind_.name()), std::nullopt, {}, false,
+        runs_.toMainThread<Result<QString, ExtensionRunError>>(
+            run, [this](Result<QString, ExtensionRunError> outcome) {
                 if (!phase_.is(Phase::Case::saving)) return;
                 phase_ = Phase::editing();
                 changed();

@@ -10,8 +10,8 @@
 // replaced by a newer one, or the session gone) has its engine ended, also when the engine reports its
 // start only afterwards (KnowledgeRunLines).
 
+#include "app/engine/ExtensionRuns.h"
 #include "app/knowledge/KnowledgeSheetRun.h"
-#include "app/knowledge/core/KnowledgeWebsiteEngine.h"
 #include "app/knowledge/core/KnowledgeWebsiteForm.h"
 #include "app/knowledge/core/KnowledgeWebsiteLines.h"
 #include "app/knowledge/core/KnowledgeWebsitePreview.h"
@@ -67,8 +67,9 @@ public:
         }
     };
 
-    KnowledgeWebsiteSession(Kind kind, KnowledgeWebsiteForm form, bool embeddingLocked,
-                            KnowledgeWebsiteEngine engine);
+    // `engine` runs the commands, with no input and no secrets of their own.
+    KnowledgeWebsiteSession(Kind kind, std::shared_ptr<ExtensionRuns> engine, KnowledgeWebsiteForm form,
+                            bool embeddingLocked);
     ~KnowledgeWebsiteSession() override;
 
     const Kind& kind() const { return kind_; }
@@ -119,7 +120,7 @@ private:
     void changed();
     void begin(Activity activity, const QStringList& arguments);
     void receive(const KnowledgeWebsiteProgress& progress);
-    void finish(const KnowledgeWebsiteEngine::Outcome& outcome, const std::optional<QString>& final,
+    void finish(const Result<QString, ExtensionRunError>& outcome, const std::optional<QString>& final,
                 Activity activity, const QStringList& arguments);
     void finishPreview(const std::optional<QString>& text, const std::optional<QString>& error,
                        const QStringList& arguments, bool stopped);
@@ -130,7 +131,7 @@ private:
 
     Kind kind_;
     bool embeddingLocked_;
-    KnowledgeWebsiteEngine engine_;
+    std::shared_ptr<ExtensionRuns> engine_;
     KnowledgeWebsiteForm form_;
     Phase phase_;
     std::optional<KnowledgeWebsitePreview> preview_;

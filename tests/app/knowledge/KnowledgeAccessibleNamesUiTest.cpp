@@ -7,7 +7,6 @@
 
 #include "ConfluenceSessionFixture.h"
 #include "app/knowledge/KnowledgeWebsiteSession.h"
-#include "app/knowledge/core/KnowledgeExtension.h"
 #include "support/FakeClock.h"
 #include "support/FakePreferences.h"
 #include "support/knowledge/UnnamedControls.h"
@@ -31,8 +30,7 @@ TEST(KnowledgeAccessibleNames, ThePaneAndBothSheetsNameEveryControl) {
     EXPECT_EQ(unnamedControls(pane.widget), QStringList());
 
     KnowledgeWebsiteSheetView website(std::make_shared<KnowledgeWebsiteSession>(
-        KnowledgeWebsiteSession::Kind::add(), KnowledgeWebsiteForm{}, false,
-        KnowledgeExtension::websiteEngine(runs)));
+        KnowledgeWebsiteSession::Kind::add(), runs, KnowledgeWebsiteForm{}, false));
     EXPECT_EQ(unnamedControls(&website), QStringList());
 
     ConfluenceSessionFixture f;

@@ -10,7 +10,6 @@
 
 #include "ConfluenceSessionFixture.h"
 #include "app/knowledge/KnowledgeWebsiteSession.h"
-#include "app/knowledge/core/KnowledgeExtension.h"
 #include "support/FakeClock.h"
 #include "support/FakePreferences.h"
 #include "support/knowledge/LiteralTextProbe.h"
@@ -106,9 +105,9 @@ TEST(KnowledgeOutsideText, TheWebsiteSheetShowsTheEnginesWordsAsWritten) {
         SCOPED_TRACE(text.toStdString());
         auto runs = std::make_shared<FakeExtensionRuns>();
         auto session = std::make_shared<KnowledgeWebsiteSession>(
-            KnowledgeWebsiteSession::Kind::add(),
+            KnowledgeWebsiteSession::Kind::add(), runs,
             KnowledgeWebsiteForm{.name = "docs", .url = "https://docs.example.com/guide/", .maxPages = "5"},
-            false, KnowledgeExtension::websiteEngine(runs));
+            false);
         KnowledgeWebsiteSheetView view(session);
         view.show();
         child<QPushButton>(&view, QStringLiteral("previewButton"))->click();

@@ -40,8 +40,7 @@ struct Sheet {
     explicit Sheet(Kind kind = Kind::add(),
                    KnowledgeWebsiteForm form = {.name = "docs", .url = "https://d.example/docs/"},
                    bool locked = false)
-        : session(std::make_shared<KnowledgeWebsiteSession>(kind, std::move(form), locked,
-                                                            KnowledgeExtension::websiteEngine(runs))) {
+        : session(std::make_shared<KnowledgeWebsiteSession>(kind, runs, std::move(form), locked)) {
         session->onChange = [this] { ++changes; };
         session->onFinished = [this](bool flag) { finished.append(flag); };
         session->onIndexFinished = [this](Outcome outcome) { outcomes.append(outcome); };

@@ -43,8 +43,7 @@ const QString previewLine = jsonLine(websiteFixture("website-preview.json"));
 
 struct Sheet {
     explicit Sheet(Kind kind = Kind::add(), KnowledgeWebsiteForm form = {}, bool locked = false)
-        : session(std::make_shared<KnowledgeWebsiteSession>(kind, std::move(form), locked,
-                                                            KnowledgeExtension::websiteEngine(runs))),
+        : session(std::make_shared<KnowledgeWebsiteSession>(kind, runs, std::move(form), locked)),
           view(session) {
         view.show();
     }
@@ -188,9 +187,8 @@ TEST(KnowledgeWebsiteSheet, OnlyStopWorksDuringARunAndNothingWhileStoppingOrSavi
 
 TEST(KnowledgeWebsiteSheet, CloseEscapeAndTheWindowManagerWaitForTheSave) {
     auto runs = std::make_shared<FakeExtensionRuns>();
-    auto session =
-        std::make_shared<KnowledgeWebsiteSession>(Kind::refresh("site"), KnowledgeWebsiteForm{.name = "site"},
-                                                  true, KnowledgeExtension::websiteEngine(runs));
+    auto session = std::make_shared<KnowledgeWebsiteSession>(Kind::refresh("site"), runs,
+                                                             KnowledgeWebsiteForm{.name = "site"}, true);
     int closed = 0;
     QPointer<KnowledgeSheetWindow> window =
         KnowledgeWebsiteSheet::present(session, nullptr, [&] { ++closed; });

@@ -27,15 +27,14 @@ using Kind = KnowledgeWebsiteSession::Kind;
 const KnowledgeWebsiteForm form{.name = "docs", .url = "https://docs.example.com/guide/"};
 
 std::shared_ptr<KnowledgeWebsiteSession> sessionOver(FakeEngineRunner& fake, Kind kind = Kind::add()) {
-    return std::make_shared<KnowledgeWebsiteSession>(kind, form, false,
-                                                     KnowledgeExtension::websiteEngine(fake.runner));
+    return std::make_shared<KnowledgeWebsiteSession>(kind, fake.runner, form, false);
 }
 
 bool editing(const KnowledgeWebsiteSession& session) {
     return session.phase().is(Case::editing);
 }
 
-TEST(KnowledgeWebsiteEngine, APreviewStreamsItsProgressIntoTheReport) {
+TEST(KnowledgeWebsiteSession, APreviewStreamsItsProgressIntoTheReport) {
     FakeEngineRunner fake;
     fake.engine.setScript(
         FakeEngineScript()
@@ -68,7 +67,7 @@ TEST(KnowledgeWebsiteEngine, APreviewStreamsItsProgressIntoTheReport) {
     EXPECT_EQ(runs.first().arguments, form.previewArguments());
 }
 
-TEST(KnowledgeWebsiteEngine, StopEndsTheEngine) {
+TEST(KnowledgeWebsiteSession, StopEndsTheEngine) {
     FakeEngineRunner fake;
     fake.engine.setScript(FakeEngineScript().whenAny().touch(fake.engine.path("started")).hang());
     const auto session = sessionOver(fake);
@@ -81,14 +80,13 @@ TEST(KnowledgeWebsiteEngine, StopEndsTheEngine) {
     EXPECT_TRUE(waitUntilEnded(fake.engine.runs().first().pid));
 }
 
-TEST(KnowledgeWebsiteEngine, AnEngineThatStartsAfterItsSessionWentIsEnded) {
+TEST(KnowledgeWebsiteSession, AnEngineThatStartsAfterItsSessionWentIsEnded) {
     FakeEngineRunner fake;
     fake.engine.setScript(FakeEngineScript().whenAny().hang());
     test::Collected<bool> ended;  // outlives the runs, whose hook adds to it
     const auto runs = std::make_shared<quenmar::testing::WatchedExtensionRuns>(fake.runner);
     runs->onStreamedRunEnded = [&ended] { ended.add(true); };
-    auto session = std::make_shared<KnowledgeWebsiteSession>(Kind::add(), form, false,
-                                                             KnowledgeExtension::websiteEngine(runs));
+    auto session = std::make_shared<KnowledgeWebsiteSession>(Kind::add(), runs, form, false);
     session->preview();
     session.reset();
     // Nobody stops it and a streamed run has no time limit: it ends only because its engine was ended.
@@ -96,7 +94,7 @@ TEST(KnowledgeWebsiteEngine, AnEngineThatStartsAfterItsSessionWentIsEnded) {
     for (const test::FakeEngineRun& run : fake.engine.runs()) EXPECT_TRUE(waitUntilEnded(run.pid));
 }
 
-TEST(KnowledgeWebsiteEngine, AHangingSaveEndsAtTheTimeLimit) {
+TEST(KnowledgeWebsiteSession, AHangingSaveEndsAtTheTimeLimit) {
     EngineLimits limits;
     limits.unattendedRun = std::chrono::milliseconds(300);
     FakeEngineRunner fake({}, limits);
