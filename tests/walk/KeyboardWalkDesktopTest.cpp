@@ -80,8 +80,9 @@ protected:
             const Scene pane = walker.walkRound(QStringLiteral("Extensions: ") + label);
             expectSound(pane);
             const auto isBack = [](const Control& c) {
-                return (c.role == ATSPI_ROLE_PUSH_BUTTON && c.name.contains(QStringLiteral("Extensions"))) ||
-                       c.name.startsWith(QStringLiteral("Back"));
+                // A push button: the Prometheus form's "Backend" box is no way back.
+                return c.role == ATSPI_ROLE_PUSH_BUTTON && (c.name.contains(QStringLiteral("Extensions")) ||
+                                                            c.name.startsWith(QStringLiteral("Back")));
             };
             if (!walker.tabTo(isBack, int(pane.cycle.size()) + 1) ||
                 !walker.pressAndFollow(QStringLiteral("space"))) {

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,40 @@ TEST_F(ExtensionsPageTest, TilesAreButtonsTheKeyboardReachesAndOpens) {
         settle();
     }
     EXPECT_EQ(panel.help, 2);
+}
+
+// Opened from the keyboard, a pane takes the keyboard at its first control (the back button when it has
+// none); leaving it by keyboard goes back to its tile, which the catalogue read again leaves in place.
+TEST_F(ExtensionsPageTest, TheKeyboardGoesIntoAnOpenedPaneAndBackToItsTile) {
+    page.setPaneFactory(QStringLiteral("mysql"), [](QWidget* parent) {
+        auto* pane = new QWidget(parent);
+        auto* layout = new QVBoxLayout(pane);
+        layout->addWidget(new QLabel(QStringLiteral("MySQL connections")));
+        auto* field = new QLineEdit;
+        field->setObjectName(QStringLiteral("mysqlField"));
+        layout->addWidget(field);
+        return ExtensionsPage::Pane{pane, nullptr};
+    });
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    auto* back = child<QPushButton>(&page, QStringLiteral("extensionsBackButton"));
+    struct Case {
+        const char* tile;
+        const char* focusedInPane;
+    };
+    for (const Case c : {Case{"tile-mysql", "mysqlField"}, Case{"tile-pg", "extensionsBackButton"}}) {
+        auto* tile = child<ExtensionTile>(&page, QString::fromLatin1(c.tile));
+        tile->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tile, Qt::Key_Space);
+        settle();
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focusedInPane)) << c.tile;
+
+        back->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(back, Qt::Key_Space);
+        runs->finish(runs->runs.size() - 1, QString::fromUtf8(kCatalogue));
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), tile) << c.tile;
+    }
 }
 
 TEST_F(ExtensionsPageTest, OnlyWordsWithAPaneGetATileAndEachOnlyOnce) {

@@ -1,11 +1,13 @@
 // The settings tabs' scroll frame: its size hint is the content's whole height at the frame's width, a
 // shorter frame scrolls vertically only, and every change of the content's size is announced with the frame
-// as the poster.
+// as the poster; whatever takes the focus comes wholly into sight.
 #include "app/ui/SettingsContentNotices.h"
 #include "app/ui/views/SettingsScrollContent.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -85,6 +87,40 @@ TEST(SettingsScrollContent, AChangeOfTheContentsSizeIsAnnouncedWithTheFrameAsPos
     column.block->setFixedHeight(250);
     QApplication::processEvents();
     EXPECT_EQ(resized.count(), 0);
+}
+
+// A field below the fold comes into sight whole, not only its text cursor (which is all Qt keeps in view of a
+// line edit); of a box taller than the frame, its text cursor.
+TEST(SettingsScrollContent, AFocusedControlComesWhollyIntoSight) {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    auto* spacer = new QWidget;
+    spacer->setFixedHeight(400);
+    auto* field = new QLineEdit;
+    field->setFixedHeight(40);
+    auto* tall = new QPlainTextEdit;
+    tall->setFixedHeight(500);
+    layout->addWidget(spacer);
+    layout->addWidget(field);
+    layout->addWidget(tall);
+    SettingsScrollContent frame(content);
+    frame.resize(300, 200);
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    QApplication::processEvents();
+
+    const auto inSight = [&](QWidget* control) {
+        return QRect(control->mapTo(frame.viewport(), QPoint(0, 0)), control->size());
+    };
+    field->setFocus();
+    QApplication::processEvents();
+    EXPECT_GE(inSight(field).top(), 0);
+    EXPECT_LE(inSight(field).bottom(), frame.viewport()->rect().bottom());
+    tall->setFocus();
+    QApplication::processEvents();
+    const QRect cursor(tall->viewport()->mapTo(frame.viewport(), tall->cursorRect().topLeft()),
+                       tall->cursorRect().size());
+    EXPECT_TRUE(frame.viewport()->rect().contains(cursor));
 }
 
 }  // namespace

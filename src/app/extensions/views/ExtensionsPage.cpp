@@ -10,11 +10,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -147,6 +145,11 @@ void ExtensionsPage::apply(const ExtensionsPageLook& look) {
 }
 
 void ExtensionsPage::showTiles(const QList<ExtensionTileLook>& tiles, const QList<int>& rows) {
+    // The same tiles again (the catalogue read once more) stay as they are: a tile under the keyboard is
+    // not pulled away from a person about to press it.
+    if (tiles == tileLooks_ && rows == tileRows_) return;
+    tileLooks_ = tiles;
+    tileRows_ = rows;
     // A tile rebuilt under the keyboard focus (the page was widened) keeps it.
     QString focused;
     for (const QList<ExtensionTile*>& row : std::as_const(grid_))
@@ -180,7 +183,11 @@ void ExtensionsPage::showTiles(const QList<ExtensionTileLook>& tiles, const QLis
             grid_.last().append(tile);
             QWidget::setTabOrder(previous, tile);
             previous = tile;
-            if (tile->command() == focused) tile->setFocus(Qt::OtherFocusReason);
+            if (tile->command() == focused) {
+                // A hidden widget only remembers the focus; this one must take it before the old tile goes.
+                tile->show();
+                tile->setFocus(Qt::OtherFocusReason);
+            }
         }
         row->addStretch(1);
         pickerRows_->addLayout(row);
@@ -225,24 +232,52 @@ std::optional<ExtensionHelpPanel*> ExtensionsPage::embedPane(const QString& comm
     shownPane_ = made->widget;
     containerLayout_->addWidget(shownPane_);
     shownPane_->show();
-    // A pane opened from a focused tile keeps the keyboard: once the tiles are gone, the focus stays on
-    // the page (the back button when nothing of the pane took it), never lost with the hidden tile.
+    // A pane opened from a focused tile takes the keyboard at its first control (the back button when it
+    // has none), before the tiles hide: the focus never wanders through what is going away.
     const QWidget* focus = QApplication::focusWidget();
     if (focus && picker_->isAncestorOf(focus)) {
-        QTimer::singleShot(0, this, [this, pane = QPointer<QWidget>(shownPane_)] {
-            if (!pane || pane != shownPane_ || !back_->isVisible()) return;
-            const QWidget* now = QApplication::focusWidget();
-            if (!now || !now->isVisible() || !isAncestorOf(now)) back_->setFocus(Qt::OtherFocusReason);
-        });
+        back_->show();
+        if (QWidget* first = firstTabStopOf(shownPane_))
+            first->setFocus(Qt::TabFocusReason);
+        else
+            back_->setFocus(Qt::OtherFocusReason);
     }
     return made->panel;
 }
 
 void ExtensionsPage::removePane() {
     if (!shownPane_) return;
+    // Leaving a pane by keyboard goes back to the tile that opened it.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool keyboardInside = focus && (focus == back_ || shownPane_->isAncestorOf(focus));
+    QString command;
+    for (auto pane = panes_.cbegin(); pane != panes_.cend(); ++pane)
+        if (pane->widget == shownPane_) command = pane.key();
+    if (ExtensionTile* tile = tileOf(command); keyboardInside && tile) {
+        picker_->show();
+        tile->setFocus(Qt::OtherFocusReason);
+    }
     containerLayout_->removeWidget(shownPane_);
     shownPane_->hide();
     shownPane_ = nullptr;
+}
+
+ExtensionTile* ExtensionsPage::tileOf(const QString& command) const {
+    for (const QList<ExtensionTile*>& row : grid_)
+        for (ExtensionTile* tile : row)
+            if (tile->command() == command) return tile;
+    return nullptr;
+}
+
+QWidget* ExtensionsPage::firstTabStopOf(QWidget* pane) const {
+    // Tab from the back button goes into the pane first, once the tiles and the history row are hidden.
+    for (QWidget* next = back_->nextInFocusChain(); next && next != back_; next = next->nextInFocusChain()) {
+        if (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisibleTo(window()) || !next->isEnabled() ||
+            picker_->isAncestorOf(next) || historyRow_->isAncestorOf(next))
+            continue;
+        return pane->isAncestorOf(next) ? next : nullptr;
+    }
+    return nullptr;
 }
 
 void ExtensionsPage::resizeEvent(QResizeEvent* event) {

@@ -54,6 +54,9 @@ private:
     void applyColours();
     // An arrow key on a tile: the focus goes to its neighbour in the grid, if it has one that way.
     void moveFocusFrom(ExtensionTile* tile, int key);
+    ExtensionTile* tileOf(const QString& command) const;
+    // The pane's first control in Tab order, or null when it has none that takes the keyboard.
+    QWidget* firstTabStopOf(QWidget* pane) const;
 
     ExtensionsViewController& controller_;
     QHash<QString, PaneFactory> factories_;
@@ -65,7 +68,9 @@ private:
     QLabel* subtitle_;
     QWidget* picker_;
     QVBoxLayout* pickerRows_;
-    QList<QList<ExtensionTile*>> grid_;  // the tiles shown, row by row
+    QList<QList<ExtensionTile*>> grid_;   // the tiles shown, row by row
+    QList<ExtensionTileLook> tileLooks_;  // what they show, and in which rows
+    QList<int> tileRows_;
     QWidget* historyRow_;
     QSpinBox* history_;
     QLabel* historyNote_;

@@ -29,8 +29,17 @@ SettingsScrollContent::SettingsScrollContent(QWidget* content, QWidget* parent) 
     layOutContent();
     // Whatever takes the focus is scrolled into sight, also when the focus comes from outside the frame
     // (Tab from the tab bar wraps onto the content's first control, which QScrollArea does not follow).
+    // The whole control comes into sight, not only a field's text cursor, which is all that
+    // ensureWidgetVisible() keeps in view of a line edit; of a box taller than the frame, its cursor.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && widget() && widget()->isAncestorOf(now)) ensureWidgetVisible(now, 0, 8);
+        if (!now || !widget() || !widget()->isAncestorOf(now)) return;
+        const QRect control(now->mapTo(widget(), QPoint(0, 0)), now->size());
+        const int margin = 8;
+        if (control.height() + 2 * margin > viewport()->height()) {
+            ensureWidgetVisible(now, 0, margin);
+        } else {
+            ensureVisible(control.left(), control.center().y(), 0, (control.height() + 1) / 2 + margin);
+        }
     });
 }
 
