@@ -57,7 +57,7 @@ TEST(SettingsApplicationTest, AManagedChangeIsLoggedAndApplied) {
     EXPECT_TRUE(fixture.log().contains("settings.managed.changed keys=2"));
     // The visible window reloaded its form, and locks what is forced.
     EXPECT_EQ(fixture.settings->shown.at(SettingsControl::modelField).text, QString("managed-model"));
-    EXPECT_FALSE(fixture.settings->shown.at(SettingsControl::modelField).enabled);
+    EXPECT_FALSE(fixture.settings->shown.at(SettingsControl::modelField).look.enabled);
     EXPECT_EQ(fixture.hotKeys.registerCalls, 1);  // same shortcut: not registered again
     EXPECT_EQ(delegate.runner()->readGeneration({"pg", "list", "--json"}), QString("1.0"));
 }
@@ -166,7 +166,7 @@ TEST(SettingsApplicationTest, ManagedCatalogues) {
     EXPECT_FALSE(fixture.status->extensionsVisible);
     // The settings window, built after the read, knows.
     delegate.showSettings();
-    EXPECT_TRUE(fixture.settings->shown.at(SettingsControl::extensionsCheckbox).hidden);
+    EXPECT_FALSE(fixture.settings->shown.at(SettingsControl::extensionsCheckbox).look.shown);
     EXPECT_FALSE(fixture.settings->shownTabs.contains(SettingsTab::extensions));
     EXPECT_TRUE(delegate.settingsController()->extensionsManagedByPolicy);
 
@@ -180,7 +180,7 @@ TEST(SettingsApplicationTest, ManagedCatalogues) {
     EXPECT_FALSE(delegate.managedByPolicy());
     EXPECT_EQ(delegate.extensionPolicyReason(), QString("Audited"));
     EXPECT_TRUE(fixture.status->extensionsVisible);
-    EXPECT_FALSE(fixture.settings->shown.at(SettingsControl::extensionsCheckbox).hidden);
+    EXPECT_TRUE(fixture.settings->shown.at(SettingsControl::extensionsCheckbox).look.shown);
 
     // A failing read clears the policy state.
     fixture.engine.setScript(FakeEngineScript().when({"extensions"}).err("broken").exit(1));
