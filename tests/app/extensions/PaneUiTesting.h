@@ -13,54 +13,15 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 
-#include <atomic>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace quenmar::test {
-
-// A FIFO in a temporary folder and whether anything opened it for reading: a writer waits in open() on a
-// thread of its own, which returns only once a reader comes (and then closes at once, so that the reader
-// is not left hanging). The watch's own end releases the writer without counting.
-class FifoWatch {
-public:
-    FifoWatch() : path_(folder_.filePath(QStringLiteral("fifo"))) {
-        if (::mkfifo(QFile::encodeName(path_).constData(), 0600) != 0) ADD_FAILURE() << "no FIFO";
-        writer_ = std::thread([this] {
-            const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY);
-            if (fd >= 0 && !ending_) opened_ = true;
-            if (fd >= 0) ::close(fd);
-        });
-    }
-    ~FifoWatch() {
-        ending_ = true;
-        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK);
-        writer_.join();
-        if (fd >= 0) ::close(fd);
-    }
-    const QString& path() const { return path_; }
-    bool opened() const { return opened_; }
-
-private:
-    QTemporaryDir folder_;
-    QString path_;
-    std::atomic<bool> ending_ = false;
-    std::atomic<bool> opened_ = false;
-    std::thread writer_;
-};
 
 // What a person reads in a tool tip, drawn as Qt draws one (a label guessing rich text), so that anything
 // the text would load is loaded now.

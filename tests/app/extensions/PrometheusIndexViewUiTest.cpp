@@ -8,6 +8,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeEngineSettings.h"
 #include "support/FakeExtensionRuns.h"
+#include "support/knowledge/LiteralTextProbe.h"
 #include "support/ui/FakeDialogs.h"
 #include "support/widgets/WidgetTesting.h"
 
@@ -130,11 +131,8 @@ struct IndexPanel {
 
 // The engine's words reach the report line and its tooltip as they are; an image in them is never loaded.
 TEST(PrometheusIndexView, OutsideTextIsShownLiterally) {
-    FifoWatch fifo;
-    const QString payloads[] = {"<img src=" + fifo.path() + ">",
-                                "<a href=https://example.com/>here</a> failed",
-                                "<b>refused</b> by the server"};
-    for (const QString& text : payloads) {
+    const LiteralTextProbe probe;
+    for (const QString& text : probe.texts()) {
         SCOPED_TRACE(text.toStdString());
         IndexPanel panel;
         panel.refresh(ExtensionRunError(ExtensionFailure::failed(text)));
@@ -144,7 +142,7 @@ TEST(PrometheusIndexView, OutsideTextIsShownLiterally) {
         EXPECT_EQ(shownAsToolTip(report->toolTip()), text);
         (void)panel.window.grab();
     }
-    EXPECT_FALSE(fifo.opened());
+    probe.expectFifoUntouched();
 }
 
 TEST(PrometheusIndexView, ThePageAnnouncesItsConnection) {
