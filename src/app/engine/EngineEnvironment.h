@@ -19,8 +19,6 @@ namespace engine_variable {
 // Secrets.
 inline constexpr char connectionSecrets[] = "QUENMAR_CONNECTION_SECRETS";
 inline constexpr char apiKey[] = "QUENMAR_API_KEY";
-inline constexpr char splunkPassword[] = "QUENMAR_SPLUNK_PASSWORD";
-inline constexpr char splunkLogin[] = "QUENMAR_SPLUNK_LOGIN";
 inline constexpr char metricEmbeddingAPIKey[] = "QUENMAR_METRIC_EMBEDDING_API_KEY";
 // The key of the saved conversations; only conversations runs that need it carry it.
 inline constexpr char conversationsKey[] = "QUENMAR_CONVERSATIONS_KEY";

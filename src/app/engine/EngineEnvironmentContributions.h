@@ -8,12 +8,16 @@
 #include "app/extensions/core/AssistSource.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <functional>
 
 namespace quenmar {
 
 struct EngineEnvironmentContributions {
+    // The variables these contributions own: an engine never inherits them from our own environment, so
+    // only the values given here reach it.
+    QStringList owned = {};
     // Variables every engine run gets (settings of the extensions kept in the preferences).
     std::function<EnvironmentVariables()> everyRun = {};
     // Variables a conversation's question gets for the sources attached to it (a stored sign-in); none

@@ -119,9 +119,8 @@ public:
     // cannot be had.
     Result<EnvironmentVariables, APIKeyStoreError> configuredEnvironment(
         bool connectionSecrets, const ConnectionSecrets& extraSecrets);
-    // QUENMAR_SPLUNK_PASSWORD and QUENMAR_SPLUNK_LOGIN for an attached Splunk source with a stored sign-in;
-    // empty otherwise.
-    EnvironmentVariables splunkLoginEnvironment(const std::optional<AssistSource>& source);
+    // What the contributions add for one attached source (a stored sign-in); empty without a source.
+    EnvironmentVariables sourceEnvironment(const std::optional<AssistSource>& source);
     // The key of the organisation's metric-embedding service, or none.
     std::optional<QString> embeddingKey(const AppConfiguration& configuration);
 

@@ -93,7 +93,7 @@ std::optional<QString> RewriteRunner::embeddingKey(const AppConfiguration& confi
     return usableKey(dependencies_.embeddingKeys->load());
 }
 
-EnvironmentVariables RewriteRunner::splunkLoginEnvironment(const std::optional<AssistSource>& source) {
+EnvironmentVariables RewriteRunner::sourceEnvironment(const std::optional<AssistSource>& source) {
     return source ? dependencies_.contributions.forSources({*source}) : EnvironmentVariables();
 }
 
@@ -133,6 +133,7 @@ Result<EnvironmentVariables, APIKeyStoreError> RewriteRunner::configuredEnvironm
     // Only what the application contributes: never values inherited from our own environment.
     remove(engine_variable::capacityHistoryDays);
     remove(engine_variable::tlsCA);
+    for (const QString& name : dependencies_.contributions.owned) environment.remove(name);
     environment.insert(dependencies_.contributions.forEveryRun());
     set(engine_variable::extensions,
         configuration.extensionsEnabled ? QStringLiteral("on") : QStringLiteral("off"));
@@ -180,8 +181,6 @@ Result<EnvironmentVariables, APIKeyStoreError> RewriteRunner::configuredEnvironm
     set(engine_variable::nodeUseSystemCA, QStringLiteral("1"));
     remove(engine_variable::apiKey);
     remove(engine_variable::anthropicWorkspaceID);
-    remove(engine_variable::splunkPassword);
-    remove(engine_variable::splunkLogin);
     for (const QString& name : policyVariables()) environment.remove(name);
 
     if (configuration.authenticateWithAPIKey) {

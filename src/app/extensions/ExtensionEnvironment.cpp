@@ -11,6 +11,10 @@
 namespace quenmar {
 namespace {
 
+// A conversation's sign-in to its Splunk source.
+constexpr char splunkPassword[] = "QUENMAR_SPLUNK_PASSWORD";
+constexpr char splunkLogin[] = "QUENMAR_SPLUNK_LOGIN";
+
 EnvironmentVariables settings(const platform::Preferences& preferences) {
     const QString trustedCA = ExtensionsTrustedCA::read(preferences);
     EnvironmentVariables variables{
@@ -30,8 +34,8 @@ EnvironmentVariables splunkSignIn(const QList<AssistSource>& sources, SplunkPass
         const auto stored = logins->load(source.name);
         if (!stored || !*stored) return {};
         const QByteArray login = QJsonDocument((*stored)->login.toJson()).toJson(QJsonDocument::Compact);
-        return {{QLatin1String(engine_variable::splunkPassword), (*stored)->password},
-                {QLatin1String(engine_variable::splunkLogin), QString::fromUtf8(login)}};
+        return {{QLatin1String(splunkPassword), (*stored)->password},
+                {QLatin1String(splunkLogin), QString::fromUtf8(login)}};
     }
     return {};
 }
@@ -41,6 +45,9 @@ EnvironmentVariables splunkSignIn(const QList<AssistSource>& sources, SplunkPass
 EngineEnvironmentContributions extensionEnvironment(const platform::Preferences& preferences,
                                                     std::shared_ptr<SplunkPasswordStoring> logins) {
     EngineEnvironmentContributions contributions;
+    // Only a sign-in the application holds may reach the engine, never one inherited from our own
+    // environment.
+    contributions.owned = {QLatin1String(splunkPassword), QLatin1String(splunkLogin)};
     contributions.everyRun = [preferences = &preferences] { return settings(*preferences); };
     contributions.attachedSources = [logins = std::move(logins)](const QList<AssistSource>& sources) {
         return splunkSignIn(sources, logins.get());

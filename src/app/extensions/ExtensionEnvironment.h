@@ -2,7 +2,8 @@
 
 // The extensions' part of every engine's environment, which the application installs for the gateway:
 // how many days of metrics history the forecasts read, the certificate authority every connection
-// trusts, and a conversation's sign-in to its first attached Splunk source.
+// trusts, and a conversation's sign-in to its first attached Splunk source (never inherited from our own
+// environment).
 
 #include "app/engine/EngineEnvironmentContributions.h"
 

@@ -80,15 +80,20 @@ TEST_F(EngineEnvironmentTest, EveryRunGetsWhatTheApplicationContributesAndNothin
     ScopedVariable days("QUENMAR_CAPACITY_HISTORY_DAYS", "60");
     ScopedVariable authority("QUENMAR_TLS_CA", "/inherited.pem");
     ScopedVariable extra("NODE_EXTRA_CA_CERTS", "/inherited.pem");
+    ScopedVariable owned("QUENMAR_SOURCE_SIGN_IN", "inherited");
     EnvironmentVariables environment = build();
     EXPECT_FALSE(environment.contains("QUENMAR_CAPACITY_HISTORY_DAYS"));
     EXPECT_FALSE(environment.contains("QUENMAR_TLS_CA"));
     EXPECT_EQ(environment.value("NODE_EXTRA_CA_CERTS"), "/inherited.pem");
+    EXPECT_EQ(environment.value("QUENMAR_SOURCE_SIGN_IN"), "inherited");
 
-    fake.contribute({.everyRun = [] {
-        return EnvironmentVariables{{"QUENMAR_CAPACITY_HISTORY_DAYS", "30"}, {"QUENMAR_TLS_CA", ""}};
-    }});
+    // A variable the contributions own goes even where they give no value for it.
+    fake.contribute(
+        {.owned = {"QUENMAR_SOURCE_SIGN_IN"}, .everyRun = [] {
+             return EnvironmentVariables{{"QUENMAR_CAPACITY_HISTORY_DAYS", "30"}, {"QUENMAR_TLS_CA", ""}};
+         }});
     environment = build(true);
+    EXPECT_FALSE(environment.contains("QUENMAR_SOURCE_SIGN_IN"));
     EXPECT_EQ(environment.value("QUENMAR_CAPACITY_HISTORY_DAYS"), "30");
     ASSERT_TRUE(environment.contains("QUENMAR_TLS_CA"));
     EXPECT_EQ(environment.value("QUENMAR_TLS_CA"), "");
@@ -378,14 +383,6 @@ TEST_F(EngineEnvironmentTest, ChatSendsConnectionSecretsAndWhatItsSourcesContrib
     EXPECT_EQ(environment.value("QUENMAR_SPLUNK_PASSWORD"), "pw");
     std::lock_guard guard(lock);
     EXPECT_EQ(asked, session.sources);
-}
-
-TEST_F(EngineEnvironmentTest, NoSignInIsInherited) {
-    ScopedVariable password("QUENMAR_SPLUNK_PASSWORD", "inherited");
-    ScopedVariable login("QUENMAR_SPLUNK_LOGIN", "{}");
-    const EnvironmentVariables environment = build();
-    EXPECT_FALSE(environment.contains("QUENMAR_SPLUNK_PASSWORD"));
-    EXPECT_FALSE(environment.contains("QUENMAR_SPLUNK_LOGIN"));
 }
 
 }  // namespace

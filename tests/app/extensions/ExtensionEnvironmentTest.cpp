@@ -63,5 +63,16 @@ TEST_F(ExtensionEnvironmentTest, OnlyTheFirstSplunkSourceSignsIn) {
                     .isEmpty());
 }
 
+TEST_F(ExtensionEnvironmentTest, NoSignInIsInherited) {
+    ScopedVariable password("QUENMAR_SPLUNK_PASSWORD", "inherited");
+    ScopedVariable login("QUENMAR_SPLUNK_LOGIN", "{}");
+    FakeEngineRunner engine;
+    engine.contribute(contributions);
+    const auto environment = engine.runner->configuredEnvironment(false, {});
+    ASSERT_TRUE(environment.has_value());
+    EXPECT_FALSE(environment->contains("QUENMAR_SPLUNK_PASSWORD"));
+    EXPECT_FALSE(environment->contains("QUENMAR_SPLUNK_LOGIN"));
+}
+
 }  // namespace
 }  // namespace quenmar::test::extension_environment_test
