@@ -175,7 +175,7 @@ void PrometheusIndexModel::setStaleOnly(bool on) {
     look_.staleOnly = on;
 }
 
-void PrometheusIndexModel::applyEmbeddingSettings() {
+bool PrometheusIndexModel::applyEmbeddingSettings() {
     const platform::Preferences& p = services_.preferences;
     // A forced endpoint or model stays the administrator's, whatever the field holds.
     AppConfiguration settings = store_.load();
@@ -195,35 +195,37 @@ void PrometheusIndexModel::applyEmbeddingSettings() {
     if (setProvider) settings.metricEmbeddingProvider = rawValue(look_.provider);
     if (auto refused = store_.saveMetricEmbedding(settings)) {
         show({refused->message(), ui::Tone::red});
-        return;
+        return false;
     }
 
     if (!p.objectIsForced(usesModelKeyKey))
         services_.preferences.setValue(usesModelKeyKey, look_.usesModelKey);
-    if (look_.provider == MetricEmbeddingProvider::organization) applyKey();
+    const bool keyStored = look_.provider != MetricEmbeddingProvider::organization || applyKey();
 
     // Only the three fields change in the runner's copy; the rest stays as the runner validated it.
-    if (!services_.settings) return;
+    if (!services_.settings) return keyStored;
     const AppConfiguration saved = store_.load();
     AppConfiguration copy = services_.settings->configuration();
     copy.metricEmbeddingURL = saved.metricEmbeddingURL;
     copy.metricEmbeddingModel = saved.metricEmbeddingModel;
     copy.metricEmbeddingProvider = saved.metricEmbeddingProvider;
     services_.settings->setConfiguration(std::move(copy));
+    return keyStored;
 }
 
-void PrometheusIndexModel::applyKey() {
-    if (look_.key.isEmpty() || !services_.keys) return;
+bool PrometheusIndexModel::applyKey() {
+    if (look_.key.isEmpty() || !services_.keys) return true;
     const QString key = look_.key.trimmed();
     const Result<void, APIKeyStoreError> done =
         key.isEmpty() ? services_.keys->remove() : services_.keys->save(key);
     if (!done) {
         show({done.error().message(), ui::Tone::red});
-        return;
+        return false;
     }
     keyIsSaved_ = !key.isEmpty();
     look_.key.clear();
     updateEnabled();
+    return true;
 }
 
 void PrometheusIndexModel::show(ui::StatusText report) {
@@ -238,8 +240,7 @@ void PrometheusIndexModel::begin() {
 }
 
 void PrometheusIndexModel::build() {
-    if (!isConnected() || !embeddingIsConfigured() || working_) return;
-    applyEmbeddingSettings();
+    if (!isConnected() || !embeddingIsConfigured() || working_ || !applyEmbeddingSettings()) return;
     begin();
     show({QStringLiteral("Reading metric definitions\u2026"), ui::Tone::secondary});
     stream(
@@ -266,8 +267,7 @@ QStringList PrometheusIndexModel::refreshArguments(const QString& name, const QS
 }
 
 void PrometheusIndexModel::checkStatus() {
-    if (!isConnected() || working_) return;
-    applyEmbeddingSettings();
+    if (!isConnected() || working_ || !applyEmbeddingSettings()) return;
     begin();
     runOnce(
         {QStringLiteral("prom"), QStringLiteral("index-status"), *connectionName_, QStringLiteral("--json")},

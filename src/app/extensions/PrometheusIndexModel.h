@@ -145,8 +145,10 @@ private:
     bool embeddingIsConfigured() const;
     QString keyPlaceholder() const;
     QString providerNote() const;
-    void applyEmbeddingSettings();
-    void applyKey();
+    // False, with the refusal in red on the report line, when the settings or the key were not stored: the
+    // run that asked for them does not start on the old ones.
+    bool applyEmbeddingSettings();
+    bool applyKey();
     void show(ui::StatusText report);
     void begin();
     void stream(const QStringList& arguments, const QString& verb);

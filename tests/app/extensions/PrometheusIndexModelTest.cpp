@@ -2,6 +2,8 @@
 // status check, clear and stop send and show, and how the metric-embedding settings are written and handed
 // to the runner.
 
+#include "app/config/AppConfigurationError.h"
+#include "app/config/EmbeddingKeyStoring.h"
 #include "app/engine/EngineTestSupport.h"
 #include "app/extensions/IndexReport.h"
 #include "app/extensions/PrometheusIndexModel.h"
@@ -412,6 +414,54 @@ TEST(PrometheusIndexModel, TheKeyIsSavedTrimmedAndSpacesRemoveIt) {
     model.checkStatus();
     EXPECT_EQ(panel.keys->key, std::nullopt);
     EXPECT_EQ(panel.look().keyPlaceholder, "optional: for a gateway such as LiteLLM");
+}
+
+// A keyring that refuses every change.
+struct RefusingKeyStore final : EmbeddingKeyStoring {
+    Result<std::optional<QString>, APIKeyStoreError> load() override { return std::optional<QString>(); }
+    Result<void, APIKeyStoreError> save(const QString&) override {
+        return APIKeyStoreError::keychain(-25308);
+    }
+    Result<void, APIKeyStoreError> remove() override { return APIKeyStoreError::keychain(-25308); }
+};
+
+// Settings or a key that could not be stored stop the build or status check that applies them: the refusal
+// stays on the report line in red, the typed key stays in its field, and nothing runs on the old settings.
+TEST(PrometheusIndexModel, ARefusedSettingOrKeyStartsNoRun) {
+    struct Case {
+        const char* name;
+        QString endpoint;
+        bool keyringRefuses;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"an endpoint with a password in it", "http://me:secret@gateway:8080/v1/embeddings", false,
+         AppConfigurationError(AppConfigurationError::metricEmbeddingEndpointCarriesUserInfo).message()},
+        {"a key the keyring refuses", "http://gateway:8080/v1/embeddings", true,
+         APIKeyStoreError::keychain(-25308).message()},
+    };
+    for (const Case& c : cases) {
+        for (const bool build : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (build ? ", build" : ", status"));
+            Panel panel;
+            panel.preferences.setValue("metricEmbeddingProvider", "organization");
+            panel.preferences.setValue("metricEmbeddingModel", "nomic-embed-text");
+            std::shared_ptr<EmbeddingKeyStoring> keys = panel.keys;
+            if (c.keyringRefuses) keys = std::make_shared<RefusingKeyStore>();
+            PrometheusIndexModel model({panel.runs, panel.settings, keys, panel.preferences, panel.dialogs,
+                                        QProcessEnvironment(), QLocale(QLocale::English)});
+            model.setConnectionName(QStringLiteral("prod"));
+            model.editEndpoint(c.endpoint);
+            model.editKey("sk-1");
+            model.updateEnabled();
+            build ? model.build() : model.checkStatus();
+            EXPECT_TRUE(panel.runs->runs.empty());
+            EXPECT_EQ(model.look().report.text, c.refusal);
+            EXPECT_EQ(model.look().report.tone, ui::Tone::red);
+            EXPECT_FALSE(model.look().spinning);
+            EXPECT_EQ(model.look().key, "sk-1");
+        }
+    }
 }
 
 TEST(PrometheusIndexModel, ForcedSettingsStayTheAdministratorsAndReachTheRunner) {
