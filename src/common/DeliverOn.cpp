@@ -7,7 +7,9 @@ namespace quenmar::delivery_detail {
 
 void post(std::function<void()> call) {
     QCoreApplication* application = QCoreApplication::instance();
-    Q_ASSERT_X(application, "deliverOn", "needs a QCoreApplication");
+    // Work that ends while the application object is being destroyed (its destructor waits for the thread
+    // pool) has nobody left to tell.
+    Q_ASSERT_X(application || QCoreApplication::closingDown(), "deliverOn", "needs a QCoreApplication");
     if (!application) return;
     // The application object lives on the main thread: a queued call to it runs there.
     QMetaObject::invokeMethod(application, std::move(call), Qt::QueuedConnection);

@@ -9,6 +9,8 @@
 #include "common/RawValues.h"
 #include "platform/Preferences.h"
 
+#include <QThreadPool>
+
 #include <mutex>
 #include <utility>
 
@@ -42,12 +44,21 @@ PrometheusIndexModel::PrometheusIndexModel(Services services, QObject* parent)
     look_.model = loaded.metricEmbeddingModel;
     look_.provider = loaded.explicitMetricEmbeddingProvider().value_or(MetricEmbeddingProvider::builtin);
     look_.usesModelKey = services_.preferences.boolValue(usesModelKeyKey).value_or(false);
-    if (services_.keys) {
-        const auto key = services_.keys->load();
-        // A key that cannot be read counts as none; the next save replaces it.
-        keyIsSaved_ = key.has_value() && key.value() && !key.value()->isEmpty();
-    }
     updateEnabled();
+    // Whether a key is stored is looked up off the main thread: the keyring may take its time, and the page
+    // does not wait for it. A key that cannot be read counts as none (the next save replaces it), and a key
+    // saved here meanwhile knows better than the look.
+    if (services_.keys) {
+        QThreadPool::globalInstance()->start(
+            [keys = services_.keys, deliver = deliverOn(this, [this](bool stored) {
+                                        if (keyStateKnown_) return;
+                                        keyIsSaved_ = stored;
+                                        updateEnabled();
+                                    })] {
+                const auto key = keys->load();
+                deliver(key.has_value() && key.value() && !key.value()->isEmpty());
+            });
+    }
 }
 
 PrometheusIndexModel::~PrometheusIndexModel() = default;
@@ -223,6 +234,7 @@ bool PrometheusIndexModel::applyKey() {
         return false;
     }
     keyIsSaved_ = !key.isEmpty();
+    keyStateKnown_ = true;
     look_.key.clear();
     updateEnabled();
     return true;

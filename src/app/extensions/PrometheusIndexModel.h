@@ -163,6 +163,7 @@ private:
     PrometheusIndexLook look_;
     std::optional<QString> connectionName_;
     bool keyIsSaved_ = false;
+    bool keyStateKnown_ = false;  // set by a save or removal here, after which the first look is stale
     bool providerChosenHere_ = false;
     bool working_ = false;
     bool stopRequested_ = false;

@@ -116,22 +116,27 @@ public:
     std::optional<APIKeyStoreError> failure;
 };
 
+// Read off the main thread by the views that only look whether a key is stored.
 class FakeEmbeddingKeyStore final : public EmbeddingKeyStoring {
 public:
     Result<std::optional<QString>, APIKeyStoreError> load() override {
+        std::lock_guard guard(mutex);
         if (failure) return *failure;
         return key;
     }
     Result<void, APIKeyStoreError> save(const QString& value) override {
+        std::lock_guard guard(mutex);
         key = value;
         return {};
     }
     Result<void, APIKeyStoreError> remove() override {
+        std::lock_guard guard(mutex);
         key.reset();
         return {};
     }
     std::optional<QString> key;
     std::optional<APIKeyStoreError> failure;
+    std::mutex mutex;
 };
 
 // Fails as the keyring store does: the error names the secret and what was being done with it (a save

@@ -15,11 +15,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <thread>
 
 namespace quenmar::test {
@@ -462,6 +464,42 @@ TEST(PrometheusIndexModel, ARefusedSettingOrKeyStartsNoRun) {
             EXPECT_EQ(model.look().key, "sk-1");
         }
     }
+}
+
+// A keyring whose look answers only when let.
+struct GatedKeyStore final : EmbeddingKeyStoring {
+    Result<std::optional<QString>, APIKeyStoreError> load() override {
+        gate.wait();
+        return std::optional<QString>("sk-old");
+    }
+    Result<void, APIKeyStoreError> save(const QString&) override { return {}; }
+    Result<void, APIKeyStoreError> remove() override { return {}; }
+    std::promise<void> let;
+    std::shared_future<void> gate = let.get_future().share();
+};
+
+// A key stored earlier is looked up without holding the page up; a key removed here before that look comes
+// back is not overruled by it.
+TEST(PrometheusIndexModel, AStoredKeyIsLookedUpOffTheMainThread) {
+    Panel panel;
+    panel.preferences.setValue("metricEmbeddingURL", "http://127.0.0.1:11434/v1/embeddings");
+    panel.preferences.setValue("metricEmbeddingModel", "nomic-embed-text");
+    panel.keys->key = "sk-old";
+    panel.make();
+    EXPECT_TRUE(waitUntil(
+        [&] { return panel.look().keyPlaceholder == "saved \u2014 type to replace, clear with a space"; }));
+
+    auto gated = std::make_shared<GatedKeyStore>();
+    PrometheusIndexModel model({panel.runs, panel.settings, gated, panel.preferences, panel.dialogs,
+                                QProcessEnvironment(), QLocale(QLocale::English)});
+    model.setConnectionName(QStringLiteral("prod"));
+    model.chooseProvider(MetricEmbeddingProvider::organization);
+    model.editKey("  ");
+    model.checkStatus();
+    gated->let.set_value();
+    QThreadPool::globalInstance()->waitForDone();
+    Panel::settle();
+    EXPECT_EQ(model.look().keyPlaceholder, "optional: for a gateway such as LiteLLM");
 }
 
 TEST(PrometheusIndexModel, ForcedSettingsStayTheAdministratorsAndReachTheRunner) {
