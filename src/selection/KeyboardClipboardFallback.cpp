@@ -218,6 +218,7 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
         saved.restore(pasteboard_);
         return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
     }
+    lastPaste_ = tracker;
     if (requiresSelectionCollapse(replacement)) {
         const auto deleted = postKey(keycode::Delete, 0, targetProcessIdentifier);
         if (!deleted) {
@@ -241,6 +242,10 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
             held->saved.restore(*pasteboard);
     });
     return {};
+}
+
+bool KeyboardClipboardFallback::lastPasteTaken() const {
+    return lastPaste_ && lastPaste_->isConsumed();
 }
 
 }  // namespace quenmar

@@ -53,6 +53,9 @@ public:
     // Pastes `replacement` over the target's selection and schedules the pasteboard restore. Success means
     // the keys were posted, not that the target accepted them.
     BridgeResult<void> replaceSelectedText(const QString& replacement, std::int32_t targetProcessIdentifier);
+    // Whether the target asked for the text the last paste staged: it took the paste, even when its text
+    // shows it only later.
+    bool lastPasteTaken() const;
 
     // Replaces the pasteboard contents with one private item whose text is provided on demand; nothing when
     // the pasteboard refused it.
@@ -78,6 +81,7 @@ private:
     platform::Workspace& workspace_;
     platform::Clock& clock_;
     std::shared_ptr<ReleaseScheduler> releaseScheduler_;
+    std::shared_ptr<const PasteboardConsumptionTracker> lastPaste_;
 };
 
 }  // namespace quenmar

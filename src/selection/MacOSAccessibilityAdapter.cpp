@@ -24,6 +24,8 @@ constexpr int kRangeRereadAttempts = 10;
 // How long a paste may take to show in the target's text: the target asks for the clipboard's contents
 // first, and the staged text stays on the clipboard this long at most (fallback_timing::graceWait).
 constexpr double kPasteReadBackTime = 3.0;
+// A target that took the staged text has the paste: a busy one may show it in its text later than that.
+constexpr double kTakenPasteReadBackTime = 8.0;
 constexpr double kPasteReadBackSlice = 0.02;
 
 // The capture trace's code for a failed direct read.
@@ -460,11 +462,14 @@ std::optional<MacOSAccessibilityAdapter::TextProbe> MacOSAccessibilityAdapter::t
 
 bool MacOSAccessibilityAdapter::waitForPastedText(const TextProbe& probe, const QString& selectedText,
                                                   const QString& replacement) {
-    const double deadline = desktop_.clock->now() + kPasteReadBackTime;
+    const double started = desktop_.clock->now();
     for (;;) {
         const auto text = copyOptionalStringAttribute(probe.element, ax::Value);
         if (text && holdsPastedReplacement(probe.text, *text, selectedText, replacement)) return true;
-        if (desktop_.clock->now() >= deadline) return false;
+        const double waited = desktop_.clock->now() - started;
+        if (waited >= kTakenPasteReadBackTime ||
+            (waited >= kPasteReadBackTime && !keyboardClipboardFallback_->lastPasteTaken()))
+            return false;
         // The event loop runs meanwhile: this thread may be the one that hands the clipboard to the target.
         desktop_.clock->runEventLoop(kPasteReadBackSlice);
     }

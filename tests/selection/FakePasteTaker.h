@@ -9,28 +9,33 @@
 namespace quenmar::test {
 
 // Makes a fake text field take what a Command-V pastes, `delay` seconds after the keys, over its selected
-// range, as a program does: its value, selected text and range follow. Stops when destroyed.
+// range, as a program does: its value, selected text and range follow, `shownAfter` seconds later still (a
+// busy program). Stops when destroyed.
 class PasteTaker {
 public:
-    PasteTaker(FakeDesktop& d, FakeElementRef field, double delay = 0.05) : d_(d) {
-        listener_ = d.keyEvents.addListener([&d, field, delay, alive = alive_](const PostedKey& key) {
-            if (key.keyCode != platform::keycode::V || key.flags != platform::keyflag::Command) return;
-            d.clock.scheduleAfter(delay, [&d, field, alive] {
-                if (!*alive) return;
-                const auto value = field->copyAttributeValue(platform::ax::Value);
-                const auto range = field->copyAttributeValue(platform::ax::SelectedTextRange);
-                const auto* text = std::get_if<QString>(&value.value);
-                const auto* at = std::get_if<platform::AXTextRange>(&range.value);
-                if (!text || !at) return;
-                const QString pasted = d.pasteboard.string().value_or(QString());
-                field
-                    ->set(platform::ax::Value,
-                          text->left(at->location) + pasted + text->mid(at->location + at->length))
-                    .set(platform::ax::SelectedText, QString())
-                    .set(platform::ax::SelectedTextRange,
-                         platform::AXTextRange{at->location + pasted.size(), 0});
+    PasteTaker(FakeDesktop& d, FakeElementRef field, double delay = 0.05, double shownAfter = 0) : d_(d) {
+        listener_ =
+            d.keyEvents.addListener([&d, field, delay, shownAfter, alive = alive_](const PostedKey& key) {
+                if (key.keyCode != platform::keycode::V || key.flags != platform::keyflag::Command) return;
+                d.clock.scheduleAfter(delay, [&d, field, shownAfter, alive] {
+                    if (!*alive) return;
+                    const QString pasted = d.pasteboard.string().value_or(QString());
+                    d.clock.scheduleAfter(shownAfter, [field, pasted, alive] {
+                        if (!*alive) return;
+                        const auto value = field->copyAttributeValue(platform::ax::Value);
+                        const auto range = field->copyAttributeValue(platform::ax::SelectedTextRange);
+                        const auto* text = std::get_if<QString>(&value.value);
+                        const auto* at = std::get_if<platform::AXTextRange>(&range.value);
+                        if (!text || !at) return;
+                        field
+                            ->set(platform::ax::Value,
+                                  text->left(at->location) + pasted + text->mid(at->location + at->length))
+                            .set(platform::ax::SelectedText, QString())
+                            .set(platform::ax::SelectedTextRange,
+                                 platform::AXTextRange{at->location + pasted.size(), 0});
+                    });
+                });
             });
-        });
     }
     ~PasteTaker() {
         *alive_ = false;

@@ -334,9 +334,11 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
         bool showsText;
         bool written;
         bool readBack;
+        double shownAfter = 0;  // after the target took the text
     };
     const Case cases[] = {
         {"the text arrives", true, true, true, true},
+        {"the text is taken at once and shows seconds later", true, true, true, true, 5.0},
         {"the text never arrives", false, true, false, false},
         {"no text to read back", false, false, true, false},
     };
@@ -348,7 +350,7 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
         const auto request = requestFromCapture(QStringLiteral("site"));
         if (!c.showsText) field->fail(ax::Value, kAXErrorAttributeUnsupported);
         std::optional<PasteTaker> takesPastes;
-        if (c.takesPaste) takesPastes.emplace(d, field, 0.2);
+        if (c.takesPaste) takesPastes.emplace(d, field, 0.2, c.shownAfter);
 
         ReplacementWrite write;
         const double started = d.clock.now();
@@ -356,16 +358,18 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
         EXPECT_EQ(result.has_value(), c.written) << (result ? "" : result.error().message().toStdString());
         if (!c.written) {
             EXPECT_EQ(result.error(), BridgeError::replacementNotApplied());
-            EXPECT_LT(d.clock.now() - started, 5.0);  // a few seconds at most when the text never arrives
+            // A few seconds at most when the text never arrives; the target here takes the paste (which
+            // earns it longer) without ever showing it.
+            EXPECT_LT(d.clock.now() - started, 9.0);
         }
         EXPECT_EQ(write.route, ReplacementStrategy::keyboardClipboard);
         EXPECT_EQ(write.readBack, c.readBack);
         if (c.takesPaste) {
-            EXPECT_LT(d.clock.now() - started, 1.0);  // read back as soon as the text arrives
+            EXPECT_LT(d.clock.now() - started, c.shownAfter + 1.0);  // read back as soon as the text arrives
         }
         EXPECT_EQ(guardTrace(),
                   (TracePairs{{"reason", 0}, {"error", 0}, {"expected_chars", 0}, {"current_chars", 0}}));
-        d.clock.runEventLoop(3.0);
+        d.clock.runEventLoop(c.shownAfter + 3.0);
     }
 }
 
