@@ -243,8 +243,8 @@ TEST(BridgeClipboardRoute, ReadsAFieldWhoseSelectionLiesOutsideItsTextThroughThe
 
 // Reading through the clipboard beside a clipboard owner that is slow, silent or huge, or lists endless
 // targets, ends within seconds and fails without touching the clipboard: the owner's contents stay there.
-// The bound holds the bridge's start under the sanitizers on a busy machine (a second or two) and the read's
-// 3 s deadline; an owner that held the read on each of its types would take a minute.
+// The bound holds the bridge's start under the sanitizers on a busy two-core machine (a few seconds) and the
+// read's 3 s deadline; an owner that held the read on each of its types would take a minute.
 TEST(BridgeClipboardRoute, AHostileClipboardOwnerKeepsItsClipboardAndTheReadEndsWithinSeconds) {
     Target target({Toolkit::gtk, kText, {}, QStringLiteral("entry"), kSelected, false});
     ASSERT_TRUE(target.started());
@@ -260,7 +260,7 @@ TEST(BridgeClipboardRoute, AHostileClipboardOwnerKeepsItsClipboardAndTheReadEnds
         const double start = clock.now();
         auto run = runBridge({QStringLiteral("read-selection")});
         ASSERT_TRUE(run) << "the bridge did not end";
-        EXPECT_LT(clock.now() - start, 8.0);
+        EXPECT_LT(clock.now() - start, 15.0);
         EXPECT_NE(run->exitCode, 0);
         EXPECT_TRUE(run->err.contains("could not save the clipboard's current contents"))
             << run->err.toStdString();
