@@ -46,7 +46,6 @@ public:
     QList<QStringList> changes;  // argument lists given to noteChange
     int epochAdvances = 0;
     std::shared_ptr<ConnectionSecretStoring> secretStore;
-    std::shared_ptr<SplunkPasswordStoring> splunkStore;
 
     void runExtension(const QStringList& arguments, std::optional<QByteArray> input,
                       ConnectionSecrets secrets, bool keepOutputOnFailure,
@@ -80,7 +79,6 @@ public:
     }
     void advanceReadEpoch() override { ++epochAdvances; }
     const std::shared_ptr<ConnectionSecretStoring>& connectionSecrets() const override { return secretStore; }
-    const std::shared_ptr<SplunkPasswordStoring>& splunkPasswords() const override { return splunkStore; }
 
     // Ends a held run.
     void finish(size_t index, Result<QString, ExtensionRunError> result) {

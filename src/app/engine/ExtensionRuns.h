@@ -23,7 +23,6 @@ namespace quenmar {
 
 class ConnectionSecretStoring;
 class RunningEngine;
-class SplunkPasswordStoring;
 
 class ExtensionRuns {
 public:
@@ -59,13 +58,6 @@ public:
     // The store of connection secrets, where the panes save and remove a connection's secrets after the
     // engine accepted the change. May be null.
     virtual const std::shared_ptr<ConnectionSecretStoring>& connectionSecrets() const = 0;
-
-    // The store of Splunk directory logins, which the Splunk commands keep in step with the engine. May be
-    // null (runs without one have none).
-    virtual const std::shared_ptr<SplunkPasswordStoring>& splunkPasswords() const {
-        static const std::shared_ptr<SplunkPasswordStoring> none;
-        return none;
-    }
 };
 
 }  // namespace quenmar

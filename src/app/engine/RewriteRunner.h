@@ -45,7 +45,6 @@ class ConnectionSecretStoring;
 class EmbeddingKeyStoring;
 class EngineProcess;
 struct EngineLaunch;
-class SplunkPasswordStoring;
 namespace platform {
 class Preferences;
 }
@@ -70,7 +69,6 @@ public:
         // The secret stores, shared with every sibling; safe for concurrent use. A missing store reads as
         // empty.
         std::shared_ptr<APIKeyStoring> apiKeyStore;
-        std::shared_ptr<SplunkPasswordStoring> splunkPasswords;
         std::shared_ptr<ConnectionSecretStoring> connectionSecrets;
         std::shared_ptr<EmbeddingKeyStoring> embeddingKeys;
         // What the areas above the gateway add to every engine's environment.
@@ -119,16 +117,11 @@ public:
     // cannot be had.
     Result<EnvironmentVariables, APIKeyStoreError> configuredEnvironment(
         bool connectionSecrets, const ConnectionSecrets& extraSecrets);
-    // What the contributions add for one attached source (a stored sign-in); empty without a source.
-    EnvironmentVariables sourceEnvironment(const std::optional<AssistSource>& source);
     // The key of the organisation's metric-embedding service, or none.
     std::optional<QString> embeddingKey(const AppConfiguration& configuration);
 
     const std::shared_ptr<ConnectionSecretStoring>& connectionSecrets() const override {
         return dependencies_.connectionSecrets;
-    }
-    const std::shared_ptr<SplunkPasswordStoring>& splunkPasswords() const override {
-        return dependencies_.splunkPasswords;
     }
 
     // Read from this process's environment each time.

@@ -93,10 +93,6 @@ std::optional<QString> RewriteRunner::embeddingKey(const AppConfiguration& confi
     return usableKey(dependencies_.embeddingKeys->load());
 }
 
-EnvironmentVariables RewriteRunner::sourceEnvironment(const std::optional<AssistSource>& source) {
-    return source ? dependencies_.contributions.forSources({*source}) : EnvironmentVariables();
-}
-
 Result<EnvironmentVariables, APIKeyStoreError> RewriteRunner::configuredEnvironment(
     bool connectionSecrets, const ConnectionSecrets& extraSecrets) {
     const AppConfiguration configuration = this->configuration();

@@ -17,12 +17,12 @@ void run(const QString& word, const QStringList& arguments, std::optional<QByteA
 }
 
 void perform(const QString& word, ConnectionCommand command, const std::shared_ptr<ExtensionRuns>& runner,
-             Completion<QString> completion) {
+             const std::shared_ptr<SplunkPasswordStoring>& logins, Completion<QString> completion) {
     run(word, command.arguments, std::move(command.input), std::move(command.secrets), runner,
         // The gateway is held weakly: a gateway that keeps its runs' completions must not keep itself.
         [word, arguments = command.arguments, weakRunner = std::weak_ptr<ExtensionRuns>(runner),
-         store = runner->connectionSecrets(), logins = runner->splunkPasswords(),
-         changes = std::move(command.changes), then = std::move(command.then),
+         store = runner->connectionSecrets(), logins, changes = std::move(command.changes),
+         then = std::move(command.then),
          completion = std::move(completion)](Result<QString, ExtensionRunError> output) {
             if (!output) {
                 completion(std::move(output));
@@ -43,7 +43,7 @@ void perform(const QString& word, ConnectionCommand command, const std::shared_p
             }
             const std::shared_ptr<ExtensionRuns> runner = weakRunner.lock();
             if (then && runner) {
-                perform(word, *then, runner, std::move(completion));
+                perform(word, *then, runner, logins, std::move(completion));
                 return;
             }
             completion(std::move(output));

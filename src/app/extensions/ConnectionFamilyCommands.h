@@ -6,6 +6,9 @@
 // Builders are pure; the secret changes they list are made here, in order, after the engine accepted the
 // command and before the completion, on the gateway's thread (the keyring may wait).
 //
+// The Splunk login store, where a member keeps logins there (SecretChange::Store::splunkLogins), is handed
+// to save, remove and test by the member's pane; members that keep none leave it out.
+//
 // Completions are called once, on the gateway's thread, or at once on the caller's thread when nothing
 // runs (a builder refused, or the gateway answered without running). Errors are ExtensionRunError: the
 // gateway's, undecodableReply for a reply that does not decode, or the store's.
@@ -30,6 +33,8 @@
 
 namespace quenmar {
 
+class SplunkPasswordStoring;
+
 namespace ConnectionFamilyRuns {
 
 template <class T>
@@ -40,9 +45,10 @@ void run(const QString& word, const QStringList& arguments, std::optional<QByteA
          ConnectionSecrets secrets, const std::shared_ptr<ExtensionRuns>& runner,
          Completion<QString> completion);
 
-// Runs the command and, once the engine accepted it, makes its secret changes; completes with the output.
+// Runs the command and, once the engine accepted it, makes its secret changes (the login ones in `logins`,
+// when there is one); completes with the output.
 void perform(const QString& word, ConnectionCommand command, const std::shared_ptr<ExtensionRuns>& runner,
-             Completion<QString> completion);
+             const std::shared_ptr<SplunkPasswordStoring>& logins, Completion<QString> completion);
 
 // Runs `work` on a pool thread: a step that may wait (the keyring) before or after an engine run.
 void offCallingThread(std::function<void()> work);
@@ -116,6 +122,7 @@ struct ConnectionFamilyCommands {
     using TestResponse = typename Family::TestReply;
     template <class T>
     using Completion = ConnectionFamilyRuns::Completion<T>;
+    using Logins = std::shared_ptr<SplunkPasswordStoring>;
 
     static void run(const QStringList& arguments, std::optional<QByteArray> input, ConnectionSecrets secrets,
                     const std::shared_ptr<ExtensionRuns>& runner, Completion<QString> completion) {
@@ -159,6 +166,11 @@ struct ConnectionFamilyCommands {
 
     static void save(const Record& connection, const Connection* saved,
                      const std::shared_ptr<ExtensionRuns>& runner, Completion<void> completion) {
+        save(connection, saved, runner, nullptr, std::move(completion));
+    }
+    static void save(const Record& connection, const Connection* saved,
+                     const std::shared_ptr<ExtensionRuns>& runner, const Logins& logins,
+                     Completion<void> completion) {
         if (std::optional<ExtensionRunError> refused = nameRefusal(connection.name)) {
             completion(*refused);
             return;
@@ -168,44 +180,54 @@ struct ConnectionFamilyCommands {
             completion(command.error());
             return;
         }
-        ConnectionFamilyRuns::perform(Family::word(), std::move(command.value()), runner,
+        ConnectionFamilyRuns::perform(Family::word(), std::move(command.value()), runner, logins,
                                       ConnectionFamilyRuns::withoutOutput(std::move(completion)));
     }
 
     static void remove(const QString& name, const std::shared_ptr<ExtensionRuns>& runner,
                        Completion<void> completion) {
+        remove(name, runner, nullptr, std::move(completion));
+    }
+    static void remove(const QString& name, const std::shared_ptr<ExtensionRuns>& runner,
+                       const Logins& logins, Completion<void> completion) {
         if (std::optional<ExtensionRunError> refused = nameRefusal(name)) {
             completion(*refused);
             return;
         }
-        ConnectionFamilyRuns::perform(Family::word(), Family::removeCommand(name), runner,
+        ConnectionFamilyRuns::perform(Family::word(), Family::removeCommand(name), runner, logins,
                                       ConnectionFamilyRuns::withoutOutput(std::move(completion)));
     }
 
-    // A family that declares `prepareTest(record, runner)` (Splunk: a stored password filled in) has it run
+    // A family that declares `prepareTest(record, logins)` (Splunk: a stored password filled in) has it run
     // first, off the calling thread, for it may wait on the keyring; one that declares
     // `testFailure(error, record)` words the test's errors itself.
     static void test(const Record& connection, const Connection* saved,
                      const std::shared_ptr<ExtensionRuns>& runner, Completion<TestResult> completion) {
+        test(connection, saved, runner, nullptr, std::move(completion));
+    }
+    static void test(const Record& connection, const Connection* saved,
+                     const std::shared_ptr<ExtensionRuns>& runner, const Logins& logins,
+                     Completion<TestResult> completion) {
         if (std::optional<ExtensionRunError> refused = nameRefusal(connection.name)) {
             completion(*refused);
             return;
         }
-        if constexpr (requires { Family::prepareTest(connection, runner); }) {
+        if constexpr (requires { Family::prepareTest(connection, logins.get()); }) {
             ConnectionFamilyRuns::offCallingThread(
-                [connection, saved = saved ? std::optional<Connection>(*saved) : std::nullopt, runner,
+                [connection, saved = saved ? std::optional<Connection>(*saved) : std::nullopt, runner, logins,
                  completion = std::move(completion)]() mutable {
-                    runTest(Family::prepareTest(connection, runner), saved ? &*saved : nullptr, runner,
-                            std::move(completion));
+                    runTest(Family::prepareTest(connection, logins.get()), saved ? &*saved : nullptr, runner,
+                            logins, std::move(completion));
                 });
         } else {
-            runTest(connection, saved, runner, std::move(completion));
+            runTest(connection, saved, runner, logins, std::move(completion));
         }
     }
 
 private:
     static void runTest(const Record& connection, const Connection* saved,
-                        const std::shared_ptr<ExtensionRuns>& runner, Completion<TestResult> completion) {
+                        const std::shared_ptr<ExtensionRuns>& runner, const Logins& logins,
+                        Completion<TestResult> completion) {
         Result<ConnectionCommand, ExtensionRunError> command = Family::testCommand(connection, saved);
         if (!command) {
             completion(command.error());
@@ -221,7 +243,7 @@ private:
                 }
             };
         }
-        ConnectionFamilyRuns::perform(Family::word(), std::move(command.value()), runner,
+        ConnectionFamilyRuns::perform(Family::word(), std::move(command.value()), runner, logins,
                                       ConnectionFamilyRuns::decoding<TestResponse>(
                                           Family::word(), std::move(completion), [](TestResponse reply) {
                                               return Family::testResult(std::move(reply));

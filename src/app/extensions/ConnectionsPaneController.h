@@ -211,7 +211,7 @@ public:
         const PaneControls held = Family::saveDisables();
         begin(held);
         const AnsweredAtOnce atOnce;
-        Commands::save(*record, saved ? &*saved : nullptr, runs_,
+        Commands::save(*record, saved ? &*saved : nullptr, runs_, logins_,
                        atOnce.noting(deliverOn(this, [this, held, record = *record,
                                                       atOnce](Result<void, ExtensionRunError> done) {
                            if (!done) {
@@ -244,7 +244,7 @@ public:
         begin(held);
         const AnsweredAtOnce atOnce;
         Commands::remove(
-            name, runs_,
+            name, runs_, logins_,
             atOnce.noting(deliverOn(this, [this, held, name, atOnce](Result<void, ExtensionRunError> done) {
                 if (!done) {
                     showError(done.error().message());
@@ -272,7 +272,7 @@ public:
         show({Family::testingText(), ui::Tone::secondary});
         const PaneControls held = Family::testDisables();
         begin(held);
-        Commands::test(*record, saved ? &*saved : nullptr, runs_,
+        Commands::test(*record, saved ? &*saved : nullptr, runs_, logins_,
                        deliverOn(this, [this, held, record = *record, saved](
                                            Result<typename Family::TestResult, ExtensionRunError> tested) {
                            end(held);
@@ -409,6 +409,9 @@ protected:
     }
 
     ConnectionFormView<Form>& form_;
+    // The Splunk login store the commands keep in step with the engine; null for the members that keep no
+    // logins.
+    typename Commands::Logins logins_;
 
 private:
     QList<Connection> connections_;

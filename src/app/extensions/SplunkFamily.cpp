@@ -100,15 +100,11 @@ ConnectionCommand SplunkFamily::testArguments(const SplunkForm& form) {
     return command;
 }
 
-SplunkForm SplunkFamily::withStoredPassword(SplunkForm form, SplunkPasswordStoring* store) {
-    if (!form.directoryLogin || !form.secret.isEmpty() || !store) return form;
-    if (const std::optional<QString> password = store->password(form.name, form.username, form.url))
+SplunkForm SplunkFamily::prepareTest(SplunkForm form, SplunkPasswordStoring* logins) {
+    if (!form.directoryLogin || !form.secret.isEmpty() || !logins) return form;
+    if (const std::optional<QString> password = logins->password(form.name, form.username, form.url))
         form.secret = *password;
     return form;
-}
-
-SplunkForm SplunkFamily::prepareTest(const SplunkForm& form, const std::shared_ptr<ExtensionRuns>& runner) {
-    return withStoredPassword(form, runner->splunkPasswords().get());
 }
 
 ExtensionRunError SplunkFamily::testFailure(const ExtensionRunError& error, const SplunkForm& form) {
@@ -277,16 +273,17 @@ ui::StatusText SplunkFamily::presentStatus(ui::StatusText status) {
     return status;
 }
 
-SplunkConnectionsViewController::SplunkConnectionsViewController(std::shared_ptr<ExtensionRuns> runs,
-                                                                 platform::Clock& clock,
-                                                                 ConnectionsPaneView& view,
-                                                                 SplunkFormView& form, QObject* parent)
-    : ConnectionsPaneController(std::move(runs), clock, view, form, parent), splunkForm_(form) {}
+SplunkConnectionsViewController::SplunkConnectionsViewController(
+    std::shared_ptr<ExtensionRuns> runs, platform::Clock& clock, ConnectionsPaneView& view,
+    SplunkFormView& form, std::shared_ptr<SplunkPasswordStoring> logins, QObject* parent)
+    : ConnectionsPaneController(std::move(runs), clock, view, form, parent), splunkForm_(form) {
+    logins_ = std::move(logins);
+}
 
 void SplunkConnectionsViewController::showConnections() {
     // The states of one list, read from the login store off the main thread; a newer list wins.
     const std::uint64_t shown = ++rowsShown_;
-    ConnectionFamilyRuns::offCallingThread([connections = connections(), store = runs_->splunkPasswords(),
+    ConnectionFamilyRuns::offCallingThread([connections = connections(), store = logins_,
                                             deliver = deliverOn(this, [this, shown](const QStringList& rows) {
                                                 if (shown == rowsShown_) view_.showRows(rows);
                                             })] {
@@ -311,9 +308,9 @@ void SplunkConnectionsViewController::saveSucceeded(const SplunkForm& record, st
         return;
     }
     ConnectionFamilyRuns::offCallingThread(
-        [record, store = runs_->splunkPasswords(), deliver = deliverOn(this, [record, finish](bool stored) {
-                                                       finish(SplunkFamily::savedText(record, stored));
-                                                   })] {
+        [record, store = logins_, deliver = deliverOn(this, [record, finish](bool stored) {
+                                      finish(SplunkFamily::savedText(record, stored));
+                                  })] {
             deliver(store && store->password(record.name, record.username, record.url).has_value());
         });
 }

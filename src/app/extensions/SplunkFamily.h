@@ -87,8 +87,7 @@ struct SplunkFamily : ConnectionFamilyDefaults {
     }
     // A directory login without a typed password takes the stored one when it belongs to this name, user
     // and URL. Waits on the keyring: off the main thread.
-    static SplunkForm withStoredPassword(SplunkForm form, SplunkPasswordStoring* store);
-    static SplunkForm prepareTest(const SplunkForm& form, const std::shared_ptr<ExtensionRuns>& runner);
+    static SplunkForm prepareTest(SplunkForm form, SplunkPasswordStoring* logins);
     // A refused saved session asks for the password in so many words.
     static ExtensionRunError testFailure(const ExtensionRunError& error, const SplunkForm& form);
     static bool needsPassword(const QString& message);
@@ -139,14 +138,14 @@ public:
     virtual void clearSecret() = 0;
 };
 
-// The Splunk page: the frame's flows, with the list's login states worked out off the main thread once per
-// list, the list read again after a change without touching the status, and the save's text chosen by the
-// login store.
+// The Splunk page: the frame's flows over the Splunk login store (`logins`, may be null: then no login is
+// kept), with the list's login states worked out off the main thread once per list, the list read again
+// after a change without touching the status, and the save's text chosen by the login store.
 class SplunkConnectionsViewController final : public ConnectionsPaneController<SplunkFamily> {
 public:
     SplunkConnectionsViewController(std::shared_ptr<ExtensionRuns> runs, platform::Clock& clock,
                                     ConnectionsPaneView& view, SplunkFormView& form,
-                                    QObject* parent = nullptr);
+                                    std::shared_ptr<SplunkPasswordStoring> logins, QObject* parent = nullptr);
 
 protected:
     void showConnections() override;

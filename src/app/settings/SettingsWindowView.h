@@ -27,6 +27,7 @@ class ConversationsPaneModel;
 class ConversationsStore;
 class EmbeddingKeyStoring;
 class EngineSettings;
+class SplunkPasswordStoring;
 class ExtensionsViewController;
 
 // What the maker of the window is given.
@@ -43,6 +44,8 @@ struct SettingsViewContext {
     // page's semantic index panel; either may be null.
     std::shared_ptr<EngineSettings> engineSettings;
     std::shared_ptr<EmbeddingKeyStoring> embeddingKeys;
+    // The Splunk page's login store; may be null.
+    std::shared_ptr<SplunkPasswordStoring> splunkLogins;
 };
 
 class SettingsWindowEvents {

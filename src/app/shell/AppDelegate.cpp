@@ -175,12 +175,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
     dependencies.configuration = configuration_;
     dependencies.preferences = services_.defaults;
     dependencies.apiKeyStore = apiKeyStore_;
-    dependencies.splunkPasswords = std::make_shared<KeychainSplunkPasswordStore>(keychain);
+    splunkLogins_ = std::make_shared<KeychainSplunkPasswordStore>(keychain);
     dependencies.connectionSecrets = std::make_shared<KeychainConnectionSecretStore>(keychain);
     embeddingKeys_ = std::make_shared<KeychainEmbeddingKeyStore>(
         QStringLiteral("com.quenmar.app.api-auth"), QStringLiteral("metric-embedding"), keychain);
     dependencies.embeddingKeys = embeddingKeys_;
-    dependencies.contributions = extensionEnvironment(*services_.defaults, dependencies.splunkPasswords);
+    dependencies.contributions = extensionEnvironment(*services_.defaults, splunkLogins_);
     runner_ = RewriteRunner::create(std::move(dependencies));
     if (services_.makeAccessibility) accessibility_ = services_.makeAccessibility();
     // 15. Each conversation gets a sibling runner.
@@ -304,6 +304,7 @@ void AppDelegate::createSettingsWindow() {
     context.openURL = services_.openURL;
     context.engineSettings = runner_;
     context.embeddingKeys = embeddingKeys_;
+    context.splunkLogins = splunkLogins_;
     settingsController_ =
         std::make_unique<SettingsWindowController>(std::move(setup), services_.makeSettingsView(context));
     // A catalogue read that finished before the window was built may have found the extensions barred.

@@ -60,6 +60,7 @@ class QNetworkAccessManager;
 
 namespace quenmar {
 
+class SplunkPasswordStoring;
 class SystemWorkNotificationCentre;
 
 class AppDelegate : public QObject {
@@ -300,6 +301,8 @@ private:
     std::shared_ptr<RewriteRunner> runner_;
     // The metric-embedding key store the runner reads, also edited by the semantic index panel.
     std::shared_ptr<EmbeddingKeyStoring> embeddingKeys_;
+    // The Splunk login store: the engine's environment signs in with it, and the Splunk page keeps it.
+    std::shared_ptr<SplunkPasswordStoring> splunkLogins_;
     // Captures and replaces selections for the rewrite panel and the Assist tasks; none without a factory.
     std::shared_ptr<QuenmarAccessibilityService> accessibility_;
     std::unique_ptr<SettingsWindowController> settingsController_;

@@ -50,8 +50,4 @@ const std::shared_ptr<ConnectionSecretStoring>& CatalogueSharingRuns::connection
     return runs_->connectionSecrets();
 }
 
-const std::shared_ptr<SplunkPasswordStoring>& CatalogueSharingRuns::splunkPasswords() const {
-    return runs_->splunkPasswords();
-}
-
 }  // namespace quenmar

@@ -30,7 +30,6 @@ public:
     QString readGeneration(const QStringList& arguments) override;
     void advanceReadEpoch() override;
     const std::shared_ptr<ConnectionSecretStoring>& connectionSecrets() const override;
-    const std::shared_ptr<SplunkPasswordStoring>& splunkPasswords() const override;
 
 private:
     std::shared_ptr<ExtensionRuns> runs_;

@@ -258,7 +258,6 @@ struct FakeEngineRunner {
         dependencies.configuration = configuration_;
         dependencies.preferences = &preferences;
         dependencies.apiKeyStore = apiKeys;
-        dependencies.splunkPasswords = splunk;
         dependencies.connectionSecrets = secrets;
         dependencies.embeddingKeys = embeddingKeys;
         dependencies.contributions = contributions_;

@@ -1,7 +1,8 @@
 // The panes as the Extensions tab makes them: each factory builds its pane inside the page from the
 // application's services, a connection pane with its controller as help panel reading through the
-// services' runs, the security review with none.
+// services' runs (the Splunk one over the services' login store), the security review with none.
 
+#include "app/engine/EngineTestSupport.h"
 #include "app/extensions/PaneUiTesting.h"
 #include "app/extensions/views/SecurityReviewPane.h"
 #include "support/FakeClock.h"
@@ -10,9 +11,11 @@
 #include "support/ui/FakeDialogs.h"
 #include "support/widgets/WidgetTesting.h"
 
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,28 @@ TEST(ExtensionPanesUi, EachConnectionFactoryMakesItsMembersPaneInsideThePage) {
         ASSERT_GE(s.runs->runs.size(), 1u);
         EXPECT_EQ(s.runs->runs.at(0).arguments, (QStringList{c.word, "list", "--json"}));
     }
+}
+
+TEST(ExtensionPanesUi, TheSplunkFactoryGivesItsPaneTheServicesLoginStore) {
+    Services s;
+    auto logins = std::make_shared<FakeSplunkPasswordStore>();
+    logins->logins["ops"] = {{"ops", "jane", "https://splunk.example.com:8089"}, "pw"};
+    ExtensionPaneServices services = s.services();
+    services.splunkLogins = logins;
+    QWidget page;
+    const ExtensionsPage::Pane pane = paneFactory("splunk", services)(&page);
+    pane.panel->refreshIfStale(30);
+    ASSERT_EQ(s.runs->runs.size(), 1u);
+    s.runs->finish(0, QString(R"({"connections":[{"name":"ops","url":"https://splunk.example.com:8089",)"
+                              R"("username":"jane","auth":"session"}]})"));
+    // The row's login state is read off the main thread.
+    for (int i = 0; i < 4; ++i) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+    auto* list = child<QListWidget>(pane.widget, "connectionList");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "ops   https://splunk.example.com:8089   password in the keyring");
 }
 
 // Like every pane, it scrolls with the page it is shown in: no box of its own around it.

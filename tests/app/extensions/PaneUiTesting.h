@@ -21,6 +21,9 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <memory>
+#include <type_traits>
+
 namespace quenmar::test {
 
 // What a person reads in a tool tip, drawn as Qt draws one (a label guessing rich text), so that anything
@@ -63,8 +66,7 @@ struct PaneUi {
     std::shared_ptr<FakeExtensionRuns> runs = std::make_shared<FakeExtensionRuns>();
     FakeClock clock;
     FakeDialogs dialogs;
-    std::unique_ptr<ConnectionsPane> pane{
-        ConnectionsPane::make<Family, FormWidget, Controller>(runs, clock, dialogs)};
+    std::unique_ptr<ConnectionsPane> pane{made(runs, clock, dialogs)};
 
     PaneUi() { pane->show(); }
 
@@ -116,6 +118,18 @@ struct PaneUi {
     }
 
 private:
+    // The pane as the Extensions tab makes it; a controller that keeps Splunk logins gets no store.
+    static ConnectionsPane* made(std::shared_ptr<ExtensionRuns> runs, platform::Clock& clock,
+                                 ui::Dialogs& dialogs) {
+        if constexpr (std::is_constructible_v<Controller, std::shared_ptr<ExtensionRuns>, platform::Clock&,
+                                              ConnectionsPaneView&, FormWidget&,
+                                              std::shared_ptr<SplunkPasswordStoring>>) {
+            return ConnectionsPane::make<Family, FormWidget, Controller>(
+                std::move(runs), clock, dialogs, nullptr, std::shared_ptr<SplunkPasswordStoring>());
+        } else {
+            return ConnectionsPane::make<Family, FormWidget, Controller>(std::move(runs), clock, dialogs);
+        }
+    }
     static QString shown(QWidget* control) {
         if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->placeholderText();
         if (auto* popup = qobject_cast<QComboBox*>(control)) return popup->currentText();

@@ -22,7 +22,6 @@ TEST(PostgresSecretsDesktopTest, TheKeyringFollowsTheEngine) {
     dependencies.location.projectRoot = fake.root.path();
     dependencies.preferences = &fake.preferences;
     dependencies.apiKeyStore = fake.apiKeys;
-    dependencies.splunkPasswords = fake.splunk;
     dependencies.connectionSecrets = keyring;
     dependencies.embeddingKeys = fake.embeddingKeys;
     const std::shared_ptr<RewriteRunner> runner = RewriteRunner::create(std::move(dependencies));

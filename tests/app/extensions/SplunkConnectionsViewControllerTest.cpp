@@ -35,9 +35,8 @@ struct Fixture {
     std::unique_ptr<SplunkConnectionsViewController> controller;
 
     Fixture() {
-        runs->splunkStore = logins;
         logins->logins["ops"] = {{"ops", "jane", "https://splunk.example.com:8089"}, "pw"};
-        controller = std::make_unique<SplunkConnectionsViewController>(runs, clock, pane, form);
+        controller = std::make_unique<SplunkConnectionsViewController>(runs, clock, pane, form, logins);
     }
     // Results come back through the main thread, some after a step on a pool thread.
     static void settle() {

@@ -148,7 +148,8 @@ TEST(SplunkExtension, Saves) {
         script.whenAny().readInput().out("{}").err(refused.toUtf8()).exit(row.addFails ? 1 : 0);
         f.fake.engine.setScript(script);
         const auto done = f.await<void>([&](auto runner, auto completion) {
-            SplunkExtension::save(row.form, row.saved ? &*row.saved : nullptr, runner, completion);
+            SplunkExtension::save(row.form, row.saved ? &*row.saved : nullptr, runner, f.fake.splunk,
+                                  completion);
         });
         EXPECT_EQ(done ? QStringLiteral("ok") : failure(done.error()), row.outcome);
         EXPECT_EQ(f.runs(), row.runs);
@@ -170,8 +171,9 @@ TEST(SplunkExtension, RemoveIgnoresTheStores) {
             f.fake.secrets->failingRemovals = {"splunk/prod"};
             f.fake.splunk->failingRemovals = {"prod"};
         }
-        const auto done = f.await<void>(
-            [](auto runner, auto completion) { SplunkExtension::remove("prod", runner, completion); });
+        const auto done = f.await<void>([&](auto runner, auto completion) {
+            SplunkExtension::remove("prod", runner, f.fake.splunk, completion);
+        });
         EXPECT_TRUE(done);
         EXPECT_EQ(f.lastRun().arguments, (QStringList{"splunk", "remove", "prod", "--json"}));
         EXPECT_EQ(f.storeLog(), (QStringList{"remove login prod", "remove splunk/prod"}));
@@ -213,7 +215,7 @@ TEST(SplunkExtension, Tests) {
         SplunkFixture f;
         f.reply(reply, row.engineError.isEmpty() ? 0 : 1, row.engineError);
         const auto done = f.await<SplunkTestResult>([&](auto runner, auto completion) {
-            SplunkExtension::test(row.form, nullptr, runner, completion);
+            SplunkExtension::test(row.form, nullptr, runner, f.fake.splunk, completion);
         });
         EXPECT_EQ(done ? QStringLiteral("ok") : failure(done.error()), row.outcome);
         EXPECT_EQ(f.lastRun().arguments, row.arguments);
@@ -227,7 +229,7 @@ TEST(SplunkExtension, Tests) {
     const QByteArray noVersion = R"({"name":"sh-1"})";
     f.reply(noVersion);
     const auto undecoded = f.await<SplunkTestResult>([&](auto runner, auto completion) {
-        SplunkExtension::test(tokenForm("t"), nullptr, runner, completion);
+        SplunkExtension::test(tokenForm("t"), nullptr, runner, f.fake.splunk, completion);
     });
     EXPECT_EQ(failure(undecoded.error()), kUnreadableReply);
     // An entry without its URL is unusable and left out.

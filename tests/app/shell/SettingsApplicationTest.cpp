@@ -1,6 +1,7 @@
 // Settings application, managed-settings polling and the extension catalogue, through the fake engine.
 
 #include "ShellTestSupport.h"
+#include "app/extensions/core/KeychainSplunkPasswordStore.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,19 @@ TEST(SettingsApplicationTest, AnUnchangedSnapshotReadsNothing) {
     EXPECT_EQ(delegate.configuration(), before);
     EXPECT_FALSE(fixture.log().contains("settings.managed"));
     EXPECT_EQ(fixture.hotKeys.registerCalls, 1);
+}
+
+// The Splunk page keeps its logins in the application's keychain, where the engine's sign-in reads them.
+TEST(SettingsApplicationTest, TheSettingsViewGetsTheKeychainsSplunkLoginStore) {
+    ShellFixture fixture;
+    fixture.launch().showSettings();
+    ASSERT_TRUE(fixture.settingsContext.has_value());
+    ASSERT_NE(fixture.settingsContext->splunkLogins, nullptr);
+    const SplunkLogin login{"ops", "jane", "https://splunk.example.com:8089"};
+    ASSERT_TRUE(fixture.settingsContext->splunkLogins->save("pw", login));
+    const auto stored = KeychainSplunkPasswordStore(fixture.keychain).load("ops");
+    ASSERT_TRUE(stored && stored.value());
+    EXPECT_EQ(stored.value()->password, "pw");
 }
 
 TEST(SettingsApplicationTest, AManagedChangeIsLoggedAndApplied) {

@@ -161,6 +161,7 @@ struct ShellFixture {
 
     FakeStatusItem* status = nullptr;
     RecordingSettingsView* settings = nullptr;
+    std::optional<SettingsViewContext> settingsContext;  // what the settings view was made with
     FakeSummaryView* summary = nullptr;
     FakeHistoryView* history = nullptr;
     AssistConversationServices* assist = nullptr;
@@ -204,7 +205,8 @@ struct ShellFixture {
             assistControllers.push_back(controller);
             return controller;
         };
-        s.makeSettingsView = [this](const SettingsViewContext&) {
+        s.makeSettingsView = [this](const SettingsViewContext& context) {
+            settingsContext = context;
             auto view = std::make_unique<RecordingSettingsView>();
             settings = view.get();
             return view;

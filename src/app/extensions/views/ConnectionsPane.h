@@ -42,10 +42,11 @@ public:
     ~ConnectionsPane() override;
 
     // A member's pane: its form widget (made with the dialogs and the pane as parent) and its controller
-    // (the frame's, or the member's own where it does more).
-    template <class Family, class FormWidget, class Controller = ConnectionsPaneController<Family>>
+    // (the frame's, or the member's own where it does more, given `more` after the form).
+    template <class Family, class FormWidget, class Controller = ConnectionsPaneController<Family>,
+              class... More>
     static ConnectionsPane* make(std::shared_ptr<ExtensionRuns> runs, platform::Clock& clock,
-                                 ui::Dialogs& dialogs, QWidget* parent = nullptr) {
+                                 ui::Dialogs& dialogs, QWidget* parent = nullptr, More&&... more) {
         FormWidget* form = nullptr;
         // A form with a capacity editor also dates new profiles by the clock.
         if constexpr (std::is_constructible_v<FormWidget, ui::Dialogs&, platform::Clock&>) {
@@ -55,7 +56,8 @@ public:
         }
         auto* pane = new ConnectionsPane(
             {Family::title(), Family::introduction(), Family::listHeight, Family::statusLines}, form, parent);
-        pane->controller_ = std::make_unique<Controller>(std::move(runs), clock, *pane, *form);
+        pane->controller_ =
+            std::make_unique<Controller>(std::move(runs), clock, *pane, *form, std::forward<More>(more)...);
         return pane;
     }
 

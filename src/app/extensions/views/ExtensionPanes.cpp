@@ -61,6 +61,15 @@ ExtensionsPage::PaneFactory prometheusPaneFactory(ExtensionPaneServices services
     };
 }
 
+ExtensionsPage::PaneFactory splunkPaneFactory(ExtensionPaneServices services) {
+    return [services = std::move(services)](QWidget* parent) {
+        ConnectionsPane* pane =
+            ConnectionsPane::make<SplunkFamily, SplunkConnectionForm, SplunkConnectionsViewController>(
+                services.runs, services.clock, services.dialogs, parent, services.splunkLogins);
+        return ExtensionsPage::Pane{pane, &pane->helpPanel()};
+    };
+}
+
 ExtensionsPage::PaneFactory securityReviewPaneFactory(ExtensionPaneServices services) {
     return [services = std::move(services)](QWidget* parent) {
         auto* pane = new SecurityReviewPane(
@@ -86,7 +95,7 @@ QList<ExtensionPane> extensionPanes(const ExtensionPaneServices& services) {
         connectionsPane<InfluxFamily, InfluxConnectionForm>(services),
         connectionsPane<KubernetesFamily, KubernetesConnectionForm, KubernetesConnectionsViewController>(
             services),
-        connectionsPane<SplunkFamily, SplunkConnectionForm, SplunkConnectionsViewController>(services),
+        {SplunkFamily::word(), splunkPaneFactory(services)},
         {PrometheusFamily::word(), prometheusPaneFactory(services)},
         {SecurityReviewViewController::word(), securityReviewPaneFactory(services)},
     };

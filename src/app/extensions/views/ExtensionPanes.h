@@ -18,6 +18,7 @@ namespace quenmar {
 
 class EmbeddingKeyStoring;
 class EngineSettings;
+class SplunkPasswordStoring;
 namespace platform {
 class Clock;
 class Preferences;
@@ -37,6 +38,8 @@ struct ExtensionPaneServices {
     std::shared_ptr<EngineSettings> engineSettings = nullptr;
     std::shared_ptr<EmbeddingKeyStoring> embeddingKeys = nullptr;
     platform::Preferences* preferences = nullptr;
+    // The Splunk page's login store (null: no login is kept).
+    std::shared_ptr<SplunkPasswordStoring> splunkLogins = nullptr;
 };
 
 struct ExtensionPane {

@@ -144,10 +144,12 @@ std::unique_ptr<SettingsWindow> SettingsWindow::make(const SettingsViewContext& 
     }
     platform::Clock* clock = context.clock ? context.clock : &platform::systemClock();
     parts.registerPanes = [clock, &dialogs, &defaults, openURL = context.openURL,
-                           engineSettings = context.engineSettings, embeddingKeys = context.embeddingKeys](
+                           engineSettings = context.engineSettings, embeddingKeys = context.embeddingKeys,
+                           splunkLogins = context.splunkLogins](
                               ExtensionsPage& page, const std::shared_ptr<ExtensionRuns>& runner) {
         registerExtensionPanes(
-            page, {runner, *clock, dialogs, openURL, engineSettings, embeddingKeys, &defaults}, defaults);
+            page, {runner, *clock, dialogs, openURL, engineSettings, embeddingKeys, &defaults, splunkLogins},
+            defaults);
     };
     return std::make_unique<SettingsWindow>(std::move(parts));
 }
