@@ -2,6 +2,7 @@
 
 #include "app/extensions/views/FormFields.h"
 #include "app/extensions/views/PemFileChooser.h"
+#include "app/ui/views/ElidingComboBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +20,8 @@ const QString kCaPlaceholder = QStringLiteral("optional: CA certificate (.pem) f
 TLSOptionsView::TLSOptionsView(QList<TLSMode> modes, bool offersKeyPassphrase, ui::Dialogs& dialogs,
                                QWidget* parent)
     : QObject(parent), modes_(std::move(modes)), files_(new PemFileChooser(dialogs, this)) {
-    modePopup = new QComboBox(parent);
+    // Its longest choice does not fit the default column: cut with an ellipsis, whole in the list.
+    modePopup = new ui::ElidingComboBox(parent);
     modePopup->setObjectName(QStringLiteral("tlsModePopup"));
     for (const TLSMode& mode : modes_) modePopup->addItem(mode.title, mode.value);
     modePopup->setToolTip(QStringLiteral(
@@ -113,7 +115,7 @@ void TLSOptionsView::insecureChanged() {
 SqlServerTLSOptionsView::SqlServerTLSOptionsView(ui::Dialogs& dialogs, QWidget* parent,
                                                  const QString& initialMode)
     : QObject(parent), files_(new PemFileChooser(dialogs, this)) {
-    encryptPopup = new QComboBox(parent);
+    encryptPopup = new ui::ElidingComboBox(parent);
     encryptPopup->setObjectName(QStringLiteral("encryptPopup"));
     for (const TLSMode& entry : SqlServerEncryption::encryptions())
         encryptPopup->addItem(entry.title, entry.value);

@@ -30,7 +30,13 @@ void ElidingComboBox::paintEvent(QPaintEvent* event) {
     QStyleOptionComboBox option;
     initStyleOption(&option);
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    option.currentText = shownText();
+    if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+        option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+        option.currentText = option.fontMetrics.elidedText(placeholderText(), Qt::ElideRight,
+                                                           std::max(textArea(option).width(), 0));
+    } else {
+        option.currentText = shownText();
+    }
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
