@@ -7,6 +7,8 @@
 #include <functional>
 #include <limits>
 
+#include <QElapsedTimer>
+
 using namespace quenmar;
 using namespace quenmar::test;
 using namespace quenmar::platform;
@@ -398,6 +400,22 @@ TEST(PastedText, TheReplacementMustStandWhereTheSelectedTextStood) {
                                          QString::fromUtf16(c.replacement)),
                   c.holds)
             << before.toStdString() << " -> " << after.toStdString();
+    }
+}
+
+// A long text where the selection stands many times is checked in time that grows with the text: 100 KB
+// and 1 MB of "the cat " with the last one replaced (each poll of the paste's arrival reads it again).
+TEST(PastedText, ALongTextWithTheSelectionEverywhereIsCheckedInLinearTime) {
+    for (const int copies : {12'500, 125'000}) {
+        const QString before = QStringLiteral("the cat ").repeated(copies);
+        const QString after = before.chopped(8) + QStringLiteral("The dog ");
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(
+            holdsPastedReplacement(before, after, QStringLiteral("the cat"), QStringLiteral("The dog")));
+        EXPECT_FALSE(
+            holdsPastedReplacement(before, before, QStringLiteral("the cat"), QStringLiteral("The dog")));
+        EXPECT_LT(clock.elapsed(), 2000) << copies;
     }
 }
 
