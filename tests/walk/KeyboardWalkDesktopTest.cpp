@@ -7,6 +7,7 @@
 #include "SceneWalk.h"
 #include "support/GTestQtPrinters.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
