@@ -65,8 +65,8 @@ public:
     bool has_value() const { return !error_.has_value(); }
     explicit operator bool() const { return has_value(); }
 
-    // Only when !has_value().
-    const E& error() const { return *error_; }
+    // Only when !has_value(); otherwise it throws, as the valued form does, rather than read nothing.
+    const E& error() const { return error_.value(); }
 
 private:
     std::optional<E> error_;

@@ -27,7 +27,10 @@ struct Line {
 QList<Line> linesOf(const QTextDocument& document) {
     QList<Line> lines;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        lines.append({block.text(), block.blockFormat(), block.begin().fragment().charFormat()});
+        // An empty block has no fragment: its begin is its end, and reading a fragment there is undefined.
+        const QTextBlock::iterator first = block.begin();
+        lines.append({block.text(), block.blockFormat(),
+                      first.atEnd() ? block.charFormat() : first.fragment().charFormat()});
     }
     return lines;
 }
