@@ -54,8 +54,9 @@ void SettingsWindowController::applyManagedLocks() {
 
 void SettingsWindowController::releaseManagedLocks() {
     const auto locks = std::exchange(managedLocks_, {});
-    for (const auto& [which, toolTip] : locks) {
-        update(which, [&](SettingsControlState& state) {
+    for (const auto& lock : locks) {
+        const QString& toolTip = lock.second;
+        update(lock.first, [&toolTip](SettingsControlState& state) {
             state.look.enabled = true;
             state.look.toolTip = toolTip;
         });
