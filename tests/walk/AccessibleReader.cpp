@@ -371,6 +371,25 @@ bool AccessibleReader::menuOpen() {
     return open;
 }
 
+std::optional<QString> AccessibleReader::waitForWindow(const QString& name, int timeoutMs) {
+    std::optional<QString> id;
+    const auto look = [&] {
+        AtspiAccessible* program = application();
+        if (!program) return false;
+        visitShown(program, [&](AtspiAccessible* window, AtspiRole, AtspiStateSet*) {
+            if (!id && takeText(atspi_accessible_get_name(window, nullptr)).contains(name))
+                id = idOf(keep(window));
+            return false;  // the windows only
+        });
+        g_object_unref(program);
+        return id.has_value();
+    };
+    // Asked again every tenth of a second: a window that shows sends no event this reader listens to.
+    QDeadlineTimer deadline(timeoutMs);
+    while (!look() && !deadline.hasExpired()) runEvents(std::min<qint64>(100, deadline.remainingTime()));
+    return id;
+}
+
 QStringList AccessibleReader::windows() {
     QStringList found;
     AtspiAccessible* program = application();

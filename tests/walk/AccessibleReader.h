@@ -72,6 +72,8 @@ public:
     bool shows(const QString& windowId, const QString& text);
     // Whether one of the program's menus is open.
     bool menuOpen();
+    // The id of a shown top-level window whose name holds `name`, once one shows; none when none did in time.
+    std::optional<QString> waitForWindow(const QString& name, int timeoutMs);
     // The program's windows as "role 'name' shown|hidden", for failure messages.
     QStringList windows();
 
