@@ -1,20 +1,23 @@
 // The rewrite panel offscreen, driven by its controller: texts, enabled actions, heights, placement by the
-// pointer, the keys, and pictures with a selection, without one and in error.
+// pointer, the keys, outside text kept as text, and pictures with a selection, without one and in error.
 
 #include "app/shell/views/PanelActionButton.h"
 #include "app/shell/views/RewritePanel.h"
 #include "support/GTestQtPrinters.h"
+#include "support/knowledge/LiteralTextProbe.h"
 #include "support/widgets/WidgetTesting.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +159,32 @@ TEST_F(RewritePanelUi, ShortcutsChooseTheirActions) {
     EXPECT_EQ(chosen, (QList<PanelAction>{PanelAction::rewrite(RewriteMode::grammar),
                                           PanelAction::assist(AssistTask::draftReply),
                                           PanelAction::assist(AssistTask::translate)}));
+}
+
+TEST_F(RewritePanelUi, OutsideTextInThePreviewAndTheErrorStaysText) {
+    LiteralTextProbe probe;
+    QStringList texts = probe.texts();
+    // An entity a rich text engine would turn into the character, and a whole page.
+    texts << QStringLiteral("&lt;i&gt;kept&lt;/i&gt; as typed")
+          << QStringLiteral("<!DOCTYPE html><p>a page</p>");
+    const auto hover = [](QWidget* widget) {
+        QHelpEvent event(QEvent::ToolTip, QPoint(4, 4), widget->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(widget, &event);
+        EXPECT_TRUE(QToolTip::isVisible()) << qPrintable(widget->objectName());
+        QToolTip::hideText();
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_LE(text.size(), 56);  // whole in the preview line
+        show(PanelContext::forSelection(text, false, kModel));
+        hover(child<QLabel>(panel, "selectionPreview"));
+        probe.expectLiteral(panel, text, 1);
+        // The error line and its tool tip (the message as given).
+        controller->showError(QStringLiteral("  ") + text + QStringLiteral("\n"));
+        hover(child<QPlainTextEdit>(panel, "status"));
+        probe.expectLiteral(panel, text, 3);
+    }
+    probe.expectFifoUntouched();
 }
 
 TEST_F(RewritePanelUi, Screenshots) {

@@ -3,6 +3,7 @@
 #include "app/shell/views/PanelActionButton.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/LiteralText.h"
 #include "app/ui/TextMeasurer.h"
 
 #include <QCursor>
@@ -189,7 +190,7 @@ void RewritePanel::setContent(const RewritePanelContent& content) {
         button->setEnabled(content.enabledActions.value(position, true));
     }
     status_->setPlainText(content.status);
-    status_->setToolTip(content.statusToolTip);
+    status_->setToolTip(ui::literalToolTip(content.statusToolTip));
     status_->setFixedHeight(content.statusHeight);
     status_->setVisible(content.statusHeight > 0);
     status_->verticalScrollBar()->setValue(0);
@@ -201,7 +202,8 @@ void RewritePanel::updatePreviewText() {
     // One line, cut at its end.
     const int width = this->width() - 2 * kSideMargin;
     preview_->setText(preview_->fontMetrics().elidedText(content_.previewLine, Qt::ElideRight, width));
-    preview_->setToolTip(content_.previewLine);
+    // The selection is outside text: a tool tip that looks like markup is shown as written, never loaded.
+    preview_->setToolTip(ui::literalToolTip(content_.previewLine));
 }
 
 void RewritePanel::resizeToContent() {
