@@ -3,7 +3,9 @@
 #include "app/shell/views/PanelActionButton.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/LiteralText.h"
 #include "app/ui/TextMeasurer.h"
+#include "app/ui/views/AccessibleWindowRole.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -25,6 +27,10 @@ namespace {
 
 constexpr qreal kCornerRadius = 14;
 constexpr int kSideMargin = 18;
+// The ring around the focused button lies in the gap around it (5 points to the next row).
+constexpr qreal kFocusRingWidth = 2;
+constexpr qreal kFocusRingGap = 1;
+constexpr qreal kButtonCornerRadius = 7;
 
 // White over the window colour: a lighter, frosted look in light mode and a faint lift in dark mode.
 QColor panelTint(bool dark) {
@@ -59,6 +65,8 @@ int RewritePanel::columnWidth() {
 
 RewritePanel::RewritePanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    // A reader lists the panel as a window and says its title.
+    ui::exposeWidgetWindowsAsWindows();
     setObjectName(QStringLiteral("rewritePanel"));
     setWindowTitle(QStringLiteral("Selection actions"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -164,6 +172,9 @@ QWidget* RewritePanel::makeSection(const QString& title, const QString& note,
         for (int j = i; j < i + 2; ++j) {
             if (j < actions.size()) {
                 auto* button = new PanelActionButton(actions[j], columnWidth(), section);
+                // Reached by Tab, not by a click: the pointer user's focus stays where it was.
+                button->setFocusPolicy(Qt::TabFocus);
+                button->installEventFilter(this);
                 buttons_ << button;
                 row->addWidget(button);
             } else {
@@ -189,7 +200,9 @@ void RewritePanel::setContent(const RewritePanelContent& content) {
         button->setEnabled(content.enabledActions.value(position, true));
     }
     status_->setPlainText(content.status);
-    status_->setToolTip(content.statusToolTip);
+    status_->setToolTip(ui::literalToolTip(content.statusToolTip));
+    // The message as the area's name: a reader says each new one as it appears, the focus staying put.
+    status_->setAccessibleName(content.status);
     status_->setFixedHeight(content.statusHeight);
     status_->setVisible(content.statusHeight > 0);
     status_->verticalScrollBar()->setValue(0);
@@ -201,7 +214,8 @@ void RewritePanel::updatePreviewText() {
     // One line, cut at its end.
     const int width = this->width() - 2 * kSideMargin;
     preview_->setText(preview_->fontMetrics().elidedText(content_.previewLine, Qt::ElideRight, width));
-    preview_->setToolTip(content_.previewLine);
+    // The selection is outside text: a tool tip that looks like markup is shown as written, never loaded.
+    preview_->setToolTip(ui::literalToolTip(content_.previewLine));
 }
 
 void RewritePanel::resizeToContent() {
@@ -252,6 +266,19 @@ void RewritePanel::paintEvent(QPaintEvent*) {
     // Without a compositor there is no shadow: a hairline keeps the edge visible on any background.
     painter.setPen(QPen(colors.color(ui::ColorRole::separator), 1));
     painter.drawPath(shape);
+
+    // The focused button's ring, drawn here around it so that it is never covered by the button's fill.
+    for (const PanelActionButton* button : buttons_) {
+        if (!button->hasFocus()) continue;
+        const qreal outset = kFocusRingGap + kFocusRingWidth / 2;
+        const QRectF around =
+            QRectF(button->mapTo(this, QPoint()), button->size()).adjusted(-outset, -outset, outset, outset);
+        QPainterPath ring;
+        ring.addRoundedRect(around, kButtonCornerRadius + outset, kButtonCornerRadius + outset);
+        painter.setPen(QPen(colors.color(ui::ColorRole::accent), kFocusRingWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(ring);
+    }
 }
 
 void RewritePanel::keyPressEvent(QKeyEvent* event) {
@@ -260,7 +287,22 @@ void RewritePanel::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // A focused button leaves Return to us (it takes only Space); Return presses it as Space does.
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat()) {
+        if (auto* button = qobject_cast<PanelActionButton*>(focusWidget()); button && button->isEnabled()) {
+            button->click();
+            event->accept();
+            return;
+        }
+    }
     QWidget::keyPressEvent(event);
+}
+
+bool RewritePanel::eventFilter(QObject* watched, QEvent* event) {
+    // The ring follows the focus from button to button.
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void RewritePanel::changeEvent(QEvent* event) {

@@ -3,7 +3,9 @@
 // The rewrite panel: a small frameless window that floats above other applications by the pointer, with
 // the selection's preview, eleven action buttons in three sections, the model line and, in its error
 // state, the message in red. It takes the keyboard focus for its shortcuts (Ctrl+1 ... Ctrl+0, Ctrl+T);
-// Escape dismisses it, other keys pass on. It can be dragged by its background.
+// Escape dismisses it, other keys pass on. It works without a mouse: Tab and Shift+Tab move between the
+// enabled buttons in reading order, Space and Return press the focused one, which the panel rings. It
+// can be dragged by its background.
 
 #include "app/shell/RewritePanelController.h"
 
@@ -36,6 +38,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* makeSection(const QString& title, const QString& note, const QList<PanelAction>& actions);
