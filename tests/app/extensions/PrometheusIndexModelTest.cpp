@@ -466,6 +466,23 @@ TEST(PrometheusIndexModel, ARefusedSettingOrKeyStartsNoRun) {
     }
 }
 
+// The environment's endpoint is not the person's to mend: with a password in it, a build still runs, and
+// nothing of it is stored.
+TEST(PrometheusIndexModel, AnEndpointWithAPasswordFromTheEnvironmentDoesNotBlockABuild) {
+    Panel panel;
+    panel.preferences.setValue("metricEmbeddingProvider", "organization");
+    panel.preferences.setValue("metricEmbeddingModel", "nomic-embed-text");
+    QProcessEnvironment environment;
+    environment.insert("QUENMAR_METRIC_EMBEDDING_URL", "https://svc:pw@embed.example/v1/embeddings");
+    PrometheusIndexModel model({panel.runs, panel.settings, panel.keys, panel.preferences, panel.dialogs,
+                                environment, QLocale(QLocale::English)});
+    model.setConnectionName(QStringLiteral("prod"));
+    model.updateEnabled();
+    model.build();
+    ASSERT_EQ(panel.runs->runs.size(), 1u);
+    EXPECT_EQ(panel.preferences.userValue("metricEmbeddingURL"), std::nullopt);
+}
+
 // A keyring whose look answers only when let.
 struct GatedKeyStore final : EmbeddingKeyStoring {
     Result<std::optional<QString>, APIKeyStoreError> load() override {
