@@ -545,7 +545,13 @@ void AppDelegate::reapplyManagedSettingsIfChanged() {
         configuration_ = reloaded;
         refreshExtensionVisibility();
     }
-    if (settingsController_) settingsController_->managedSettingsChanged();
+    // No read started before the change joins one started after it: the settings window advances the
+    // runner's epoch as it reloads, and until it is first opened the delegate does.
+    if (settingsController_) {
+        settingsController_->managedSettingsChanged();
+    } else if (runner_) {
+        runner_->advanceReadEpoch();
+    }
 }
 
 void AppDelegate::refreshExtensionVisibility() {
@@ -595,6 +601,7 @@ void AppDelegate::adoptCatalogState(ExtensionCatalogState state,
 void AppDelegate::applyCatalogState(const ExtensionCatalogState& state,
                                     std::function<void(const QList<ExtensionDescription>&)> done) {
     setExtensionCatalog(state.list);
+    const bool wasBarred = managedByPolicy_;
     if (state.isManaged()) {
         managedByPolicy_ = state.list.isEmpty();
         extensionPolicyReason_ = state.reason;
@@ -608,6 +615,9 @@ void AppDelegate::applyCatalogState(const ExtensionCatalogState& state,
             settingsController_->extensionsManagedByPolicy = barred;
             settingsController_->applyExtensionAvailability();
         }
+    } else if (managedByPolicy_ != wasBarred && runner_) {
+        // What the window would do for a policy change, before it was first opened.
+        runner_->advanceReadEpoch();
     }
     refreshExtensionVisibility();
     if (done) done(extensionCatalog_);
