@@ -252,7 +252,7 @@ void SettingsWindowController::save() {
     using enum SettingsControl;
     if (saving_) return;
     clearMark();
-    if (const std::optional<AppConfigurationError> unusable = storeUsableTrustedCA()) {
+    if (const std::optional<AppConfigurationError> unusable = storeTrustedCA()) {
         refuseSave(trustedCAField, unusable->message());
         return;
     }

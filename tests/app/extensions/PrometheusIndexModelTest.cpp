@@ -375,6 +375,13 @@ TEST(PrometheusIndexModel, RefreshSendsStaleOnlyWhenAsked) {
               QStringList({"prom", "index-refresh", "prod", "--jobs", "mysql", "--json"}));
     // The settings are not applied by a refresh.
     EXPECT_TRUE(panel.settings->replacements.empty());
+    // The words are one operand of the command line.
+    panel.finish(0, builtStatus);
+    model.editTechnology("--jobs=.*");
+    model.refreshTechnology();
+    EXPECT_EQ(panel.runs->runs.size(), 1u);
+    EXPECT_EQ(panel.look().report,
+              (ui::StatusText{"The refresh technology may not begin with \u201c-\u201d.", ui::Tone::red}));
 }
 
 TEST(PrometheusIndexModel, ClearAsksFirst) {
