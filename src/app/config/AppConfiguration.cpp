@@ -75,8 +75,6 @@ AppConfiguration::Validation AppConfiguration::validated() const {
 
     if (trimmedModel.isEmpty()) return AppConfigurationError::invalidModel;
 
-    // Told before anything else about the endpoint: whoever typed a password into it should know.
-    if (urlCarriesUserInfo(trimmedURL)) return AppConfigurationError::endpointCarriesUserInfo;
     auto url = parseURL(trimmedURL);
     if (!url) return AppConfigurationError::invalidEndpoint;
     const QString scheme = url->scheme().toLower();
@@ -119,11 +117,6 @@ AppConfiguration::Validation AppConfiguration::validated() const {
         timeoutMilliseconds > kMaximumTimeoutMilliseconds) {
         return AppConfigurationError::invalidTimeout;
     }
-    // It travels in the engine's environment, yet a password belongs in the embedding key.
-    if (urlCarriesUserInfo(metricEmbeddingURL)) {
-        return AppConfigurationError::metricEmbeddingEndpointCarriesUserInfo;
-    }
-
     AppConfiguration result = *this;
     // A bare server address becomes its chat endpoint.
     if (provider == AIProvider::ollama && (url->path().isEmpty() || url->path() == QLatin1String("/"))) {
@@ -140,6 +133,14 @@ AppConfiguration::Validation AppConfiguration::validated() const {
         }
     }
     return result;
+}
+
+AppConfiguration::Validation AppConfiguration::validatedAsTyped(bool endpointTyped) const {
+    if (model.trimmed().isEmpty()) return AppConfigurationError::invalidModel;
+    // Told before anything else about the endpoint: whoever typed a password into it should know.
+    if (endpointTyped && urlCarriesUserInfo(ollamaURL.trimmed()))
+        return AppConfigurationError::endpointCarriesUserInfo;
+    return validated();
 }
 
 AppConfiguration AppConfiguration::fallbackPreservingManagedControls() const {

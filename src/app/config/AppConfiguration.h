@@ -88,8 +88,15 @@ struct AppConfiguration {
     static constexpr double kMaximumTemperature = 2.0;
     static constexpr double kMaximumAnthropicTemperature = 1.0;
 
-    // A normalised copy, or the first failing check's error.
+    // A normalised copy, or the first failing check's error. What is stored is judged by these checks
+    // alone: a rule that only what is typed must pass (below) never turns a stored value that worked into
+    // a failed launch.
     Validation validated() const;
+    // `validated()` of what a person typed into the endpoint (`endpointTyped`: the field was theirs to
+    // change, not an administrator's): a user name or password in it is refused as the first check after
+    // the model, as it would reach the engine's environment with the next run. Save and the connection
+    // test use it.
+    Validation validatedAsTyped(bool endpointTyped) const;
     // The default configuration keeping this one's four switches and every administrator field.
     AppConfiguration fallbackPreservingManagedControls() const;
 

@@ -464,13 +464,18 @@ void AppConfigurationStore::save(const AppConfiguration& c, SaveScope scope) {
 
 std::optional<AppConfigurationError> AppConfigurationStore::saveMetricEmbedding(const AppConfiguration& c) {
     auto& d = defaults_;
-    if (!d.objectIsForced(key::metricEmbeddingURL) && urlCarriesUserInfo(c.metricEmbeddingURL))
-        return AppConfigurationError::metricEmbeddingEndpointCarriesUserInfo;
     const AppConfiguration inForce = load();
+    // Written as the person's own: not forced, and a change or a value they already hold.
+    const auto theirs = [&](const QString& name, const QString& value, const QString& current) {
+        return !d.objectIsForced(name) && (value != current || d.contains(name));
+    };
+    // Only what this save would store is judged: an administrator's or the environment's endpoint is not
+    // the person's to fix, and refusing it would refuse every save.
+    if (theirs(key::metricEmbeddingURL, c.metricEmbeddingURL, inForce.metricEmbeddingURL) &&
+        urlCarriesUserInfo(c.metricEmbeddingURL))
+        return AppConfigurationError::metricEmbeddingEndpointCarriesUserInfo;
     const auto write = [&](const QString& name, const QString& value, const QString& current) {
-        if (d.objectIsForced(name)) return;
-        if (value == current && !d.contains(name)) return;
-        d.setValue(name, value);
+        if (theirs(name, value, current)) d.setValue(name, value);
     };
     write(key::metricEmbeddingURL, c.metricEmbeddingURL, inForce.metricEmbeddingURL);
     write(key::metricEmbeddingModel, c.metricEmbeddingModel, inForce.metricEmbeddingModel);

@@ -48,9 +48,9 @@ public:
     void save(const AppConfiguration& configuration, SaveScope scope = SaveScope::all);
     // Writes only the three metric-embedding keys: never a forced one, a key whose value is the one in
     // force already only when the user holds it (so an environment value does not become a stored
-    // choice), and the provider only when it is "off", "builtin" or "organization". An endpoint the user
-    // may change that carries a user name or password is refused and nothing is written: validation would
-    // refuse the whole configuration at the next launch.
+    // choice), and the provider only when it is "off", "builtin" or "organization". An endpoint this save
+    // would store as the person's own that carries a user name or password is refused and nothing is
+    // written: its password would reach every engine run's environment.
     std::optional<AppConfigurationError> saveMetricEmbedding(const AppConfiguration& configuration);
     // For every watched key an administrator forces: the key to the text of its value (empty when it has
     // none). The administrator's file is read again first, so that polling sees changes made on disk.

@@ -40,6 +40,20 @@ bool urlCarriesUserInfo(const QString& typed) {
     return false;
 }
 
+bool wordIsUrlWithUserInfo(const QString& typed) {
+    const QString text = typed.trimmed();
+    const qsizetype scheme = afterScheme(text);
+    if (scheme > 0 && scheme < text.size() && isSlash(text[scheme])) return urlCarriesUserInfo(text);
+    // Without "//", "name:password@host" gives itself away by its colon.
+    const qsizetype at = text.indexOf(QLatin1Char('@'));
+    if (at < 0) return false;
+    const QStringView before = QStringView(text).left(at);
+    for (const QChar c : before) {
+        if (isSlash(c) || c == QLatin1Char('?') || c == QLatin1Char('#')) return false;
+    }
+    return before.contains(QLatin1Char(':'));
+}
+
 QString urlUserInfoRefusal(const QString& field, const QString& instead) {
     return field + QStringLiteral(" must not contain a user name or password: use ") + instead +
            QStringLiteral(" instead.");

@@ -13,6 +13,11 @@ namespace quenmar {
 // "?" or "#") holds an "@": "https://user:pw@host", "https://@host", "https:user@host", "user:pw@host:9200".
 bool urlCarriesUserInfo(const QString& text);
 
+// For a value that is not meant to be a URL (a host, a database, a user name): true when it is one that
+// carries a user name or password after all, pasted whole ("postgres://u:pw@db/shop", "u:pw@db:5432"),
+// but not for a plain "name@domain", which is how many user names are written.
+bool wordIsUrlWithUserInfo(const QString& text);
+
 // "<field> must not contain a user name or password: use <instead> instead." For the connection panes,
 // `instead` is the user and password fields.
 QString urlUserInfoRefusal(const QString& field,

@@ -83,7 +83,8 @@ QString ElasticsearchFamily::trimmed(const QString& text) {
 
 Result<ElasticsearchConnection, QString> ElasticsearchFamily::record(const ElasticsearchForm& form) {
     ElasticsearchConnection c;
-    if (const std::optional<QString> refusal = family_forms::readUrlAccess(c, form, trimmed, missingName())) {
+    if (const std::optional<QString> refusal =
+            family_forms::readUrlAccess(c, form, trimmed, missingName(), exampleURL())) {
         return *refusal;
     }
     c.ca = trimmed(form.ca);
@@ -96,14 +97,18 @@ Result<ElasticsearchConnection, QString> ElasticsearchFamily::record(const Elast
     }
     c.logIndices = patterns;
     for (const QString& pattern : patterns) {
-        if (auto refusal = dashedWordRefusal({{QStringLiteral("log index pattern ") + pattern, pattern}})) {
+        if (auto refusal = wordRefusal({{QStringLiteral("log index pattern ") + pattern, pattern}})) {
             return *refusal;
         }
     }
-    if (auto refusal = dashedWordRefusal({{QStringLiteral("user"), c.user.value_or(QString())}}))
-        return *refusal;
+    if (auto refusal = wordRefusal({{QStringLiteral("user"), c.user}})) return *refusal;
     c.cert = trimmed(form.cert);
     c.key = trimmed(form.key);
+    if (auto refusal = pathRefusal({{QStringLiteral("CA file"), c.ca},
+                                    {QStringLiteral("certificate file"), c.cert},
+                                    {QStringLiteral("key file"), c.key}})) {
+        return *refusal;
+    }
     c.capacityProfiles = form.capacityProfiles;
     return c;
 }

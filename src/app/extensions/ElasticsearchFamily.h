@@ -68,6 +68,8 @@ struct ElasticsearchFamily : ConnectionFamilyDefaults {
 
     // Every white space but line breaks.
     static QString trimmed(const QString& text);
+    // The form's example of a URL.
+    static QString exampleURL() { return QStringLiteral("https://es.example.com:9200"); }
     // The record, or the first refusal: the name, the URL, the request timeout.
     static Result<ElasticsearchConnection, QString> record(const ElasticsearchForm& form);
     static ElasticsearchForm form(const ElasticsearchConnection& connection);

@@ -4,7 +4,7 @@
 // name these parts the same way (name, host, port, user; sslMode with the older ssl, sslCa, sslCert,
 // sslKey, sslKeyPassphrase on the record; tlsMode and the same paths on the form).
 
-#include "app/config/UrlUserInfo.h"
+#include "app/config/TypedValues.h"
 #include "app/extensions/FormReading.h"
 #include "app/extensions/TLSModes.h"
 #include "common/Result.h"
@@ -76,28 +76,36 @@ void fillTLSFiles(Form& form, const Connection& connection, const QList<TLSMode>
 }
 
 // The TLS section into the record: the selected mode, the paths trimmed by the member's rule, the passphrase
-// as typed; never the older setting.
+// as typed; never the older setting. The refusal of a path, or none.
 template <class Connection, class Form, class Trim>
-void readTLSFiles(Connection& connection, const Form& form, Trim trim) {
+std::optional<QString> readTLSFiles(Connection& connection, const Form& form, Trim trim) {
     connection.sslMode = form.tlsMode;
     connection.sslCa = trim(form.sslCa);
     connection.sslCert = trim(form.sslCert);
     connection.sslKey = trim(form.sslKey);
     connection.sslKeyPassphrase = form.sslKeyPassphrase;
+    return pathRefusal({{QStringLiteral("CA file"), connection.sslCa},
+                        {QStringLiteral("certificate file"), connection.sslCert},
+                        {QStringLiteral("key file"), connection.sslKey}});
 }
 
 // The first reads of a member reached by URL, in order: the name and the URL (trimmed by the member's rule,
-// not empty) and the request timeout; then the authentication kind, the user (trimmed) only for "basic" and
-// the secret as typed unless "none". The refusal, or none when the record got them.
+// not empty, an http or https address like `example` without a user name or password) and the request
+// timeout; then the authentication kind, the user (trimmed) only for "basic" and the secret as typed unless
+// "none". The refusal, or none when the record got them.
 template <class Connection, class Form, class Trim>
 std::optional<QString> readUrlAccess(Connection& connection, const Form& form, Trim trim,
-                                     const QString& missingName) {
+                                     const QString& missingName, const QString& example) {
     if (std::optional<QString> refusal = readName(connection.name, form.name, trim, missingName))
         return refusal;
     connection.url = trim(form.url);
     if (connection.url.isEmpty()) return QStringLiteral("A connection needs a URL.");
-    // It would go on the engine's command line, readable by every local user.
-    if (urlCarriesUserInfo(connection.url)) return urlUserInfoRefusal(QStringLiteral("The URL"));
+    // It goes on the engine's command line: a password there is readable by every local user, and text
+    // that is no address ("--help") would be read as something else.
+    if (std::optional<QString> refusal =
+            typed_values::webAddressProblem(QStringLiteral("The URL"), connection.url,
+                                            QStringLiteral("the user and password fields"), example))
+        return refusal;
     const Result<std::optional<qint64>, QString> timeout =
         readQueryTimeout(form.queryTimeout, QStringLiteral("request timeout"));
     if (!timeout) return timeout.error();

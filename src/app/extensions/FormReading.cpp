@@ -1,5 +1,6 @@
 #include "app/extensions/FormReading.h"
 
+#include "app/config/TypedValues.h"
 #include "app/knowledge/core/KnowledgeSourceName.h"
 #include "common/TrimBlanks.h"
 
@@ -85,12 +86,22 @@ std::optional<QString> readName(QString& name, const QString& text,
     return std::nullopt;
 }
 
-std::optional<QString> dashedWordRefusal(
+std::optional<QString> wordRefusal(
+    std::initializer_list<std::pair<QString, std::optional<QString>>> labelledValues,
+    const QString& instead) {
+    for (const auto& [label, value] : labelledValues) {
+        if (!value) continue;
+        if (auto refusal = typed_values::wordProblem(QStringLiteral("The ") + label, *value, instead))
+            return refusal;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> pathRefusal(
     std::initializer_list<std::pair<QString, std::optional<QString>>> labelledValues) {
     for (const auto& [label, value] : labelledValues) {
-        if (value && value->startsWith(QLatin1Char('-'))) {
-            return QStringLiteral("The ") + label + QStringLiteral(" may not begin with \u201c-\u201d.");
-        }
+        if (!value) continue;
+        if (auto refusal = typed_values::pathProblem(QStringLiteral("The ") + label, *value)) return refusal;
     }
     return std::nullopt;
 }

@@ -64,10 +64,17 @@ std::optional<QString> readName(QString& name, const QString& text,
                                 const std::function<QString(const QString&)>& trim,
                                 const QString& missingName);
 
-// Values that go on the engine's command line as words after their option (databases, contexts, index
-// names; not URLs or paths): the refusal of the first, by its label, that begins with "-", which the engine
-// would read as an option.
-std::optional<QString> dashedWordRefusal(
+// Values that go on the engine's command line as words after their option (hosts, databases, users,
+// contexts, index names; not URLs or paths): the refusal of the first, by its label, that breaks the word
+// rule of typed_values::wordProblem (a leading "-", a line break, a direction mark, a URL carrying a user
+// name or password, whose refusal says to use `instead`).
+std::optional<QString> wordRefusal(
+    std::initializer_list<std::pair<QString, std::optional<QString>>> labelledValues,
+    const QString& instead = QStringLiteral("the user and password fields"));
+
+// Paths that go on the engine's command line (CA files, certificates, keys, kubeconfigs): the refusal of
+// the first, by its label, that begins with "-".
+std::optional<QString> pathRefusal(
     std::initializer_list<std::pair<QString, std::optional<QString>>> labelledValues);
 
 // The first checks of a member's form, in order: the name (through readName) and the port (trimmed the

@@ -76,18 +76,19 @@ QString InfluxFamily::trimmed(const QString& text) {
 
 Result<InfluxConnection, QString> InfluxFamily::record(const InfluxForm& form) {
     InfluxConnection c;
-    if (const std::optional<QString> refusal = family_forms::readUrlAccess(c, form, trimmed, missingName())) {
+    if (const std::optional<QString> refusal =
+            family_forms::readUrlAccess(c, form, trimmed, missingName(), exampleURL())) {
         return *refusal;
     }
     c.org = trimmed(form.org);
     c.database = trimmed(form.database);
-    if (std::optional<QString> refusal =
-            dashedWordRefusal({{QStringLiteral("organization"), c.org.value_or(QString())},
-                               {QStringLiteral("database"), c.database.value_or(QString())},
-                               {QStringLiteral("user"), c.user.value_or(QString())}})) {
+    if (std::optional<QString> refusal = wordRefusal({{QStringLiteral("organization"), c.org},
+                                                      {QStringLiteral("database"), c.database},
+                                                      {QStringLiteral("user"), c.user}})) {
         return *refusal;
     }
     c.sslCa = trimmed(form.sslCa);
+    if (std::optional<QString> refusal = pathRefusal({{QStringLiteral("CA file"), c.sslCa}})) return *refusal;
     c.sslMode = form.tlsMode;
     return c;
 }

@@ -66,6 +66,8 @@ struct InfluxFamily : ConnectionFamilyDefaults {
 
     // Spaces and tabs, never line breaks.
     static QString trimmed(const QString& text);
+    // The form's example of a URL.
+    static QString exampleURL() { return QStringLiteral("http://influx.example.com:8086"); }
     // The record, or the first refusal: the name, the URL, the request timeout.
     static Result<InfluxConnection, QString> record(const InfluxForm& form);
     static InfluxForm form(const InfluxConnection& connection);

@@ -1,6 +1,6 @@
 #include "app/extensions/KubernetesFamily.h"
 
-#include "app/config/UrlUserInfo.h"
+#include "app/config/TypedValues.h"
 
 #include "app/extensions/FamilyForms.h"
 #include "app/extensions/FormReading.h"
@@ -63,14 +63,16 @@ Result<KubernetesConnection, QString> KubernetesFamily::record(const KubernetesF
     for (const QString& piece : form.namespaces.split(QRegularExpression(QStringLiteral("[, ]")))) {
         if (!piece.isEmpty()) c.namespaces << piece;
     }
+    const QString tokenField = QStringLiteral("the token field");
     if (form.source == QLatin1String("token")) {
         c.source = QStringLiteral("token");
         c.server = trimmed(form.server);
-        // It would go on the engine's command line, readable by every local user.
-        if (urlCarriesUserInfo(c.server.value_or(QString()))) {
-            return urlUserInfoRefusal(QStringLiteral("The API server URL"),
-                                      QStringLiteral("the token field"));
-        }
+        // It goes on the engine's command line: a password there is readable by every local user, and
+        // text that is no address would be read as something else.
+        if (auto refusal = typed_values::webAddressProblem(
+                QStringLiteral("The API server URL"), c.server.value_or(QString()), tokenField,
+                QStringLiteral("https://api.cluster.example:6443")))
+            return *refusal;
         c.ca = trimmed(form.ca);
         c.verification = form.verification.isEmpty() ? QStringLiteral("full") : form.verification;
         c.token = form.token;
@@ -80,11 +82,13 @@ Result<KubernetesConnection, QString> KubernetesFamily::record(const KubernetesF
         if (!form.context.isEmpty()) c.context = form.context;
     }
     for (const QString& name : c.namespaces) {
-        if (auto refusal = dashedWordRefusal({{QStringLiteral("namespace ") + name, name}})) return *refusal;
+        if (auto refusal = wordRefusal({{QStringLiteral("namespace ") + name, name}}, tokenField))
+            return *refusal;
     }
-    if (auto refusal = dashedWordRefusal({{QStringLiteral("context"), c.context.value_or(QString())}})) {
+    if (auto refusal = wordRefusal({{QStringLiteral("context"), c.context}}, tokenField)) return *refusal;
+    if (auto refusal =
+            pathRefusal({{QStringLiteral("CA file"), c.ca}, {QStringLiteral("kubeconfig"), c.kubeconfig}}))
         return *refusal;
-    }
     c.logs = form.logs;
     c.queryTimeoutSeconds = timeout.value();
     return c;

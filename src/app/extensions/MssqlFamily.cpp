@@ -66,16 +66,18 @@ Result<MssqlConnection, QString> MssqlFamily::record(const MssqlForm& form) {
     c.instance = trimmed(form.instance);
     c.database = trimmed(form.database);
     c.user = trimmed(form.user);
-    if (std::optional<QString> refusal = dashedWordRefusal({{QStringLiteral("host"), c.host},
-                                                            {QStringLiteral("instance"), c.instance},
-                                                            {QStringLiteral("database"), c.database},
-                                                            {QStringLiteral("user"), c.user}})) {
-        return *refusal;
-    }
     c.password = form.password;
     c.sslMode = form.tlsMode;
     c.sslCa = trimmed(form.sslCa);
     c.sslServerName = trimmed(form.sslServerName);
+    if (std::optional<QString> refusal = wordRefusal({{QStringLiteral("host"), c.host},
+                                                      {QStringLiteral("instance"), c.instance},
+                                                      {QStringLiteral("database"), c.database},
+                                                      {QStringLiteral("user"), c.user},
+                                                      {QStringLiteral("server name"), c.sslServerName}})) {
+        return *refusal;
+    }
+    if (std::optional<QString> refusal = pathRefusal({{QStringLiteral("CA file"), c.sslCa}})) return *refusal;
     c.queryTimeoutSeconds = timeout.value();
     return c;
 }

@@ -122,13 +122,13 @@ Result<PostgresConnection, QString> PostgresFamily::record(const PostgresForm& f
     c.host = trimmed(form.host);
     c.database = trimmed(form.database);
     c.user = trimmed(form.user);
-    if (std::optional<QString> refusal = dashedWordRefusal({{QStringLiteral("host"), c.host},
-                                                            {QStringLiteral("database"), c.database},
-                                                            {QStringLiteral("user"), c.user}})) {
+    if (std::optional<QString> refusal = wordRefusal({{QStringLiteral("host"), c.host},
+                                                      {QStringLiteral("database"), c.database},
+                                                      {QStringLiteral("user"), c.user}})) {
         return *refusal;
     }
     c.password = form.password;
-    family_forms::readTLSFiles(c, form, trimmed);
+    if (std::optional<QString> refusal = family_forms::readTLSFiles(c, form, trimmed)) return *refusal;
     return c;
 }
 

@@ -1,6 +1,6 @@
 #include "app/extensions/PrometheusFamily.h"
 
-#include "app/config/UrlUserInfo.h"
+#include "app/config/TypedValues.h"
 
 #include "app/engine/ExtensionFailure.h"
 #include "app/extensions/FamilyForms.h"
@@ -94,12 +94,16 @@ Result<PrometheusConnection, QString> PrometheusFamily::record(const PrometheusF
                                ? form.quantiles
                                : QStringLiteral("p95");
     c.alertmanagerUrl = trimmed(form.alertmanager);
-    // Either would go on the engine's command line, readable by every local user.
-    if (urlCarriesUserInfo(c.url))
-        return urlUserInfoRefusal(QStringLiteral("The URL"), QStringLiteral("the token field"));
-    if (urlCarriesUserInfo(c.alertmanagerUrl.value_or(QString()))) {
-        return urlUserInfoRefusal(QStringLiteral("The Alertmanager URL"), QStringLiteral("the token field"));
-    }
+    // Either goes on the engine's command line: a password there is readable by every local user, and text
+    // that is no address would be read as something else. Both may be left empty.
+    const QString tokenField = QStringLiteral("the token field");
+    if (auto refusal =
+            typed_values::webAddressProblem(QStringLiteral("The URL"), c.url, tokenField, exampleURL()))
+        return *refusal;
+    if (auto refusal = typed_values::webAddressProblem(QStringLiteral("The Alertmanager URL"),
+                                                       c.alertmanagerUrl.value_or(QString()), tokenField,
+                                                       exampleAlertmanagerURL()))
+        return *refusal;
     c.capacityProfiles = form.capacityProfiles;
     return c;
 }

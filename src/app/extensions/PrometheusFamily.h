@@ -66,6 +66,9 @@ struct PrometheusFamily : ConnectionFamilyDefaults {
 
     // The pane's form rules.
     static QString trimmed(const QString& text);
+    // The form's examples of its two URLs.
+    static QString exampleURL() { return QStringLiteral("http://prometheus.example:9090"); }
+    static QString exampleAlertmanagerURL() { return QStringLiteral("http://alertmanager.example:9093"); }
     // The record, or the first refusal: the name, the query timeout.
     static Result<PrometheusConnection, QString> record(const PrometheusForm& form);
     static PrometheusForm form(const PrometheusConnection& connection);

@@ -1,6 +1,7 @@
 #include "app/extensions/PrometheusIndexModel.h"
 
 #include "app/config/EmbeddingKeyStoring.h"
+#include "app/config/TypedValues.h"
 #include "app/engine/EngineSettings.h"
 #include "app/engine/RunningEngine.h"
 #include "app/extensions/IndexReport.h"
@@ -263,6 +264,12 @@ void PrometheusIndexModel::build() {
 void PrometheusIndexModel::refreshTechnology() {
     const QString words = look_.technology.trimmed();
     if (!isConnected() || words.isEmpty() || working_) return;
+    // One operand of the engine's command line, read as it is seen.
+    if (auto refused = typed_values::wordProblem(QStringLiteral("The refresh technology"), words,
+                                                 QStringLiteral("the token field"))) {
+        show({*refused, ui::Tone::red});
+        return;
+    }
     begin();
     show({QStringLiteral("Refreshing jobs matching \"") + words + QStringLiteral("\"\u2026"),
           ui::Tone::secondary});

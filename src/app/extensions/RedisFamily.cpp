@@ -63,7 +63,7 @@ Result<RedisConnection, QString> RedisFamily::record(const RedisForm& form) {
     c.host = trimmed(form.host);
     c.user = trimmed(form.user);
     if (std::optional<QString> refusal =
-            dashedWordRefusal({{QStringLiteral("host"), c.host}, {QStringLiteral("user"), c.user}})) {
+            wordRefusal({{QStringLiteral("host"), c.host}, {QStringLiteral("user"), c.user}})) {
         return *refusal;
     }
     c.password = form.password;
@@ -71,6 +71,11 @@ Result<RedisConnection, QString> RedisFamily::record(const RedisForm& form) {
     c.sslCa = trimmed(form.sslCa);
     c.sslCert = trimmed(form.sslCert);
     c.sslKey = trimmed(form.sslKey);
+    if (std::optional<QString> refusal = pathRefusal({{QStringLiteral("CA file"), c.sslCa},
+                                                      {QStringLiteral("certificate file"), c.sslCert},
+                                                      {QStringLiteral("key file"), c.sslKey}})) {
+        return *refusal;
+    }
     c.keySample = form.keySample;
     c.queryTimeoutSeconds = timeout.value();
     return c;

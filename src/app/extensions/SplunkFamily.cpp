@@ -1,6 +1,6 @@
 #include "app/extensions/SplunkFamily.h"
 
-#include "app/config/UrlUserInfo.h"
+#include "app/config/TypedValues.h"
 
 #include "app/engine/ExtensionFailure.h"
 #include "app/extensions/FamilyForms.h"
@@ -144,11 +144,12 @@ Result<SplunkForm, QString> SplunkFamily::record(const SplunkFormFields& fields)
     if (form.url.isEmpty())
         return QStringLiteral("A deployment needs its management URL, such as ") + exampleURL() +
                QLatin1Char('.');
-    // It would go on the engine's command line, readable by every local user.
-    if (urlCarriesUserInfo(form.url)) {
-        return urlUserInfoRefusal(QStringLiteral("The management URL"),
-                                  QStringLiteral("the username and password or token fields"));
-    }
+    // It goes on the engine's command line: a password there is readable by every local user, and text
+    // that is no address would be read as something else.
+    const QString signInFields = QStringLiteral("the username and password or token fields");
+    if (auto refusal = typed_values::webAddressProblem(QStringLiteral("The management URL"), form.url,
+                                                       signInFields, exampleURL()))
+        return *refusal;
     const QString timeout = trimmed(fields.searchTimeout);
     if (!timeout.isEmpty()) {
         const std::optional<qint64> seconds = readWholeNumber(timeout);
@@ -159,9 +160,10 @@ Result<SplunkForm, QString> SplunkFamily::record(const SplunkFormFields& fields)
     form.app = trimmed(fields.app);
     form.owner = trimmed(fields.owner);
     form.username = trimmed(fields.username);
-    if (std::optional<QString> refusal = dashedWordRefusal({{QStringLiteral("app"), form.app},
-                                                            {QStringLiteral("owner"), form.owner},
-                                                            {QStringLiteral("username"), form.username}})) {
+    if (std::optional<QString> refusal = wordRefusal({{QStringLiteral("app"), form.app},
+                                                      {QStringLiteral("owner"), form.owner},
+                                                      {QStringLiteral("username"), form.username}},
+                                                     signInFields)) {
         return *refusal;
     }
     form.directoryLogin = fields.directoryLogin;

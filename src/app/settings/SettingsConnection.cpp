@@ -109,7 +109,7 @@ void SettingsWindowController::testConnection() {
     using namespace SettingsTexts;
     clearMark();
     // The engine's check reads the CA file: an unusable path goes nowhere.
-    if (const std::optional<AppConfigurationError> unusable = storeUsableTrustedCA()) {
+    if (const std::optional<AppConfigurationError> unusable = storeTrustedCA()) {
         refuseTest(trustedCAField, unusable->message());
         return;
     }

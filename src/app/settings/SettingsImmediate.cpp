@@ -45,19 +45,25 @@ void SettingsWindowController::mark(std::optional<SettingsControl> which, const 
     if (control(*which).look.shown) view_->focus(*which);
 }
 
-void SettingsWindowController::storeTrustedCA() {
-    if (forced(ExtensionsTrustedCA::key)) return;
+std::optional<AppConfigurationError> SettingsWindowController::storeTrustedCA() {
+    if (forced(ExtensionsTrustedCA::key)) return std::nullopt;
+    // Every engine run opens the file named here, whichever way it was stored: a pipe, a device or a huge
+    // file in its place would hold them all.
+    const QString path = control(SettingsControl::trustedCAField).text;
+    if (auto unusable = TrustedCAFile::check(path)) return unusable;
     // An empty path is stored as such: the key stays, and says there is no file.
-    defaults().setValue(ExtensionsTrustedCA::key, control(SettingsControl::trustedCAField).text.trimmed());
+    defaults().setValue(ExtensionsTrustedCA::key, path.trimmed());
+    return std::nullopt;
 }
 
-std::optional<AppConfigurationError> SettingsWindowController::storeUsableTrustedCA() {
-    if (forced(ExtensionsTrustedCA::key)) return std::nullopt;
-    // Every engine run opens the file named here: a pipe, a device or a huge file in its place would hold
-    // them all.
-    if (auto unusable = TrustedCAFile::check(control(SettingsControl::trustedCAField).text)) return unusable;
-    storeTrustedCA();
-    return std::nullopt;
+void SettingsWindowController::storeTrustedCAAtOnce() {
+    if (const std::optional<AppConfigurationError> unusable = storeTrustedCA()) {
+        refuseSave(SettingsControl::trustedCAField, unusable->message());
+    } else if (markedControl_ == SettingsControl::trustedCAField) {
+        // The refusal this path answers is gone with the path.
+        clearMark();
+        showStatus({}, false);
+    }
 }
 
 void SettingsWindowController::chooseTrustedCA() {
@@ -71,12 +77,12 @@ void SettingsWindowController::chooseTrustedCA() {
     const std::optional<QStringList> chosen = setup_.dialogs->runOpenPanel(panel);
     if (!chosen || chosen->isEmpty()) return;
     setText(SettingsControl::trustedCAField, chosen->first());
-    storeTrustedCA();
+    storeTrustedCAAtOnce();
 }
 
 void SettingsWindowController::clearTrustedCA() {
     setText(SettingsControl::trustedCAField, {});
-    storeTrustedCA();
+    storeTrustedCAAtOnce();
 }
 
 void SettingsWindowController::diagnosticsChanged() {

@@ -54,7 +54,7 @@ std::optional<SettingsControl> SettingsWindowController::refusedControl(const Ap
             return authenticationCheckbox;
         case AppConfigurationError::invalidAnthropicWorkspaceID:
             return workspaceIDField;
-        // Neither has a control in this window (the embedding endpoint is the knowledge pane's).
+        // Neither has a control in this window (the embedding endpoint is the index panel's).
         case AppConfigurationError::cloudConsentRequired:
         case AppConfigurationError::metricEmbeddingEndpointCarriesUserInfo:
             return std::nullopt;
@@ -227,7 +227,10 @@ AppConfiguration::Validation SettingsWindowController::enteredConfiguration(
     if (store.isClipboardFallbackManaged()) entered.allowClipboardFallback = stored.allowClipboardFallback;
     if (store.isSurroundingTextManaged()) entered.sendsSurroundingText = stored.sendsSurroundingText;
     if (store.areSiteChecksManaged()) entered.checksQuenmarSite = stored.checksQuenmarSite;
-    return entered.validated();
+    // Only what the person may change here is judged as typed: an administrator's endpoint, or the
+    // embedding endpoint this window does not show, would otherwise refuse every Save without a field to
+    // mend.
+    return entered.validatedAsTyped(!forcedInStore(QStringLiteral("ollamaURL")));
 }
 
 bool SettingsWindowController::confirmExternalCloudUse(AIProvider provider) {
@@ -249,7 +252,7 @@ void SettingsWindowController::save() {
     using enum SettingsControl;
     if (saving_) return;
     clearMark();
-    if (const std::optional<AppConfigurationError> unusable = storeUsableTrustedCA()) {
+    if (const std::optional<AppConfigurationError> unusable = storeTrustedCA()) {
         refuseSave(trustedCAField, unusable->message());
         return;
     }

@@ -262,7 +262,7 @@ void SettingsWindowController::controlClicked(SettingsControl which) {
 }
 
 void SettingsWindowController::returnPressed(SettingsControl which) {
-    if (which == SettingsControl::trustedCAField) storeTrustedCA();
+    if (which == SettingsControl::trustedCAField) storeTrustedCAAtOnce();
 }
 
 void SettingsWindowController::cancelPressed() {

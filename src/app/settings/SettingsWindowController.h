@@ -200,9 +200,11 @@ private:
     bool extensionsOffered() const { return setup_.extensionsPackaged && !extensionsManagedByPolicy; }
 
     // The General tab's settings that act at once (SettingsImmediate.cpp).
-    void storeTrustedCA();
-    // Save's and the test's: stores the CA path only when it names a usable file (or none).
-    std::optional<AppConfigurationError> storeUsableTrustedCA();
+    // Every route that stores the CA path (Save, the test, Return in the field, Choose, Clear) stores it
+    // only when it names a usable file, or none; the refusal otherwise. A forced path is left alone.
+    std::optional<AppConfigurationError> storeTrustedCA();
+    // Return, Choose and Clear: the path stored, or its refusal shown on the field.
+    void storeTrustedCAAtOnce();
     void chooseTrustedCA();
     void clearTrustedCA();
     void diagnosticsChanged();

@@ -5,6 +5,7 @@
 #include "app/config/KeychainConnectionSecretStore.h"
 #include "app/config/KeychainEmbeddingKeyStore.h"
 #include "app/config/ProfileManaged.h"
+#include "app/config/StoredUserInfoNotice.h"
 #include "app/conversations/ConversationsSettings.h"
 #include "app/conversations/KeychainConversationsKey.h"
 #include "app/engine/ConnectionSecretMigration.h"
@@ -21,6 +22,7 @@
 #include "app/shell/InstallerRelaunch.h"
 #include "app/shell/SiteChecks.h"
 #include "app/shell/UpdateCheck.h"
+#include "app/ui/Dialogs.h"
 #include "app/ui/SystemWorkNotificationCentre.h"
 #include "app/ui/WorkNotifier.h"
 #include "common/DeliverOn.h"
@@ -160,7 +162,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // 8. The provider API keys.
     apiKeyStore_ = services_.keychain ? std::make_shared<KeychainAPIKeyStore>(*services_.keychain)
                                       : std::make_shared<KeychainAPIKeyStore>();
-    // 9. The settings in force.
+    // 9. The settings in force. A rule only what is typed must pass (a password in an endpoint) does not
+    // count here: a stored value that worked keeps working, and the person is told (below).
     bool fellBack = false;
     configuration_ = loadValidated(&fellBack);
     // 10. A key from the environment, when the store has none.
@@ -218,6 +221,17 @@ void AppDelegate::buildHiddenPartsWhenIdle() {
         },
         [this] { panel(); },
     };
+    // An endpoint stored with a password before such endpoints were refused is kept; the person is told
+    // once, without waiting for an answer, what to move where.
+    if (auto notice = StoredUserInfoNotice::pending(*configurationStore_); notice && services_.dialogs) {
+        hiddenParts_.push_back([this, notice = std::move(*notice)] {
+            ui::Alert alert;
+            alert.title = notice.title;
+            alert.text = notice.text;
+            services_.dialogs->beginAlertSheet(alert, nullptr, [](ui::AlertAnswer) {});
+            StoredUserInfoNotice::markShown(*services_.defaults);
+        });
+    }
     buildNextHiddenPart();
 }
 
@@ -531,7 +545,13 @@ void AppDelegate::reapplyManagedSettingsIfChanged() {
         configuration_ = reloaded;
         refreshExtensionVisibility();
     }
-    if (settingsController_) settingsController_->managedSettingsChanged();
+    // No read started before the change joins one started after it: the settings window advances the
+    // runner's epoch as it reloads, and until it is first opened the delegate does.
+    if (settingsController_) {
+        settingsController_->managedSettingsChanged();
+    } else if (runner_) {
+        runner_->advanceReadEpoch();
+    }
 }
 
 void AppDelegate::refreshExtensionVisibility() {
@@ -581,6 +601,7 @@ void AppDelegate::adoptCatalogState(ExtensionCatalogState state,
 void AppDelegate::applyCatalogState(const ExtensionCatalogState& state,
                                     std::function<void(const QList<ExtensionDescription>&)> done) {
     setExtensionCatalog(state.list);
+    const bool wasBarred = managedByPolicy_;
     if (state.isManaged()) {
         managedByPolicy_ = state.list.isEmpty();
         extensionPolicyReason_ = state.reason;
@@ -594,6 +615,9 @@ void AppDelegate::applyCatalogState(const ExtensionCatalogState& state,
             settingsController_->extensionsManagedByPolicy = barred;
             settingsController_->applyExtensionAvailability();
         }
+    } else if (managedByPolicy_ != wasBarred && runner_) {
+        // What the window would do for a policy change, before it was first opened.
+        runner_->advanceReadEpoch();
     }
     refreshExtensionVisibility();
     if (done) done(extensionCatalog_);

@@ -617,6 +617,24 @@ TEST_F(AppConfigurationStoreTest, AMetricEmbeddingEndpointWithAPasswordIsNotSave
     EXPECT_EQ(prefs.userValue("metricEmbeddingURL"), std::nullopt);
 }
 
+// Only what a save would store as the person's own is judged: the environment's endpoint, unchanged, is
+// neither refused nor stored; the person's own, stored by an earlier version, is refused when saved again.
+TEST_F(AppConfigurationStoreTest, AMetricEmbeddingEndpointFromTheEnvironmentDoesNotBlockSaving) {
+    environment.insert("QUENMAR_METRIC_EMBEDDING_URL", "https://svc:pw@env.example/");
+    auto s = store();
+    AppConfiguration c = load();
+    c.metricEmbeddingModel = "my-model";
+    EXPECT_EQ(s.saveMetricEmbedding(c), std::nullopt);
+    EXPECT_EQ(prefs.userValue("metricEmbeddingModel"), QJsonValue("my-model"));
+    EXPECT_EQ(prefs.userValue("metricEmbeddingURL"), std::nullopt);
+
+    prefs.setValue("metricEmbeddingURL", "https://svc:pw@mine.example/");
+    c = load();
+    c.metricEmbeddingModel = "other-model";
+    EXPECT_EQ(s.saveMetricEmbedding(c), AppConfigurationError::metricEmbeddingEndpointCarriesUserInfo);
+    EXPECT_EQ(prefs.userValue("metricEmbeddingModel"), QJsonValue("my-model"));
+}
+
 TEST_F(AppConfigurationStoreTest, ManagedSnapshotHoldsTheForcedWatchedKeys) {
     EXPECT_TRUE(store().managedSnapshot().isEmpty());
     EXPECT_EQ(prefs.reloadCount(), 1);

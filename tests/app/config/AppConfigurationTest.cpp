@@ -81,12 +81,6 @@ TEST(AppConfiguration, ValidationChecksRunInOrderAndTheFirstFailureDecides) {
         {"ftp", [](auto& c) { c.ollamaURL = "ftp://127.0.0.1/"; }, E::invalidEndpoint},
         {"space in host", [](auto& c) { c.ollamaURL = "http://local host/"; }, E::invalidEndpoint},
         {"empty endpoint", [](auto& c) { c.ollamaURL = ""; }, E::invalidEndpoint},
-        {"password in the endpoint",
-         [](auto& c) { c.ollamaURL = "http://admin:pw@127.0.0.1:11434/api/chat"; },
-         E::endpointCarriesUserInfo},
-        // Said before the URL is read at all: a password typed anywhere in it is the news.
-        {"user in an endpoint that does not parse", [](auto& c) { c.ollamaURL = "ftp://admin@local host/"; },
-         E::endpointCarriesUserInfo},
         {"ollama 127.0.0.2 without opt-in", [](auto& c) { c.ollamaURL = "http://127.0.0.2:11434/api/chat"; },
          E::remoteEndpointRequiresOptIn},
         {"ollama https localhost", [](auto& c) { c.ollamaURL = "https://localhost:11434/api/chat"; },
@@ -184,22 +178,51 @@ TEST(AppConfiguration, ValidationChecksRunInOrderAndTheFirstFailureDecides) {
         {"timeout 1000", [](auto& c) { c.timeoutMilliseconds = 1000; }, std::nullopt},
         {"timeout 300000", [](auto& c) { c.timeoutMilliseconds = 300000; }, std::nullopt},
         {"timeout 300001", [](auto& c) { c.timeoutMilliseconds = 300001; }, E::invalidTimeout},
-        {"password in the metric-embedding endpoint",
-         [](auto& c) { c.metricEmbeddingURL = "https://svc:pw@embed.example/v1/embeddings"; },
-         E::metricEmbeddingEndpointCarriesUserInfo},
-        {"metric-embedding endpoint without one",
-         [](auto& c) { c.metricEmbeddingURL = "https://embed.example/v1/embeddings?for=a@b"; }, std::nullopt},
-        {"timeout before the metric-embedding endpoint",
-         [](auto& c) {
-             c.timeoutMilliseconds = 1;
-             c.metricEmbeddingURL = "https://svc:pw@embed.example/";
-         },
-         E::invalidTimeout},
     };
     for (const Case& test : cases) {
         AppConfiguration c;
         test.change(c);
         EXPECT_EQ(errorOf(c.validated()), test.expected) << test.name;
+    }
+}
+
+// A password in an endpoint is refused where it is typed, never in what is stored: a store an earlier
+// version wrote with one must not fail launch, whose fallback would lose every other setting.
+TEST(AppConfiguration, AUserNameOrPasswordInAnEndpointIsRefusedOnlyAsTyped) {
+    using E = AppConfigurationError;
+    AppConfiguration stored;
+    stored.provider = AIProvider::openAI;
+    stored.authenticateWithAPIKey = true;
+    stored.ollamaURL = "https://u:p@gw.example/v1";
+    stored.metricEmbeddingURL = "https://svc:pw@embed.example/v1/embeddings";
+    const AppConfiguration valid = validOrFail(stored);
+    EXPECT_EQ(valid.ollamaURL, "https://u:p@gw.example/v1");
+    EXPECT_EQ(valid.metricEmbeddingURL, stored.metricEmbeddingURL);
+    // An administrator's endpoint is not typed in the window: the same as stored.
+    EXPECT_EQ(errorOf(stored.validatedAsTyped(false)), std::nullopt);
+    // The embedding endpoint is not the General tab's to judge.
+    EXPECT_EQ(errorOf(stored.validatedAsTyped(true)), E::endpointCarriesUserInfo);
+
+    struct Case {
+        const char* name;
+        QString endpoint;
+        QString model;
+        std::optional<AppConfigurationError> expected;
+    };
+    const Case cases[] = {
+        {"password", "http://admin:pw@127.0.0.1:11434/api/chat", "gemma3", E::endpointCarriesUserInfo},
+        // Said before the URL is read at all: a password typed anywhere in it is the news.
+        {"user in an endpoint that does not parse", "ftp://admin@local host/", "gemma3",
+         E::endpointCarriesUserInfo},
+        {"the model first", "http://admin:pw@127.0.0.1:11434/", " ", E::invalidModel},
+        {"an @ in the path", "http://127.0.0.1:11434/api/chat?for=a@b", "gemma3", std::nullopt},
+        {"the other checks follow", "ftp://127.0.0.1/", "gemma3", E::invalidEndpoint},
+    };
+    for (const Case& c : cases) {
+        AppConfiguration typed;
+        typed.ollamaURL = c.endpoint;
+        typed.model = c.model;
+        EXPECT_EQ(errorOf(typed.validatedAsTyped(true)), c.expected) << c.name;
     }
 }
 

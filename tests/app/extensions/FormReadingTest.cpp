@@ -10,6 +10,7 @@
 #include "app/extensions/MysqlFamily.h"
 #include "app/extensions/PostgresFamily.h"
 #include "app/extensions/PrometheusFamily.h"
+#include "app/extensions/RecordingPaneViews.h"
 #include "app/extensions/RedisFamily.h"
 #include "app/extensions/SplunkFamily.h"
 #include "support/FakeExtensionRuns.h"
@@ -229,9 +230,9 @@ TEST(FormReading, OneNameRuleForEveryFamily) {
 }
 
 TEST(FormReading, WordsOnTheCommandLineMayNotBeginWithADash) {
-    EXPECT_EQ(dashedWordRefusal({{"database", "shop"}, {"user", "-monitor"}}),
+    EXPECT_EQ(wordRefusal({{"database", "shop"}, {"user", "-monitor"}}),
               "The user may not begin with \u201c-\u201d.");
-    EXPECT_EQ(dashedWordRefusal({{"database", "shop-1"}, {"user", ""}}), std::nullopt);
+    EXPECT_EQ(wordRefusal({{"database", "shop-1"}, {"user", ""}}), std::nullopt);
 
     PostgresForm pg = PostgresFamily::newForm();
     pg.name = "prod";
@@ -285,6 +286,119 @@ TEST(FormReading, URLsCarryingUserInformationAreRefused) {
     for (const auto& [refused, expected] : cases) EXPECT_EQ(refused, expected);
     es.url = "https://es.example:9200/";
     EXPECT_TRUE(ElasticsearchFamily::record(es));
+}
+
+// A member's form with a name and, for the members reached by URL, an address it takes; then `edit`. The
+// refusal of its record, or empty when the record was made.
+template <class Family, class Edit>
+QString refusalOf(Edit edit) {
+    auto form = Family::newForm();
+    form.name = "prod";
+    if constexpr (requires { form.url; }) form.url = "https://host.example:8443";
+    edit(form);
+    const auto record = Family::record(form);
+    return record ? QString() : record.error();
+}
+
+// Hostile values, each in a field of the kind it attacks, through every member's own reading: Save and Test
+// both take the form through it, so nothing refused here reaches the engine on either route.
+TEST(FormReading, ValuesAreCheckedByWhatTheyAre) {
+    const QString notWeb = " must be an http:// or https:// address with a host, for example ";
+    const QString dash = " may not begin with \u201c-\u201d.";
+    struct Case {
+        const char* what;
+        QString refusal;
+        QString expected;  // empty: the value is taken
+    };
+    const Case cases[] = {
+        // URLs: an http or https address with a host, nothing else.
+        {"an option for a URL", refusalOf<ElasticsearchFamily>([](auto& f) { f.url = "--url --help"; }),
+         "The URL" + notWeb + "https://es.example.com:9200."},
+        {"a shell command for a URL",
+         refusalOf<ElasticsearchFamily>([](auto& f) { f.url = "$(touch pwned)"; }),
+         "The URL" + notWeb + "https://es.example.com:9200."},
+        {"another scheme", refusalOf<InfluxFamily>([](auto& f) { f.url = "ftp://influx.example:8086"; }),
+         "The URL" + notWeb + "http://influx.example.com:8086."},
+        {"no host", refusalOf<InfluxFamily>([](auto& f) { f.url = "http://"; }),
+         "The URL" + notWeb + "http://influx.example.com:8086."},
+        {"a Prometheus option", refusalOf<PrometheusFamily>([](auto& f) { f.url = "--help"; }),
+         "The URL" + notWeb + "http://prometheus.example:9090."},
+        {"a local file for Alertmanager",
+         refusalOf<PrometheusFamily>([](auto& f) { f.alertmanager = "file:///etc/passwd"; }),
+         "The Alertmanager URL" + notWeb + "http://alertmanager.example:9093."},
+        {"no scheme for Splunk", refusalOf<SplunkFamily>([](auto& f) { f.url = "splunk.example.com:8089"; }),
+         "The management URL" + notWeb + "https://splunk.example.com:8089."},
+        {"an option for the API server", refusalOf<KubernetesFamily>([](auto& f) {
+             f.source = "token";
+             f.server = "--server=https://evil.example";
+         }),
+         "The API server URL" + notWeb + "https://api.cluster.example:6443."},
+        {"an IPv6 address", refusalOf<InfluxFamily>([](auto& f) { f.url = "http://[::1]:8086"; }), {}},
+        {"Prometheus left empty", refusalOf<PrometheusFamily>([](auto& f) { f.url.clear(); }), {}},
+        // Paths: never read as an option.
+        {"a CA file", refusalOf<PostgresFamily>([](auto& f) { f.sslCa = "--help"; }), "The CA file" + dash},
+        {"a certificate", refusalOf<MysqlFamily>([](auto& f) { f.sslCert = "-x"; }),
+         "The certificate file" + dash},
+        {"a key", refusalOf<RedisFamily>([](auto& f) { f.sslKey = "-k"; }), "The key file" + dash},
+        {"a SQL Server CA", refusalOf<MssqlFamily>([](auto& f) { f.sslCa = "-"; }), "The CA file" + dash},
+        {"an Elasticsearch CA", refusalOf<ElasticsearchFamily>([](auto& f) { f.ca = "-c"; }),
+         "The CA file" + dash},
+        {"an InfluxDB CA", refusalOf<InfluxFamily>([](auto& f) { f.sslCa = "-c"; }), "The CA file" + dash},
+        {"a kubeconfig", refusalOf<KubernetesFamily>([](auto& f) { f.kubeconfig = "--kubeconfig=/x"; }),
+         "The kubeconfig" + dash},
+        {"a cluster CA", refusalOf<KubernetesFamily>([](auto& f) {
+             f.source = "token";
+             f.server = "https://api.cluster.example:6443";
+             f.ca = "-c";
+         }),
+         "The CA file" + dash},
+        {"a path with a dash inside",
+         refusalOf<PostgresFamily>([](auto& f) { f.sslCa = "/etc/ssl/-ca.pem"; }),
+         {}},
+        // Words: one operand each, read as it is seen.
+        {"a connection URI pasted into the host",
+         refusalOf<PostgresFamily>([](auto& f) { f.host = "postgres://app:S3cret@db.example/shop"; }),
+         "The host must not contain a user name or password: use the user and password fields instead."},
+        {"user:password@host", refusalOf<RedisFamily>([](auto& f) { f.host = "app:S3cret@cache.example"; }),
+         "The host must not contain a user name or password: use the user and password fields instead."},
+        {"a user over two lines", refusalOf<MysqlFamily>([](auto& f) { f.user = "ann\nroot"; }),
+         "The user must be on one line."},
+        {"a database turned around", refusalOf<MssqlFamily>([](auto& f) { f.database = "pohs\u202Eshop"; }),
+         "The database may not contain invisible direction marks."},
+        {"a server name read as an option", refusalOf<MssqlFamily>([](auto& f) { f.sslServerName = "-x"; }),
+         "The server name" + dash},
+        {"an organization with an isolate", refusalOf<InfluxFamily>([](auto& f) { f.org = "o\u2066rg"; }),
+         "The organization may not contain invisible direction marks."},
+        {"a basic user with a return", refusalOf<ElasticsearchFamily>([](auto& f) {
+             f.auth = "basic";
+             f.user = "elastic\rroot";
+         }),
+         "The user must be on one line."},
+        {"a Splunk username read as an option",
+         refusalOf<SplunkFamily>([](auto& f) { f.username = "--help"; }), "The username" + dash},
+        {"a context over two lines", refusalOf<KubernetesFamily>([](auto& f) { f.context = "prod\nadmin"; }),
+         "The context must be on one line."},
+        {"a user that is an e-mail address",
+         refusalOf<PostgresFamily>([](auto& f) { f.user = "ann@corp"; }),
+         {}},
+        {"a Splunk username that is an e-mail address",
+         refusalOf<SplunkFamily>([](auto& f) { f.username = "jane.doe@example.com"; }),
+         {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.refusal, c.expected) << c.what;
+}
+
+// Save and Test take the form through the member's reading: a refused URL reaches the engine on neither.
+TEST(FormReading, ARefusedValueReachesTheEngineOnNoRoute) {
+    PaneFixture<ElasticsearchFamily> f;
+    f.form.form = ElasticsearchFamily::newForm();
+    f.form.form.name = "prod";
+    f.form.form.url = "--url --help";
+    f.pane.actions.save();
+    f.pane.actions.test();
+    EXPECT_TRUE(f.runs->runs.empty());
+    EXPECT_EQ(f.pane.status().tone, ui::Tone::red);
+    EXPECT_TRUE(f.pane.status().text.startsWith("The URL must be an http:// or https:// address"));
 }
 
 }  // namespace

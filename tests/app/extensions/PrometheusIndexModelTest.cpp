@@ -375,6 +375,13 @@ TEST(PrometheusIndexModel, RefreshSendsStaleOnlyWhenAsked) {
               QStringList({"prom", "index-refresh", "prod", "--jobs", "mysql", "--json"}));
     // The settings are not applied by a refresh.
     EXPECT_TRUE(panel.settings->replacements.empty());
+    // The words are one operand of the command line.
+    panel.finish(0, builtStatus);
+    model.editTechnology("--jobs=.*");
+    model.refreshTechnology();
+    EXPECT_EQ(panel.runs->runs.size(), 1u);
+    EXPECT_EQ(panel.look().report,
+              (ui::StatusText{"The refresh technology may not begin with \u201c-\u201d.", ui::Tone::red}));
 }
 
 TEST(PrometheusIndexModel, ClearAsksFirst) {
@@ -464,6 +471,23 @@ TEST(PrometheusIndexModel, ARefusedSettingOrKeyStartsNoRun) {
             EXPECT_EQ(model.look().key, "sk-1");
         }
     }
+}
+
+// The environment's endpoint is not the person's to mend: with a password in it, a build still runs, and
+// nothing of it is stored.
+TEST(PrometheusIndexModel, AnEndpointWithAPasswordFromTheEnvironmentDoesNotBlockABuild) {
+    Panel panel;
+    panel.preferences.setValue("metricEmbeddingProvider", "organization");
+    panel.preferences.setValue("metricEmbeddingModel", "nomic-embed-text");
+    QProcessEnvironment environment;
+    environment.insert("QUENMAR_METRIC_EMBEDDING_URL", "https://svc:pw@embed.example/v1/embeddings");
+    PrometheusIndexModel model({panel.runs, panel.settings, panel.keys, panel.preferences, panel.dialogs,
+                                environment, QLocale(QLocale::English)});
+    model.setConnectionName(QStringLiteral("prod"));
+    model.updateEnabled();
+    model.build();
+    ASSERT_EQ(panel.runs->runs.size(), 1u);
+    EXPECT_EQ(panel.preferences.userValue("metricEmbeddingURL"), std::nullopt);
 }
 
 // A keyring whose look answers only when let.

@@ -29,7 +29,8 @@ Form ready() {
 
 const QString nameRule = QStringLiteral(
     "A name may contain letters, numbers, dot, dash and underscore, and must start with a letter or number.");
-const QString pagesRule = QStringLiteral("Pages is a whole number of 1 or more, or empty for the default.");
+const QString pagesRule =
+    QStringLiteral("Pages is a whole number from 1 to 1,000,000, or empty for the default.");
 
 TEST(KnowledgeConfluenceForm, FirstProblemOrArguments) {
     struct Case {
@@ -140,13 +141,80 @@ TEST(KnowledgeConfluenceForm, FirstProblemOrArguments) {
          QStringList{"knowledge", "add", "docs", "--confluence"} + url + spaces +
              QStringList{"--token-stdin", "--json"}},
         {"a negative limit", Command::add, [](Form& f) { f.maxPages = QStringLiteral("-5"); }, pagesRule, {}},
-        {"no pages", Command::add, [](Form& f) { f.maxPages = QStringLiteral("+0"); }, pagesRule, {}},
-        {"a plus sign stays",
+        {"no pages", Command::add, [](Form& f) { f.maxPages = QStringLiteral("0"); }, pagesRule, {}},
+        // The text is what the engine gets: plain digits, nothing another reader could take otherwise.
+        {"a plus sign", Command::add, [](Form& f) { f.maxPages = QStringLiteral("+5432"); }, pagesRule, {}},
+        {"a leading zero",
          Command::add,
-         [](Form& f) { f.maxPages = QStringLiteral("+1"); },
+         [](Form& f) { f.maxPages = QStringLiteral("05432"); },
+         pagesRule,
+         {}},
+        {"past the website sheet's maximum",
+         Command::add,
+         [](Form& f) { f.maxPages = QStringLiteral("1000001"); },
+         pagesRule,
+         {}},
+        {"the maximum",
+         Command::add,
+         [](Form& f) { f.maxPages = QStringLiteral("1000000"); },
          {},
          QStringList{"knowledge", "add", "docs", "--confluence"} + url + spaces +
-             QStringList{"--max-pages", "+1", "--token-stdin", "--json"}},
+             QStringList{"--max-pages", "1000000", "--token-stdin", "--json"}},
+        {"a user name read as an option",
+         Command::spaces,
+         [](Form& f) {
+             f.auth = Form::Auth::password;
+             f.user = QStringLiteral("--help");
+         },
+         "The user name may not begin with \u201c-\u201d.",
+         {}},
+        {"a user name that turns the text around",
+         Command::spaces,
+         [](Form& f) {
+             f.auth = Form::Auth::password;
+             f.user = QStringLiteral("ann\u202Enimda");
+         },
+         "The user name may not contain invisible direction marks.",
+         {}},
+        {"a user name over two lines",
+         Command::spaces,
+         [](Form& f) {
+             f.auth = Form::Auth::password;
+             f.user = QStringLiteral("ann\nroot");
+         },
+         "The user name must be on one line.",
+         {}},
+        {"a user name that is an e-mail address",
+         Command::spaces,
+         [](Form& f) {
+             f.auth = Form::Auth::password;
+             f.user = QStringLiteral("ann@example.com");
+         },
+         {},
+         QStringList{"knowledge", "confluence", "spaces"} + url +
+             QStringList{"--auth", "password", "--user", "ann@example.com", "--password-stdin", "--json"}},
+        {"a CA file read as an option",
+         Command::spaces,
+         [](Form& f) { f.caFile = QStringLiteral("--insecure"); },
+         "The CA file may not begin with \u201c-\u201d.",
+         {}},
+        {"a page tree read as an option",
+         Command::count,
+         [](Form& f) {
+             f.scope = Form::Scope::tree;
+             f.tree = QStringLiteral("-1");
+         },
+         "The page tree may not begin with \u201c-\u201d.",
+         {}},
+        {"a page tree address with a sign-in",
+         Command::count,
+         [](Form& f) {
+             f.scope = Form::Scope::tree;
+             f.tree = QStringLiteral("https://ann:pw@wiki.example/pages/1");
+         },
+         "The page tree must not contain a user name or password: use the user name and the password or "
+         "token fields instead.",
+         {}},
         {"a sign-in inside the address",
          Command::spaces,
          [](Form& f) { f.url = QStringLiteral("https://ann:pw@wiki.example/confluence"); },

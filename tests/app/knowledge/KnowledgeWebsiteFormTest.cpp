@@ -20,7 +20,7 @@ const QString addressMessage =
 QString limitMessage(const char* label) {
     const QString range = QString::fromUtf8(label) == "Link depth"         ? "of 0 or more"
                           : QString::fromUtf8(label) == "Requests at once" ? "from 1 to 16"
-                                                                           : "of 1 or more";
+                                                                           : "from 1 to 1,000,000";
     return QString::fromUtf8(label) + " is a whole number " + range + ", or empty for the default.";
 }
 const QString httpAddress =
@@ -61,7 +61,12 @@ TEST(KnowledgeWebsiteForm, Problems) {
         {[](auto& f) { f.maxDepth = "-1"; }, true, true, limitMessage("Link depth")},
         {[](auto& f) { f.maxDepth = "2.5"; }, true, true, limitMessage("Link depth")},
         {[](auto& f) { f.maxDepth = "ten"; }, true, true, limitMessage("Link depth")},
-        {[](auto& f) { f.concurrency = "+3"; }, true, true, std::nullopt},
+        // Plain digits only: the text is what the engine gets.
+        {[](auto& f) { f.concurrency = "+3"; }, true, true, limitMessage("Requests at once")},
+        {[](auto& f) { f.maxDepth = "03"; }, true, true, limitMessage("Link depth")},
+        {[](auto& f) { f.maxPages = "05432"; }, true, true, limitMessage("Pages")},
+        {[](auto& f) { f.maxPages = "1000000"; }, true, true, std::nullopt},
+        {[](auto& f) { f.maxPages = "1000001"; }, true, true, limitMessage("Pages")},
         {[](auto& f) { f.concurrency = "-3"; }, true, true, limitMessage("Requests at once")},
         {[](auto& f) { f.concurrency = "0"; }, true, true, limitMessage("Requests at once")},
         {[](auto& f) { f.concurrency = "16"; }, true, true, std::nullopt},
@@ -79,7 +84,13 @@ TEST(KnowledgeWebsiteForm, Problems) {
         {[](auto& f) { f.url = "https://admin:pw@d.example/"; }, true, true,
          "Address must not contain a user name or password: use an address that is public instead."},
         {[](auto& f) { f.url = "https://admin:pw@d.example/"; }, true, false, std::nullopt},
-        {[](auto& f) { f.maxPages = "9223372036854775807"; }, true, true, std::nullopt},
+        {[](auto& f) { f.maxPages = "9223372036854775807"; }, true, true, limitMessage("Pages")},
+        // The path prefix is one operand of the engine's command line.
+        {[](auto& f) { f.pathPrefix = "/docs/"; }, true, true, std::nullopt},
+        {[](auto& f) { f.pathPrefix = "--max-pages=9"; }, true, true,
+         "The path prefix may not begin with \u201c-\u201d."},
+        {[](auto& f) { f.pathPrefix = "/docs/\n/admin/"; }, true, true,
+         "The path prefix must be on one line."},
         {[](auto& f) { f.maxPages = "9223372036854775808"; }, true, true, limitMessage("Pages")},
         {[](auto& f) { f.maxPages = "1\n"; }, true, true, limitMessage("Pages")},
         {[](auto& f) { f.maxPages = "\u0663"; }, true, true, limitMessage("Pages")},

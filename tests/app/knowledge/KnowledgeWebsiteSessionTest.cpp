@@ -122,7 +122,7 @@ TEST(KnowledgeWebsiteSession, FormProblemsStartNothing) {
 
     Sheet badLimit(Kind::refresh("site"), {.maxPages = "ten"});
     badLimit.session->saveSettings();
-    EXPECT_EQ(badLimit.message(), "Pages is a whole number of 1 or more, or empty for the default.");
+    EXPECT_EQ(badLimit.message(), "Pages is a whole number from 1 to 1,000,000, or empty for the default.");
     EXPECT_TRUE(badLimit.session->phase().is(Case::editing));
     badLimit.session->startIndex();  // a refresh is not checked
     EXPECT_EQ(badLimit.runCount(), 1u);

@@ -3,12 +3,15 @@
 
 #include "SettingsFixture.h"
 #include "app/assistwindow/core/AssistAccent.h"
+#include "app/config/TrustedCAFile.h"
 #include "app/settings/SettingsTexts.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace quenmar::test {
 namespace {
@@ -20,15 +23,22 @@ protected:
     SettingsImmediateTest() { make().show(SettingsTab::general); }
 
     bool markerExists() const { return QFile::exists(logFolder.filePath(DiagnosticLog::markerName)); }
+    // A small certificate file; its full path.
+    QString certificate(const QString& name) {
+        QFile file(logFolder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("-----BEGIN CERTIFICATE-----\n");
+        return file.fileName();
+    }
 };
 
 TEST_F(SettingsImmediateTest, TheTrustedCAPathIsStoredTrimmedOnReturnAndClearStoresItEmpty) {
-    view->edit(trustedCAField, "  /etc/ssl/corp.pem \n");
+    const QString corp = certificate("corp.pem");
+    view->edit(trustedCAField, "  " + corp + " \t");
     EXPECT_EQ(defaults.userValue("tlsTrustedCA"), std::nullopt) << "typing alone stores nothing";
     view->pressReturn(trustedCAField);
-    EXPECT_EQ(defaults.userValue("tlsTrustedCA"), QJsonValue("/etc/ssl/corp.pem"));
-    EXPECT_EQ((*this)[trustedCAField].text, QString("  /etc/ssl/corp.pem \n"))
-        << "the field keeps what was typed";
+    EXPECT_EQ(defaults.userValue("tlsTrustedCA"), QJsonValue(corp));
+    EXPECT_EQ((*this)[trustedCAField].text, "  " + corp + " \t") << "the field keeps what was typed";
 
     view->click(trustedCAClear);
     EXPECT_EQ(defaults.userValue("tlsTrustedCA"), QJsonValue(""));
@@ -36,7 +46,8 @@ TEST_F(SettingsImmediateTest, TheTrustedCAPathIsStoredTrimmedOnReturnAndClearSto
 }
 
 TEST_F(SettingsImmediateTest, ChooseAsksForOneFileHiddenOnesIncludedAndStoresIt) {
-    dialogs.answerNextOpenPanel(QStringList{"/home/ann/.certs/corp.crt"});
+    const QString chosen = certificate(".certs-corp.crt");
+    dialogs.answerNextOpenPanel(QStringList{chosen});
     view->click(trustedCAChoose);
     ASSERT_EQ(dialogs.asked.size(), 1);
     const ui::OpenPanel& panel = dialogs.asked.first().openPanel;
@@ -46,12 +57,67 @@ TEST_F(SettingsImmediateTest, ChooseAsksForOneFileHiddenOnesIncludedAndStoresIt)
     EXPECT_FALSE(panel.allowsMultipleSelection);
     EXPECT_TRUE(panel.showsHiddenFiles);
     EXPECT_TRUE(panel.allowedExtensions.isEmpty());
-    EXPECT_EQ((*this)[trustedCAField].text, QString("/home/ann/.certs/corp.crt"));
-    EXPECT_EQ(defaults.userValue("tlsTrustedCA"), QJsonValue("/home/ann/.certs/corp.crt"));
+    EXPECT_EQ((*this)[trustedCAField].text, chosen);
+    EXPECT_EQ(defaults.userValue("tlsTrustedCA"), QJsonValue(chosen));
 
     dialogs.answerNextOpenPanel(std::nullopt);
     view->click(trustedCAChoose);
-    EXPECT_EQ((*this)[trustedCAField].text, QString("/home/ann/.certs/corp.crt"));
+    EXPECT_EQ((*this)[trustedCAField].text, chosen);
+}
+
+// Every engine run opens the file the stored path names: a pipe there would hold them all. No route that
+// stores the path stores one that names no usable file.
+TEST_F(SettingsImmediateTest, EveryRouteStoresOnlyACAPathThatNamesAUsableFile) {
+    const QString kept = certificate("kept.pem");
+    const QString pipe = logFolder.filePath("ca-pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QFile large(logFolder.filePath("large.pem"));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(large.resize(TrustedCAFile::kLargestFile + 1));
+    large.close();
+    const QString hostile[] = {
+        pipe, logFolder.path(), "corp.pem", logFolder.filePath("missing.pem"), large.fileName(), "/dev/zero"};
+    const std::pair<const char*, std::function<void(const QString&)>> routes[] = {
+        {"Return",
+         [&](const QString& path) {
+             view->edit(trustedCAField, path);
+             view->pressReturn(trustedCAField);
+         }},
+        {"Choose",
+         [&](const QString& path) {
+             dialogs.answerNextOpenPanel(QStringList{path});
+             view->click(trustedCAChoose);
+         }},
+        {"Save",
+         [&](const QString& path) {
+             view->edit(trustedCAField, path);
+             view->click(saveButton);
+         }},
+        {"Test",
+         [&](const QString& path) {
+             view->edit(trustedCAField, path);
+             view->click(testButton);
+         }},
+    };
+    const QString refusal("Trusted CA must be the full path of an existing file of at most 1 MB.");
+    for (const auto& [route, take] : routes) {
+        for (const QString& path : hostile) {
+            SCOPED_TRACE(std::string(route) + " " + path.toStdString());
+            defaults.setValue("tlsTrustedCA", kept);
+            controller().show(SettingsTab::general);
+            take(path);
+            EXPECT_EQ(defaults.userValue("tlsTrustedCA"), QJsonValue(kept));
+            EXPECT_EQ(controller().markedControl(), std::optional(trustedCAField));
+            EXPECT_EQ((*this)[trustedCAField].problem, refusal);
+        }
+    }
+    // Clear stores no file at all, which is always usable, and the refusal goes with the path.
+    view->click(trustedCAClear);
+    EXPECT_EQ(defaults.userValue("tlsTrustedCA"), QJsonValue(""));
+    EXPECT_EQ(controller().markedControl(), std::nullopt);
+    EXPECT_EQ((*this)[statusLabel].text, QString());
+    EXPECT_TRUE(applied.isEmpty());
+    EXPECT_TRUE(checks.isEmpty());
 }
 
 TEST_F(SettingsImmediateTest, AForcedCAPathIsNeverWritten) {

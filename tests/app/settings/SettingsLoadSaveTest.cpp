@@ -377,6 +377,57 @@ TEST_F(SettingsLoadSaveTest, ForcedValuesAreNeitherAppliedNorWritten) {
     EXPECT_EQ(defaults.userValue("plainAgentStream"), std::nullopt);
 }
 
+// A password in an endpoint is refused only where the person types it. An administrator's endpoint, or one
+// this window does not show, never blocks Save with a refusal that names no field to mend.
+TEST_F(SettingsLoadSaveTest, AnEndpointWithAPasswordIsRefusedOnlyWhereItIsTyped) {
+    const QString secretEndpoint = "http://admin:pw@127.0.0.1:11434/api/chat";
+    const QString secretEmbedding = "https://svc:pw@embed.example/";
+    struct Case {
+        const char* name;
+        std::function<void(SettingsFixture&)> arrange;
+        std::optional<QString> typedEndpoint;
+        std::optional<SettingsControl> refused;
+    };
+    const Case cases[] = {
+        {"the environment's embedding endpoint",
+         [&](SettingsFixture& f) { f.environmentVariable("QUENMAR_METRIC_EMBEDDING_URL", secretEmbedding); },
+         {},
+         std::nullopt},
+        {"an administrator's embedding endpoint",
+         [&](SettingsFixture& f) { f.defaults.force("metricEmbeddingURL", secretEmbedding); },
+         {},
+         std::nullopt},
+        {"an embedding endpoint an earlier version stored",
+         [&](SettingsFixture& f) { f.defaults.setValue("metricEmbeddingURL", secretEmbedding); },
+         {},
+         std::nullopt},
+        {"an administrator's endpoint",
+         [&](SettingsFixture& f) { f.defaults.force("ollamaURL", secretEndpoint); },
+         {},
+         std::nullopt},
+        // Shown in the field, and stored by Save as the person's own: theirs to mend.
+        {"the environment's endpoint",
+         [&](SettingsFixture& f) { f.environmentVariable("QUENMAR_ENDPOINT_URL", secretEndpoint); },
+         {},
+         endpointField},
+        {"typed", [](SettingsFixture&) {}, secretEndpoint, endpointField},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFixture f;
+        c.arrange(f);
+        f.make().show(SettingsTab::general);
+        if (c.typedEndpoint) f.view->edit(endpointField, *c.typedEndpoint);
+        pressSave(f);
+        EXPECT_EQ(f.controller().markedControl(), c.refused);
+        EXPECT_EQ(f.applied.size(), c.refused ? 0 : 1) << f[statusLabel].text.toStdString();
+        if (c.refused) {
+            EXPECT_EQ(f[statusLabel].text,
+                      QString("Endpoint must not contain a user name or password: use an API key instead."));
+        }
+    }
+}
+
 TEST_F(SettingsLoadSaveTest, AnInvalidSearchAddressIsAnAlertAndStopsSave) {
     make().show(SettingsTab::general);
     view->edit(webSearchURLField, "ftp://search");

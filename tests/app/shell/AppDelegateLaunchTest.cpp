@@ -182,6 +182,69 @@ TEST(AppDelegateLaunchTest, AValidationFallbackIsStored) {
     EXPECT_EQ(fixture.defaults.userValue("model"), QJsonValue(AppConfiguration().model));
 }
 
+// An endpoint with a password in it passed every check before such endpoints were refused. A store written
+// then starts with every value it holds, and the person is told once what to move where.
+TEST(AppDelegateLaunchTest, AStoredEndpointWithAPasswordSurvivesLaunchAndIsToldOnce) {
+    ShellFixture fixture;
+    const QList<std::pair<QString, QJsonValue>> stored{
+        {"provider", "openai"},
+        {"ollamaURL", "https://u:p@gw.example/v1"},
+        {"model", "gpt-x"},
+        {"authenticateWithAPIKey", true},
+        {"cloudConsentProvider", "openai"},
+        {"cloudConsentEndpoint", "https://u:p@gw.example/v1"},
+        {"timeoutMilliseconds", 45000},
+        {"temperatureUsesDefault", false},
+        {"temperature", 0.5},
+        {"contextTokens", 8192},
+        {"hotKey", "controlOptionR"},
+        {"metricEmbeddingURL", "https://svc:pw@embed.example/v1/embeddings"},
+        {"metricEmbeddingModel", "nomic-embed-text"},
+        {"metricEmbeddingProvider", "organization"},
+        {"allowClipboardFallback", false},
+        {"sendsSurroundingText", true},
+        {"checksQuenmarSite", false},
+    };
+    for (const auto& [key, value] : stored) fixture.defaults.setValue(key, value);
+    fixture.dialogs.answerNextAlert(0);
+    const AppConfiguration& c = fixture.launch().configuration();
+    EXPECT_EQ(c.provider, AIProvider::openAI);
+    EXPECT_EQ(c.ollamaURL, QString("https://u:p@gw.example/v1"));
+    EXPECT_EQ(c.model, QString("gpt-x"));
+    EXPECT_EQ(c.timeoutMilliseconds, 45000);
+    EXPECT_EQ(c.temperature, 0.5);
+    EXPECT_EQ(c.contextTokens, 8192);
+    EXPECT_EQ(c.hotKey, HotKeyChoice::controlOptionR);
+    EXPECT_EQ(c.metricEmbeddingURL, QString("https://svc:pw@embed.example/v1/embeddings"));
+    EXPECT_FALSE(c.allowClipboardFallback);
+    EXPECT_TRUE(c.sendsSurroundingText);
+    EXPECT_FALSE(c.checksQuenmarSite);
+    for (const auto& [key, value] : stored)
+        EXPECT_EQ(fixture.defaults.userValue(key), value) << key.toStdString();
+
+    ASSERT_EQ(fixture.dialogs.asked.size(), 1);
+    const ui::Alert& told = fixture.dialogs.asked.first().alert;
+    EXPECT_EQ(told.title, QString("Move the password out of the endpoint"));
+    EXPECT_TRUE(told.text.contains("API key field")) << told.text.toStdString();
+    EXPECT_TRUE(told.text.contains("Embedding key field")) << told.text.toStdString();
+
+    // The next launch over the same store says nothing (an alert nobody scripted fails the test).
+    fixture.delegate.reset();
+    EXPECT_EQ(fixture.launch().configuration().ollamaURL, QString("https://u:p@gw.example/v1"));
+    EXPECT_EQ(fixture.dialogs.asked.size(), 1);
+}
+
+// Neither an administrator's nor the environment's endpoint is the person's to move: nothing is told.
+TEST(AppDelegateLaunchTest, AnEndpointWithAPasswordFromElsewhereIsKeptSilently) {
+    ShellFixture fixture;
+    fixture.defaults.force("ollamaURL", "http://admin:pw@127.0.0.1:11434/api/chat");
+    fixture.environment.insert("QUENMAR_METRIC_EMBEDDING_URL", "https://svc:pw@embed.example/");
+    const AppConfiguration& c = fixture.launch().configuration();
+    EXPECT_EQ(c.ollamaURL, QString("http://admin:pw@127.0.0.1:11434/api/chat"));
+    EXPECT_EQ(c.metricEmbeddingURL, QString("https://svc:pw@embed.example/"));
+    EXPECT_TRUE(fixture.dialogs.asked.isEmpty());
+}
+
 TEST(AppDelegateLaunchTest, ReopenRouting) {
     struct Case {
         const char* name;

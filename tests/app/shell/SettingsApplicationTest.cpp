@@ -76,6 +76,39 @@ TEST(SettingsApplicationTest, AManagedChangeIsLoggedAndApplied) {
     EXPECT_EQ(delegate.runner()->readGeneration({"pg", "list", "--json"}), QString("1.0"));
 }
 
+// A read started before an administrator's or the policy's change never joins one started after it, also
+// while the settings window, built on first use, was never opened.
+TEST(SettingsApplicationTest, ManagedAndPolicyChangesMoveTheReadEpochWithoutTheSettingsWindow) {
+    ShellFixture fixture;
+    AppDelegate& delegate = fixture.launch();
+    const auto epoch = [&] {
+        return delegate.runner()->readGeneration({"pg", "list", "--json"}).section('.', 0, 0);
+    };
+    const QString before = epoch();
+
+    fixture.defaults.force("model", "managed-model");
+    delegate.reapplyManagedSettingsIfChanged();
+    EXPECT_EQ(epoch().toInt(), before.toInt() + 1) << "an administrator's change";
+    delegate.reapplyManagedSettingsIfChanged();
+    EXPECT_EQ(epoch().toInt(), before.toInt() + 1) << "no change, no move";
+
+    fixture.engine.setScript(FakeEngineScript()
+                                 .when({"extensions"})
+                                 .out(catalogue({}, R"(,"managed":true,"reason":"Off by policy")")));
+    reload(delegate);
+    ASSERT_TRUE(delegate.managedByPolicy());
+    EXPECT_EQ(epoch().toInt(), before.toInt() + 2) << "extensions barred";
+    reload(delegate);
+    EXPECT_EQ(epoch().toInt(), before.toInt() + 2) << "still barred";
+    fixture.engine.setScript(FakeEngineScript().when({"extensions"}).out(catalogue({})));
+    reload(delegate);
+    ASSERT_FALSE(delegate.managedByPolicy());
+    EXPECT_EQ(epoch().toInt(), before.toInt() + 3) << "extensions allowed again";
+
+    EXPECT_EQ(delegate.settingsController(), nullptr);
+    EXPECT_EQ(fixture.settings, nullptr);
+}
+
 TEST(SettingsApplicationTest, AManagedShortcutThatFailsIsLoggedAndTheRestApplied) {
     ShellFixture fixture;
     AppDelegate& delegate = fixture.launch();

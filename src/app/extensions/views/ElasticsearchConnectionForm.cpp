@@ -15,9 +15,9 @@ ElasticsearchConnectionForm::ElasticsearchConnectionForm(ui::Dialogs& dialogs, p
     : ConnectionFormWidget(parent) {
     using Family = ElasticsearchFamily;
     using F = ElasticsearchForm;
-    QList<ui::FormRow> connection = texts_.make(
-        this, {{&F::name, "nameField", QStringLiteral("Name"), QStringLiteral("name, e.g. prod")},
-               {&F::url, "urlField", QStringLiteral("URL"), QStringLiteral("https://es.example.com:9200")}});
+    QList<ui::FormRow> connection =
+        texts_.make(this, {{&F::name, "nameField", QStringLiteral("Name"), QStringLiteral("name, e.g. prod")},
+                           {&F::url, "urlField", QStringLiteral("URL"), Family::exampleURL()}});
     ui::TonedLabel* warning = WebConnectionControls::makeWarning(this);
     auth_ = choicePopup(this, QStringLiteral("authPopup"), Family::authKinds());
     connection << ui::FormRow{QString(), warning} << ui::FormRow{QStringLiteral("Authentication"), auth_};

@@ -10,9 +10,8 @@ InfluxConnectionForm::InfluxConnectionForm(ui::Dialogs&, QWidget* parent) : Conn
     using Family = InfluxFamily;
     using F = InfluxForm;
     QList<ui::FormRow> connection = texts_.make(
-        this,
-        {{&F::name, "nameField", QStringLiteral("Name"), QStringLiteral("name, e.g. monitoring")},
-         {&F::url, "urlField", QStringLiteral("URL"), QStringLiteral("http://influx.example.com:8086")}});
+        this, {{&F::name, "nameField", QStringLiteral("Name"), QStringLiteral("name, e.g. monitoring")},
+               {&F::url, "urlField", QStringLiteral("URL"), Family::exampleURL()}});
     ui::TonedLabel* warning = WebConnectionControls::makeWarning(this);
     auth_ = choicePopup(this, QStringLiteral("authPopup"), Family::authKinds());
     connection << ui::FormRow{QString(), warning} << ui::FormRow{QStringLiteral("Authentication"), auth_};

@@ -16,10 +16,9 @@ PrometheusConnectionForm::PrometheusConnectionForm(ui::Dialogs& dialogs, platfor
     : ConnectionFormWidget(parent) {
     using Family = PrometheusFamily;
     using F = PrometheusForm;
-    QList<ui::FormRow> server = texts_.make(
-        this,
-        {{&F::name, "nameField", QStringLiteral("Name"), QStringLiteral("name, e.g. prod")},
-         {&F::url, "urlField", QStringLiteral("URL"), QStringLiteral("http://prometheus.example:9090")}});
+    QList<ui::FormRow> server =
+        texts_.make(this, {{&F::name, "nameField", QStringLiteral("Name"), QStringLiteral("name, e.g. prod")},
+                           {&F::url, "urlField", QStringLiteral("URL"), Family::exampleURL()}});
     backend_ = choicePopup(this, QStringLiteral("backendPopup"), Family::backends());
     server << ui::FormRow{QStringLiteral("Backend"), backend_};
     server << texts_.make(
@@ -50,7 +49,7 @@ PrometheusConnectionForm::PrometheusConnectionForm(ui::Dialogs& dialogs, platfor
                  "an error."),
              true},
             {&F::alertmanager, "alertmanagerField", QStringLiteral("Alertmanager URL"),
-             QStringLiteral("optional, e.g. http://alertmanager.example:9093"),
+             QStringLiteral("optional, e.g. ") + Family::exampleAlertmanagerURL(),
              QStringLiteral("Silences live in Alertmanager, a separate server. Fill this in to list silences "
                             "and to show which alerts are silenced or inhibited. Quenmar reads only this "
                             "address; it never contacts an Alertmanager it merely finds.")},

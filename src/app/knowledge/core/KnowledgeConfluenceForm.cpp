@@ -39,9 +39,6 @@ QStringList scopeArguments(const KnowledgeConfluenceForm& form) {
     return arguments;
 }
 
-// The same limit as the website sheet's pages.
-const knowledge_form::WholeNumberRule pagesRule{QStringLiteral("Pages"), 1, std::nullopt};
-
 QStringList limitArguments(const KnowledgeConfluenceForm& form) {
     const QString limit = knowledge_form::typed(form.maxPages);
     if (limit.isEmpty()) return {};
@@ -67,11 +64,19 @@ std::optional<QString> KnowledgeConfluenceForm::problem(bool needsName, bool nee
     if (knowledge_form::isBlank(url)) {
         return QStringLiteral("Type the address of the wiki, for example https://wiki.example/confluence.");
     }
-    if (auto refused = knowledge_form::webAddressProblem(
-            QStringLiteral("Address"), url, QStringLiteral("the user name and the password or token fields"),
-            QStringLiteral("https://wiki.example/confluence")))
+    const QString signInFields = QStringLiteral("the user name and the password or token fields");
+    if (auto refused = knowledge_form::webAddressProblem(QStringLiteral("Address"), url, signInFields,
+                                                         QStringLiteral("https://wiki.example/confluence")))
         return refused;
     if (auth == Auth::password && user.trimmed().isEmpty()) return QStringLiteral("Type the user name.");
+    // Each goes on the engine's command line as one operand, as it is sent.
+    if (auth == Auth::password) {
+        if (auto refused =
+                knowledge_form::wordProblem(QStringLiteral("The user name"), user.trimmed(), signInFields))
+            return refused;
+    }
+    if (auto refused = knowledge_form::pathProblem(QStringLiteral("The CA file"), caFile.trimmed()))
+        return refused;
     // Blanks count as typed: a secret is sent exactly as it stands.
     if (needsSecret && secret.isEmpty()) {
         return QStringLiteral("Type the ") +
@@ -85,7 +90,13 @@ std::optional<QString> KnowledgeConfluenceForm::problem(bool needsName, bool nee
     if (needsScope && scope == Scope::tree && tree.trimmed().isEmpty()) {
         return QStringLiteral("Type the page id or the address of the root page.");
     }
-    return knowledge_form::wholeNumberProblem(pagesRule, maxPages);
+    if (needsScope && scope == Scope::tree) {
+        if (auto refused =
+                knowledge_form::wordProblem(QStringLiteral("The page tree"), tree.trimmed(), signInFields))
+            return refused;
+    }
+    // The website sheet's page limit: the same rule, the same bounds.
+    return knowledge_form::wholeNumberProblem(knowledge_form::pagesRule(), maxPages);
 }
 
 QStringList KnowledgeConfluenceForm::spacesArguments() const {

@@ -1,10 +1,10 @@
 #include "app/knowledge/core/KnowledgeFormValues.h"
 
-#include "app/config/UrlUserInfo.h"
+#include "app/config/TypedValues.h"
 #include "common/JsonRules.h"
 #include "common/TrimBlanks.h"
 
-#include <QUrl>
+#include <QLocale>
 
 namespace quenmar::knowledge_form {
 
@@ -19,26 +19,35 @@ bool isBlank(const QString& text) {
 std::optional<QString> wholeNumberProblem(const WholeNumberRule& rule, const QString& text) {
     const QString value = typed(text);
     if (value.isEmpty()) return std::nullopt;
-    const std::optional<qint64> number = decimalInteger(value);
+    const bool plainDigits = !value.startsWith(QLatin1Char('+')) && !value.startsWith(QLatin1Char('-')) &&
+                             (value.size() == 1 || !value.startsWith(QLatin1Char('0')));
+    const std::optional<qint64> number = plainDigits ? decimalInteger(value) : std::nullopt;
     if (number && *number >= rule.minimum && (!rule.maximum || *number <= *rule.maximum)) return std::nullopt;
-    const QString range = rule.maximum ? QStringLiteral("from %1 to %2").arg(rule.minimum).arg(*rule.maximum)
-                                       : QStringLiteral("of %1 or more").arg(rule.minimum);
+    // Grouped as people write large numbers.
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QString range = rule.maximum
+                              ? QStringLiteral("from %1 to %2")
+                                    .arg(english.toString(rule.minimum), english.toString(*rule.maximum))
+                              : QStringLiteral("of %1 or more").arg(english.toString(rule.minimum));
     return rule.label + QStringLiteral(" is a whole number ") + range +
            QStringLiteral(", or empty for the default.");
 }
 
+WholeNumberRule pagesRule() {
+    return {QStringLiteral("Pages"), 1, maximumPages};
+}
+
 std::optional<QString> webAddressProblem(const QString& field, const QString& text, const QString& instead,
                                          const QString& example) {
-    const QString value = typed(text);
-    if (urlCarriesUserInfo(value)) return urlUserInfoRefusal(field, instead);
-    const QUrl url(value, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        url.host().isEmpty()) {
-        return field + QStringLiteral(" must be an http:// or https:// address with a host, for example ") +
-               example + QLatin1Char('.');
-    }
-    return std::nullopt;
+    return typed_values::webAddressProblem(field, typed(text), instead, example);
+}
+
+std::optional<QString> wordProblem(const QString& field, const QString& text, const QString& instead) {
+    return typed_values::wordProblem(field, typed(text), instead);
+}
+
+std::optional<QString> pathProblem(const QString& field, const QString& text) {
+    return typed_values::pathProblem(field, typed(text));
 }
 
 }  // namespace quenmar::knowledge_form

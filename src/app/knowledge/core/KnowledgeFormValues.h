@@ -22,15 +22,22 @@ struct WholeNumberRule {
     qint64 minimum;
     std::optional<qint64> maximum;
 };
-// The refusal of `text` for `rule`, or none when it is empty or in range: "Pages is a whole number of 1 or
-// more, or empty for the default." / "Requests at once is a whole number from 1 to 16, or empty for the
-// default."
+// The refusal of `text` for `rule`, or none when it is empty or in range. A limit is written in plain
+// digits: a sign or a leading zero ("+5432", "05432") is refused, as the text is what the engine gets and
+// another reader could take it for another number. "Link depth is a whole number of 0 or more, or empty
+// for the default." / "Requests at once is a whole number from 1 to 16, or empty for the default."
 std::optional<QString> wholeNumberProblem(const WholeNumberRule& rule, const QString& text);
 
-// The refusal of a typed web address, or none: it must carry no user name or password (the refusal says
-// to use `instead`), and must be an http or https address that names a host. `example` ends the sentence
-// of a malformed one.
+// The page limit of both sheets, one rule: from 1 to a million pages.
+inline constexpr qint64 maximumPages = 1000000;
+WholeNumberRule pagesRule();
+
+// The refusal of a typed web address (after `typed`), or none: the one rule of every web address typed
+// anywhere (typed_values::webAddressProblem). An empty address is each sheet's own refusal.
 std::optional<QString> webAddressProblem(const QString& field, const QString& text, const QString& instead,
                                          const QString& example);
+// The refusal of a typed word or path (after `typed`), or none: the rules of typed_values.
+std::optional<QString> wordProblem(const QString& field, const QString& text, const QString& instead);
+std::optional<QString> pathProblem(const QString& field, const QString& text);
 
 }  // namespace quenmar::knowledge_form

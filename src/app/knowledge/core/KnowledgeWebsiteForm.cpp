@@ -20,9 +20,7 @@ struct Limit {
 
 // In the order they are checked and sent.
 const Limit limits[] = {
-    {{QStringLiteral("Pages"), 1, std::nullopt},
-     QStringLiteral("--max-pages"),
-     &KnowledgeWebsiteForm::maxPages},
+    {knowledge_form::pagesRule(), QStringLiteral("--max-pages"), &KnowledgeWebsiteForm::maxPages},
     {{QStringLiteral("Link depth"), 0, std::nullopt},
      QStringLiteral("--max-depth"),
      &KnowledgeWebsiteForm::maxDepth},
@@ -67,6 +65,9 @@ std::optional<QString> KnowledgeWebsiteForm::problem(bool needsName, bool needsA
                                                              QStringLiteral("https://example.com/docs/")))
             return refused;
     }
+    if (auto refused = knowledge_form::wordProblem(QStringLiteral("The path prefix"), pathPrefix,
+                                                   QStringLiteral("an address that is public")))
+        return refused;
     for (const Limit& limit : limits) {
         if (auto refused = knowledge_form::wholeNumberProblem(limit.rule, this->*limit.field)) return refused;
     }

@@ -6,13 +6,13 @@
 #include "app/extensions/views/ExtensionsPage.h"
 #include "app/settings/SettingsTexts.h"
 #include "app/settings/views/ExtensionPaneTable.h"
-#include "app/settings/views/SettingsAccessibility.h"
 #include "app/settings/views/SettingsControlWidgets.h"
 #include "app/settings/views/SettingsGeneralTab.h"
 #include "app/settings/views/SettingsTabChain.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/SymbolIcons.h"
+#include "app/ui/views/AccessibilityRules.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/SettingsScrollContent.h"
 #include "platform/Clock.h"
@@ -124,7 +124,7 @@ SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
     resize(kWidth, 710);
     repaintTones();
     orderTabChain();
-    useSettingsAccessibility(this);
+    ui::applyAccessibilityRules(this);
     qApp->installEventFilter(this);
 }
 

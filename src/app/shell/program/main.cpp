@@ -14,7 +14,7 @@
 #include "app/shell/views/MainMenuBar.h"
 #include "app/shell/views/RewritePanel.h"
 #include "app/shell/views/TrayStatusItem.h"
-#include "app/ui/views/AccessibleWindowRole.h"
+#include "app/ui/views/AccessibilityRules.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/WidgetDialogs.h"
 #include "platform/Desktop.h"
@@ -78,8 +78,9 @@ int main(int argc, char** argv) {
     // Closing the last window leaves the application running in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(application);
-    // Windows made of a plain widget reach screen readers as windows, the settings window among them.
-    ui::exposeWidgetWindowsAsWindows();
+    // What screen readers are told of our windows, before any exists: every window is read alike,
+    // whichever opens first.
+    ui::useAccessibilityRules();
 
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString identifier = BuildInfo::main().identifier().value_or(QStringLiteral("com.quenmar.app"));

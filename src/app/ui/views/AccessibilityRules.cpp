@@ -1,14 +1,15 @@
-#include "app/settings/views/SettingsAccessibility.h"
+#include "app/ui/views/AccessibilityRules.h"
 
 #include "app/ui/views/AccessibleWindowRole.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 
-namespace quenmar {
+namespace quenmar::ui {
 namespace {
 
 // A combo box as Qt shows it to a reader (its list and, when it can be typed in, its line edit as
@@ -87,14 +88,19 @@ QAccessibleInterface* labelledComboBox(const QString& className, QObject* object
 
 }  // namespace
 
-void useSettingsAccessibility(QWidget* window) {
-    ui::exposeWidgetWindowsAsWindows();
+void useAccessibilityRules() {
+    exposeWidgetWindowsAsWindows();
     // Factories installed later are asked first; Qt's own is installed with the application.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     static const bool installed = [] {
         QAccessible::installFactory(labelledComboBox);
         return true;
     }();
-    (void)installed;
+    Q_UNUSED(installed);
+}
+
+void applyAccessibilityRules(QWidget* window) {
+    useAccessibilityRules();
     for (QComboBox* box : window->findChildren<QComboBox*>()) {
         QAccessibleInterface* made = QAccessible::queryAccessibleInterface(box);
         // Dropped from Qt's cache, the next question about the box gets the labelled interface.
@@ -103,4 +109,4 @@ void useSettingsAccessibility(QWidget* window) {
     }
 }
 
-}  // namespace quenmar
+}  // namespace quenmar::ui
