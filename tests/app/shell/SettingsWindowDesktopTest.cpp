@@ -8,9 +8,11 @@
 
 #include <QComboBox>
 #include <QCursor>
+#include <QFile>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -64,9 +66,16 @@ TEST_F(SettingsWindowDesktop, ATrustedCAPathTypedWithReturnReachesTheNextEngineR
     openFromTheTray();
     QLineEdit* field = control<QLineEdit>(SettingsControl::trustedCAField);
     ASSERT_NE(field, nullptr);
+    // Return stores only a path that names a usable file.
+    QTemporaryDir folder;
+    const QString ca = folder.filePath("corp-root.pem");
+    QFile file(ca);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("-----BEGIN CERTIFICATE-----\n");
+    file.close();
     settingsWindow->activateWindow();
     field->setFocus();
-    QTest::keyClicks(field, "/etc/ssl/certs/corp-root.pem ");
+    QTest::keyClicks(field, ca + " ");
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_TRUE(settingsWindow->isVisible()) << "Return in the CA field does not save";
 
@@ -74,8 +83,7 @@ TEST_F(SettingsWindowDesktop, ATrustedCAPathTypedWithReturnReachesTheNextEngineR
     delegate->reloadExtensionCatalog([&](const QList<ExtensionDescription>&) { loaded = true; });
     ASSERT_TRUE(waitUntil([&] { return loaded; }));
     ASSERT_FALSE(engine.runs().isEmpty());
-    EXPECT_EQ(engine.runs().last().environment.value("QUENMAR_TLS_CA"),
-              QString("/etc/ssl/certs/corp-root.pem"));
+    EXPECT_EQ(engine.runs().last().environment.value("QUENMAR_TLS_CA"), ca);
 }
 
 TEST_F(SettingsWindowDesktop, TealRestylesAnOpenAssistWindow) {
