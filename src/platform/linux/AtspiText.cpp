@@ -151,7 +151,7 @@ AXError selectionContext(AtspiAccessible* a, std::int64_t before, std::int64_t a
     out.after = w.mid(e, after);
     if (unit == TextUnit::utf16) {
         out.range = AXTextRange{range.start, range.end - range.start};
-    } else if (from <= kCountedPrefix) {
+    } else if (range.start <= kCountedPrefix && range.end - range.start <= kCountedPrefix) {
         auto prefix = textBetween(text.get(), a, 0, from);
         if (!prefix.ok()) return prefix.error;
         out.range = AXTextRange{prefix.value.size() + s, e - s};
