@@ -480,8 +480,11 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
 MacOSAccessibilityAdapter::TextProbe MacOSAccessibilityAdapter::textProbe(std::int32_t processIdentifier,
                                                                           const QString& selectedText) {
     TextProbe probe;
-    const auto [element, code] =
-        readFocusedUIElement(desktop_.accessibility->applicationElement(processIdentifier));
+    const AXElementRef applicationElement = desktop_.accessibility->applicationElement(processIdentifier);
+    auto [element, code] = readFocusedUIElement(applicationElement);
+    // A program that names no focused element just after a copy (its menu may hold the focus a moment) is
+    // searched for the text element holding the selection, as a capture does.
+    if (!element && code != kAXErrorCannotComplete) element = findFocusedTextDescendant(applicationElement);
     std::int32_t owner = 0;
     if (!element || element->processIdentifier(owner) != kAXErrorSuccess || owner != processIdentifier) {
         if (code == kAXErrorCannotComplete) probe.missing = WriteCheck::readFailed;

@@ -223,8 +223,7 @@ public:
         return kAXErrorSuccess;
     }
 
-    const QString& original() const { return original_; }
-
+private:
     bool remove(std::int64_t start, std::int64_t end) {
         Call del(a_);
         const bool done =
@@ -246,35 +245,54 @@ public:
         return done;
     }
 
-    // What the text holds now where the selection stood: the replacement (success, the caret after it), or
-    // the person's text as it was (the toolkit's refusal, the selection made again). Anything else there is
-    // taken out only where the anchors prove it is what took the selection's place, and the original is put
-    // back; a place that cannot be proven is left as it is.
-    AXError settle(const QString& replacement) {
-        auto window = readBack(replacement.size() + original_.size());
+public:
+    // Writes the replacement over the selection `at` without ever taking out a character of the person's
+    // text that it does not prove replaced: the replacement goes in right after the selection first, and
+    // the selection is taken out only once the replacement is seen standing right after it, between the
+    // person's own text. Whatever the toolkit made of an insertion it did not take whole is taken out again,
+    // where the anchors prove it stands, and the selection is made again. A text that cannot be proven
+    // either way is left as it is (kAXErrorWriteUnconfirmed).
+    AXError run(const ToolkitRange& at, const QString& replacement) {
+        const TextAnchors afterOriginal{anchors_.before + original_, anchors_.after, anchors_.beforeAtStart,
+                                        anchors_.afterAtEnd};
+        insert(at.end, replacement);
+        auto window = readBack(original_.size() + replacement.size());
         if (!window.ok()) return kAXErrorWriteUnconfirmed;
         const Window& w = window.value;
-        const qsizetype expected = w.indexOf(start_);
-        if (const auto written = findWritten(w.text, w.atStart, expected, anchors_, replacement)) {
+        const auto inserted = findWritten(w.text, w.atStart, w.indexOf(at.end), afterOriginal, replacement);
+        if (!inserted) return takeOut(w, w.indexOf(at.end), afterOriginal, replacement.size());
+        const qsizetype originalStart = inserted->start - original_.size();
+        if (!original_.isEmpty()) remove(w.offsetOf(originalStart), w.offsetOf(inserted->start));
+        auto again = readBack(original_.size() + replacement.size());
+        if (!again.ok()) return kAXErrorWriteUnconfirmed;
+        const Window& v = again.value;
+        if (const auto written = findWritten(v.text, v.atStart, v.indexOf(at.start), anchors_, replacement)) {
+            // Leave the caret after the inserted text, as typing would (some widgets move it to the end).
             Call caret(a_);
-            atspi_text_set_caret_offset(text_, toGint(w.offsetOf(written->start + written->length)),
+            atspi_text_set_caret_offset(text_, toGint(v.offsetOf(written->start + written->length)),
                                         caret.error());
             return kAXErrorSuccess;
         }
-        if (restored(w, expected)) return refusal();
-        const auto span = findBetweenAnchors(w.text, w.atStart, expected, anchors_,
-                                             replacement.size() + original_.size() + kMovedBy);
-        if (!span) return kAXErrorWriteUnconfirmed;
-        const std::int64_t at = w.offsetOf(span->start);
-        if (!remove(at, w.offsetOf(span->start + span->length)) || !insert(at, original_))
-            return kAXErrorWriteUnconfirmed;
-        auto again = readBack(original_.size());
-        if (!again.ok() || !restored(again.value, again.value.indexOf(start_)))
-            return kAXErrorWriteUnconfirmed;
-        return refusal();
+        // The selection did not go: the replacement is taken out again from behind it.
+        return takeOut(v, v.indexOf(at.end), afterOriginal, replacement.size());
     }
 
 private:
+    // Takes out what stands between the person's text and the text after the selection, where the anchors
+    // prove it, and makes the selection again: the toolkit's refusal. Nothing when nothing was taken in.
+    AXError takeOut(const Window& w, qsizetype expected, const TextAnchors& around, qsizetype longest) {
+        const auto span = findBetweenAnchors(w.text, w.atStart, expected, around, longest + kMovedBy);
+        if (!span) return kAXErrorWriteUnconfirmed;
+        if (span->length > 0) {
+            if (!remove(w.offsetOf(span->start), w.offsetOf(span->start + span->length)))
+                return kAXErrorWriteUnconfirmed;
+            auto again = readBack(original_.size() + longest);
+            if (!again.ok()) return kAXErrorWriteUnconfirmed;
+            return restored(again.value, again.value.indexOf(start_)) ? refusal() : kAXErrorWriteUnconfirmed;
+        }
+        return restored(w, w.indexOf(start_)) ? refusal() : kAXErrorWriteUnconfirmed;
+    }
+
     Got<Window> readBack(qsizetype longest) {
         const std::int64_t reach = kAnchorLength + kMovedBy;
         return windowOf(text_, a_, unit_, start_ - reach, start_ + longest + reach);
@@ -305,6 +323,8 @@ private:
 }  // namespace
 
 AXError replaceSelectedText(AtspiAccessible* a, const QString& replacement) {
+    // A D-Bus string ends at a NUL character: the toolkit would be given less than it is told to insert.
+    if (replacement.contains(QChar(0))) return kAXErrorIllegalArgument;
     auto text = textOf(a);
     auto editable = editableTextOf(a);
     if (!text) return text.error;
@@ -319,11 +339,9 @@ AXError replaceSelectedText(AtspiAccessible* a, const QString& replacement) {
     const ToolkitRange at = *sel.value.range;
     SelectionWrite write(text.get(), editable.get(), a, sel.value.unit);
     if (const AXError e = write.begin(at, sel.value.count); e != kAXErrorSuccess) return e;
-    // Whatever a call answered, the text is read back: a refused call may have done part of its work, and
-    // one that ran out of time leaves a text that cannot be read yet, which is reported, never undone.
-    if (at.end > at.start && !write.remove(at.start, at.end)) return write.settle(replacement);
-    write.insert(at.start, replacement);
-    return write.settle(replacement);
+    // Whatever a call answers, the text is read back: a refused call may have done part of its work, and one
+    // that ran out of time leaves a text that cannot be read yet, which is reported, never undone.
+    return write.run(at, replacement);
 }
 
 }  // namespace quenmar::platform::atspi
