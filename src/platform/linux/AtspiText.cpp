@@ -82,9 +82,9 @@ Got<Selection> selectionOf(AtspiText* text, AtspiAccessible* a) {
 }
 
 // How far into a text its UTF-16 offsets are counted. Past that a code-point toolkit's range would mean
-// reading megabytes before the selection on every read, on the application's thread: the range is then not
-// told at all.
-constexpr std::int64_t kCountedPrefix = 1 << 20;
+// reading megabytes before the selection on every read, on the application's thread (a megabyte takes tens of
+// milliseconds to come over the bus): the range is then not told at all.
+constexpr std::int64_t kCountedPrefix = 1 << 18;
 
 Got<AXTextRange> utf16Range(AtspiText* text, AtspiAccessible* a, TextUnit unit, const ToolkitRange& range) {
     if (unit == TextUnit::utf16) return {{range.start, range.end - range.start}, kAXErrorSuccess};
