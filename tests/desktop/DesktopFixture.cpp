@@ -169,13 +169,18 @@ bool HostileTarget::bringToFront(const QString& title, double timeout) {
     auto* workspace = static_cast<platform::X11Workspace*>(d.workspace);
     if (!waitUntil([&] { return workspace->activateWindow(pid_, title); }, timeout)) return false;
     if (!accessible_) return true;
+    // The program names the window's editor as focused once it has taken in the activation: with two
+    // windows, the one whose editor holds the selection.
     return waitUntil(
         [&] {
             auto focused =
                 d.accessibility->systemWideElement()->copyAttributeValue(platform::ax::FocusedUIElement);
             auto element = focused.ok() ? std::get_if<platform::AXElementRef>(&focused.value) : nullptr;
             std::int32_t pid = 0;
-            return element && *element && (*element)->processIdentifier(pid) == 0 && pid == pid_;
+            if (!element || !*element || (*element)->processIdentifier(pid) != 0 || pid != pid_) return false;
+            const auto range = (*element)->copyAttributeValue(platform::ax::SelectedTextRange);
+            const auto* r = range.ok() ? std::get_if<platform::AXTextRange>(&range.value) : nullptr;
+            return !r || r->length > 0;
         },
         timeout);
 }

@@ -70,7 +70,8 @@ public:
     std::int32_t pid() const { return pid_; }
     // The first window's editor text as the program last wrote it.
     std::optional<QString> text() const;
-    // Brings the window with this title to the front and waits until its editor has the keyboard focus.
+    // Brings the window with this title to the front and waits until its editor has the keyboard focus (and,
+    // where the program tells its range, shows its selection).
     bool bringToFront(const QString& title = QStringLiteral("Hostile first"), double timeout = 10.0);
 
 private:

@@ -145,10 +145,17 @@ static void on_copy(GtkMenuItem* item, gpointer view) {
     gtk_text_buffer_copy_clipboard(buffer, gtk_widget_get_clipboard(view, GDK_SELECTION_CLIPBOARD));
 }
 
+static GtkWidget* first_window;
+static int windows_to_map = 1;
+
+// Ready once every window is mapped, with the first one in front: a window manager may give the focus to
+// whichever window came up last.
 static gboolean on_mapped(GtkWidget* window, GdkEvent* event, gpointer data) {
+    (void)window;
     (void)event;
     (void)data;
-    gtk_window_present(GTK_WINDOW(window));
+    if (--windows_to_map > 0) return FALSE;
+    gtk_window_present(GTK_WINDOW(first_window));
     printf("ready\n");
     fflush(stdout);
     return FALSE;
@@ -238,8 +245,14 @@ int main(int argc, char** argv) {
     g_string_append(document, text);
 
     GtkWidget* second_view = NULL;
-    if (second) gtk_widget_show_all(editor_window("Hostile second", second, &second_view));
+    if (second) {
+        GtkWidget* other = editor_window("Hostile second", second, &second_view);
+        ++windows_to_map;
+        g_signal_connect(other, "map-event", G_CALLBACK(on_mapped), NULL);
+        gtk_widget_show_all(other);
+    }
     GtkWidget* window = editor_window("Hostile first", document->str, &editor);
+    first_window = window;
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(editor));
     g_signal_connect(buffer, "changed", G_CALLBACK(on_changed), NULL);
     gtk_widget_show_all(window);
