@@ -1,5 +1,7 @@
 #include "selection/PastedText.h"
 
+#include <algorithm>
+
 namespace quenmar {
 namespace {
 
