@@ -47,6 +47,14 @@ double timeKeysUntil(const QString& keys, const std::function<bool()>& done, dou
     return happened ? ms : -1;
 }
 
+// The "ms" of every "shortcut.capture" line of the log: the capture's time on the main thread.
+QList<double> captureMs(const QString& log) {
+    static const QRegularExpression line(QStringLiteral(" shortcut\\.capture .* ms=(\\d+)"));
+    QList<double> values;
+    for (auto it = line.globalMatch(log); it.hasNext();) values << it.next().captured(1).toDouble();
+    return values;
+}
+
 // The "ms" of the log's last "rewrite.applied" line.
 double appliedMs(const QString& log) {
     static const QRegularExpression line(QStringLiteral(" rewrite\\.applied .* ms=(\\d+)"));
@@ -118,5 +126,33 @@ int main(int argc, char** argv) {
                    .arg(target.startSeconds(), 0, 'f', 1);
         out.flush();
     }
+    // The hot key over a 1 MB document (the hostile editor of the desktop tests), until the panel shows; and
+    // the capture's own time on the main thread, from the log.
+    desktoptest::HostileTarget big({QStringLiteral("--text"), QStringLiteral("Intro SELECTME tail."),
+                                    QStringLiteral("--select"), QStringLiteral("SELECTME"),
+                                    QStringLiteral("--pad"), QStringLiteral("1000000")});
+    test::RewriteRoadWiring road;
+    if (!big.started() || !road.launchDelegate()) {
+        out << "1 MB editor: did not start\n";
+        return 0;
+    }
+    QList<double> shown;
+    for (int run = 0; run < kRuns + kWarmUp; ++run) {
+        if (!big.bringToFront()) continue;
+        const double ms = timeKeysUntil(
+            QStringLiteral("super+shift+r"), [&] { return road.panel && road.panel->isVisible(); }, 10.0);
+        timeKeysUntil(
+            QStringLiteral("Escape"), [&] { return road.panel && !road.panel->isVisible(); }, 5.0);
+        if (run >= kWarmUp && ms >= 0) shown << ms;
+    }
+    const QList<double> captures = captureMs(road.log()).mid(kWarmUp);
+    out << QStringLiteral(
+               "1 MB editor (medians of %1): hot key -> panel shown %2 ms; capture on the main thread "
+               "%3 ms, longest %4 ms\n")
+               .arg(shown.size())
+               .arg(median(shown), 0, 'f', 1)
+               .arg(median(captures), 0, 'f', 1)
+               .arg(captures.isEmpty() ? -1.0 : *std::max_element(captures.begin(), captures.end()), 0, 'f',
+                    1);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "bridge/BridgeExecution.h"
 
+#include "bridge/BridgeProgram.h"
 #include "bridge/CommandLineOptions.h"
 
 #include "common/Utf8.h"
@@ -39,6 +40,12 @@ void BridgeExecution::printLine(const QString& text) {
     // A range may cut a surrogate pair in half; the half is written as U+FFFD, as the JSON documents write
     // it.
     streams_.writeStandardOutput(encodeUtf8(text) + '\n');
+}
+
+void BridgeExecution::noteUnverified(const ReplacementWrite& write) {
+    // Written, but not seen in place: the script is told so beside "replaced" (its exit status stays 0).
+    const QString note = bridge_text::unverifiedWrite(write.check);
+    if (!note.isEmpty()) streams_.writeStandardError(encodeUtf8(kErrorPrefix + note) + '\n');
 }
 
 void BridgeExecution::writeDocument(const QByteArray& bytes) {
@@ -93,9 +100,12 @@ Outcome BridgeExecution::execute(const BridgeCommand& command) {
                     text = *piped;
                 }
                 wait(c.delay);
-                const auto replaced = service_.replaceCurrentSelection(text, c.beforeLimit, c.afterLimit);
+                ReplacementWrite write;
+                const auto replaced =
+                    service_.replaceCurrentSelection(text, c.beforeLimit, c.afterLimit, &write);
                 if (!replaced) return failed(replaced.error());
                 printLine(QStringLiteral("replaced"));
+                noteUnverified(write);
                 return kExitSuccess;
             },
             [&](const ReplaceSelectionRequestCommand& c) -> Outcome {
@@ -104,10 +114,12 @@ Outcome BridgeExecution::execute(const BridgeCommand& command) {
                     return unexpected(ExecutionFailure(BridgeInputError::missingGuardedReplacementRequest));
                 }
                 wait(c.delay);
+                ReplacementWrite write;
                 const auto replaced =
-                    service_.replaceSelectionIfCurrent(request, c.beforeLimit, c.afterLimit);
+                    service_.replaceSelectionIfCurrent(request, c.beforeLimit, c.afterLimit, &write);
                 if (!replaced) return failed(replaced.error());
                 printLine(QStringLiteral("replaced"));
+                noteUnverified(write);
                 return kExitSuccess;
             },
             [&](const DiagnoseSelectionCommand& c) -> Outcome {

@@ -38,6 +38,7 @@ private:
     void wait(double delay);
     void printLine(const QString& text);
     void writeDocument(const QByteArray& bytes);
+    void noteUnverified(const ReplacementWrite& write);
 
     QuenmarAccessibilityService& service_;
     platform::Clock& clock_;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace quenmar::platform {
@@ -27,6 +28,9 @@ inline constexpr AXError kAXErrorActionUnsupported = -25206;
 inline constexpr AXError kAXErrorNotImplemented = -25208;
 inline constexpr AXError kAXErrorAPIDisabled = -25211;
 inline constexpr AXError kAXErrorNoValue = -25212;
+// A write changed the element's text, but what it holds now could not be proven to be either the new text or
+// the old one: it is left as it is rather than undone on a guess.
+inline constexpr AXError kAXErrorWriteUnconfirmed = -25290;
 
 // The "not found" location of a text range.
 inline constexpr std::int64_t kNotFound = std::numeric_limits<std::int64_t>::max();
@@ -76,6 +80,18 @@ inline const QString RaiseAction = QStringLiteral("AXRaise");
 inline const QString PressAction = QStringLiteral("AXPress");
 }  // namespace ax
 
+// The selection (or the caret, as an empty selection) with the text around it, for texts too long to read
+// whole. `before` ends where the selection begins and `after` begins where it ends.
+struct AXSelectionContext {
+    QString before;
+    QString selected;
+    QString after;
+    // The selection in UTF-16 units of the whole text; absent when telling it would mean reading the text
+    // before it in full.
+    std::optional<AXTextRange> range;
+    bool operator==(const AXSelectionContext&) const = default;
+};
+
 // One element of another application's interface (an application, a window, a text field, a menu item).
 // Every call is synchronous and may block while the other application answers. Writing "AXSelectedText"
 // succeeds only when the element, read again after the write, holds the new text where the selection was.
@@ -89,6 +105,10 @@ public:
     virtual AXError performAction(const QString& action) = 0;
     // kAXErrorSuccess with `pid` filled in, or the failure code.
     virtual AXError processIdentifier(std::int32_t& pid) = 0;
+    // The selection with up to `before` UTF-16 units of text before it and `after` after it, without
+    // reading the rest of the text where the element can. By default from "AXSelectedTextRange" and
+    // "AXValue".
+    virtual AXError copySelectionContext(std::int64_t before, std::int64_t after, AXSelectionContext& out);
 };
 
 class Accessibility {

@@ -37,8 +37,16 @@ BridgeResult<void> AppSelectionSession::replaceIfCurrent(const QString& replacem
     request.expectedSelectedRange = p.selectedRange;
     request.expectedInputActivity = expectedInputActivity_;
     request.replacementText = replacement;
-    return adapter_->replaceSelectionIfCurrent(request, kContextLimit, kContextLimit, allowClipboardFallback_,
-                                               &lastWrite_);
+    auto written = adapter_->replaceSelectionIfCurrent(
+        request, kContextLimit, kContextLimit, allowClipboardFallback_, &lastWrite_, snapshot_.window);
+    lastError_ = written ? std::nullopt : std::optional<BridgeError>(written.error());
+    return written;
+}
+
+bool AppSelectionSession::raiseWindow() {
+    // One request to the window manager, without the guard's settling pause: this runs on the main thread.
+    return snapshot_.window &&
+           snapshot_.window->performAction(platform::ax::RaiseAction) == platform::kAXErrorSuccess;
 }
 
 }  // namespace quenmar

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace quenmar {
 
@@ -42,9 +43,13 @@ public:
     // Writes the replacement only after the guard confirms the selection is unchanged; on any refusal or
     // failure the document is untouched.
     BridgeResult<void> replaceIfCurrent(const QString& replacement);
+    // Brings back the window that held the selection; false when it is not known or has gone.
+    bool raiseWindow();
     // How far the last replaceIfCurrent got. Written by the thread that replaced; read it after that
     // call's result has reached the reader's thread.
     const ReplacementWrite& lastWrite() const { return lastWrite_; }
+    // The failure of the last replaceIfCurrent, if it failed (read as lastWrite()).
+    const std::optional<BridgeError>& lastError() const { return lastError_; }
 
 private:
     AppSelectionDetails details_;
@@ -53,6 +58,7 @@ private:
     bool allowClipboardFallback_;
     InputActivitySnapshot expectedInputActivity_;
     ReplacementWrite lastWrite_;
+    std::optional<BridgeError> lastError_;
 };
 
 }  // namespace quenmar

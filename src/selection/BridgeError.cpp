@@ -72,6 +72,9 @@ BridgeError BridgeError::replacementNotApplied() {
 BridgeError BridgeError::terminalCopyInterrupts() {
     return BridgeError(Case::terminalCopyInterrupts);
 }
+BridgeError BridgeError::terminalSelectionNotReplaceable() {
+    return BridgeError(Case::terminalSelectionNotReplaceable);
+}
 
 QString BridgeError::message() const {
     const QString code = QString::number(code_);
@@ -129,11 +132,33 @@ QString BridgeError::message() const {
                 "text "
                 "with the terminal's own copy command and rewrite it in an editor, or use a terminal that "
                 "exposes its text.");
+        case Case::terminalSelectionNotReplaceable:
+            return QStringLiteral(
+                "A terminal's selection is its output, which no rewrite can replace: typed in, it would go "
+                "to "
+                "the program running there. Nothing was typed into the terminal.");
     }
     return {};
 }
 
 namespace bridge_text {
+QString unverifiedWrite(WriteCheck check) {
+    switch (check) {
+        case WriteCheck::noText:
+            return QStringLiteral(
+                "The rewrite was pasted, but this application shows no text to check it against.");
+        case WriteCheck::readFailed:
+            return QStringLiteral(
+                "The rewrite was pasted, but this application did not answer when its text was read back.");
+        case WriteCheck::unconfirmed:
+            return QStringLiteral(
+                "The application took the rewrite only in part, and what it holds now could not be put back "
+                "exactly, so it was left as it is.");
+        default:
+            return {};
+    }
+}
+
 QString didNotRespondToCopy(int attempts) {
     return QStringLiteral("the target application did not respond to Cmd+C after ") +
            QString::number(attempts) + QStringLiteral(" attempt(s)");

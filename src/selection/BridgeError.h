@@ -4,6 +4,7 @@
 
 #include "common/Result.h"
 #include "platform/Accessibility.h"
+#include "selection/SelectionSnapshot.h"
 
 #include <QString>
 
@@ -31,6 +32,8 @@ public:
         replacementNotApplied,
         // The keyboard route would send a terminal an interrupt instead of a copy.
         terminalCopyInterrupts,
+        // A terminal's selection is its output: a replacement would go to the program running in it.
+        terminalSelectionNotReplaceable,
     };
 
     static BridgeError focusedApplicationUnavailable(platform::AXError code);
@@ -49,6 +52,7 @@ public:
     static BridgeError selectionChanged();
     static BridgeError replacementNotApplied();
     static BridgeError terminalCopyInterrupts();
+    static BridgeError terminalSelectionNotReplaceable();
 
     Case kind() const { return case_; }
     // The accessibility result code of the cases that carry one (0 otherwise).
@@ -85,6 +89,8 @@ inline const QString couldNotCreateKeyEvents = QStringLiteral("could not create 
 inline const QString copyCommandUnavailable =
     QStringLiteral("the target application's Copy command was unavailable");
 QString didNotRespondToCopy(int attempts);
+// The sentence for a write that could not be checked (an unverified WriteCheck); empty for any other.
+QString unverifiedWrite(WriteCheck check);
 inline const QString emptyReplacement = QStringLiteral("Replacement text must not be empty.");
 inline const QString invalidRequestJson = QStringLiteral("Guarded replacement request is invalid JSON.");
 inline const QString emptyExpectedOrReplacement =

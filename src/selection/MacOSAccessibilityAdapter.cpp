@@ -5,7 +5,6 @@
 #include "selection/ReplacementGuardTrace.h"
 #include "selection/SelectionCaptureTrace.h"
 #include "selection/ShortcutSelectionPolicy.h"
-#include "selection/TextContext.h"
 #include "selection/TextMeasure.h"
 #include "selection/WebContentCompatibility.h"
 
@@ -66,7 +65,10 @@ BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readSelection(std::in
     }
 
     auto direct = readDirectSelection(beforeLimit, afterLimit, allowClipboardFallback, purpose);
-    if (direct) return direct;
+    if (direct) {
+        rememberWindow(*direct);
+        return direct;
+    }
     const BridgeError& error = direct.error();
     const auto errorCase = error.kind();
     const bool lookForCopy =
@@ -99,8 +101,21 @@ BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readSelection(std::in
     }
 
     trace.set(Key::route, SelectionCaptureTrace::routeFallbackAfterDirectFailure);
-    return readSelectionWithKeyboardClipboardFallback(front, allowClipboardFallback, clipboardPolicy(purpose),
-                                                      copyDisabled ? std::nullopt : copyCommand);
+    auto copied = readSelectionWithKeyboardClipboardFallback(
+        front, allowClipboardFallback, clipboardPolicy(purpose), copyDisabled ? std::nullopt : copyCommand);
+    if (copied) rememberWindow(*copied);
+    return copied;
+}
+
+void MacOSAccessibilityAdapter::rememberWindow(SelectionSnapshot& snapshot) {
+    const std::int32_t pid = snapshot.payload.processIdentifier;
+    if (pid == 0) return;
+    snapshot.window =
+        copyOptionalElementAttribute(desktop_.accessibility->applicationElement(pid), ax::FocusedWindow);
+}
+
+bool MacOSAccessibilityAdapter::isTerminal(std::int32_t processIdentifier) {
+    return ShortcutSelectionPolicy::isTerminal(desktop_.workspace->runningApplication(processIdentifier));
 }
 
 BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readDirectSelection(std::int64_t beforeLimit,
@@ -159,7 +174,14 @@ BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readDirectSelection(s
     }
 
     trace.set(Key::route, SelectionCaptureTrace::routeDirect);
-    const auto context = extractContext(data->fullText, data->range, beforeLimit, afterLimit);
+    // The context is read as one window around the selection: a long document is never read whole.
+    std::optional<AXSelectionContext> context;
+    if (element && beforeLimit >= 0 && afterLimit >= 0) {
+        AXSelectionContext around;
+        if (element->copySelectionContext(beforeLimit, afterLimit, around) == kAXErrorSuccess &&
+            around.range == data->range)
+            context = around;
+    }
     std::int32_t pid = 0;
     if (!element || element->processIdentifier(pid) != kAXErrorSuccess) pid = 0;
     const std::optional<RunningApplication> owner =
@@ -271,21 +293,22 @@ AXElementRef MacOSAccessibilityAdapter::findFocusedTextDescendant(const AXElemen
 BridgeResult<MacOSAccessibilityAdapter::SelectionData> MacOSAccessibilityAdapter::readSelectionData(
     const AXElementRef& element) {
     const auto range = copySelectedRange(element);
-    const auto fullText = copyOptionalStringAttribute(element, ax::Value);
 
     const AXResult selected = copyAttribute(element, ax::SelectedText);
     const QString* text = selected.ok() ? std::get_if<QString>(&selected.value) : nullptr;
-    if (text && !text->isEmpty()) return SelectionData{*text, range, fullText};
+    if (text && !text->isEmpty()) return SelectionData{*text, range};
 
     std::optional<BridgeError> noted;
     if (!text) noted = BridgeError::selectedTextUnavailable(selected.ok() ? kAXErrorSuccess : selected.error);
 
-    // Some elements report a range but no selected text: cut it from the value.
-    if (range && range->length > 0 && fullText) {
-        if (auto cut = TextContext::selectedText(*fullText, *range))
-            return SelectionData{*cut, range, fullText};
+    // Some elements report a range but no selected text: the text within the range.
+    if (range && range->length > 0 && element) {
+        AXSelectionContext within;
+        if (element->copySelectionContext(0, 0, within) == kAXErrorSuccess && within.range == range &&
+            within.selected.size() == range->length)
+            return SelectionData{within.selected, range};
     }
-    if (text) return SelectionData{QString(), range, fullText};
+    if (text) return SelectionData{QString(), range};
     return unexpected(*noted);
 }
 
@@ -378,7 +401,7 @@ std::optional<MacOSAccessibilityAdapter::CopyCommand> MacOSAccessibilityAdapter:
 
 BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
     const GuardedReplacementRequest& request, std::int64_t beforeLimit, std::int64_t afterLimit,
-    bool allowClipboardFallback, ReplacementWrite* write) {
+    bool allowClipboardFallback, ReplacementWrite* write, const AXElementRef& window) {
     if (write) *write = {};
     using Reason = ReplacementGuardTrace::Reason;
     auto& guardTrace = ReplacementGuardTrace::shared();
@@ -390,6 +413,11 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
 
     const bool activityUnchanged = readInputActivity() == request.expectedInputActivity;
     guardTrace.reset();
+    // Nothing is raised, read or typed for a terminal.
+    if (isTerminal(request.expectedProcessIdentifier)) {
+        if (write) write->check = WriteCheck::terminal;
+        return unexpected(BridgeError::terminalSelectionNotReplaceable());
+    }
 
     const auto front = desktop_.workspace->frontmostApplication();
     if (!front || front->processIdentifier != request.expectedProcessIdentifier ||
@@ -397,7 +425,8 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
         return refuse(Reason::notFrontmost);
     }
 
-    raiseFocusedWindow(front->processIdentifier);
+    // The window that held the selection, when it is known and still there; else the program's own.
+    if (!raiseWindow(window)) raiseFocusedWindow(front->processIdentifier);
 
     auto reread =
         readSelection(beforeLimit, afterLimit, allowClipboardFallback, SelectionPurpose::guardedReread);
@@ -448,60 +477,108 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
     return replaceSelection(*reread, request.replacementText, allowClipboardFallback, keyboardRoute, write);
 }
 
-std::optional<MacOSAccessibilityAdapter::TextProbe> MacOSAccessibilityAdapter::textProbe(
-    std::int32_t processIdentifier, const QString& selectedText) {
-    const auto [element, code] =
-        readFocusedUIElement(desktop_.accessibility->applicationElement(processIdentifier));
+MacOSAccessibilityAdapter::TextProbe MacOSAccessibilityAdapter::textProbe(std::int32_t processIdentifier,
+                                                                          const QString& selectedText) {
+    TextProbe probe;
+    const AXElementRef applicationElement = desktop_.accessibility->applicationElement(processIdentifier);
+    auto [element, code] = readFocusedUIElement(applicationElement);
+    // A program that names no focused element just after a copy (its menu may hold the focus a moment) is
+    // searched for the text element holding the selection, as a capture does.
+    if (!element && code != kAXErrorCannotComplete) element = findFocusedTextDescendant(applicationElement);
     std::int32_t owner = 0;
-    if (!element || element->processIdentifier(owner) != kAXErrorSuccess || owner != processIdentifier)
-        return std::nullopt;
-    const auto text = copyOptionalStringAttribute(element, ax::Value);
-    if (!text || !canTellPasteFrom(*text, selectedText)) return std::nullopt;
-    return TextProbe{element, *text};
+    if (!element || element->processIdentifier(owner) != kAXErrorSuccess || owner != processIdentifier) {
+        if (code == kAXErrorCannotComplete) probe.missing = WriteCheck::readFailed;
+        return probe;
+    }
+    AXSelectionContext around;
+    const AXError read = element->copySelectionContext(kPasteAnchorLength + kPasteMovedBy,
+                                                       kPasteAnchorLength + kPasteMovedBy, around);
+    if (read != kAXErrorSuccess) {
+        if (read == kAXErrorCannotComplete) probe.missing = WriteCheck::readFailed;
+        return probe;
+    }
+    probe.element = element;
+    probe.anchors = pasteAnchors(around, selectedText);
+    return probe;
 }
 
-bool MacOSAccessibilityAdapter::waitForPastedText(const TextProbe& probe, const QString& selectedText,
-                                                  const QString& replacement) {
+WriteCheck MacOSAccessibilityAdapter::waitForPastedText(const TextProbe& probe, const QString& replacement) {
     const double started = desktop_.clock->now();
+    const std::int64_t reach = kPasteAnchorLength + kPasteMovedBy;
+    bool read = false;
     for (;;) {
-        const auto text = copyOptionalStringAttribute(probe.element, ax::Value);
-        if (text && holdsPastedReplacement(probe.text, *text, selectedText, replacement)) return true;
+        // Only the text around the caret is read: the paste leaves it after the replacement (or selects
+        // it), wherever the rest of the document moved.
+        AXSelectionContext around;
+        if (probe.element->copySelectionContext(replacement.size() + reach, reach, around) ==
+            kAXErrorSuccess) {
+            read = true;
+            if (holdsPastedReplacement(around, *probe.anchors, replacement)) return WriteCheck::seenInPlace;
+        }
         const double waited = desktop_.clock->now() - started;
-        if (waited >= kTakenPasteReadBackTime ||
-            (waited >= kPasteReadBackTime && !keyboardClipboardFallback_->lastPasteTaken()))
-            return false;
+        const bool taken = keyboardClipboardFallback_->lastPasteTaken();
+        if (waited >= kTakenPasteReadBackTime || (waited >= kPasteReadBackTime && !taken)) {
+            if (!taken) return WriteCheck::pasteNotTaken;
+            return read ? WriteCheck::seenAbsent : WriteCheck::readFailed;
+        }
         // The event loop runs meanwhile: this thread may be the one that hands the clipboard to the target.
         desktop_.clock->runEventLoop(kPasteReadBackSlice);
     }
+}
+
+bool MacOSAccessibilityAdapter::waitForPasteTaken() {
+    const double started = desktop_.clock->now();
+    while (!keyboardClipboardFallback_->lastPasteTaken()) {
+        if (desktop_.clock->now() - started >= kPasteReadBackTime) return false;
+        desktop_.clock->runEventLoop(kPasteReadBackSlice);
+    }
+    return true;
+}
+
+BridgeResult<void> MacOSAccessibilityAdapter::paste(const SelectionSnapshot& snapshot,
+                                                    const QString& replacement, bool allowClipboardFallback,
+                                                    bool justVerified, ReplacementWrite& write) {
+    const SelectionPayload& payload = snapshot.payload;
+    if (!allowClipboardFallback) return unexpected(BridgeError::clipboardFallbackDisabled());
+    if (!justVerified) {
+        const auto text = keyboardClipboardFallback_->readSelectedText(
+            payload.processIdentifier, ClipboardSelectionReadPolicy::plain, {});
+        if (!text) return unexpected(text.error());
+        if (!canonicallyEqual(*text, payload.selectedText))
+            return unexpected(BridgeError::selectionChanged());
+    }
+    // Posted keys say nothing about what the target did with them: the text around its selection is read
+    // before and after, where accessibility shows it.
+    const TextProbe probe = textProbe(payload.processIdentifier, payload.selectedText);
+    write.route = ReplacementStrategy::keyboardClipboard;
+    const auto pasted =
+        keyboardClipboardFallback_->replaceSelectedText(replacement, payload.processIdentifier);
+    if (!pasted) return pasted;
+    if (!probe.anchors) {
+        // No text to read back: whether the target took the paste from the clipboard is all there is to know.
+        write.check = waitForPasteTaken() ? probe.missing : WriteCheck::pasteNotTaken;
+    } else {
+        write.check = waitForPastedText(probe, replacement);
+    }
+    write.readBack = write.check == WriteCheck::seenInPlace;
+    if (write.readBack || isUnverified(write.check)) return {};
+    return unexpected(BridgeError::replacementNotApplied());
 }
 
 BridgeResult<void> MacOSAccessibilityAdapter::replaceSelection(const SelectionSnapshot& snapshot,
                                                                const QString& replacement,
                                                                bool allowClipboardFallback, bool justVerified,
                                                                ReplacementWrite* write) {
+    ReplacementWrite unreported;
+    ReplacementWrite& outcome = write ? *write : unreported;
+    outcome = {};
     const SelectionPayload& payload = snapshot.payload;
-    if (snapshot.replacementStrategy == ReplacementStrategy::keyboardClipboard) {
-        if (!allowClipboardFallback) return unexpected(BridgeError::clipboardFallbackDisabled());
-        if (!justVerified) {
-            const auto text = keyboardClipboardFallback_->readSelectedText(
-                payload.processIdentifier, ClipboardSelectionReadPolicy::plain, {});
-            if (!text) return unexpected(text.error());
-            if (!canonicallyEqual(*text, payload.selectedText))
-                return unexpected(BridgeError::selectionChanged());
-        }
-        // Posted keys say nothing about what the target did with them: its text is read again afterwards,
-        // where accessibility shows it.
-        const std::optional<TextProbe> probe = textProbe(payload.processIdentifier, payload.selectedText);
-        if (write) write->route = ReplacementStrategy::keyboardClipboard;
-        const auto pasted =
-            keyboardClipboardFallback_->replaceSelectedText(replacement, payload.processIdentifier);
-        if (!pasted) return pasted;
-        if (!probe) return {};
-        if (!waitForPastedText(*probe, payload.selectedText, replacement))
-            return unexpected(BridgeError::replacementNotApplied());
-        if (write) write->readBack = true;
-        return {};
+    if (isTerminal(payload.processIdentifier)) {
+        outcome.check = WriteCheck::terminal;
+        return unexpected(BridgeError::terminalSelectionNotReplaceable());
     }
+    if (snapshot.replacementStrategy == ReplacementStrategy::keyboardClipboard)
+        return paste(snapshot, replacement, allowClipboardFallback, justVerified, outcome);
 
     if (!payload.supportsDirectReplacement) return unexpected(BridgeError::directReplacementUnsupported());
     auto data = readSelectionData(snapshot.element);
@@ -529,11 +606,33 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelection(const SelectionSn
         return unexpected(BridgeError::selectionChanged());
     }
     // The element reads its text back after writing it (see Accessibility.h): success means it holds it.
-    if (write) write->route = ReplacementStrategy::directAccessibility;
+    outcome.route = ReplacementStrategy::directAccessibility;
     const AXError result = snapshot.element->setAttributeValue(ax::SelectedText, replacement);
-    if (result != kAXErrorSuccess) return unexpected(BridgeError::replacementFailed(result));
-    if (write) write->readBack = true;
-    return {};
+    if (result == kAXErrorSuccess) {
+        outcome.check = WriteCheck::seenInPlace;
+        outcome.readBack = true;
+        return {};
+    }
+    if (result == kAXErrorWriteUnconfirmed) {
+        outcome.check = WriteCheck::unconfirmed;
+        return {};
+    }
+    outcome.check = WriteCheck::refused;
+    // A target that could not be reached wrote nothing, and the caller may try again; one that refused the
+    // write (its text as it was, the selection made again) may still take a paste, which the copy before it
+    // proves to go over the same selection.
+    if (result == kAXErrorCannotComplete || !allowClipboardFallback)
+        return unexpected(BridgeError::replacementFailed(result));
+    SelectionSnapshot byPaste = snapshot;
+    byPaste.replacementStrategy = ReplacementStrategy::keyboardClipboard;
+    outcome.route.reset();
+    const auto pasted = paste(byPaste, replacement, true, false, outcome);
+    if (!pasted && !outcome.route) {
+        outcome.route = ReplacementStrategy::directAccessibility;
+        outcome.check = WriteCheck::refused;
+        return unexpected(BridgeError::replacementFailed(result));
+    }
+    return pasted;
 }
 
 BridgeResult<AccessibilityDiagnosticPayload> MacOSAccessibilityAdapter::diagnoseSelection() {
@@ -619,6 +718,16 @@ bool MacOSAccessibilityAdapter::isRelevantDiagnostic(const AccessibilityNodeDiag
                                           QStringLiteral("AXWebArea"), QStringLiteral("AXStaticText")};
     if (node.role && textRoles.contains(*node.role)) return true;
     return node.identifier && node.identifier->contains(QStringLiteral("editor"), Qt::CaseInsensitive);
+}
+
+bool MacOSAccessibilityAdapter::raiseWindow(const AXElementRef& window) {
+    if (!window) return false;
+    // A window closed since is gone: the caller raises the program's own then.
+    if (window->performAction(ax::RaiseAction) == kAXErrorInvalidUIElement) return false;
+    window->setAttributeValue(ax::Main, true);
+    window->setAttributeValue(ax::Focused, true);
+    desktop_.clock->sleep(windowRaisePause);
+    return true;
 }
 
 void MacOSAccessibilityAdapter::raiseFocusedWindow(std::int32_t processIdentifier) {

@@ -9,6 +9,7 @@
 #include "selection/BridgeError.h"
 #include "selection/GuardedReplacementRequest.h"
 #include "selection/KeyboardClipboardFallback.h"
+#include "selection/PastedText.h"
 #include "selection/SelectionPurpose.h"
 #include "selection/SelectionSnapshot.h"
 
@@ -33,7 +34,6 @@ public:
     struct SelectionData {
         QString text;
         std::optional<platform::AXTextRange> range;
-        std::optional<QString> fullText;
     };
 
     // Tree-search bounds: every attribute read is a synchronous call into the target.
@@ -53,14 +53,21 @@ public:
 
     // The guard, then the write: writes only while the selection is still the one the request describes;
     // otherwise fails with selectionChanged after recording why in the replacement trace. `write`, when
-    // given, says how far the write got.
+    // given, says how far the write got. `window`, the window that held the selection, is the one raised
+    // before the selection is read again (the program's focused one when none is given or it is gone).
+    // A terminal is refused before anything else.
     BridgeResult<void> replaceSelectionIfCurrent(const GuardedReplacementRequest& request,
                                                  std::int64_t beforeLimit, std::int64_t afterLimit,
                                                  bool allowClipboardFallback,
-                                                 ReplacementWrite* write = nullptr);
+                                                 ReplacementWrite* write = nullptr,
+                                                 const platform::AXElementRef& window = nullptr);
     // The write with its last-moment comparison of text and range (on the keyboard route a fresh copy, unless
-    // the snapshot was just read that way). A paste is checked afterwards in the target's text where
-    // accessibility shows that text: replacementNotApplied when the replacement does not arrive there.
+    // the snapshot was just read that way). Three outcomes: success with the replacement seen in place;
+    // success that could not be checked (write->check says why: the target shows no text, its text could not
+    // be read, or a direct write left it neither old nor new); or a failure that left the document without
+    // the replacement (replacementNotApplied when a paste did not arrive). A direct write the target refuses
+    // is pasted instead, after a copy proves the selection unchanged. Nothing is ever written into a
+    // terminal.
     BridgeResult<void> replaceSelection(const SelectionSnapshot& snapshot, const QString& replacement,
                                         bool allowClipboardFallback, bool justVerified,
                                         ReplacementWrite* write = nullptr);
@@ -71,6 +78,8 @@ public:
     static bool isRelevantDiagnostic(const AccessibilityNodeDiagnostic& node);
 
     void raiseFocusedWindow(std::int32_t processIdentifier);
+    // Raises a window remembered at capture; false when there is none or it has gone.
+    bool raiseWindow(const platform::AXElementRef& window);
     std::optional<CopyCommand> findCopyCommand(
         const std::optional<platform::RunningApplication>& application);
     platform::AXElementRef findFocusedTextDescendant(const platform::AXElementRef& applicationElement);
@@ -81,10 +90,12 @@ public:
     const platform::Desktop& desktop() const { return desktop_; }
 
 private:
-    // The focused text element of a process and its text, read before a paste.
+    // The focused text element of a process and the person's text around its selection, read before a
+    // paste; without anchors, why the paste cannot be checked.
     struct TextProbe {
         platform::AXElementRef element;
-        QString text;
+        std::optional<PasteAnchors> anchors;
+        WriteCheck missing = WriteCheck::noText;
     };
 
     struct FocusedElement {
@@ -100,9 +111,16 @@ private:
     BridgeResult<SelectionSnapshot> readSelectionWithKeyboardClipboardFallback(
         const std::optional<platform::RunningApplication>& application, bool allowed,
         ClipboardSelectionReadPolicy policy, const std::optional<CopyCommand>& copyCommand);
-    // Nothing when the process shows no focused text that holds the selected text.
-    std::optional<TextProbe> textProbe(std::int32_t processIdentifier, const QString& selectedText);
-    bool waitForPastedText(const TextProbe& probe, const QString& selectedText, const QString& replacement);
+    TextProbe textProbe(std::int32_t processIdentifier, const QString& selectedText);
+    // What the text around the caret shows after a paste, read until the replacement stands between the
+    // anchors or the wait is over (longer once the target took the paste from the clipboard).
+    WriteCheck waitForPastedText(const TextProbe& probe, const QString& replacement);
+    // Whether the target takes the last paste from the clipboard within the read-back time.
+    bool waitForPasteTaken();
+    BridgeResult<void> paste(const SelectionSnapshot& snapshot, const QString& replacement,
+                             bool allowClipboardFallback, bool justVerified, ReplacementWrite& write);
+    void rememberWindow(SelectionSnapshot& snapshot);
+    bool isTerminal(std::int32_t processIdentifier);
     std::optional<CopyCommand> findCopyCommandTwice(
         const std::optional<platform::RunningApplication>& application);
     // "AXFocusedUIElement" of `element`, retried while the target answers that it is busy. The element, or

@@ -1,12 +1,11 @@
 #include "selection/PastedText.h"
 
-#include <QStringView>
-
 #include <algorithm>
 
 namespace quenmar {
 namespace {
 
+// Only small windows come here: normalising a whole long text is slow (and superlinear on some texts).
 QString comparable(const QString& text) {
     QString result = text.normalized(QString::NormalizationForm_C);
     result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -14,32 +13,31 @@ QString comparable(const QString& text) {
     return result;
 }
 
-}  // namespace
-
-bool canTellPasteFrom(const QString& before, const QString& selected) {
-    return !selected.isEmpty() && comparable(before).contains(comparable(selected));
+qsizetype distance(qsizetype a, qsizetype b) {
+    return a > b ? a - b : b - a;
 }
 
-bool holdsPastedReplacement(const QString& before, const QString& after, const QString& selected,
-                            const QString& replacement) {
-    const QString b = comparable(before);
-    const QString a = comparable(after);
+}  // namespace
+
+std::optional<PasteAnchors> pasteAnchors(const platform::AXSelectionContext& around,
+                                         const QString& selected) {
     const QString s = comparable(selected);
-    const QString r = comparable(replacement);
-    if (s.isEmpty() || a.size() != b.size() - s.size() + r.size()) return false;
-    // How far the two texts agree from their start and from their end, measured once: an occurrence of the
-    // selection that the replacement took lies inside both, and checking each occurrence costs no more than
-    // its replacement, however often the selection stands in a long text.
-    const qsizetype shorter = std::min(a.size(), b.size());
-    qsizetype head = 0;
-    while (head < shorter && a.at(head) == b.at(head)) ++head;
-    qsizetype tail = 0;
-    while (tail < shorter && a.at(a.size() - 1 - tail) == b.at(b.size() - 1 - tail)) ++tail;
-    const QStringView av(a);
-    for (qsizetype i = b.indexOf(s); i >= 0 && i <= head; i = b.indexOf(s, i + 1)) {
-        if (b.size() - i - s.size() <= tail && av.mid(i, r.size()) == QStringView(r)) return true;
+    if (s.isEmpty()) return std::nullopt;
+    const QString before = comparable(around.before);
+    const QString window = before + comparable(around.selected) + comparable(around.after);
+    qsizetype found = -1;
+    for (qsizetype i = window.indexOf(s); i >= 0; i = window.indexOf(s, i + 1)) {
+        if (found < 0 || distance(i, before.size()) < distance(found, before.size())) found = i;
     }
-    return false;
+    if (found < 0) return std::nullopt;
+    const qsizetype from = std::max<qsizetype>(0, found - kPasteAnchorLength);
+    return PasteAnchors{window.mid(from, found - from), window.mid(found + s.size(), kPasteAnchorLength)};
+}
+
+bool holdsPastedReplacement(const platform::AXSelectionContext& around, const PasteAnchors& anchors,
+                            const QString& replacement) {
+    const QString window = comparable(around.before + around.selected + around.after);
+    return window.contains(anchors.before + comparable(replacement) + anchors.after);
 }
 
 }  // namespace quenmar

@@ -60,22 +60,24 @@ BridgeResult<QByteArray> QuenmarAccessibilityService::readSelectionJSON(std::int
 
 BridgeResult<void> QuenmarAccessibilityService::replaceCurrentSelection(const QString& replacement,
                                                                         std::int64_t beforeLimit,
-                                                                        std::int64_t afterLimit) {
+                                                                        std::int64_t afterLimit,
+                                                                        ReplacementWrite* write) {
     if (replacement.isEmpty()) return unexpected(BridgeError::invalidInput(bridge_text::emptyReplacement));
     const auto snapshot = adapter_->readSelection(beforeLimit, afterLimit, true, SelectionPurpose::plain);
     if (!snapshot) return unexpected(snapshot.error());
-    return adapter_->replaceSelection(*snapshot, replacement, true, false);
+    return adapter_->replaceSelection(*snapshot, replacement, true, false, write);
 }
 
 BridgeResult<void> QuenmarAccessibilityService::replaceSelectionIfCurrent(const QByteArray& requestData,
                                                                           std::int64_t beforeLimit,
-                                                                          std::int64_t afterLimit) {
+                                                                          std::int64_t afterLimit,
+                                                                          ReplacementWrite* write) {
     const auto request = GuardedReplacementRequest::fromJsonBytes(requestData);
     if (!request) return unexpected(BridgeError::invalidInput(bridge_text::invalidRequestJson));
     if (request->expectedText.isEmpty() || request->replacementText.isEmpty()) {
         return unexpected(BridgeError::invalidInput(bridge_text::emptyExpectedOrReplacement));
     }
-    return adapter_->replaceSelectionIfCurrent(*request, beforeLimit, afterLimit, true);
+    return adapter_->replaceSelectionIfCurrent(*request, beforeLimit, afterLimit, true, write);
 }
 
 BridgeResult<QByteArray> QuenmarAccessibilityService::selectionDiagnosticJSON() {

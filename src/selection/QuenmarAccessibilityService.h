@@ -41,11 +41,12 @@ public:
                                                                               bool allowClipboardFallback);
     BridgeResult<QString> readSelectionText(std::int64_t beforeLimit, std::int64_t afterLimit);
     BridgeResult<QByteArray> readSelectionJSON(std::int64_t beforeLimit, std::int64_t afterLimit);
-    // Unguarded: only the write's own last-moment comparison protects the document.
+    // Unguarded: only the write's own last-moment comparison protects the document. `write`, when given,
+    // says how far the write got and whether it was seen in place.
     BridgeResult<void> replaceCurrentSelection(const QString& replacement, std::int64_t beforeLimit,
-                                               std::int64_t afterLimit);
+                                               std::int64_t afterLimit, ReplacementWrite* write = nullptr);
     BridgeResult<void> replaceSelectionIfCurrent(const QByteArray& requestData, std::int64_t beforeLimit,
-                                                 std::int64_t afterLimit);
+                                                 std::int64_t afterLimit, ReplacementWrite* write = nullptr);
     BridgeResult<QByteArray> selectionDiagnosticJSON();
     // Always measured with 500 units of context on each side.
     BridgeResult<QByteArray> compatibilityDiagnosticJSON();

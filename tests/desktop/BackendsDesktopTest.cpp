@@ -104,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Widgets, DesktopAccessibilityText,
                                                                                                : "Editor");
                          });
 
-// A toolkit may store a written text in its own form, or take less of it than it was given. What it stored
-// in its own line-break form counts as written; when it took less, the write fails and the original text
-// is put back, so that a failed write leaves the document as it was.
+// A toolkit may store a written text in its own form. What it stored in its own line-break form counts as
+// written. A text a D-Bus string cannot carry whole (it ends at a NUL character) is not written at all, so
+// the document stays as it was (a toolkit that takes less than it is given: RewriteEdgesDesktopTest).
 TEST(DesktopAccessibility, WritesCountWhatTheToolkitStoredAndAFailedWriteLeavesTheTextAsItWas) {
     struct Case {
         Toolkit toolkit;
@@ -121,8 +121,8 @@ TEST(DesktopAccessibility, WritesCountWhatTheToolkitStoredAndAFailedWriteLeavesT
     const Case cases[] = {
         {Toolkit::qt, "editor", crlf, platform::kAXErrorSuccess, QStringLiteral("two\nlines")},
         {Toolkit::gtk, "editor", crlf, platform::kAXErrorSuccess, crlf},
-        {Toolkit::gtk, "entry", cut, platform::kAXErrorFailure, kSelected},
-        {Toolkit::qt, "entry", cut, platform::kAXErrorFailure, kSelected},
+        {Toolkit::gtk, "entry", cut, platform::kAXErrorIllegalArgument, kSelected},
+        {Toolkit::qt, "entry", cut, platform::kAXErrorIllegalArgument, kSelected},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << (c.toolkit == Toolkit::gtk ? "GTK " : "Qt ") << c.focus << " "

@@ -1,6 +1,7 @@
 #include "DesktopFixture.h"
 
 #include "platform/Clock.h"
+#include "platform/linux/X11Workspace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +33,27 @@ QString testBinary(const QString& name) {
     return QStringLiteral(QUENMAR_TEST_BIN_DIR "/") + name;
 }
 
+namespace {
+
+// Starts a target program of the tests and waits until it says "ready"; its pid, or 0.
+std::int32_t startTarget(QProcess& process, const QString& name, const QStringList& arguments,
+                         const QProcessEnvironment& env, double timeout) {
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(testBinary(name), arguments);
+    if (!process.waitForStarted(5000)) return 0;
+    QByteArray out;
+    const bool ready = waitUntil(
+        [&] {
+            out += process.readAllStandardOutput();
+            return out.contains("ready\n") || process.state() != QProcess::Running;
+        },
+        timeout);
+    return ready && process.state() == QProcess::Running ? static_cast<std::int32_t>(process.processId()) : 0;
+}
+
+}  // namespace
+
 Target::Target(const TargetOptions& options) : options_(options) {
     QStringList args = {QStringLiteral("--entry"),  options.entry,
                         QStringLiteral("--editor"), options.editor,
@@ -54,21 +76,10 @@ Target::Target(const TargetOptions& options) : options_(options) {
     }
     env.remove(QStringLiteral("ASAN_OPTIONS"));
     env.remove(QStringLiteral("LSAN_OPTIONS"));
-    process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(testBinary(options.toolkit == Toolkit::gtk ? QStringLiteral("quenmar_gtk_target")
-                                                              : QStringLiteral("quenmar_qt_target")),
-                   args);
-    if (!process_.waitForStarted(5000)) return;
-    QByteArray out;
-    const bool ready = waitUntil(
-        [&] {
-            out += process_.readAllStandardOutput();
-            return out.contains("ready\n") || process_.state() != QProcess::Running;
-        },
-        15.0);
-    if (ready && process_.state() == QProcess::Running)
-        pid_ = static_cast<std::int32_t>(process_.processId());
+    pid_ = startTarget(process_,
+                       options.toolkit == Toolkit::gtk ? QStringLiteral("quenmar_gtk_target")
+                                                       : QStringLiteral("quenmar_qt_target"),
+                       args, env, 15.0);
 }
 
 Target::~Target() {
@@ -120,6 +131,56 @@ bool Target::bringToFront(double timeout) {
             auto element = std::get_if<platform::AXElementRef>(&focused.value);
             std::int32_t pid = 0;
             return element && *element && (*element)->processIdentifier(pid) == 0 && pid == pid_;
+        },
+        timeout);
+}
+
+HostileTarget::HostileTarget(const QStringList& arguments, bool accessible) : accessible_(accessible) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!accessible) env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    env.remove(QStringLiteral("ASAN_OPTIONS"));
+    env.remove(QStringLiteral("LSAN_OPTIONS"));
+    // A long document takes the editor a while to lay out.
+    pid_ = startTarget(
+        process_, QStringLiteral("quenmar_hostile_target"),
+        QStringList(arguments) << QStringLiteral("--state") << dir_.filePath(QStringLiteral("state")), env,
+        30.0);
+}
+
+HostileTarget::~HostileTarget() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+std::optional<QString> HostileTarget::text() const {
+    QFile f(dir_.filePath(QStringLiteral("state")));
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray all = f.readAll();
+    const qsizetype nul = all.indexOf('\0');
+    if (nul < 0) return std::nullopt;
+    return QString::fromUtf8(all.mid(nul + 1));
+}
+
+bool HostileTarget::bringToFront(const QString& title, double timeout) {
+    if (!started()) return false;
+    auto d = desktop();
+    auto* workspace = static_cast<platform::X11Workspace*>(d.workspace);
+    if (!waitUntil([&] { return workspace->activateWindow(pid_, title); }, timeout)) return false;
+    if (!accessible_) return true;
+    // The program names the window's editor as focused once it has taken in the activation: with two
+    // windows, the one whose editor holds the selection.
+    return waitUntil(
+        [&] {
+            auto focused =
+                d.accessibility->systemWideElement()->copyAttributeValue(platform::ax::FocusedUIElement);
+            auto element = focused.ok() ? std::get_if<platform::AXElementRef>(&focused.value) : nullptr;
+            std::int32_t pid = 0;
+            if (!element || !*element || (*element)->processIdentifier(pid) != 0 || pid != pid_) return false;
+            const auto range = (*element)->copyAttributeValue(platform::ax::SelectedTextRange);
+            const auto* r = range.ok() ? std::get_if<platform::AXTextRange>(&range.value) : nullptr;
+            return !r || r->length > 0;
         },
         timeout);
 }

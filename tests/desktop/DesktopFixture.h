@@ -57,6 +57,30 @@ private:
     std::int32_t pid_ = 0;
 };
 
+// The hostile editor (targets/HostileTarget.c): started with its arguments (without --state, which it adds)
+// and, with `accessible` false, hidden from accessibility. Stopped by its own pid when destroyed.
+class HostileTarget {
+public:
+    explicit HostileTarget(const QStringList& arguments, bool accessible = true);
+    ~HostileTarget();
+    HostileTarget(const HostileTarget&) = delete;
+    HostileTarget& operator=(const HostileTarget&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    std::int32_t pid() const { return pid_; }
+    // The first window's editor text as the program last wrote it.
+    std::optional<QString> text() const;
+    // Brings the window with this title to the front and waits until its editor has the keyboard focus (and,
+    // where the program tells its range, shows its selection).
+    bool bringToFront(const QString& title = QStringLiteral("Hostile first"), double timeout = 10.0);
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    std::int32_t pid_ = 0;
+    bool accessible_ = true;
+};
+
 // Polls `condition` while processing events, at most `timeout` seconds.
 bool waitUntil(const std::function<bool()>& condition, double timeout = 5.0);
 

@@ -74,27 +74,4 @@ TEST(TextOffsets, ASelectionIsUsableOnlyInsideTheText) {
     }
 }
 
-TEST(TextOffsets, AnInsertionIsMeasuredOnlyWhenTheLengthsCanExplainIt) {
-    struct Case {
-        std::int64_t before, after;
-        ToolkitRange replaced;
-        std::optional<std::int64_t> inserted;
-    };
-    const Case cases[] = {
-        {10, 12, {2, 5}, 5},  // three replaced by five
-        {10, 7, {2, 5}, 0},   // deleted, nothing taken
-        {3, 1, {0, 3}, 1},
-        {10, 6, {2, 5}, std::nullopt},  // less text than the deletion alone leaves
-        {10, 12, {9, 10}, 3},
-        {10, 3, {2, 2}, std::nullopt},
-        {0, INT_MAX, {0, 0}, INT_MAX},
-        {INT_MAX, 1, {0, INT_MAX}, 1},
-        {0, 1, {INT_MAX, INT_MAX}, std::nullopt},  // past the end of the text now
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(insertedLength(c.before, c.after, c.replaced), c.inserted)
-            << c.before << " -> " << c.after << " replacing " << c.replaced.start << ".." << c.replaced.end;
-    }
-}
-
 }  // namespace

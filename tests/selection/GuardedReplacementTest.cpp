@@ -292,6 +292,111 @@ TEST_F(Guard, WriteChecksTheSelectionAtTheLastMoment) {
     EXPECT_EQ(d.keyEvents.posted[1].keyCode, keycode::V);
 }
 
+// A direct write the target refuses (its text as it was, the selection made again) is pasted instead, once a
+// copy proves the selection is still the one read; a write the target took only in part, which could not be
+// undone exactly, is reported unverified and never pasted over.
+TEST_F(Guard, ADirectWriteTheTargetRefusesIsPastedAfterACopyProvesTheSelection) {
+    FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
+    target.selection = QStringLiteral("quick");
+    struct Case {
+        const char* name;
+        AXError writeResult;
+        bool allowFallback;
+        QString copied;
+        bool written;
+        std::optional<ReplacementStrategy> route;
+        WriteCheck check;
+        bool pasted;
+    };
+    const Case cases[] = {
+        {"refused: pasted", kAXErrorFailure, true, "quick", true, ReplacementStrategy::keyboardClipboard,
+         WriteCheck::seenInPlace, true},
+        {"refused, the selection gone meanwhile", kAXErrorFailure, true, "other", false,
+         ReplacementStrategy::directAccessibility, WriteCheck::refused, false},
+        {"refused, no fallback allowed", kAXErrorFailure, false, "quick", false,
+         ReplacementStrategy::directAccessibility, WriteCheck::refused, false},
+        {"taken in part, not undone", kAXErrorWriteUnconfirmed, true, "quick", true,
+         ReplacementStrategy::directAccessibility, WriteCheck::unconfirmed, false},
+        {"unreachable: tried again later", kAXErrorCannotComplete, true, "quick", false,
+         ReplacementStrategy::directAccessibility, WriteCheck::refused, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->unset(ax::Value)
+            .set(ax::Value, QStringLiteral("The quick brown fox"))
+            .set(ax::SelectedTextRange, AXTextRange{4, 5})
+            .set(ax::SelectedText, QStringLiteral("quick"))
+            .failWrites(ax::SelectedText, c.writeResult);
+        const auto request = requestFromCapture(QStringLiteral("slow"));
+        target.selection = c.copied;
+        d.keyEvents.posted.clear();
+        PasteTaker takesPastes(d, field);
+        ReplacementWrite write;
+        const auto result = adapter.replaceSelectionIfCurrent(request, 500, 500, c.allowFallback, &write);
+        EXPECT_EQ(result.has_value(), c.written) << (result ? "" : result.error().message().toStdString());
+        if (!c.written) {
+            EXPECT_EQ(result.error(), BridgeError::replacementFailed(c.writeResult));
+        }
+        EXPECT_EQ(write.route, c.route);
+        EXPECT_EQ(write.check, c.check);
+        bool pasted = false;
+        for (const auto& key : d.keyEvents.posted) pasted |= key.keyCode == keycode::V;
+        EXPECT_EQ(pasted, c.pasted);
+        d.clock.runEventLoop(3.0);
+    }
+}
+
+// A terminal's selection is its output: nothing is raised, read, typed or pasted there, on either route.
+TEST_F(Guard, NothingIsEverWrittenIntoATerminal) {
+    setFamily(pid, ApplicationFamily::terminal);
+    const auto request = requestFromCapture();
+    const auto snapshot = adapter.readSelection(500, 500, true, SelectionPurpose::plain);
+    ASSERT_TRUE(snapshot);
+    d.keyEvents.posted.clear();
+    const FakeElementRef window = d.window(pid);
+    ReplacementWrite write;
+    const auto guarded = adapter.replaceSelectionIfCurrent(request, 500, 500, true, &write);
+    ASSERT_FALSE(guarded);
+    EXPECT_EQ(guarded.error(), BridgeError::terminalSelectionNotReplaceable());
+    EXPECT_EQ(write.check, WriteCheck::terminal);
+    SelectionSnapshot pasting = *snapshot;
+    pasting.replacementStrategy = ReplacementStrategy::keyboardClipboard;
+    for (const SelectionSnapshot& s : {*snapshot, pasting}) {
+        EXPECT_EQ(adapter.replaceSelection(s, QStringLiteral("slow"), true, true).error(),
+                  BridgeError::terminalSelectionNotReplaceable());
+    }
+    EXPECT_FALSE(written());
+    EXPECT_TRUE(d.keyEvents.posted.isEmpty());
+    EXPECT_TRUE(window->actions.isEmpty());
+}
+
+// A program with two windows: the one that held the selection at the capture is raised before the guard
+// reads again, not the one the program has in front now.
+TEST_F(Guard, TheWindowThatHeldTheSelectionIsTheOneRaised) {
+    const FakeElementRef first = d.window(pid);
+    first->onAction(ax::RaiseAction, [] { return kAXErrorSuccess; });
+    const auto snapshot = adapter.readSelection(500, 500, true, SelectionPurpose::plain);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->window, AXElementRef(first));
+    auto other = FakeElement::make(QStringLiteral("other window"), pid);
+    other->onAction(ax::RaiseAction, [] { return kAXErrorSuccess; });
+    app->set(ax::FocusedWindow, AXElementRef(other));
+
+    auto sharedAdapter = std::shared_ptr<MacOSAccessibilityAdapter>(&adapter, [](auto*) {});
+    AppSelectionSession session(sharedAdapter, *snapshot, true);
+    EXPECT_TRUE(session.raiseWindow());
+    EXPECT_TRUE(session.replaceIfCurrent(QStringLiteral("slow")));
+    EXPECT_EQ(first->actions, (QList<QString>{ax::RaiseAction, ax::RaiseAction}));
+    EXPECT_TRUE(other->actions.isEmpty());
+    EXPECT_EQ(session.lastWrite().check, WriteCheck::seenInPlace);
+
+    // A window closed since: the program's own is raised instead.
+    first->onAction(ax::RaiseAction, [] { return kAXErrorInvalidUIElement; });
+    field->set(ax::SelectedText, QStringLiteral("quick"));
+    EXPECT_TRUE(session.replaceIfCurrent(QStringLiteral("slow")));
+    EXPECT_EQ(other->actions, QList<QString>{ax::RaiseAction});
+}
+
 TEST_F(Guard, SessionDetailsAndSubmissionMoment) {
     const auto snapshot = adapter.readSelection(500, 500, true, SelectionPurpose::plain);
     ASSERT_TRUE(snapshot);
@@ -321,8 +426,9 @@ TEST_F(Guard, SessionDetailsAndSubmissionMoment) {
     EXPECT_EQ(guardTrace().first().second, 5);
 }
 
-// A paste is only keys sent: the target's text is read back afterwards, where it shows any, and a paste that
-// never arrives there leaves the rewrite unapplied.
+// A paste is only keys sent: the text around the target's selection is read back afterwards, where it shows
+// any. Three outcomes: seen in place (applied), seen without it or never taken from the clipboard (not
+// applied), or taken where no text shows (unverified).
 TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
     d.addFrontApplication(pid, QStringLiteral("org.example.Browser"), QStringLiteral("Browser"));
     setFamily(pid, ApplicationFamily::browser);
@@ -332,27 +438,32 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
 
     struct Case {
         const char* name;
-        bool takesPaste;
-        bool showsText;
+        bool showsPaste;  // the field's text takes what is pasted
+        bool readsClipboard;
+        bool exposesText;
         bool written;
-        bool readBack;
+        WriteCheck check;
         double shownAfter = 0;  // after the target took the text
     };
     const Case cases[] = {
-        {"the text arrives", true, true, true, true},
-        {"the text is taken at once and shows seconds later", true, true, true, true, 5.0},
-        {"the text never arrives", false, true, false, false},
-        {"no text to read back", false, false, true, false},
+        {"the text arrives", true, true, true, true, WriteCheck::seenInPlace},
+        {"taken at once, shown seconds later", true, true, true, true, WriteCheck::seenInPlace, 5.0},
+        {"taken, never shown", false, true, true, false, WriteCheck::seenAbsent},
+        {"never taken from the clipboard", false, false, true, false, WriteCheck::pasteNotTaken},
+        {"no text to read back, taken", false, true, false, true, WriteCheck::noText},
+        {"no text to read back, never taken", false, false, false, false, WriteCheck::pasteNotTaken},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        field->set(ax::Value, QStringLiteral("page text and page"))
+        field->unset(ax::Value)
+            .set(ax::Value, QStringLiteral("page text and page"))
             .set(ax::SelectedTextRange, AXTextRange{0, 4})
             .set(ax::SelectedText, QStringLiteral("page"));
         const auto request = requestFromCapture(QStringLiteral("site"));
-        if (!c.showsText) field->fail(ax::Value, kAXErrorAttributeUnsupported);
+        if (!c.exposesText) field->fail(ax::Value, kAXErrorAttributeUnsupported);
+        target.pasteReadDelay = c.readsClipboard ? std::optional<double>(0.05) : std::nullopt;
         std::optional<PasteTaker> takesPastes;
-        if (c.takesPaste) takesPastes.emplace(d, field, 0.2, c.shownAfter);
+        if (c.showsPaste) takesPastes.emplace(d, field, 0.2, c.shownAfter);
 
         ReplacementWrite write;
         const double started = d.clock.now();
@@ -360,63 +471,81 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
         EXPECT_EQ(result.has_value(), c.written) << (result ? "" : result.error().message().toStdString());
         if (!c.written) {
             EXPECT_EQ(result.error(), BridgeError::replacementNotApplied());
-            // A few seconds at most when the text never arrives; the target here takes the paste (which
-            // earns it longer) without ever showing it.
-            EXPECT_LT(d.clock.now() - started, 9.0);
         }
+        EXPECT_EQ(write.check, c.check);
         EXPECT_EQ(write.route, ReplacementStrategy::keyboardClipboard);
-        EXPECT_EQ(write.readBack, c.readBack);
-        if (c.takesPaste) {
-            EXPECT_LT(d.clock.now() - started, c.shownAfter + 1.0);  // read back as soon as the text arrives
-        }
+        EXPECT_EQ(write.readBack, c.check == WriteCheck::seenInPlace);
+        // Read back as soon as the text arrives; a few seconds at most otherwise, longer once it was taken.
+        EXPECT_LT(d.clock.now() - started, c.showsPaste ? c.shownAfter + 1.0 : c.readsClipboard ? 9.0 : 4.0);
         EXPECT_EQ(guardTrace(),
                   (TracePairs{{"reason", 0}, {"error", 0}, {"expected_chars", 0}, {"current_chars", 0}}));
         d.clock.runEventLoop(c.shownAfter + 3.0);
     }
 }
 
-TEST(PastedText, TheReplacementMustStandWhereTheSelectedTextStood) {
+// What a paste is checked by: the person's text right around the selection, before and after it.
+TEST(PastedText, TheReplacementMustStandBetweenThePersonsTextAroundTheSelection) {
+    const auto around = [](const char16_t* before, const char16_t* selected, const char16_t* after) {
+        return AXSelectionContext{QString::fromUtf16(before), QString::fromUtf16(selected),
+                                  QString::fromUtf16(after), std::nullopt};
+    };
     const struct {
-        const char16_t* before;
-        const char16_t* after;
+        const char* name;
+        AXSelectionContext probe;
         const char16_t* selected;
+        AXSelectionContext after;
         const char16_t* replacement;
         bool holds;
     } cases[] = {
-        {u"teh cat sat", u"The cat sat", u"teh cat", u"The cat", true},
-        {u"a teh cat, teh cat", u"a teh cat, The cat", u"teh cat", u"The cat", true},  // any occurrence
-        {u"teh cat sat", u"teh cat sat", u"teh cat", u"The cat", false},               // nothing arrived
-        {u"teh cat sat", u"The catteh cat sat", u"teh cat", u"The cat", false},  // inserted, not replaced
-        {u"teh cat sat", u" sat", u"teh cat", u"The cat", false},                // only deleted
-        {u"teh cat sat", u"The cat satX", u"teh cat", u"The cat", false},        // more changed
-        {u"one\r\ntwo", u"one\nTWO", u"two", u"TWO", true},                      // stored line breaks
-        {u"caf\u00e9 x", u"cafe\u0301 y", u"x", u"y", true},                     // canonically equal
-        {u"same", u"same", u"same", u"same", true},                              // nothing to change
-        {u"text", u"", u"", u"x", false},
+        {"arrived", around(u"Intro ", u"teh cat", u" sat."), u"teh cat",
+         around(u"Intro The cat", u"", u" sat."), u"The cat", true},
+        {"arrived and still selected", around(u"Intro ", u"teh cat", u" sat."), u"teh cat",
+         around(u"Intro ", u"The cat", u" sat."), u"The cat", true},
+        {"nothing arrived", around(u"Intro ", u"teh cat", u" sat."), u"teh cat",
+         around(u"Intro ", u"teh cat", u" sat."), u"The cat", false},
+        {"inserted, not replaced", around(u"Intro ", u"teh cat", u" sat."), u"teh cat",
+         around(u"Intro The cat", u"", u"teh cat sat."), u"The cat", false},
+        {"only deleted", around(u"Intro ", u"teh cat", u" sat."), u"teh cat",
+         around(u"Intro ", u"", u" sat."), u"The cat", false},
+        {"the text changed elsewhere", around(u"Intro ", u"teh cat", u" sat."), u"teh cat",
+         around(u"more text. Intro The cat", u"", u" sat. And more"), u"The cat", true},
+        {"offsets reported a few units off", around(u"Intro te", u"h cat s", u"at."), u"teh cat",
+         around(u"Intro The cat s", u"", u"at."), u"The cat", true},
+        {"stored line breaks", around(u"one\r\n", u"two", u"\r\nend"), u"two",
+         around(u"one\nTWO", u"", u"\nend"), u"TWO", true},
+        {"canonically equal", around(u"caf\u00e9 ", u"x", u""), u"x", around(u"cafe\u0301 y", u"", u""), u"y",
+         true},
+        {"nothing to change", around(u"a ", u"same", u" b"), u"same", around(u"a same", u"", u" b"), u"same",
+         true},
     };
     for (const auto& c : cases) {
-        const QString before = QString::fromUtf16(c.before), after = QString::fromUtf16(c.after);
-        EXPECT_EQ(holdsPastedReplacement(before, after, QString::fromUtf16(c.selected),
-                                         QString::fromUtf16(c.replacement)),
-                  c.holds)
-            << before.toStdString() << " -> " << after.toStdString();
+        SCOPED_TRACE(c.name);
+        const auto anchors = pasteAnchors(c.probe, QString::fromUtf16(c.selected));
+        ASSERT_TRUE(anchors);
+        EXPECT_EQ(holdsPastedReplacement(c.after, *anchors, QString::fromUtf16(c.replacement)), c.holds);
     }
+    // Text that does not show the selection cannot anchor a check.
+    EXPECT_FALSE(pasteAnchors(around(u"Intro ", u"other", u" sat."), QStringLiteral("teh cat")));
+    EXPECT_FALSE(pasteAnchors(around(u"Intro ", u"", u" sat."), QString()));
 }
 
-// A long text where the selection stands many times is checked in time that grows with the text: 100 KB
-// and 1 MB of "the cat " with the last one replaced (each poll of the paste's arrival reads it again).
-TEST(PastedText, ALongTextWithTheSelectionEverywhereIsCheckedInLinearTime) {
-    for (const int copies : {12'500, 125'000}) {
-        const QString before = QStringLiteral("the cat ").repeated(copies);
-        const QString after = before.chopped(8) + QStringLiteral("The dog ");
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_TRUE(
-            holdsPastedReplacement(before, after, QStringLiteral("the cat"), QStringLiteral("The dog")));
-        EXPECT_FALSE(
-            holdsPastedReplacement(before, before, QStringLiteral("the cat"), QStringLiteral("The dog")));
-        EXPECT_LT(clock.elapsed(), 2000) << copies;
-    }
+// A paste into a long document reads only the text around the selection, so that neither its size nor a text
+// that is slow to compare (1 MB of decomposed letters: each "e" with a combining accent) costs the check.
+TEST_F(Guard, APasteIntoALongDocumentIsCheckedAroundTheSelectionOnly) {
+    d.addFrontApplication(pid, QStringLiteral("org.example.Browser"), QStringLiteral("Browser"));
+    setFamily(pid, ApplicationFamily::browser);
+    const QString document = QStringLiteral("e\u0301").repeated(500'000) + QStringLiteral(" teh cat sat.");
+    field = d.addTextField(pid, document, {1'000'001, 7});
+    FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
+    target.selection = QStringLiteral("teh cat");
+    PasteTaker takesPastes(d, field);
+    const auto request = requestFromCapture(QStringLiteral("The cat"));
+    ReplacementWrite write;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(adapter.replaceSelectionIfCurrent(request, 500, 500, true, &write));
+    EXPECT_EQ(write.check, WriteCheck::seenInPlace);
+    EXPECT_LT(timer.elapsed(), 3000);
 }
 
 // Terminals of the xterm family take every Ctrl chord on C as an interrupt: the keyboard route sends them

@@ -146,7 +146,10 @@ public:
     void showSanitized(const QString& text, const QStringList& placeholders);
     void showRunning(AssistTask task, std::function<void()> onCancel);
     void showResult(const AssistResult& result, bool keeping);
+    // A rewrite the document did not take, for copying; `status` says why (by default, that the selection
+    // changed).
     void showUnappliedRewrite(const QString& text, const QString& modeName);
+    void showUnappliedRewrite(const QString& text, const QString& modeName, const QString& status);
     void showReplacementSucceeded();
     void showError(const QString& message);
     // Ends the window's session: cancels running work, empties the window, tells the owner once, and

@@ -181,6 +181,11 @@ void AssistWindowController::showResult(const AssistResult& result, bool keeping
 }
 
 void AssistWindowController::showUnappliedRewrite(const QString& text, const QString& modeName) {
+    showUnappliedRewrite(text, modeName, texts::unappliedStatus);
+}
+
+void AssistWindowController::showUnappliedRewrite(const QString& text, const QString& modeName,
+                                                  const QString& status) {
     beginMode();
     endBusy();
     conversational_ = false;
@@ -190,7 +195,7 @@ void AssistWindowController::showUnappliedRewrite(const QString& text, const QSt
     controls_.heading = modeName + QStringLiteral(" rewrite ready");
     clearTranscript();
     appendBubble(MessageRole::quenmar, text);
-    setStatus(texts::unappliedStatus, AssistTextTone::orange);
+    setStatus(status, AssistTextTone::orange);
     hideTranslationControls();
     setComposerEnabled(false);
     footerButtons(true, false, false, QStringLiteral("Close"));

@@ -41,13 +41,6 @@ BridgeResult<void> writeBack(AppSelectionSession& selection, const QString& text
     return written;
 }
 
-// A write the guard refused, or one the application did not take: the document does not hold the rewrite,
-// which is offered for copying instead of being lost.
-bool leftTheDocumentWithoutTheRewrite(const BridgeError& error) {
-    return error.kind() == BridgeError::Case::selectionChanged ||
-           error.kind() == BridgeError::Case::replacementNotApplied;
-}
-
 QByteArray compact(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -86,13 +79,10 @@ void RewriteRunner::run(RewriteMode mode, std::shared_ptr<AppSelectionSession> s
                 return RewriteRunnerError::failed(QStringLiteral("The rewrite service returned empty text."));
             }
             if (applyToDocument) {
+                // Whatever kept the rewrite out of the document (the guard, a refused or unseen write, a
+                // terminal), it is offered for copying rather than lost; the session keeps what stopped it.
                 const BridgeResult<void> written = writeBack(*selection, reply->replacementText);
-                if (!written) {
-                    if (leftTheDocumentWithoutTheRewrite(written.error())) {
-                        return RewriteRunnerError::selectionChanged(reply->replacementText);
-                    }
-                    return RewriteRunnerError::failed(written.error().message());
-                }
+                if (!written) return RewriteRunnerError::selectionChanged(reply->replacementText);
             }
             return RewrittenText::from(*reply);
         },

@@ -27,8 +27,10 @@ public:
 
     // Rewrites the captured selection. With applyToDocument the result is written back through the
     // guarded replacement before the completion (selectionChanged, carrying the rewritten text, when the
-    // selection moved meanwhile); without it the document is left alone. The rewrite that is written back
-    // has no Stop of its own, so it is bounded in time; the one that is not has its window's Cancel.
+    // document did not take it: the selection moved meanwhile, the write was refused or not seen in place;
+    // the session's lastWrite() and lastError() say which); without it the document is left alone. The
+    // rewrite that is written back has no Stop of its own, so it is bounded in time; the one that is not has
+    // its window's Cancel.
     virtual void run(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection, bool applyToDocument,
                      std::function<void(Result<RewrittenText, RewriteRunnerError>)> completion) = 0;
 

@@ -277,6 +277,9 @@ private:
     void prepareRewriteAfterFocusRestoration(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection,
                                              int attempt);
     void startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection);
+    // The rewrite in an Assist window for copying, with why it is not in the document.
+    void offerRewrite(RewriteMode mode, const QString& text, const QString& status);
+    void showUnverifiedRewrite(RewriteMode mode, const QString& text, const ReplacementWrite& write);
     void setExtensionCatalog(QList<ExtensionDescription> catalog);
     // A catalogue read by the delegate or by the Extensions page: the secret migration after the first
     // one that lists extensions, then the state applied.

@@ -4,6 +4,7 @@
 // carries out the chosen action. A rewrite goes back into the document only while the selection is
 // unchanged; otherwise the rewritten text waits in an Assist window for copying.
 
+#include "app/assistwindow/AssistWindowTexts.h"
 #include "app/config/DiagnosticLog.h"
 #include "app/shell/AppDelegate.h"
 #include "common/DeliverOn.h"
@@ -34,6 +35,23 @@ DiagnosticLog::Fields logFields(const QList<QPair<QString, std::int64_t>>& pairs
 qint64 routeCode(const std::optional<ReplacementStrategy>& route) {
     if (!route) return 0;
     return *route == ReplacementStrategy::directAccessibility ? 1 : 2;
+}
+
+// Why a rewrite is offered for copying, in the words of its Assist window.
+QString offeredStatus(const ReplacementWrite& write, const std::optional<BridgeError>& error) {
+    namespace texts = AssistWindowTexts;
+    switch (write.check) {
+        case WriteCheck::terminal:
+            return texts::terminalStatus;
+        case WriteCheck::seenAbsent:
+        case WriteCheck::pasteNotTaken:
+        case WriteCheck::refused:
+            return texts::notTakenStatus;
+        default:
+            break;
+    }
+    if (!error || error->kind() == BridgeError::Case::selectionChanged) return texts::unappliedStatus;
+    return texts::unwrittenStatus(error->message());
 }
 
 // A capture that found nothing to copy opens the panel as if nothing were selected.
@@ -131,7 +149,8 @@ void AppDelegate::panelActionChosen(PanelAction action,
     requestInProgress = true;
     conversations_->outsideStarted();
     updateBusyIndicator();
-    if (rewriteTargetApplication_ && services_.workspace)
+    // The window that held the selection, not just its program: a program's other window may come up.
+    if (!selection->raiseWindow() && rewriteTargetApplication_ && services_.workspace)
         services_.workspace->activate(*rewriteTargetApplication_);
     prepareRewriteAfterFocusRestoration(action.mode(), selection, 0);
 }
@@ -164,34 +183,68 @@ void AppDelegate::startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSes
     requestInProgress = true;
     updateBusyIndicator();
     const double started = clock().now();
-    runner_->run(mode, selection,
-                 deliverOn(this, [this, mode, selection, started](Result<void, RewriteRunnerError> result) {
-                     requestInProgress = false;
-                     conversations_->outsideEnded();
-                     updateBusyIndicator();
-                     const ReplacementWrite& write = selection->lastWrite();
-                     if (result) {
-                         DiagnosticLog::record(
-                             QStringLiteral("rewrite.applied"),
-                             {{QStringLiteral("route"), routeCode(write.route)},
-                              {QStringLiteral("readback"), write.readBack ? 1 : 0},
-                              {QStringLiteral("ms"), qint64(std::floor((clock().now() - started) * 1000))}});
-                         return;
-                     }
-                     const RewriteRunnerError& error = result.error();
-                     if (error.kind() != RewriteRunnerError::Case::selectionChanged) {
-                         panel().showError(error.message());
-                         return;
-                     }
-                     DiagnosticLog::Fields fields = logFields(ReplacementGuardTrace::shared().snapshot());
-                     fields.append({QStringLiteral("route"), routeCode(write.route)});
-                     fields.append({QStringLiteral("written"), write.route ? 1 : 0});
-                     DiagnosticLog::record(QStringLiteral("rewrite.unapplied"), fields);
-                     const int conversation =
-                         conversations_->conversationForSelectionWork().value_or(conversations_->active());
-                     conversations_->showUnappliedRewrite(conversation, error.payload(), title(mode));
-                     conversations_->opened(conversation);
-                 }));
+    runner_->run(
+        mode, selection, true,
+        deliverOn(this, [this, mode, selection, started](Result<RewrittenText, RewriteRunnerError> result) {
+            requestInProgress = false;
+            conversations_->outsideEnded();
+            updateBusyIndicator();
+            // Every rewrite's line says which it was: applied, unapplied (offered) or unverified.
+            const ReplacementWrite& write = selection->lastWrite();
+            const qint64 ms = qint64(std::floor((clock().now() - started) * 1000));
+            if (result && !isUnverified(write.check)) {
+                DiagnosticLog::record(QStringLiteral("rewrite.applied"),
+                                      {{QStringLiteral("route"), routeCode(write.route)},
+                                       {QStringLiteral("readback"), write.readBack ? 1 : 0},
+                                       {QStringLiteral("ms"), ms}});
+                return;
+            }
+            if (result) {
+                DiagnosticLog::record(QStringLiteral("rewrite.unverified"),
+                                      {{QStringLiteral("route"), routeCode(write.route)},
+                                       {QStringLiteral("check"), qint64(write.check)},
+                                       {QStringLiteral("ms"), ms}});
+                showUnverifiedRewrite(mode, result->text, write);
+                return;
+            }
+            const RewriteRunnerError& error = result.error();
+            if (error.kind() != RewriteRunnerError::Case::selectionChanged) {
+                panel().showError(error.message());
+                return;
+            }
+            DiagnosticLog::Fields fields = logFields(ReplacementGuardTrace::shared().snapshot());
+            fields.append({QStringLiteral("route"), routeCode(write.route)});
+            fields.append({QStringLiteral("written"), write.route ? 1 : 0});
+            fields.append({QStringLiteral("check"), qint64(write.check)});
+            fields.append(
+                {QStringLiteral("code"), selection->lastError() ? selection->lastError()->code() : 0});
+            DiagnosticLog::record(QStringLiteral("rewrite.unapplied"), fields);
+            offerRewrite(mode, error.payload(), offeredStatus(write, selection->lastError()));
+        }));
+}
+
+void AppDelegate::offerRewrite(RewriteMode mode, const QString& text, const QString& status) {
+    const int conversation =
+        conversations_->conversationForSelectionWork().value_or(conversations_->active());
+    conversations_->showUnappliedRewrite(conversation, text, title(mode), status);
+    conversations_->opened(conversation);
+}
+
+void AppDelegate::showUnverifiedRewrite(RewriteMode mode, const QString& text,
+                                        const ReplacementWrite& write) {
+    // Written, but not seen in place: the panel says so and keeps the rewrite a click away.
+    const QString message =
+        bridge_text::unverifiedWrite(write.check) +
+        QStringLiteral(" Look at your document: Copy puts the rewrite on the clipboard, Show opens it.");
+    QPointer<AppDelegate> self(this);
+    panel().showUnverified(
+        message,
+        [self, text] {
+            if (self && self->services_.copyToClipboard) self->services_.copyToClipboard(text);
+        },
+        [self, mode, text] {
+            if (self) self->offerRewrite(mode, text, AssistWindowTexts::uncheckedStatus);
+        });
 }
 
 }  // namespace quenmar

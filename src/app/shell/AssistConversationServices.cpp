@@ -238,8 +238,9 @@ void AssistConversationServices::showSanitized(int number, const QString& text,
 }
 
 void AssistConversationServices::showUnappliedRewrite(int number, const QString& text,
-                                                      const QString& modeName) {
-    if (const auto found = conversation(number)) found->controller().showUnappliedRewrite(text, modeName);
+                                                      const QString& modeName, const QString& status) {
+    if (const auto found = conversation(number))
+        found->controller().showUnappliedRewrite(text, modeName, status);
 }
 
 void AssistConversationServices::showError(int number, const QString& message) {

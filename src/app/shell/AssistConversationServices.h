@@ -144,7 +144,8 @@ public:
     // The redacted copy and the values replaced; the document and clipboard are unchanged.
     void showSanitized(int conversation, const QString& text, const QStringList& placeholders);
     // A rewrite that could not be written back, offered for copying.
-    void showUnappliedRewrite(int conversation, const QString& text, const QString& modeName);
+    void showUnappliedRewrite(int conversation, const QString& text, const QString& modeName,
+                              const QString& status);
     // The failed state with the message in red.
     void showError(int conversation, const QString& message);
 

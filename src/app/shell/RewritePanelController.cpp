@@ -14,6 +14,8 @@ RewritePanelController::RewritePanelController(std::unique_ptr<RewritePanelView>
     if (!view_) return;
     view_->onAction = [this](int position) { selectAction(position); };
     view_->onEscape = [this] { escape(); };
+    view_->onCopyRewrite = [this] { copyRewrite(); };
+    view_->onShowRewrite = [this] { showRewrite(); };
     view_->setContent(content_);
 }
 
@@ -39,6 +41,9 @@ void RewritePanelController::show(const PanelContext& context,
             context.hasSelection || actions[i] == PanelAction::assist(AssistTask::explain);
     }
     handler_ = std::move(onActionSelected);
+    copy_ = nullptr;
+    show_ = nullptr;
+    content_.offersRewrite = false;
     content_.status.clear();
     content_.statusToolTip.clear();
     content_.statusIsError = false;
@@ -54,6 +59,9 @@ void RewritePanelController::showError(const QString& message) {
     state_ = PresentationState::error;
     std::fill(content_.enabledActions.begin(), content_.enabledActions.end(), true);
     handler_ = nullptr;
+    copy_ = nullptr;
+    show_ = nullptr;
+    content_.offersRewrite = false;
     content_.status = message.trimmed();
     content_.statusToolTip = message;
     content_.statusIsError = true;
@@ -64,10 +72,41 @@ void RewritePanelController::showError(const QString& message) {
     view_->present();
 }
 
+void RewritePanelController::showUnverified(const QString& message, std::function<void()> onCopy,
+                                            std::function<void()> onShow) {
+    state_ = PresentationState::notice;
+    std::fill(content_.enabledActions.begin(), content_.enabledActions.end(), true);
+    handler_ = nullptr;
+    copy_ = std::move(onCopy);
+    show_ = std::move(onShow);
+    content_.offersRewrite = true;
+    content_.status = message.trimmed();
+    content_.statusToolTip = message;
+    content_.statusIsError = false;
+    content_.statusHeight = statusAreaHeight;
+    content_.contentSize = QSize(width, heightWithOffer);
+    if (!view_) return;
+    view_->setContent(content_);
+    view_->present();
+}
+
+void RewritePanelController::copyRewrite() {
+    if (state_ == PresentationState::notice && copy_) copy_();
+}
+
+void RewritePanelController::showRewrite() {
+    if (state_ != PresentationState::notice || !show_) return;
+    const auto show = show_;
+    dismiss();
+    show();
+}
+
 void RewritePanelController::dismiss() {
     if (view_) view_->orderOut();
     state_ = PresentationState::hidden;
     handler_ = nullptr;
+    copy_ = nullptr;
+    show_ = nullptr;
 }
 
 void RewritePanelController::escape() {

@@ -18,7 +18,9 @@
 
 namespace quenmar {
 
-enum class PresentationState { hidden, actions, error };
+// `notice`: a rewrite that was written but could not be checked, kept one step away (like `error`, it does
+// not keep the shortcut from opening the panel again).
+enum class PresentationState { hidden, actions, error, notice };
 
 struct RewritePanelContent {
     QString previewLine;
@@ -30,6 +32,8 @@ struct RewritePanelContent {
     QString statusToolTip;         // the error as given
     bool statusIsError = false;    // red, else the secondary label colour
     int statusHeight = 0;
+    // The notice's two buttons, "Copy" and "Show", under the status: the rewrite one step away.
+    bool offersRewrite = false;
     QSize contentSize;
 
     bool operator==(const RewritePanelContent&) const = default;
@@ -45,9 +49,12 @@ public:
     // Hides the panel; Escape no longer reaches it.
     virtual void orderOut() = 0;
 
-    // Set by the controller: an action's button or shortcut (its position), and Escape.
+    // Set by the controller: an action's button or shortcut (its position), and Escape; the notice's Copy
+    // and Show.
     std::function<void(int position)> onAction;
     std::function<void()> onEscape;
+    std::function<void()> onCopyRewrite;
+    std::function<void()> onShowRewrite;
 };
 
 class RewritePanelController {
@@ -56,6 +63,7 @@ public:
     static constexpr int height = 260;
     static constexpr int heightWithTwoLineFooter = 278;
     static constexpr int heightWithError = 368;
+    static constexpr int heightWithOffer = 404;
     static constexpr int statusAreaHeight = 108;
 
     // Without a view the controller keeps its state and shows nothing.
@@ -65,6 +73,11 @@ public:
     void show(const PanelContext& context, std::function<void(PanelAction)> onActionSelected);
     // Shows a message in red; the buttons do nothing until the next show().
     void showError(const QString& message);
+    // A rewrite that was written but could not be checked: the message in the secondary colour, with Copy
+    // and Show for the rewrite; the action buttons do nothing until the next show().
+    void showUnverified(const QString& message, std::function<void()> onCopy, std::function<void()> onShow);
+    void copyRewrite();
+    void showRewrite();
     void dismiss();
     // Escape: dismisses, then tells the owner, which hands the focus back.
     void escape();
@@ -80,6 +93,8 @@ private:
     std::unique_ptr<RewritePanelView> view_;
     PresentationState state_ = PresentationState::hidden;
     std::function<void(PanelAction)> handler_;
+    std::function<void()> copy_;
+    std::function<void()> show_;
     RewritePanelContent content_;
 };
 

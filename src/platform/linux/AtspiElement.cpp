@@ -64,6 +64,24 @@ AXError AtspiElement::processIdentifier(std::int32_t& pid) {
     return result;
 }
 
+AXError AtspiElement::copySelectionContext(std::int64_t before, std::int64_t after, AXSelectionContext& out) {
+    AXError result = kAXErrorCannotComplete;
+    out = {};
+    runOnApplicationThread([&] {
+        std::lock_guard lock(client().mutex);
+        if (!ensureClient()) {
+            result = kAXErrorAPIDisabled;
+        } else if (kind_ != Kind::object) {
+            result = kAXErrorAttributeUnsupported;
+        } else if (paused(obj_.get())) {
+            result = kAXErrorCannotComplete;
+        } else {
+            result = unlessGone(obj_.get(), selectionContext(obj_.get(), before, after, out));
+        }
+    });
+    return result;
+}
+
 AXResult AtspiElement::copyAttributeValueHere(const QString& attribute) {
     std::lock_guard lock(client().mutex);
     if (!ensureClient()) return {kAXErrorAPIDisabled, {}};

@@ -25,6 +25,7 @@ public:
     AXError setAttributeValue(const QString& attribute, const AXValue& value) override;
     AXError performAction(const QString& action) override;
     AXError processIdentifier(std::int32_t& pid) override;
+    AXError copySelectionContext(std::int64_t before, std::int64_t after, AXSelectionContext& out) override;
 
 private:
     AXResult copyAttributeValueHere(const QString& attribute);

@@ -53,13 +53,6 @@ std::optional<ToolkitRange> usableSelection(std::int64_t start, std::int64_t end
     return ToolkitRange{start, end};
 }
 
-std::optional<std::int64_t> insertedLength(std::int64_t lengthBefore, std::int64_t lengthAfter,
-                                           const ToolkitRange& replaced) {
-    const std::int64_t inserted = lengthAfter - (lengthBefore - (replaced.end - replaced.start));
-    if (inserted < 0 || replaced.start > lengthAfter - inserted) return std::nullopt;
-    return inserted;
-}
-
 namespace {
 
 QString withPlainLineBreaks(QStringView text) {

@@ -43,12 +43,6 @@ struct ToolkitRange {
 std::optional<ToolkitRange> usableSelection(std::int64_t start, std::int64_t end,
                                             std::int64_t characterCount);
 
-// How much a toolkit inserted at `replaced.start` after deleting `replaced`, from its text's length before
-// and after; nothing when the lengths cannot come from such an insertion (a negative amount, or more than
-// the text now holds after the insertion point).
-std::optional<std::int64_t> insertedLength(std::int64_t lengthBefore, std::int64_t lengthAfter,
-                                           const ToolkitRange& replaced);
-
 // Whether a toolkit's text equals what was written to it, allowing for the line-break form it stores
 // (Qt's editors keep a CR LF pair as one LF, for example).
 bool sameTextAsWritten(QStringView stored, QStringView written);

@@ -257,6 +257,7 @@ bool X11Workspace::activate(std::int32_t pid) {
 bool X11Workspace::activateWindow(std::int32_t pid, const QString& title) {
     Connection* c = Connection::shared();
     if (!c) return false;
+    Window chosen = 0;
     {
         std::lock_guard lock(c->mutex());
         const QList<Window> windows = windowsOf(*c, pid);
@@ -287,11 +288,18 @@ bool X11Workspace::activateWindow(std::int32_t pid, const QString& title) {
             XSetInputFocus(d, target, RevertToParent, CurrentTime);
         }
         if (!c->syncAndCheckErrors()) return false;
+        chosen = target;
     }
     // The window manager (or the toolkit, without one) takes a moment; wait a bounded time for the result.
+    // A window asked for by its title counts only once it is in front itself: its process may be in front
+    // already with another of its windows.
     const double deadline = x11::monotonicSeconds() + 0.5;
+    const auto chosenInFront = [&] {
+        std::lock_guard lock(c->mutex());
+        return frontWindow(*c) == std::optional<Window>(chosen);
+    };
     while (true) {
-        if (frontmostProcess() == pid) return true;
+        if (title.isEmpty() ? frontmostProcess() == pid : chosenInFront()) return true;
         if (x11::monotonicSeconds() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -97,8 +97,9 @@ TEST_F(RewriteRunnerRewriteTest,
         field->failWrites(platform::ax::SelectedText, c.error);
         const auto result = rewrite<void>("{\"replacementText\":\"Two.\"}", true, RewriteMode::grammar);
         ASSERT_FALSE(result.has_value());
-        EXPECT_EQ(result.error().message(),
-                  QStringLiteral("Could not replace the selected text (AX error %1).").arg(c.error));
+        // The document does not hold the rewrite: it travels with the error, to be offered.
+        EXPECT_EQ(result.error(), RewriteRunnerError::selectionChanged(QStringLiteral("Two.")));
+        EXPECT_EQ(session->lastError(), BridgeError::replacementFailed(c.error));
         EXPECT_EQ(field->writes.size(), c.attempts);
     }
 }

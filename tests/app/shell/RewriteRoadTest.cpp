@@ -3,8 +3,10 @@
 // outcomes.
 
 #include "ShellTestSupport.h"
+#include "app/assistwindow/AssistWindowTexts.h"
 #include "platform/Accessibility.h"
 #include "selection/AppSelectionSession.h"
+#include "selection/FakePasteTaker.h"
 #include "support/FakeTargetApplication.h"
 
 #include <QRegularExpression>
@@ -24,9 +26,9 @@ int position(PanelAction action) {
     return action.position();
 }
 
-class RewriteRoad : public ::testing::Test {
-protected:
-    RewriteRoad() {
+// Public so that tables of cases can build a fresh road per case.
+struct RoadWorld {
+    RoadWorld() {
         fixture.desktop.addFrontApplication(kEditor, QStringLiteral("com.example.Editor"),
                                             QStringLiteral("Editor"));
         field = fixture.desktop.addTextField(kEditor, QStringLiteral("one two three"), {4, 3});
@@ -63,7 +65,10 @@ protected:
 
     ShellFixture fixture;
     FakeElementRef field;
+    std::unique_ptr<PasteTaker> pasteTaker;  // the field takes what is pasted, when set
 };
+
+class RewriteRoad : public ::testing::Test, public RoadWorld {};
 
 TEST_F(RewriteRoad, TheShortcutRegistersItsKeyPositionAndOnlyIdOneIsHandled) {
     AppDelegate& delegate = launch();
@@ -247,12 +252,123 @@ TEST_F(RewriteRoad, APasteTheProgramDoesNotTakeIsOfferedForCopying) {
     ASSERT_EQ(fixture.assistWindows.size(), 1);
     EXPECT_EQ(fixture.assistWindows.last()->outline().last(), QString("quenmar:2"));
     EXPECT_TRUE(fixture.assistWindows.last()->visible);
+    EXPECT_EQ(fixture.assistWindows.last()->controls.status, AssistWindowTexts::notTakenStatus);
     const QStringList lines = logLines("rewrite.unapplied");
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].endsWith(
-        " rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=2 written=1"))
+    EXPECT_TRUE(
+        lines[0].endsWith(" rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=2 "
+                          "written=1 check=2 code=0"))
         << lines[0].toStdString();
     EXPECT_TRUE(logLines("rewrite.applied").isEmpty());
+}
+
+// Every way a write can end, as the road tells it: the log names applied, unapplied or unverified with why,
+// the document never holds a rewrite the road offers again, and one it could not check stays a click away.
+TEST_F(RewriteRoad, EveryRewriteEndsAppliedUnappliedOrUnverifiedAndSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(RoadWorld&)> arrange;
+        QString logLine;  // the line's event and fields, without its time
+        std::optional<QString> offeredStatus;
+        PresentationState panel;
+    };
+    const auto pasteRoute = [](RoadWorld& t) { t.field->setSettable(platform::ax::SelectedText, false); };
+    const Case cases[] = {
+        {"written and seen in place", [](RoadWorld&) {}, "rewrite.applied route=1 readback=1", std::nullopt,
+         PresentationState::hidden},
+        // The target refuses the direct write: pasted instead, after a copy proved the selection.
+        {"refused by the target, pasted",
+         [](RoadWorld& t) {
+             t.field->failWrites(platform::ax::SelectedText, platform::kAXErrorFailure);
+             t.pasteTaker = std::make_unique<PasteTaker>(t.fixture.desktop, t.field);
+         },
+         "rewrite.applied route=2 readback=1", std::nullopt, PresentationState::hidden},
+        // ... and when the paste is not seen either, offered rather than left in the panel's red.
+        {"refused by the target, the paste not seen",
+         [](RoadWorld& t) { t.field->failWrites(platform::ax::SelectedText, platform::kAXErrorFailure); },
+         "rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=2 written=1 check=2 "
+         "code=0",
+         AssistWindowTexts::notTakenStatus, PresentationState::hidden},
+        {"pasted where no text shows",
+         [&](RoadWorld& t) {
+             pasteRoute(t);
+             t.field->fail(platform::ax::Value, platform::kAXErrorAttributeUnsupported);
+         },
+         "rewrite.unverified route=2 check=6", std::nullopt, PresentationState::notice},
+        {"a terminal",
+         [](RoadWorld& t) {
+             for (platform::RunningApplication& a : t.fixture.desktop.workspace.applications)
+                 a.family = platform::ApplicationFamily::terminal;
+         },
+         "rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=0 written=0 check=5 "
+         "code=0",
+         AssistWindowTexts::terminalStatus, PresentationState::hidden},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoadWorld t;
+        t.fixture.engine.setScript(
+            FakeEngineScript().whenAny().readInput().out(R"({"replacementText":"2"})"));
+        FakeTargetApplication target(t.fixture.desktop.clock, t.fixture.desktop.keyEvents,
+                                     t.fixture.desktop.pasteboard, kEditor);
+        target.selection = QStringLiteral("two");
+        c.arrange(t);
+        AppDelegate& delegate = t.launch();
+        t.pressShortcut();
+        t.fixture.desktop.keyEvents.posted.clear();
+        t.choose(PanelAction::rewrite(RewriteMode::grammar));
+        t.fixture.desktop.clock.runEventLoop(0.1);
+        ASSERT_TRUE(waitUntil([&] { return !delegate.requestInProgress; }));
+        const QStringList lines = t.logLines(c.logLine.section(' ', 0, 0));
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(c.logLine) + "( ms=[0-9]+)?$")
+                        .match(lines[0])
+                        .hasMatch())
+            << lines[0].toStdString();
+        EXPECT_EQ(delegate.panelController()->presentationState(), c.panel);
+        if (c.offeredStatus) {
+            ASSERT_EQ(t.fixture.assistWindows.size(), 1);
+            EXPECT_EQ(t.fixture.assistWindows.last()->controls.status, *c.offeredStatus);
+            EXPECT_EQ(t.fixture.assistWindows.last()->outline().last(), QString("quenmar:2"));
+        } else {
+            EXPECT_TRUE(t.fixture.assistWindows.isEmpty());
+        }
+        if (c.panel == PresentationState::notice) {
+            // Written but unchecked: the panel says so, and the rewrite is one step away.
+            const RewritePanelContent& content = t.fixture.panel->content;
+            EXPECT_TRUE(content.offersRewrite);
+            EXPECT_FALSE(content.statusIsError);
+            EXPECT_TRUE(content.status.startsWith(bridge_text::unverifiedWrite(WriteCheck::noText)));
+            t.fixture.panel->onCopyRewrite();
+            EXPECT_EQ(t.fixture.copied, QStringList{"2"});
+            t.fixture.panel->onShowRewrite();
+            EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::hidden);
+            ASSERT_EQ(t.fixture.assistWindows.size(), 1);
+            EXPECT_EQ(t.fixture.assistWindows.last()->controls.status, AssistWindowTexts::uncheckedStatus);
+        }
+        // Nothing is ever typed into a terminal.
+        if (QString(c.name) == "a terminal") {
+            EXPECT_TRUE(t.fixture.desktop.keyEvents.posted.isEmpty());
+            EXPECT_TRUE(t.field->writes.isEmpty());
+        }
+        t.fixture.desktop.clock.runEventLoop(3.0);
+    }
+}
+
+// A program with two windows: the one that held the selection comes back for the rewrite, not the program's
+// other one.
+TEST_F(RewriteRoad, TheWindowThatHeldTheSelectionComesBackForTheRewrite) {
+    fixture.engine.setScript(FakeEngineScript().whenAny().readInput().out(R"({"replacementText":"2"})"));
+    const FakeElementRef window = fixture.desktop.window(kEditor);
+    window->onAction(platform::ax::RaiseAction, [] { return platform::kAXErrorSuccess; });
+    AppDelegate& delegate = launch();
+    pressShortcut();
+    choose(PanelAction::rewrite(RewriteMode::grammar));
+    EXPECT_EQ(window->actions.value(0), platform::ax::RaiseAction);
+    EXPECT_TRUE(fixture.desktop.workspace.activations.isEmpty());
+    fixture.desktop.clock.runEventLoop(0.1);
+    ASSERT_TRUE(waitUntil([&] { return !delegate.requestInProgress; }));
+    EXPECT_EQ(logLines("rewrite.applied").size(), 1);
 }
 
 // A terminal that takes every Ctrl chord on C as an interrupt is sent no key; the panel says why.
@@ -289,8 +405,9 @@ TEST_F(RewriteRoad, ASelectionThatMovedLeavesTheDocumentAndShowsTheRewriteForCop
     EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::hidden);
     const QStringList lines = logLines("rewrite.unapplied");
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].endsWith(
-        " rewrite.unapplied reason=4 error=0 expected_chars=3 current_chars=5 route=0 written=0"))
+    EXPECT_TRUE(
+        lines[0].endsWith(" rewrite.unapplied reason=4 error=0 expected_chars=3 current_chars=5 route=0 "
+                          "written=0 check=0 code=0"))
         << lines[0].toStdString();
     EXPECT_FALSE(fixture.assist->anythingRunning());
 }

@@ -1,0 +1,276 @@
+// A GTK 3 editor that makes writing into it hard, for the rewrite road's edge cases. One multi-line editor
+// (with an Edit > Copy menu item on Ctrl+C) holds the text, its selection made; it has the focus. Arguments:
+//   --text TEXT       the editor's text, after the padding    --select TEXT  select its first occurrence there
+//   --pad BYTES       that much generated text before it (lines of words), so that the document is long
+//   --pad-kind KIND   "plain" (the default) or "decomposed": "e" with a combining accent, over and over
+//   --grow MS         appends one character at the end of the text every MS milliseconds (a live document)
+//   --shift N         its accessible text is reported N characters further on than its offsets say
+//   --read-only-a11y  accessibility sees the editor as not editable (writes go through the keyboard)
+//   --refuse-writes   accessibility writes (insert, delete) are taken and do nothing
+//   --truncate N      an accessibility insertion takes only its first N characters
+//   --swallow-paste   Ctrl+V and Shift+Insert are dropped
+//   --second TEXT     a second window of this process, titled "Hostile second", with its own editor
+//   --state FILE      after every change (at most every 50 ms), the first editor's text goes to FILE
+// The first window is titled "Hostile first". Prints "ready" on standard output once it is shown.
+#include <gtk/gtk-a11y.h>
+#include <gtk/gtk.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static GtkWidget* editor;
+static const char* state_path;
+static guint state_pending;
+static gint shift;
+static gboolean read_only_a11y, refuse_writes, swallow_paste;
+static gint truncate_to = -1;
+
+// ---- an accessible text view with the hostile behaviours ---------------------------------------------
+
+static AtkTextIface* parent_text;
+static AtkEditableTextIface* parent_editable;
+static AtkObjectClass* parent_object_class;
+
+static gchar* shifted_text(AtkText* text, gint start, gint end) {
+    if (!shift) return parent_text->get_text(text, start, end);
+    const gint length = parent_text->get_character_count(text);
+    if (end < 0 || end > length) end = length;
+    start = start + shift > length ? length : start + shift;
+    end = end + shift > length ? length : end + shift;
+    if (start > end) start = end;
+    return parent_text->get_text(text, start, end);
+}
+
+static void hostile_insert(AtkEditableText* editable, const gchar* string, gint length, gint* position) {
+    if (refuse_writes) return;
+    if (truncate_to >= 0) {
+        const gchar* cut = g_utf8_offset_to_pointer(string, truncate_to);
+        if (length < 0 || cut - string < length) length = (gint)(cut - string);
+    }
+    parent_editable->insert_text(editable, string, length, position);
+}
+
+static void hostile_delete(AtkEditableText* editable, gint start, gint end) {
+    if (refuse_writes) return;
+    parent_editable->delete_text(editable, start, end);
+}
+
+static AtkStateSet* hostile_states(AtkObject* object) {
+    AtkStateSet* states = parent_object_class->ref_state_set(object);
+    if (read_only_a11y) atk_state_set_remove_state(states, ATK_STATE_EDITABLE);
+    return states;
+}
+
+static void hostile_text_init(AtkTextIface* iface) {
+    parent_text = g_type_interface_peek_parent(iface);
+    iface->get_text = shifted_text;
+}
+
+static void hostile_editable_init(AtkEditableTextIface* iface) {
+    parent_editable = g_type_interface_peek_parent(iface);
+    iface->insert_text = hostile_insert;
+    iface->delete_text = hostile_delete;
+}
+
+typedef GtkTextViewAccessible HostileAccessible;
+typedef GtkTextViewAccessibleClass HostileAccessibleClass;
+G_DEFINE_TYPE_WITH_CODE(HostileAccessible, hostile_accessible, GTK_TYPE_TEXT_VIEW_ACCESSIBLE,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, hostile_text_init)
+                            G_IMPLEMENT_INTERFACE(ATK_TYPE_EDITABLE_TEXT, hostile_editable_init))
+static void hostile_accessible_class_init(HostileAccessibleClass* klass) {
+    parent_object_class = ATK_OBJECT_CLASS(hostile_accessible_parent_class);
+    ATK_OBJECT_CLASS(klass)->ref_state_set = hostile_states;
+}
+static void hostile_accessible_init(HostileAccessible* accessible) {
+    (void)accessible;
+}
+
+typedef GtkTextView HostileView;
+typedef GtkTextViewClass HostileViewClass;
+G_DEFINE_TYPE(HostileView, hostile_view, GTK_TYPE_TEXT_VIEW)
+static void hostile_view_class_init(HostileViewClass* klass) {
+    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(klass), hostile_accessible_get_type());
+}
+static void hostile_view_init(HostileView* view) {
+    (void)view;
+}
+
+// ---- the program ----------------------------------------------------------------------------------------
+
+static gboolean write_state(gpointer data) {
+    (void)data;
+    state_pending = 0;
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(editor));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+    gchar* tmp = g_strconcat(state_path, ".tmp", NULL);
+    FILE* f = fopen(tmp, "wb");
+    if (f) {
+        fputc(0, f);  // the state file's form: a field's text (none here), a NUL byte, the editor's text
+        fwrite(text, 1, strlen(text), f);
+        fclose(f);
+        rename(tmp, state_path);
+    }
+    g_free(tmp);
+    g_free(text);
+    return G_SOURCE_REMOVE;
+}
+
+static void on_changed(void) {
+    if (state_path && !state_pending) state_pending = g_timeout_add(50, write_state, NULL);
+}
+
+static gboolean grow(gpointer data) {
+    GtkTextBuffer* buffer = data;
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(buffer, &end);
+    gtk_text_buffer_insert(buffer, &end, "+", 1);
+    return G_SOURCE_CONTINUE;
+}
+
+static gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+    (void)widget;
+    (void)data;
+    if (!swallow_paste) return FALSE;
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    return ((event->state & GDK_CONTROL_MASK) && key == GDK_KEY_v) ||
+           ((event->state & GDK_SHIFT_MASK) && key == GDK_KEY_Insert);
+}
+
+static void on_copy(GtkMenuItem* item, gpointer view) {
+    (void)item;
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    gtk_text_buffer_copy_clipboard(buffer, gtk_widget_get_clipboard(view, GDK_SELECTION_CLIPBOARD));
+}
+
+static GtkWidget* first_window;
+static int windows_to_map = 1;
+
+// Ready once every window is mapped, with the first one in front: a window manager may give the focus to
+// whichever window came up last.
+static gboolean on_mapped(GtkWidget* window, GdkEvent* event, gpointer data) {
+    (void)window;
+    (void)event;
+    (void)data;
+    if (--windows_to_map > 0) return FALSE;
+    gtk_window_present(GTK_WINDOW(first_window));
+    printf("ready\n");
+    fflush(stdout);
+    return FALSE;
+}
+
+// A window with a menu bar (Edit > Copy on Ctrl+C) and one editor holding `text`.
+static GtkWidget* editor_window(const char* title, const char* text, GtkWidget** view_out) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), title);
+    gtk_window_set_default_size(GTK_WINDOW(window), 480, 320);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+    GtkWidget* view = g_object_new(hostile_view_get_type(), NULL);
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), text, -1);
+    g_signal_connect(view, "key-press-event", G_CALLBACK(on_key), NULL);
+
+    GtkAccelGroup* accel = gtk_accel_group_new();
+    gtk_window_add_accel_group(GTK_WINDOW(window), accel);
+    GtkWidget* bar = gtk_menu_bar_new();
+    GtkWidget* edit_item = gtk_menu_item_new_with_mnemonic("_Edit");
+    GtkWidget* edit_menu = gtk_menu_new();
+    GtkWidget* copy_item = gtk_menu_item_new_with_mnemonic("_Copy");
+    gtk_widget_add_accelerator(copy_item, "activate", accel, GDK_KEY_c, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
+    g_signal_connect(copy_item, "activate", G_CALLBACK(on_copy), view);
+    gtk_menu_shell_append(GTK_MENU_SHELL(edit_menu), copy_item);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(edit_item), edit_menu);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), edit_item);
+
+    GtkWidget* scroll = gtk_scrolled_window_new(NULL, NULL);
+    gtk_container_add(GTK_CONTAINER(scroll), view);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+    gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), scroll, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), box);
+    *view_out = view;
+    return window;
+}
+
+// `bytes` of generated text, whole units of the kind's piece.
+static GString* padding(long bytes, const char* kind) {
+    const char* piece = strcmp(kind, "decomposed") ? "lorem ipsum dolor sit amet, line of the long document\n"
+                                                   : "e\xcc\x81";
+    const size_t n = strlen(piece);
+    GString* text = g_string_sized_new(bytes + 64);
+    while ((long)(text->len + n) <= bytes) g_string_append_len(text, piece, (gssize)n);
+    return text;
+}
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    const char* text = "";
+    const char* select = NULL;
+    const char* second = NULL;
+    const char* pad_kind = "plain";
+    long pad = 0;
+    int grow_ms = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char* next = i + 1 < argc ? argv[i + 1] : "";
+        if (!strcmp(argv[i], "--read-only-a11y")) {
+            read_only_a11y = TRUE;
+        } else if (!strcmp(argv[i], "--refuse-writes")) {
+            refuse_writes = TRUE;
+        } else if (!strcmp(argv[i], "--swallow-paste")) {
+            swallow_paste = TRUE;
+        } else if (!strcmp(argv[i], "--text")) {
+            text = next, ++i;
+        } else if (!strcmp(argv[i], "--select")) {
+            select = next, ++i;
+        } else if (!strcmp(argv[i], "--pad")) {
+            pad = atol(next), ++i;
+        } else if (!strcmp(argv[i], "--pad-kind")) {
+            pad_kind = next, ++i;
+        } else if (!strcmp(argv[i], "--grow")) {
+            grow_ms = atoi(next), ++i;
+        } else if (!strcmp(argv[i], "--shift")) {
+            shift = atoi(next), ++i;
+        } else if (!strcmp(argv[i], "--truncate")) {
+            truncate_to = atoi(next), ++i;
+        } else if (!strcmp(argv[i], "--second")) {
+            second = next, ++i;
+        } else if (!strcmp(argv[i], "--state")) {
+            state_path = next, ++i;
+        }
+    }
+
+    GString* document = padding(pad, pad_kind);
+    const glong core = g_utf8_strlen(document->str, (gssize)document->len);
+    g_string_append(document, text);
+
+    GtkWidget* second_view = NULL;
+    if (second) {
+        GtkWidget* other = editor_window("Hostile second", second, &second_view);
+        ++windows_to_map;
+        g_signal_connect(other, "map-event", G_CALLBACK(on_mapped), NULL);
+        gtk_widget_show_all(other);
+    }
+    GtkWidget* window = editor_window("Hostile first", document->str, &editor);
+    first_window = window;
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(editor));
+    g_signal_connect(buffer, "changed", G_CALLBACK(on_changed), NULL);
+    gtk_widget_show_all(window);
+    gtk_widget_grab_focus(editor);
+    if (select && *select) {
+        const char* found = strstr(text, select);
+        if (found) {
+            const glong start = core + g_utf8_pointer_to_offset(text, found);
+            GtkTextIter a, b;
+            gtk_text_buffer_get_iter_at_offset(buffer, &a, (gint)start);
+            gtk_text_buffer_get_iter_at_offset(buffer, &b, (gint)(start + g_utf8_strlen(select, -1)));
+            gtk_text_buffer_select_range(buffer, &a, &b);
+        }
+    }
+    g_string_free(document, TRUE);
+    if (state_path) write_state(NULL);
+    if (grow_ms > 0) g_timeout_add((guint)grow_ms, grow, buffer);
+    g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), NULL);
+    gtk_main();
+    return 0;
+}
