@@ -3,7 +3,8 @@
 // Text from outside (the engine, a server, a file) shown exactly as written. Qt shows a tool tip as rich
 // text when it merely looks like HTML, and a rich tool tip loads the images it names: `<img src=…/fifo>`
 // blocks the whole application in an open() on hover. Every tool tip that may hold such text goes
-// through here; labels holding it are set to Qt::PlainText.
+// through here; labels holding it are set to Qt::PlainText. tests/texts/literal_text.py holds the sources to
+// that.
 
 #include <QString>
 
