@@ -14,6 +14,11 @@ namespace quenmar::ui {
 // else escaped into rich text whose shown text is `text`, line breaks kept (runs of spaces shown as one).
 QString literalToolTip(const QString& text);
 
+// `text` as a menu item's title that shows it literally: "&" doubled (no mnemonic), a tab or line break (a
+// tab starts the shortcut column) as a space, and direction marks and embeddings left out, so that a title
+// built from outside text cannot turn its own words around.
+QString literalMenuText(const QString& text);
+
 // At most `limit` UTF-16 units of `text`, cut before a split surrogate pair and ended by "…" when cut.
 QString excerpt(const QString& text, qsizetype limit);
 

@@ -113,7 +113,8 @@ void TrayStatusItem::setExtensionsVisible(bool visible) {
 }
 
 void TrayStatusItem::setUpdateItem(const QString& title, bool visible) {
-    update_->setText(title);
+    // The title carries the version a server sent.
+    update_->setText(ui::literalMenuText(title));
     update_->setVisible(visible && !title.isEmpty());
 }
 
