@@ -3,20 +3,15 @@
 
 import os
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import source_tree  # noqa: E402
 import visible_words  # noqa: E402
 
 
 def scan(files):
-    with tempfile.TemporaryDirectory() as root:
-        for path, text in files.items():
-            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
-            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
-                f.write(text)
-        return [(path, line, words) for path, line, words, _ in visible_words.scan(root)]
+    return source_tree.scan_files(visible_words.scan, files)
 
 
 class VisibleWordsTest(unittest.TestCase):

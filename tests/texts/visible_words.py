@@ -7,10 +7,12 @@ reads (identifiers the stored data relies on, file names inside installer images
 are listed in EXEMPT with the reason; keep that list short.
 """
 
-import argparse
 import os
 import re
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import source_tree  # noqa: E402
 
 # What a person on Linux should never be told: the other system's key symbols and names for its parts.
 WORDS = [
@@ -177,35 +179,17 @@ def exemption(path, literal):
 def scan(root):
     """Returns [(path, line, word, literal)] for every visible text that holds a word of WORDS."""
     hits = []
-    source_root = os.path.join(root, "src")
-    for folder, _, names in sorted(os.walk(source_root)):
-        for name in sorted(names):
-            if not name.endswith(SOURCE_SUFFIXES):
-                continue
-            full = os.path.join(folder, name)
-            path = os.path.relpath(full, root).replace(os.sep, "/")
-            with open(full, encoding="utf-8") as f:
-                text = f.read()
-            for line, literal in literals(text):
-                found = [word for word, pattern in WORDS if pattern.search(literal)]
-                if found and exemption(path, literal) is None:
-                    hits.append((path, line, ", ".join(found), literal))
+    for path, text in source_tree.read_sources(root, SOURCE_SUFFIXES):
+        for line, literal in literals(text):
+            found = [word for word, pattern in WORDS if pattern.search(literal)]
+            if found and exemption(path, literal) is None:
+                hits.append((path, line, ", ".join(found), literal))
     return hits
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--root", required=True, help="the repository's top folder")
-    args = parser.parse_args()
-    hits = scan(args.root)
-    for path, line, words, literal in hits:
-        shown = literal if len(literal) <= 160 else literal[:157] + "..."
-        print(f"{path}:{line}: {words}: {shown!r}")
-    if hits:
-        print(f"{len(hits)} texts a person reads use another desktop's words; "
-              "use Super+Shift+R, Shift+Enter, keyring, this computer, tray icon.", file=sys.stderr)
-        return 1
-    return 0
+    return source_tree.run(__doc__, scan, "{count} texts a person reads use another desktop's words; use "
+                           "Super+Shift+R, Shift+Enter, keyring, this computer, tray icon.", quoted=True)
 
 
 if __name__ == "__main__":

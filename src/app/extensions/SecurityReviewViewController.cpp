@@ -84,10 +84,13 @@ void SecurityReviewViewController::verifyRecord() {
                 show(result.error().message(), ui::Tone::red);
                 return;
             }
-            // The engine ends a check that found the record tampered with, or could not finish it, with a
-            // failing exit status, which arrives as the error above. A reply that came with success is its
-            // report of a sound record whatever words it uses ("none altered", "no entry modified").
-            show(result.value().trimmed(), ui::Tone::secondary);
+            // A tampered record is reported either way: by a failing check (the error above) or by a
+            // reply that says "altered". A sound record reported in those words turns red too; a false
+            // alarm costs a look, a missed tamper costs the record.
+            const QString reply = result.value();
+            show(reply.trimmed(), reply.contains(QLatin1String("altered"), Qt::CaseSensitive)
+                                      ? ui::Tone::red
+                                      : ui::Tone::secondary);
         });
 }
 

@@ -1,5 +1,7 @@
 #include "app/rendering/StyledTextFill.h"
 
+#include "app/ui/LiteralText.h"
+
 #include <QFontMetricsF>
 
 #include <algorithm>
@@ -111,7 +113,8 @@ QTextCharFormat charFormat(const TextStyle& style, const TextPalette& palette) {
         format.setAnchor(true);
         format.setAnchorHref(style.link->toString(QUrl::FullyEncoded));
     }
-    if (!style.toolTip.isEmpty()) format.setToolTip(style.toolTip);
+    // Every text view shows a format's tip as rich text when it looks like markup.
+    if (!style.toolTip.isEmpty()) format.setToolTip(ui::literalToolTip(style.toolTip));
     if (style.baselineOffset != 0) {
         const QFontMetricsF metrics(qtFont(style.font.value_or(StyledFont::system(13))));
         if (metrics.height() > 0) format.setBaselineOffset(style.baselineOffset / metrics.height() * 100);

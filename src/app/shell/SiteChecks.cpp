@@ -61,22 +61,38 @@ void SiteChecks::fetchReleaseManifestApart(const QString& program, const QUrl& u
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     auto pending = std::make_shared<std::function<void(std::optional<QByteArray>)>>(std::move(done));
-    const auto end = [process, pending](std::optional<QByteArray> body) {
-        process->deleteLater();
+    const auto answer = [pending](std::optional<QByteArray> body) {
         if (!*pending) return;
-        const auto answer = std::exchange(*pending, nullptr);
-        answer(std::move(body));
+        const auto told = std::exchange(*pending, nullptr);
+        told(std::move(body));
     };
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, end](int code, QProcess::ExitStatus status) {
-                         const QByteArray body = process->readAllStandardOutput();
-                         const bool answered =
-                             status == QProcess::NormalExit && code == 0 && body.size() <= kManifestLimit;
-                         end(answered ? std::optional<QByteArray>(body) : std::nullopt);
-                     });
-    QObject::connect(process, &QProcess::errorOccurred, process, [end](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) end(std::nullopt);
+    // The output is taken as it comes, never more than one byte past the limit: a program that prints
+    // without end is stopped there instead of being held in memory until it ends.
+    auto body = std::make_shared<QByteArray>();
+    const auto take = [process, body] {
+        const qint64 room = kManifestLimit + 1 - body->size();
+        if (room > 0) body->append(process->read(room));
+        return body->size() <= kManifestLimit;
+    };
+    QObject::connect(process, &QProcess::readyReadStandardOutput, process, [process, take, answer] {
+        if (take()) return;
+        answer(std::nullopt);
+        process->closeReadChannel(QProcess::StandardOutput);
+        process->kill();
     });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, take, answer, body](int code, QProcess::ExitStatus status) {
+                         const bool whole = take();
+                         const bool answered = status == QProcess::NormalExit && code == 0 && whole;
+                         answer(answered ? std::optional<QByteArray>(std::move(*body)) : std::nullopt);
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, answer](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         answer(std::nullopt);
+                         process->deleteLater();
+                     });
     // The program keeps the deadline itself; this only ends one that hangs past it.
     auto* overdue = new QTimer(process);
     overdue->setSingleShot(true);

@@ -35,8 +35,9 @@ struct SiteChecks {
     static constexpr const char* kFetchingProgram = "quenmar-site-check";
 
     // The same fetch through `program`. `done` gets the body it printed, or none when it failed, could not
-    // start, or outlived its deadline (then it is killed); it runs on the thread of `context`. When
-    // `context` ends first, the program is ended with it and `done` is not called.
+    // start, printed more than `kManifestLimit` bytes or outlived its deadline (then it is killed at once);
+    // it runs on the thread of `context`. The output is read as it comes, so no more than the limit is ever
+    // held. When `context` ends first, the program is ended with it and `done` is not called.
     static void fetchReleaseManifestApart(const QString& program, const QUrl& url, QObject* context,
                                           std::function<void(std::optional<QByteArray> body)> done);
 };

@@ -1,5 +1,6 @@
 #include "app/shell/UpdateCheck.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace quenmar {
@@ -51,8 +52,22 @@ bool UpdateCheck::isNewer(const QString& candidate, const QString& current) {
 
 std::optional<ReleaseManifest> UpdateCheck::newerRelease(const QByteArray& data, const QString& running) {
     std::optional<ReleaseManifest> manifest = decodeJsonDocument<ReleaseManifest>(data);
-    if (!manifest || !isNewer(manifest->version, running)) return std::nullopt;
+    if (!manifest || !isPlainVersion(manifest->version) || !isNewer(manifest->version, running))
+        return std::nullopt;
     return manifest;
+}
+
+bool UpdateCheck::isPlainVersion(const QString& version) {
+    static const QRegularExpression plain(QStringLiteral("\\A[0-9]+(\\.[0-9]+)*\\z"));
+    return version.size() <= kMaximumVersionLength && plain.match(version).hasMatch();
+}
+
+std::optional<QUrl> UpdateCheck::downloadPage(const ReleaseManifest& manifest) {
+    // Another scheme could start any handler on the machine, and a plain web address can be changed on
+    // its way.
+    const QUrl url(manifest.download, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) return std::nullopt;
+    return url;
 }
 
 }  // namespace quenmar

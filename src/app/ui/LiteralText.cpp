@@ -10,6 +10,24 @@ QString literalToolTip(const QString& text) {
     return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
+QString literalMenuText(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        const bool directional = unit == 0x061C || unit == 0x200E || unit == 0x200F ||
+                                 (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069);
+        if (directional) continue;
+        if (unit == u'&')
+            shown += QStringLiteral("&&");
+        else if (unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == 0x2028 || unit == 0x2029)
+            shown += QLatin1Char(' ');
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 QString excerpt(const QString& text, qsizetype limit) {
     if (text.size() <= limit) return text;
     qsizetype end = qMax<qsizetype>(0, limit - 1);

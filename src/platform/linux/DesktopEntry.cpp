@@ -49,12 +49,17 @@ std::optional<QString> findDesktopEntry(const QStringList& names, const QStringL
 std::optional<QString> desktopEntryName(const QString& path, const QString& localeName) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray head = file.read(kDesktopEntryReadLimit);
+    // A line the limit cuts is not read: its end, and what it says, are unknown.
+    if (!file.atEnd()) head.truncate(head.lastIndexOf('\n') + 1);
     const QString lang = localeName.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
     const QString shortLang = lang.section(QLatin1Char('_'), 0, 0);
+    const QString fullKey = QStringLiteral("Name[%1]").arg(lang);
+    const QString languageKey = QStringLiteral("Name[%1]").arg(shortLang);
     bool inGroup = false;
     std::optional<QString> plain, full, language;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray& raw : head.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith(QLatin1Char('['))) {
             if (inGroup) break;
             inGroup = line == QLatin1String("[Desktop Entry]");
@@ -64,13 +69,15 @@ std::optional<QString> desktopEntryName(const QString& path, const QString& loca
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0) continue;
         const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
+        const auto take = [&](std::optional<QString>& name) {
+            if (!name) name = line.mid(eq + 1).trimmed();
+        };
         if (key == QLatin1String("Name"))
-            plain = value;
-        else if (!lang.isEmpty() && key == QStringLiteral("Name[%1]").arg(lang))
-            full = value;
-        else if (!shortLang.isEmpty() && key == QStringLiteral("Name[%1]").arg(shortLang))
-            language = value;
+            take(plain);
+        else if (!lang.isEmpty() && key == fullKey)
+            take(full);
+        else if (!shortLang.isEmpty() && key == languageKey)
+            take(language);
     }
     if (full && !full->isEmpty()) return full;
     if (language && !language->isEmpty()) return language;

@@ -21,8 +21,13 @@ std::optional<QString> findDesktopEntry(const QStringList& names, const QStringL
 // The path of the entry with id `id` in `directories`.
 std::optional<QString> desktopEntryPath(const QString& id, const QStringList& directories);
 
+// At most this much of an entry is read: its name is near the top, and a file of any size is not ours to
+// hold or scan.
+inline constexpr qint64 kDesktopEntryReadLimit = 64 * 1024;
+
 // The entry's "Name" in the user's language (Name[ll_CC], Name[ll], then Name) from its [Desktop Entry]
-// group.
+// group, each key's first line counting. Only whole lines within the first kDesktopEntryReadLimit bytes
+// are read.
 std::optional<QString> desktopEntryName(const QString& path, const QString& localeName);
 
 }  // namespace quenmar::platform

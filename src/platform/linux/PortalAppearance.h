@@ -8,12 +8,22 @@
 // its window is darker than its text, the accent its highlight; a change of the palette is followed too.
 // Without a GUI application and without an answer from the portal the scheme is unknown. The portal is
 // only ever asked asynchronously; until it answers, the palette decides. Lives on the main thread.
+//
+// What the portal says is outside input. Its replies and signals are received and decoded on a thread of
+// their own, so that a large one is taken apart and freed there; a value of another type than the key's (a
+// text or a list of any length) is dropped unread, and only a scheme or a colour reaches the main thread.
+// Changes are taken together, at most one `changed()` per kSettleInterval, so that a flood of signals costs
+// a few repaints.
 
 #include "platform/Appearance.h"
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
+
+class QThread;
+class QTimer;
 
 namespace quenmar::platform {
 
@@ -22,6 +32,7 @@ class PortalAppearance final : public Appearance {
 
 public:
     static constexpr const char* portalService = "org.freedesktop.portal.Desktop";
+    static constexpr std::chrono::milliseconds kSettleInterval{100};
 
     // Asks the portal on the session bus.
     explicit PortalAppearance(QObject* parent = nullptr);
@@ -39,12 +50,16 @@ private:
     class Listener;
     friend class Listener;
 
-    // A value of the appearance namespace, from a reply or a change signal.
-    void take(const QString& key, const QVariant& value);
+    // What the portal said, decoded by the listener; reported with the others of the same moment (see
+    // kSettleInterval).
+    void takeScheme(std::optional<uint> scheme);
+    void takeAccent(std::optional<QColor> accent);
+    void settle();
     // Recomputes what is reported; emits `changed()` when it differs.
     void update();
 
-    std::unique_ptr<Listener> listener_;
+    QTimer* settle_ = nullptr;
+    std::unique_ptr<QThread> thread_;
     // 1 dark, 2 light; absent while the portal has said nothing or no preference.
     std::optional<uint> portalScheme_;
     std::optional<QColor> portalAccent_;

@@ -1,6 +1,6 @@
 // The security review's decisions over held engine runs: the five commands exactly as sent, the buttons off
 // while one runs, the save panels' suggested names from today's local date, the evidence report opened
-// once written, and the access record's check in red when the engine's check fails.
+// once written, and the access record's check in red when the check fails or its reply says "altered".
 
 #include "app/extensions/SecurityReviewViewController.h"
 #include "support/FakeClock.h"
@@ -157,18 +157,24 @@ TEST(SecurityReview, TheSuggestedDateIsLocal) {
     EXPECT_EQ(f.dialogs.asked.at(0).savePanel.suggestedName, "quenmar-security-review-" + local + ".csv");
 }
 
-TEST(SecurityReview, VerifyIsRedExactlyWhenTheEngineReportsAFailedCheck) {
+TEST(SecurityReview, VerifyIsRedWhenTheCheckFailsOrTheReplySaysAltered) {
     struct Case {
         Result<QString, ExtensionRunError> reply;
         ui::StatusText status;
     };
-    // The exit status decides, never a word of the reply.
     const Case cases[] = {
         {QString("The access record is intact: 1,204 reads."),
          {"The access record is intact: 1,204 reads.", ui::Tone::secondary}},
-        {QString("Checked: none altered.\n"), {"Checked: none altered.", ui::Tone::secondary}},
+        // An engine that reports a broken chain with success: the word alone is enough, anywhere.
+        {QString("Entry 1,187 of 1,204 was altered after it was written.\n"),
+         {"Entry 1,187 of 1,204 was altered after it was written.", ui::Tone::red}},
+        {QString("chain broken (entries altered: 3)"), {"chain broken (entries altered: 3)", ui::Tone::red}},
+        // A false alarm rather than a silent tamper.
+        {QString("Checked: none altered.\n"), {"Checked: none altered.", ui::Tone::red}},
+        // Only the exact lower-case word counts.
         {QString("Altered: nothing. Missing: nothing."),
          {"Altered: nothing. Missing: nothing.", ui::Tone::secondary}},
+        {QString("ALTERED? no."), {"ALTERED? no.", ui::Tone::secondary}},
         {engineFailure("entry 17 was modified; the chain is broken"),
          {"entry 17 was modified; the chain is broken", ui::Tone::red}},
         {engineFailure("Quenmar: the record is missing"), {"Quenmar: the record is missing", ui::Tone::red}},

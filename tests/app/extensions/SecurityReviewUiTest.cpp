@@ -1,7 +1,8 @@
 // The security review pane by real clicks: the buttons run the engine's commands and are off meanwhile;
-// and its picture with a review and the red status of a failed check.
+// and its picture with a review and the red status of a check that found the record altered.
 
 #include "app/extensions/views/SecurityReviewPane.h"
+#include "app/ui/views/TonedLabel.h"
 #include "support/FakeClock.h"
 #include "support/FakeExtensionRuns.h"
 #include "support/GTestQtPrinters.h"
@@ -80,10 +81,10 @@ TEST(SecurityReviewUi, Screenshot) {
     f.click("runButton");
     f.finish(0, QString(kReview));
     f.click("verifyButton");
-    f.finish(
-        1,
-        ExtensionRunError(ExtensionFailure::failed(
-            "Entry 1,187 of 1,204 was altered after it was written: the access record cannot be trusted.")));
+    // The check succeeded, and its reply reports a tampered record: the line is red all the same.
+    f.finish(1, QString("Entry 1,187 of 1,204 was altered after it was written: the access record cannot be "
+                        "trusted.\n"));
+    EXPECT_EQ(child<ui::StatusLine>(&f.pane, "statusLabel")->tone(), ui::Tone::red);
     // A top-level window is kept to two thirds of the screen; the pane in the settings window is not.
     f.pane.resize(f.pane.sizeHint());
     const Screenshots shots = saveScreenshots(f.pane, QStringLiteral("security-review"));

@@ -1,6 +1,7 @@
 // The reader's text view: tables re-fitted as the width changes, break hints added and removed once,
-// copies without them, inline-code backgrounds per line, height for width, citation tooltips, links that
-// open only through the guarded opener, and pictures of an answer and of an activity with evidence.
+// copies without them, inline-code backgrounds per line, height for width, citation tooltips (shown as
+// written), links that open only through the guarded opener, and pictures of an answer and of an activity
+// with evidence.
 #include "app/rendering/AnswerLinks.h"
 #include "app/rendering/AssistReader.h"
 #include "app/rendering/ReaderTable.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderingTestSupport.h"
+#include "support/knowledge/LiteralTextProbe.h"
 #include "support/widgets/WidgetTesting.h"
 
 namespace quenmar {
@@ -534,17 +536,37 @@ TEST_F(AssistReaderTextViewTest, copyingABoxGivesItsText) {
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text(), u"Before.\nselect 1;\n  from t;\nAfter."_s);
 }
 
+// The tool tip shown on hovering the first citation, "[1]", of `view`; empty when none shows.
+QString citationToolTip(AssistReaderTextView& view) {
+    const int at = int(view.toPlainText().indexOf(u"[1]"_s));
+    if (at < 0) return {};
+    QTextCursor cursor(view.document());
+    cursor.setPosition(at + 1);
+    const QPoint inside = view.cursorRect(cursor).center();
+    QHelpEvent help(QEvent::ToolTip, inside, view.viewport()->mapToGlobal(inside));
+    QCoreApplication::sendEvent(view.viewport(), &help);
+    const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return tip;
+}
+
 TEST_F(AssistReaderTextViewTest, aCitationsToolTipIsItsLabel) {
     const auto view = shown(u"Read the guide [docs: the guide](https://x.test/g) today."_s, 500);
-    const int at = int(view->toPlainText().indexOf(u"[1]"_s));
-    ASSERT_GE(at, 0);
-    QTextCursor cursor(view->document());
-    cursor.setPosition(at + 1);
-    const QPoint inside = view->cursorRect(cursor).center();
-    QHelpEvent help(QEvent::ToolTip, inside, view->viewport()->mapToGlobal(inside));
-    QCoreApplication::sendEvent(view->viewport(), &help);
-    EXPECT_EQ(QToolTip::text(), u"docs: the guide"_s);
-    QToolTip::hideText();
+    EXPECT_EQ(citationToolTip(*view), u"docs: the guide"_s);
+}
+
+// A citation's label is the engine's text: its tool tip shows it as written and opens no image it names.
+TEST_F(AssistReaderTextViewTest, aCitationsToolTipShowsItsLabelAsWritten) {
+    test::LiteralTextProbe probe;
+    for (const QString& text : probe.texts()) {
+        SCOPED_TRACE(text.toStdString());
+        const QString label = u"docs: "_s + text;
+        const auto view = shown(u"Read the guide [%1](https://x.test/g) today."_s.arg(label), 500);
+        QTextDocument tip;
+        tip.setHtml(citationToolTip(*view));
+        EXPECT_EQ(tip.toPlainText(), label);
+    }
+    probe.expectFifoUntouched();
 }
 
 TEST_F(AssistReaderTextViewTest, theMessageViewShowsReaderAnswersInTheReaderView) {

@@ -1,15 +1,17 @@
-// The Document Summary window offscreen: its geometry, what each state shows, its buttons and close, and
-// pictures of processing, a result and a failure in light and dark.
+// The Document Summary window offscreen: its geometry, what each state shows (a file's name as written),
+// its buttons and close, and pictures of processing, a result and a failure in light and dark.
 
 #include "app/shell/views/DocumentSummaryWindow.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/SpinningIndicator.h"
+#include "support/knowledge/LiteralTextProbe.h"
 #include "support/widgets/WidgetTesting.h"
 #include "support/widgets/WindowChecks.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,6 +19,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +115,32 @@ TEST(DocumentSummaryWindowUiTest, GeometryAndStates) {
     window.dismissed();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(MenuWindowPresenter::visibleCount(), 0);
+}
+
+// A document's name is the file's: cut or whole, it is shown as written, and hovering the cut one opens no
+// image it names.
+TEST(DocumentSummaryWindowUiTest, TheNameIsShownAsWritten) {
+    test::LiteralTextProbe probe;
+    for (const QString& text : probe.texts()) {
+        SCOPED_TRACE(text.toStdString());
+        for (const QString& name : {text, text + QString(200, 'x') + ".pdf"}) {
+            DocumentSummaryWindow window;
+            window.show();
+            DocumentSummaryViewState state = resultState();
+            state.title = name;
+            window.setState(state, true);
+            probe.expectLiteral(&window, name, 1);
+            // A cut name is whole in the tool tip.
+            auto* title = child<QLabel>(&window, "titleLabel");
+            if (title->text() == name) continue;
+            EXPECT_FALSE(title->toolTip().isEmpty());
+            QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), title->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(title, &hover);
+            EXPECT_TRUE(QToolTip::isVisible());
+            QToolTip::hideText();
+        }
+    }
+    probe.expectFifoUntouched();
 }
 
 TEST(DocumentSummaryWindowUiTest, ButtonsAndClose) {

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,6 +60,26 @@ TEST(ShellViewsUiTest, StatusMenu) {
     shown.setExtensionsVisible(true);
     shown.menu()->adjustSize();
     saveScreenshots(*shown.menu(), "status-menu");
+}
+
+// The update item's title carries a version a server sent: shown as written, with no mnemonic, shortcut
+// column or turned-around words.
+TEST(ShellViewsUiTest, TheUpdateItemShowsItsTitleAsWritten) {
+    TrayStatusItem item(StatusMenuActions{});
+    auto* update = child<QAction>(item.menu(), "openDownloadPage");
+    const std::pair<QString, QString> cases[] = {
+        {"Update available: 1.5.0", "Update available: 1.5.0"},
+        {"Update available: 1&2 & more", "Update available: 1&&2 && more"},
+        {"Update available: 2.0\tCtrl+Q", "Update available: 2.0 Ctrl+Q"},
+        {"Update available: 2.0\nline", "Update available: 2.0 line"},
+        {"Update available: \u202Eexe.9\u202C \u2066x\u2069\u200E\u200F\u061C", "Update available: exe.9 x"},
+    };
+    for (const auto& [title, shown] : cases) {
+        item.setUpdateItem(title, true);
+        EXPECT_EQ(update->text(), shown) << title.toStdString();
+        EXPECT_TRUE(QKeySequence::mnemonic(update->text()).isEmpty());
+        EXPECT_TRUE(update->isVisible());
+    }
 }
 
 // The colour of the glyph's ink: its most opaque pixel.

@@ -9,9 +9,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -64,6 +68,44 @@ TEST(UpdateCheckTest, ManifestDecidesAlone) {
     // A build without a version counts as "0".
     EXPECT_TRUE(UpdateCheck::newerRelease(R"({"version":"0.0.1","download":"x"})",
                                           UpdateCheck::runningVersion(BuildInfo())));
+}
+
+// The version goes into the menu as it is: only digits and dots of a bounded length are offered.
+TEST(UpdateCheckTest, OnlyAPlainVersionIsOffered) {
+    const QString longest = "9." + QString("1.").repeated(14) + "20";  // 32 characters
+    const std::pair<QString, bool> cases[] = {
+        {"9.0", true},          {"10.2.33", true},
+        {longest, true},        {longest + "0", false},
+        {"9.0-beta", false},    {" 9.0", false},
+        {"9.0\n", false},       {"9..0", false},
+        {".9", false},          {"9.", false},
+        {"9&0", false},         {"\u202E0.9", false},
+        {"9.0\u200F", false},   {"\uFF19.0", false},  // a digit, but not an ASCII one
+        {"9.0\tCtrl+Q", false}, {"9" + QString(100'000, '0'), false},
+    };
+    for (const auto& [version, offered] : cases) {
+        SCOPED_TRACE(version.left(40).toStdString());
+        EXPECT_EQ(UpdateCheck::isPlainVersion(version), offered);
+        const QJsonObject manifest{{"version", version}, {"download", "https://quenmar.app/get"}};
+        EXPECT_EQ(UpdateCheck::newerRelease(QJsonDocument(manifest).toJson(), "1.4.0").has_value(), offered);
+    }
+}
+
+TEST(UpdateCheckTest, OnlyAnHttpsDownloadPageIsOpened) {
+    const std::pair<QString, bool> cases[] = {
+        {"https://quenmar.app/get", true},  {"https://quenmar.app:8443/get?v=9.0", true},
+        {"http://quenmar.app/get", false},  {"file:///etc/passwd", false},
+        {"ftp://quenmar.app/get", false},   {"javascript:alert(1)", false},
+        {"x-quenmar-handler://run", false}, {"not an address", false},
+        {"https:no-host", false},           {"", false},
+    };
+    for (const auto& [download, opened] : cases) {
+        const std::optional<QUrl> page = UpdateCheck::downloadPage({"9.0", download});
+        EXPECT_EQ(page.has_value(), opened) << download.toStdString();
+        if (page) {
+            EXPECT_EQ(*page, QUrl(download));
+        }
+    }
 }
 
 TEST(UpdateCheckTest, TheManifestAddressIsHttpsAndLatestJson) {
@@ -271,6 +313,56 @@ TEST(UpdateCheckTest, TheFetchingProgramAnswersForTheApplication) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(answered);
     EXPECT_FALSE(children().contains(QString(SiteChecks::kFetchingProgram).left(15)));
+}
+
+// A program standing in for the fetching one: its output is read as it comes and held to the limit; one
+// that prints without end is stopped there and killed, at once and without holding what it printed.
+TEST(UpdateCheckTest, TheFetchingProgramsOutputIsHeldToTheLimit) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto script = [&dir](const QString& name, const QByteArray& body) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + body + "\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        return path;
+    };
+    const QByteArray limit = QByteArray::number(SiteChecks::kManifestLimit);
+    const QByteArray pastLimit = QByteArray::number(SiteChecks::kManifestLimit + 1);
+    struct Case {
+        const char* name;
+        QString program;
+        std::optional<QByteArray> answer;
+    };
+    const Case cases[] = {
+        {"as much as the limit", script("limit", "head -c " + limit + " /dev/zero"),
+         QByteArray(SiteChecks::kManifestLimit, '\0')},
+        {"a byte past the limit", script("past", "head -c " + pastLimit + " /dev/zero"), std::nullopt},
+        {"without end", script("endless", "exec yes"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject context;
+        std::optional<std::optional<QByteArray>> answer;
+        SiteChecks::fetchReleaseManifestApart(
+            c.program, QUrl("https://quenmar.app/latest.json"), &context,
+            [&answer](std::optional<QByteArray> body) { answer = std::move(body); });
+        // Far below the program's deadline, after which even a program left to print is killed.
+        QDeadlineTimer wait(10000);
+        while (!answer && !wait.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(*answer, c.answer);
+        // Ended and reaped.
+        const auto running = [&c] {
+            const QStringList names = children();
+            return names.contains("yes") || names.contains(QFileInfo(c.program).fileName());
+        };
+        QDeadlineTimer reaped(5000);
+        while (running() && !reaped.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_FALSE(running());
+    }
 }
 
 }  // namespace

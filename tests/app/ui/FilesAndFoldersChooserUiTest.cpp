@@ -1,19 +1,22 @@
-// The chooser of files and folders together: the paths in the order added, each once, Remove, the
-// confirming button only with something chosen, Cancel, and WidgetDialogs showing it for a panel that
-// allows both kinds.
+// The chooser of files and folders together: the paths in the order added, each once and as written,
+// Remove, the confirming button only with something chosen, Cancel, and WidgetDialogs showing it for a
+// panel that allows both kinds.
 
 #include "app/ui/views/FilesAndFoldersChooser.h"
 #include "app/ui/views/WidgetDialogs.h"
 #include "support/GTestQtPrinters.h"
+#include "support/knowledge/LiteralTextProbe.h"
 #include "support/widgets/WidgetTesting.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,29 @@ TEST_F(FilesAndFoldersChooserUiTest, CancelAndAnEmptyListAnswerNothing) {
     child<QListWidget>(&emptied, QStringLiteral("chosenList"))->item(0)->setSelected(true);
     click(emptied, "removeButton");
     EXPECT_FALSE(child<QPushButton>(&emptied, QStringLiteral("promptButton"))->isEnabled());
+}
+
+// A chosen path is a name on disk, whatever it looks like: its row and tool tip show it as written, and
+// hovering the row opens no image it names.
+TEST_F(FilesAndFoldersChooserUiTest, ChosenPathsAreShownAsWritten) {
+    test::LiteralTextProbe probe;
+    for (const QString& text : probe.texts()) {
+        SCOPED_TRACE(text.toStdString());
+        FilesAndFoldersChooser chooser(panel, picker());
+        chooser.show();
+        // A path is kept clean ("//" as "/").
+        const QString chosen = path("notes") + QLatin1Char('/') + text;
+        picks.push_back(QStringList{chosen});
+        click(chooser, "addFilesButton");
+        probe.expectLiteral(&chooser, QDir::cleanPath(chosen), 2);  // the row and its tool tip
+        auto* list = child<QListWidget>(&chooser, QStringLiteral("chosenList"));
+        const QPoint row = list->visualItemRect(list->item(0)).center();
+        QHelpEvent hover(QEvent::ToolTip, row, list->viewport()->mapToGlobal(row));
+        QApplication::sendEvent(list->viewport(), &hover);
+        EXPECT_TRUE(QToolTip::isVisible());
+        QToolTip::hideText();
+    }
+    probe.expectFifoUntouched();
 }
 
 TEST_F(FilesAndFoldersChooserUiTest, WidgetDialogsShowItForAPanelOfBothKinds) {

@@ -4,6 +4,7 @@
 #include "app/assistwindow/views/AssistComposer.h"
 #include "app/assistwindow/views/AssistWindowParts.h"
 #include "app/ui/ColorRoles.h"
+#include "app/ui/LiteralText.h"
 #include "app/ui/SymbolIcons.h"
 
 #include <QProgressBar>
@@ -84,7 +85,7 @@ void AssistComposerArea::apply(const AssistWindowControls& controls) {
     contextLabel_->setVisible(controls.contextShown);
     contextLabel_->setText(controls.contextText);
     contextLabel_->setTone(controls.contextTone);
-    contextLabel_->setToolTip(controls.contextToolTip.value_or(QString()));
+    contextLabel_->setToolTip(ui::literalToolTip(controls.contextToolTip.value_or(QString())));
 
     composer_->setVisible(controls.composerShown);
     composer_->setComposerEnabled(controls.composerEnabled);
@@ -97,7 +98,7 @@ void AssistComposerArea::apply(const AssistWindowControls& controls) {
     sendButton_->setEnabled(controls.sendEnabled);
     // Set after the enabled state, which sets an opacity of its own.
     sendButton_->setAlpha(controls.sendAlpha);
-    sendButton_->setToolTip(controls.sendToolTip);
+    sendButton_->setToolTip(ui::literalToolTip(controls.sendToolTip));
     stopButton_->setVisible(controls.stopShown);
     stopButton_->setEnabled(controls.stopEnabled);
     stopShortcut_->setEnabled(controls.stopShown && controls.stopEnabled);
@@ -113,7 +114,7 @@ void AssistComposerArea::applyWebButton(const AssistWindowControls& controls) {
     webButton_->setIcon(
         ui::symbolIcon(controls.webOn ? QStringLiteral("globe") : QStringLiteral("network.slash"), tint));
     webButton_->setEnabled(controls.webEnabled);
-    webButton_->setToolTip(controls.webToolTip);
+    webButton_->setToolTip(ui::literalToolTip(controls.webToolTip));
     webButton_->setAccessibleName(word);
     webButton_->setVisible(controls.webShown);
 }

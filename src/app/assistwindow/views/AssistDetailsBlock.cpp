@@ -4,6 +4,7 @@
 #include "app/assistwindow/views/AssistWindowParts.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/LiteralText.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -103,7 +104,7 @@ AssistDetailsBlock::AssistDetailsBlock(int toggleHeight, const QString& toggleTo
       reader_(std::move(reader)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     toggle_->setObjectName(QStringLiteral("disclosure"));
-    toggle_->setToolTip(toggleToolTip);
+    toggle_->setToolTip(ui::literalToolTip(toggleToolTip));
     connect(toggle_, &QAbstractButton::clicked, this, [this] { toggleExpanded(); });
     pressOnReturn(*toggle_);
 

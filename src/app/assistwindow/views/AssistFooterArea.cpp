@@ -8,6 +8,7 @@
 #include "app/assistwindow/views/AssistWindowParts.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/LiteralText.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -64,7 +65,8 @@ AssistFooterArea::AssistFooterArea(QWidget* window)
     detailPopup_->setAccessibleName(QStringLiteral("Answer length"));
     for (AnswerDetail detail : allCases<AnswerDetail>()) {
         detailPopup_->addItem(popUpTitle(detail), rawValue(detail));
-        detailPopup_->setItemData(detailPopup_->count() - 1, popUpToolTip(detail), Qt::ToolTipRole);
+        detailPopup_->setItemData(detailPopup_->count() - 1, ui::literalToolTip(popUpToolTip(detail)),
+                                  Qt::ToolTipRole);
     }
     detailPopup_->setToolTip(QStringLiteral("How long an answer to ask for. Shorter is faster."));
     detailPopup_->setFont(AssistChipButton::chipFont());

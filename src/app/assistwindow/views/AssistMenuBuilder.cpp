@@ -1,6 +1,7 @@
 #include "app/assistwindow/views/AssistMenuBuilder.h"
 
 #include "app/assistwindow/views/AssistMenuListView.h"
+#include "app/ui/LiteralText.h"
 #include "app/ui/SymbolIcons.h"
 
 #include <QEvent>
@@ -59,7 +60,7 @@ QMenu* build(const AssistMenu& menu, QWidget* parent) {
                     action = built->addAction(entry.title);
                 }
                 action->setEnabled(entry.enabled);
-                action->setToolTip(entry.toolTip);
+                action->setToolTip(ui::literalToolTip(entry.toolTip));
                 action->setData(entry.represented);
                 action->setProperty(kSymbol, entry.symbol);
                 if (entry.chosen) {

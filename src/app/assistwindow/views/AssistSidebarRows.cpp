@@ -5,6 +5,7 @@
 #include "app/assistwindow/views/AssistWindowParts.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/LiteralText.h"
 #include "app/ui/SymbolIcons.h"
 
 #include <QAccessible>
@@ -152,7 +153,7 @@ void AssistSidebarRow::configure(const AssistSidebarItem& item) {
     selected_ = item.selected;
     indented_ = item.indented;
     title_->setFullText(item.title);
-    title_->setToolTip(item.title);
+    title_->setToolTip(ui::literalToolTip(item.title));
     title_->setFont(ui::systemFont(kTitleSize, item.selected ? QFont::DemiBold : QFont::Normal));
     // The mark keeps its place when hidden (rows are placed by hand), so titles line up.
     mark_->setVisible(item.asking);
@@ -322,7 +323,7 @@ AssistSidebarGroupRow::AssistSidebarGroupRow(platform::Preferences& defaults, QW
 void AssistSidebarGroupRow::configure(const AssistSidebarGroupItem& item) {
     item_ = item;
     name_->setFullText(item.name);
-    name_->setToolTip(item.name);
+    name_->setToolTip(ui::literalToolTip(item.name));
     restyle();
     setAccessibleName(QStringLiteral("%1 group, %2 %3")
                           .arg(item.name)

@@ -3,6 +3,7 @@
 #include "app/assistwindow/views/AssistSidebarRows.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/LiteralText.h"
 #include "app/ui/SymbolIcons.h"
 
 #include <QEvent>
@@ -67,7 +68,7 @@ void AssistSidebarView::setOnEditingEnded(std::function<void()> handler) {
 void AssistSidebarView::update(const QList<AssistSidebarEntry>& entries, bool newTabEnabled,
                                const std::optional<QString>& newTabToolTip) {
     newTab_->setEnabled(newTabEnabled);
-    newTab_->setToolTip(!newTabEnabled && newTabToolTip ? *newTabToolTip : QString());
+    newTab_->setToolTip(ui::literalToolTip(!newTabEnabled && newTabToolTip ? *newTabToolTip : QString()));
 
     QList<const AssistSidebarItem*> tabs;
     QList<const AssistSidebarGroupItem*> groups;

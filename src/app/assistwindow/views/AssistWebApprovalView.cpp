@@ -38,6 +38,7 @@ AssistWebApprovalView::AssistWebApprovalView(const QList<PendingWebApproval>& it
     stack->setSpacing(6);
 
     auto* heading = new QLabel(title, this);
+    heading->setTextFormat(Qt::PlainText);
     heading->setFont(ui::systemFont(13, QFont::Bold));
     stack->addWidget(heading);
     auto* note = new QLabel(QStringLiteral("Nothing is sent until you choose."), this);
@@ -75,6 +76,7 @@ AssistWebApprovalView::AssistWebApprovalView(const QList<PendingWebApproval>& it
             QStringLiteral("Allow this and every other web search or page for this question that Quenmar's "
                            "rules allow. The next question asks again."));
         row.result = new QLabel(this);
+        row.result->setTextFormat(Qt::PlainText);
         row.result->setObjectName(QStringLiteral("result:") + item.approvalId);
         row.result->hide();
         secondary_.append(row.result);

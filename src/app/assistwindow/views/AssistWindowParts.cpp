@@ -67,6 +67,10 @@ void AssistSymbolButton::paintEvent(QPaintEvent* event) {
     assistviews::paintFocusRing(painter, QRectF(rect()), std::min(width(), height()) / 4.0, palette());
 }
 
+AssistElidingLabel::AssistElidingLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+}
+
 void AssistElidingLabel::setFullText(const QString& text) {
     full_ = text;
     elide();

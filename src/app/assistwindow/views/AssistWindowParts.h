@@ -75,7 +75,8 @@ class AssistElidingLabel final : public QLabel {
     Q_OBJECT
 
 public:
-    using QLabel::QLabel;
+    // Plain text: a conversation's title or a group's name is the person's or the engine's words.
+    explicit AssistElidingLabel(QWidget* parent = nullptr);
 
     void setFullText(const QString& text);
     const QString& fullText() const { return full_; }

@@ -1,6 +1,7 @@
 #include "app/assistwindow/views/AssistWindowTabHost.h"
 
 #include "app/assistwindow/views/AssistWindow.h"
+#include "app/ui/LiteralText.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 
 #include <QApplication>
@@ -59,7 +60,7 @@ public:
         page->show();
         const QSignalBlocker quiet(bar_);
         bar_->insertTab(index, page->windowTitle());
-        bar_->setTabToolTip(index, page->windowTitle());
+        bar_->setTabToolTip(index, ui::literalToolTip(page->windowTitle()));
         showIndex(bar_->currentIndex());
     }
 
@@ -97,7 +98,7 @@ public:
         const int index = int(pages_.indexOf(page));
         if (index < 0) return;
         bar_->setTabText(index, title);
-        bar_->setTabToolTip(index, title);
+        bar_->setTabToolTip(index, ui::literalToolTip(title));
         if (page == selected()) setWindowTitle(title);
     }
 

@@ -26,7 +26,8 @@ namespace {
 // A one-line label that cuts its text at the end, with an ellipsis, rather than widen the window.
 class TailElidedLabel final : public QLabel {
 public:
-    using QLabel::QLabel;
+    // Plain text, also for the size it asks for: a rich text's layout would load the images it names.
+    explicit TailElidedLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 
 protected:

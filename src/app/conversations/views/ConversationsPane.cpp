@@ -1,5 +1,6 @@
 #include "app/conversations/views/ConversationsPane.h"
 
+#include "app/ui/LiteralText.h"
 #include "app/ui/views/LabelledRow.h"
 #include "app/ui/views/TonedLabel.h"
 
@@ -106,7 +107,7 @@ void ConversationsPane::apply(const ConversationsPaneState& state) {
 
     keepCheckbox_->setChecked(state.keep);
     keepCheckbox_->setEnabled(state.keepEnabled);
-    keepCheckbox_->setToolTip(state.keepToolTip);
+    keepCheckbox_->setToolTip(ui::literalToolTip(state.keepToolTip));
     keepInfo_->setText(state.keepInfo);
 
     fill(retentionPopup_, state.retentionChoices, state.retentionSelected);
@@ -116,7 +117,7 @@ void ConversationsPane::apply(const ConversationsPaneState& state) {
 
     keepFilesCheckbox_->setChecked(state.keepFiles);
     keepFilesCheckbox_->setEnabled(state.keepFilesEnabled);
-    keepFilesCheckbox_->setToolTip(state.keepFilesToolTip);
+    keepFilesCheckbox_->setToolTip(ui::literalToolTip(state.keepFilesToolTip));
 
     storage_->setText(state.storage);
     notice_->setStatus(state.notice, ui::Tone::orange);

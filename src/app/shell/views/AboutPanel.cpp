@@ -25,6 +25,7 @@ AboutPanel::AboutPanel(const QString& version, QWidget* parent) : QDialog(parent
     name->setAlignment(Qt::AlignHCenter);
     auto* versionLabel = new QLabel(QStringLiteral("Version ") + version);
     versionLabel->setObjectName(QStringLiteral("version"));
+    versionLabel->setTextFormat(Qt::PlainText);
     versionLabel->setAlignment(Qt::AlignHCenter);
     versionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(icon);

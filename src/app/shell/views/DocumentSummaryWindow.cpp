@@ -2,6 +2,7 @@
 
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/LiteralText.h"
 #include "app/ui/views/AccessibleAnnouncement.h"
 #include "app/ui/views/AccessibleWindowRole.h"
 #include "app/ui/views/MenuWindowPresenter.h"
@@ -143,7 +144,7 @@ void DocumentSummaryWindow::setState(const DocumentSummaryViewState& state, bool
 void DocumentSummaryWindow::showTitle() {
     // Long names lose their middle, so both the start and the extension stay readable.
     title_->setText(title_->fontMetrics().elidedText(state_.title, Qt::ElideMiddle, title_->width()));
-    title_->setToolTip(title_->text() == state_.title ? QString() : state_.title);
+    title_->setToolTip(title_->text() == state_.title ? QString() : ui::literalToolTip(state_.title));
 }
 
 void DocumentSummaryWindow::applyColours() {

@@ -1,5 +1,7 @@
 #include "app/shell/views/MainMenuBar.h"
 
+#include "app/ui/LiteralText.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -26,7 +28,7 @@ void MainMenuBar::rebuild() {
                 if (name.isEmpty()) continue;
                 const MenuItemState state = handlers_.validate(name);
                 action->setEnabled(state.enabled);
-                action->setToolTip(state.toolTip);
+                action->setToolTip(ui::literalToolTip(state.toolTip));
             }
         });
     }

@@ -2,6 +2,7 @@
 
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/LiteralText.h"
 #include "app/ui/SymbolIcons.h"
 
 #include <QEnterEvent>
@@ -26,7 +27,7 @@ PanelActionButton::PanelActionButton(const PanelAction& action, int width, QWidg
     QString tip = action.title() + QStringLiteral(": ") + action.detail();
     if (!action.shortcutLabel().isEmpty())
         tip += QStringLiteral(" (") + action.shortcutLabel() + QStringLiteral(")");
-    setToolTip(tip);
+    setToolTip(ui::literalToolTip(tip));
     setAccessibleName(action.title());
     setAccessibleDescription(action.detail());
 }

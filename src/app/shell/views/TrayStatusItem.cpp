@@ -1,5 +1,6 @@
 #include "app/shell/views/TrayStatusItem.h"
 
+#include "app/ui/LiteralText.h"
 #include "app/ui/MenuBarIcon.h"
 
 #include <QApplication>
@@ -98,7 +99,7 @@ void TrayStatusItem::repaintGlyph() {
 }
 
 void TrayStatusItem::setToolTip(const QString& text) {
-    tray_.setToolTip(text);
+    tray_.setToolTip(ui::literalToolTip(text));
 }
 
 void TrayStatusItem::setBusy(bool busy) {
@@ -112,7 +113,8 @@ void TrayStatusItem::setExtensionsVisible(bool visible) {
 }
 
 void TrayStatusItem::setUpdateItem(const QString& title, bool visible) {
-    update_->setText(title);
+    // The title carries the version a server sent.
+    update_->setText(ui::literalMenuText(title));
     update_->setVisible(visible && !title.isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "app/ui/views/FilesAndFoldersChooser.h"
 
+#include "app/ui/LiteralText.h"
 #include "app/ui/views/TonedLabel.h"
 
 #include <QDialogButtonBox>
@@ -33,6 +34,7 @@ FilesAndFoldersChooser::FilesAndFoldersChooser(const OpenPanel& panel, Picker pi
 
     auto* message = new QLabel(panel.message, this);
     message->setObjectName(QStringLiteral("chooserMessage"));
+    message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
     QFont bold = message->font();
     bold.setBold(true);
@@ -131,7 +133,7 @@ void FilesAndFoldersChooser::showChosen() {
     list_->clear();
     for (const QString& path : chosen_.paths()) {
         auto* item = new QListWidgetItem(path, list_);
-        item->setToolTip(path);
+        item->setToolTip(literalToolTip(path));
         // A folder shows as one, so that the list tells what will be read whole. Known from the button
         // that added it: asking the disk could stall the window on a slow mount.
         item->setIcon(

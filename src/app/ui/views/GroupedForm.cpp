@@ -102,6 +102,7 @@ QWidget* GroupedForm::grid(const QList<FormSection>& sections, FormGridStyle sty
             }
             if (!entry.label.isEmpty()) {
                 auto* label = new QLabel(entry.label, grid);
+                label->setTextFormat(Qt::PlainText);
                 label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 nameFromLabel(entry.control, label);
                 grid->addLabel(label);

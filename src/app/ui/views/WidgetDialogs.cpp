@@ -84,6 +84,7 @@ QFileDialog* makeFileDialog(const OpenPanel& panel, QWidget* parent) {
     if (!panel.informativeText.isEmpty() && grid) {
         auto* note = new QLabel(panel.informativeText, dialog);
         note->setObjectName(QStringLiteral("panelInformativeText"));
+        note->setTextFormat(Qt::PlainText);
         note->setWordWrap(true);
         grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
     }
