@@ -791,11 +791,9 @@ void AppDelegate::checkForNewerRelease() {
 
 void AppDelegate::openDownloadPage() {
     if (!availableUpdate_ || !services_.openURL) return;
-    // Only a web page is opened: an address of another scheme could start any handler on the machine.
-    const QUrl url(availableUpdate_->download, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) return;
-    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) return;
-    services_.openURL(url);
+    // Only a secure web page is opened (UpdateCheck::downloadPage).
+    if (const std::optional<QUrl> page = UpdateCheck::downloadPage(*availableUpdate_))
+        services_.openURL(*page);
 }
 
 // --- Installers ----------------------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "app/extensions/views/PrometheusConnectionForm.h"
 #include "app/extensions/views/RedisConnectionForm.h"
 #include "app/extensions/views/SplunkConnectionForm.h"
+#include "app/ui/views/TonedLabel.h"
 #include "support/GTestQtPrinters.h"
 #include "support/knowledge/LiteralTextProbe.h"
 #include "support/widgets/WindowChecks.h"

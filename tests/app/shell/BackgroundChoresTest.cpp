@@ -118,12 +118,12 @@ TEST(BackgroundChoresTest, NothingIsSentWhileTheCheckIsOff) {
     EXPECT_FALSE(f.status->updateVisible);
 }
 
-TEST(BackgroundChoresTest, OnlyAWebPageIsOpened) {
+TEST(BackgroundChoresTest, OnlyASecureWebPageIsOpened) {
     ChoresFixture f;
     AppDelegate& delegate = f.launch();
     delegate.openDownloadPage();  // nothing found yet
     const QList<std::pair<QString, bool>> cases{
-        {"https://quenmar.app/get", true}, {"http://quenmar.app/get", true},
+        {"https://quenmar.app/get", true}, {"http://quenmar.app/get", false},
         {"file:///etc/passwd", false},     {"ftp://quenmar.app/get", false},
         {"javascript:alert(1)", false},    {"x-quenmar-handler://run", false},
         {"not an address", false},         {"https:no-host", false},

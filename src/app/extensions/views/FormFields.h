@@ -4,6 +4,7 @@
 // binding of a member's Form texts to its fields, so that a form reads and fills them in one place. A
 // member declares each of its own text fields once, in a table of FormFields.
 
+#include "app/ui/LiteralText.h"
 #include "app/ui/views/GroupedForm.h"
 
 #include <QFontMetrics>
@@ -21,7 +22,7 @@ inline QLineEdit* formField(QWidget* parent, const QString& objectName, const QS
     auto* field = new QLineEdit(parent);
     field->setObjectName(objectName);
     field->setPlaceholderText(placeholder);
-    if (!toolTip.isEmpty()) field->setToolTip(toolTip);
+    if (!toolTip.isEmpty()) field->setToolTip(ui::literalToolTip(toolTip));
     return field;
 }
 

@@ -48,6 +48,7 @@ HardwareCapacityDialog::HardwareCapacityDialog(const HardwareCapacityEditor::Fie
     auto addRow = [grid](const QString& label, QWidget* control) {
         const int row = grid->rowCount();
         auto* title = new QLabel(label);
+        title->setTextFormat(Qt::PlainText);
         title->setBuddy(control);
         control->setAccessibleName(label);
         grid->addWidget(title, row, 0, Qt::AlignRight | Qt::AlignVCenter);

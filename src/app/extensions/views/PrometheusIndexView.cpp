@@ -2,6 +2,7 @@
 
 #include "app/extensions/views/FormFields.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/LiteralText.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TonedLabel.h"
 #include "common/RawValues.h"
@@ -25,6 +26,7 @@ constexpr int controlColumnWidth = 320;
 // A row's label, naming its control for screen readers and giving it the focus.
 QLabel* rowLabel(const QString& text, QWidget* control) {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setBuddy(control);
     control->setAccessibleName(text);
@@ -35,7 +37,7 @@ QPushButton* button(const QString& objectName, const QString& title, const QStri
     auto* b = new QPushButton(title);
     b->setObjectName(objectName);
     b->setAutoDefault(false);
-    if (!tip.isEmpty()) b->setToolTip(tip);
+    if (!tip.isEmpty()) b->setToolTip(ui::literalToolTip(tip));
     return b;
 }
 
@@ -43,7 +45,7 @@ QLineEdit* field(const QString& objectName, const QString& placeholder, const QS
     auto* f = new QLineEdit;
     f->setObjectName(objectName);
     f->setPlaceholderText(placeholder);
-    if (!tip.isEmpty()) f->setToolTip(tip);
+    if (!tip.isEmpty()) f->setToolTip(ui::literalToolTip(tip));
     return f;
 }
 
@@ -213,7 +215,7 @@ void PrometheusIndexView::draw() {
         const int index = providerPopup_->findData(rawValue(l.provider));
         if (index >= 0) providerPopup_->setCurrentIndex(index);
     }
-    providerPopup_->setToolTip(l.providerPopup.toolTip);
+    providerPopup_->setToolTip(ui::literalToolTip(l.providerPopup.toolTip));
     providerNote_->setText(l.providerNote);
     setTextIfChanged(endpointField_, l.endpoint);
     setTextIfChanged(modelField_, l.model);
@@ -222,8 +224,10 @@ void PrometheusIndexView::draw() {
     keyField_->setPlaceholderText(l.keyPlaceholder);
     usesModelKey_->setChecked(l.usesModelKey);
     staleOnly_->setChecked(l.staleOnly);
-    endpointField_->setToolTip(l.endpointField.toolTip.isEmpty() ? endpointTip_ : l.endpointField.toolTip);
-    modelField_->setToolTip(l.modelField.toolTip.isEmpty() ? modelTip_ : l.modelField.toolTip);
+    endpointField_->setToolTip(
+        ui::literalToolTip(l.endpointField.toolTip.isEmpty() ? endpointTip_ : l.endpointField.toolTip));
+    modelField_->setToolTip(
+        ui::literalToolTip(l.modelField.toolTip.isEmpty() ? modelTip_ : l.modelField.toolTip));
 
     const std::pair<QWidget*, const ui::ControlLook&> controls[] = {
         {providerPopup_, l.providerPopup},

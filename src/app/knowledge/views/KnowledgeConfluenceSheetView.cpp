@@ -187,6 +187,7 @@ QWidget* KnowledgeConfluenceSheetView::buildForm() {
     const auto add = [this, form](Row row, const QString& label, QWidget* control) {
         if (!control) return;
         auto* title = new QLabel(label, form);
+        title->setTextFormat(Qt::PlainText);
         title->setObjectName(QStringLiteral("label%1").arg(static_cast<int>(row)));
         grid_->addRow(title, control);
         // Named for screen readers by its label, also where Qt would not find the buddy.

@@ -152,6 +152,7 @@ void KnowledgeWebsiteSheetView::build() {
     const auto addRow = [this, grid](const QString& label, QWidget* control) {
         const int row = grid->rowCount();
         auto* title = new QLabel(label, this);
+        title->setTextFormat(Qt::PlainText);
         grid->addWidget(title, row, 0, Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(control, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
         title->setBuddy(control);

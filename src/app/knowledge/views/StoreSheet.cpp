@@ -43,6 +43,7 @@ StoreSheet::StoreSheet(QWidget* parent) : QWidget(parent) {
             QLatin1String(kControlNames[std::min<int>(row, std::size(kControlNames) - 1)]));
         control->setFixedWidth(kControlWidth);
         auto* label = new QLabel(rows[row].label, this);
+        label->setTextFormat(Qt::PlainText);
         label->setBuddy(control);
         grid->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(control, row, 1, Qt::AlignLeft | Qt::AlignVCenter);

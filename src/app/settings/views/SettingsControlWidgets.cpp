@@ -2,6 +2,7 @@
 
 #include "app/settings/views/SettingsStatusLabel.h"
 #include "app/ui/ColorRoles.h"
+#include "app/ui/LiteralText.h"
 #include "app/ui/SymbolIcons.h"
 
 #include <QCheckBox>
@@ -231,7 +232,7 @@ void apply(QWidget* widget, SettingsControl control, const SettingsControlState&
             return;
     }
     widget->setEnabled(state.look.enabled);
-    widget->setToolTip(state.look.toolTip);
+    widget->setToolTip(ui::literalToolTip(state.look.toolTip));
     if (widget->isHidden() == state.look.shown) widget->setHidden(!state.look.shown);
 }
 

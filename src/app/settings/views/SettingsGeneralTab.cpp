@@ -4,6 +4,7 @@
 #include "app/settings/SettingsTexts.h"
 #include "app/settings/views/SettingsControlWidgets.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/LiteralText.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -26,7 +27,7 @@ QLabel* gridLabel(const QString& text, QWidget* control,
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    if (toolTip) label->setToolTip(*toolTip);
+    if (toolTip) label->setToolTip(ui::literalToolTip(*toolTip));
     label->setBuddy(control);
     control->setAccessibleName(text);
     return label;

@@ -484,6 +484,7 @@ void SettingsWindow::showExplanation(SettingsControl anchor, const QString& text
     popup->setObjectName(QStringLiteral("explanation"));
     popup->setFrameShape(QFrame::StyledPanel);
     auto* label = new QLabel(text, popup);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("explanationText"));
     label->setWordWrap(true);
     label->setFixedWidth(280);
