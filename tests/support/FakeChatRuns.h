@@ -9,6 +9,8 @@
 #include "app/engine/ChatRuns.h"
 #include "support/FakeRunClaim.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 namespace quenmar::testing {
@@ -53,10 +55,24 @@ public:
 
     // A progress line of the held question (dropped when it asked for none).
     void progress(const AssistProgress& line) {
+        if (!recorded(chats, "progress")) return;
         if (chats.back().onProgress) chats.back().onProgress(line);
     }
-    void finishChat(AssistAnswer answer) { claim.succeed(chats.back().completion, std::move(answer)); }
-    void finishTask(AssistResult result) { claim.succeed(tasks.back().completion, std::move(result)); }
+    void finishChat(AssistAnswer answer) {
+        if (recorded(chats, "finishChat")) claim.succeed(chats.back().completion, std::move(answer));
+    }
+    void finishTask(AssistResult result) {
+        if (recorded(tasks, "finishTask")) claim.succeed(tasks.back().completion, std::move(result));
+    }
+
+private:
+    // A step on a request that was never made fails the test instead of reading past the list.
+    template <typename Request>
+    static bool recorded(const std::vector<Request>& requests, const char* step) {
+        if (!requests.empty()) return true;
+        ADD_FAILURE() << "FakeChatRuns::" << step << ": no request was made";
+        return false;
+    }
 };
 
 }  // namespace quenmar::testing

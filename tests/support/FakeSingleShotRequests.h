@@ -7,6 +7,8 @@
 #include "app/engine/SingleShotRequests.h"
 #include "support/FakeRunClaim.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <vector>
 
@@ -48,9 +50,21 @@ public:
     void cancel() override { ++claim.cancels; }
 
     // Ends the held rewrite, or the held document summary, with its answer.
-    void finishRewrite(RewrittenText text) { claim.succeed(rewrites.back().completion, std::move(text)); }
+    void finishRewrite(RewrittenText text) {
+        if (recorded(rewrites, "finishRewrite")) claim.succeed(rewrites.back().completion, std::move(text));
+    }
     void finishDocumentSummary(DocumentSummaryResult result) {
-        claim.succeed(summaries.back().completion, std::move(result));
+        if (recorded(summaries, "finishDocumentSummary"))
+            claim.succeed(summaries.back().completion, std::move(result));
+    }
+
+private:
+    // A step on a request that was never made fails the test instead of reading past the list.
+    template <typename Request>
+    static bool recorded(const std::vector<Request>& requests, const char* step) {
+        if (!requests.empty()) return true;
+        ADD_FAILURE() << "FakeSingleShotRequests::" << step << ": no request was made";
+        return false;
     }
 };
 

@@ -249,6 +249,7 @@ protected:
     std::shared_ptr<AssistConversation> openChat() {
         const auto conversation = conversations->conversationForNewWork();
         EXPECT_TRUE(conversation);
+        if (!conversation) return nullptr;
         AssistSession session;
         session.logSessionKey = QStringLiteral("key");
         conversation->session = session;

@@ -109,6 +109,7 @@ TEST_F(AssistSlashCommandsTest, SwitchesTheDatabaseOfTheAttachedPostgresConnecti
 
     // The database name goes on as typed, spaces and quotes included.
     type(chat, "/c  o'brien; drop ");
+    ASSERT_FALSE(chat->session->sources.isEmpty());
     EXPECT_EQ(chat->session->sources.last().name, "prod/o'brien; drop");
 
     const auto sessionless = conversations->makeConversation();
@@ -125,6 +126,7 @@ TEST_F(AssistSlashCommandsTest, SourcesReadsTheKnowledgeListOnlyWhenItMatters) {
     EXPECT_EQ(lastBubble(*chat), nothing);
     chat->session->sources = {{"mysql", "shop"}};
     type(chat, "/sources");
+    ASSERT_FALSE(bubblesOf(*chat).isEmpty());
     EXPECT_EQ(bubblesOf(*chat).last().role, MessageRole::output);
     EXPECT_EQ(lastBubble(*chat), "/mysql shop");
     EXPECT_TRUE(mainExtensions->runs.empty());
@@ -158,6 +160,7 @@ TEST_F(AssistSlashCommandsTest, ContextOfAFreshWindow) {
         "Your selection is never summarized — each question is given the part of it that question is about. "
         "It is the conversation that gets compacted, and /clear drops it while keeping everything else.";
     type(sessionless, "/context");
+    ASSERT_FALSE(bubblesOf(*sessionless).isEmpty());
     EXPECT_EQ(bubblesOf(*sessionless).last().role, MessageRole::output);
     EXPECT_EQ(lastBubble(*sessionless), expected);
     type(chat, "/CONTEXT");
@@ -170,6 +173,7 @@ TEST_F(AssistSlashCommandsTest, ContextCountsCharactersAndQueryResults) {
     chat->session->addedFiles = {{"notes.txt", "12345"}, {"b.md", QString(2000, 'x')}};
     chat->session->databaseReports = {"r1"};
     QStringList lines = controller->assistContextHelp(*chat).split('\n');
+    ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(lines[0], "Reading         your selection — 1,234 characters");
     EXPECT_EQ(lines[1], "Added files     notes.txt, b.md — 2,005 characters");
     EXPECT_EQ(lines[2], "                1 query result");
@@ -183,6 +187,7 @@ TEST_F(AssistSlashCommandsTest, ContextCountsCharactersAndQueryResults) {
     context.window = "128,000 tokens";
     chat->latestContext = context;
     lines = controller->assistContextHelp(*chat).split('\n');
+    ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[2], "                2 query results from prod, shop");
     const QStringList usage = context.usageLines();
     ASSERT_FALSE(usage.isEmpty());

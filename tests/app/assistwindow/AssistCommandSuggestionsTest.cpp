@@ -29,6 +29,7 @@ TEST(AssistCommandSuggestions, CommandRows) {
     const QList<AssistSuggestion> all = suggestions("/", kCatalogue);
     EXPECT_EQ(completions(all), QStringList({"/help", "/context", "/sources", "/reasoning ", "/clear", "/pg ",
                                              "/es ", "/K8s "}));
+    ASSERT_EQ(all.size(), 8);
     EXPECT_EQ(all[3], (AssistSuggestion{"/reasoning ", "/reasoning on|off",
                                         "show the model's working before its answer", true, true}));
     EXPECT_EQ(all[0], (AssistSuggestion{"/help", "/help", "these commands", false, true}));

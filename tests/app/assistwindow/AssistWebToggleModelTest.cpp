@@ -148,6 +148,7 @@ TEST_F(AssistWebToggleModelTest, LastCompletionToArriveWinsFromAnyThread) {
     std::thread([&] { pending[1](unavailable(std::nullopt, "Later.")); }).join();
     std::thread([&] { pending[0](PlainWebStatus{true, std::nullopt, std::nullopt, std::nullopt}); }).join();
     settle();
+    ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.last(), (AssistWebToggleState{true, true, kOnHere}));
 
     // A query that yields nothing forgets the earlier answer.
@@ -166,6 +167,7 @@ TEST_F(AssistWebToggleModelTest, NothingArrivesAfterTheModelIsGone) {
     model->refresh();
     const qsizetype before = shown.size();
     model.reset();
+    ASSERT_FALSE(pending.isEmpty());
     pending.takeFirst()(PlainWebStatus{true, std::nullopt, std::nullopt, std::nullopt});
     defaults.setValue("plainAgentWebEnabled", false);
     emit PlainAgentWebSettings::center().changed();

@@ -584,6 +584,7 @@ TEST_F(AssistWindowController_, ErrorInAChatKeepsTheHeadingAndFailsTheActivity) 
     EXPECT_EQ(window->controls.heading, "Ask Quenmar");
     EXPECT_EQ(window->outline(), (QStringList{"note:" + kIntroduction, "you:Why is the queue slow?",
                                               "activity", "quenmar:Could not reach the model."}));
+    ASSERT_TRUE(window->last(Kind::activity));
     EXPECT_EQ(window->last(Kind::activity)->activity.state, "Failed");
     EXPECT_EQ(c().currentActivity(), std::nullopt);
     EXPECT_TRUE(window->controls.composerShown && window->controls.composerEnabled);

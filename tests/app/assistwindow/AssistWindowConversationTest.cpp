@@ -29,6 +29,7 @@ TEST_F(AssistWindowQuestion, AskingShowsTheQuestionAndItsActivity) {
     EXPECT_EQ(window->outline(),
               (QStringList{"note:" + kIntroduction, "you:Why is the queue slow?", "activity"}));
     const RecordingAssistWindow::Item* activity = window->last(Kind::activity);
+    ASSERT_TRUE(activity);
     EXPECT_EQ(activity->source, "orders");
     EXPECT_TRUE(window->calls.contains(QString("reveal %1").arg(activity->item)));
     EXPECT_EQ(window->composer, "");
@@ -64,12 +65,14 @@ TEST_F(AssistWindowQuestion, StepsDraftsQueriesAndTheAnswer) {
     EXPECT_EQ(window->controls.status, "Thinking…");
     c().showStep(progress("running", "select count(*) from orders"));
     c().showStep(progress("ran", "select count(*) from orders"));
+    ASSERT_TRUE(window->last(Kind::activity));
     const AssistTranscriptItem activityItem = window->last(Kind::activity)->item;
 
     window->calls.clear();
     c().showStep(progress("answer-draft", {}, "The queue"));
     c().showStep(progress("answer-draft", {}, "The queue is slow"));
     c().showStep(progress("answer-draft", {}, "The queue is slow"));
+    ASSERT_FALSE(window->outline().isEmpty());
     EXPECT_EQ(window->outline().last(), "draft:The queue is slow");
     // The same draft again still follows the end.
     EXPECT_EQ(window->count("follow"), 3);
@@ -81,6 +84,7 @@ TEST_F(AssistWindowQuestion, StepsDraftsQueriesAndTheAnswer) {
                                               "activity", "quenmar:The queue is slow because of one lock.",
                                               "evidence:F1 lock wait 40%", "note:Checked against orders."}));
     const RecordingAssistWindow::Item* activity = window->find(activityItem);
+    ASSERT_TRUE(activity);
     EXPECT_EQ(activity->activity.state, "Complete");
     EXPECT_EQ(activity->activity.source, "orders");
     EXPECT_EQ(activity->activity.queries.size(), 1);
@@ -119,6 +123,7 @@ TEST_F(AssistWindowQuestion, QueriesWithoutLinesAddNothing) {
     thinking.reason = "maybe the index";
     c().showDatabaseQueries({thinking}, "orders");
     EXPECT_EQ(window->outline(), before);
+    ASSERT_TRUE(window->last(Kind::activity));
     EXPECT_EQ(window->last(Kind::activity)->refreshes, 0);
 }
 
@@ -127,9 +132,12 @@ TEST_F(AssistWindowQuestion, QueriesAfterTheQuestionEndedMakeAFinishedActivity) 
     c().appendAnswer("Done.", contextAt(0.1), std::nullopt, "", "");
     c().showDatabaseQueries({query("running", QString("select 1"))}, "metrics");
     const RecordingAssistWindow::Item* activity = window->last(Kind::activity);
+    ASSERT_TRUE(activity);
+    ASSERT_FALSE(window->outline().isEmpty());
     EXPECT_EQ(window->outline().last(), "activity");
     EXPECT_EQ(activity->source, "metrics");
     EXPECT_EQ(activity->activity.state, "Complete");
+    ASSERT_FALSE(activity->activity.queries.isEmpty());
     EXPECT_EQ(activity->activity.queries.first().status, "incomplete");
     EXPECT_EQ(c().currentActivity(), std::nullopt);
 }
@@ -140,12 +148,14 @@ TEST_F(AssistWindowQuestion, ActivityOfAQuestionKeepsItsFirstSource) {
     c().submit("Why?");
     c().showDatabaseQueries({query("ran", QString("select 1"))}, "metrics");
     EXPECT_EQ(window->outline().count("activity"), 1);
+    ASSERT_TRUE(window->last(Kind::activity));
     EXPECT_EQ(window->last(Kind::activity)->source, "orders");
 }
 
 TEST_F(AssistWindowQuestion, AnswerWithoutNoteOrEvidence) {
     askInChat();
     c().appendAnswer("Because.", contextAt(0.1), "", "", " \n\t ");
+    ASSERT_FALSE(window->outline().isEmpty());
     EXPECT_EQ(window->outline().last(), "quenmar:Because.");
     EXPECT_EQ(window->outline().count("activity"), 1);
 }
@@ -155,6 +165,7 @@ TEST_F(AssistWindowQuestion, ReasoningGoesIntoTheQuestionsActivity) {
     askInChat();
     c().appendAnswer("Because.", contextAt(0.1), std::nullopt, "a\nb", "");
     const RecordingAssistWindow::Item* activity = window->last(Kind::activity);
+    ASSERT_TRUE(activity);
     EXPECT_EQ(activity->activity.reasoning, "a\nb");
     EXPECT_TRUE(activity->showingReasoning);
     EXPECT_EQ(activity->activity.state, "Complete");
@@ -183,12 +194,15 @@ TEST_F(AssistWindowQuestion, StopCancelsOnceAndEndsInStopped) {
     EXPECT_EQ(window->outline(),
               (QStringList{"note:" + kIntroduction, "you:Why is the queue slow?", "activity",
                            "note:Stopped. The conversation and your selection are still here."}));
+    ASSERT_TRUE(window->last(Kind::activity));
     EXPECT_EQ(window->last(Kind::activity)->activity.state, "Stopped");
     EXPECT_FALSE(c().isProcessing());
     EXPECT_EQ(window->controls.status, "");
     EXPECT_TRUE(window->controls.composerEnabled);
+    ASSERT_FALSE(window->calls.isEmpty());
     EXPECT_EQ(window->calls.last(), "focus");
     c().showStep(progress("running", "select 1"));
+    ASSERT_TRUE(window->last(Kind::activity));
     EXPECT_EQ(window->last(Kind::activity)->activity.queries.size(), 0);
 }
 
@@ -207,6 +221,7 @@ TEST_F(AssistWindowQuestion, WebApprovalWaitsThenResumes) {
     const RecordingAssistWindow::Item* approval = window->find(*c().webApprovalViewForTesting());
     ASSERT_NE(approval, nullptr);
     EXPECT_EQ(approval->approvals.size(), 1);
+    ASSERT_TRUE(window->last(Kind::activity));
     EXPECT_EQ(window->last(Kind::activity)->activity.state, "Waiting for your decision");
     EXPECT_EQ(window->controls.status, "Waiting for your decision.");
     EXPECT_FALSE(window->controls.composerEnabled);
@@ -271,6 +286,7 @@ TEST_F(AssistWindowQuestion, ClarificationCancelledReturnsToTheComposer) {
         SCOPED_TRACE(k.name);
         window->calls.clear();
         c().showClarificationOptions(four);
+        ASSERT_FALSE(window->choiceSheets.isEmpty());
         window->choiceSheets.last().done(k.answer, k.chosen);
         EXPECT_EQ(window->calls, QStringList{"focus"});
     }
@@ -285,6 +301,7 @@ TEST_F(AssistWindowQuestion, ClarificationCancelledReturnsToTheComposer) {
 TEST_F(AssistWindowQuestion, ClarificationChosenWhileBusyOrOutsideAChatSendsNothing) {
     askInChat();
     c().showClarificationOptions({{"a", "a"}, {"b", "b"}, {"c", "c"}, {"d", "d"}});
+    ASSERT_FALSE(window->choiceSheets.isEmpty());
     window->choiceSheets.last().done(0, 1);  // a question still runs
     c().showSanitized("x", {});
     c().showClarificationOptions({{"a", "a"}, {"b", "b"}, {"c", "c"}, {"d", "d"}});
@@ -344,6 +361,7 @@ TEST_F(AssistWindowQuestion, RestoreDropsReopenNotesAndRebuildsActivities) {
               (QStringList{"note:Reopened", "you:Why?", "activity", "quenmar:Because.", "evidence:F1 lock",
                            "output:rows: 3", "note:Odd role", "note:"}));
     const RecordingAssistWindow::Item* activity = window->last(Kind::activity);
+    ASSERT_TRUE(activity);
     EXPECT_EQ(activity->source, "orders");
     EXPECT_EQ(activity->activity, saved.activity());
     EXPECT_TRUE(activity->showingReasoning);

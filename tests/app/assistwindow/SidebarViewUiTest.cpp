@@ -99,9 +99,11 @@ TEST(SidebarView, RowsArePooledAndTheListIsRebuiltOnlyWhenItsRowsChange) {
                        f.tab("Notes", false, true)},
                       false, QStringLiteral("8 tabs are open. Close one to start another."));
     EXPECT_EQ(f.sidebar->arranged(), before) << "same rows, same order: only texts and flags change";
+    ASSERT_FALSE(f.titles().isEmpty());
     EXPECT_EQ(f.titles().first(), "Budget 2027");
     EXPECT_FALSE(f.sidebar->newTabButton()->isEnabled());
     EXPECT_EQ(f.sidebar->newTabButton()->toolTip(), "8 tabs are open. Close one to start another.");
+    ASSERT_GE(f.sidebar->rows().size(), 2);
     EXPECT_EQ(f.sidebar->rows()[1]->titleLabel()->font().weight(), QFont::DemiBold);
     EXPECT_EQ(f.sidebar->rows()[0]->titleLabel()->font().weight(), QFont::Normal);
     EXPECT_EQ(f.sidebar->rows()[1]->mark()->x() - f.sidebar->rows()[0]->mark()->x(), 16)
@@ -121,17 +123,25 @@ TEST(SidebarView, MenusOfATabAndOfAGroup) {
     grouped.otherGroups = QStringList{"Trips", "Home"};
     f.sidebar->update({f.tab("Budget"), f.group("Research", 1), grouped}, true, std::nullopt);
 
+    ASSERT_GE(f.sidebar->rows().size(), 2);
     AssistSidebarRow* plain = f.sidebar->rows()[0];
     EXPECT_EQ(SidebarFixture::menuTexts(*plain->menu()),
               (QStringList{"Rename…", "Move to Group", "Close Tab"}));
-    EXPECT_EQ(SidebarFixture::menuTexts(*plain->menu()->actions()[1]->menu()), QStringList{"New Group…"});
+    ASSERT_GE(plain->menu()->actions().size(), 2);
+    QMenu* plainMove = plain->menu()->actions()[1]->menu();
+    ASSERT_TRUE(plainMove);
+    EXPECT_EQ(SidebarFixture::menuTexts(*plainMove), QStringList{"New Group…"});
+    ASSERT_GE(f.sidebar->rows()[1]->menu()->actions().size(), 3);
     QMenu* move = f.sidebar->rows()[1]->menu()->actions()[1]->menu();
+    ASSERT_TRUE(move);
     EXPECT_EQ(SidebarFixture::menuTexts(*move),
               (QStringList{"Trips", "Home", "-", "New Group…", "Remove from Group"}));
+    ASSERT_GE(move->actions().size(), 5);
     move->actions()[1]->trigger();
     move->actions()[4]->trigger();
     f.sidebar->rows()[1]->menu()->actions()[2]->trigger();
 
+    ASSERT_FALSE(f.sidebar->headers().isEmpty());
     QMenu* header = f.sidebar->headers()[0]->menu();
     EXPECT_EQ(SidebarFixture::menuTexts(*header),
               (QStringList{"New Tab in This Group", "Rename Group…", "Ungroup", "Close Group…"}));
@@ -144,6 +154,8 @@ TEST(SidebarView, MenusOfATabAndOfAGroup) {
 TEST(SidebarView, AClickSelectsADoubleClickOnTheTitleRenames) {
     SidebarFixture f;
     f.sidebar->update({f.tab("Budget"), f.group("Research", 0)}, true, std::nullopt);
+    ASSERT_FALSE(f.sidebar->rows().isEmpty());
+    ASSERT_FALSE(f.sidebar->headers().isEmpty());
     AssistSidebarRow* row = f.sidebar->rows()[0];
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(4, 14));
     QTest::mouseDClick(row, Qt::LeftButton, {}, QPoint(4, 14));
@@ -164,6 +176,7 @@ TEST(SidebarView, AFocusedTabRowIsChosenWithSpaceOrReturnAndShowsItsMenu) {
     f.sidebar->update({f.tab("Budget"), f.tab("Travel")}, true, std::nullopt);
     f.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    ASSERT_GE(f.sidebar->rows().size(), 2);
     AssistSidebarRow* row = f.sidebar->rows()[1];
     row->setFocus(Qt::TabFocusReason);
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(row, key);
@@ -180,6 +193,7 @@ TEST(SidebarView, AFocusedTabRowIsChosenWithSpaceOrReturnAndShowsItsMenu) {
 TEST(SidebarView, ReturnCommitsTheTextAsTypedAndEscapeCancels) {
     SidebarFixture f;
     f.sidebar->update({f.tab("Budget")}, true, std::nullopt);
+    ASSERT_FALSE(f.sidebar->rows().isEmpty());
     AssistSidebarRow* row = f.sidebar->rows()[0];
     f.window.activateWindow();
     row->beginEditing();
@@ -190,6 +204,7 @@ TEST(SidebarView, ReturnCommitsTheTextAsTypedAndEscapeCancels) {
     EXPECT_EQ(f.calls, QStringList{"editingEnded"});
 
     f.calls.clear();
+    ASSERT_FALSE(row->menu()->actions().isEmpty());
     row->menu()->actions()[0]->trigger();
     QTest::keyClicks(row->editor(), " Plan ");
     QTest::keyClick(row->editor(), Qt::Key_Return);
@@ -203,6 +218,8 @@ TEST(SidebarView, WhatAssistiveTechnologyReads) {
     asking.asking = true;
     f.sidebar->update({asking, f.group("Research", 1), f.group("Trips", 0, true)}, true, std::nullopt);
     EXPECT_EQ(f.sidebar->accessibleName(), "Conversations");
+    ASSERT_FALSE(f.sidebar->rows().isEmpty());
+    ASSERT_GE(f.sidebar->headers().size(), 2);
     EXPECT_EQ(f.sidebar->rows()[0]->accessibleName(), "Budget, asking");
     EXPECT_EQ(f.sidebar->headers()[0]->accessibleName(), "Research group, 1 tab");
     EXPECT_EQ(f.sidebar->headers()[1]->accessibleName(), "Trips group, 0 tabs");

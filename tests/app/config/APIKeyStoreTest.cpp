@@ -65,6 +65,7 @@ TEST_F(KeychainAPIKeyStoreTest, SecondSaveReplacesOnlyTheData) {
     EXPECT_EQ(keychain.callCount(Op::add), 1);
     EXPECT_EQ(keychain.itemCount(), 1);
     const auto item = keychain.item(kService, QStringLiteral("anthropic"));
+    ASSERT_TRUE(item);
     EXPECT_EQ(item->data, QByteArray("second"));
     EXPECT_EQ(item->accessibility, KeychainAccessibility::afterFirstUnlockThisDeviceOnly);
 }
@@ -75,7 +76,9 @@ TEST_F(KeychainAPIKeyStoreTest, BlankKeyIsRefusedAndLeavesTheStoredOneAlone) {
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), APIKeyStoreError::missing());
     EXPECT_TRUE(keychain.calls().isEmpty());
-    EXPECT_EQ(keychain.item(kService, QStringLiteral("openai"))->data, QByteArray("kept"));
+    const auto kept = keychain.item(kService, QStringLiteral("openai"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->data, QByteArray("kept"));
 }
 
 TEST_F(KeychainAPIKeyStoreTest, WriteFailuresReportTheStatusAndLeaveTheCacheAlone) {
@@ -254,7 +257,9 @@ TEST_F(KeychainEmbeddingKeyStoreTest, SaveTrimsUpdatesInPlaceAndBlankDeletes) {
 
     ASSERT_TRUE(store.save(QStringLiteral("two")));
     EXPECT_EQ(keychain.callCount(Op::add), 1);
-    EXPECT_EQ(keychain.item(kService, QStringLiteral("metric-embedding"))->data, QByteArray("two"));
+    item = keychain.item(kService, QStringLiteral("metric-embedding"));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->data, QByteArray("two"));
 
     ASSERT_TRUE(store.save(QStringLiteral(" \t")));
     EXPECT_EQ(keychain.itemCount(), 0);

@@ -74,6 +74,7 @@ TEST_F(KeychainConnectionSecretStoreTest, SaveCreatesLabelledItemThenUpdatesItIn
     ASSERT_TRUE(store.save(QStringLiteral(" new value "), QStringLiteral("redis/cache")));
     EXPECT_EQ(operations(keychain), QList<Op>{Op::update});
     item = keychain.item(kService, QStringLiteral("redis/cache"));
+    ASSERT_TRUE(item);
     EXPECT_EQ(item->data, QByteArray(" new value "));
     EXPECT_EQ(item->label, QStringLiteral("Quenmar \u2014 redis/cache"));
     EXPECT_EQ(item->accessibility, std::nullopt);
@@ -153,7 +154,9 @@ TEST_F(KeychainConnectionSecretStoreTest, FailedAdoptionStillReturnsAndCachesThe
     keychain.failNext(Op::remove, errSecAuthFailed);
     EXPECT_EQ(*store.load(QStringLiteral("k8s/prod")), std::optional<QString>(QStringLiteral("token")));
     EXPECT_EQ(keychain.callCount(Op::add), 0);
-    EXPECT_EQ(keychain.item(kService, QStringLiteral("k8s/prod"))->data, QByteArray("token"));
+    const auto adopted = keychain.item(kService, QStringLiteral("k8s/prod"));
+    ASSERT_TRUE(adopted);
+    EXPECT_EQ(adopted->data, QByteArray("token"));
     keychain.clearCalls();
     EXPECT_EQ(*store.load(QStringLiteral("k8s/prod")), std::optional<QString>(QStringLiteral("token")));
     EXPECT_TRUE(keychain.calls().isEmpty());

@@ -33,6 +33,7 @@ TEST(ConversationHistoryModel, RowsFromTheStore) {
                    stored("E", "Equal", "2024-05-01T10:00:00Z"), stored("F", "", "not a date", false)});
     EXPECT_EQ(ids(model.rows), (QStringList{"F", "C", "A", "D", "E", "B"}));
     EXPECT_EQ(model.filter, "kept");
+    ASSERT_EQ(model.rows.size(), 6);
 
     const ConversationHistoryRow& untitled = model.rows[1];
     EXPECT_EQ(untitled.title, "Cannot be read");

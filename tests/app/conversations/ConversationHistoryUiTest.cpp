@@ -225,6 +225,7 @@ TEST_F(ConversationHistoryTest, OpeningARow) {
     EXPECT_TRUE(target->holdsRefresher);
     EXPECT_EQ(reopened, (QList<KeptConversationPointer>{target}));
     EXPECT_EQ(defaults.value(ConversationKeeper::openTabsKey), (QJsonArray{"OTHER", "S1"}));
+    ASSERT_FALSE(target->notes.isEmpty());
     EXPECT_TRUE(target->notes.last().startsWith("Reopened from "));
 }
 
@@ -236,8 +237,10 @@ TEST_F(ConversationHistoryTest, OpeningIsRefusedWithANoteWhenNoTabCanTakeIt) {
     int completions = 0;
     history.open(row, [&] { ++completions; });
     settle();
+    ASSERT_FALSE(tabs.conversations.isEmpty());
     const auto active = tabs.conversations.last();
     EXPECT_EQ(active->notes, QStringList{"8 tabs are open. Close one to start another."});
+    ASSERT_FALSE(tabs.shownConversations.isEmpty());
     EXPECT_EQ(tabs.shownConversations.last(), active);
 
     // A busy conversation keeps its question: the active one, empty and so taken for new work.
@@ -245,6 +248,7 @@ TEST_F(ConversationHistoryTest, OpeningIsRefusedWithANoteWhenNoTabCanTakeIt) {
     active->processing = true;
     history.open(row, [&] { ++completions; });
     settle();
+    ASSERT_FALSE(active->notes.isEmpty());
     EXPECT_EQ(active->notes.last(),
               "A question is running in this conversation. Wait for it to finish, or stop it, then open the "
               "conversation again.");
@@ -292,8 +296,10 @@ TEST_F(ConversationHistoryTest, DeletingAfterTheQuestion) {
     settle();
     // The delete, and the keeper's delete of the copy of the conversation it forgets.
     ASSERT_EQ(engine->runs("delete").size(), 2);
-    for (const auto& run : engine->runs("delete"))
+    for (const auto& run : engine->runs("delete")) {
+        ASSERT_TRUE(run.input);
         EXPECT_EQ(QJsonDocument::fromJson(*run.input).object(), QJsonObject({{"id", "S1"}}));
+    }
     EXPECT_EQ(open->closed, 1);
     EXPECT_FALSE(open->state.savedID.has_value());
     EXPECT_EQ(open->state.saveGeneration, 1);
@@ -312,6 +318,7 @@ TEST_F(ConversationHistoryTest, DeletingAfterTheQuestion) {
 
     // The last row gone: the status says nothing is saved.
     engine->answer("delete", QByteArray(R"({"ok":true})"));
+    ASSERT_FALSE(history.history().rows.isEmpty());
     history.remove(history.history().rows[0]);
     settle();
     EXPECT_EQ(history.statusText(), "No conversations are saved yet.");
@@ -337,6 +344,8 @@ TEST_F(ConversationHistoryTest, RestoringTabsStepByStep) {
     bool fellBack = false;
     history.restoreTabs({"S1", "S2", "S3"}, QStringLiteral("S3"), [&] { fellBack = true; });
     settle();
+    ASSERT_FALSE(engine->runs("reopen").isEmpty());
+    ASSERT_TRUE(engine->runs("reopen")[0].input);
     const auto sent = QJsonDocument::fromJson(*engine->runs("reopen")[0].input).object();
     EXPECT_EQ(sent.value("skip"), QJsonArray{"S1"});
     EXPECT_EQ(sent.value("fill"), true);
@@ -345,6 +354,7 @@ TEST_F(ConversationHistoryTest, RestoringTabsStepByStep) {
     // remembered.
     ASSERT_EQ(tabs.conversations.size(), 2);
     EXPECT_TRUE(keeper.rememberingPaused());
+    ASSERT_FALSE(tabs.conversations[1]->reopenings.isEmpty());
     EXPECT_EQ(tabs.conversations[1]->reopenings[0].id, "S2");
     EXPECT_TRUE(tabs.conversations[1]->reopenings[0].placed);
     ASSERT_EQ(steps.size(), 1);
@@ -393,6 +403,8 @@ TEST_F(ConversationHistoryTest, BringingBackTabsSavesTheOpenOnesFirst) {
     settle();
     ASSERT_TRUE(unsaved->state.savedID.has_value());
     EXPECT_FALSE(empty->state.savedID.has_value());
+    ASSERT_FALSE(engine->runs("reopen").isEmpty());
+    ASSERT_TRUE(engine->runs("reopen")[0].input);
     const auto sent = QJsonDocument::fromJson(*engine->runs("reopen")[0].input).object();
     EXPECT_EQ(sent.value("skip"), QJsonArray{*unsaved->state.savedID});
     runSteps();

@@ -55,7 +55,7 @@ protected:
     QStringList savedTitles() const {
         QStringList titles;
         for (const auto& run : engine->runs("save"))
-            titles << QJsonDocument::fromJson(*run.input).object().value("title").toString();
+            titles << QJsonDocument::fromJson(run.input.value()).object().value("title").toString();
         return titles;
     }
 
@@ -130,6 +130,8 @@ TEST_F(ConversationKeeperTest, WritesOneAtATimeAndOnlyTheNewestWaitingState) {
     EXPECT_EQ(announced, 3);
     // The saved identifier is the conversation's from its first snapshot on: an upper-case UUID.
     const auto saves = engine->runs("save");
+    ASSERT_GE(saves.size(), 3);
+    ASSERT_TRUE(saves[0].input && saves[2].input);
     const QString id = QJsonDocument::fromJson(*saves[0].input).object().value("id").toString();
     EXPECT_EQ(first->state.savedID, id);
     EXPECT_EQ(id, id.toUpper());
@@ -170,6 +172,7 @@ TEST_F(ConversationKeeperTest, AFailedSaveIsToldOncePerGeneration) {
     const int runsBefore = int(engine->runs().size());
     keeper->save(conversation);
     ASSERT_TRUE(engine->waitForRuns(runsBefore + 1));
+    ASSERT_TRUE(conversation->state.savedID);
     const QString id = *conversation->state.savedID;
     keeper->cleared(conversation);
     EXPECT_FALSE(conversation->state.savedID.has_value());
@@ -178,6 +181,7 @@ TEST_F(ConversationKeeperTest, AFailedSaveIsToldOncePerGeneration) {
     settle();
     EXPECT_EQ(conversation->notes.size(), 2);
     ASSERT_EQ(engine->runs("delete").size(), 1);
+    ASSERT_TRUE(engine->runs("delete")[0].input);
     EXPECT_EQ(QJsonDocument::fromJson(*engine->runs("delete")[0].input).object(), QJsonObject({{"id", id}}));
     EXPECT_FALSE(engine->runs("delete")[0].key.has_value());
 
@@ -226,6 +230,7 @@ TEST_F(ConversationKeeperTest, ClearingAnnouncesTheDeleteEvenWhenItFails) {
     EXPECT_FALSE(writing->state.savedID.has_value());
     EXPECT_FALSE(writing->state.firstSaveID.has_value());
     ASSERT_EQ(engine->runs("delete").size(), 2);
+    ASSERT_TRUE(engine->runs("delete")[1].input);
     EXPECT_EQ(QJsonDocument::fromJson(*engine->runs("delete")[1].input).object(), QJsonObject({{"id", *id}}));
 }
 
@@ -233,6 +238,7 @@ TEST_F(ConversationKeeperTest, RemembersTheOpenTabs) {
     auto first = addAsked();
     keeper->save(first);
     settle();
+    ASSERT_TRUE(first->state.savedID);
     const QString id = *first->state.savedID;
     EXPECT_EQ(defaults.value(ConversationKeeper::openTabsKey), QJsonArray{id});
     EXPECT_EQ(defaults.value(ConversationKeeper::selectedTabKey), id);

@@ -301,6 +301,7 @@ TEST_F(ConversationsStoreTest, SaveSendsTheDocumentNestedAndItsIntegersExactly) 
 
     const QList<FakeEngineRun> saves = runs("save");
     ASSERT_EQ(saves.size(), 2);
+    ASSERT_TRUE(saves[0].input);
     EXPECT_TRUE(saves[0].input->contains("9007199254740993")) << saves[0].input->toStdString();
     const QJsonObject input = inputObject(saves[0]);
     EXPECT_EQ(input.value("id"), "ID-1");

@@ -57,6 +57,7 @@ TEST(ReopenConversation, FileTextsNotKept) {
 
 TEST(ReopenConversation, FileTextsKept) {
     const SavedConversation saved = save(sessionWithFiles(), true);
+    ASSERT_GE(saved.files.size(), 2);
     EXPECT_EQ(saved.files[1].text, QString("ay"));
     const ReopenedConversation reopened = saved.reopened(QDateTime::currentDateTime(), fixedTime);
     EXPECT_EQ(reopened.session.addedFiles, (QList<AssistAddedFile>{{"b.txt", "bee"}, {"a.txt", "ay"}}));
@@ -168,15 +169,20 @@ TEST(ReopenConversation, EmptyAndChangedFileTexts) {
     AssistSession session;
     session.addedFiles = {{"empty.txt", ""}, {"one.txt", "abc"}};
     const SavedConversation saved = save(session, false);
+    ASSERT_GE(saved.files.size(), 2);
     EXPECT_EQ(saved.files[0], (SavedFile{"empty.txt", 0, kEmptySha256, std::nullopt}));
     EXPECT_EQ(SavedFile::fingerprint({}), kEmptySha256);
     EXPECT_EQ(saved.files[1].sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 
     session.addedFiles[1].text = "abd";
-    EXPECT_NE(save(session, false).files[1].sha256, saved.files[1].sha256);
+    const SavedConversation changed = save(session, false);
+    ASSERT_GE(changed.files.size(), 2);
+    EXPECT_NE(changed.files[1].sha256, saved.files[1].sha256);
     // Sizes count UTF-8 bytes.
     session.addedFiles = {{"u.txt", "\u00E9\u20AC"}};
-    EXPECT_EQ(save(session, false).files[0].size, 5);
+    const SavedConversation multibyte = save(session, false);
+    ASSERT_FALSE(multibyte.files.isEmpty());
+    EXPECT_EQ(multibyte.files[0].size, 5);
 }
 
 // The brief stored is the one a session with every system detached would keep.

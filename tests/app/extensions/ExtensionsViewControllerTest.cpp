@@ -160,12 +160,14 @@ TEST_F(ExtensionsViewTest, OnlyTheNewestReadIsAppliedAndRefreshesTheShownPaneOnc
     answer(2, catalogue({entry("pg", "PostgreSQL", {"a", "b"})}));
     answer(1, catalogue({entry("pg", "PostgreSQL", {})}));
     EXPECT_EQ(pg.calls, QStringList{QStringLiteral("refresh 2")});
+    ASSERT_FALSE(controller.catalogue().isEmpty());
     EXPECT_EQ(controller.catalogue().at(0).sources.size(), 2);
 
     // After the window was shown again, the next answer re-reads the pane however recent its list is.
     controller.panelMustRefresh = true;
     controller.reload();
     answer(3, catalogue({entry("pg", "PostgreSQL", {"a", "b"})}));
+    ASSERT_FALSE(pg.calls.isEmpty());
     EXPECT_EQ(pg.calls.last(), QStringLiteral("refresh 0"));
     EXPECT_FALSE(controller.panelMustRefresh);
 }
@@ -186,11 +188,12 @@ TEST_F(ExtensionsViewTest, APaneIsOpenedKeptAndToldWhenItIsHidden) {
     EXPECT_FALSE(page.look.pickerShown);
     EXPECT_TRUE(page.look.backShown);
     EXPECT_FALSE(page.look.noteShown);
-    EXPECT_GE(fits.size(), 1);
-    EXPECT_EQ(fits.last(), &page.object);
     QObject::disconnect(watch);
+    ASSERT_GE(fits.size(), 1);
+    EXPECT_EQ(fits.last(), &page.object);
 
     controller.showPicker();
+    ASSERT_FALSE(knowledge.calls.isEmpty());
     EXPECT_EQ(knowledge.calls.last(), QStringLiteral("hidden"));
     EXPECT_EQ(page.look.heading, QStringLiteral("Extensions"));
     EXPECT_TRUE(page.look.pickerShown);
@@ -202,6 +205,7 @@ TEST_F(ExtensionsViewTest, APaneIsOpenedKeptAndToldWhenItIsHidden) {
 
     // The security review takes no part in the protocol; a word no pane serves opens nothing.
     controller.open(2);
+    ASSERT_FALSE(knowledge.calls.isEmpty());
     EXPECT_EQ(knowledge.calls.last(), QStringLiteral("hidden"));
     EXPECT_EQ(page.look.heading, QStringLiteral("Security review"));
     page.embedded.clear();

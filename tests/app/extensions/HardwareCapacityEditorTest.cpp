@@ -122,7 +122,9 @@ TEST(HardwareCapacityEditor, KeepAddsOrReplacesOnlyAValidProfile) {
     EXPECT_EQ(editor.valuesText(-1), "");
 
     // An edit replaces its row in place; a cancelled one changes nothing.
-    Fields edited = *editor.beginEdit(0);
+    const std::optional<Fields> editing = editor.beginEdit(0);
+    ASSERT_TRUE(editing);
+    Fields edited = *editing;
     edited.iops = QStringLiteral("4500");
     ASSERT_TRUE(editor.keep(edited));
     EXPECT_EQ(editor.profiles().at(0).iops, 4500.0);

@@ -382,7 +382,9 @@ TEST(PostgresExtension, ALeadingDashStaysOneArgument) {
     FamilyCommandsFixture f;
     PostgresConnection record = connection();
     record.name = "-rf";
-    EXPECT_EQ(failure(save(f, record).error()), ConnectionName::rule());
+    const auto refused = save(f, record);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(failure(refused.error()), ConnectionName::rule());
     EXPECT_EQ(f.fake.engine.runCount(), 0);
     record.name = "prod";
     record.host = "--host=evil.example";

@@ -48,11 +48,13 @@ TEST(PrometheusConnectionsUi, ARowFillsTheFormAndSaves) {
     EXPECT_EQ(ui.find<QComboBox>("quantilesPopup")->currentText(), "p99");
     EXPECT_TRUE(ui.find<QCheckBox>("burstAccuracyCheckbox")->isChecked());
     auto* capacity = ui.pane->findChild<HardwareCapacityView*>();
+    ASSERT_TRUE(capacity);
     EXPECT_EQ(capacity->table()->rowCount(), 1);
 
     ui.click("saveButton");
-    const HardwareCapacityProfile profile =
-        *HardwareCapacityProfile::fromJson(QJsonDocument::fromJson(kProfile.toUtf8()).object());
+    const auto read = HardwareCapacityProfile::fromJson(QJsonDocument::fromJson(kProfile.toUtf8()).object());
+    ASSERT_TRUE(read);
+    const HardwareCapacityProfile profile = *read;
     const QStringList capacityArguments =
         HardwareCapacityProfile::arguments(QList<HardwareCapacityProfile>{profile}).value();
     EXPECT_EQ(ui.runs->runs.at(1).arguments,

@@ -137,6 +137,7 @@ TEST(PrometheusExtension, Commands) {
                                   }),
                                   nullptr, runner, completion);
     });
+    ASSERT_FALSE(refused);
     EXPECT_EQ(failure(refused.error()), tooMany);
     EXPECT_TRUE(f.fake.engine.runs().isEmpty());
 }

@@ -154,6 +154,7 @@ TEST(SecurityReview, TheSuggestedDateIsLocal) {
     f.dialogs.answerNextSavePanel(std::nullopt);
     f.controller.saveCSV();
     const QString local = f.clock.origin.toLocalTime().date().toString("yyyy-MM-dd");
+    ASSERT_FALSE(f.dialogs.asked.isEmpty());
     EXPECT_EQ(f.dialogs.asked.at(0).savePanel.suggestedName, "quenmar-security-review-" + local + ".csv");
 }
 

@@ -35,6 +35,7 @@ TEST_F(KeychainSplunkPasswordStoreTest, SavedLoginComesBackWithItsPassword) {
     EXPECT_EQ(item->label, QStringLiteral("Quenmar \u2014 Splunk prod (alice)"));
     EXPECT_EQ(item->data, QStringLiteral("p\u00e4ss word").toUtf8());
     EXPECT_EQ(item->accessibility, KeychainAccessibility::afterFirstUnlockThisDeviceOnly);
+    ASSERT_TRUE(item->generic);
     EXPECT_EQ(SplunkLogin::fromJson(QJsonDocument::fromJson(*item->generic).object()), login());
 
     const auto loaded = store.load(QStringLiteral("prod"));
@@ -42,6 +43,7 @@ TEST_F(KeychainSplunkPasswordStoreTest, SavedLoginComesBackWithItsPassword) {
     EXPECT_EQ((*loaded)->login, login());
     EXPECT_EQ((*loaded)->password, QStringLiteral("p\u00e4ss word"));
     // The read asks for data and attributes and leaves interaction on.
+    ASSERT_FALSE(keychain.calls().isEmpty());
     const auto read = keychain.calls().last();
     EXPECT_EQ(read.operation, Op::copy);
     EXPECT_TRUE(read.withData);
@@ -61,10 +63,13 @@ TEST_F(KeychainSplunkPasswordStoreTest, SavingAgainReplacesLabelLoginAndPassword
     EXPECT_EQ(keychain.itemCount(), 1);
     EXPECT_EQ(keychain.callCount(Op::add), 0);
     const auto item = keychain.item(kService, QStringLiteral("prod"));
+    ASSERT_TRUE(item);
     EXPECT_EQ(item->label, QStringLiteral("Quenmar \u2014 Splunk prod (bob)"));
     EXPECT_EQ(item->data, QByteArray("second"));
-    EXPECT_EQ(SplunkLogin::fromJson(QJsonDocument::fromJson(*item->generic).object())->username,
-              QStringLiteral("bob"));
+    ASSERT_TRUE(item->generic);
+    const auto saved = SplunkLogin::fromJson(QJsonDocument::fromJson(*item->generic).object());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->username, QStringLiteral("bob"));
     EXPECT_EQ(item->accessibility, std::nullopt);
 }
 
@@ -142,7 +147,9 @@ TEST_F(KeychainSplunkPasswordStoreTest, PasswordIsGivenOnlyForTheSameLogin) {
     ASSERT_TRUE(store.save(QStringLiteral("pw"), login(QStringLiteral("prod"), QStringLiteral("Alice"),
                                                        QStringLiteral("HTTPS://Splunk.Example.com:8089//"))));
     // A login stored under the name "stage" that names another connection inside.
-    KeychainItem stray = *keychain.item(kService, QStringLiteral("prod"));
+    const auto stored = keychain.item(kService, QStringLiteral("prod"));
+    ASSERT_TRUE(stored);
+    KeychainItem stray = *stored;
     stray.account = QStringLiteral("stage");
     keychain.put(stray);
 

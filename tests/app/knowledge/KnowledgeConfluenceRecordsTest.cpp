@@ -125,7 +125,8 @@ TEST(KnowledgeConfluenceResult, AMemberThatCannotBeReadTakesItsDefaultAlone) {
          }},
         {R"(,"attachments":{"typesNotRead":{"zip":"2","exe":1},"notRead":[{"title":"x"}]})",
          [](const Result& r) {
-             return r.attachments && !r.attachments->typesNotRead && r.attachments->notRead->size() == 1;
+             return r.attachments && !r.attachments->typesNotRead && r.attachments->notRead &&
+                    r.attachments->notRead->size() == 1;
          }},
         {R"(,"attachments":"all")", [](const Result& r) { return !r.attachments; }},
         {R"(,"seconds":12)", [](const Result& r) { return r.seconds == 12.0; }},
@@ -168,7 +169,9 @@ TEST(KnowledgeConfluenceItem, IdentifiersTakeTextOrWholeNumbersAndMakeTheLabel) 
         EXPECT_EQ(item->id, c.id) << c.json;
         EXPECT_EQ(item->label(), c.label) << c.json;
     }
-    EXPECT_FALSE(decoded<Item>(R"({"retryAfterSeconds":"30"})")->retryAfterSeconds);
+    const std::optional<Item> unreadableWait = decoded<Item>(R"({"retryAfterSeconds":"30"})");
+    ASSERT_TRUE(unreadableWait);
+    EXPECT_FALSE(unreadableWait->retryAfterSeconds);
     EXPECT_FALSE(Item::fromJson(QJsonValue(3)));
 }
 
@@ -210,7 +213,7 @@ TEST(KnowledgeConfluenceInfo, AMemberThatCannotBeReadIsLeftAbsentAlone) {
         {R"({"baseUrl":3,"host":"h"})", [](const Info& i) { return !i.baseUrl && i.host == "h"; }},
         {R"({"spaces":[{"key":"A"},{"key":3}]})", [](const Info& i) { return !i.spaces; }},
         {R"({"spaces":[{"key":"A"},{"name":"only a name"}]})",
-         [](const Info& i) { return i.spaces->size() == 2; }},
+         [](const Info& i) { return i.spaces && i.spaces->size() == 2; }},
         {R"({"roots":[{"id":42,"title":5}]})",
          [](const Info& i) {
              return i.roots == QList<Info::RootRef>{{"42", {}, {}}};
@@ -366,8 +369,9 @@ TEST(KnowledgeConfluenceLines, ProgressSentences) {
         EXPECT_EQ(progress ? std::optional<QString>(progress->sentence(c.locale)) : std::nullopt, c.sentence)
             << c.line;
     }
-    EXPECT_EQ(KnowledgeConfluenceProgress::decode(R"({"stage":"confluence","current":"Home"})")->current,
-              "Home");
+    const auto named = KnowledgeConfluenceProgress::decode(R"({"stage":"confluence","current":"Home"})");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->current, "Home");
 }
 
 TEST(KnowledgeConfluenceLines, AGivenUpRunLeavesNoEngineRunning) {

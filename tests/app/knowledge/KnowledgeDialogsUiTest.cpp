@@ -61,6 +61,7 @@ TEST_F(KnowledgeDialogsUiTest, PlainQuestionsAndPanelsGoThroughTheDialogs) {
         QStringLiteral("/k/vendor.sqlite"));
     dialogs.answerNextOpenPanel(std::nullopt);
     EXPECT_EQ(real.openFile(QStringLiteral("Choose a manifest"), {}), std::nullopt);
+    ASSERT_GE(dialogs.asked.size(), 4);
     EXPECT_EQ(dialogs.asked[2].openPanel.allowedExtensions, (QStringList{"sqlite", "qnb"}));
     EXPECT_FALSE(dialogs.asked[2].openPanel.canChooseDirectories);
     EXPECT_TRUE(dialogs.asked[3].openPanel.allowedExtensions.isEmpty());
@@ -71,6 +72,7 @@ TEST_F(KnowledgeDialogsUiTest, PlainQuestionsAndPanelsGoThroughTheDialogs) {
         real.chooseDocuments(QStringLiteral("Choose documents"));
     ASSERT_TRUE(roots);
     EXPECT_EQ(roots->files, QStringList{"/nonexistent/notes.md"});
+    ASSERT_GE(dialogs.asked.size(), 5);
     const ui::OpenPanel& panel = dialogs.asked[4].openPanel;
     EXPECT_TRUE(panel.canChooseFiles && panel.canChooseDirectories && panel.allowsMultipleSelection);
     dialogs.answerNextOpenPanel(std::nullopt);

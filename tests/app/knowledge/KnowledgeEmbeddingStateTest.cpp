@@ -77,8 +77,10 @@ TEST(KnowledgeEmbeddingState, ReadsEveryMemberOfTheService) {
     ASSERT_TRUE(s.remote);
     EXPECT_EQ(s.remote->dimensions, 1024);
     EXPECT_EQ(s.remote->maxWaitSeconds, 1200);
+    ASSERT_TRUE(s.remote->inputContract);
     EXPECT_EQ(s.remote->inputContract->id, "bge-wordpiece");
     EXPECT_EQ(s.credentialName(), "team");
+    ASSERT_TRUE(s.constraints);
     EXPECT_EQ(s.constraints->maxDimensions, 4096);
     EXPECT_FALSE(s.forbidsService());
     EXPECT_EQ(s.warnings, QStringList{"Slow."});

@@ -29,9 +29,11 @@ TEST(KnowledgeEmbeddingProfile, StrictOptionalMembers) {
               (KnowledgeEmbeddingProfile{QStringLiteral("remote"), QStringLiteral("m"), QStringLiteral("r"),
                                          384, QStringLiteral("f"), QStringList{QStringLiteral("d")}}));
     EXPECT_TRUE(profile->isRemote());
-    EXPECT_FALSE(KnowledgeEmbeddingProfile::fromJson(jsonObject(R"({"kind":"Remote"})"))->isRemote());
-    EXPECT_EQ(*KnowledgeEmbeddingProfile::fromJson(jsonObject(R"({"kind":null})")),
-              KnowledgeEmbeddingProfile{});
+    const auto capitalised = KnowledgeEmbeddingProfile::fromJson(jsonObject(R"({"kind":"Remote"})"));
+    ASSERT_TRUE(capitalised);
+    EXPECT_FALSE(capitalised->isRemote());
+    EXPECT_EQ(KnowledgeEmbeddingProfile::fromJson(jsonObject(R"({"kind":null})")),
+              std::optional(KnowledgeEmbeddingProfile{}));
     for (const char* bad :
          {R"({"dimensions":"384"})", R"({"kind":1})", R"({"decisions":"d"})", R"({"decisions":[1]})"}) {
         EXPECT_FALSE(decodes<KnowledgeEmbeddingProfile>(bad)) << bad;
@@ -109,7 +111,7 @@ TEST(KnowledgeWebsiteSummary, StrictAtEveryDepth) {
             "lastRefresh":{"outcome":null}})"));
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->lastRefresh, KnowledgeWebsiteSummary::Last{});
-    EXPECT_EQ(*KnowledgeWebsiteSummary::fromJson(jsonObject("{}")), KnowledgeWebsiteSummary{});
+    EXPECT_EQ(KnowledgeWebsiteSummary::fromJson(jsonObject("{}")), std::optional(KnowledgeWebsiteSummary{}));
     for (const char* bad : {R"({"seeds":"https://d.example/"})", R"({"seeds":3})", R"({"mode":1})",
                             R"({"lastRefresh":{"finishedAt":5}})", R"({"lastRefresh":"x"})"}) {
         EXPECT_FALSE(decodes<KnowledgeWebsiteSummary>(bad)) << bad;
@@ -118,7 +120,7 @@ TEST(KnowledgeWebsiteSummary, StrictAtEveryDepth) {
 
 TEST(KnowledgeWebsiteStatus, EachMemberIsForgivenOnItsOwn) {
     EXPECT_FALSE(KnowledgeWebsiteStatus::fromJson(QJsonValue(QStringLiteral("x"))));
-    EXPECT_EQ(*KnowledgeWebsiteStatus::fromJson(jsonObject("{}")), KnowledgeWebsiteStatus{});
+    EXPECT_EQ(KnowledgeWebsiteStatus::fromJson(jsonObject("{}")), std::optional(KnowledgeWebsiteStatus{}));
 
     const auto full = KnowledgeWebsiteStatus::fromJson(jsonObject(R"({
         "seeds":["https://d.example/docs/"],"mode":"section",
@@ -132,12 +134,15 @@ TEST(KnowledgeWebsiteStatus, EachMemberIsForgivenOnItsOwn) {
         "error":"bad","version":2})"));
     ASSERT_TRUE(full);
     EXPECT_EQ(full->limits, (QMap<QString, qint64>{{"maxPages", 500}, {"maxDepth", 3}, {"concurrency", 2}}));
+    ASSERT_TRUE(full->pages);
     EXPECT_EQ(full->pages->states, (QMap<QString, qint64>{{"indexed", 12}, {"odd", 3}}));
     ASSERT_TRUE(full->stale);
+    ASSERT_FALSE(full->stale->isEmpty());
     EXPECT_EQ(full->stale->first().result, QStringLiteral("http-error"));
     ASSERT_TRUE(full->lastRefresh);
     EXPECT_EQ(full->lastRefresh->limitsReached,
               (QList<KnowledgeWebsiteLimitReached>{{QStringLiteral("maxPages"), 500}}));
+    ASSERT_TRUE(full->lastRefresh->unindexed);
     EXPECT_EQ(full->lastRefresh->unindexed->preservedCount, 2);
     EXPECT_EQ(full->error, QStringLiteral("bad"));
 

@@ -22,6 +22,7 @@ std::optional<KnowledgeSource> entry(const QByteArray& members) {
     const auto sources = listOf(R"({"sources":[{"name":"docs")" + members + "}]}");
     if (!sources) return std::nullopt;
     EXPECT_EQ(sources->size(), 1);
+    if (sources->isEmpty()) return std::nullopt;
     return sources->first();
 }
 
@@ -69,8 +70,10 @@ TEST(KnowledgeSource, FullEntry) {
     EXPECT_EQ(source->versionDetail->value("16").updateAvailable, QStringLiteral("16.5"));
     EXPECT_EQ(source->versionDetail->value("17"), KnowledgeVersionDetail{});
     EXPECT_EQ(source->versionDetail->size(), 2);
+    ASSERT_TRUE(source->embeddingProfile);
     EXPECT_EQ(source->embeddingProfile->model, QStringLiteral("e5"));
     EXPECT_TRUE(source->canRollBackBinding);
+    ASSERT_TRUE(source->website);
     EXPECT_EQ(source->website->seeds, QStringList{"https://d.example/"});
     EXPECT_TRUE(source->confluence);
 }
@@ -134,9 +137,13 @@ TEST(KnowledgeSource, PreviousBindingCountsWhenPresentAndNotNull) {
 }
 
 TEST(KnowledgeSource, KindMakesWebsiteOrConfluence) {
-    EXPECT_TRUE(entry(R"(,"kind":"confluence")")->isConfluence());
-    EXPECT_FALSE(entry(R"(,"kind":"confluence")")->isWebsite());
-    EXPECT_FALSE(entry(R"(,"kind":"Website")")->isWebsite());
+    const auto confluence = entry(R"(,"kind":"confluence")");
+    ASSERT_TRUE(confluence);
+    EXPECT_TRUE(confluence->isConfluence());
+    EXPECT_FALSE(confluence->isWebsite());
+    const auto capitalised = entry(R"(,"kind":"Website")");
+    ASSERT_TRUE(capitalised);
+    EXPECT_FALSE(capitalised->isWebsite());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ std::optional<KnowledgeStatus> status(const QByteArray& members) {
         R"({"sources":[{"name":"docs","store":"sqlite")" + members + "}]}");
     if (!response) return std::nullopt;
     EXPECT_EQ(response->sources.size(), 1);
+    if (response->sources.isEmpty()) return std::nullopt;
     return response->sources.first();
 }
 
@@ -44,14 +45,21 @@ TEST(KnowledgeStatus, FullRecord) {
         "candidateOf":{"of":"main","schema":"kb_2"},"website":{"seeds":["https://d.example/"]},
         "confluence":{"baseUrl":"https://wiki.example"},"unindexed":{"sections":2,"documents":1})");
     ASSERT_TRUE(full);
+    ASSERT_TRUE(full->selfCheck);
     EXPECT_EQ(full->selfCheck->count, 40);
     EXPECT_EQ(full->roots, QStringList{"/home/u/notes"});
+    ASSERT_TRUE(full->technologies);
+    ASSERT_FALSE(full->technologies->isEmpty());
     EXPECT_EQ(full->technologies->first().label, QStringLiteral("PostgreSQL"));
     EXPECT_EQ(full->embeddingState,
               (KnowledgeSourceProfileState{QStringLiteral("inconsistent"), QStringLiteral("Rebuild it.")}));
     EXPECT_EQ(full->candidateOf, (KnowledgeCandidateOf{QStringLiteral("main"), QStringLiteral("kb_2")}));
+    ASSERT_TRUE(full->candidates);
+    ASSERT_FALSE(full->candidates->isEmpty());
     EXPECT_EQ(full->candidates->first().file, QStringLiteral("/tmp/c.sqlite"));
+    ASSERT_TRUE(full->website);
     EXPECT_EQ(full->website->seeds, QStringList{"https://d.example/"});
+    ASSERT_TRUE(full->unindexed);
     EXPECT_EQ(full->unindexed->holders, 1);
     EXPECT_NE(*full, bare());
 }
@@ -99,6 +107,7 @@ TEST(KnowledgeStatus, ForgivingPartsForgiveInsideOnly) {
 
     const auto unindexed = status(R"(,"unindexed":{"sections":"x","documents":2})");
     ASSERT_TRUE(unindexed);
+    ASSERT_TRUE(unindexed->unindexed);
     EXPECT_EQ(unindexed->unindexed->sections, 0);
     EXPECT_EQ(unindexed->unindexed->holders, 2);
 }

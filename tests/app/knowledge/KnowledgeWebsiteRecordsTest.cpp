@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace quenmar {
 namespace knowledge_website_records_test {
 namespace {
@@ -99,6 +101,14 @@ struct Edit {
     std::function<void(Record&)> change;
 };
 
+// The first entry of a list the realistic line holds, to change in the expected record; a line read
+// without it stops the test instead of reading past the list.
+template <class T>
+T& firstOf(std::optional<QList<T>>& list) {
+    if (list.value().isEmpty()) throw std::out_of_range("the realistic line's list reads empty");
+    return list->first();
+}
+
 template <class Record>
 void expectEdits(const char* fixture, const QList<Edit<Record>>& edits) {
     const QJsonObject line = websiteFixture(fixture);
@@ -140,7 +150,7 @@ TEST(KnowledgeWebsitePreview, TheRealisticLineReadsWhole) {
     EXPECT_EQ(preview->counts,
               (QMap<QString, qint64>{{"readable", 212}, {"discovered", 214}, {"redirected", 1}}));
     ASSERT_TRUE(preview->pages);
-    EXPECT_EQ(preview->pages->size(), 4);
+    ASSERT_EQ(preview->pages->size(), 4);
     EXPECT_EQ(preview->pages->at(2),
               (KnowledgeWebsitePage{.url = "https://docs.example.com/guide/old",
                                     .result = "redirect-outside-scope",
@@ -148,6 +158,7 @@ TEST(KnowledgeWebsitePreview, TheRealisticLineReadsWhole) {
                                     .reason = "Moves to https://docs.example.com/blog/old",
                                     .status = 301}));
     EXPECT_EQ(preview->pages->at(3).retryAfterSeconds, 30);
+    ASSERT_TRUE(preview->excluded);
     EXPECT_EQ(preview->excluded->value("robots-disallowed"), (KnowledgeWebsiteExcluded{.count = 1}));
     EXPECT_EQ(preview->limitsReached, (QList<KnowledgeWebsiteLimitReached>{{"maxPages", 500}}));
     EXPECT_EQ(preview->counters, (KnowledgeWebsitePreview::Counters{
@@ -173,12 +184,12 @@ TEST(KnowledgeWebsitePreview, OneValueChanged) {
             {"robots", QJsonValue::Null, [](auto& p) { p.robots.reset(); }},
             {"robots", QJsonObject{}, [](auto& p) { p.robots = KnowledgeWebsiteRobots{}; }},
             {"embedding", QJsonObject{}, [](auto& p) { p.embedding = KnowledgeWebsiteEmbedding{}; }},
-            {"limitsReached[0].value", "40", [](auto& p) { (*p.limitsReached)[0].value = 40; }},
-            {"limitsReached[0].limit", removed, [](auto& p) { (*p.limitsReached)[0].limit = "a limit"; }},
-            {"counts.discovered", removed, [](auto& p) { p.counts->remove("discovered"); }},
+            {"limitsReached[0].value", "40", [](auto& p) { firstOf(p.limitsReached).value = 40; }},
+            {"limitsReached[0].limit", removed, [](auto& p) { firstOf(p.limitsReached).limit = "a limit"; }},
+            {"counts.discovered", removed, [](auto& p) { p.counts.value().remove("discovered"); }},
             {"excluded.off-scope.examples", removed,
-             [](auto& p) { (*p.excluded)["off-scope"].examples.reset(); }},
-            {"counters.elapsedSeconds", 4, [](auto& p) { p.counters->elapsedSeconds = 4.0; }},
+             [](auto& p) { p.excluded.value()["off-scope"].examples.reset(); }},
+            {"counters.elapsedSeconds", 4, [](auto& p) { p.counters.value().elapsedSeconds = 4.0; }},
             // Keys the record does not name, at any depth.
             {"pages[0].depth", 2, [](auto&) {}},
             {"scope.extra", QJsonObject{{"a", 1}}, [](auto&) {}},
@@ -201,6 +212,7 @@ TEST(KnowledgeWebsiteResult, TheRealisticLineReadsWhole) {
     EXPECT_EQ(result->pages, (KnowledgeWebsiteResult::Pages{198, 0, 0, 2, 12}));
     EXPECT_EQ(result->results, (QMap<QString, qint64>{{"indexed", 198}, {"http-error", 2}}));
     ASSERT_TRUE(result->failedPages);
+    ASSERT_FALSE(result->failedPages->isEmpty());
     EXPECT_EQ(result->failedPages->at(0), (KnowledgeWebsitePage{.url = "https://docs.example.com/guide/busy",
                                                                 .result = "http-error",
                                                                 .outcome = "failed",
@@ -212,6 +224,7 @@ TEST(KnowledgeWebsiteResult, TheRealisticLineReadsWhole) {
                                    {"https://docs.example.com/guide/ref/b", std::nullopt}}));
     EXPECT_EQ(result->sections, 4210);
     EXPECT_EQ(result->seconds, 93.5);
+    ASSERT_TRUE(result->discovery);
     EXPECT_EQ(result->discovery->complete, false);
     EXPECT_EQ(result->limitsReached, (QList<KnowledgeWebsiteLimitReached>{{"maxPages", 200}}));
     EXPECT_EQ(result->notSeen, QStringList{"https://docs.example.com/guide/gone"});
@@ -223,8 +236,10 @@ TEST(KnowledgeWebsiteResult, TheRealisticLineReadsWhole) {
             "Nothing else was removed."}));
     EXPECT_EQ(result->notices, QStringList{"Indexed with the built-in model."});
     EXPECT_EQ(result->warnings, QStringList{"Two pages could not be read."});
+    ASSERT_TRUE(result->selfCheck);
     EXPECT_EQ(result->selfCheck->count, 40);
     EXPECT_EQ(result->error, "Some pages failed.");
+    ASSERT_TRUE(result->unindexed);
     EXPECT_EQ(result->unindexed->sections, 1);
 }
 
@@ -247,7 +262,7 @@ TEST(KnowledgeWebsiteResult, OneValueChanged) {
             {"results.indexed", "198", {}},
             {"limitsReached[0]", "maxPages", {}},
             {"seconds", 12, [](auto& r) { r.seconds = 12.0; }},
-            {"limitsReached[0].limit", 5, [](auto& r) { (*r.limitsReached)[0].limit = "a limit"; }},
+            {"limitsReached[0].limit", 5, [](auto& r) { firstOf(r.limitsReached).limit = "a limit"; }},
             {"unindexed", QJsonObject{},
              [](auto& r) { r.unindexed = KnowledgeUnindexed::fromJson(QJsonObject{}); }},
             {"reconciliation", QJsonValue::Null, [](auto& r) { r.reconciliation.reset(); }},

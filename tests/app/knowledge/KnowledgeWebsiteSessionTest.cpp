@@ -190,9 +190,9 @@ TEST(KnowledgeWebsiteSession, IndexMessagesAndWhatThePaneHears) {
                                   const char* name) {
         QJsonObject object = line;
         for (const auto& [path, value] : changes) object = edited(object, QString::fromUtf8(path), value);
-        return KnowledgeWebsiteText::resultLines(*KnowledgeWebsiteResult::fromJson(object),
+        return KnowledgeWebsiteText::resultLines(KnowledgeWebsiteResult::fromJson(object).value(),
                                                  QString::fromUtf8(name))
-            .first();
+            .value(0);
     };
     const QJsonValue none(QJsonValue::Undefined);
     struct Row {
@@ -398,6 +398,7 @@ TEST(KnowledgeWebsiteSession, TheReportKeepsThePreviewAndMarksItStale) {
     sheet.session->preview();
     sheet.runs->finish(0, previewLine);
     settle();
+    ASSERT_TRUE(sheet.session->lastPreview());
     const QString report = KnowledgeWebsiteText::previewLines(*sheet.session->lastPreview()).join('\n');
     EXPECT_EQ(sheet.session->outputText(), report);
 
@@ -421,6 +422,7 @@ TEST(KnowledgeWebsiteSession, TheReportKeepsThePreviewAndMarksItStale) {
     EXPECT_EQ(sheet.session->outputText(), report);
     sheet.runs->finish(1, resultLine);
     settle();
+    ASSERT_TRUE(sheet.session->result());
     EXPECT_EQ(
         sheet.session->outputText(),
         report + '\n' +
