@@ -1,9 +1,11 @@
 // The rewrite panel offscreen, driven by its controller: texts, enabled actions, heights, placement by the
-// pointer, the keys, use by keyboard and screen reader alone, outside text kept as text, and pictures with
-// a selection, without one, in error and with a button focused.
+// pointer, the keys, the notice with Copy and Show, use by keyboard and screen reader alone, outside text
+// kept as text, and pictures with a selection, without one, in error, in the notice and with a button
+// focused.
 
 #include "app/shell/views/PanelActionButton.h"
 #include "app/shell/views/RewritePanel.h"
+#include "app/ui/ColorRoles.h"
 #include "support/GTestQtPrinters.h"
 #include "support/knowledge/LiteralTextProbe.h"
 #include "support/knowledge/UnnamedControls.h"
@@ -24,10 +26,22 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace quenmar::test {
 namespace {
 
 const QString kModel = QStringLiteral("gemma3 on localhost");
+const QString kNotice = QStringLiteral(
+    "The rewrite was pasted, but this application did not answer when its text was read back. Look at your "
+    "document: Copy puts the rewrite on the clipboard, Show opens it.");
+
+// The object names of the action buttons at these positions.
+QStringList actionButtons(const QList<int>& positions) {
+    QStringList names;
+    for (int position : positions) names << QStringLiteral("action%1").arg(position);
+    return names;
+}
 
 class RewritePanelUi : public ::testing::Test {
 protected:
@@ -43,14 +57,21 @@ protected:
         QApplication::processEvents();
     }
 
+    // The notice for a rewrite that could not be checked; its Copy and Show are recorded in `offered`.
+    void notice(const QString& message = kNotice) {
+        controller->showUnverified(
+            message, [this] { offered << "copy"; }, [this] { offered << "show"; });
+        QApplication::processEvents();
+    }
+
     QString text(const char* name) { return child<QLabel>(panel, name)->text(); }
     bool enabled(int position) {
         return child<PanelActionButton>(panel, QStringLiteral("action%1").arg(position))->isEnabled();
     }
-    // The position of the button holding the panel's focus, or -1.
-    int focused() const {
-        auto* button = qobject_cast<PanelActionButton*>(panel->focusWidget());
-        return button ? button->objectName().mid(6).toInt() : -1;
+    // The name of the button holding the panel's focus, or empty.
+    QString focused() const {
+        auto* button = qobject_cast<QAbstractButton*>(panel->focusWidget());
+        return button ? button->objectName() : QString();
     }
     // Types a key where the panel's focus is, as the window system delivers it.
     void type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -58,9 +79,9 @@ protected:
         QTest::keyClick(at ? at : panel, key, modifiers);
     }
     // The buttons a key stops on, from the focus the panel opens with, until one comes round again.
-    QList<int> walk(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-        QList<int> stops;
-        for (int step = 0; step < 2 * 11; ++step) {
+    QStringList walk(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QStringList stops;
+        for (int step = 0; step < 2 * 13; ++step) {
             type(key, modifiers);
             if (stops.contains(focused())) break;
             stops << focused();
@@ -71,6 +92,7 @@ protected:
     std::unique_ptr<RewritePanelController> controller;
     RewritePanel* panel = nullptr;
     QList<PanelAction> chosen;
+    QStringList offered;
 };
 
 TEST_F(RewritePanelUi, PreviewCountAndFooter) {
@@ -109,7 +131,7 @@ TEST_F(RewritePanelUi, WithoutASelectionOnlyExplainIsEnabled) {
     EXPECT_EQ(chosen, QList<PanelAction>{PanelAction::assist(AssistTask::explain)});
 }
 
-TEST_F(RewritePanelUi, HeightsGrowWithTheFooterAndTheError) {
+TEST_F(RewritePanelUi, HeightsGrowWithTheFooterTheErrorAndTheNotice) {
     show(PanelContext::forSelection("one two", false, kModel));
     const int actions = panel->height();
     EXPECT_GE(actions, 260);
@@ -127,12 +149,65 @@ TEST_F(RewritePanelUi, HeightsGrowWithTheFooterAndTheError) {
     for (int position = 0; position < 11; ++position) EXPECT_TRUE(enabled(position));
     child<PanelActionButton>(panel, "action0")->click();
     EXPECT_TRUE(chosen.isEmpty());
+    // The notice's buttons under the same status area, a row's height and spacing lower.
+    const int error = panel->height();
+    notice();
+    EXPECT_EQ(panel->height() - error, 31 + 5);
+    // The size the notice asks for, or more where the fonts measure wider than the panel was drawn for.
+    EXPECT_GE(panel->width(), 306);
+    EXPECT_GE(panel->height(), 404);
     // Every widget of the panel is inside it.
     for (QWidget* widget : panel->findChildren<QWidget*>()) {
         if (!widget->isVisible()) continue;
         const QRect inPanel(widget->mapTo(panel, QPoint()), widget->size());
         EXPECT_TRUE(panel->rect().contains(inPanel)) << widget->objectName().toStdString();
     }
+}
+
+TEST_F(RewritePanelUi, TheNoticeOffersCopyAndShowUnderItsMessage) {
+    auto* status = child<QPlainTextEdit>(panel, "status");
+    auto* copy = child<QAbstractButton>(panel, "copyRewrite");
+    auto* showRewrite = child<QAbstractButton>(panel, "showRewrite");
+    const ui::ColorRoles colors(panel->palette());
+    const auto error = [this] { controller->showError("  The engine stopped.\n"); };
+    const auto offer = [this] { notice(QStringLiteral("  ") + kNotice + QStringLiteral("\n")); };
+    const auto actions = [this] { show(PanelContext::forSelection("one two", false, kModel)); };
+    // The message's colour and the buttons, state after state as the delegate may show them.
+    const struct {
+        const char* name;
+        std::function<void()> enter;
+        QColor message;
+        bool buttons;
+    } states[] = {
+        {"error", error, colors.red(), false},
+        {"notice after an error", offer, colors.color(ui::ColorRole::secondaryLabel), true},
+        {"actions after the notice", actions, colors.color(ui::ColorRole::secondaryLabel), false},
+        {"notice after the actions", offer, colors.color(ui::ColorRole::secondaryLabel), true},
+        {"error after the notice", error, colors.red(), false},
+    };
+    for (const auto& s : states) {
+        SCOPED_TRACE(s.name);
+        s.enter();
+        EXPECT_EQ(status->palette().color(QPalette::Text), s.message);
+        EXPECT_EQ(copy->isVisible(), s.buttons);
+        EXPECT_EQ(showRewrite->isVisible(), s.buttons);
+    }
+
+    // Copy keeps the panel open, the actions do nothing, Show closes the panel and opens the rewrite.
+    notice();
+    EXPECT_EQ(status->toPlainText(), kNotice);
+    EXPECT_EQ(copy->text(), QString("Copy"));
+    EXPECT_EQ(showRewrite->text(), QString("Show"));
+    QTest::mouseClick(copy, Qt::LeftButton);
+    QTest::mouseClick(child<PanelActionButton>(panel, "action0"), Qt::LeftButton);
+    QTest::keyClick(panel, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(offered, QStringList{"copy"});
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_TRUE(panel->isVisible());
+    QTest::mouseClick(showRewrite, Qt::LeftButton);
+    EXPECT_EQ(offered, (QStringList{"copy", "show"}));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(controller->presentationState(), PresentationState::hidden);
 }
 
 TEST_F(RewritePanelUi, PlacedByThePointerInsideTheScreen) {
@@ -185,51 +260,86 @@ TEST_F(RewritePanelUi, ShortcutsChooseTheirActions) {
 }
 
 TEST_F(RewritePanelUi, TabAndShiftTabWalkTheEnabledButtonsInReadingOrder) {
-    // Two to a row, section after section.
-    const QList<int> reading{0, 1, 2, 3, 4, 6, 7, 5, 8, 9, 10};
-    QList<int> backwards = reading;
-    std::reverse(backwards.begin(), backwards.end());
+    // Two to a row, section after section; in the notice, Copy and Show under them.
+    const QStringList reading = actionButtons({0, 1, 2, 3, 4, 6, 7, 5, 8, 9, 10});
+    const QStringList inNotice = reading + QStringList{"copyRewrite", "showRewrite"};
+    const auto reversed = [](QStringList names) {
+        std::reverse(names.begin(), names.end());
+        return names;
+    };
     const struct {
         const char* name;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
-        QList<int> withSelection;
+        QStringList withSelection;
+        QStringList inNotice;
     } walks[] = {
-        {"Tab", Qt::Key_Tab, Qt::NoModifier, reading},
-        {"Shift+Tab", Qt::Key_Tab, Qt::ShiftModifier, backwards},
-        {"Backtab", Qt::Key_Backtab, Qt::ShiftModifier, backwards},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, reading, inNotice},
+        {"Shift+Tab", Qt::Key_Tab, Qt::ShiftModifier, reversed(reading), reversed(inNotice)},
+        {"Backtab", Qt::Key_Backtab, Qt::ShiftModifier, reversed(reading), reversed(inNotice)},
     };
     for (const auto& w : walks) {
         SCOPED_TRACE(w.name);
         show(PanelContext::forSelection("one two", false, kModel));
-        EXPECT_EQ(focused(), -1);  // the panel opens with no button chosen for the person
+        EXPECT_EQ(focused(), QString());  // the panel opens with no button chosen for the person
         EXPECT_EQ(walk(w.key, w.modifiers), w.withSelection);
         // Without a selection, only the one enabled button takes the focus.
         show(PanelContext::withoutSelection(kModel));
-        EXPECT_EQ(walk(w.key, w.modifiers), QList<int>{8});
+        EXPECT_EQ(walk(w.key, w.modifiers), actionButtons({8}));
+        notice();
+        EXPECT_EQ(focused(), QString());
+        EXPECT_EQ(walk(w.key, w.modifiers), w.inNotice);
+        // Shown for a capture again, the panel has no Copy or Show to stop on.
+        show(PanelContext::forSelection("one two", false, kModel));
+        EXPECT_EQ(walk(w.key, w.modifiers), w.withSelection);
     }
 }
 
 TEST_F(RewritePanelUi, SpaceAndReturnPressTheFocusedButtonAndEscapeCloses) {
     const struct {
         const char* name;
+        bool notice;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         int tabs;
         QList<PanelAction> chosen;
+        QStringList offered;
     } presses[] = {
-        {"Space", Qt::Key_Space, Qt::NoModifier, 1, {PanelAction::rewrite(RewriteMode::grammar)}},
-        {"Return", Qt::Key_Return, Qt::NoModifier, 2, {PanelAction::rewrite(RewriteMode::professional)}},
-        {"Enter", Qt::Key_Enter, Qt::KeypadModifier, 11, {PanelAction::assist(AssistTask::translate)}},
-        {"Return on the panel itself", Qt::Key_Return, Qt::NoModifier, 0, {}},
+        {"Space", false, Qt::Key_Space, Qt::NoModifier, 1, {PanelAction::rewrite(RewriteMode::grammar)}, {}},
+        {"Return",
+         false,
+         Qt::Key_Return,
+         Qt::NoModifier,
+         2,
+         {PanelAction::rewrite(RewriteMode::professional)},
+         {}},
+        {"Enter",
+         false,
+         Qt::Key_Enter,
+         Qt::KeypadModifier,
+         11,
+         {PanelAction::assist(AssistTask::translate)},
+         {}},
+        {"Return on the panel itself", false, Qt::Key_Return, Qt::NoModifier, 0, {}, {}},
+        {"Space on Copy", true, Qt::Key_Space, Qt::NoModifier, 12, {}, {"copy"}},
+        {"Return on Copy", true, Qt::Key_Return, Qt::NoModifier, 12, {}, {"copy"}},
+        {"Space on Show", true, Qt::Key_Space, Qt::NoModifier, 13, {}, {"show"}},
+        {"Enter on Show", true, Qt::Key_Enter, Qt::KeypadModifier, 13, {}, {"show"}},
+        // The notice's action buttons take the focus and the key but do nothing.
+        {"Return on an action in the notice", true, Qt::Key_Return, Qt::NoModifier, 1, {}, {}},
     };
     for (const auto& p : presses) {
         SCOPED_TRACE(p.name);
         chosen.clear();
-        show(PanelContext::forSelection("one two", false, kModel));
+        offered.clear();
+        if (p.notice)
+            notice();
+        else
+            show(PanelContext::forSelection("one two", false, kModel));
         for (int tab = 0; tab < p.tabs; ++tab) type(Qt::Key_Tab);
         type(p.key, p.modifiers);
         EXPECT_EQ(chosen, p.chosen);
+        EXPECT_EQ(offered, p.offered);
     }
 
     // The shortcuts still work from a focused button, and Escape there closes the panel.
@@ -239,7 +349,7 @@ TEST_F(RewritePanelUi, SpaceAndReturnPressTheFocusedButtonAndEscapeCloses) {
     show(PanelContext::forSelection("one two", false, kModel));
     type(Qt::Key_Tab);
     type(Qt::Key_Tab);
-    ASSERT_EQ(focused(), 1);
+    ASSERT_EQ(focused(), QString("action1"));
     type(Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(chosen, QList<PanelAction>{PanelAction::assist(AssistTask::translate)});
     type(Qt::Key_Escape);
@@ -275,6 +385,32 @@ TEST_F(RewritePanelUi, AScreenReaderHearsTheWindowEveryButtonAndTheError) {
     auto* status = child<QPlainTextEdit>(panel, "status");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(status)->text(QAccessible::Name),
               QString("The engine stopped."));
+
+    // So is the notice, and its buttons say what they do.
+    notice();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(status)->text(QAccessible::Name), kNotice);
+    EXPECT_EQ(unnamedControls(panel), QStringList());
+    const struct {
+        const char* name;
+        QString title;
+        QString detail;
+    } offers[] = {
+        {"copyRewrite", "Copy", "Put the rewrite on the clipboard"},
+        {"showRewrite", "Show", "Open the rewrite in the Assist window"},
+    };
+    for (const auto& o : offers) {
+        SCOPED_TRACE(o.name);
+        auto* button = child<QAbstractButton>(panel, o.name);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(button);
+        EXPECT_EQ(reader->role(), QAccessible::Button);
+        EXPECT_EQ(reader->text(QAccessible::Name), o.title);
+        EXPECT_EQ(reader->text(QAccessible::Description), o.detail);
+        EXPECT_TRUE(reader->state().focusable);
+        EXPECT_EQ(button->toolTip(), o.title + ": " + o.detail);
+        ASSERT_NE(reader->actionInterface(), nullptr);
+        EXPECT_TRUE(
+            reader->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
 }
 
 TEST_F(RewritePanelUi, OutsideTextInThePreviewAndTheErrorStaysText) {
@@ -317,8 +453,11 @@ TEST_F(RewritePanelUi, Screenshots) {
     show(PanelContext::forSelection("Please review the runbook before Thursday.", false, kModel));
     type(Qt::Key_Tab);
     type(Qt::Key_Tab);
-    ASSERT_EQ(focused(), 1);
+    ASSERT_EQ(focused(), QString("action1"));
     saveScreenshots(*panel, "rewrite-panel-focused");
+    // A rewrite of that selection pasted but not checked: the panel shows it again with the notice.
+    notice();
+    saveScreenshots(*panel, "rewrite-panel-notice");
 }
 
 }  // namespace

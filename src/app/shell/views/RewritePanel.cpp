@@ -7,6 +7,7 @@
 #include "app/ui/TextMeasurer.h"
 #include "app/ui/views/AccessibleWindowRole.h"
 
+#include <QAbstractButton>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -31,6 +32,7 @@ constexpr int kSideMargin = 18;
 constexpr qreal kFocusRingWidth = 2;
 constexpr qreal kFocusRingGap = 1;
 constexpr qreal kButtonCornerRadius = 7;
+constexpr int kButtonHeight = 31;
 
 // White over the window colour: a lighter, frosted look in light mode and a faint lift in dark mode.
 QColor panelTint(bool dark) {
@@ -55,6 +57,45 @@ void setTextColor(QWidget* widget, const QColor& color) {
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
 }
+
+// The notice's Copy and Show: shaped and filled as the action buttons, so they read as the panel's own,
+// with the title alone and centred, so they do not read as one more action.
+class OfferButton final : public QAbstractButton {
+public:
+    OfferButton(const QString& name, const QString& title, const QString& detail, int width, QWidget* parent)
+        : QAbstractButton(parent) {
+        setObjectName(name);
+        setText(title);
+        setFixedSize(width, kButtonHeight);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setToolTip(title + QStringLiteral(": ") + detail);
+        setAccessibleName(title);
+        setAccessibleDescription(detail);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ui::ColorRoles colors(palette());
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = colors.color(ui::ColorRole::label);
+        fill.setAlphaF(colors.isDark() ? 0.07f : 0.05f);
+        if (underMouse()) fill.setAlphaF(colors.isDark() ? 0.14f : 0.10f);
+        if (isDown()) {
+            fill = colors.color(ui::ColorRole::accent);
+            fill.setAlphaF(0.28f);
+        }
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kButtonCornerRadius,
+                             kButtonCornerRadius);
+        painter.fillPath(shape, fill);
+        painter.setFont(ui::systemFont(12, QFont::Medium));
+        painter.setPen(colors.color(ui::ColorRole::label));
+        painter.drawText(rect(), Qt::AlignCenter,
+                         painter.fontMetrics().elidedText(text(), Qt::ElideRight, width() - 16));
+    }
+};
 
 }  // namespace
 
@@ -128,7 +169,12 @@ RewritePanel::RewritePanel(QWidget* parent)
     status_->document()->setDocumentMargin(0);
     status_->viewport()->setAutoFillBackground(false);
     status_->setFixedSize(actionRowWidth(columnWidth()), 0);
-    column->addWidget(status_);
+    // The notice's buttons sit under its message as the action rows sit under each other.
+    auto* statusBlock = new QVBoxLayout;
+    statusBlock->setSpacing(5);
+    statusBlock->addWidget(status_);
+    statusBlock->addWidget(makeOffer());
+    column->addLayout(statusBlock);
     column->addStretch(1);
 
     // Each action's shortcut presses its button, so a disabled action does nothing.
@@ -172,9 +218,7 @@ QWidget* RewritePanel::makeSection(const QString& title, const QString& note,
         for (int j = i; j < i + 2; ++j) {
             if (j < actions.size()) {
                 auto* button = new PanelActionButton(actions[j], columnWidth(), section);
-                // Reached by Tab, not by a click: the pointer user's focus stays where it was.
-                button->setFocusPolicy(Qt::TabFocus);
-                button->installEventFilter(this);
+                takeKeyboard(button);
                 buttons_ << button;
                 row->addWidget(button);
             } else {
@@ -187,6 +231,39 @@ QWidget* RewritePanel::makeSection(const QString& title, const QString& note,
         rows->addLayout(row);
     }
     return section;
+}
+
+QWidget* RewritePanel::makeOffer() {
+    // Made after the actions, so Tab reaches Copy and Show after them.
+    offer_ = new QWidget(this);
+    offer_->setObjectName(QStringLiteral("rewriteOffer"));
+    auto* row = new QHBoxLayout(offer_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* copy = new OfferButton(QStringLiteral("copyRewrite"), QStringLiteral("Copy"),
+                                 QStringLiteral("Put the rewrite on the clipboard"), columnWidth(), offer_);
+    auto* show =
+        new OfferButton(QStringLiteral("showRewrite"), QStringLiteral("Show"),
+                        QStringLiteral("Open the rewrite in the Assist window"), columnWidth(), offer_);
+    connect(copy, &QAbstractButton::clicked, this, [this] {
+        if (onCopyRewrite) onCopyRewrite();
+    });
+    connect(show, &QAbstractButton::clicked, this, [this] {
+        if (onShowRewrite) onShowRewrite();
+    });
+    for (QAbstractButton* button : {copy, show}) {
+        takeKeyboard(button);
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    return offer_;
+}
+
+void RewritePanel::takeKeyboard(QAbstractButton* button) {
+    // Reached by Tab, not by a click: the pointer user's focus stays where it was.
+    button->setFocusPolicy(Qt::TabFocus);
+    // The panel repaints its ring as the focus comes and goes.
+    button->installEventFilter(this);
 }
 
 void RewritePanel::setContent(const RewritePanelContent& content) {
@@ -206,6 +283,7 @@ void RewritePanel::setContent(const RewritePanelContent& content) {
     status_->setFixedHeight(content.statusHeight);
     status_->setVisible(content.statusHeight > 0);
     status_->verticalScrollBar()->setValue(0);
+    offer_->setVisible(content.offersRewrite);
     restyle();
     resizeToContent();
 }
@@ -268,8 +346,8 @@ void RewritePanel::paintEvent(QPaintEvent*) {
     painter.drawPath(shape);
 
     // The focused button's ring, drawn here around it so that it is never covered by the button's fill.
-    for (const PanelActionButton* button : buttons_) {
-        if (!button->hasFocus()) continue;
+    if (const auto* button = qobject_cast<const QAbstractButton*>(focusWidget());
+        button && button->hasFocus()) {
         const qreal outset = kFocusRingGap + kFocusRingWidth / 2;
         const QRectF around =
             QRectF(button->mapTo(this, QPoint()), button->size()).adjusted(-outset, -outset, outset, outset);
@@ -290,7 +368,7 @@ void RewritePanel::keyPressEvent(QKeyEvent* event) {
     // A focused button leaves Return to us (it takes only Space); Return presses it as Space does.
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (isReturn && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat()) {
-        if (auto* button = qobject_cast<PanelActionButton*>(focusWidget()); button && button->isEnabled()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()); button && button->isEnabled()) {
             button->click();
             event->accept();
             return;

@@ -2,16 +2,18 @@
 
 // The rewrite panel: a small frameless window that floats above other applications by the pointer, with
 // the selection's preview, eleven action buttons in three sections, the model line and, in its error
-// state, the message in red. It takes the keyboard focus for its shortcuts (Ctrl+1 ... Ctrl+0, Ctrl+T);
-// Escape dismisses it, other keys pass on. It works without a mouse: Tab and Shift+Tab move between the
-// enabled buttons in reading order, Space and Return press the focused one, which the panel rings. It
-// can be dragged by its background.
+// state, the message in red. In its notice state, for a rewrite that was pasted but could not be checked,
+// the message is in the secondary colour with Copy and Show under it. It takes the keyboard focus for its
+// shortcuts (Ctrl+1 ... Ctrl+0, Ctrl+T); Escape dismisses it, other keys pass on. It works without a
+// mouse: Tab and Shift+Tab move between the enabled buttons in reading order (Copy and Show last), Space
+// and Return press the focused one, which the panel rings. It can be dragged by its background.
 
 #include "app/shell/RewritePanelController.h"
 
 #include <QList>
 #include <QWidget>
 
+class QAbstractButton;
 class QLabel;
 class QPlainTextEdit;
 
@@ -42,6 +44,8 @@ protected:
 
 private:
     QWidget* makeSection(const QString& title, const QString& note, const QList<PanelAction>& actions);
+    QWidget* makeOffer();
+    void takeKeyboard(QAbstractButton* button);
     void restyle();
     void updatePreviewText();
     void resizeToContent();
@@ -51,6 +55,7 @@ private:
     QLabel* count_ = nullptr;
     QLabel* footer_ = nullptr;
     QPlainTextEdit* status_ = nullptr;
+    QWidget* offer_ = nullptr;
     QList<QLabel*> sectionLabels_;
     QList<PanelActionButton*> buttons_;
     RewritePanelContent content_;
