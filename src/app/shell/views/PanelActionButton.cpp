@@ -48,23 +48,28 @@ void PanelActionButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
+void PanelActionButton::paintFace(QPainter& painter, const QRect& rect, const QPalette& palette, bool hovered,
+                                  bool down) {
+    const ui::ColorRoles colors(palette);
+    QColor fill = colors.color(ui::ColorRole::label);
+    fill.setAlphaF(colors.isDark() ? 0.07f : 0.05f);
+    if (hovered) fill.setAlphaF(colors.isDark() ? 0.14f : 0.10f);
+    if (down) {
+        fill = colors.color(ui::ColorRole::accent);
+        fill.setAlphaF(0.28f);
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+    painter.fillPath(shape, fill);
+}
+
 void PanelActionButton::paintEvent(QPaintEvent*) {
     const ui::ColorRoles colors(palette());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled()) painter.setOpacity(0.38);
 
-    // A quiet fill at rest, stronger under the pointer and while pressed.
-    QColor fill = colors.color(ui::ColorRole::label);
-    fill.setAlphaF(colors.isDark() ? 0.07f : 0.05f);
-    if (isEnabled() && hovered_) fill.setAlphaF(colors.isDark() ? 0.14f : 0.10f);
-    if (isEnabled() && isDown()) {
-        fill = colors.color(ui::ColorRole::accent);
-        fill.setAlphaF(0.28f);
-    }
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
-    painter.fillPath(shape, fill);
+    paintFace(painter, rect(), palette(), isEnabled() && hovered_, isEnabled() && isDown());
 
     const QColor text = colors.color(ui::ColorRole::label);
     const QIcon icon = ui::symbolIcon(action_.symbolName(), text);

@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 
+class QPainter;
+
 namespace quenmar {
 
 class PanelActionButton final : public QAbstractButton {
@@ -16,6 +18,11 @@ public:
     PanelActionButton(const PanelAction& action, int width, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
+
+    // The panel's button face, which its other buttons share: a quiet fill at rest, stronger under the
+    // pointer and while pressed, in the rounded shape of the panel's buttons.
+    static void paintFace(QPainter& painter, const QRect& rect, const QPalette& palette, bool hovered,
+                          bool down);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

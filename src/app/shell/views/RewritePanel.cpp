@@ -79,17 +79,7 @@ protected:
         const ui::ColorRoles colors(palette());
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = colors.color(ui::ColorRole::label);
-        fill.setAlphaF(colors.isDark() ? 0.07f : 0.05f);
-        if (underMouse()) fill.setAlphaF(colors.isDark() ? 0.14f : 0.10f);
-        if (isDown()) {
-            fill = colors.color(ui::ColorRole::accent);
-            fill.setAlphaF(0.28f);
-        }
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kButtonCornerRadius,
-                             kButtonCornerRadius);
-        painter.fillPath(shape, fill);
+        PanelActionButton::paintFace(painter, rect(), palette(), underMouse(), isDown());
         painter.setFont(ui::systemFont(12, QFont::Medium));
         painter.setPen(colors.color(ui::ColorRole::label));
         painter.drawText(rect(), Qt::AlignCenter,
