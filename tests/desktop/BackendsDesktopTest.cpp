@@ -500,8 +500,12 @@ TEST(DesktopPasteboard, ContentsOfAnOwnerThatExitedStayOnTheClipboardWhileNoOneE
 
         // One keeper at a time (the one before ended when the new owner took the clipboard), holding
         // nothing of the process it came from but its own display connection.
-        ASSERT_TRUE(waitUntil([&] { return clipboardKeepers().size() == 1; }));
-        const int keeper = clipboardKeepers().first();
+        QList<int> keepers;
+        ASSERT_TRUE(waitUntil([&] {
+            keepers = clipboardKeepers();
+            return keepers.size() == 1;
+        }));
+        const int keeper = keepers.first();
         EXPECT_NE(keeper, previousKeeper);
         previousKeeper = keeper;
         EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(keeper)).symLinkTarget(), QStringLiteral("/"));

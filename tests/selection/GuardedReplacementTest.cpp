@@ -333,7 +333,7 @@ TEST_F(Guard, ADirectWriteTheTargetRefusesIsPastedAfterACopyProvesTheSelection) 
         PasteTaker takesPastes(d, field);
         ReplacementWrite write;
         const auto result = adapter.replaceSelectionIfCurrent(request, 500, 500, c.allowFallback, &write);
-        EXPECT_EQ(result.has_value(), c.written) << (result ? "" : result.error().message().toStdString());
+        ASSERT_EQ(result.has_value(), c.written) << (result ? "" : result.error().message().toStdString());
         if (!c.written) {
             EXPECT_EQ(result.error(), BridgeError::replacementFailed(c.writeResult));
         }
@@ -468,7 +468,7 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
         ReplacementWrite write;
         const double started = d.clock.now();
         const auto result = adapter.replaceSelectionIfCurrent(request, 500, 500, true, &write);
-        EXPECT_EQ(result.has_value(), c.written) << (result ? "" : result.error().message().toStdString());
+        ASSERT_EQ(result.has_value(), c.written) << (result ? "" : result.error().message().toStdString());
         if (!c.written) {
             EXPECT_EQ(result.error(), BridgeError::replacementNotApplied());
         }

@@ -149,6 +149,7 @@ TEST_F(ClipboardFallback, KeysGoStraightToATargetThatIsNotInFront) {
     d.workspace.addApplication({99, QStringLiteral("com.example.Other"), QStringLiteral("Other")});
     d.workspace.frontmost = 99;
     ASSERT_TRUE(fallback->readSelectedText(pid, Policy::plain, {}));
+    ASSERT_FALSE(d.keyEvents.posted.isEmpty());
     EXPECT_EQ(d.keyEvents.posted[0].toProcess, pid);
 }
 

@@ -79,6 +79,7 @@ TEST_F(Documents, CompatibilityReportCountsCharactersWithFixedLimits) {
                    {600, 1});
     const auto longContext = CompatibilityDiagnosticPayload::fromJson(
         QJsonDocument::fromJson(*service.compatibilityDiagnosticJSON()).object());
+    ASSERT_TRUE(longContext);
     EXPECT_EQ(longContext->contextBeforeLength, 500);
     EXPECT_EQ(longContext->contextAfterLength, 500);
 
@@ -104,7 +105,7 @@ TEST_F(Documents, DiagnosticDocumentListsRelevantNodesWithEscapedSlashes) {
     EXPECT_EQ(*bytes, golden("diagnostic.json"));
     const auto decoded = AccessibilityDiagnosticPayload::fromJson(QJsonDocument::fromJson(*bytes).object());
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->relevantNodes.size(), 2);
+    ASSERT_EQ(decoded->relevantNodes.size(), 2);
     EXPECT_EQ(decoded->relevantNodes[0].identifier, QStringLiteral("SourceEditorView/main"));
 
     d.addFrontApplication(45, std::nullopt, QStringLiteral("Blank"));

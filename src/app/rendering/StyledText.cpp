@@ -46,13 +46,15 @@ void StyledText::append(const StyledText& other) {
 }
 
 const TextStyle& StyledText::styleAt(qsizetype position) const {
-    Q_ASSERT(position >= 0 && position < length_);
+    // Outside the text (or in an empty one) there is no run to read: the default style, not a stray read.
+    static const TextStyle outside;
+    if (position < 0 || position >= length_) return outside;
     qsizetype start = 0;
     for (const Run& run : runs_) {
         if (position < start + run.text.size()) return run.style;
         start += run.text.size();
     }
-    return runs_.back().style;
+    return outside;
 }
 
 StyledText StyledText::mid(qsizetype start, qsizetype count) const {

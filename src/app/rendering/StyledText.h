@@ -193,7 +193,7 @@ public:
     // Room for `runs` runs in all, so that a long assembly does not move its runs again and again.
     void reserve(std::size_t runs) { runs_.reserve(runs); }
 
-    // The style of the character at `position` (0 <= position < length()).
+    // The style of the character at `position`; the default style outside 0 <= position < length().
     const TextStyle& styleAt(qsizetype position) const;
     // A copy of the characters from `start`, `count` of them.
     StyledText mid(qsizetype start, qsizetype count) const;

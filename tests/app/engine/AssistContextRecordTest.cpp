@@ -61,7 +61,9 @@ TEST(AssistContext, UsageLines) {
 
     // The user's locale decides the grouping.
     const QLocale german(QLocale::German, QLocale::Germany);
-    EXPECT_EQ(known.usageLines(german).at(2), "Left            20.768 tokens");
+    const QStringList germanLines = known.usageLines(german);
+    ASSERT_GE(germanLines.size(), 3);
+    EXPECT_EQ(germanLines.at(2), "Left            20.768 tokens");
 }
 
 // Both records are written with exactly their two keys and read back only when both are texts.

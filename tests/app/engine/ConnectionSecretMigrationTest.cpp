@@ -32,7 +32,7 @@ protected:
         for (const FakeEngineRun& run : fake.engine.runs()) {
             if (run.arguments == QStringList{"secrets", "forget"}) {
                 QStringList accounts;
-                for (const QJsonValue& account : QJsonDocument::fromJson(*run.input).array()) {
+                for (const QJsonValue& account : QJsonDocument::fromJson(run.input.value()).array()) {
                     accounts << account.toString();
                 }
                 accounts.sort();

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace quenmar::test {
@@ -47,8 +48,10 @@ public:
         std::lock_guard guard(state_->mutex);
         return state_->values;
     }
+    // The first value; a wait that ended without one makes this throw, which fails the test.
     T first() {
         std::lock_guard guard(state_->mutex);
+        if (state_->values.empty()) throw std::runtime_error("nothing arrived");
         return state_->values.front();
     }
     size_t size() {

@@ -115,8 +115,10 @@ TEST_F(RewriteRunnerRewriteTest, WithoutWriteBackTheTextAndPlaceholdersComeBack)
 
 TEST_F(RewriteRunnerRewriteTest, EmptyOrUndecodableReplies) {
     auto result = rewrite<void>("{\"replacementText\":\"\"}", true, RewriteMode::grammar);
+    ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), RewriteRunnerError::failed("The rewrite service returned empty text."));
     result = rewrite<void>("{\"placeholders\":null}", true, RewriteMode::grammar);
+    ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), RewriteRunnerError::failed(
                                   "The engine's answer could not be read: \"replacementText\" is missing."));
     EXPECT_TRUE(field->writes.isEmpty());

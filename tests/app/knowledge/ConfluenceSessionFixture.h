@@ -12,7 +12,10 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace quenmar::test {
@@ -62,7 +65,14 @@ struct ConfluenceSessionFixture {
         return make(Kind::refresh(QStringLiteral("docs")), std::move(form));
     }
 
-    testing::FakeExtensionRuns::Run& lastRun() { return runs->runs.back(); }
+    // The newest run the session made; none fails the test.
+    testing::FakeExtensionRuns::Run& lastRun() {
+        if (runs->runs.empty()) {
+            ADD_FAILURE() << "the session made no run";
+            throw std::runtime_error("the session made no run");
+        }
+        return runs->runs.back();
+    }
     size_t lastIndex() const { return runs->runs.size() - 1; }
 
     // Hands the last run its output lines, then its end, and lets the session take them.

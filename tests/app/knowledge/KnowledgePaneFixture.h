@@ -81,7 +81,13 @@ struct KnowledgePaneFixture {
         pane->refreshIfStale(30);
         answerReads(list, statuses);
     }
-    QStringList lastArguments() const { return runs->runs.back().arguments; }
+    QStringList lastArguments() const {
+        if (runs->runs.empty()) {
+            ADD_FAILURE() << "the pane made no run";
+            return {};
+        }
+        return runs->runs.back().arguments;
+    }
     QList<QStringList> announcements() const { return announced; }
 };
 

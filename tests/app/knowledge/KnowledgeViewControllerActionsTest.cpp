@@ -45,6 +45,7 @@ TEST(KnowledgeViewControllerActions, ACentralStoreIsCheckedBeforeAnythingIsSent)
     f.pane->addCentralStore();
     EXPECT_EQ(f.view.status, (ui::StatusText{"Saving team…", ui::Tone::secondary}));
     EXPECT_TRUE(f.pane->working());
+    ASSERT_FALSE(f.runs->runs.empty());
     const auto& run = f.runs->runs.back();
     EXPECT_FALSE(run.arguments.join(' ').contains("pw"));
     EXPECT_EQ(run.input, QByteArray("pw"));
@@ -150,6 +151,7 @@ TEST(KnowledgeViewControllerActions, TheRebuildCycle) {
     f.dialogs.confirmations = {true};
     f.pane->rebuildWithProfile();
     f.reply(planArguments, plan);
+    ASSERT_FALSE(f.runs->runs.empty());
     EXPECT_EQ(f.runs->runs.back().arguments,
               (QStringList{"knowledge", "rebuild", "mine", "--embedding", "default", "--yes", "--json"}));
     EXPECT_TRUE(f.runs->runs.back().streamed);

@@ -39,8 +39,16 @@ QStringList lineFonts(const StyledText& text) {
 const TextStyle& styleOfLine(const StyledText& text, int line) {
     qsizetype start = 0;
     const QStringList lines = text.string().split(u'\n');
-    for (int i = 0; i < line; ++i) start += lines.at(i).size() + 1;
+    for (int i = 0; i < line && i < lines.size(); ++i) start += lines.at(i).size() + 1;
     return text.styleAt(start);
+}
+
+// The paragraph style and the font of a line; a line without one ends the test instead of reading nothing.
+const ParagraphStyle& paragraphOfLine(const StyledText& text, int line) {
+    return styleOfLine(text, line).paragraph.value();
+}
+const StyledFont& fontOfLine(const StyledText& text, int line) {
+    return styleOfLine(text, line).font.value();
 }
 
 TEST(AssistMarkdown, linesStayLinesAndLineEndsAreAllOne) {
@@ -94,10 +102,10 @@ TEST(AssistMarkdown, indentedCodeNeedsABlankLineBeforeAndNoListItem) {
 
 TEST(AssistMarkdown, codeLinesSpaceTheBlockButNotItsLines) {
     const StyledText text = render(u"```\none\ntwo\n\nthree\n```"_s);
-    EXPECT_EQ(styleOfLine(text, 0).paragraph->spacingBefore, 4);
-    EXPECT_EQ(styleOfLine(text, 0).paragraph->spacingAfter, 0);
-    EXPECT_EQ(styleOfLine(text, 3).paragraph->spacingAfter, 6);
-    EXPECT_EQ(styleOfLine(text, 1).paragraph->lineSpacing, 1);
+    EXPECT_EQ(paragraphOfLine(text, 0).spacingBefore, 4);
+    EXPECT_EQ(paragraphOfLine(text, 0).spacingAfter, 0);
+    EXPECT_EQ(paragraphOfLine(text, 3).spacingAfter, 6);
+    EXPECT_EQ(paragraphOfLine(text, 1).lineSpacing, 1);
     EXPECT_EQ(text.styleAt(text.string().indexOf(u"\n\n") + 1).paragraph, std::nullopt);  // the empty line
 }
 
@@ -105,11 +113,11 @@ TEST(AssistMarkdown, tablesAreTabbedRowsWithStopsAfterTheWidestCell) {
     const StyledText text = render(u"| a | b |\n|---|:--:|\n| 1 | 2 |\n| x | y | z |"_s);
     EXPECT_EQ(text.string(), u"a\tb\n1\t2\n| x | y | z |"_s);
     // Both cells of the first column are one unit at 13: ceil(6.5) + 18.
-    const ParagraphStyle header = *styleOfLine(text, 0).paragraph;
+    const ParagraphStyle header = paragraphOfLine(text, 0);
     EXPECT_EQ(header.tabStops, (QList<TabStop>{{25, TextAlignment::left}}));
     EXPECT_EQ(header.spacingAfter, 4);
-    EXPECT_EQ(styleOfLine(text, 1).paragraph->spacingAfter, 0);
-    EXPECT_EQ(styleOfLine(text, 0).font->weight, FontWeight::semibold);
+    EXPECT_EQ(paragraphOfLine(text, 1).spacingAfter, 0);
+    EXPECT_EQ(fontOfLine(text, 0).weight, FontWeight::semibold);
     EXPECT_EQ(render(u"a | b\n--- | ---"_s).string(), u"a\tb"_s);
     EXPECT_EQ(render(u"a | b\nno pipe"_s).string(), u"a | b\nno pipe"_s);
 }
@@ -121,15 +129,15 @@ TEST(AssistMarkdown, sectionTitlesQuotesAndListsAsWritten) {
 
     const StyledText quotes = render(u"> one\n>> two\n> > two"_s);
     EXPECT_EQ(quotes.string(), u"> one\n>> two\n> > two"_s);
-    EXPECT_EQ(styleOfLine(quotes, 0).paragraph->headIndent, 14);
-    EXPECT_EQ(styleOfLine(quotes, 1).paragraph->headIndent, 28);
-    EXPECT_EQ(styleOfLine(quotes, 2).paragraph->firstLineHeadIndent, 28);
+    EXPECT_EQ(paragraphOfLine(quotes, 0).headIndent, 14);
+    EXPECT_EQ(paragraphOfLine(quotes, 1).headIndent, 28);
+    EXPECT_EQ(paragraphOfLine(quotes, 2).firstLineHeadIndent, 28);
     EXPECT_EQ(styleOfLine(quotes, 0).foreground, TextColor(TextColorRole::secondaryLabel));
 
     // "3) " is three units at 13: ceil(19.5).
     const StyledText ordered = render(u"3) third"_s);
     EXPECT_EQ(ordered.string(), u"3) third"_s);
-    EXPECT_EQ(styleOfLine(ordered, 0).paragraph->headIndent, 20);
+    EXPECT_EQ(paragraphOfLine(ordered, 0).headIndent, 20);
     EXPECT_EQ(render(u"  - x"_s).string(), u"  • x"_s);
 }
 
@@ -144,10 +152,16 @@ TEST(AssistMarkdown, headingsKeepCodeSpansAndLinks) {
 TEST(AssistMarkdown, aTooLongLineIsPlainBodyText) {
     const QString marks = u"**b** "_s;
     const QString atLimit = marks + QString(AssistMarkdown::kLongTextLimit - marks.size(), u'x');
-    EXPECT_EQ(render(atLimit).runs().front().style.font->weight, FontWeight::semibold);
+    const StyledText bold = render(atLimit);
+    ASSERT_FALSE(bold.runs().empty());
+    ASSERT_TRUE(bold.runs().front().style.font);
+    EXPECT_EQ(bold.runs().front().style.font->weight, FontWeight::semibold);
     const QString over = atLimit + u"x"_s;
     EXPECT_EQ(render(over).runs().size(), 1u);
-    EXPECT_EQ(render(u"# "_s + over).runs().front().style.font->size, 16);
+    const StyledText heading = render(u"# "_s + over);
+    ASSERT_FALSE(heading.runs().empty());
+    ASSERT_TRUE(heading.runs().front().style.font);
+    EXPECT_EQ(heading.runs().front().style.font->size, 16);
 }
 
 }  // namespace

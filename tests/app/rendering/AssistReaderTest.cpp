@@ -35,6 +35,14 @@ TextStyle styleOf(const StyledText& text, const QString& part) {
     return at < 0 ? TextStyle() : text.styleAt(at);
 }
 
+// The paragraph style and the font at `part`; a part without one ends the test instead of reading nothing.
+ParagraphStyle paragraphOf(const StyledText& text, const QString& part) {
+    return styleOf(text, part).paragraph.value();
+}
+StyledFont fontOf(const StyledText& text, const QString& part) {
+    return styleOf(text, part).font.value();
+}
+
 TEST(AssistReader, structureEdges) {
     EXPECT_TRUE(reader(QString()).isEmpty());
     EXPECT_TRUE(reader(u"\n  \n\t\n"_s).isEmpty());
@@ -43,17 +51,17 @@ TEST(AssistReader, structureEdges) {
     // An unclosed fence takes every remaining line; a shorter closing fence is code, a longer one ends it.
     EXPECT_EQ(reader(u"````\nx\n```\ny"_s).string(), u"x\n```\ny"_s);
     EXPECT_EQ(reader(u"```\nx\n`````\ny"_s).string(), u"x\ny"_s);
-    EXPECT_TRUE(styleOf(reader(u"```\nx\n`````\ny"_s), u"y"_s).paragraph->box == nullptr);
+    EXPECT_TRUE(paragraphOf(reader(u"```\nx\n`````\ny"_s), u"y"_s).box == nullptr);
 
     // Indented lines are code only after a blank line (or first), never right after a list item.
-    EXPECT_TRUE(styleOf(reader(u"    code"_s), u"code"_s).font->isFixedPitch());
-    EXPECT_FALSE(styleOf(reader(u"text\n    more"_s), u"more"_s).font->isFixedPitch());
-    EXPECT_FALSE(styleOf(reader(u"- item\n    more"_s), u"more"_s).font->isFixedPitch());
+    EXPECT_TRUE(fontOf(reader(u"    code"_s), u"code"_s).isFixedPitch());
+    EXPECT_FALSE(fontOf(reader(u"text\n    more"_s), u"more"_s).isFixedPitch());
+    EXPECT_FALSE(fontOf(reader(u"- item\n    more"_s), u"more"_s).isFixedPitch());
 
     // Note lines are case-sensitive, region and list headings are not.
-    EXPECT_NE(styleOf(reader(u"Not checked: x"_s), u"x"_s).paragraph->box, nullptr);
-    EXPECT_EQ(styleOf(reader(u"not checked: x"_s), u"x"_s).paragraph->box, nullptr);
-    EXPECT_NE(styleOf(reader(u"## WHAT QUENMAR READ\nrows"_s), u"rows"_s).paragraph->box, nullptr);
+    EXPECT_NE(paragraphOf(reader(u"Not checked: x"_s), u"x"_s).box, nullptr);
+    EXPECT_EQ(paragraphOf(reader(u"not checked: x"_s), u"x"_s).box, nullptr);
+    EXPECT_NE(paragraphOf(reader(u"## WHAT QUENMAR READ\nrows"_s), u"rows"_s).box, nullptr);
 }
 
 TEST(AssistReader, headingWords) {
@@ -96,12 +104,11 @@ TEST(AssistReader, citationsAreNumberedByAddressAndGatheredUnderSources) {
 
 TEST(AssistReader, citationSizes) {
     // Body 15: 12; a heading at 20 shows it at 70 percent; body 12 (the evidence): 10.
-    EXPECT_EQ(styleOf(reader(u"x [a: b](https://x.test/)"_s), u"[1]"_s).font->size, 12);
-    EXPECT_EQ(styleOf(reader(u"## T [a: b](https://x.test/)"_s), u"[1]"_s).font->size, 0.7 * 20);
-    EXPECT_EQ(styleOf(reader(u"## T [plain](https://x.test/)"_s), u"plain"_s).font->size, 20);
+    EXPECT_EQ(fontOf(reader(u"x [a: b](https://x.test/)"_s), u"[1]"_s).size, 12);
+    EXPECT_EQ(fontOf(reader(u"## T [a: b](https://x.test/)"_s), u"[1]"_s).size, 0.7 * 20);
+    EXPECT_EQ(fontOf(reader(u"## T [plain](https://x.test/)"_s), u"plain"_s).size, 20);
     const test::FakeTextMeasurer measurer;
-    EXPECT_EQ(styleOf(AssistReader::evidence(u"x [a: b](https://x.test/)"_s, measurer), u"[1]"_s).font->size,
-              10);
+    EXPECT_EQ(fontOf(AssistReader::evidence(u"x [a: b](https://x.test/)"_s, measurer), u"[1]"_s).size, 10);
 }
 
 TEST(AssistReader, theSourcesComeBeforeTrailingCalloutsAndFirstWhenNothingElse) {
@@ -109,6 +116,7 @@ TEST(AssistReader, theSourcesComeBeforeTrailingCalloutsAndFirstWhenNothingElse) 
         paragraphs(reader(u"Body [a: b](https://x.test/).\n_Written by Quenmar._"_s));
     ASSERT_EQ(trailing.size(), 4);
     EXPECT_EQ(trailing[1].first, u"Sources"_s);
+    ASSERT_TRUE(trailing[1].second.paragraph);
     EXPECT_EQ(trailing[1].second.paragraph->spacingBefore, 22);
     EXPECT_EQ(trailing[3].first, u"_Written by Quenmar._"_s);
 
@@ -116,6 +124,7 @@ TEST(AssistReader, theSourcesComeBeforeTrailingCalloutsAndFirstWhenNothingElse) 
         paragraphs(reader(u"Not checked: [a: b](https://x.test/)."_s));
     ASSERT_EQ(only.size(), 3);
     EXPECT_EQ(only[0].first, u"Sources"_s);
+    ASSERT_TRUE(only[0].second.paragraph);
     EXPECT_EQ(only[0].second.paragraph->spacingBefore, 0);
 }
 
@@ -129,7 +138,9 @@ TEST(AssistReader, theActivityShowsStepsStatementsAndThinking) {
         paragraphs(AssistReader::activity(thinking, false, measurer));
     ASSERT_EQ(reasoning.size(), 3);
     EXPECT_EQ(reasoning[0].first, u"Thinking:"_s);
+    ASSERT_TRUE(reasoning[0].second.paragraph);
     EXPECT_EQ(reasoning[0].second.paragraph->spacingBefore, 0);
+    ASSERT_TRUE(reasoning[2].second.paragraph);
     EXPECT_EQ(reasoning[2].second.paragraph->spacingBefore, 10);
 
     AssistActivity steps;
@@ -142,19 +153,22 @@ TEST(AssistReader, theActivityShowsStepsStatementsAndThinking) {
     const QList<std::pair<QString, TextStyle>> lines = paragraphs(text);
     ASSERT_EQ(lines.size(), 7) << test::dump(text).toStdString();
     EXPECT_EQ(lines[1].first, u"…\tselect 1 (running)"_s);
-    EXPECT_TRUE(styleOf(text, u"select 1"_s).font->isFixedPitch());
+    EXPECT_TRUE(fontOf(text, u"select 1"_s).isFixedPitch());
     EXPECT_TRUE(styleOf(text, u"select 1"_s).flags & RunFlag::readerInlineCode);
     EXPECT_EQ(styleOf(text, u"(running)"_s).foreground, TextColor(TextColorRole::secondaryLabel));
     // A statement of three lines: one box, the marker before the first, the suffix after the last.
     EXPECT_EQ(lines[2].first, u"?\tselect a,"_s);
     EXPECT_EQ(lines[3].first, u"  b"_s);
     EXPECT_EQ(lines[4].first, u"from t (completion not recorded)"_s);
+    ASSERT_TRUE(lines[3].second.paragraph);
     EXPECT_EQ(lines[3].second.paragraph->firstLineHeadIndent, 18);
+    ASSERT_TRUE(lines[2].second.paragraph && lines[4].second.paragraph);
     EXPECT_NE(lines[2].second.paragraph->box, nullptr);
     EXPECT_EQ(lines[2].second.paragraph->box, lines[4].second.paragraph->box);
     EXPECT_EQ(styleOf(text, u"?"_s).foreground, TextColor(TextColorRole::orange));
     // The refusal's reason is a detail, indented 18.
     EXPECT_EQ(lines[6].first, u"refused — not allowed"_s);
+    ASSERT_TRUE(lines[6].second.paragraph);
     EXPECT_EQ(lines[6].second.paragraph->headIndent, 18);
     EXPECT_EQ(lines[6].second.foreground, TextColor(TextColorRole::red));
 }
@@ -168,7 +182,7 @@ TEST(AssistReader, evidenceStressesFindingNumbersThatStartALine) {
     EXPECT_EQ(styleOf(text, u"F12"_s).font, StyledFont::system(12, FontWeight::semibold));
     EXPECT_EQ(styleOf(text, u"F3"_s).font, StyledFont::system(12));
     EXPECT_EQ(styleOf(text, u"F3"_s).foreground, TextColor(TextColorRole::secondaryLabel));
-    EXPECT_EQ(styleOf(text, u"see"_s).paragraph->headIndent, 16);
+    EXPECT_EQ(paragraphOf(text, u"see"_s).headIndent, 16);
 }
 
 }  // namespace

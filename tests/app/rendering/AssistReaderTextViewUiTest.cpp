@@ -228,6 +228,7 @@ TEST_F(AssistReaderTextViewTest, aTablesGridIsPaintedFromItsCells) {
     const auto view =
         shown(u"Before.\n\n| Key | Value |\n|---|---:|\n| alpha | 1 |\n| beta | 22 |\n| gamma | |\n"_s, 500);
     ASSERT_EQ(view->tables().size(), 1u);
+    ASSERT_NE(view->tables().front().table, nullptr);
     QTextTable& table = *view->tables().front().table;
     EXPECT_FALSE(table.format().borderCollapse());
     EXPECT_EQ(table.format().border(), 0);
@@ -256,6 +257,7 @@ TEST_F(AssistReaderTextViewTest, aTablesGridIsPaintedFromItsCells) {
             if (empty) continue;
             const QTextBlock block = table.cellAt(row, column).firstCursorPosition().block();
             const QRectF text = layout->blockBoundingRect(block);
+            ASSERT_TRUE(block.layout() && block.layout()->lineCount() > 0);
             EXPECT_EQ(text.left() + block.layout()->lineAt(0).x(), cell.rect.left() + 10.5);
             EXPECT_EQ(text.top(), cell.rect.top() + 6.5);
         }
@@ -430,6 +432,9 @@ TEST_F(AssistReaderTextViewTest, aTableThatFitsIsSetAsRowsOfTabbedText) {
     for (int row = 0; row < 3; ++row) {
         SCOPED_TRACE(row);
         const QTextBlock block = view->document()->findBlockByNumber(rows.firstRow.blockNumber() + row);
+        ASSERT_TRUE(block.isValid());
+        ASSERT_NE(block.layout(), nullptr);
+        ASSERT_GT(block.layout()->lineCount(), 0);
         const QTextLine line = block.layout()->lineAt(0);
         const QPointF origin = layout->blockBoundingRect(block).topLeft();
         const AssistReaderTextView::PaintedCell& first = cells.at(row * 3);

@@ -7,6 +7,9 @@
 
 #include "support/ui/FakeTextMeasurer.h"
 
+#include <memory>
+#include <stdexcept>
+
 namespace quenmar {
 namespace {
 
@@ -110,24 +113,36 @@ TEST(ReaderTable, theBuilderSetsHeaderRowStripesAlignmentAndMargins) {
         EXPECT_GE(at, 0) << cellText.toStdString();
         return text.styleAt(std::max<qsizetype>(at, 0));
     };
+    // A cell's paragraph style and box; a cell without one ends the test instead of reading nothing.
+    const auto paragraphOf = [&](const QString& answer, const QString& cellText) {
+        return styleOf(answer, cellText).paragraph.value();
+    };
+    const auto boxOf = [&](const QString& answer, const QString& cellText) {
+        const std::shared_ptr<TextBox> box = paragraphOf(answer, cellText).box;
+        if (!box) throw std::runtime_error(cellText.toStdString() + " is set in no box");
+        return *box;
+    };
     const QString answer = u"| a | b | c |\n|:--:|--:|---|\n| 1 | 2 | 3 |\n| 4 | 5 | 6 |\n"_s;
-    EXPECT_EQ(styleOf(answer, u"a"_s).paragraph->alignment, TextAlignment::center);
-    EXPECT_EQ(styleOf(answer, u"b"_s).paragraph->alignment, TextAlignment::right);
-    EXPECT_EQ(styleOf(answer, u"c"_s).paragraph->alignment, TextAlignment::natural);
+    EXPECT_EQ(paragraphOf(answer, u"a"_s).alignment, TextAlignment::center);
+    EXPECT_EQ(paragraphOf(answer, u"b"_s).alignment, TextAlignment::right);
+    EXPECT_EQ(paragraphOf(answer, u"c"_s).alignment, TextAlignment::natural);
     EXPECT_EQ(styleOf(answer, u"a"_s).font, StyledFont::system(14, FontWeight::semibold));
-    EXPECT_EQ(styleOf(answer, u"a"_s).paragraph->box->background, TextColor(TextColorRole::label, 0.09));
-    EXPECT_EQ(styleOf(answer, u"1"_s).paragraph->box->background, std::nullopt);
-    EXPECT_EQ(styleOf(answer, u"4"_s).paragraph->box->background, TextColor(TextColorRole::label, 0.025));
-    EXPECT_EQ(styleOf(answer, u"4"_s).paragraph->box->margin.bottom, 6);
-    EXPECT_EQ(styleOf(answer, u"1"_s).paragraph->box->margin.bottom, 0);
+    EXPECT_EQ(boxOf(answer, u"a"_s).background, TextColor(TextColorRole::label, 0.09));
+    EXPECT_EQ(boxOf(answer, u"1"_s).background, std::nullopt);
+    EXPECT_EQ(boxOf(answer, u"4"_s).background, TextColor(TextColorRole::label, 0.025));
+    EXPECT_EQ(boxOf(answer, u"4"_s).margin.bottom, 6);
+    EXPECT_EQ(boxOf(answer, u"1"_s).margin.bottom, 0);
 
     // A header-only table: one row with the header's top margin and the last row's bottom margin.
-    const TextStyle only = styleOf(u"| h | i |\n|---|---|\n"_s, u"h"_s);
-    EXPECT_EQ(only.paragraph->box->table->rowCount(), 1);
-    EXPECT_EQ(only.paragraph->box->margin.top, 6);
-    EXPECT_EQ(only.paragraph->box->margin.bottom, 6);
+    const TextBox only = boxOf(u"| h | i |\n|---|---|\n"_s, u"h"_s);
+    ASSERT_TRUE(only.table);
+    EXPECT_EQ(only.table->rowCount(), 1);
+    EXPECT_EQ(only.margin.top, 6);
+    EXPECT_EQ(only.margin.bottom, 6);
     // Code in a header keeps its font.
-    EXPECT_TRUE(styleOf(u"| `k` |\n|---|\n"_s, u"k"_s).font->isFixedPitch());
+    const TextStyle code = styleOf(u"| `k` |\n|---|\n"_s, u"k"_s);
+    ASSERT_TRUE(code.font);
+    EXPECT_TRUE(code.font->isFixedPitch());
 }
 
 }  // namespace

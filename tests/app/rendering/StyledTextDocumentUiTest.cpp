@@ -58,6 +58,10 @@ qreal xOf(QTextDocument& document, int position) {
     document.setTextWidth(800);
     document.size();  // lays the whole text out
     const QTextBlock block = document.firstBlock();
+    if (!block.layout() || block.layout()->lineCount() == 0) {
+        ADD_FAILURE() << "the first block has no line";
+        return 0;
+    }
     const QTextLine line = block.layout()->lineAt(0);
     return block.layout()->position().x() + line.cursorToX(position);
 }

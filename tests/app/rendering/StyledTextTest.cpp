@@ -49,6 +49,14 @@ TEST(StyledText, editsSplitAtTheirEdgesAndMergeAgain) {
     }());
 }
 
+TEST(StyledText, aStyleReadOutsideTheTextIsTheDefault) {
+    const StyledText text(u"ab"_s, bold());
+    EXPECT_EQ(text.styleAt(1), bold());
+    for (const qsizetype position : {qsizetype(-1), qsizetype(2), qsizetype(50)})
+        EXPECT_EQ(text.styleAt(position), TextStyle()) << position;
+    EXPECT_EQ(StyledText().styleAt(0), TextStyle());
+}
+
 // Many ranges in one pass give what one edit per range gives, across and inside runs.
 TEST(StyledText, editingManyRangesAtOnceEqualsEditingEach) {
     StyledText text(u"ab"_s, kBody);

@@ -340,6 +340,7 @@ TEST(InstallerCleanupTest, FailuresAreShownAndTheKeptListHoldsTwenty) {
     InstallerCleanup::eject(f.context({}), image, false);
     f.dialogs.answerNextAlert(0);
     f.settle();
+    ASSERT_GE(f.dialogs.asked.size(), 2);
     EXPECT_EQ(f.dialogs.asked[1].alert.title,
               "The installer could not be ejected (hdiutil detach failed). Eject it in Finder.");
 
@@ -348,6 +349,7 @@ TEST(InstallerCleanupTest, FailuresAreShownAndTheKeptListHoldsTwenty) {
     InstallerCleanup::eject(f.context({}), image, true);
     f.dialogs.answerNextAlert(0);
     f.settle();
+    ASSERT_GE(f.dialogs.asked.size(), 3);
     EXPECT_EQ(f.dialogs.asked[2].alert.title,
               "The installer was ejected, but Quenmar.dmg could not be moved to the Bin: Permission denied");
     QFile::remove(image.imagePath);

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace quenmar::test {
 namespace {
 
@@ -82,12 +84,17 @@ bool anyLabelContains(const QWidget* root, const QString& text) {
 
 class ExtensionsDesktop : public WholeApplicationFixture {
 protected:
+    // The Extensions tab of the Settings window; a window or page that never came fails the test.
     ExtensionsPage& openExtensionsTab() {
         triggerTrayItem(QStringLiteral("Settings…"));
         EXPECT_TRUE(waitUntil([&] { return settingsWindow && settingsWindow->isVisible(); }));
+        if (!settingsWindow) throw std::runtime_error("no Settings window opened");
         settingsWindow->tabWidget()->setCurrentWidget(settingsWindow->page(SettingsTab::extensions));
         ExtensionsPage* page = settingsWindow->extensionsView();
-        EXPECT_NE(page, nullptr);
+        if (!page) {
+            ADD_FAILURE() << "the Settings window has no Extensions page";
+            throw std::runtime_error("the Settings window has no Extensions page");
+        }
         return *page;
     }
     static ExtensionTile* tile(const ExtensionsPage& page, const QString& command) {

@@ -22,11 +22,12 @@ TEST(MenuRulesTest, FileMenuFollowsTheSettings) {
     EXPECT_TRUE(menu.refresh(true, true, true));
     titles.clear();
     menus = menu.menus();
+    ASSERT_GE(menus.size(), 2);
     for (const MenuEntry& entry : menus[1].entries) titles << entry.title;
     EXPECT_EQ(titles, (QStringList{"New Tab", "Close Tab", "Rename Tab…", "", "Show Next Tab",
                                    "Show Previous Tab", "", "History…"}));
     EXPECT_TRUE(menu.refresh(false, true, true));
-    EXPECT_EQ(menu.menus().size(), 2);
+    ASSERT_EQ(menu.menus().size(), 2);
     EXPECT_EQ(menu.menus()[0].title, QString("Quenmar"));
     EXPECT_EQ(menu.menus()[1].title, QString("Edit"));
 }

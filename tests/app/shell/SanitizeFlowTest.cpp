@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <stdexcept>
 
 namespace quenmar::test {
 namespace {
@@ -32,8 +33,14 @@ protected:
         return delegate;
     }
 
-    // The window of the latest conversation the shell worked in.
-    RecordingAssistWindow& window() { return *fixture.assistWindows.last(); }
+    // The window of the latest conversation the shell worked in; none fails the test.
+    RecordingAssistWindow& window() {
+        if (fixture.assistWindows.isEmpty() || !fixture.assistWindows.last()) {
+            ADD_FAILURE() << "no Assist window was made";
+            throw std::runtime_error("no Assist window was made");
+        }
+        return *fixture.assistWindows.last();
+    }
     QString answer() { return window().transcript.isEmpty() ? QString() : window().transcript.last().text; }
     std::shared_ptr<AssistConversation> sanitizing() {
         for (const auto& conversation : fixture.assist->conversations().standaloneWindows)

@@ -29,6 +29,11 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
 namespace quenmar::test {
 
 class FakeStatusItem final : public StatusItem {
@@ -273,8 +278,16 @@ struct ShellFixture {
         return *delegate;
     }
 
-    // The controller of the first Assist window made (the first conversation's).
-    AssistWindowController& firstAssistWindow() { return *assistControllers.front().lock(); }
+    // The controller of the first Assist window made (the first conversation's); none fails the test.
+    AssistWindowController& firstAssistWindow() {
+        const std::shared_ptr<AssistWindowController> controller =
+            assistControllers.empty() ? nullptr : assistControllers.front().lock();
+        if (!controller) {
+            ADD_FAILURE() << "no Assist window was made";
+            throw std::runtime_error("no Assist window was made");
+        }
+        return *controller;
+    }
 
     // An address where nothing listens: an update check ends at once, silently.
     static QUrl unreachableAddress() {

@@ -47,6 +47,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
+#include <stdexcept>
 
 namespace quenmar::test {
 
@@ -161,8 +163,16 @@ protected:
         FAIL() << "no status menu item " << title.toStdString();
     }
 
-    // The window of the newest conversation made.
-    AssistWindowController& newest() { return *windows.back().lock(); }
+    // The window of the newest conversation made; none fails the test.
+    AssistWindowController& newest() {
+        const std::shared_ptr<AssistWindowController> controller =
+            windows.empty() ? nullptr : windows.back().lock();
+        if (!controller) {
+            ADD_FAILURE() << "no Assist window is open";
+            throw std::runtime_error("no Assist window is open");
+        }
+        return *controller;
+    }
     AssistWindow& widgetOf(AssistWindowController& controller) {
         return dynamic_cast<AssistWindow&>(controller.window());
     }

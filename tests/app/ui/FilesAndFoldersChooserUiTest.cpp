@@ -42,6 +42,10 @@ protected:
     FilesAndFoldersChooser::Picker picker() {
         return [this](const OpenPanel& panel, QWidget*) {
             asked.push_back(panel);
+            if (picks.empty()) {
+                ADD_FAILURE() << "unexpected open panel \"" << panel.message.toStdString() << "\"";
+                return std::optional<QStringList>(std::nullopt);
+            }
             std::optional<QStringList> next = picks.front();
             picks.pop_front();
             return next;
