@@ -69,7 +69,7 @@ public:
         setFixedSize(width, kButtonHeight);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
-        setToolTip(title + QStringLiteral(": ") + detail);
+        setToolTip(ui::literalToolTip(title + QStringLiteral(": ") + detail));
         setAccessibleName(title);
         setAccessibleDescription(detail);
     }
