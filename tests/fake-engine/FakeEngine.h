@@ -82,6 +82,9 @@ public:
     // Waits (really) until path(name) exists; false after the timeout.
     bool waitFor(const QString& name, int timeoutMs = 10000) const;
 
+    // Removes the private folder now, for a child process that leaves by _Exit and runs no destructor.
+    void removeFiles() { dir_.remove(); }
+
 private:
     QTemporaryDir dir_;
     QString recordDir_;

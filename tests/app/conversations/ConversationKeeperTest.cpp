@@ -471,6 +471,7 @@ TEST_F(ConversationKeeperTest, QuittingWaitsForAHungEngineOnlySoLong) {
     const qint64 pid = fake.engine.runs().value(0).pid;
     if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) fail("the hung engine is still there");
     if (!keeper.isQuitting()) fail("the keeper did not see the quit");
+    fake.removeFiles();
     std::_Exit(0);
 }
 

@@ -122,6 +122,7 @@ bool processIsGone(qint64 pid) {
         fail("a request after quitting has the wrong text");
     if (fake.engine.runCount() != 4) fail("an engine started after quitting");
     EngineQueue::shutdown();  // a second call returns at once
+    fake.removeFiles();
     std::_Exit(0);
 }
 
@@ -136,6 +137,7 @@ bool processIsGone(qint64 pid) {
     QCoreApplication::exec();
     if (results.size() != 1 || results.first().has_value()) fail("the run did not end with a failure");
     if (!processIsGone(fake.engine.runs().first().pid)) fail("the engine process is still there");
+    fake.removeFiles();
     std::_Exit(0);
 }
 
@@ -181,6 +183,7 @@ namespace {
     if (ran != 1) fail("the hooks did not run exactly as added");
     if (!engineRanMeanwhile) fail("the hook ran after the engines were stopped");
     if (results.size() != 1 || !processIsGone(pid)) fail("the engine was not stopped after the hooks");
+    fake.removeFiles();
     std::_Exit(0);
 }
 

@@ -242,6 +242,12 @@ struct FakeEngineRunner {
     std::shared_ptr<FakeEmbeddingKeyStore> embeddingKeys = std::make_shared<FakeEmbeddingKeyStore>();
     std::shared_ptr<RewriteRunner> runner;
 
+    // For a death test's child, which leaves by _Exit: the folders would otherwise stay behind.
+    void removeFiles() {
+        engine.removeFiles();
+        root.remove();
+    }
+
     explicit FakeEngineRunner(AppConfiguration configuration = {}, EngineLimits limits = {})
         : configuration_(std::move(configuration)), limits_(limits) {
         runner = makeRunner(limits);
