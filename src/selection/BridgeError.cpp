@@ -134,9 +134,8 @@ QString BridgeError::message() const {
                 "exposes its text.");
         case Case::terminalSelectionNotReplaceable:
             return QStringLiteral(
-                "A terminal's selection is its output, which no rewrite can replace: typed in, it would go "
-                "to "
-                "the program running there. Nothing was typed into the terminal.");
+                "A terminal's selection is its output, which no rewrite can replace: typed in, it would "
+                "go to the program running there. Nothing was typed into the terminal.");
     }
     return {};
 }

@@ -560,8 +560,7 @@ BridgeResult<void> MacOSAccessibilityAdapter::paste(const SelectionSnapshot& sna
     } else {
         write.check = waitForPastedText(probe, replacement);
     }
-    write.readBack = write.check == WriteCheck::seenInPlace;
-    if (write.readBack || isUnverified(write.check)) return {};
+    if (write.readBack() || isUnverified(write.check)) return {};
     return unexpected(BridgeError::replacementNotApplied());
 }
 
@@ -610,7 +609,6 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelection(const SelectionSn
     const AXError result = snapshot.element->setAttributeValue(ax::SelectedText, replacement);
     if (result == kAXErrorSuccess) {
         outcome.check = WriteCheck::seenInPlace;
-        outcome.readBack = true;
         return {};
     }
     if (result == kAXErrorWriteUnconfirmed) {
@@ -734,11 +732,7 @@ void MacOSAccessibilityAdapter::raiseFocusedWindow(std::int32_t processIdentifie
     const AXElementRef applicationElement = desktop_.accessibility->applicationElement(processIdentifier);
     AXElementRef window = copyOptionalElementAttribute(applicationElement, ax::FocusedWindow);
     if (!window) window = copyOptionalElementAttribute(applicationElement, ax::MainWindow);
-    if (!window) return;
-    window->performAction(ax::RaiseAction);
-    window->setAttributeValue(ax::Main, true);
-    window->setAttributeValue(ax::Focused, true);
-    desktop_.clock->sleep(windowRaisePause);
+    raiseWindow(window);
 }
 
 }  // namespace quenmar

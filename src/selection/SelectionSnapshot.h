@@ -37,8 +37,9 @@ inline bool isUnverified(WriteCheck check) {
 // How far a write went, for the diagnostic log and for what the person is told.
 struct ReplacementWrite {
     std::optional<ReplacementStrategy> route;  // the route that wrote or pasted; none when refused before
-    bool readBack = false;                     // the target's text was read back and holds the replacement
     WriteCheck check = WriteCheck::notWritten;
+    // The target's text was read back and holds the replacement.
+    bool readBack() const { return check == WriteCheck::seenInPlace; }
 };
 
 struct SelectionSnapshot {

@@ -474,7 +474,7 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
         }
         EXPECT_EQ(write.check, c.check);
         EXPECT_EQ(write.route, ReplacementStrategy::keyboardClipboard);
-        EXPECT_EQ(write.readBack, c.check == WriteCheck::seenInPlace);
+        EXPECT_EQ(write.readBack(), c.check == WriteCheck::seenInPlace);
         // Read back as soon as the text arrives; a few seconds at most otherwise, longer once it was taken.
         EXPECT_LT(d.clock.now() - started, c.showsPaste ? c.shownAfter + 1.0 : c.readsClipboard ? 9.0 : 4.0);
         EXPECT_EQ(guardTrace(),

@@ -49,8 +49,7 @@ inline const QString unappliedStatus = QStringLiteral(
 // The other reasons a rewrite is offered here instead of standing in the document.
 inline const QString notTakenStatus = QStringLiteral(
     "The application did not take the rewrite, so your document was left unchanged. Copy the completed "
-    "result "
-    "if you still want it.");
+    "result if you still want it.");
 inline const QString terminalStatus = QStringLiteral(
     "A terminal's selection is its output, which no rewrite can replace, so nothing was typed into the "
     "terminal. Copy the completed result to use it.");

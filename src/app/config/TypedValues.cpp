@@ -1,8 +1,11 @@
 #include "app/config/TypedValues.h"
 
 #include "app/config/UrlUserInfo.h"
+#include "common/DirectionMarks.h"
 
 #include <QUrl>
+
+#include <algorithm>
 
 namespace quenmar::typed_values {
 namespace {
@@ -40,13 +43,7 @@ bool hasLineBreak(const QString& text) {
 }
 
 bool hasDirectionMark(const QString& text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
-            (u >= 0x2066 && u <= 0x2069))
-            return true;
-    }
-    return false;
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return isDirectionMark(c.unicode()); });
 }
 
 std::optional<QString> webAddressProblem(const QString& subject, const QString& text, const QString& instead,

@@ -195,7 +195,7 @@ void AppDelegate::startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSes
             if (result && !isUnverified(write.check)) {
                 DiagnosticLog::record(QStringLiteral("rewrite.applied"),
                                       {{QStringLiteral("route"), routeCode(write.route)},
-                                       {QStringLiteral("readback"), write.readBack ? 1 : 0},
+                                       {QStringLiteral("readback"), write.readBack() ? 1 : 0},
                                        {QStringLiteral("ms"), ms}});
                 return;
             }

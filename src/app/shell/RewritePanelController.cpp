@@ -56,35 +56,29 @@ void RewritePanelController::show(const PanelContext& context,
 }
 
 void RewritePanelController::showError(const QString& message) {
-    state_ = PresentationState::error;
-    std::fill(content_.enabledActions.begin(), content_.enabledActions.end(), true);
-    handler_ = nullptr;
     copy_ = nullptr;
     show_ = nullptr;
-    content_.offersRewrite = false;
-    content_.status = message.trimmed();
-    content_.statusToolTip = message;
-    content_.statusIsError = true;
-    content_.statusHeight = statusAreaHeight;
-    content_.contentSize = QSize(width, heightWithError);
-    if (!view_) return;
-    view_->setContent(content_);
-    view_->present();
+    showStatus(PresentationState::error, message);
 }
 
 void RewritePanelController::showUnverified(const QString& message, std::function<void()> onCopy,
                                             std::function<void()> onShow) {
-    state_ = PresentationState::notice;
-    std::fill(content_.enabledActions.begin(), content_.enabledActions.end(), true);
-    handler_ = nullptr;
     copy_ = std::move(onCopy);
     show_ = std::move(onShow);
-    content_.offersRewrite = true;
+    showStatus(PresentationState::notice, message);
+}
+
+void RewritePanelController::showStatus(PresentationState state, const QString& message) {
+    state_ = state;
+    std::fill(content_.enabledActions.begin(), content_.enabledActions.end(), true);
+    handler_ = nullptr;
+    const bool notice = state == PresentationState::notice;
+    content_.offersRewrite = notice;
     content_.status = message.trimmed();
     content_.statusToolTip = message;
-    content_.statusIsError = false;
+    content_.statusIsError = !notice;
     content_.statusHeight = statusAreaHeight;
-    content_.contentSize = QSize(width, heightWithOffer);
+    content_.contentSize = QSize(width, notice ? heightWithOffer : heightWithError);
     if (!view_) return;
     view_->setContent(content_);
     view_->present();

@@ -90,6 +90,9 @@ public:
     RewritePanelView* view() const { return view_.get(); }
 
 private:
+    // The error (red) or the notice (with Copy and Show) under the actions.
+    void showStatus(PresentationState state, const QString& message);
+
     std::unique_ptr<RewritePanelView> view_;
     PresentationState state_ = PresentationState::hidden;
     std::function<void(PanelAction)> handler_;

@@ -1,5 +1,7 @@
 #include "app/ui/LiteralText.h"
 
+#include "common/DirectionMarks.h"
+
 #include <QTextDocument>
 
 namespace quenmar::ui {
@@ -15,9 +17,7 @@ QString literalMenuText(const QString& text) {
     shown.reserve(text.size());
     for (const QChar c : text) {
         const char16_t unit = c.unicode();
-        const bool directional = unit == 0x061C || unit == 0x200E || unit == 0x200F ||
-                                 (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069);
-        if (directional) continue;
+        if (isDirectionMark(unit)) continue;
         if (unit == u'&')
             shown += QStringLiteral("&&");
         else if (unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == 0x2028 || unit == 0x2029)

@@ -12,7 +12,6 @@
 namespace quenmar {
 namespace {
 
-constexpr int kHeight = 31;
 constexpr int kIconSize = 16;
 constexpr int kPadding = 8;
 
@@ -59,7 +58,7 @@ void PanelActionButton::paintFace(QPainter& painter, const QRect& rect, const QP
         fill.setAlphaF(0.28f);
     }
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+    shape.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
     painter.fillPath(shape, fill);
 }
 

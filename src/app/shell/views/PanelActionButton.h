@@ -15,6 +15,10 @@ class PanelActionButton final : public QAbstractButton {
     Q_OBJECT
 
 public:
+    // Every button of the panel has this height and these rounded corners.
+    static constexpr int kHeight = 31;
+    static constexpr qreal kCornerRadius = 7;
+
     PanelActionButton(const PanelAction& action, int width, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;

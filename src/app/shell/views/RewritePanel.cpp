@@ -31,8 +31,6 @@ constexpr int kSideMargin = 18;
 // The ring around the focused button lies in the gap around it (5 points to the next row).
 constexpr qreal kFocusRingWidth = 2;
 constexpr qreal kFocusRingGap = 1;
-constexpr qreal kButtonCornerRadius = 7;
-constexpr int kButtonHeight = 31;
 
 // White over the window colour: a lighter, frosted look in light mode and a faint lift in dark mode.
 QColor panelTint(bool dark) {
@@ -66,7 +64,7 @@ public:
         : QAbstractButton(parent) {
         setObjectName(name);
         setText(title);
-        setFixedSize(width, kButtonHeight);
+        setFixedSize(width, PanelActionButton::kHeight);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         setToolTip(ui::literalToolTip(title + QStringLiteral(": ") + detail));
@@ -342,7 +340,8 @@ void RewritePanel::paintEvent(QPaintEvent*) {
         const QRectF around =
             QRectF(button->mapTo(this, QPoint()), button->size()).adjusted(-outset, -outset, outset, outset);
         QPainterPath ring;
-        ring.addRoundedRect(around, kButtonCornerRadius + outset, kButtonCornerRadius + outset);
+        const qreal radius = PanelActionButton::kCornerRadius + outset;
+        ring.addRoundedRect(around, radius, radius);
         painter.setPen(QPen(colors.color(ui::ColorRole::accent), kFocusRingWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(ring);
