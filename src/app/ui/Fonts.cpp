@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quenmar::ui {
@@ -18,12 +19,25 @@ qreal logicalDpi() {
 }
 
 QFont sized(QFont font, qreal pixelSize, QFont::Weight weight) {
-    setPixelSize(font, pixelSize);
+    setPixelSize(font, scaledF(pixelSize));
     font.setWeight(weight);
     return font;
 }
 
 }  // namespace
+
+qreal fontScale() {
+    // Bounded so that a broken resolution setting cannot make windows vanish or explode.
+    return std::clamp(logicalDpi() / 96.0, 0.5, 4.0);
+}
+
+int scaled(int pixels) {
+    return int(std::lround(pixels * fontScale()));
+}
+
+qreal scaledF(qreal pixels) {
+    return pixels * fontScale();
+}
 
 QFont systemFont(qreal pixelSize, QFont::Weight weight) {
     return sized(QGuiApplication::font(), pixelSize, weight);
