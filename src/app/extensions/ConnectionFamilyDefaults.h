@@ -18,8 +18,10 @@ struct ConnectionFamilyDefaults {
     static QString listStatus(qint64 count);
     static QString missingName() { return QStringLiteral("A connection needs a name."); }
     static QString removeNeedsName() { return QStringLiteral("Select a connection, or type its name."); }
-    static QString savedText(const QString& name) {
-        return QStringLiteral("Saved ") + name + QStringLiteral(". Press Test Connection to check it.");
+    // After a save; `tested`: the last test succeeded with exactly the saved values, so none is asked for.
+    static QString savedText(const QString& name, bool tested = false) {
+        return QStringLiteral("Saved ") + name +
+               (tested ? QStringLiteral(".") : QStringLiteral(". Press Test Connection to check it."));
     }
     static QString removedText(const QString& name) {
         return QStringLiteral("Removed ") + name + QLatin1Char('.');

@@ -30,13 +30,25 @@ ConnectionsPaneControllerBase::ConnectionsPaneControllerBase(std::shared_ptr<Ext
 
 void ConnectionsPaneControllerBase::showStaticHelp(std::optional<int> sourceCount) {
     if (refreshedAt_ && clock_.now() - *refreshedAt_ < kFreshSeconds) {
-        show({listStatus(connectionCount()), ui::Tone::secondary});
+        showCount(connectionCount());
     } else if (!sourceCount) {
         show({QStringLiteral("Reading the list\u2026"), ui::Tone::secondary});
     } else if (*sourceCount > 0) {
+        // The list as last read may be empty: it must not say so beside the catalogue's count.
+        view_.showEmptyList({});
         show({listStatus(*sourceCount) + QStringLiteral(" Reading\u2026"), ui::Tone::secondary});
     } else {
-        show({listStatus(0), ui::Tone::secondary});
+        view_.showEmptyList(listStatus(0));
+        show({QString(), ui::Tone::secondary});
+    }
+}
+
+void ConnectionsPaneControllerBase::showCount(qint64 count) {
+    if (count == 0 && listIsEmpty()) {
+        view_.showEmptyList(listStatus(0));
+        show({QString(), ui::Tone::secondary});
+    } else {
+        show({listStatus(count), ui::Tone::secondary});
     }
 }
 

@@ -99,6 +99,8 @@ public:
 
 protected:
     virtual qsizetype connectionCount() const = 0;
+    // No rows at all: no connection, and no entry the engine listed that could not be read.
+    virtual bool listIsEmpty() const = 0;
     virtual QString listStatus(qint64 count) const = 0;
     virtual void lockForm(bool locked) = 0;
     // How a status is shown (a member may trim it or give it a tooltip).
@@ -106,6 +108,9 @@ protected:
 
     void show(ui::StatusText status);
     void showError(const QString& text) { show({text, ui::Tone::red}); }
+    // The count of the list as read: a list without rows says it in itself, and the status line then
+    // stays empty rather than repeat it under the form.
+    void showCount(qint64 count);
     // A list row cut to a row's length on one line (a name of megabytes must not stall the list).
     static QString boundedRow(const QString& text);
     // The row of an entry the engine listed that could not be read.
@@ -174,7 +179,7 @@ public:
                 }
                 applyConnections(std::move(read.value()));
                 listRead(true);
-                show({Family::listStatus(connections_.size()), ui::Tone::secondary});
+                showCount(connections_.size());
             }));
     }
 
@@ -270,6 +275,7 @@ public:
             return;
         }
         show({Family::testingText(), ui::Tone::secondary});
+        tested_.reset();
         const PaneControls held = Family::testDisables();
         begin(held);
         Commands::test(*record, saved ? &*saved : nullptr, runs_, logins_,
@@ -280,6 +286,7 @@ public:
                                showError(tested.error().message());
                                return;
                            }
+                           tested_ = record;
                            show(Family::testReport(tested.value(), record, saved ? &*saved : nullptr));
                            warnOfPlainText(record);
                        }));
@@ -290,6 +297,7 @@ protected:
         connections_ = std::move(listed.connections);
         unusable_ = std::move(listed.unusable);
         showConnections();
+        view_.showEmptyList(listIsEmpty() ? Family::listStatus(0) : QString());
     }
 
     // The list's rows from `connections()`, each one line of at most a row's length, then the entries the
@@ -306,9 +314,11 @@ protected:
     virtual void rowSelected(const Connection&) {}
     // After a save the engine accepted: its text, then the list again; `done` once the flow may end.
     virtual void saveSucceeded(const Record& record, std::function<void()> done) {
-        show({Family::savedText(record.name), ui::Tone::secondary});
+        show({Family::savedText(record.name, justTested(record)), ui::Tone::secondary});
         changed(std::move(done));
     }
+    // Whether the last test succeeded with exactly these values, so that the save need not ask for one.
+    bool justTested(const Record& record) const { return tested_ && *tested_ == record; }
     // After a save or a removal, and after one that failed once the engine may hold it: the list read
     // again without a token, the status or the freshness, so that the change's text stays; `done` once it
     // is read.
@@ -383,6 +393,7 @@ protected:
     }
 
     qsizetype connectionCount() const override { return connections_.size(); }
+    bool listIsEmpty() const override { return connections_.isEmpty() && unusable_.isEmpty(); }
     QString listStatus(qint64 count) const override { return Family::listStatus(count); }
     void lockForm(bool locked) override { form_.setLocked(locked); }
 
@@ -417,6 +428,8 @@ private:
     QList<Connection> connections_;
     QStringList unusable_;
     RequestGeneration secretLooks_;
+    // The values of the last test, while it is the last and it succeeded.
+    std::optional<Record> tested_;
 };
 
 }  // namespace quenmar

@@ -36,6 +36,8 @@ public:
     virtual void setControlEnabled(PaneControl control, bool enabled) = 0;
     // While a save, removal or test runs (a spinner, say); false once none does.
     virtual void showBusy(bool busy) { (void)busy; }
+    // The sentence the list shows inside itself while it holds no rows; empty: none.
+    virtual void showEmptyList(const QString& sentence) { (void)sentence; }
 };
 
 // A member's form, read and filled as the member's plain Form value (texts as typed, choices as words).

@@ -164,7 +164,7 @@ family_forms::WebControls InfluxFamily::controls(const QString& auth, const QStr
     controls.userEnabled = auth == kBasic;
     controls.secretEnabled = auth != kNone;
     controls.certificatesEnabled = isEncrypted(url);
-    if (!controls.certificatesEnabled) {
+    if (trimSpacesAndTabs(url).toLower().startsWith(QLatin1String("http://"))) {
         controls.warning = QStringLiteral(
             "Not encrypted: the token or password and every answer cross the network in plain text. Use "
             "https:// if the server offers it.");

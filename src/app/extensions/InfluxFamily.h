@@ -81,7 +81,8 @@ struct InfluxFamily : ConnectionFamilyDefaults {
                                      const InfluxConnection* saved);
 
     // The user only for "basic", the secret unless "none"; the CA and verification only for an address
-    // beginning "https://", else the warning (an empty address too).
+    // beginning "https://"; the warning only for one beginning "http://" (an empty or unfinished address
+    // sends nothing yet).
     static family_forms::WebControls controls(const QString& auth, const QString& url);
 };
 

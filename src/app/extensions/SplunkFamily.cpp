@@ -249,7 +249,7 @@ ui::StatusText SplunkFamily::testReport(const SplunkTestResult& result, const Sp
     return {QStringList{first, second, third, fourth}.join(QLatin1Char('\n')), ui::Tone::secondary};
 }
 
-QString SplunkFamily::savedText(const SplunkForm& form, bool passwordStored) {
+QString SplunkFamily::savedText(const SplunkForm& form, bool passwordStored, bool tested) {
     if (form.directoryLogin && !form.secret.isEmpty()) {
         return QStringLiteral("Saved ") + form.name +
                QStringLiteral(
@@ -259,7 +259,7 @@ QString SplunkFamily::savedText(const SplunkForm& form, bool passwordStored) {
     if (form.directoryLogin && !passwordStored)
         return QStringLiteral("Saved ") + form.name +
                QStringLiteral(". Type your password and press Save again to log in.");
-    return ConnectionFamilyDefaults::savedText(form.name);
+    return ConnectionFamilyDefaults::savedText(form.name, tested);
 }
 
 QString SplunkFamily::listStatus(qint64 count) {
@@ -305,13 +305,14 @@ void SplunkConnectionsViewController::saveSucceeded(const SplunkForm& record, st
         show({text, ui::Tone::secondary});
         changed(done);
     };
+    const bool tested = justTested(record);
     if (!record.directoryLogin || !record.secret.isEmpty()) {
-        finish(SplunkFamily::savedText(record, false));
+        finish(SplunkFamily::savedText(record, false, tested));
         return;
     }
     ConnectionFamilyRuns::offCallingThread(
-        [record, store = logins_, deliver = deliverOn(this, [record, finish](bool stored) {
-                                      finish(SplunkFamily::savedText(record, stored));
+        [record, store = logins_, deliver = deliverOn(this, [record, tested, finish](bool stored) {
+                                      finish(SplunkFamily::savedText(record, stored, tested));
                                   })] {
             deliver(store && store->password(record.name, record.username, record.url).has_value());
         });

@@ -113,8 +113,9 @@ struct SplunkFamily : ConnectionFamilyDefaults {
     static std::optional<QString> testRefusal(const SplunkForm& form, const SplunkConnection* saved);
     static ui::StatusText testReport(const SplunkTestResult& result, const SplunkForm& form,
                                      const SplunkConnection* saved);
-    // The text after a save; `passwordStored`: the store holds a password for this name, user and URL.
-    static QString savedText(const SplunkForm& form, bool passwordStored);
+    // The text after a save; `passwordStored`: the store holds a password for this name, user and URL;
+    // `tested`: the last test succeeded with exactly these values.
+    static QString savedText(const SplunkForm& form, bool passwordStored, bool tested = false);
     using ConnectionFamilyDefaults::savedText;
 
     static QString listStatus(qint64 count);

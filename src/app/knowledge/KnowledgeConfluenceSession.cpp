@@ -3,11 +3,11 @@
 #include "app/knowledge/core/KnowledgeLatestProgress.h"
 
 #include "app/config/ConnectionSecretStoring.h"
+#include "app/knowledge/KnowledgeQuestions.h"
 #include "app/knowledge/core/KnowledgeConfluenceText.h"
 #include "common/TrimBlanks.h"
 
 #include <QPointer>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -16,11 +16,6 @@ namespace quenmar {
 namespace {
 
 using Form = KnowledgeConfluenceForm;
-
-// Whether the address, as the engine will read it, is plain http (in any case).
-bool isPlainHttp(const QString& address) {
-    return QUrl(address).scheme().compare(QStringLiteral("http"), Qt::CaseInsensitive) == 0;
-}
 
 QString startText(KnowledgeConfluenceSession::Activity activity, bool existingSource) {
     switch (activity) {
@@ -212,13 +207,7 @@ std::optional<KnowledgeConfluenceSession::Consent> KnowledgeConfluenceSession::c
     // An add run is asked about once its form passes; a refresh checks its sign-in itself, after.
     const bool index = activity == Activity::index;
     if (kind_.isAdd() && form_.problem(index, activity != Activity::spaces, true)) return std::nullopt;
-    ui::Alert alert;
-    alert.title = QStringLiteral("Send the sign-in over http://?");
-    alert.text = QStringLiteral(
-        "This address is http://, so the sign-in and the pages cross the network unencrypted.");
-    alert.buttons = {{QStringLiteral("Send")}, {QStringLiteral("Cancel")}};
-    alert.style = ui::AlertStyle::warning;
-    return Consent{alert, form_.url.trimmed()};
+    return Consent{KnowledgeQuestions::plainHttpSignIn(), form_.url.trimmed()};
 }
 
 void KnowledgeConfluenceSession::consent(const QString& address) {
@@ -228,7 +217,7 @@ void KnowledgeConfluenceSession::consent(const QString& address) {
 bool KnowledgeConfluenceSession::hasConsent() const {
     // Every run of this sheet sends a sign-in (typed or kept), an update's as much as an add's.
     const QString address = form_.url.trimmed();
-    return !isPlainHttp(address) || consentedAddress_ == address;
+    return !Form::isPlainHttp(address) || consentedAddress_ == address;
 }
 
 void KnowledgeConfluenceSession::press(Activity activity, ui::Dialogs& dialogs, QObject* window) {

@@ -63,6 +63,8 @@ struct KnowledgeDialogs {
     std::function<bool(const KnowledgeRebuildPlan& plan, const QString& source)> confirmRebuild;
     std::function<bool(const QString& name)> confirmFinish;
     std::function<bool(const KnowledgeSource& source)> confirmRemove;
+    // Before the sign-in of a Confluence source goes to this plain http:// address; "Send" answers true.
+    std::function<bool(const QString& address)> confirmPlainHttpSignIn;
 };
 
 }  // namespace quenmar

@@ -163,26 +163,9 @@ void KnowledgeEmbeddingsModel::setAdvancedOpen(bool open) {
     refresh();
 }
 
-std::optional<QString> KnowledgeEmbeddingsModel::missingServiceField() const {
-    if (!form_.useService) return std::nullopt;
-    // A service is reached at its address and asked for a model by name; the engine has no default for
-    // either. A field the organization set is its to fill.
-    const std::pair<QString, const QString*> required[] = {{QStringLiteral("endpoint"), &form_.address},
-                                                           {QStringLiteral("model"), &form_.model}};
-    for (const auto& [field, value] : required) {
-        if (isLocked(field) || !value->trimmed().isEmpty()) continue;
-        for (const FieldRow& row : fieldRows())
-            if (row.name == field) return row.label;
-    }
-    return std::nullopt;
-}
-
 void KnowledgeEmbeddingsModel::save() {
-    if (const std::optional<QString> missing = missingServiceField()) {
-        show(QStringLiteral("Fill in ") + *missing + QStringLiteral(": an organization service needs it."),
-             true);
-        return;
-    }
+    // Which fields a service needs (an address, or a deployment alone; a model the engine may fill) is the
+    // engine's to judge: it answers a save it cannot use, and that answer is shown.
     if (onSave) onSave(form_);
 }
 

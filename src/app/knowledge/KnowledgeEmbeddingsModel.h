@@ -116,8 +116,6 @@ signals:
     void changed();
 
 private:
-    // The label of the first empty field a service needs (Address, then Model), if any.
-    std::optional<QString> missingServiceField() const;
     void markDirty(const QString& field);
     bool isLocked(const QString& field) const;
     void refresh();

@@ -182,4 +182,14 @@ ui::Alert confirmRemove(const KnowledgeSource& source) {
                  QStringLiteral("Remove"), true);
 }
 
+ui::Alert plainHttpSignIn() {
+    ui::Alert alert;
+    alert.title = QStringLiteral("Send the sign-in over http://?");
+    alert.text = QStringLiteral(
+        "This address is http://, so the sign-in and the pages cross the network unencrypted.");
+    alert.buttons = {{QStringLiteral("Send")}, {QStringLiteral("Cancel")}};
+    alert.style = ui::AlertStyle::warning;
+    return alert;
+}
+
 }  // namespace quenmar::KnowledgeQuestions

@@ -101,4 +101,7 @@ RebuildQuestion confirmRebuild(const KnowledgeRebuildPlan& plan, const QString& 
 ui::Alert confirmFinish(const QString& name);
 ui::Alert confirmRemove(const KnowledgeSource& source);
 
+// Before a Confluence sign-in goes to a plain http:// address (an add, an update, a test): "Send" agrees.
+ui::Alert plainHttpSignIn();
+
 }  // namespace quenmar::KnowledgeQuestions

@@ -5,6 +5,7 @@
 #include "app/knowledge/KnowledgePaneText.h"
 #include "app/knowledge/KnowledgeViewController.h"
 #include "app/knowledge/core/KnowledgeChangeCommands.h"
+#include "app/knowledge/core/KnowledgeConfluenceForm.h"
 #include "app/knowledge/core/KnowledgeEmbeddingCommands.h"
 #include "app/knowledge/core/KnowledgeEmbeddingExtension.h"
 #include "app/knowledge/core/KnowledgeEmbeddingText.h"
@@ -100,6 +101,11 @@ void KnowledgeViewController::testSource() {
     if (source->isConfluence()) {
         const KnowledgeStatus* status = statusOf(name);
         wiki = status && status->confluence ? status->confluence : source->confluence;
+        // The wiki check signs in with the kept sign-in: over plain http only once the user agreed, as
+        // adding and updating ask.
+        const QString address = *wiki && (*wiki)->baseUrl ? (*wiki)->baseUrl->trimmed() : QString();
+        if (KnowledgeConfluenceForm::isPlainHttp(address) && !dialogs_.confirmPlainHttpSignIn(address))
+            return;
     }
     runSingleShot(
         {name,

@@ -36,6 +36,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -1019,6 +1020,14 @@ protected:
         ui.finish(0, Member::listed);
         Member::step();
     }
+    // The list read, its first row chosen and tested by a click: the test is the second run.
+    static void testFirstRow(Ui& ui) {
+        read(ui);
+        ui.select(0);
+        Member::step();
+        ui.click("testButton");
+        Member::step();
+    }
 };
 
 using Members =
@@ -1119,11 +1128,7 @@ TYPED_TEST(ConnectionPanesUi, ASelectedRowFillsTheForm) {
 // "Connecting…" and the Test button off until the test ends; the engine's failure in red.
 TYPED_TEST(ConnectionPanesUi, ATestHoldsItsButtonUntilItEnds) {
     typename TestFixture::Ui ui;
-    TestFixture::read(ui);
-    ui.select(0);
-    TypeParam::step();
-    ui.click("testButton");
-    TypeParam::step();
+    TestFixture::testFirstRow(ui);
     ASSERT_EQ(ui.runs->runs.size(), 2u);
     EXPECT_EQ(ui.runs->runs.at(1).arguments.mid(0, 2), (QStringList{TypeParam::Family::word(), "test"}));
     EXPECT_FALSE(ui.template find<QPushButton>("testButton")->isEnabled());
@@ -1213,6 +1218,94 @@ TYPED_TEST(ConnectionPanesUi, UsableByKeyboardScreenReaderAndLargeFont) {
         if (scale > 1 && !TypeParam::largeFontShot.isEmpty()) {
             EXPECT_FALSE(saveScreenshots(*ui.pane, TypeParam::largeFontShot).light.isNull());
         }
+    }
+}
+
+// Pressed from the keyboard, a button that its own flow disables keeps the focus in the pane (on the
+// spinner, "Working") instead of passing it on to the window's other controls, and has it back once the
+// flow ends.
+TYPED_TEST(ConnectionPanesUi, AButtonItsFlowDisablesHasTheFocusBack) {
+    for (const QString button : {"testButton", "saveButton", "removeButton"}) {
+        SCOPED_TRACE(button.toStdString());
+        typename TestFixture::Ui ui;
+        TestFixture::read(ui);
+        ui.select(0);
+        TypeParam::step();
+        auto* pressed = ui.template find<QPushButton>(button);
+        pressed->setFocus();
+        ASSERT_EQ(ui.pane->focusWidget(), pressed);
+        const size_t run = ui.runs->runs.size();
+        QTest::keyClick(pressed, Qt::Key_Space);
+        TypeParam::step();
+        ASSERT_EQ(ui.runs->runs.size(), run + 1);
+        EXPECT_FALSE(pressed->isEnabled());
+        EXPECT_EQ(ui.pane->focusWidget(), ui.template find<QWidget>("busyIndicator"));
+        ui.finish(run, ExtensionRunError(ExtensionFailure::failed("Quenmar: refused")));
+        TypeParam::step();
+        // A change that failed reads the list again before it ends.
+        if (ui.runs->runs.size() > run + 1) {
+            ui.finish(run + 1, TypeParam::listed);
+            TypeParam::step();
+        }
+        EXPECT_TRUE(pressed->isEnabled());
+        EXPECT_EQ(ui.pane->focusWidget(), pressed);
+    }
+}
+
+// A list without connections says so inside itself, in the member's own words, and the status line under
+// the form does not repeat it; once connections are listed the rows alone show.
+TYPED_TEST(ConnectionPanesUi, AnEmptyListSaysSoInItself) {
+    typename TestFixture::Ui ui;
+    auto* list = ui.template find<QListWidget>("connectionList");
+    const QImage blank = list->grab().toImage();
+    ui.pane->helpPanel().refreshIfStale(30);
+    ui.finish(0, QString(R"({"connections":[]})"));
+    TypeParam::step();
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(list->accessibleDescription(), TypeParam::Family::listStatus(0));
+    EXPECT_NE(list->grab().toImage(), blank);
+    EXPECT_EQ(ui.status(), "");
+    if (TypeParam::title == "PostgreSQL") {
+        ui.pane->resize(ui.pane->sizeHint());
+        EXPECT_FALSE(saveScreenshots(*ui.pane, "connections-pane-empty").light.isNull());
+    }
+    // Later, the catalogue's count while the list is read again: the list no longer claims to be empty.
+    ui.clock.runEventLoop(31);
+    ui.pane->helpPanel().showStaticHelp(2);
+    EXPECT_EQ(list->accessibleDescription(), "");
+    EXPECT_EQ(ui.status(), TypeParam::Family::listStatus(2) + " Reading\u2026");
+    ui.pane->helpPanel().refreshIfStale(0);
+    ui.finish(1, TypeParam::listed);
+    TypeParam::step();
+    EXPECT_GT(list->count(), 0);
+    EXPECT_EQ(list->accessibleDescription(), "");
+    EXPECT_FALSE(ui.status().isEmpty());
+}
+
+// Once a press was answered, choosing a saved row leaves the page where the person put it, whatever the
+// row's note says: only the answer to a press scrolls the status line into sight.
+TYPED_TEST(ConnectionPanesUi, ChoosingARowLeavesThePageWhereItWas) {
+    typename TestFixture::Ui ui;
+    const auto release = [](QScrollArea* page) {
+        page->takeWidget();
+        delete page;
+    };
+    const std::unique_ptr<QScrollArea, decltype(release)> page(new QScrollArea, release);
+    page->setWidgetResizable(true);
+    page->setWidget(ui.pane.get());
+    page->resize(ui.pane->minimumSizeHint().width() + 40, 300);
+    page->show();
+    TestFixture::testFirstRow(ui);
+    ASSERT_EQ(ui.runs->runs.size(), 2u);
+    ui.finish(1, ExtensionRunError(ExtensionFailure::failed("Quenmar: refused")));
+    TypeParam::step();
+    EXPECT_GT(page->verticalScrollBar()->value(), 0) << "the answer to the press is in sight";
+    auto* list = ui.template find<QListWidget>("connectionList");
+    for (int row = 0; row < list->count(); ++row) {
+        page->verticalScrollBar()->setValue(0);
+        ui.select(row);
+        TypeParam::step();
+        EXPECT_EQ(page->verticalScrollBar()->value(), 0) << "row " << row;
     }
 }
 

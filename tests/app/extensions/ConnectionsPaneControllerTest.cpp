@@ -55,20 +55,23 @@ TEST(ConnectionsPaneController, ANewFormChecksTheServer) {
 }
 
 TEST(ConnectionsPaneController, StaticHelpAndTheThirtySecondRule) {
+    // No connections: the list says it in itself, the status line stays empty.
     struct Case {
         std::optional<int> count;
         QString text;
+        QString inTheList;
     };
     const Case cases[] = {
-        {std::nullopt, "Reading the list\u2026"},
-        {3, "3 connections. Reading\u2026"},
-        {1, "1 connection. Reading\u2026"},
-        {0, "No connections yet. Fill the form and press Save Connection."},
+        {std::nullopt, "Reading the list\u2026", ""},
+        {3, "3 connections. Reading\u2026", ""},
+        {1, "1 connection. Reading\u2026", ""},
+        {0, "", "No connections yet. Fill the form and press Save Connection."},
     };
     for (const Case& c : cases) {
         Fixture f;
         f.controller.showStaticHelp(c.count);
         EXPECT_EQ(f.pane.status(), secondary(c.text));
+        EXPECT_EQ(f.pane.emptyList, c.inTheList);
         EXPECT_TRUE(f.runs->runs.empty());
     }
 
@@ -138,8 +141,8 @@ TEST(ConnectionsPaneController, SupersededReadsChangeNothing) {
         EXPECT_EQ(f.controller.refreshedAt(), std::nullopt);
         if (!c.hide) {
             f.finish(1, R"({"connections":[]})");
-            EXPECT_EQ(f.pane.status(),
-                      secondary("No connections yet. Fill the form and press Save Connection."));
+            EXPECT_EQ(f.pane.status(), secondary(""));
+            EXPECT_EQ(f.pane.emptyList, "No connections yet. Fill the form and press Save Connection.");
         }
     }
 }
@@ -167,6 +170,37 @@ TEST(ConnectionsPaneController, SelectionFillsTheFormAndAReloadLeavesIt) {
 }
 
 const PaneControls kButtons{PaneControl::testButton, PaneControl::saveButton, PaneControl::removeButton};
+
+// A save right after a test that succeeded with exactly the saved values does not ask for another test;
+// any change since, or a test that failed, does.
+TEST(ConnectionsPaneController, ASaveAfterASuccessfulTestOfTheSameValuesAsksForNoTest) {
+    struct Case {
+        const char* name;
+        Result<QString, ExtensionRunError> tested;
+        QString hostSaved;
+        QString saved;
+    };
+    const Case cases[] = {
+        {"tested as saved", kServer, "db", "Saved prod."},
+        {"edited since", kServer, "db2", "Saved prod. Press Test Connection to check it."},
+        {"the test failed", engineFailure("Quenmar: refused"), "db",
+         "Saved prod. Press Test Connection to check it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        typeForm(f, "prod", "pw");
+        f.pane.actions.test();
+        ASSERT_EQ(f.runs->runs.size(), 1u);
+        f.finish(0, c.tested);
+        f.form.form.host = c.hostSaved;
+        f.pane.actions.save();
+        ASSERT_EQ(f.runs->runs.size(), 2u);
+        f.finish(1, QString("{}"));
+        EXPECT_EQ(f.pane.status(), secondary(c.saved));
+        f.finish(2, kTwo);
+    }
+}
 
 TEST(ConnectionsPaneController, SaveHoldsThePaneUntilTheListIsReadAgainAndKeepsItsText) {
     Fixture f;

@@ -64,19 +64,23 @@ TEST(InfluxForm, AuthenticationAndUrlRules) {
         "Not encrypted: the token or password and every answer cross the network in plain text. Use https:// "
         "if "
         "the server offers it.";
+    // The warning speaks of a plain http:// address only, not of a field still empty or half typed.
     struct Case {
         QString auth;
         QString url;
         bool user;
         bool secret;
         bool encrypted;
+        bool warned;
     };
     const Case cases[] = {
-        {"token", "  HTTP://x", false, true, false},
-        {"basic", " HTTPS://x", true, true, true},
-        {"none", "", false, false, false},
-        {"token", "influx:8086", false, true, false},
-        {"basic", "https://influx:8086", true, true, true},
+        {"token", "  HTTP://x", false, true, false, true},
+        {"basic", " HTTPS://x", true, true, true, false},
+        {"none", "", false, false, false, false},
+        {"token", "", false, true, false, false},
+        {"token", "http", false, true, false, false},
+        {"token", "influx:8086", false, true, false, false},
+        {"basic", "https://influx:8086", true, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.auth + " " + c.url).toStdString());
@@ -84,7 +88,7 @@ TEST(InfluxForm, AuthenticationAndUrlRules) {
         EXPECT_EQ(controls.userEnabled, c.user);
         EXPECT_EQ(controls.secretEnabled, c.secret);
         EXPECT_EQ(controls.certificatesEnabled, c.encrypted);
-        EXPECT_EQ(controls.warning, c.encrypted ? QString() : warning);
+        EXPECT_EQ(controls.warning, c.warned ? warning : QString());
     }
 }
 

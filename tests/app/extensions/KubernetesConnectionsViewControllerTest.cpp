@@ -60,7 +60,7 @@ TEST(KubernetesConnectionsViewController, ListTexts) {
     f.controller.showStaticHelp(2);
     EXPECT_EQ(f.pane.status().text, "2 connections. Reading\u2026");
     f.controller.showStaticHelp(0);
-    EXPECT_EQ(f.pane.status().text,
+    EXPECT_EQ(f.pane.emptyList,
               "No connections yet. Choose a context (Read Contexts lists them) and press Save Connection.");
     f.controller.refreshIfStale(30);
     f.finish(0, kListed);

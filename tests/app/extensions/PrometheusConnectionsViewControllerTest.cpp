@@ -47,7 +47,7 @@ struct Fixture {
 TEST(PrometheusConnectionsViewController, ListTextsAndTheIndexConnection) {
     Fixture f;
     f.prometheus.showStaticHelp(0);
-    EXPECT_EQ(f.pane.status().text, "No servers yet. Fill the form and press Save Connection.");
+    EXPECT_EQ(f.pane.emptyList, "No servers yet. Fill the form and press Save Connection.");
     f.prometheus.showStaticHelp(1);
     EXPECT_EQ(f.pane.status().text, "1 server. Reading\u2026");
     // Every message is its own tooltip.

@@ -30,6 +30,7 @@ public:
     }
 
     void showBusy(bool shown) override { busy.append(shown); }
+    void showEmptyList(const QString& sentence) override { emptyList = sentence; }
 
     ui::StatusText status() const { return statuses.isEmpty() ? ui::StatusText() : statuses.last(); }
 
@@ -39,6 +40,7 @@ public:
     QList<ui::StatusText> statuses;
     PaneControls disabled;
     QList<bool> busy;
+    QString emptyList;  // what the list says while it holds no rows
 };
 
 template <class Form>

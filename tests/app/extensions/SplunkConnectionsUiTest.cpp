@@ -2,6 +2,7 @@
 // authentication switch (the user row, the secret's label, placeholder and tooltip, nothing cleared), a
 // listed directory login in the form, its save with the password on standard input.
 
+#include "app/config/InMemoryConnectionSecretStore.h"
 #include "app/extensions/PaneUiTesting.h"
 #include "app/extensions/SplunkFamily.h"
 #include "app/extensions/views/SplunkConnectionForm.h"
@@ -43,7 +44,8 @@ TEST(SplunkConnectionsUi, TheAuthenticationSwitch) {
     auto* secret = ui.find<QLineEdit>("secretField");
     EXPECT_FALSE(ui.find<QLineEdit>("usernameField")->isVisible());
     EXPECT_EQ(secretLabel(ui)->text(), "Token");
-    EXPECT_EQ(secret->placeholderText(), "leave blank to keep the stored token");
+    // Nothing is stored for a new deployment: blank would keep nothing.
+    EXPECT_EQ(secret->placeholderText(), "Splunk token");
     EXPECT_TRUE(secret->toolTip().contains("in plain text"));
     ui.type("secretField", "kept");
     auto* auth = ui.find<QComboBox>("authField");
@@ -53,6 +55,25 @@ TEST(SplunkConnectionsUi, TheAuthenticationSwitch) {
     EXPECT_EQ(secretLabel(ui)->text(), "Password");
     EXPECT_EQ(secret->placeholderText(), "kept in the keyring once Splunk accepts it");
     EXPECT_EQ(secret->text(), "kept");
+}
+
+// "leave blank to keep the stored token" only for a deployment whose token is in the keyring.
+TEST(SplunkConnectionsUi, TheStoredTokenIsOfferedOnlyWhereOneIsStored) {
+    Ui ui;
+    const auto keyring = std::make_shared<InMemoryConnectionSecretStore>();
+    ASSERT_TRUE(keyring->save("tok", "splunk/prod"));
+    ui.runs->secretStore = keyring;
+    ui.pane->helpPanel().refreshIfStale(30);
+    ui.finish(0, R"({"connections":[{"name":"prod","url":"https://splunk.example.com:8089","auth":"token"},)"
+                 R"({"name":"stage","url":"https://splunk-stage.example.com:8089","auth":"token"}]})");
+    settle();
+    auto* secret = ui.find<QLineEdit>("secretField");
+    ui.select(0);
+    settle();
+    EXPECT_EQ(secret->placeholderText(), "leave blank to keep the stored token");
+    ui.select(1);
+    settle();
+    EXPECT_EQ(secret->placeholderText(), "Splunk token");
 }
 
 TEST(SplunkConnectionsUi, ADirectoryLoginIsSavedWithItsPasswordOnStandardInput) {

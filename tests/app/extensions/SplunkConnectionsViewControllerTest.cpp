@@ -70,10 +70,8 @@ ui::StatusText red(const QString& text) {
 TEST(SplunkConnectionsViewController, ListRowsAndTexts) {
     Fixture f;
     f.controller->showStaticHelp(0);
-    EXPECT_EQ(
-        f.pane.status(),
-        (ui::StatusText{"No deployments yet. Fill the form and press Save Connection.", ui::Tone::secondary,
-                        "No deployments yet. Fill the form and press Save Connection."}));
+    EXPECT_EQ(f.pane.emptyList, "No deployments yet. Fill the form and press Save Connection.");
+    EXPECT_EQ(f.pane.status(), (ui::StatusText{"", ui::Tone::secondary, ""}));
     f.controller->refreshIfStale(30);
     f.finish(0, kListed);
     EXPECT_EQ(f.pane.rows, (QStringList{"prod   https://splunk.example.com:8089   token",
@@ -233,6 +231,10 @@ TEST(SplunkConnectionsViewController, TestReport) {
     f.controller->testConnection();
     f.finish(3, R"({"name":"sh-2","version":"9.1","indexes":[{"name":"_internal","internal":true}]})");
     EXPECT_TRUE(f.pane.status().text.contains("\n0 readable indexes and 1 internal.\n"));
+    // Saved just as it was tested: no test is asked for.
+    f.controller->saveConnection();
+    f.finish(4, QString());
+    EXPECT_EQ(f.pane.status().text, "Saved new.");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // state, and when Save and Test hand the form on.
 
 #include "app/knowledge/KnowledgeEmbeddingsModel.h"
+#include "app/knowledge/core/KnowledgeEmbeddingCommands.h"
 
 #include "support/GTestQtPrinters.h"
 
@@ -110,44 +111,40 @@ TEST(KnowledgeEmbeddingsModel, EditsSurviveANewStateUnlessItLocksThem) {
     EXPECT_FALSE(model.dirty().contains("revision"));
 }
 
-TEST(KnowledgeEmbeddingsModel, SaveRefusesAServiceWithoutItsAddressOrModel) {
+// Save hands the service form to the engine as it is: a service reached by its deployment alone, or one
+// whose address and model the engine fills, is the engine's to accept or refuse, not the form's.
+TEST(KnowledgeEmbeddingsModel, SaveLeavesTheServiceFieldsToTheEngine) {
     struct Case {
         const char* what;
-        bool service;
         QString address;
+        QString deployment;
         QString model;
-        QStringList locked;
-        QString refusal;  // empty: the form is handed on
+        QStringList arguments;
     };
+    const QStringList start{"knowledge", "embedding", "set", "--mode", "remote"};
+    const QStringList end{"--encoding", "plain", "--input-contract", "unverified", "--json"};
     const Case cases[] = {
-        {"all empty", true, "", "", {}, "Fill in Address: an organization service needs it."},
-        {"blank address", true, "  ", "org/m", {}, "Fill in Address: an organization service needs it."},
-        {"no model",
-         true,
-         "https://e.example/v1",
-         "",
-         {},
-         "Fill in Model: an organization service needs it."},
-        {"both", true, "https://e.example/v1", "org/m", {}, ""},
-        {"the organization's to fill", true, "", "", {"remote.endpoint", "model"}, ""},
-        {"built-in", false, "", "", {}, ""},
+        {"all empty", "", "", "", start + end},
+        {"by its deployment alone", "", "embed-prod", "",
+         start + QStringList{"--deployment", "embed-prod"} + end},
+        {"no model", "https://e.example/v1", "", "",
+         start + QStringList{"--endpoint", "https://e.example/v1"} + end},
+        {"blank address", "  ", "", "org/m", start + QStringList{"--model", "org/m"} + end},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         KnowledgeEmbeddingsModel model;
-        State state;
-        state.locked = c.locked;
-        model.apply(state, false);
-        model.choose("mode", c.service ? 1 : 0);
+        model.apply(State(), false);
+        model.choose("mode", 1);
         model.editText("endpoint", c.address);
+        model.editText("deployment", c.deployment);
         model.editText("model", c.model);
-        int saves = 0;
-        model.onSave = [&](const KnowledgeEmbeddingForm&) { ++saves; };
+        std::optional<KnowledgeEmbeddingForm> saved;
+        model.onSave = [&](const KnowledgeEmbeddingForm& form) { saved = form; };
         model.save();
-        EXPECT_EQ(saves, c.refusal.isEmpty() ? 1 : 0);
-        if (!c.refusal.isEmpty()) {
-            EXPECT_EQ(model.look().result, ui::StatusText::failure(c.refusal));
-        }
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(KnowledgeEmbeddingCommands::setArguments(*saved, {}), c.arguments);
+        EXPECT_TRUE(model.look().result.text.isEmpty());
     }
 }
 

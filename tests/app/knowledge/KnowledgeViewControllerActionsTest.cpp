@@ -79,6 +79,38 @@ TEST(KnowledgeViewControllerActions, AConfluenceTestAddsTheWikiCheck) {
     EXPECT_TRUE(f.announcements().isEmpty());
 }
 
+// A saved source at a plain http:// address: Test asks, as adding and updating do, before its kept
+// sign-in goes there; "Cancel" sends nothing. An https:// address, or one in another case of "http", asks
+// nothing or the same.
+TEST(KnowledgeViewControllerActions, AConfluenceTestOverPlainHttpAsksFirst) {
+    struct Case {
+        const char* name;
+        QString address;
+        std::optional<bool> answer;  // none: not asked
+        bool runs;
+    };
+    const Case cases[] = {
+        {"http, cancelled", "http://wiki.internal", false, false},
+        {"HTTP, sent", " HTTP://wiki.internal ", true, true},
+        {"https", "https://wiki.example", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KnowledgePaneFixture f;
+        f.showWith(R"({"sources":[{"name":"wiki","kind":"confluence","confluence":{"baseUrl":")" + c.address +
+                       R"(","auth":{"method":"token"}}}]})",
+                   R"({"sources":[{"name":"wiki","store":"sqlite"}]})");
+        f.view.selectRow(0);
+        const size_t before = f.runs->runs.size();
+        if (c.answer) f.dialogs.confirmations = {*c.answer};
+        f.view.actions.test();
+        EXPECT_EQ(f.dialogs.asked,
+                  c.answer ? QStringList{"confirmPlainHttpSignIn: " + c.address.trimmed()} : QStringList{});
+        EXPECT_EQ(f.runs->runs.size(), before + (c.runs ? 1u : 0u));
+        EXPECT_EQ(f.pane->working(), c.runs);
+    }
+}
+
 TEST(KnowledgeViewControllerActions, RemovalTellsARefusalFromAPasswordLeftInTheKeyring) {
     struct Case {
         const char* name;

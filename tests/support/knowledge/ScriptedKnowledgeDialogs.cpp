@@ -86,6 +86,9 @@ KnowledgeDialogs ScriptedKnowledgeDialogs::record() {
     dialogs.confirmRemove = [this](const KnowledgeSource& source) {
         return confirm(QStringLiteral("confirmRemove: ") + source.name);
     };
+    dialogs.confirmPlainHttpSignIn = [this](const QString& address) {
+        return confirm(QStringLiteral("confirmPlainHttpSignIn: ") + address);
+    };
     return dialogs;
 }
 

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -16,8 +17,10 @@ namespace quenmar {
 
 namespace {
 
+// At the desktop's default font; every fixed size grows with the font (ui::scaled).
 constexpr int kConnectionsPaneWidth = 560;
 constexpr int kRowHeight = 22;
+constexpr int kSpinnerSize = 16;
 
 QPushButton* button(const QString& title, const QString& objectName, QWidget* parent) {
     auto* result = new QPushButton(title, parent);
@@ -28,23 +31,53 @@ QPushButton* button(const QString& title, const QString& objectName, QWidget* pa
 
 }  // namespace
 
+// The saved connections; while it holds none it says so inside itself, where the person looks for them.
+class ConnectionsPane::ConnectionList final : public QListWidget {
+public:
+    explicit ConnectionList(QWidget* parent) : QListWidget(parent) {}
+
+    void setEmptySentence(const QString& sentence) {
+        if (sentence == emptySentence_) return;
+        emptySentence_ = sentence;
+        // A reader that reaches the empty list hears what it would show.
+        setAccessibleDescription(sentence);
+        viewport()->update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QListWidget::paintEvent(event);
+        if (count() > 0 || emptySentence_.isEmpty()) return;
+        QPainter painter(viewport());
+        // The window's text face, not the rows' monospaced one: it is a sentence, not a row.
+        painter.setFont(ui::systemFont(12));
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        const int inset = ui::scaled(12);
+        painter.drawText(viewport()->rect().adjusted(inset, inset, -inset, -inset),
+                         Qt::AlignCenter | Qt::TextWordWrap, emptySentence_);
+    }
+
+private:
+    QString emptySentence_;
+};
+
 ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* form, QWidget* parent)
     : QWidget(parent) {
     setWindowTitle(layout.title);
     // Wider only where a larger font needs it; the page around the pane scrolls, the pane never does.
-    setMinimumWidth(kConnectionsPaneWidth);
+    setMinimumWidth(ui::scaled(kConnectionsPaneWidth));
 
     auto* introduction = new ui::NoteLabel(layout.introduction, this);
     introduction->setObjectName(QStringLiteral("introduction"));
 
-    list_ = new QListWidget(this);
+    list_ = new ConnectionList(this);
     list_->setAccessibleName(QStringLiteral("Saved connections"));
     list_->setObjectName(QStringLiteral("connectionList"));
     list_->setFont(ui::monospacedFont(11));
     list_->setUniformItemSizes(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setFixedHeight(layout.listHeight);
+    list_->setFixedHeight(ui::scaled(layout.listHeight));
 
     form->setParent(this);
 
@@ -52,11 +85,11 @@ ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* f
     saveButton_ = button(QStringLiteral("Save Connection"), QStringLiteral("saveButton"), this);
     removeButton_ = button(QStringLiteral("Remove"), QStringLiteral("removeButton"), this);
     auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
+    buttons->setSpacing(ui::scaled(8));
     buttons->addWidget(testButton_);
     buttons->addWidget(saveButton_);
     buttons->addWidget(removeButton_);
-    busy_ = new ui::SpinningIndicator(16, this);
+    busy_ = new ui::SpinningIndicator(ui::scaled(kSpinnerSize), this);
     busy_->setObjectName(QStringLiteral("busyIndicator"));
     busy_->setAccessibleName(QStringLiteral("Working"));
     buttons->addWidget(busy_, 0, Qt::AlignVCenter);
@@ -68,8 +101,8 @@ ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* f
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* stack = stack_ = new QVBoxLayout(this);
-    stack->setContentsMargins(20, 8, 20, 18);
-    stack->setSpacing(12);
+    stack->setContentsMargins(ui::scaled(20), ui::scaled(8), ui::scaled(20), ui::scaled(18));
+    stack->setSpacing(ui::scaled(12));
     // Never shorter than its content: the labels wrap, and nothing may overlap.
     stack->setSizeConstraint(QLayout::SetMinimumSize);
     stack->addWidget(introduction);
@@ -81,18 +114,9 @@ ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* f
 
     setVisualTabOrder(form);
 
-    connect(testButton_, &QPushButton::clicked, this, [this] {
-        answered_ = true;
-        if (actions_.test) actions_.test();
-    });
-    connect(saveButton_, &QPushButton::clicked, this, [this] {
-        answered_ = true;
-        if (actions_.save) actions_.save();
-    });
-    connect(removeButton_, &QPushButton::clicked, this, [this] {
-        answered_ = true;
-        if (actions_.remove) actions_.remove();
-    });
+    connect(testButton_, &QPushButton::clicked, this, [this] { press(actions_.test); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { press(actions_.save); });
+    connect(removeButton_, &QPushButton::clicked, this, [this] { press(actions_.remove); });
     // The selection, not the current row, is what the user chose: a list that has the keyboard focus makes
     // its first row current on its own, without selecting it, and a click on that row would then change
     // nothing.
@@ -150,9 +174,16 @@ void ConnectionsPane::setVisualTabOrder(QWidget* form) {
     for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order.at(i - 1), order.at(i));
 }
 
+void ConnectionsPane::press(const std::function<void()>& action) {
+    answerDue_ = true;
+    if (action) action();
+    // A refusal answered at once; a flow answers until it ends (showBusy(false)).
+    if (!busyNow_) answerDue_ = false;
+}
+
 void ConnectionsPane::keepAnswerInSight() {
-    // After a button was pressed, its answer shows where the person looks, however far the page scrolled.
-    if (!answered_) return;
+    // The answer to a press shows where the person looks, however far the page scrolled.
+    if (!answerDue_) return;
     for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
         if (auto* scroller = qobject_cast<QScrollArea*>(up)) {
             scroller->ensureWidgetVisible(status_, 0, 8);
@@ -167,7 +198,7 @@ void ConnectionsPane::showRows(const QStringList& rows) {
     list_->clear();
     for (const QString& text : rows) {
         auto* item = new QListWidgetItem(text, list_);
-        item->setSizeHint(QSize(0, kRowHeight));
+        item->setSizeHint(QSize(0, ui::scaled(kRowHeight)));
     }
     list_->setCurrentRow(-1);
     list_->clearSelection();
@@ -180,30 +211,52 @@ void ConnectionsPane::showStatus(const ui::StatusText& status) {
 }
 
 void ConnectionsPane::showBusy(bool busy) {
+    busyNow_ = busy;
     if (busy) {
         busy_->start();
     } else {
         busy_->stop();
     }
     keepAnswerInSight();
+    if (!busy) answerDue_ = false;
 }
 
-void ConnectionsPane::setControlEnabled(PaneControl control, bool enabled) {
-    switch (control) {
+void ConnectionsPane::showEmptyList(const QString& sentence) {
+    list_->setEmptySentence(sentence);
+}
+
+QWidget* ConnectionsPane::control(PaneControl which) const {
+    switch (which) {
         case PaneControl::testButton:
-            testButton_->setEnabled(enabled);
-            break;
+            return testButton_;
         case PaneControl::saveButton:
-            saveButton_->setEnabled(enabled);
-            break;
+            return saveButton_;
         case PaneControl::removeButton:
-            removeButton_->setEnabled(enabled);
-            break;
+            return removeButton_;
         case PaneControl::list:
-            list_->setEnabled(enabled);
-            break;
+            return list_;
         case PaneControl::form:
             break;
+    }
+    return nullptr;
+}
+
+void ConnectionsPane::setControlEnabled(PaneControl which, bool enabled) {
+    QWidget* widget = control(which);
+    if (!widget) return;
+    if (!enabled && widget->window()->focusWidget() == widget) {
+        // Disabled, the control would pass the focus on down the disabled row and out of the pane (to the
+        // window's tab bar, where the next key switches tabs). It waits on the spinner, named "Working",
+        // and comes back when the flow ends.
+        focusReturn_ = widget;
+        busy_->setFocus(Qt::OtherFocusReason);
+    }
+    widget->setEnabled(enabled);
+    if (enabled && focusReturn_ == widget) {
+        focusReturn_ = nullptr;
+        // Unless the person took the focus elsewhere meanwhile.
+        if (window()->focusWidget() == busy_ || !window()->focusWidget())
+            widget->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -11,10 +11,10 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 
-class QListWidget;
 class QPushButton;
 class QVBoxLayout;
 
@@ -75,25 +75,35 @@ public:
     void setControlEnabled(PaneControl control, bool enabled) override;
     // A spinner beside the buttons while a change or test runs.
     void showBusy(bool busy) override;
+    void showEmptyList(const QString& sentence) override;
 
 private:
     // The controls of `within` that take the focus by Tab, in the order they were made.
     static QList<QWidget*> focusChain(QWidget* within);
     // Tab goes down the pane as it reads: the list, the form, the buttons.
     void setVisualTabOrder(QWidget* form);
-    // Scrolls the buttons and the status line into the enclosing page's view once the person has used them.
+    // A button's press: its answer is due until the flow it started ends (at once when it started none).
+    void press(const std::function<void()>& action);
+    // Scrolls the buttons and the status line into the enclosing page's view while the answer to a press
+    // is due; a status that answers nothing the person did (a selected row's note, a list read) leaves the
+    // page where the person put it.
     void keepAnswerInSight();
+    QWidget* control(PaneControl which) const;
 
     std::unique_ptr<ConnectionsPaneControllerBase> controller_;
     Actions actions_;
-    QListWidget* list_;
+    class ConnectionList;
+    ConnectionList* list_;
     QPushButton* testButton_;
     QPushButton* saveButton_;
     QPushButton* removeButton_;
     ui::SpinningIndicator* busy_;
     ui::StatusLine* status_;
     QVBoxLayout* stack_;
-    bool answered_ = false;
+    bool answerDue_ = false;
+    bool busyNow_ = false;
+    // The control that had the focus when a flow disabled it: the focus waits on the spinner meanwhile.
+    QWidget* focusReturn_ = nullptr;
 };
 
 }  // namespace quenmar

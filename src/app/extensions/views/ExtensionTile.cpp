@@ -23,7 +23,7 @@ constexpr int kGlyphSize = 44;
 
 ExtensionTile::ExtensionTile(const ExtensionTileLook& look, std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), command_(look.command), action_(std::move(action)) {
-    setFixedSize(150, 104);
+    setFixedSize(ui::scaled(150), ui::scaled(104));
     setToolTip(ui::literalToolTip(look.toolTip));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -50,10 +50,10 @@ ExtensionTile::ExtensionTile(const ExtensionTileLook& look, std::function<void()
     count_->setTextFormat(Qt::PlainText);
 
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(8, 0, 8, 0);
-    stack->setSpacing(4);
+    stack->setContentsMargins(ui::scaled(8), 0, ui::scaled(8), 0);
+    stack->setSpacing(ui::scaled(4));
     stack->addStretch(1);
-    stack->addSpacing(kGlyphSize);
+    stack->addSpacing(ui::scaled(kGlyphSize));
     stack->addWidget(title);
     stack->addWidget(count_);
     stack->addStretch(1);
@@ -84,7 +84,8 @@ void ExtensionTile::paintEvent(QPaintEvent*) {
     }
     // The glyph sits where the layout left room for it, above the title.
     const int top = layout()->itemAt(1)->geometry().top();
-    const QRectF glyph((width() - kGlyphSize) / 2.0, top, kGlyphSize, kGlyphSize);
+    const int side = ui::scaled(kGlyphSize);
+    const QRectF glyph((width() - side) / 2.0, top, side, side);
     ui::ExtensionGlyph::paint(painter, glyph, command_, palette());
 }
 

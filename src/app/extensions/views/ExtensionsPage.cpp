@@ -34,7 +34,7 @@ QLabel* secondaryNote(const QString& text, QWidget* parent) {
 ExtensionsPage::ExtensionsPage(ExtensionsViewController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
     setObjectName(QStringLiteral("extensionsPage"));
-    setMinimumWidth(560);
+    setMinimumWidth(ui::scaled(560));
 
     heading_ = new QLabel(ExtensionsViewController::title, this);
     heading_->setObjectName(QStringLiteral("extensionsHeading"));
@@ -46,7 +46,7 @@ ExtensionsPage::ExtensionsPage(ExtensionsViewController& controller, QWidget* pa
     back_->setFlat(true);
     back_->hide();
     auto* header = new QHBoxLayout();
-    header->setSpacing(10);
+    header->setSpacing(ui::scaled(10));
     header->addWidget(heading_);
     header->addWidget(back_);
     header->addStretch(1);
@@ -58,13 +58,13 @@ ExtensionsPage::ExtensionsPage(ExtensionsViewController& controller, QWidget* pa
     picker_->setObjectName(QStringLiteral("extensionsTiles"));
     pickerRows_ = new QVBoxLayout(picker_);
     pickerRows_->setContentsMargins(0, 0, 0, 0);
-    pickerRows_->setSpacing(12);
+    pickerRows_->setSpacing(ui::scaled(12));
 
     historyRow_ = new QWidget(this);
     historyRow_->setObjectName(QStringLiteral("historyRow"));
     auto* historyLayout = new QHBoxLayout(historyRow_);
     historyLayout->setContentsMargins(0, 0, 0, 0);
-    historyLayout->setSpacing(6);
+    historyLayout->setSpacing(ui::scaled(6));
     history_ = new QSpinBox(historyRow_);
     history_->setObjectName(QStringLiteral("historyField"));
     // Any typed number is taken and then corrected into 1…90 by the controller, so the box itself allows
@@ -73,7 +73,7 @@ ExtensionsPage::ExtensionsPage(ExtensionsViewController& controller, QWidget* pa
     history_->setKeyboardTracking(false);
     history_->setAlignment(Qt::AlignRight);
     history_->setToolTip(ExtensionsViewController::historyToolTip);
-    history_->setFixedWidth(64);
+    history_->setFixedWidth(ui::scaled(64));
     historyNote_ = secondaryNote(QStringLiteral("days of metrics history for forecasts"), historyRow_);
     historyNote_->setWordWrap(false);
     auto* historyLabel = new QLabel(QStringLiteral("Forecast history"), historyRow_);
@@ -96,16 +96,16 @@ ExtensionsPage::ExtensionsPage(ExtensionsViewController& controller, QWidget* pa
 
     // The panes span the whole page and keep their own insets; everything above them is inset.
     auto* inset = new QVBoxLayout();
-    inset->setContentsMargins(20, 0, 20, 0);
-    inset->setSpacing(12);
+    inset->setContentsMargins(ui::scaled(20), 0, ui::scaled(20), 0);
+    inset->setSpacing(ui::scaled(12));
     inset->addLayout(header);
     inset->addWidget(subtitle_);
     inset->addWidget(picker_);
     inset->addWidget(historyRow_);
     inset->addWidget(note_);
     auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 18, 0, 8);
-    page->setSpacing(12);
+    page->setContentsMargins(0, ui::scaled(18), 0, ui::scaled(8));
+    page->setSpacing(ui::scaled(12));
     page->addLayout(inset);
     page->addWidget(container_);
     page->addStretch(1);
@@ -170,7 +170,7 @@ void ExtensionsPage::showTiles(const QList<ExtensionTileLook>& tiles, const QLis
     QWidget* previous = back_;
     for (const int length : rows) {
         auto* row = new QHBoxLayout();
-        row->setSpacing(12);
+        row->setSpacing(ui::scaled(12));
         grid_.append(QList<ExtensionTile*>());
         for (int i = 0; i < length && next < tiles.size(); ++i, ++next) {
             const int index = static_cast<int>(next);

@@ -43,8 +43,8 @@ HardwareCapacityDialog::HardwareCapacityDialog(const HardwareCapacityEditor::Fie
     informative_->setFont(ui::systemFont(11));
 
     auto* grid = new QGridLayout;
-    grid->setVerticalSpacing(7);
-    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(ui::scaled(7));
+    grid->setHorizontalSpacing(ui::scaled(10));
     auto addRow = [grid](const QString& label, QWidget* control) {
         const int row = grid->rowCount();
         auto* title = new QLabel(label);
@@ -57,7 +57,7 @@ HardwareCapacityDialog::HardwareCapacityDialog(const HardwareCapacityEditor::Fie
     auto field = [&addRow](const QString& label, const QString& text, const char* name) {
         auto* edit = new QLineEdit(text);
         edit->setObjectName(QLatin1String(name));
-        edit->setFixedWidth(kFieldWidth);
+        edit->setFixedWidth(ui::scaled(kFieldWidth));
         addRow(label, edit);
         return edit;
     };
@@ -93,10 +93,10 @@ HardwareCapacityDialog::HardwareCapacityDialog(const HardwareCapacityEditor::Fie
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(8);
+    layout->setSpacing(ui::scaled(8));
     layout->addWidget(title);
     layout->addWidget(informative_);
-    layout->addSpacing(4);
+    layout->addSpacing(ui::scaled(4));
     layout->addLayout(grid);
     layout->addWidget(refusal_);
     layout->addWidget(buttons);

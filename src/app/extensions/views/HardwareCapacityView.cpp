@@ -2,6 +2,7 @@
 
 #include "app/extensions/views/HardwareCapacityDialog.h"
 #include "app/ui/Dialogs.h"
+#include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
 #include "app/ui/views/TonedLabel.h"
 
@@ -46,10 +47,10 @@ HardwareCapacityView::HardwareCapacityView(platform::Clock& clock, ui::Dialogs& 
     table_->setWordWrap(false);
     // Device names run long ("es-data-1 /dev/nvme0n1"): both ends say which one it is.
     table_->setTextElideMode(Qt::ElideMiddle);
-    table_->setFixedHeight(76);
+    table_->setFixedHeight(ui::scaled(76));
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(6);
+    buttons->setSpacing(ui::scaled(6));
     connect(button(QStringLiteral("Add"), "addProfileButton", buttons), &QPushButton::clicked, this,
             &HardwareCapacityView::add);
     connect(button(QStringLiteral("Edit"), "editProfileButton", buttons), &QPushButton::clicked, this,
@@ -65,7 +66,7 @@ HardwareCapacityView::HardwareCapacityView(platform::Clock& clock, ui::Dialogs& 
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    layout->setSpacing(ui::scaled(6));
     layout->addWidget(note);
     layout->addWidget(table_);
     layout->addLayout(buttons);

@@ -1,5 +1,7 @@
 #include "app/extensions/views/KubernetesConnectionForm.h"
 
+#include "app/ui/Fonts.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -42,14 +44,14 @@ KubernetesConnectionForm::KubernetesConnectionForm(ui::Dialogs&, QWidget* parent
                           QStringLiteral("~/.kube/config (the default)")}})
             .first();
     QLineEdit* kubeconfig = texts_.field(&F::kubeconfig);
-    kubeconfig->setFixedWidth(240);
+    kubeconfig->setFixedWidth(ui::scaled(240));
     auto* readContexts = new QPushButton(QStringLiteral("Read Contexts"), this);
     readContexts->setObjectName(QStringLiteral("loadContextsButton"));
     readContexts->setAutoDefault(false);
     kubeconfigRow_ = new QWidget(this);
     auto* pathRow = new QHBoxLayout(kubeconfigRow_);
     pathRow->setContentsMargins(0, 0, 0, 0);
-    pathRow->setSpacing(6);
+    pathRow->setSpacing(ui::scaled(6));
     pathRow->addWidget(kubeconfig);
     pathRow->addWidget(readContexts);
     pathRow->addStretch(1);

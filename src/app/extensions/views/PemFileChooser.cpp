@@ -1,6 +1,7 @@
 #include "app/extensions/views/PemFileChooser.h"
 
 #include "app/ui/Dialogs.h"
+#include "app/ui/Fonts.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -14,9 +15,9 @@ QWidget* PemFileChooser::chooser(QLineEdit* field) {
     auto* row = new QWidget(field->parentWidget());
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    layout->setSpacing(ui::scaled(6));
     field->setParent(row);
-    field->setMinimumWidth(220);
+    field->setMinimumWidth(ui::scaled(220));
     auto* button = new QPushButton(QStringLiteral("Choose\u2026"), row);
     button->setObjectName(field->objectName() + QStringLiteral("Choose"));
     layout->addWidget(field, 1);

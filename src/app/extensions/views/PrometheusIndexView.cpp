@@ -52,8 +52,8 @@ QLineEdit* field(const QString& objectName, const QString& placeholder, const QS
 // The label column lines up with the connection form's above.
 QGridLayout* grid(int rowSpacing, const QFont& font) {
     auto* g = new QGridLayout;
-    g->setVerticalSpacing(rowSpacing);
-    g->setHorizontalSpacing(10);
+    g->setVerticalSpacing(ui::scaled(rowSpacing));
+    g->setHorizontalSpacing(ui::scaled(10));
     g->setColumnMinimumWidth(0, connectionLabelColumnWidth(font));
     g->setColumnStretch(2, 1);
     return g;
@@ -116,7 +116,7 @@ PrometheusIndexView::PrometheusIndexView(PrometheusIndexModel::Services services
         QStringLiteral("technologyField"), QStringLiteral("mysql"),
         QStringLiteral("Jobs whose names contain these words. Separate alternatives with commas: mysql, "
                        "postgres."));
-    technologyField_->setFixedWidth(180);
+    technologyField_->setFixedWidth(ui::scaled(180));
     refreshButton_ =
         button(QStringLiteral("refreshButton"), QStringLiteral("Refresh"),
                QStringLiteral("Reads the targets and metric lists of the matching jobs only. Seconds, "
@@ -136,7 +136,7 @@ PrometheusIndexView::PrometheusIndexView(PrometheusIndexModel::Services services
     // Layout: title, help, the settings grid, the command row, the refresh grid, the report line.
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(8);
+    stack->setSpacing(ui::scaled(8));
     auto* title = new QLabel(PrometheusIndexModel::title);
     title->setObjectName(QStringLiteral("title"));
     title->setFont(ui::systemFont(12, QFont::DemiBold));
@@ -146,7 +146,7 @@ PrometheusIndexView::PrometheusIndexView(PrometheusIndexModel::Services services
     stack->addWidget(help);
 
     QGridLayout* settings = grid(8, font());
-    settings->setColumnMinimumWidth(1, controlColumnWidth);
+    settings->setColumnMinimumWidth(1, ui::scaled(controlColumnWidth));
     const struct {
         const char* label;
         QWidget* control;
@@ -158,14 +158,14 @@ PrometheusIndexView::PrometheusIndexView(PrometheusIndexModel::Services services
     int row = 0;
     for (const auto& r : rows) {
         if (r.label) settings->addWidget(rowLabel(QString::fromLatin1(r.label), r.control), row, 0);
-        r.control->setMaximumWidth(controlColumnWidth);
+        r.control->setMaximumWidth(ui::scaled(controlColumnWidth));
         settings->addWidget(r.control, row, 1);
         ++row;
     }
     stack->addLayout(settings);
 
     auto* commands = new QHBoxLayout;
-    commands->setSpacing(8);
+    commands->setSpacing(ui::scaled(8));
     for (QWidget* w : std::initializer_list<QWidget*>{turnOnButton_, buildButton_, stopButton_, statusButton_,
                                                       clearButton_, progress_})
         commands->addWidget(w, 0, Qt::AlignVCenter);
@@ -174,7 +174,7 @@ PrometheusIndexView::PrometheusIndexView(PrometheusIndexModel::Services services
 
     QGridLayout* refresh = grid(6, font());
     auto* refreshRow = new QHBoxLayout;
-    refreshRow->setSpacing(8);
+    refreshRow->setSpacing(ui::scaled(8));
     refreshRow->addWidget(technologyField_, 0, Qt::AlignVCenter);
     refreshRow->addWidget(refreshButton_, 0, Qt::AlignVCenter);
     refreshRow->addStretch(1);

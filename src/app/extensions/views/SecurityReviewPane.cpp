@@ -22,11 +22,11 @@ SecurityReviewPane::SecurityReviewPane(SecurityReviewViewController::Dependencie
                                        QWidget* parent)
     : QWidget(parent) {
     setWindowTitle(SecurityReviewViewController::title());
-    setFixedWidth(kPaneWidth);
+    setFixedWidth(ui::scaled(kPaneWidth));
 
     auto* introduction = new ui::NoteLabel(SecurityReviewViewController::introduction(), this);
     introduction->setObjectName(QStringLiteral("introduction"));
-    introduction->setFixedWidth(kContentWidth);
+    introduction->setFixedWidth(ui::scaled(kContentWidth));
 
     output_ = new QPlainTextEdit(this);
     output_->setObjectName(QStringLiteral("output"));
@@ -34,16 +34,16 @@ SecurityReviewPane::SecurityReviewPane(SecurityReviewViewController::Dependencie
     output_->setReadOnly(true);
     output_->setFont(ui::monospacedFont(11));
     output_->document()->setDocumentMargin(6);
-    output_->setFixedSize(kContentWidth, 360);
+    output_->setFixedSize(ui::scaled(kContentWidth), ui::scaled(360));
 
     status_ = new ui::StatusLine(this);
     status_->setObjectName(QStringLiteral("statusLabel"));
     status_->setMaximumLines(3);
-    status_->setFixedWidth(kContentWidth);
+    status_->setFixedWidth(ui::scaled(kContentWidth));
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* review = new QHBoxLayout();
-    review->setSpacing(8);
+    review->setSpacing(ui::scaled(8));
     review->addWidget(button(QStringLiteral("Run Review"), QStringLiteral("runButton"),
                              &SecurityReviewViewController::runReview));
     review->addWidget(button(QStringLiteral("Save Evidence Report\u2026"), QStringLiteral("reportButton"),
@@ -53,7 +53,7 @@ SecurityReviewPane::SecurityReviewPane(SecurityReviewViewController::Dependencie
     review->addWidget(csv);
     review->addStretch(1);
     auto* record = new QHBoxLayout();
-    record->setSpacing(8);
+    record->setSpacing(ui::scaled(8));
     QWidget* exportRecord =
         button(QStringLiteral("Export Access Record\u2026"), QStringLiteral("recordButton"),
                &SecurityReviewViewController::exportRecord);
@@ -66,8 +66,8 @@ SecurityReviewPane::SecurityReviewPane(SecurityReviewViewController::Dependencie
     record->addStretch(1);
 
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(20, 8, 20, 18);
-    stack->setSpacing(12);
+    stack->setContentsMargins(ui::scaled(20), ui::scaled(8), ui::scaled(20), ui::scaled(18));
+    stack->setSpacing(ui::scaled(12));
     // Never shorter than its content: the labels wrap, and nothing may overlap.
     stack->setSizeConstraint(QLayout::SetMinimumSize);
     stack->addWidget(introduction);

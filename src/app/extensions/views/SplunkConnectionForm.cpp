@@ -40,12 +40,19 @@ SplunkFormFields SplunkConnectionForm::read() const {
 
 void SplunkConnectionForm::fill(const SplunkFormFields& form) {
     ConnectionFormWidget::fill(form);
+    // Another deployment: whether its token is stored is looked up anew.
+    storedToken_.clear();
     auth_->setCurrentIndex(form.directoryLogin ? 1 : 0);
     showMode(form.directoryLogin);
 }
 
 void SplunkConnectionForm::clearSecret() {
     secret_->clear();
+}
+
+void SplunkConnectionForm::setSecretPlaceholder(const QString& placeholder) {
+    storedToken_ = placeholder;
+    showMode(auth_->currentIndex() == 1);
 }
 
 void SplunkConnectionForm::showMode(bool directoryLogin) {
@@ -59,7 +66,8 @@ void SplunkConnectionForm::showMode(bool directoryLogin) {
                            "\u2014 and used only "
                            "for this connection's account and address. Leave blank to keep it."));
     } else {
-        secret_->setPlaceholderText(QStringLiteral("leave blank to keep the stored token"));
+        // Blank keeps a stored token; with none stored, blank would save none.
+        secret_->setPlaceholderText(storedToken_.isEmpty() ? QStringLiteral("Splunk token") : storedToken_);
         secret_->setToolTip(
             QStringLiteral("Stored in a file only you can read, in plain text. It is never "
                            "written to a log or included in an error."));

@@ -22,6 +22,8 @@ public:
     SplunkFormFields read() const override;
     void fill(const SplunkFormFields& form) override;
     void clearSecret() override;
+    // The frame's word on the stored token: "leave blank to keep the stored token" only while one is.
+    void setSecretPlaceholder(const QString& placeholder) override;
 
 private:
     void showMode(bool directoryLogin);
@@ -29,6 +31,7 @@ private:
     QComboBox* auth_;
     QLineEdit* username_;
     QLineEdit* secret_;
+    QString storedToken_;
 };
 
 }  // namespace quenmar

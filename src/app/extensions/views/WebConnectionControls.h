@@ -26,7 +26,7 @@ struct WebConnectionControls {
     QList<QWidget*> certificates;
     ui::TonedLabel* warning = nullptr;
 
-    // The warning label: 11 pixels, orange, wrapping, at most two lines, hidden while empty.
+    // The warning label: 11 pixels, orange, wrapping, as tall as its whole text, hidden while empty.
     static ui::TonedLabel* makeWarning(QWidget* parent);
     void show(const family_forms::WebControls& controls) const;
 };

@@ -5,6 +5,8 @@
 #include "app/knowledge/core/KnowledgeSourceName.h"
 #include "common/JsonRules.h"
 
+#include <QUrl>
+
 namespace quenmar {
 
 namespace {
@@ -120,6 +122,10 @@ QStringList KnowledgeConfluenceForm::addArguments() const {
 
 QStringList KnowledgeConfluenceForm::importArguments(const QString& source, Auth auth) {
     return {knowledgeWord, QStringLiteral("import"), source, handedFlag(auth), jsonFlag};
+}
+
+bool KnowledgeConfluenceForm::isPlainHttp(const QString& address) {
+    return QUrl(address.trimmed()).scheme().compare(QStringLiteral("http"), Qt::CaseInsensitive) == 0;
 }
 
 QStringList KnowledgeConfluenceForm::testArguments(const QString& source, Auth auth) {

@@ -50,6 +50,9 @@ struct KnowledgeConfluenceForm {
     static QString secretWord(Auth auth);
     // The account a source's sign-in is kept under: "kbwiki/" and the name.
     static QString secretAccount(const QString& source);
+    // Whether the address, as the engine will read it, is plain http (in any case): a sign-in sent there
+    // crosses the network unencrypted, so the user is asked first.
+    static bool isPlainHttp(const QString& address);
 };
 
 constexpr RawValueTable<KnowledgeConfluenceForm::Auth, 2> rawValueTable(KnowledgeConfluenceForm::Auth) {

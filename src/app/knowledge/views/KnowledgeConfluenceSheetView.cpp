@@ -2,6 +2,7 @@
 
 #include "app/knowledge/KnowledgeConfluenceSheetModel.h"
 #include "app/knowledge/views/KnowledgeReportView.h"
+#include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
 #include "app/ui/views/LiteralStatus.h"
 #include "app/ui/views/SpinningIndicator.h"
@@ -49,7 +50,7 @@ QLineEdit* KnowledgeConfluenceSheetView::lineEdit(const char* name, const QStrin
     auto* field = new QLineEdit(this);
     field->setObjectName(QLatin1String(name));
     field->setPlaceholderText(placeholder);
-    field->setFixedWidth(width);
+    field->setFixedWidth(ui::scaled(width));
     connect(field, &QLineEdit::textEdited, this, &KnowledgeConfluenceSheetView::readFields);
     return field;
 }
@@ -67,7 +68,7 @@ void KnowledgeConfluenceSheetView::build() {
     using Activity = KnowledgeConfluenceSession::Activity;
     const KnowledgeConfluenceSheetModel::Layout layout =
         KnowledgeConfluenceSheetModel::layout(session_->kind());
-    setFixedWidth(kConfluenceSheetWidth);
+    setFixedWidth(ui::scaled(kConfluenceSheetWidth));
 
     intro_ = new ui::NoteLabel(layout.intro, this);
     intro_->setObjectName(QStringLiteral("intro"));
@@ -109,10 +110,10 @@ void KnowledgeConfluenceSheetView::build() {
 
     output_ = new KnowledgeReportView(this);
     output_->setObjectName(QStringLiteral("output"));
-    output_->setMinimumHeight(160);
+    output_->setMinimumHeight(ui::scaled(160));
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(ui::scaled(8));
     if (layout.adding) {
         buttons->addWidget(spacesButton_);
         buttons->addWidget(countButton_);
@@ -130,8 +131,8 @@ void KnowledgeConfluenceSheetView::build() {
     closeRow->addWidget(closeButton_);
 
     auto* main = new QVBoxLayout(this);
-    main->setContentsMargins(20, 16, 20, 16);
-    main->setSpacing(10);
+    main->setContentsMargins(ui::scaled(20), ui::scaled(16), ui::scaled(20), ui::scaled(16));
+    main->setSpacing(ui::scaled(10));
     main->addWidget(intro_);
     main->addWidget(buildForm());
     main->addWidget(keptNote_);
@@ -149,8 +150,8 @@ QWidget* KnowledgeConfluenceSheetView::buildForm() {
     grid_->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid_->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
     grid_->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    grid_->setVerticalSpacing(8);
-    grid_->setHorizontalSpacing(10);
+    grid_->setVerticalSpacing(ui::scaled(8));
+    grid_->setHorizontalSpacing(ui::scaled(10));
 
     nameField_ = lineEdit("nameField", QStringLiteral("name, e.g. team-wiki"), kFieldWidth);
     addressField_ = lineEdit("addressField", QStringLiteral("https://wiki.example/confluence"), kFieldWidth);
@@ -174,13 +175,13 @@ QWidget* KnowledgeConfluenceSheetView::buildForm() {
 
     spacesScroll_ = new QScrollArea(form);
     spacesScroll_->setObjectName(QStringLiteral("spacesScroll"));
-    spacesScroll_->setFixedSize(kFieldWidth, 110);
+    spacesScroll_->setFixedSize(ui::scaled(kFieldWidth), ui::scaled(110));
     spacesScroll_->setWidgetResizable(true);
     spacesScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* stack = new QWidget;
     spacesStack_ = new QVBoxLayout(stack);
-    spacesStack_->setSpacing(4);
-    spacesStack_->setContentsMargins(6, 4, 6, 4);
+    spacesStack_->setSpacing(ui::scaled(4));
+    spacesStack_->setContentsMargins(ui::scaled(6), ui::scaled(4), ui::scaled(6), ui::scaled(4));
     spacesStack_->addStretch();
     spacesScroll_->setWidget(stack);
 

@@ -5,6 +5,7 @@
 #include "app/knowledge/views/KnowledgeRebuildSheetView.h"
 #include "app/knowledge/views/KnowledgeWebsiteSheet.h"
 #include "app/knowledge/views/StoreSheet.h"
+#include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
 #include "app/ui/views/AlertBox.h"
 
@@ -52,7 +53,7 @@ std::optional<QString> askName(const RunAlertBox& run, const QString& initial, c
                                const QString& message) {
     auto* field = new QLineEdit(initial);
     field->setObjectName(QStringLiteral("nameField"));
-    field->setFixedSize(kNameWidth, kNameHeight);
+    field->setFixedSize(ui::scaled(kNameWidth), ui::scaled(kNameHeight));
     return askWith<QString>(
         run, Q::askName(title, message), field, [field] { return Q::typedName(field->text()); },
         [field](ui::AlertBox&) { field->setFocus(); });
@@ -64,7 +65,7 @@ std::optional<QStringList> chooseVersions(const RunAlertBox& run, const QStringL
     column->setObjectName(QStringLiteral("versionBoxes"));
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(kVersionSpacing);
+    stack->setSpacing(ui::scaled(kVersionSpacing));
     QList<QCheckBox*> boxes;
     for (const Q::VersionBox& version : question.boxes) {
         auto* box = new QCheckBox(version.title, column);
@@ -73,8 +74,8 @@ std::optional<QStringList> chooseVersions(const RunAlertBox& run, const QStringL
         boxes.append(box);
     }
     // 360 wide, or as wide as the longest title ("… (already here; updated if there is a newer release)").
-    column->setFixedHeight(int(boxes.size()) * kVersionRowHeight);
-    column->setMinimumWidth(std::max(kVersionsWidth, column->sizeHint().width()));
+    column->setFixedHeight(int(boxes.size()) * ui::scaled(kVersionRowHeight));
+    column->setMinimumWidth(std::max(ui::scaled(kVersionsWidth), column->sizeHint().width()));
     return askWith<QStringList>(run, question.alert, column, [&question, &boxes] {
         QStringList chosen;
         for (qsizetype i = 0; i < boxes.size(); ++i)
@@ -164,6 +165,7 @@ KnowledgeDialogs realKnowledgeDialogs(ui::Dialogs& dialogs, RunAlertBox run) {
     real.confirmRemove = [confirm](const KnowledgeSource& source) {
         return confirm(Q::confirmRemove(source));
     };
+    real.confirmPlainHttpSignIn = [confirm](const QString&) { return confirm(Q::plainHttpSignIn()); };
     return real;
 }
 

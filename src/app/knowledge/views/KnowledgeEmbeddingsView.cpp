@@ -48,14 +48,14 @@ KnowledgeEmbeddingsView::KnowledgeEmbeddingsView(KnowledgeEmbeddingsModel* model
     setObjectName(QStringLiteral("knowledgeEmbeddings"));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(8);
+    stack->setSpacing(ui::scaled(8));
 
     QLabel* title = label(QStringLiteral("title"), QStringLiteral("Embeddings"), 13, false);
     title->setFont(ui::systemFont(13, QFont::Bold));
     stack->addWidget(title);
 
     auto* modeRow = new QHBoxLayout;
-    modeRow->setSpacing(8);
+    modeRow->setSpacing(ui::scaled(8));
     QLabel* modeLabel =
         label(QStringLiteral("modeLabel"), QStringLiteral("Default for new sources"), 11, false);
     modeLabel->setWordWrap(false);
@@ -63,7 +63,7 @@ KnowledgeEmbeddingsView::KnowledgeEmbeddingsView(KnowledgeEmbeddingsModel* model
     mode_ = popup(QStringLiteral("mode"), KnowledgeEmbeddingsModel::modeItems());
     modeLabel->setBuddy(mode_);
     mode_->setAccessibleName(modeLabel->text());
-    mode_->setFixedWidth(240);
+    mode_->setFixedWidth(ui::scaled(240));
     modeLock_ = label(QStringLiteral("modeLock"), {}, 10, true);
     modeLock_->setWordWrap(false);
     modeRow->addWidget(modeLabel);
@@ -76,11 +76,11 @@ KnowledgeEmbeddingsView::KnowledgeEmbeddingsView(KnowledgeEmbeddingsModel* model
     stack->addWidget(privacy_);
 
     auto* grid = new QGridLayout;
-    grid->setVerticalSpacing(6);
-    grid->setHorizontalSpacing(8);
-    grid->setColumnMinimumWidth(0, labelColumnWidth);
-    grid->setColumnMinimumWidth(1, controlColumnWidth);
-    grid->setColumnMinimumWidth(2, lockColumnWidth);
+    grid->setVerticalSpacing(ui::scaled(6));
+    grid->setHorizontalSpacing(ui::scaled(8));
+    grid->setColumnMinimumWidth(0, ui::scaled(labelColumnWidth));
+    grid->setColumnMinimumWidth(1, ui::scaled(controlColumnWidth));
+    grid->setColumnMinimumWidth(2, ui::scaled(lockColumnWidth));
     grid->setColumnStretch(3, 1);
     for (const KnowledgeEmbeddingsModel::FieldRow& field : KnowledgeEmbeddingsModel::fieldRows())
         addRow(grid, field);
@@ -90,7 +90,7 @@ KnowledgeEmbeddingsView::KnowledgeEmbeddingsView(KnowledgeEmbeddingsModel* model
     disclosure_->setObjectName(QStringLiteral("disclosure"));
     auto* disclosureRow = new QHBoxLayout(disclosure_);
     disclosureRow->setContentsMargins(0, 0, 0, 0);
-    disclosureRow->setSpacing(4);
+    disclosureRow->setSpacing(ui::scaled(4));
     advancedToggle_ = new QToolButton(disclosure_);
     advancedToggle_->setObjectName(QStringLiteral("advancedToggle"));
     advancedToggle_->setCheckable(true);
@@ -109,7 +109,7 @@ KnowledgeEmbeddingsView::KnowledgeEmbeddingsView(KnowledgeEmbeddingsModel* model
     stack->addWidget(notice_);
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(ui::scaled(8));
     saveButton_ = new QPushButton(QStringLiteral("Save"), this);
     saveButton_->setObjectName(QStringLiteral("saveButton"));
     saveButton_->setToolTip(QStringLiteral("Save sends nothing and changes no source."));
@@ -187,7 +187,7 @@ void KnowledgeEmbeddingsView::addRow(QGridLayout* grid, const KnowledgeEmbedding
                 [this, name = field.name](const QString& text) { model_->editText(name, text); });
         control = edit;
     }
-    control->setFixedWidth(controlColumnWidth);
+    control->setFixedWidth(ui::scaled(controlColumnWidth));
     rowLabel->setBuddy(control);
     control->setAccessibleName(field.label);
     QLabel* lock = label(field.name + QStringLiteral("Lock"), {}, 10, true);

@@ -51,7 +51,7 @@ ui::TonedLabel* wrapping(const QString& objectName, ui::Tone tone, QWidget* pare
     label->setFont(ui::systemFont(kTextSize));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setFixedWidth(kKnowledgePaneInnerWidth);
+    label->setFixedWidth(ui::scaled(kKnowledgePaneInnerWidth));
     return label;
 }
 
@@ -64,7 +64,7 @@ void setShownText(QLabel* label, const QString& text) {
 
 KnowledgePaneWidget::KnowledgePaneWidget(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("knowledgePane"));
-    setFixedWidth(kKnowledgePaneWidth);
+    setFixedWidth(ui::scaled(kKnowledgePaneWidth));
 
     intro_ = wrapping(QStringLiteral("intro"), ui::Tone::secondary, this);
     intro_->setText(intro);
@@ -72,12 +72,12 @@ KnowledgePaneWidget::KnowledgePaneWidget(QWidget* parent) : QWidget(parent) {
     gettingStarted_->setText(gettingStarted);
     embeddings_ = new KnowledgeEmbeddingsView(nullptr, this);
     embeddings_->setObjectName(QStringLiteral("embeddings"));
-    embeddings_->setFixedWidth(kKnowledgePaneInnerWidth);
+    embeddings_->setFixedWidth(ui::scaled(kKnowledgePaneInnerWidth));
 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("sourceList"));
     list_->setAccessibleName(QStringLiteral("Sources"));
-    list_->setFixedSize(kKnowledgePaneInnerWidth, kFirstListHeight);
+    list_->setFixedSize(ui::scaled(kKnowledgePaneInnerWidth), ui::scaled(kFirstListHeight));
     list_->setUniformItemSizes(true);
     list_->setFont(ui::systemFont(kTextSize));
     list_->setTextElideMode(Qt::ElideRight);
@@ -124,7 +124,7 @@ KnowledgePaneWidget::KnowledgePaneWidget(QWidget* parent) : QWidget(parent) {
     // As wide as its sentence, so that Stop follows it; never wider than the row leaves.
     progressLabel_->setWordWrap(false);
     progressLabel_->setMinimumWidth(0);
-    progressLabel_->setMaximumWidth(kKnowledgePaneWidth - 120);
+    progressLabel_->setMaximumWidth(ui::scaled(kKnowledgePaneWidth - 120));
     stopButton_ = new QPushButton(QStringLiteral("Stop"), progressRow_);
     stopButton_->setObjectName(QStringLiteral("stopButton"));
     stopButton_->setAutoDefault(false);
@@ -132,7 +132,7 @@ KnowledgePaneWidget::KnowledgePaneWidget(QWidget* parent) : QWidget(parent) {
     connect(stopButton_, &QPushButton::clicked, this, [this] { call(actions_.stop); });
     auto* progress = new QHBoxLayout(progressRow_);
     progress->setContentsMargins(0, 0, 0, 0);
-    progress->setSpacing(8);
+    progress->setSpacing(ui::scaled(8));
     progress->addWidget(spinner_, 0, Qt::AlignVCenter);
     progress->addWidget(progressLabel_, 0, Qt::AlignVCenter);
     progress->addWidget(stopButton_, 0, Qt::AlignVCenter);
@@ -141,14 +141,14 @@ KnowledgePaneWidget::KnowledgePaneWidget(QWidget* parent) : QWidget(parent) {
 
     status_ = new ui::StatusLine(this);
     status_->setObjectName(QStringLiteral("statusLabel"));
-    status_->setFixedWidth(kKnowledgePaneInnerWidth);
+    status_->setFixedWidth(ui::scaled(kKnowledgePaneInnerWidth));
     status_->setMaximumLines(kStatusLines);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     status_->hide();
 
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(20, 8, 20, 18);
-    stack->setSpacing(12);
+    stack->setContentsMargins(ui::scaled(20), ui::scaled(8), ui::scaled(20), ui::scaled(18));
+    stack->setSpacing(ui::scaled(12));
     for (QWidget* part : {static_cast<QWidget*>(intro_), static_cast<QWidget*>(gettingStarted_),
                           static_cast<QWidget*>(embeddings_), static_cast<QWidget*>(list_),
                           static_cast<QWidget*>(detail_), static_cast<QWidget*>(flowRow_),
@@ -214,7 +214,7 @@ void KnowledgePaneWidget::showRows(const QStringList& rows, int selected) {
         list_->clear();
         for (const QString& text : rows) {
             auto* item = new QListWidgetItem(text, list_);
-            item->setSizeHint(QSize(0, kRowHeight));
+            item->setSizeHint(QSize(0, ui::scaled(kRowHeight)));
             item->setToolTip(ui::literalToolTip(text));
         }
     }
@@ -223,7 +223,9 @@ void KnowledgePaneWidget::showRows(const QStringList& rows, int selected) {
 }
 
 void KnowledgePaneWidget::setListHeight(int points) {
-    if (list_->height() != points) list_->setFixedHeight(points);
+    // The controller counts in rows at the default font; the rows grow with the font.
+    const int height = ui::scaled(points);
+    if (list_->height() != height) list_->setFixedHeight(height);
 }
 
 void KnowledgePaneWidget::showDetail(const QString& text) {
@@ -270,8 +272,9 @@ QMenu* KnowledgePaneWidget::buildMenu(const KnowledgeMenu& entries, QWidget* par
         auto* reason = new ui::TonedLabel(entry.reason, ui::Tone::secondary);
         reason->setObjectName(QStringLiteral("menuReason"));
         reason->setFont(ui::systemFont(kReasonSize));
-        reason->setContentsMargins(kReasonIndent + menu->style()->pixelMetric(QStyle::PM_MenuHMargin) + 8, 0,
-                                   8, 2);
+        reason->setContentsMargins(
+            ui::scaled(kReasonIndent) + menu->style()->pixelMetric(QStyle::PM_MenuHMargin) + ui::scaled(8), 0,
+            ui::scaled(8), ui::scaled(2));
         auto* line = new QWidgetAction(menu);
         line->setDefaultWidget(reason);
         line->setEnabled(false);

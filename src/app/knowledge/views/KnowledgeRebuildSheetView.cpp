@@ -29,7 +29,9 @@ KnowledgeRebuildSheetView::KnowledgeRebuildSheetView(const QString& message, con
                                                      int width, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("rebuildSheet"));
-    text_ = wrappingLabel(message, width, this);
+    // The question's width is at the default font; the sheet grows with the font.
+    const int sheetWidth = ui::scaled(width);
+    text_ = wrappingLabel(message, sheetWidth, this);
     text_->setObjectName(QStringLiteral("rebuildMessage"));
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -37,7 +39,7 @@ KnowledgeRebuildSheetView::KnowledgeRebuildSheetView(const QString& message, con
     checkbox_->setObjectName(QStringLiteral("rebuildConfirmation"));
     checkbox_->setAccessibleName(confirmation);
     const int boxWidth = checkbox_->sizeHint().width();
-    confirmation_ = wrappingLabel(confirmation, width - boxWidth - 4, this);
+    confirmation_ = wrappingLabel(confirmation, sheetWidth - boxWidth - ui::scaled(4), this);
     confirmation_->setObjectName(QStringLiteral("rebuildConfirmationText"));
     confirmation_->installEventFilter(this);
     connect(checkbox_, &QCheckBox::toggled, this, [this](bool on) {
@@ -45,16 +47,16 @@ KnowledgeRebuildSheetView::KnowledgeRebuildSheetView(const QString& message, con
     });
 
     auto* box = new QHBoxLayout;
-    box->setSpacing(4);
+    box->setSpacing(ui::scaled(4));
     box->addWidget(checkbox_, 0, Qt::AlignTop);
     box->addWidget(confirmation_, 1, Qt::AlignTop);
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(12);
+    stack->setSpacing(ui::scaled(12));
     stack->addWidget(text_);
     stack->addLayout(box);
-    setFixedWidth(width);
+    setFixedWidth(sheetWidth);
 }
 
 bool KnowledgeRebuildSheetView::isConfirmed() const {

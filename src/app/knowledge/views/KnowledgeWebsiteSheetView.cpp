@@ -1,6 +1,7 @@
 #include "app/knowledge/views/KnowledgeWebsiteSheetView.h"
 
 #include "app/knowledge/views/KnowledgeReportView.h"
+#include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
 #include "app/ui/views/LiteralStatus.h"
 #include "app/ui/views/SpinningIndicator.h"
@@ -30,7 +31,7 @@ QLineEdit* field(const QString& objectName, const QString& placeholder, int widt
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(objectName);
     edit->setPlaceholderText(placeholder);
-    edit->setFixedWidth(width);
+    edit->setFixedWidth(ui::scaled(width));
     return edit;
 }
 
@@ -121,7 +122,7 @@ void KnowledgeWebsiteSheetView::build() {
     messageLabel_->hide();
     output_ = new KnowledgeReportView(this);
     output_->setObjectName(QStringLiteral("output"));
-    output_->setMinimumHeight(160);
+    output_->setMinimumHeight(ui::scaled(160));
 
     for (QLineEdit* edit :
          {nameField_, addressField_, prefixField_, pagesField_, depthField_, concurrencyField_}) {
@@ -146,8 +147,8 @@ void KnowledgeWebsiteSheetView::build() {
     connect(closeButton_, &QPushButton::clicked, this, [this] { closeSheet(); });
 
     auto* grid = new QGridLayout;
-    grid->setVerticalSpacing(8);
-    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(ui::scaled(8));
+    grid->setHorizontalSpacing(ui::scaled(10));
     grid->setColumnStretch(2, 1);
     const auto addRow = [this, grid](const QString& label, QWidget* control) {
         const int row = grid->rowCount();
@@ -171,7 +172,7 @@ void KnowledgeWebsiteSheetView::build() {
     embeddingPopUp_->setVisible(layout_.hasEmbeddingRow);
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(ui::scaled(8));
     if (layout_.hasPreview) {
         buttons->addWidget(previewButton_, 0, Qt::AlignVCenter);
         buttons->addWidget(indexButton_, 0, Qt::AlignVCenter);
@@ -192,8 +193,8 @@ void KnowledgeWebsiteSheetView::build() {
     closeRow->addWidget(closeButton_);
 
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(kSideInset, 16, kSideInset, 16);
-    stack->setSpacing(10);
+    stack->setContentsMargins(ui::scaled(kSideInset), ui::scaled(16), ui::scaled(kSideInset), ui::scaled(16));
+    stack->setSpacing(ui::scaled(10));
     stack->addWidget(intro_);
     stack->addLayout(grid);
     stack->addWidget(embeddingNote_);
@@ -202,7 +203,7 @@ void KnowledgeWebsiteSheetView::build() {
     stack->addWidget(output_, 1);
     stack->addLayout(closeRow);
 
-    setFixedWidth(kWidth);
+    setFixedWidth(ui::scaled(kWidth));
     resize(kWidth, kWidth);
 }
 

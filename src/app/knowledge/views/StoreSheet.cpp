@@ -1,5 +1,7 @@
 #include "app/knowledge/views/StoreSheet.h"
 
+#include "app/ui/Fonts.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -23,8 +25,8 @@ StoreSheet::StoreSheet(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("storeSheet"));
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setVerticalSpacing(8);
-    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(ui::scaled(8));
+    grid->setHorizontalSpacing(ui::scaled(10));
     const QList<KnowledgeQuestions::StoreRow>& rows = KnowledgeQuestions::storeRows();
     for (int row = 0; row < rows.size(); ++row) {
         QWidget* control = nullptr;
@@ -41,7 +43,7 @@ StoreSheet::StoreSheet(QWidget* parent) : QWidget(parent) {
         }
         control->setObjectName(
             QLatin1String(kControlNames[std::min<int>(row, std::size(kControlNames) - 1)]));
-        control->setFixedWidth(kControlWidth);
+        control->setFixedWidth(ui::scaled(kControlWidth));
         auto* label = new QLabel(rows[row].label, this);
         label->setTextFormat(Qt::PlainText);
         label->setBuddy(control);
