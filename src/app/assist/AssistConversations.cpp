@@ -3,6 +3,8 @@
 #include "app/ui/WorkNotifier.h"
 #include "platform/Preferences.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace quenmar {
@@ -231,6 +233,10 @@ void AssistConversations::join(const std::shared_ptr<AssistConversation>& conver
 
 void AssistConversations::closed(const std::shared_ptr<AssistConversation>& conversation) {
     AssistConversation* const closing = conversation.get();
+    // The close that ends here is still running inside this conversation's window controller (its Close
+    // button, Ctrl+W, the tab host's close): whatever the lists below let go, the conversation, its
+    // controller and its window stay until that close has returned to the event loop.
+    QTimer::singleShot(0, this, [held = conversation] {});
     if (conversation->isStandalone) {
         conversation->isOpen = false;
         std::erase(standaloneWindows, conversation);

@@ -320,6 +320,8 @@ bool AssistConversations::revealAskWindow(const std::shared_ptr<AssistConversati
         }
         hiddenOrder.clear();
         selected = target;
+        // Brought back, the window's first keys are a question, as when it first opened.
+        target->controller().focusQuestion();
         tabHost->present(page);
         refreshSidebars();
     }

@@ -4,6 +4,8 @@
 #include "app/assist/AssistConversations.h"
 #include "app/assist/core/AssistTabs.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace quenmar {
@@ -123,6 +125,11 @@ void AssistConversations::updateConfiguration(const AppConfiguration& configurat
         if (conversation->ownRunner.settings)
             conversation->ownRunner.settings->setConfiguration(configuration);
     }
+    // The model chip shows the model the next question uses: read once the new settings are in force
+    // (the delegate takes them after telling the runners).
+    QTimer::singleShot(0, this, [this] {
+        for (const auto& conversation : everyWindowOwner()) conversation->refreshChips();
+    });
 }
 
 }  // namespace quenmar

@@ -217,6 +217,10 @@ void AssistWindowController::setComposerEnabled(bool enabled) {
     window_->focusComposer();
 }
 
+void AssistWindowController::focusQuestion() {
+    if (conversational_ && controls_.composerEnabled) window_->focusComposer();
+}
+
 void AssistWindowController::present() {
     positionAtRightEdge();
     push();

@@ -226,6 +226,9 @@ public:
     void setComposerEnabled(bool enabled);
     // Places the window and shows it: through the one-time placement when one is stored.
     void present();
+    // The question box takes the keyboard when the window next becomes key, while a conversation can be
+    // continued in it.
+    void focusQuestion();
     // Ends the busy state and cancels the running request, once; nothing while idle.
     void cancelIfNeeded();
     // Chips and ring from the chip state.

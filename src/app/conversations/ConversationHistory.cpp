@@ -38,6 +38,10 @@ ConversationHistory::ConversationHistory(Dependencies dependencies, QObject* par
                               std::function<void(bool)> answer) {
         ConversationDeletePrompt::present(dependencies_.dialogs, request, window, std::move(answer));
     };
+    // A window on screen lists a conversation as soon as it is kept.
+    connect(&dependencies_.keeper, &ConversationKeeper::conversationKept, this, [this] {
+        if (view_ && view_->isShown()) listAgain();
+    });
 }
 
 ConversationHistory::~ConversationHistory() = default;
@@ -61,10 +65,14 @@ void ConversationHistory::buildViewIfNeeded() {
 void ConversationHistory::show() {
     buildViewIfNeeded();
     // The window comes at once; the list follows when the store answers.
+    listAgain();
+    view_->present();
+}
+
+void ConversationHistory::listAgain() {
     dependencies_.keeper.list([history = QPointer(this)](auto result) {
         if (history) history->reload(result);
     });
-    view_->present();
 }
 
 void ConversationHistory::reload(const Result<ConversationKeeper::Rows, ConversationsFailure>& result) {

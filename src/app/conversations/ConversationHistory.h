@@ -70,6 +70,7 @@ private:
     struct Restore;
 
     void buildViewIfNeeded();
+    void listAgain();
     void reload(const Result<ConversationKeeper::Rows, ConversationsFailure>& result);
     void setStatus(const QString& text);
     void refreshTable();

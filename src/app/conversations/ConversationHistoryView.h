@@ -26,6 +26,8 @@ public:
     virtual void enableButtons(bool open, bool remove) = 0;
     // Brings the window on screen, in front.
     virtual void present() = 0;
+    // Whether the window is on screen (a stand-in view always is).
+    virtual bool isShown() const { return true; }
     // The window, for the sheets asked on it.
     virtual QObject* window() = 0;
 

@@ -160,6 +160,7 @@ void ConversationKeeper::written(const KeptConversationPointer& conversation, co
             }
         }
         emit ConversationsNotifier::shared().conversationsDidChange();
+        emit conversationKept();
     }
     startNext(conversation);
 }

@@ -92,6 +92,10 @@ public:
     bool isQuitting() const { return quitting_; }
     void setQuitWait(std::chrono::milliseconds wait) { quitWait_ = wait; }
 
+signals:
+    // A conversation's state was written to the store (a first save or a later one).
+    void conversationKept();
+
 private:
     struct Waiting {
         KeptConversationPointer conversation;

@@ -43,9 +43,9 @@ MenuDescription ApplicationMainMenu::fileMenu(const FileMenu& file) {
     return menu;
 }
 
-QList<MenuDescription> ApplicationMainMenu::menus() const {
+QList<MenuDescription> ApplicationMainMenu::menus(bool withFile) const {
     QList<MenuDescription> result{applicationMenu()};
-    if (file_) result << fileMenu(*file_);
+    if (file_ && withFile) result << fileMenu(*file_);
     result << editMenu();
     return result;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The main menu shown as a menu bar on each of our windows: the application menu, the File menu while
-// Tabs in Ask is on, and Edit. This is the description; the views build bars from it.
+// Tabs in Ask is on (on the Assist windows, which its commands act on), and Edit. This is the description;
+// the views build bars from it.
 
 #include <QList>
 #include <QString>
@@ -37,8 +38,9 @@ class ApplicationMainMenu {
 public:
     static inline const QString fileMenuIdentifier = QStringLiteral("quenmar.fileMenu");
 
-    // The menus in order: application menu, File (when present), Edit.
-    QList<MenuDescription> menus() const;
+    // The menus in order: application menu, File (when present and asked for), Edit. The File menu's
+    // commands act on Assist windows only: other windows' bars leave it out.
+    QList<MenuDescription> menus(bool withFile = true) const;
     const std::optional<FileMenu>& file() const { return file_; }
 
     static MenuDescription applicationMenu();

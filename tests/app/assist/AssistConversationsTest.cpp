@@ -45,6 +45,42 @@ TEST_F(AssistConversationsTest, TheEighthTabThenNone) {
     EXPECT_TRUE(conversations->standaloneWindows.empty());
 }
 
+// The real program holds a standalone window's conversation, and a second tab's, only in the collection: the
+// close its own Close button runs must not destroy the window it is running in.
+TEST_F(AssistConversationsTest, AConversationClosedFromItsWindowLastsUntilTheCloseHasReturned) {
+    tabs = true;
+    ASSERT_TRUE(newChat());
+    for (const bool standalone : {true, false}) {
+        SCOPED_TRACE(standalone ? "standalone" : "second tab");
+        std::weak_ptr<AssistConversation> weak;
+        AssistWindowController* window = nullptr;
+        {
+            const auto closing = standalone ? conversations->conversationForSelectionWork() : newChat();
+            ASSERT_TRUE(closing);
+            conversations->opened(closing);
+            weak = closing;
+            window = &windowOf(*closing);
+        }
+        window->closeOrCancel();
+        EXPECT_FALSE(weak.expired());
+        settle();
+        EXPECT_TRUE(weak.expired());
+    }
+}
+
+TEST_F(AssistConversationsTest, AnOpenWindowsModelChipFollowsTheModelInForce) {
+    host.settings.model = "llama3";
+    const auto chat = newChat();
+    chat->refreshChips();
+    EXPECT_EQ(windowOf(*chat).controls().chips.model, "llama3");
+    AppConfiguration configuration = host.settings;
+    configuration.model = "qwen2.5";
+    conversations->updateConfiguration(configuration);
+    host.settings = configuration;  // the delegate takes the settings after telling the runners
+    settle();
+    EXPECT_EQ(windowOf(*chat).controls().chips.model, "qwen2.5");
+}
+
 TEST_F(AssistConversationsTest, AnEmptyActiveTabIsReused) {
     tabs = true;
     const auto first = conversations->conversationForNewWork();

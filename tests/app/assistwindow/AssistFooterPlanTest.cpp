@@ -8,8 +8,9 @@ namespace {
 
 enum Id { chipsRow = 1, ring = 2, progress = 3, chipA = 10, chipB, chipC, send = 20, web, copy, close };
 
-// Chips 120, 80 and 70 wide (floored: 56 each, 180 with spacing); ring 50, progress 16; buttons 60, 60, 70,
-// 30. One line needs 188 + 58 + 24 + 68 + 68 + 78 + 38 = 522.
+// Chips 120, 80 and 70 wide (282 with spacing; floored: 56 each, 180); ring 50, progress 16; buttons 60, 60,
+// 70, 30. One line needs 290 + 58 + 24 + 68 + 68 + 78 + 38 = 624: the chips count whole, never squeezed to
+// make room for the rest.
 AssistFooterContents footer() {
     AssistFooterContents contents;
     contents.chipsRow = {chipsRow, 0, false};
@@ -29,7 +30,7 @@ TEST(AssistFooterPlan, WidthsCountFlooredChipsAndSpacing) {
     EXPECT_DOUBLE_EQ(AssistFooterPlan::chipsWidth(contents, false), 282);
     contents.chips[1].hidden = true;
     EXPECT_DOUBLE_EQ(AssistFooterPlan::chipsWidth(contents, true), 118);
-    EXPECT_DOUBLE_EQ(AssistFooterPlan::needed(contents, {{chipsRow}, {ring, send}}), 118 + 8 + 58 + 68);
+    EXPECT_DOUBLE_EQ(AssistFooterPlan::needed(contents, {{chipsRow}, {ring, send}}), 196 + 8 + 58 + 68);
 }
 
 TEST(AssistFooterPlan, PlansByWidth) {
@@ -41,11 +42,14 @@ TEST(AssistFooterPlan, PlansByWidth) {
     };
     const Case cases[] = {
         {"wide", 2000, oneLine},
-        {"exactly fitting with the half point", 521.5, oneLine},
-        {"just too narrow", 521.4, {{{chipsRow}, {ring}}, {{progress}, {send, web, copy, close}}}},
-        {"ring beside the chips, buttons packed",
+        {"exactly fitting with the half point", 623.5, oneLine},
+        {"just too narrow", 623.4, {{{chipsRow}, {ring}}, {{progress}, {send, web, copy, close}}}},
+        {"too narrow for the whole chips beside the rest, though their floors would fit",
+         521.5,
+         {{{chipsRow}, {ring}}, {{progress}, {send, web, copy, close}}}},
+        {"ring moves to the buttons, buttons packed",
          250,
-         {{{chipsRow}, {ring}}, {{progress}, {send, web, copy}}, {{}, {close}}}},
+         {{{chipsRow}, {}}, {{progress}, {ring, send, web}}, {{}, {copy, close}}}},
         {"ring moves to the buttons",
          200,
          {{{chipsRow}, {}}, {{progress}, {ring, send}}, {{}, {web, copy, close}}}},
@@ -61,9 +65,11 @@ TEST(AssistFooterPlan, PlansByWidth) {
 
 TEST(AssistFooterPlan, HiddenViewsLeaveThePlan) {
     AssistFooterContents contents = footer();
+    EXPECT_EQ(AssistFooterPlan::plan(contents, 300),
+              Lines({{{chipsRow}, {}}, {{progress}, {ring, send, web, copy}}, {{}, {close}}}));
     contents.buttons[2].hidden = true;  // copy: close moves up beside the others
-    EXPECT_EQ(AssistFooterPlan::plan(contents, 250),
-              Lines({{{chipsRow}, {ring}}, {{progress}, {send, web, close}}}));
+    EXPECT_EQ(AssistFooterPlan::plan(contents, 300),
+              Lines({{{chipsRow}, {}}, {{progress}, {ring, send, web, close}}}));
 
     // A shown chips row without a shown chip is no line of its own; nor is a hidden progress view.
     contents = footer();

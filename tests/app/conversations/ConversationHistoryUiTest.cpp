@@ -171,6 +171,23 @@ TEST_F(ConversationHistoryTest, ListsNewestFirstAndFiltersByTitle) {
     EXPECT_EQ(history.history().filter, "nothing like it");
 }
 
+TEST_F(ConversationHistoryTest, AnOpenWindowListsAConversationOnceItIsKept) {
+    showWith({storedRow("A", "Disk space on db-2", "2024-05-01T10:00:00Z")});
+    engine->answer("list", listReply({storedRow("A", "Disk space on db-2", "2024-05-01T10:00:00Z"),
+                                      storedRow("B", "Backups", "2024-05-02T10:00:00Z")}));
+    engine->answer("save", QByteArray(R"({"ok":true})"));
+    keeper.save(tabs.add(FakeConversation::asked("Backups")));
+    settle();
+    EXPECT_EQ(shownTitles(), (QStringList{"Backups", "Disk space on db-2"}));
+
+    // A closed window is not listed again until it is shown.
+    window->close();
+    const qsizetype lists = engine->runs("list").size();
+    keeper.save(tabs.add(FakeConversation::asked("Restores")));
+    settle();
+    EXPECT_EQ(engine->runs("list").size(), lists);
+}
+
 TEST_F(ConversationHistoryTest, EmptyAndFailedListsSaySo) {
     showWith({});
     EXPECT_EQ(child<QLabel>(window, "status")->text(), "No conversations are saved yet.");

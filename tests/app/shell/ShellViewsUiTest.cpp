@@ -1,6 +1,7 @@
 // The shell's widgets offscreen: the status menu and the tray glyph's colours, the settings window and
 // About, with pictures of each in light and dark to <build>/screenshots.
 
+#include "app/assistwindow/views/AssistWindow.h"
 #include "app/shell/views/AboutPanel.h"
 #include "app/shell/views/MainMenuBar.h"
 #include "app/shell/views/TrayStatusItem.h"
@@ -136,10 +137,12 @@ TEST(ShellViewsUiTest, MenuBarKeepsItsActionsUntilTheMenuChanges) {
     ApplicationMainMenu menu;
     menu.refresh(true, false, false);
     QStringList performed;
-    MainMenuBar bar(menu, {[&](const QString& action) { performed << action; },
-                           [](const QString& action) {
-                               return MenuValidation::validate(action, {true, true, false, 8});
-                           }});
+    MainMenuBar bar(menu,
+                    {[&](const QString& action) { performed << action; },
+                     [](const QString& action) {
+                         return MenuValidation::validate(action, {true, true, false, 8});
+                     }},
+                    true, nullptr);
     QAction* newTab = child<QAction>(&bar, "openNewAssistTab");
     EXPECT_EQ(newTab->shortcut(), QKeySequence("Ctrl+T"));
     newTab->trigger();
@@ -148,6 +151,25 @@ TEST(ShellViewsUiTest, MenuBarKeepsItsActionsUntilTheMenuChanges) {
     emit file->aboutToShow();
     EXPECT_FALSE(newTab->isEnabled());
     EXPECT_EQ(newTab->toolTip(), MenuValidation::tabLimitText);
+}
+
+// Each window's bar holds what acts on it: the tab commands and History only on an Assist window.
+TEST(ShellViewsUiTest, OnlyAnAssistWindowsMenuBarHasTheFileMenu) {
+    ApplicationMainMenu menu;
+    menu.refresh(true, true, false);
+    FakePreferences defaults;
+    AssistWindow assist(defaults, nullptr);
+    QWidget settings;
+    const MainMenuBar onAssist(menu, {}, &assist);
+    const MainMenuBar onSettings(menu, {}, &settings);
+    const auto titles = [](const MainMenuBar& bar) {
+        QStringList shown;
+        for (const QAction* action : bar.actions()) shown << action->text();
+        return shown;
+    };
+    EXPECT_EQ(titles(onAssist), QStringList({"Quenmar", "File", "Edit"}));
+    EXPECT_EQ(titles(onSettings), QStringList({"Quenmar", "Edit"}));
+    EXPECT_EQ(onSettings.findChild<QAction*>("showConversationHistory"), nullptr);
 }
 
 TEST(ShellViewsUiTest, About) {

@@ -12,7 +12,9 @@ bool fits(double needed, double width) {
 }
 
 double widthOf(const AssistFooterContents& contents, int id) {
-    if (id == contents.chipsRow.id) return chipsWidth(contents, true);
+    // The chips count whole: a line that fits them only squeezed would show "Not…" for a system and a
+    // letter for a model. They yield width only on a line of their own that is too narrow even for them.
+    if (id == contents.chipsRow.id) return chipsWidth(contents, false);
     if (id == contents.ring.id) return contents.ring.width;
     if (id == contents.progress.id) return contents.progress.width;
     for (const AssistFooterItem& button : contents.buttons) {

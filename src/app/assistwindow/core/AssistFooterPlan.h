@@ -1,9 +1,10 @@
 #pragma once
 
-// How the Assist window's footer strip wraps: everything on one line when it fits, otherwise the chips on
-// a first line (with the usage ring beside them when there is room) and the rest packed greedily onto
-// further lines, right-aligned, the progress view at the left of the first of them. Pure arithmetic over
-// the widths and hidden flags of the views; the row widget only moves views into the lines planned here.
+// How the Assist window's footer strip wraps: everything on one line when it fits with the chips at their
+// full widths, otherwise the chips on a first line (with the usage ring beside them when there is room) and
+// the rest packed greedily onto further lines, right-aligned, the progress view at the left of the first of
+// them. Pure arithmetic over the widths and hidden flags of the views; the row widget only moves views into
+// the lines planned here.
 
 #include <vector>
 
@@ -39,12 +40,13 @@ namespace AssistFooterPlan {
 
 // Spacing between the views of one line.
 inline constexpr double kItemSpacing = 8;
-// Each chip counts at most this wide when the row decides what fits beside the chips.
+// The least a chip is squeezed to, on a line of its own narrower than the chips.
 inline constexpr double kChipFloor = 56;
 
 // The visible chips side by side; with `floor`, each chip at most `kChipFloor` wide.
 double chipsWidth(const AssistFooterContents& contents, bool floor);
-// The width a line needs: its views (the chips row as its floored chips) and the spacing after each view.
+// The width a line needs: its views (the chips row as its chips' full widths) and the spacing after each
+// view.
 double needed(const AssistFooterContents& contents, const AssistFooterLine& line);
 // The lines for a width; none when nothing is visible. A view wider than the width gets a line of its own.
 std::vector<AssistFooterLine> plan(const AssistFooterContents& contents, double width);

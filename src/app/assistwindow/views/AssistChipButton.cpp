@@ -20,7 +20,10 @@ namespace {
 constexpr qreal kRadius = 11;
 constexpr qreal kTitleX = 28;
 constexpr qreal kTrailingPad = 10;
-const QRectF kIconRect(10, 5, 12, 12);
+// The symbol's square at the default font; it grows with the font, as the chip does.
+QRectF iconRect() {
+    return {ui::scaledF(10), ui::scaledF(5), ui::scaledF(12), ui::scaledF(12)};
+}
 // The side of an extension glyph's picture.
 constexpr int kGlyphSize = 24;
 
@@ -56,7 +59,8 @@ void AssistChipButton::configureGlyph(const QString& command, const QString& tit
 void AssistChipButton::finishConfigure(const QString& title) {
     title_ = title;
     setText(title);
-    setAccessibleName(title);
+    // Qt reports every name it is given as a change: a reader would hear the chip again at each update.
+    if (accessibleName() != title) setAccessibleName(title);
     refreshToolTip();
     updateGeometry();
     update();
@@ -78,16 +82,17 @@ qreal AssistChipButton::textWidth() const {
 
 qreal AssistChipButton::naturalWidth() const {
     const qreal text = textWidth();
-    return text <= 0 ? kInsets : std::min(text + kInsets, kMaximumWidth);
+    const qreal insets = ui::scaledF(kInsets);
+    return text <= 0 ? insets : std::min(text + insets, ui::scaledF(kMaximumWidth));
 }
 
 qreal AssistChipButton::floorWidth() const {
-    return std::min(kFloor, naturalWidth());
+    return std::min(ui::scaledF(kFloor), naturalWidth());
 }
 
 bool AssistChipButton::isCut() const {
     const qreal text = textWidth();
-    return text > 0 && text + kInsets > kMaximumWidth;
+    return text > 0 && text + ui::scaledF(kInsets) > ui::scaledF(kMaximumWidth);
 }
 
 void AssistChipButton::refreshToolTip() {
@@ -105,11 +110,11 @@ QColor AssistChipButton::tint() const {
 }
 
 QSize AssistChipButton::sizeHint() const {
-    return {static_cast<int>(std::ceil(naturalWidth())), kHeight};
+    return {static_cast<int>(std::ceil(naturalWidth())), ui::scaled(kHeight)};
 }
 
 QSize AssistChipButton::minimumSizeHint() const {
-    return {static_cast<int>(std::ceil(floorWidth())), kHeight};
+    return {static_cast<int>(std::ceil(floorWidth())), ui::scaled(kHeight)};
 }
 
 void AssistChipButton::paintEvent(QPaintEvent*) {
@@ -122,31 +127,34 @@ void AssistChipButton::paintEvent(QPaintEvent*) {
         background = style_->chipFill.toColor();
         border = style_->chipText.toColor(0.55);
     }
-    assistviews::paintRoundedFrame(painter, rect(), kRadius, background, border);
-    if (hasFocus()) assistviews::paintFocusRing(painter, rect(), kRadius, palette());
+    const qreal radius = ui::scaledF(kRadius);
+    assistviews::paintRoundedFrame(painter, rect(), radius, background, border);
+    if (hasFocus()) assistviews::paintFocusRing(painter, rect(), radius, palette());
+    const QRectF iconSquare = iconRect();
     const QColor colour = tint();
     if (!icon_.isNull()) {
         if (iconIsTemplate_) {
-            assistviews::paintTemplateIcon(painter, icon_, kIconRect, colour);
+            assistviews::paintTemplateIcon(painter, icon_, iconSquare, colour);
         } else {
             // The glyph's 24-pixel picture, scaled down into the square: its fixed-width lines (the
             // cylinder's) shrink with it instead of being drawn at full width in 12 pixels.
             painter.save();
-            painter.translate(kIconRect.topLeft());
-            painter.scale(kIconRect.width() / kGlyphSize, kIconRect.height() / kGlyphSize);
+            painter.translate(iconSquare.topLeft());
+            painter.scale(iconSquare.width() / kGlyphSize, iconSquare.height() / kGlyphSize);
             icon_.paint(&painter, QRect(0, 0, kGlyphSize, kGlyphSize));
             painter.restore();
         }
     }
     const qreal text = textWidth();
-    const qreal area = text <= 0 ? 0 : (isCut() ? kMaximumWidth - kInsets : text);
-    const qreal shown = std::max<qreal>(0, std::min(area, width() - kTitleX - kTrailingPad));
+    const qreal area = text <= 0 ? 0 : (isCut() ? ui::scaledF(kMaximumWidth - kInsets) : text);
+    const qreal titleX = ui::scaledF(kTitleX);
+    const qreal shown = std::max<qreal>(0, std::min(area, width() - titleX - ui::scaledF(kTrailingPad)));
     if (shown <= 0) return;
     const QFontMetricsF metrics(chipFont());
     painter.setFont(chipFont());
     painter.setPen(colour);
     // A little room for rounding: a title that fits is never cut by the metrics' own arithmetic.
-    painter.drawText(QRectF(kTitleX, (height() - metrics.height()) / 2, shown + 1, metrics.height()),
+    painter.drawText(QRectF(titleX, (height() - metrics.height()) / 2, shown + 1, metrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      metrics.elidedText(title_, Qt::ElideRight, shown + 0.5));
 }

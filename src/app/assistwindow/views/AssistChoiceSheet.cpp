@@ -1,5 +1,7 @@
 #include "app/assistwindow/views/AssistChoiceSheet.h"
 
+#include "app/ui/Fonts.h"
+
 #include "common/DeliverOn.h"
 
 #include <QApplication>
@@ -42,8 +44,8 @@ AssistChoiceSheet::AssistChoiceSheet(const ui::Alert& alert, const QStringList& 
     setObjectName(QStringLiteral("choiceSheet"));
     setWindowTitle(alert.title);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 18, 20, 14);
-    layout->setSpacing(8);
+    layout->setContentsMargins(ui::scaled(20), ui::scaled(18), ui::scaled(20), ui::scaled(14));
+    layout->setSpacing(ui::scaled(8));
 
     auto* title = new QLabel(alert.title, this);
     title->setObjectName(QStringLiteral("choiceTitle"));
@@ -52,7 +54,7 @@ AssistChoiceSheet::AssistChoiceSheet(const ui::Alert& alert, const QStringList& 
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    title->setMinimumWidth(kTextWidth);
+    title->setMinimumWidth(ui::scaled(kTextWidth));
     layout->addWidget(title);
     if (!alert.text.isEmpty()) {
         auto* text = new QLabel(alert.text, this);
@@ -66,10 +68,11 @@ AssistChoiceSheet::AssistChoiceSheet(const ui::Alert& alert, const QStringList& 
     list_->setAccessibleName(alert.title);
     list_->addItems(choices);
     // Taller than that when a larger font needs it.
-    list_->setFixedSize(kListWidth, std::max(kListHeight, list_->sizeHint().height()));
-    layout->addSpacing(4);
+    list_->setFixedSize(ui::scaled(kListWidth),
+                        std::max(ui::scaled(kListHeight), list_->sizeHint().height()));
+    layout->addSpacing(ui::scaled(4));
     layout->addWidget(list_, 0, Qt::AlignLeft);
-    layout->addSpacing(6);
+    layout->addSpacing(ui::scaled(6));
 
     auto* box = new QDialogButtonBox(this);
     QList<ui::AlertButton> buttons = alert.buttons;

@@ -11,9 +11,9 @@ namespace quenmar {
 AssistCircleButton::AssistCircleButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
     setText(title);
     setAccessibleName(title);
-    setFixedSize(kSide, kSide);
+    setFixedSize(ui::scaled(kSide), ui::scaled(kSide));
     setFocusPolicy(Qt::TabFocus);
-    setIconSize(QSize(14, 14));
+    setIconSize(QSize(ui::scaled(14), ui::scaled(14)));
 }
 
 void AssistCircleButton::applyFill(const AssistAccentPalette::Style& style) {

@@ -51,7 +51,7 @@ AssistComposer::AssistComposer(platform::Preferences& defaults, QWidget* parent)
     setObjectName(QStringLiteral("composer"));
     setAcceptDrops(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(static_cast<int>(kMinimumHeight));
+    setFixedHeight(ui::scaled(static_cast<int>(kMinimumHeight)));
 
     textEdit_->setObjectName(QStringLiteral("composerText"));
     textEdit_->setAccessibleName(QStringLiteral("Question"));
@@ -67,13 +67,13 @@ AssistComposer::AssistComposer(platform::Preferences& defaults, QWidget* parent)
     placeholder_->setTextFormat(Qt::PlainText);
 
     plusButton_->setObjectName(QStringLiteral("composerPlus"));
-    plusButton_->setIconSize(QSize(16, 16));
+    plusButton_->setIconSize(QSize(ui::scaled(16), ui::scaled(16)));
     plusButton_->setAccessibleName(QStringLiteral("Add"));
     plusButton_->setToolTip(QStringLiteral("Add files, or attach a system or knowledge"));
     connect(plusButton_, &QToolButton::clicked, this, &AssistComposer::showPlusMenu);
 
     trailingLayout_->setContentsMargins(0, 0, 0, 0);
-    trailingLayout_->setSpacing(4);
+    trailingLayout_->setSpacing(ui::scaled(4));
     trailingLayout_->setAlignment(Qt::AlignVCenter);
     trailing_->installEventFilter(this);
 
@@ -146,7 +146,9 @@ void AssistComposer::updatePlaceholder() {
 }
 
 qreal AssistComposer::heightFor(qreal used) {
-    return std::clamp(used + 2 * kVerticalInset, kMinimumHeight, kMaximumHeight);
+    // The field's bounds are the default font's: they grow with the desktop's font, as the text does.
+    return std::clamp(used + 2 * ui::scaledF(kVerticalInset), ui::scaledF(kMinimumHeight),
+                      ui::scaledF(kMaximumHeight));
 }
 
 std::optional<qreal> AssistComposer::nextHeight(qreal current, qreal used) {
@@ -209,7 +211,9 @@ void AssistComposer::applyColours() {
     plusButton_->setIcon(
         ui::symbolIcon(QStringLiteral("plus"), colours.color(ui::ColorRole::secondaryLabel)));
     QPalette hint = placeholder_->palette();
-    hint.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
+    // A role of the window's palette, legible on the field in light and dark (a palette of the desktop's
+    // may leave its placeholder colour faint).
+    hint.setColor(QPalette::WindowText, colours.color(ui::ColorRole::secondaryLabel));
     placeholder_->setPalette(hint);
     update();
 }
@@ -217,26 +221,28 @@ void AssistComposer::applyColours() {
 void AssistComposer::placeChildren() {
     const int w = width();
     const int h = height();
-    plusButton_->setGeometry(kEdge, h - 9 - kPlusSide, kPlusSide, kPlusSide);
+    const int edge = ui::scaled(kEdge);
+    const int plusSide = ui::scaled(kPlusSide);
+    plusButton_->setGeometry(edge, h - ui::scaled(9) - plusSide, plusSide, plusSide);
     const QSize trailingSize = trailing_->sizeHint().expandedTo(QSize(0, 0));
-    const int trailingLeft = w - kEdge - trailingSize.width();
-    trailing_->setGeometry(trailingLeft, h - kEdge - trailingSize.height(), trailingSize.width(),
+    const int trailingLeft = w - edge - trailingSize.width();
+    trailing_->setGeometry(trailingLeft, h - edge - trailingSize.height(), trailingSize.width(),
                            trailingSize.height());
-    const int textLeft = kEdge + kPlusSide;
-    const int textRight = trailingLeft - 4;
+    const int textLeft = edge + plusSide;
+    const int textRight = trailingLeft - ui::scaled(4);
     textEdit_->setGeometry(textLeft, 0, std::max(0, textRight - textLeft), h);
-    const int hintLeft = textLeft + kTextInset;
+    const int hintLeft = textLeft + ui::scaled(kTextInset);
     const int hintWidth = std::max(0, textRight - hintLeft);
     // Cut rather than clipped in a narrow window.
     placeholder_->setText(QFontMetricsF(placeholder_->font()).elidedText(hint_, Qt::ElideRight, hintWidth));
-    placeholder_->setGeometry(hintLeft, static_cast<int>(kVerticalInset), hintWidth,
+    placeholder_->setGeometry(hintLeft, static_cast<int>(ui::scaledF(kVerticalInset)), hintWidth,
                               placeholder_->sizeHint().height());
 }
 
 void AssistComposer::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const ui::ColorRoles colours(palette());
-    assistviews::paintRoundedFrame(painter, rect(), 18, palette().color(QPalette::Base),
+    assistviews::paintRoundedFrame(painter, rect(), ui::scaledF(18), palette().color(QPalette::Base),
                                    colours.color(ui::ColorRole::separator));
 }
 
@@ -316,8 +322,8 @@ ComposerTextEdit::ComposerTextEdit(AssistComposer& composer)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setTabChangesFocus(false);
     document()->setDocumentMargin(0);
-    setViewportMargins(kTextInset, static_cast<int>(AssistComposer::kVerticalInset), kTextInset,
-                       static_cast<int>(AssistComposer::kVerticalInset));
+    const int inset = static_cast<int>(ui::scaledF(AssistComposer::kVerticalInset));
+    setViewportMargins(ui::scaled(kTextInset), inset, ui::scaled(kTextInset), inset);
 }
 
 qreal ComposerTextEdit::usedHeight() const {

@@ -4,6 +4,7 @@
 #include "app/assistwindow/views/AssistComposer.h"
 #include "app/assistwindow/views/AssistWindowParts.h"
 #include "app/ui/ColorRoles.h"
+#include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
 #include "app/ui/SymbolIcons.h"
 
@@ -37,7 +38,7 @@ AssistComposerArea::AssistComposerArea(QWidget* window, platform::Preferences& d
     contextMeter_->setAccessibleName(QStringLiteral("Model window used"));
     contextMeter_->setRange(0, 100);
     contextMeter_->setTextVisible(false);
-    contextMeter_->setFixedHeight(kMeterHeight);
+    contextMeter_->setFixedHeight(ui::scaled(kMeterHeight));
     contextMeter_->hide();
     contextLabel_->setObjectName(QStringLiteral("contextLabel"));
     contextLabel_->setWordWrap(true);
@@ -48,8 +49,8 @@ AssistComposerArea::AssistComposerArea(QWidget* window, platform::Preferences& d
 
     webButton_->setObjectName(QStringLiteral("webButton"));
     webButton_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    webButton_->setFixedSize(kWebButtonSide, kWebButtonSide);
-    webButton_->setIconSize(QSize(16, 16));
+    webButton_->setFixedSize(ui::scaled(kWebButtonSide), ui::scaled(kWebButtonSide));
+    webButton_->setIconSize(QSize(ui::scaled(16), ui::scaled(16)));
     webButton_->hide();
 
     sendButton_->setObjectName(QStringLiteral("sendButton"));
@@ -115,7 +116,7 @@ void AssistComposerArea::applyWebButton(const AssistWindowControls& controls) {
         ui::symbolIcon(controls.webOn ? QStringLiteral("globe") : QStringLiteral("network.slash"), tint));
     webButton_->setEnabled(controls.webEnabled);
     webButton_->setToolTip(ui::literalToolTip(controls.webToolTip));
-    webButton_->setAccessibleName(word);
+    if (webButton_->accessibleName() != word) webButton_->setAccessibleName(word);
     webButton_->setVisible(controls.webShown);
 }
 

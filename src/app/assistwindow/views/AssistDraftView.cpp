@@ -20,12 +20,12 @@ AssistDraftView::AssistDraftView(QWidget* parent)
     body_->setFont(ui::systemFont(13));
 
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(12, 2, 0, 4);
-    stack->setSpacing(4);
+    stack->setContentsMargins(ui::scaled(12), ui::scaled(2), 0, ui::scaled(4));
+    stack->setSpacing(ui::scaled(4));
     stack->addWidget(note_);
     // The body keeps 12 pixels from the trailing edge; the note runs to it.
     auto* indented = new QVBoxLayout;
-    indented->setContentsMargins(0, 0, 12, 0);
+    indented->setContentsMargins(0, 0, ui::scaled(12), 0);
     indented->addWidget(body_);
     stack->addLayout(indented);
     applyColours();

@@ -1,6 +1,7 @@
 #include "app/assistwindow/views/AssistDrawing.h"
 
 #include "app/ui/ColorRoles.h"
+#include "app/ui/Fonts.h"
 #include "app/ui/SymbolIcons.h"
 
 #include <QEvent>
@@ -82,13 +83,17 @@ public:
         const QColor label = ui::ColorRoles(area_.palette()).color(ui::ColorRole::label);
         const QString sheet =
             QStringLiteral(
-                "QScrollBar:vertical { width: 9px; background: transparent; margin: 4px 2px 4px 0; }"
-                "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 20px; }"
+                "QScrollBar:vertical { width: %3px; background: transparent; margin: %4px %5px %4px 0; }"
+                "QScrollBar::handle:vertical { background: %1; border-radius: %6px; min-height: %7px; }"
                 "QScrollBar::handle:vertical:pressed { background: %2; }"
                 "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                 "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-                .arg(withAlpha(label, 0.3).name(QColor::HexArgb),
-                     withAlpha(label, 0.5).name(QColor::HexArgb));
+                .arg(withAlpha(label, 0.3).name(QColor::HexArgb), withAlpha(label, 0.5).name(QColor::HexArgb))
+                .arg(ui::scaled(9))
+                .arg(ui::scaled(4))
+                .arg(ui::scaled(2))
+                .arg(ui::scaled(3))
+                .arg(ui::scaled(20));
         QScrollBar* bar = area_.verticalScrollBar();
         if (bar->styleSheet() != sheet) bar->setStyleSheet(sheet);
     }

@@ -70,13 +70,13 @@ AssistFooterArea::AssistFooterArea(QWidget* window)
     }
     detailPopup_->setToolTip(QStringLiteral("How long an answer to ask for. Shorter is faster."));
     detailPopup_->setFont(AssistChipButton::chipFont());
-    detailPopup_->setFixedHeight(kDetailHeight);
+    detailPopup_->setFixedHeight(ui::scaled(kDetailHeight));
     detailPopup_->setFocusPolicy(Qt::TabFocus);
 
     chipRow_->setObjectName(QStringLiteral("chipRow"));
     auto* chips = new QHBoxLayout(chipRow_);
     chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(kChipSpacing);
+    chips->setSpacing(ui::scaled(kChipSpacing));
     for (QWidget* view : QList<QWidget*>{systemChip_, modelChip_, filesChip_, detailPopup_})
         chips->addWidget(view, 0, Qt::AlignVCenter);
     chipRow_->hide();

@@ -1,5 +1,7 @@
 #include "app/assistwindow/views/AssistFooterRow.h"
 
+#include "app/ui/Fonts.h"
+
 #include <QBoxLayout>
 #include <QEvent>
 
@@ -40,7 +42,7 @@ AssistFooterRow::AssistFooterRow(QWidget* chips, QWidget* ring, QWidget* progres
       layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("footerRow"));
     layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(6);
+    layout_->setSpacing(ui::scaled(6));
     // The chips give way first; the others keep their widths.
     chips_->setSizePolicy(QSizePolicy::Preferred, chips_->sizePolicy().verticalPolicy());
     for (QWidget* fixed : QList<QWidget*>{ring_, progress_} + buttons_)

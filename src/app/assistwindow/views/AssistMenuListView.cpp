@@ -1,6 +1,7 @@
 #include "app/assistwindow/views/AssistMenuListView.h"
 
 #include "app/assistwindow/views/AssistDrawing.h"
+#include "app/ui/Fonts.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -45,10 +46,11 @@ AssistMenuListView::AssistMenuListView(const QStringList& titles, std::function<
     qreal widest = -1;
     for (const QString& title : titles)
         widest = std::max(widest, assistviews::fontMetricsMeasurer().lineWidth(title, font));
-    const int width =
-        widest < 0 ? kTextInsets + kMarkRoom : static_cast<int>(std::ceil(widest)) + kTextInsets + kMarkRoom;
+    const int width = widest < 0 ? ui::scaled(kTextInsets + kMarkRoom)
+                                 : static_cast<int>(std::ceil(widest)) + ui::scaled(kTextInsets + kMarkRoom);
     const int shown = std::min<int>(static_cast<int>(titles.size()), kVisibleRows);
-    size_ = QSize(std::clamp(width, kMinimumWidth, kMaximumWidth), kRowHeight * shown);
+    size_ = QSize(std::clamp(width, ui::scaled(kMinimumWidth), ui::scaled(kMaximumWidth)),
+                  ui::scaled(kRowHeight) * shown);
     resize(size_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("list"));
@@ -79,12 +81,13 @@ AssistMenuListView::~AssistMenuListView() = default;
 void AssistMenuListView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     scroller_->setGeometry(rect());
-    const int contentHeight = kRowHeight * static_cast<int>(rows_.size());
+    const int contentHeight = ui::scaled(kRowHeight) * static_cast<int>(rows_.size());
     const bool scrolls = contentHeight > height();
     const int width =
         std::max(0, this->width() - (scrolls ? scroller_->verticalScrollBar()->sizeHint().width() : 0));
     document_->resize(width, contentHeight);
-    for (int i = 0; i < rows_.size(); ++i) rows_[i]->setGeometry(0, kRowHeight * i, width, kRowHeight);
+    const int rowHeight = ui::scaled(kRowHeight);
+    for (int i = 0; i < rows_.size(); ++i) rows_[i]->setGeometry(0, rowHeight * i, width, rowHeight);
 }
 
 void AssistMenuListView::choose(int index) {
@@ -130,7 +133,7 @@ void MenuListRow::paintEvent(QPaintEvent*) {
         text = palette().color(QPalette::HighlightedText);
     }
     const QFontMetricsF metrics(font());
-    const qreal available = std::max<qreal>(0, width() - kTextInsets);
+    const qreal available = std::max<qreal>(0, width() - ui::scaled(kTextInsets));
     const QString shown = metrics.elidedText(title_, Qt::ElideRight, available);
     const qreal textHeight = metrics.height();
     painter.setPen(text);

@@ -20,8 +20,8 @@ AssistRenamePromptDialog::AssistRenamePromptDialog(const QString& current, const
     setWindowTitle(title);
     setModal(true);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 18, 20, 16);
-    column->setSpacing(8);
+    column->setContentsMargins(ui::scaled(20), ui::scaled(18), ui::scaled(20), ui::scaled(16));
+    column->setSpacing(ui::scaled(8));
     auto* heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("renameTitle"));
     heading->setTextFormat(Qt::PlainText);
@@ -35,7 +35,7 @@ AssistRenamePromptDialog::AssistRenamePromptDialog(const QString& current, const
     field_->setObjectName(QStringLiteral("renameField"));
     field_->setAccessibleName(title);
     // Taller than that when a larger font needs it.
-    field_->setFixedSize(280, std::max(24, field_->sizeHint().height()));
+    field_->setFixedSize(ui::scaled(280), std::max(ui::scaled(24), field_->sizeHint().height()));
     field_->selectAll();
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* rename = buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);
@@ -48,7 +48,7 @@ AssistRenamePromptDialog::AssistRenamePromptDialog(const QString& current, const
     column->addWidget(heading);
     column->addWidget(text);
     column->addWidget(field_);
-    column->addSpacing(4);
+    column->addSpacing(ui::scaled(4));
     column->addWidget(buttons);
     setFixedSize(sizeHint());
     field_->setFocus(Qt::OtherFocusReason);

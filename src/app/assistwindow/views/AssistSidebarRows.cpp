@@ -34,8 +34,8 @@ constexpr double kGroupNameSize = 12;
 QToolButton* makeSymbolButton(QWidget* parent, const QString& name) {
     auto* button = new AssistSymbolButton(parent);
     button->setObjectName(name);
-    button->setFixedSize(kButtonSide, kButtonSide);
-    button->setIconSize(QSize(12, 12));
+    button->setFixedSize(ui::scaled(kButtonSide), ui::scaled(kButtonSide));
+    button->setIconSize(QSize(ui::scaled(12), ui::scaled(12)));
     button->setStyleSheet(
         QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
     return button;
@@ -48,7 +48,7 @@ QColor secondary(const QWidget& widget) {
 void paintSelectionFill(QWidget& widget, platform::Preferences& defaults) {
     QPainter painter(&widget);
     painter.setRenderHint(QPainter::Antialiasing);
-    assistviews::paintRoundedFrame(painter, QRectF(widget.rect()), kFillRadius,
+    assistviews::paintRoundedFrame(painter, QRectF(widget.rect()), ui::scaled(kFillRadius),
                                    AssistAccentPalette::color(Role::bubble, defaults, widget.palette()),
                                    QColor());
 }
@@ -105,7 +105,7 @@ void installAccessibleFactory() {
 AssistSidebarMark::AssistSidebarMark(platform::Preferences& defaults, QWidget* parent)
     : QWidget(parent), defaults_(defaults) {
     setObjectName(QStringLiteral("busyMark"));
-    setFixedSize(kMarkSide, kMarkSide);
+    setFixedSize(ui::scaled(kMarkSide), ui::scaled(kMarkSide));
 }
 
 void AssistSidebarMark::paintEvent(QPaintEvent*) {
@@ -123,7 +123,7 @@ AssistSidebarRow::AssistSidebarRow(platform::Preferences& defaults, QWidget* par
     : QWidget(parent), defaults_(defaults) {
     installAccessibleFactory();
     setObjectName(QStringLiteral("sidebarRow"));
-    setFixedHeight(kHeight);
+    setFixedHeight(ui::scaled(kHeight));
     // Reached by Tab, chosen with Space or Return; its menu opens with the keyboard's menu key.
     setFocusPolicy(Qt::TabFocus);
     mark_ = new AssistSidebarMark(defaults, this);
@@ -165,12 +165,13 @@ void AssistSidebarRow::configure(const AssistSidebarItem& item) {
 }
 
 void AssistSidebarRow::layoutParts() {
-    const int markLeading = indented_ ? kIndentedMarkLeading : kMarkLeading;
-    mark_->move(markLeading, (kHeight - kMarkSide) / 2);
-    const int closeLeft = width() - 6 - kButtonSide;
-    close_->move(closeLeft, (kHeight - kButtonSide) / 2);
-    const int titleLeft = markLeading + kMarkSide + 6;
-    const QRect titleFrame(titleLeft, 0, std::max(closeLeft - 4 - titleLeft, 1), kHeight);
+    const int markLeading = indented_ ? ui::scaled(kIndentedMarkLeading) : ui::scaled(kMarkLeading);
+    mark_->move(markLeading, (ui::scaled(kHeight) - ui::scaled(kMarkSide)) / 2);
+    const int closeLeft = width() - ui::scaled(6) - ui::scaled(kButtonSide);
+    close_->move(closeLeft, (ui::scaled(kHeight) - ui::scaled(kButtonSide)) / 2);
+    const int titleLeft = markLeading + ui::scaled(kMarkSide) + ui::scaled(6);
+    const QRect titleFrame(titleLeft, 0, std::max(closeLeft - ui::scaled(4) - titleLeft, 1),
+                           ui::scaled(kHeight));
     title_->setGeometry(titleFrame);
     editor_->setGeometry(titleFrame.adjusted(-3, 3, 3, -3));
 }
@@ -257,7 +258,7 @@ void AssistSidebarRow::paintEvent(QPaintEvent*) {
     if (selected_) paintSelectionFill(*this, defaults_);
     if (hasFocus()) {
         QPainter painter(this);
-        assistviews::paintFocusRing(painter, QRectF(rect()), kFillRadius, palette());
+        assistviews::paintFocusRing(painter, QRectF(rect()), ui::scaled(kFillRadius), palette());
     }
 }
 
@@ -300,9 +301,9 @@ AssistSidebarGroupRow::AssistSidebarGroupRow(platform::Preferences& defaults, QW
     : QWidget(parent), defaults_(defaults) {
     installAccessibleFactory();
     setObjectName(QStringLiteral("sidebarGroup"));
-    setFixedHeight(kHeight);
+    setFixedHeight(ui::scaled(kHeight));
     disclosure_ = makeSymbolButton(this, QStringLiteral("groupDisclosure"));
-    disclosure_->move(4, (kHeight - kButtonSide) / 2);
+    disclosure_->move(ui::scaled(4), (ui::scaled(kHeight) - ui::scaled(kButtonSide)) / 2);
     connect(disclosure_, &QToolButton::clicked, this, [this] { toggle(); });
     name_ = new AssistElidingLabel(this);
     name_->setObjectName(QStringLiteral("groupName"));
@@ -348,8 +349,8 @@ void AssistSidebarGroupRow::toggle() {
 
 void AssistSidebarGroupRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int left = 4 + kButtonSide + 4;
-    name_->setGeometry(left, 0, std::max(width() - 6 - left, 1), kHeight);
+    const int left = ui::scaled(4 + kButtonSide + 4);
+    name_->setGeometry(left, 0, std::max(width() - ui::scaled(6) - left, 1), ui::scaled(kHeight));
 }
 
 void AssistSidebarGroupRow::paintEvent(QPaintEvent*) {

@@ -20,10 +20,10 @@ AssistSidebarView::AssistSidebarView(platform::Preferences& defaults, QWidget* p
     : QWidget(parent), defaults_(defaults) {
     setObjectName(QStringLiteral("sidebar"));
     setAccessibleName(QStringLiteral("Conversations"));
-    setFixedWidth(kWidth);
+    setFixedWidth(ui::scaled(kWidth));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 12, 0, 0);
-    column->setSpacing(6);
+    column->setContentsMargins(0, ui::scaled(12), 0, 0);
+    column->setSpacing(ui::scaled(6));
     newTab_ = new QPushButton(QStringLiteral("New Tab"), this);
     newTab_->setObjectName(QStringLiteral("sidebarNewTab"));
     newTab_->setAccessibleName(QStringLiteral("New Tab"));
@@ -31,7 +31,7 @@ AssistSidebarView::AssistSidebarView(platform::Preferences& defaults, QWidget* p
     newTab_->setFont(ui::systemFont(13, QFont::Medium));
     newTab_->setIcon(
         ui::symbolIcon(QStringLiteral("plus"), ui::ColorRoles(palette()).color(ui::ColorRole::label)));
-    newTab_->setFixedHeight(28);
+    newTab_->setFixedHeight(ui::scaled(28));
     newTab_->setFocusPolicy(Qt::TabFocus);
     newTab_->setStyleSheet(
         QStringLiteral("QPushButton { text-align: left; padding-left: 0; border: none; }"));
@@ -39,12 +39,12 @@ AssistSidebarView::AssistSidebarView(platform::Preferences& defaults, QWidget* p
         if (onNewTab) onNewTab();
     });
     auto* buttonRow = new QHBoxLayout;
-    buttonRow->setContentsMargins(14, 0, 10, 0);
+    buttonRow->setContentsMargins(ui::scaled(14), 0, ui::scaled(10), 0);
     buttonRow->addWidget(newTab_);
     column->addLayout(buttonRow);
     list_ = new QVBoxLayout;
-    list_->setContentsMargins(8, 0, 9, 0);
-    list_->setSpacing(2);
+    list_->setContentsMargins(ui::scaled(8), 0, ui::scaled(9), 0);
+    list_->setSpacing(ui::scaled(2));
     column->addLayout(list_);
     column->addStretch(1);
     restyle();

@@ -1,6 +1,7 @@
 #include "app/assistwindow/views/AssistSpinner.h"
 
 #include "app/ui/ColorRoles.h"
+#include "app/ui/Fonts.h"
 
 #include <QPainter>
 
@@ -16,7 +17,7 @@ constexpr int kInterval = 80;
 AssistSpinner::AssistSpinner(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("progressIndicator"));
     setAccessibleName(QStringLiteral("Working"));
-    setFixedSize(kSide, kSide);
+    setFixedSize(ui::scaled(kSide), ui::scaled(kSide));
     timer_.setInterval(kInterval);
     connect(&timer_, &QTimer::timeout, this, [this] {
         step_ = (step_ + 1) % kSpokes;
@@ -50,7 +51,7 @@ void AssistSpinner::paintEvent(QPaintEvent*) {
         painter.setPen(pen);
         painter.save();
         painter.rotate(360.0 * i / kSpokes);
-        painter.drawLine(QPointF(0, -kSide / 2.0 + 1.5), QPointF(0, -kSide / 4.0));
+        painter.drawLine(QPointF(0, -width() / 2.0 + 1.5), QPointF(0, -width() / 4.0));
         painter.restore();
     }
 }

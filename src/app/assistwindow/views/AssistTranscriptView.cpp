@@ -1,5 +1,7 @@
 #include "app/assistwindow/views/AssistTranscriptView.h"
 
+#include "app/ui/Fonts.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollBar>
@@ -22,8 +24,8 @@ AssistTranscriptView::AssistTranscriptView(QWidget* parent)
     viewport()->setAutoFillBackground(false);
     column_->setObjectName(QStringLiteral("transcriptColumn"));
     column_->setAutoFillBackground(false);
-    layout_->setContentsMargins(2, 4, 2, 4);
-    layout_->setSpacing(kSpacing);
+    layout_->setContentsMargins(ui::scaled(2), ui::scaled(4), ui::scaled(2), ui::scaled(4));
+    layout_->setSpacing(ui::scaled(kSpacing));
     layout_->setSizeConstraint(QLayout::SetNoConstraint);
     // The column is sized here: as wide as the viewport and as high as its views need at that width.
     setWidgetResizable(false);
@@ -36,7 +38,7 @@ void AssistTranscriptView::append(AssistTranscriptItem item, QWidget* view, bool
     view->setParent(column_);
     if (block) {
         auto* row = new QHBoxLayout;
-        row->setContentsMargins(0, 0, kBlockInset, 0);
+        row->setContentsMargins(0, 0, ui::scaled(kBlockInset), 0);
         row->setSpacing(0);
         row->addWidget(view);
         layout_->addLayout(row);

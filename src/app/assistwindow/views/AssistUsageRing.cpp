@@ -13,7 +13,7 @@ namespace quenmar {
 
 AssistUsageRing::AssistUsageRing(QWidget* parent)
     : QWidget(parent), stroke_(palette().color(QPalette::Highlight)) {
-    setFixedSize(50, 22);
+    setFixedSize(ui::scaled(50), ui::scaled(22));
     setAccessibleName(QStringLiteral("Model window used"));
 }
 
@@ -23,7 +23,9 @@ void AssistUsageRing::setUsage(std::optional<double> fraction, const AssistAccen
     fraction_ = std::isnan(value) ? 0 : std::clamp(value, 0.0, 1.0);
     stroke_ = style.graphic.toColor();
     const QString percentText = QString::number(percent());
-    setAccessibleDescription(percentText + QStringLiteral(" percent"));
+    // Told to readers only when the figure changed, not at every update of the window.
+    const QString description = percentText + QStringLiteral(" percent");
+    if (accessibleDescription() != description) setAccessibleDescription(description);
     setToolTip(percentText + QStringLiteral("% of the model's context window is used by this conversation."));
     update();
 }
@@ -36,7 +38,8 @@ void AssistUsageRing::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const ui::ColorRoles colours(palette());
-    const QRectF circle(2, (height() - 16) / 2.0, 16, 16);
+    const qreal side = ui::scaledF(16);
+    const QRectF circle(ui::scaledF(2), (height() - side) / 2.0, side, side);
     painter.setPen(QPen(colours.color(ui::ColorRole::separator), 2));
     painter.drawEllipse(circle);
     if (fraction_ > 0) {
@@ -47,7 +50,8 @@ void AssistUsageRing::paintEvent(QPaintEvent*) {
     const QFont font = ui::systemFont(11);
     painter.setFont(font);
     painter.setPen(colours.color(ui::ColorRole::secondaryLabel));
-    painter.drawText(QRectF(22, 0, width() - 22, height()), Qt::AlignLeft | Qt::AlignVCenter,
+    const qreal textX = ui::scaledF(22);
+    painter.drawText(QRectF(textX, 0, width() - textX, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      QString::number(percent()) + QLatin1Char('%'));
 }
 

@@ -34,8 +34,8 @@ AssistWebApprovalView::AssistWebApprovalView(const QList<PendingWebApproval>& it
     setObjectName(QStringLiteral("webApproval"));
     setAccessibleName(title);
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(10, 8, 10, 8);
-    stack->setSpacing(6);
+    stack->setContentsMargins(ui::scaled(10), ui::scaled(8), ui::scaled(10), ui::scaled(8));
+    stack->setSpacing(ui::scaled(6));
 
     auto* heading = new QLabel(title, this);
     heading->setTextFormat(Qt::PlainText);
@@ -55,7 +55,7 @@ AssistWebApprovalView::AssistWebApprovalView(const QList<PendingWebApproval>& it
         stack->addWidget(text);
 
         auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
+        buttons->setSpacing(ui::scaled(8));
         const auto button = [&](const QString& name, const QString& label,
                                 void (AssistWebApprovalView::*choice)()) {
             auto* pushButton = new QPushButton(label, this);

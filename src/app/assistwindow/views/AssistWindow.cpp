@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -64,7 +65,7 @@ AssistWindow::AssistWindow(platform::Preferences& defaults, platform::WindowHint
     ui::exposeWidgetWindowsAsWindows();
     setObjectName(QStringLiteral("assistWindow"));
     setWindowTitle(QStringLiteral("Quenmar"));
-    resize(kWidth, kHeight);
+    resize(ui::scaled(kWidth), ui::scaled(kHeight));
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -80,7 +81,8 @@ AssistWindow::AssistWindow(platform::Preferences& defaults, platform::WindowHint
     outer->addWidget(sidebar_);
 
     auto* main = new QVBoxLayout;
-    main->setContentsMargins(kMargin, kTopMargin, kMargin, kTopMargin);
+    main->setContentsMargins(ui::scaled(kMargin), ui::scaled(kTopMargin), ui::scaled(kMargin),
+                             ui::scaled(kTopMargin));
     outer->addLayout(main, 1);
 
     statusLabel_ = new AssistToneLabel(kStatusSize, kStatusLines, this);
@@ -193,11 +195,12 @@ QWidget* AssistWindow::buildHeading() {
     row->setObjectName(QStringLiteral("headingRow"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kSpacing);
+    layout->setSpacing(ui::scaled(kSpacing));
     logoView_ = new QLabel(row);
     logoView_->setObjectName(QStringLiteral("logoView"));
-    logoView_->setFixedSize(kLogoSide, kLogoSide);
-    logoView_->setPixmap(AssistLogo::image().pixmap(QSize(kLogoSide, kLogoSide), devicePixelRatioF()));
+    const int logoSide = ui::scaled(kLogoSide);
+    logoView_->setFixedSize(logoSide, logoSide);
+    logoView_->setPixmap(AssistLogo::image().pixmap(QSize(logoSide, logoSide), devicePixelRatioF()));
     logoView_->setScaledContents(true);
     auto* heading = new AssistElidingLabel(row);
     heading->setFont(ui::systemFont(kHeadingSize, QFont::DemiBold));
@@ -214,7 +217,7 @@ QWidget* AssistWindow::buildLanguageTabs() {
     languageTabs_->setObjectName(QStringLiteral("languageTabs"));
     auto* layout = new QHBoxLayout(languageTabs_);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    layout->setSpacing(ui::scaled(6));
     for (const QString& title : {QStringLiteral("To English"), QStringLiteral("To Spanish")}) {
         auto* button = new QPushButton(title, languageTabs_);
         button->setObjectName(title == QLatin1String("To English") ? QStringLiteral("toEnglish")
@@ -408,6 +411,16 @@ void AssistWindow::closeEvent(QCloseEvent* event) {
     willClose();
 }
 
+void AssistWindow::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+W closes the window (as Close Tab does) when no menu of the window took it first.
+    if (event->matches(QKeySequence::Close)) {
+        event->accept();
+        performClose(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void AssistWindow::willClose() {
     if (events_) events_->windowWillClose();
 }
@@ -578,10 +591,10 @@ void AssistWindow::placeSuggestions() {
     // 6 above the composer; the list grows upwards from there.
     const QWidget* composer = composerArea_->composer();
     const QRect field(composer->mapTo(this, QPoint(0, 0)), composer->size());
-    const int right = width() - kMargin;
+    const int right = width() - ui::scaled(kMargin);
     const int widthWanted =
-        std::min(std::max(kSuggestionsWidth, field.width()), std::max(right - field.left(), 0));
-    const int bottom = field.top() - kSuggestionsGap;
+        std::min(std::max(ui::scaled(kSuggestionsWidth), field.width()), std::max(right - field.left(), 0));
+    const int bottom = field.top() - ui::scaled(kSuggestionsGap);
     suggestions_->setGeometry(field.left(), bottom - suggestions_->height(), widthWanted,
                               suggestions_->height());
 }

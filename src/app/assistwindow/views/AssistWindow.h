@@ -69,7 +69,7 @@ public:
 
     // A close asked for by a command (Close Tab passes its action) rather than by the window's close
     // button; the controller decides whether it happens.
-    void performClose(QObject* sender);
+    Q_INVOKABLE void performClose(QObject* sender);
     // Whether the close being decided came from the window's own close button: any close outside
     // performClose, and one whose sender is the window's button (the window manager's, which is no object
     // here, so: no sender).
@@ -145,6 +145,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

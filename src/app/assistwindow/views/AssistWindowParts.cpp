@@ -155,9 +155,11 @@ AssistColumn::AssistColumn(QVBoxLayout* layout) : layout_(layout) {
 
 void AssistColumn::add(QWidget* view, int spacingAfter, int stretch, Qt::Alignment alignment) {
     layout_->addWidget(view, stretch, alignment);
-    auto* spacer = new QSpacerItem(0, spacingAfter, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    // Spacings are the default font's: they grow with the desktop's font.
+    const int spacing = ui::scaled(spacingAfter);
+    auto* spacer = new QSpacerItem(0, spacing, QSizePolicy::Minimum, QSizePolicy::Fixed);
     layout_->addItem(spacer);
-    entries_.append({view, spacer, spacingAfter});
+    entries_.append({view, spacer, spacing});
 }
 
 void AssistColumn::update() {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeySequence>
+#include <QPointer>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -53,15 +54,21 @@ public:
     QTabBar* bar() const { return bar_; }
 
     void insert(QWidget* page, int index, Qt::WindowFlags flags) {
+        // Where the page had its focus (the question box): moving it into the group forgets it, and the
+        // group would give the focus to its first control instead.
+        const QPointer<QWidget> focus = page->focusWidget();
         flags_.insert(page, flags);
         pages_.insert(index, page);
         connect(page, &QObject::destroyed, &host_, &AssistWindowTabHost::pageGone, Qt::UniqueConnection);
         stack_->addWidget(page);
         page->show();
-        const QSignalBlocker quiet(bar_);
-        bar_->insertTab(index, page->windowTitle());
-        bar_->setTabToolTip(index, ui::literalToolTip(page->windowTitle()));
+        {
+            const QSignalBlocker quiet(bar_);
+            bar_->insertTab(index, page->windowTitle());
+            bar_->setTabToolTip(index, ui::literalToolTip(page->windowTitle()));
+        }
         showIndex(bar_->currentIndex());
+        if (focus && page->isAncestorOf(focus) && selected() == page) focus->setFocus(Qt::OtherFocusReason);
     }
 
     // The page's window flags from before it joined.

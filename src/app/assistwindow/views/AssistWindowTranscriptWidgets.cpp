@@ -14,6 +14,7 @@
 #include "app/rendering/AssistReader.h"
 #include "app/rendering/views/AssistMessageView.h"
 #include "app/rendering/views/StyledTextLabel.h"
+#include "app/ui/Fonts.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -106,10 +107,10 @@ void AssistWindow::appendWebApproval(AssistTranscriptItem item, const QList<Pend
 void AssistWindow::appendEmptyStateLogo(AssistTranscriptItem item) {
     auto* logo = new QLabel;
     logo->setObjectName(QStringLiteral("emptyStateLogo"));
-    logo->setFixedSize(kEmptyStateLogoSide, kEmptyStateLogoSide);
+    const int logoSide = ui::scaled(kEmptyStateLogoSide);
+    logo->setFixedSize(logoSide, logoSide);
     logo->setScaledContents(true);
-    logo->setPixmap(
-        AssistLogo::image().pixmap(QSize(kEmptyStateLogoSide, kEmptyStateLogoSide), devicePixelRatioF()));
+    logo->setPixmap(AssistLogo::image().pixmap(QSize(logoSide, logoSide), devicePixelRatioF()));
     transcript_->append(item, logo, false);
 }
 

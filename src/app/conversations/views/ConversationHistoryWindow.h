@@ -27,6 +27,7 @@ public:
     void showStatus(const QString& text) override;
     void enableButtons(bool open, bool remove) override;
     void present() override;
+    bool isShown() const override { return isVisible(); }
     QObject* window() override { return this; }
 
 protected:

@@ -6,6 +6,7 @@
 #include "app/rendering/StyledTextDocument.h"
 #include "app/rendering/views/AssistReaderTextView.h"
 #include "app/rendering/views/StyledTextLabel.h"
+#include "app/ui/Fonts.h"
 #include "app/ui/TextMeasurer.h"
 
 #include <QEvent>
@@ -95,7 +96,7 @@ QString AssistMessageView::copiedText() const {
 }
 
 int AssistMessageView::noteHeight(int contentWidth) const {
-    return note_ ? kNoteGap + note_->heightForWidth(contentWidth) : 0;
+    return note_ ? ui::scaled(kNoteGap) + note_->heightForWidth(contentWidth) : 0;
 }
 
 StyledTextLabel* AssistMessageView::content() const {
@@ -103,7 +104,9 @@ StyledTextLabel* AssistMessageView::content() const {
 }
 
 BubbleInsets AssistMessageView::insets() const {
-    return bubbleInsets(role_, readerView_ != nullptr);
+    // The rule's insets are the default font's: they grow with the desktop's font, as the text does.
+    const BubbleInsets rule = bubbleInsets(role_, readerView_ != nullptr);
+    return {ui::scaledF(rule.left), ui::scaledF(rule.top), ui::scaledF(rule.right), ui::scaledF(rule.bottom)};
 }
 
 BubbleSpan AssistMessageView::span(int width) const {
@@ -154,7 +157,7 @@ void AssistMessageView::resizeEvent(QResizeEvent* event) {
     const int width = std::max(1, right - left);
     const int bottom = int(std::round(height() - in.bottom)) - noteHeight(width);
     content()->setGeometry(left, top, width, std::max(1, bottom - top));
-    if (note_) note_->setGeometry(left, bottom + kNoteGap, width, note_->heightForWidth(width));
+    if (note_) note_->setGeometry(left, bottom + ui::scaled(kNoteGap), width, note_->heightForWidth(width));
 }
 
 void AssistMessageView::paintEvent(QPaintEvent*) {
@@ -165,7 +168,7 @@ void AssistMessageView::paintEvent(QPaintEvent*) {
     switch (role_) {
         case Role::you: {
             QPainterPath path;
-            path.addRoundedRect(bubble, kBubbleRadius, kBubbleRadius);
+            path.addRoundedRect(bubble, ui::scaledF(kBubbleRadius), ui::scaledF(kBubbleRadius));
             painter.fillPath(path, colours.color(TextColorRole::bubble));
             break;
         }
@@ -173,7 +176,7 @@ void AssistMessageView::paintEvent(QPaintEvent*) {
             // The border is drawn on the half pixel so that its one pixel stays sharp.
             const QRectF edge = bubble.adjusted(0.5, 0.5, -0.5, -0.5);
             QPainterPath path;
-            path.addRoundedRect(edge, kBubbleRadius - 0.5, kBubbleRadius - 0.5);
+            path.addRoundedRect(edge, ui::scaledF(kBubbleRadius) - 0.5, ui::scaledF(kBubbleRadius) - 0.5);
             painter.fillPath(path, colours.color(TextColorRole::textBackground));
             painter.setPen(QPen(colours.color(TextColor(TextColorRole::separator, 0.7)), 1));
             painter.drawPath(path);

@@ -9,15 +9,28 @@
 
 namespace quenmar {
 
+namespace {
+
+// Told by class name: the shell's views do not link the Assist windows' library.
+bool isAssistWindow(const QWidget* window) {
+    return window && window->inherits("quenmar::AssistWindow");
+}
+
+}  // namespace
+
 MainMenuBar::MainMenuBar(const ApplicationMainMenu& menu, Handlers handlers, QWidget* parent)
-    : QMenuBar(parent), menu_(menu), handlers_(std::move(handlers)) {
+    : MainMenuBar(menu, std::move(handlers), isAssistWindow(parent), parent) {}
+
+MainMenuBar::MainMenuBar(const ApplicationMainMenu& menu, Handlers handlers, bool withFileMenu,
+                         QWidget* parent)
+    : QMenuBar(parent), menu_(menu), handlers_(std::move(handlers)), withFileMenu_(withFileMenu) {
     setObjectName(QStringLiteral("mainMenuBar"));
     rebuild();
 }
 
 void MainMenuBar::rebuild() {
     clear();
-    for (const MenuDescription& description : menu_.menus()) {
+    for (const MenuDescription& description : menu_.menus(withFileMenu_)) {
         QMenu* menu = addMenu(description.title);
         menu->setObjectName(description.identifier.isEmpty() ? description.title : description.identifier);
         for (const MenuEntry& entry : description.entries) addEntry(menu, entry);
@@ -47,15 +60,25 @@ void MainMenuBar::addEntry(QMenu* menu, const MenuEntry& entry) {
         // Editing chords belong to the focused field first.
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     }
-    connect(action, &QAction::triggered, this, [this, name = entry.action] {
+    connect(action, &QAction::triggered, this, [this, action, name = entry.action] {
         if (name == QLatin1String("terminate")) {
             QApplication::quit();
         } else if (name == QLatin1String("performClose")) {
-            if (QWidget* window = QApplication::activeWindow()) window->close();
+            closeWindow(action);
         } else if (!routeToFocus(name) && handlers_.perform) {
             handlers_.perform(name);
         }
     });
+}
+
+void MainMenuBar::closeWindow(QAction* action) {
+    // An Assist window decides its own close as a command (Close Tab): as a tab host's page it is no
+    // top-level window, and closing the window around it would close every tab.
+    QWidget* own = parentWidget();
+    if (isAssistWindow(own) &&
+        QMetaObject::invokeMethod(own, "performClose", Q_ARG(QObject*, static_cast<QObject*>(action))))
+        return;
+    if (QWidget* window = QApplication::activeWindow()) window->close();
 }
 
 bool MainMenuBar::routeToFocus(const QString& action) {

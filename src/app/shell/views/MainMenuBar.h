@@ -1,7 +1,8 @@
 #pragma once
 
 // The main menu as a menu bar on one of our windows, built from the delegate's description. Each bar
-// rebuilds only when the description changed, so actions stay the same objects otherwise.
+// rebuilds only when the description changed, so actions stay the same objects otherwise. A bar holds what
+// acts on its window: the File menu (the tab commands and History) only on an Assist window.
 
 #include "app/shell/ApplicationMainMenu.h"
 #include "app/shell/MenuValidation.h"
@@ -21,7 +22,10 @@ public:
         std::function<MenuItemState(const QString& action)> validate;
     };
 
+    // With the File menu when `parent` is an Assist window.
     MainMenuBar(const ApplicationMainMenu& menu, Handlers handlers, QWidget* parent = nullptr);
+    // With or without the File menu, whatever the window.
+    MainMenuBar(const ApplicationMainMenu& menu, Handlers handlers, bool withFileMenu, QWidget* parent);
 
     // Builds the bar again from the description.
     void rebuild();
@@ -29,9 +33,11 @@ public:
 private:
     void addEntry(QMenu* menu, const MenuEntry& entry);
     bool routeToFocus(const QString& action);
+    void closeWindow(QAction* action);
 
     const ApplicationMainMenu& menu_;
     Handlers handlers_;
+    bool withFileMenu_;
 };
 
 }  // namespace quenmar
