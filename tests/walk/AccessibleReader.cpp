@@ -269,12 +269,31 @@ Control AccessibleReader::describe(AtspiAccessible* accessible) {
     control.description = takeText(atspi_accessible_get_description(shown, nullptr));
     control.extents = extentsOf(shown);
     control.windowId = idOf(windowOf(shown));
+    if (role == ATSPI_ROLE_COMBO_BOX) {
+        const int count = atspi_accessible_get_child_count(shown, nullptr);
+        for (int i = 0; i < count && !control.fieldName; ++i) {
+            AtspiAccessible* child = atspi_accessible_get_child_at_index(shown, i, nullptr);
+            if (!child) continue;
+            const AtspiRole childRole = roleOf(child);
+            if (childRole == ATSPI_ROLE_TEXT || childRole == ATSPI_ROLE_ENTRY)
+                control.fieldName = takeText(atspi_accessible_get_name(child, nullptr));
+            g_object_unref(child);
+        }
+    }
     return control;
 }
 
 QRect AccessibleReader::extentsNow(const QString& id) {
     AtspiAccessible* accessible = known_.value(id);
     return accessible ? extentsOf(accessible) : QRect();
+}
+
+bool AccessibleReader::hasState(const QString& id, AtspiStateType state) {
+    AtspiAccessible* accessible = known_.value(id);
+    AtspiStateSet* states = accessible ? atspi_accessible_get_state_set(accessible) : nullptr;
+    const bool found = has(states, state);
+    if (states) g_object_unref(states);
+    return found;
 }
 
 QString AccessibleReader::windowName(const QString& windowId) {

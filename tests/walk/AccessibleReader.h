@@ -33,6 +33,8 @@ struct Control {
     QString description;
     QRect extents;  // on the screen
     QString windowId;
+    // A box one can type in: the name of its text field, which a reader says when it lands in the field.
+    std::optional<QString> fieldName;
 
     // Role and name, for messages: "push button 'Save'".
     QString label() const;
@@ -63,6 +65,8 @@ public:
     // The place on the screen now of a control or window met before (a control moves when its view
     // scrolls); empty when it is gone.
     QRect extentsNow(const QString& id);
+    // Whether a control met before is in this state now (focused, enabled).
+    bool hasState(const QString& id, AtspiStateType state);
     QString windowName(const QString& windowId);
     AtspiRole windowRole(const QString& windowId);
 

@@ -2,7 +2,8 @@
 // and a half times it: every tab of the settings window, every extension pane opened from its tile with
 // Tab and Space and left again, and the Ask window up to its "+" button. Each view is gone round by Tab
 // and read as a screen reader reads it: every control that acts must have a name, Tab must go in reading
-// order, and everything it reaches must lie on the screen.
+// order, and everything it reaches must lie on the screen. A button that acts keeps the focus (the
+// settings' Test & Load Models, a connection pane's buttons), and the wheel over a box scrolls the page.
 
 #include "SceneWalk.h"
 #include "support/GTestQtPrinters.h"
@@ -16,6 +17,10 @@
 
 namespace quenmar::test::walk {
 namespace {
+
+QString rectText(const QRect& r) {
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
 
 struct WalkCase {
     const char* name;
@@ -67,7 +72,85 @@ protected:
         return std::nullopt;
     }
 
+    // Presses each button named so that is enabled, from the keyboard: the focus must be on it once its run
+    // has ended. Whatever the press opened over the window is closed with Escape. How many started a run.
+    int expectFocusKeptBy(const QStringList& buttons, const Scene& scene, Walker& walker) {
+        int ran = 0;
+        for (const QString& name : buttons) {
+            const auto isButton = [&](const Control& c) {
+                return c.role == ATSPI_ROLE_PUSH_BUTTON && c.name == name;
+            };
+            const auto found = std::find_if(scene.cycle.begin(), scene.cycle.end(), isButton);
+            if (found == scene.cycle.end() || !reader.hasState(found->id, ATSPI_STATE_ENABLED)) continue;
+            if (!walker.tabTo(isButton, int(scene.cycle.size()) * 2)) {
+                ADD_FAILURE() << scene.title.toStdString() << ": Tab no longer reaches "
+                              << name.toStdString();
+                continue;
+            }
+            const Walker::ActionFocus after = walker.focusAfterPressing(*found);
+            ran += after.ran ? 1 : 0;
+            table << QStringLiteral("%1 | focus after %2: %3%4")
+                         .arg(scene.title, name,
+                              after.lostTo.isEmpty() ? QStringLiteral("kept") : after.lostTo,
+                              after.ran ? QString() : QStringLiteral(" (no run started)"));
+            EXPECT_EQ(after.lostTo, QString())
+                << scene.title.toStdString() << ": " << name.toStdString() << " threw the focus away";
+            const std::optional<Control> now = reader.focused();
+            if (now && now->windowId != found->windowId) walker.pressAndFollow(QStringLiteral("Escape"));
+        }
+        return ran;
+    }
+
+    // The wheel turned over a box the focus is not in: the page scrolls (when it can) and no setting
+    // changes, which the controls shown would tell (another provider shows other rows).
+    // The page is taken to its top first, the focus on its second control.
+    void expectWheelScrollsPastBoxes(const Scene& scene, Walker& walker) {
+        if (!walker.tabTo([](const Control& c) { return c.role == ATSPI_ROLE_PAGE_TAB_LIST; },
+                          int(scene.cycle.size()) + 1) ||
+            !walker.pressAndFollow(QStringLiteral("Tab")) || !walker.pressAndFollow(QStringLiteral("Tab"))) {
+            ADD_FAILURE() << scene.title.toStdString() << ": Tab does not reach the page's top";
+            return;
+        }
+        const std::optional<Control> focus = reader.focused();
+        const QRect inSight = reader.extentsNow(scene.cycle.first().windowId);
+        const auto box = std::find_if(scene.cycle.begin(), scene.cycle.end(), [&](const Control& c) {
+            return c.role == ATSPI_ROLE_COMBO_BOX && !c.fieldName && (!focus || c.id != focus->id) &&
+                   inSight.contains(reader.extentsNow(c.id));
+        });
+        if (box == scene.cycle.end()) {
+            ADD_FAILURE() << scene.title.toStdString() << ": no box to turn the wheel over";
+            return;
+        }
+        const QString window = box->windowId;
+        const QRect page = reader.extentsNow(window);
+        // The page scrolls when one of its controls lies below the window now.
+        const bool scrolls = std::any_of(scene.cycle.begin(), scene.cycle.end(), [&](const Control& c) {
+            return reader.extentsNow(c.id).bottom() > page.bottom();
+        });
+        const auto shown = [&] {
+            QStringList labels;
+            for (const Control& c : reader.actingControls(window)) labels << c.label();
+            return labels;
+        };
+        const QStringList before = shown();
+        const QRect at = reader.extentsNow(box->id);
+        ASSERT_TRUE(wheelDown(screen(), at.center(), 3));
+        const std::optional<Control> focused = reader.focusAfter(reader.focusChanges(), 700);
+        EXPECT_FALSE(focused && focused->id == box->id) << box->label().toStdString() << " took the focus";
+        EXPECT_EQ(shown(), before) << "the wheel over " << box->label().toStdString() << " changed a setting";
+        const int after = reader.extentsNow(box->id).top();
+        if (scrolls) {
+            EXPECT_LT(after, at.top())
+                << "the wheel over " << box->label().toStdString() << " did not scroll the page";
+        }
+        table << QStringLiteral("%1 | wheel over %2 at %3 in the window %4: %5")
+                     .arg(scene.title, box->label(), rectText(at), rectText(page),
+                          scrolls ? QStringLiteral("page scrolled from y %1 to %2").arg(at.top()).arg(after)
+                                  : QStringLiteral("nothing to scroll"));
+    }
+
     // Opens each reached tile's pane with Space, walks it and goes back to the tiles with its back button.
+    // The connection panes are one pane of one kind: the first one's buttons are pressed.
     void walkExtensionPanes(const Scene& tiles, Walker& walker) {
         for (const QString& label : WalkedProgram::extensionLabels()) {
             if (!tileOf(tiles, label)) continue;
@@ -80,12 +163,17 @@ protected:
             }
             const Scene pane = walker.walkRound(QStringLiteral("Extensions: ") + label);
             expectSound(pane);
+            // A form left empty is refused before any run starts: then only the table tells.
+            if (label == WalkedProgram::extensionLabels().first())
+                expectFocusKeptBy({QStringLiteral("Test Connection"), QStringLiteral("Save Connection"),
+                                   QStringLiteral("Remove")},
+                                  pane, walker);
             const auto isBack = [](const Control& c) {
                 // A push button: the Prometheus form's "Backend" box is no way back.
                 return c.role == ATSPI_ROLE_PUSH_BUTTON && (c.name.contains(QStringLiteral("Extensions")) ||
                                                             c.name.startsWith(QStringLiteral("Back")));
             };
-            if (!walker.tabTo(isBack, int(pane.cycle.size()) + 1) ||
+            if (!walker.tabTo(isBack, int(pane.cycle.size()) * 2) ||
                 !walker.pressAndFollow(QStringLiteral("space"))) {
                 ADD_FAILURE() << label.toStdString() << ": no way back to the tiles by keyboard";
                 return;
@@ -185,6 +273,9 @@ TEST_P(KeyboardWalk, EveryWindowIsGoneRoundByTabInReadingOrderNamedAndOnScreen) 
                           << " of " << tabs.join(QStringLiteral(", ")).toStdString();
     opening.title = QStringLiteral("Settings: ") + tabs.first();
     expectSound(opening);
+    expectWheelScrollsPastBoxes(opening, walker);
+    EXPECT_EQ(expectFocusKeptBy({QStringLiteral("Test & Load Models")}, opening, walker), 1)
+        << "Test & Load Models started no run (not reached, not enabled, or nothing held)";
 
     qsizetype round = opening.cycle.size();
     for (int tab = 1; tab < tabs.size(); ++tab) {

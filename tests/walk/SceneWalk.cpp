@@ -1,6 +1,12 @@
 #include "SceneWalk.h"
 
+#include <QDeadlineTimer>
+
 #include <algorithm>
+
+// After every Qt header: Xlib's macros would clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace quenmar::test::walk {
 
@@ -103,6 +109,9 @@ Scene Walker::walkRound(const QString& title) {
         if (!area.contains(control.extents) || control.extents.isEmpty())
             scene.offScreen << control.label() + where(control.extents);
         if (needsName(control.role) && control.name.trimmed().isEmpty()) scene.unnamed << control.label();
+        if (control.fieldName && *control.fieldName != control.name)
+            scene.unnamed << control.label() +
+                                 QStringLiteral(": its text field is named '%1'").arg(*control.fieldName);
     }
     const QString window = start->windowId;
     scene.window = reader_.extentsNow(window);
@@ -118,6 +127,49 @@ Scene Walker::walkRound(const QString& title) {
         if (!reached) scene.unreachable << control.label() + where(control.extents);
     }
     return scene;
+}
+
+Walker::ActionFocus Walker::focusAfterPressing(const Control& button, int runTimeoutMs) {
+    ActionFocus result;
+    reader_.takePendingEvents();
+    const int seen = reader_.focusChanges();
+    if (!screen_.press(QStringLiteral("space"))) {
+        result.lostTo = QStringLiteral("(Space could not be pressed)");
+        return result;
+    }
+    // The run starts: the button holds itself, or the focus moves on (which it must not).
+    const QDeadlineTimer starting(1000);
+    while (!starting.hasExpired() && !result.ran) {
+        reader_.focusAfter(reader_.focusChanges(), 50);
+        result.ran = !reader_.hasState(button.id, ATSPI_STATE_ENABLED) || reader_.focusChanges() != seen;
+    }
+    const QDeadlineTimer running(runTimeoutMs);
+    while (!running.hasExpired() && !reader_.hasState(button.id, ATSPI_STATE_ENABLED))
+        reader_.focusAfter(reader_.focusChanges(), 100);
+    if (!reader_.hasState(button.id, ATSPI_STATE_ENABLED)) {
+        result.lostTo = QStringLiteral("(its run did not end)");
+        return result;
+    }
+    // The focus given back comes as an event of its own.
+    reader_.focusAfter(reader_.focusChanges(), 300);
+    if (reader_.hasState(button.id, ATSPI_STATE_FOCUSED)) return result;
+    const std::optional<Control> now = reader_.focused();
+    result.lostTo = now && now->id != button.id ? now->label() : QStringLiteral("nowhere");
+    return result;
+}
+
+bool wheelDown(PrivateScreen& screen, QPoint at, int notches) {
+    Display* display = XOpenDisplay(screen.name().toLocal8Bit().constData());
+    if (!display) return false;
+    XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
+    // Button 5 is the wheel turned towards the user: the page moves up.
+    for (int i = 0; i < notches; ++i) {
+        XTestFakeButtonEvent(display, 5, True, CurrentTime);
+        XTestFakeButtonEvent(display, 5, False, CurrentTime);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
 }
 
 }  // namespace quenmar::test::walk

@@ -13,6 +13,7 @@
 #include "WalkedProgram.h"
 
 #include <QList>
+#include <QPoint>
 #include <QStringList>
 
 #include <functional>
@@ -24,7 +25,8 @@ struct Scene {
     QString title;
     QList<Control> cycle;     // the controls Tab goes round, in its order, each once
     QString stuckAt;          // the control Tab did not leave, when it stuck
-    QStringList unnamed;      // controls that act, reached, with no name a screen reader can say
+    QStringList unnamed;      // controls that act, reached, with no name a screen reader can say (also the
+                              // text field of a box one can type in, which must carry the box's name)
     QStringList outOfOrder;   // "a before b": Tab went up, or left on the same row
     QStringList offScreen;    // controls (or the window) reaching outside the screen's available area
     QStringList unreachable;  // controls that act, shown and enabled, that Tab never reached
@@ -57,10 +59,21 @@ public:
     std::optional<Control> tabTo(const std::function<bool(const Control&)>& wanted, int presses);
     // Tab once round from the focused control, and the checks of what was met.
     Scene walkRound(const QString& title);
+    // What pressing a button did to the focus: whether a run started (the button held itself, or the focus
+    // left it), and where the focus was once the button was enabled again (empty: on the button).
+    struct ActionFocus {
+        bool ran = false;
+        QString lostTo;
+    };
+    // Presses Space on the focused button and waits until the run it starts has ended.
+    ActionFocus focusAfterPressing(const Control& button, int runTimeoutMs = 20000);
 
 private:
     AccessibleReader& reader_;
     PrivateScreen& screen_;
 };
+
+// Turns the mouse wheel down by `notches` with the pointer at `at` on the screen, as a person scrolling.
+bool wheelDown(PrivateScreen& screen, QPoint at, int notches);
 
 }  // namespace quenmar::test::walk

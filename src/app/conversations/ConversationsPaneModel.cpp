@@ -83,11 +83,10 @@ void ConversationsPaneModel::refresh(bool storage) {
 
     const bool keeping = keep(defaults_);
     const bool keepForced = forced(kKeepKey);
-    // With Tabs in Ask off nothing is kept (the note says so), so keeping is not the user's to set then;
-    // the setting itself stays as it is for when tabs come back.
-    const bool keepingApplies = tabsOn();
+    // Keeping stays the user's to set with Tabs in Ask off too: the note says it then keeps nothing, and
+    // the choice holds for when tabs come back.
     state_.keep = keeping;
-    state_.keepEnabled = !keepForced && keepingApplies;
+    state_.keepEnabled = !keepForced;
     state_.keepToolTip = lockToolTip(keepForced, keeping);
     state_.keepInfo = keepForced && !keeping ? kForcedOff : kKeepInfo;
 
@@ -103,13 +102,13 @@ void ConversationsPaneModel::refresh(bool storage) {
     state_.retentionChoices.clear();
     for (Retention choice : choices) state_.retentionChoices.append({title(choice), rawValue(choice)});
     state_.retentionSelected = int(choices.indexOf(inForce));
-    state_.retentionEnabled = keeping && keepingApplies && !retentionForced;
+    state_.retentionEnabled = keeping && !retentionForced;
     state_.retentionLockedShown = retentionForced;
 
     const bool keepingFiles = keepFiles(defaults_);
     const bool keepFilesForced = forced(kKeepFilesKey);
     state_.keepFiles = keepingFiles;
-    state_.keepFilesEnabled = !keepFilesForced && keeping && keepingApplies;
+    state_.keepFilesEnabled = !keepFilesForced && keeping;
     state_.keepFilesToolTip = lockToolTip(keepFilesForced, keepingFiles);
 
     emit changed();

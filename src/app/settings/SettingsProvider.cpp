@@ -72,7 +72,6 @@ void SettingsWindowController::refreshProviderControls() {
     refreshTabsLayoutControl();
     // A mark stays only with a control that is still shown.
     if (markedControl_ && !control(*markedControl_).look.shown) clearMark();
-    fitWindowToContent();
 }
 
 void SettingsWindowController::refreshPrivacyNotice() {

@@ -8,9 +8,6 @@
 #include "app/config/PlainAgentWebSettings.h"
 #include "app/conversations/ConversationsPaneModel.h"
 #include "app/settings/SettingsTexts.h"
-#include "app/ui/SettingsContentNotices.h"
-
-#include <QTimer>
 
 namespace quenmar {
 namespace {
@@ -43,28 +40,12 @@ SettingsWindowController::SettingsWindowController(Setup setup, std::unique_ptr<
     : QObject(parent),
       setup_(std::move(setup)),
       view_(std::move(view)),
-      clock_(setup_.clock ? setup_.clock : &platform::systemClock()),
-      delay_(std::move(setup_.delay)),
       screens_(Screens::over(setup_.screens ? *setup_.screens : AssistScreens::desktop())) {
-    if (!delay_) {
-        delay_ = [](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
-            QTimer::singleShot(delay, context, std::move(work));
-        };
-    }
     for (SettingsControl which : allCases<SettingsControl>()) controls_[which] = {};
     makeExtensionsView();
     configure();
     for (const auto& [which, state] : controls_) view_->apply(which, state);
     view_->setEvents(this);
-
-    // Notices from views of other windows are not ours.
-    auto& notices = ui::SettingsContentNotices::center();
-    connect(&notices, &ui::SettingsContentNotices::settingsContentNeedsFit, this, [this](QObject* poster) {
-        if (view_->holds(poster)) fitWindowToContent();
-    });
-    connect(&notices, &ui::SettingsContentNotices::settingsContentDidResize, this, [this](QObject* poster) {
-        if (view_->holds(poster)) requestFit();
-    });
 }
 
 void SettingsWindowController::makeExtensionsView() {
@@ -269,14 +250,6 @@ void SettingsWindowController::cancelPressed() {
     cancel();
 }
 
-void SettingsWindowController::textTyped() {
-    lastTypedAt_ = clock_->now();
-}
-
-void SettingsWindowController::textEditingEnded() {
-    requestFit();
-}
-
 // --- Opening, tabs and closing -----------------------------------------------------------------------------
 
 void SettingsWindowController::show(Tab tab) {
@@ -307,8 +280,6 @@ void SettingsWindowController::select(Tab tab) {
 }
 
 void SettingsWindowController::tabSelected(SettingsTab tab) {
-    fitWindowToContent();
-    requestFit();
     if (tab == SettingsTab::extensions && setup_.extensionsTab.reload) setup_.extensionsTab.reload();
     if (tab == SettingsTab::conversations) {
         if (ConversationsPaneModel* pane = view_->conversationsPane()) pane->refresh(true);
@@ -328,7 +299,6 @@ void SettingsWindowController::extensionsChanged() {
     const bool on = control(SettingsControl::extensionsCheckbox).on;
     if (!on && selectedTab() == SettingsTab::extensions) select(SettingsTab::general);
     setExtensionsTabVisible(on);
-    fitWindowToContent();
 }
 
 void SettingsWindowController::applyExtensionAvailability() {

@@ -1,10 +1,10 @@
 #pragma once
 
 // The one settings window of the application, made at launch and kept for the whole run: its tabs
-// (General, Extensions while extensions are offered and switched on, Conversations), the window following
-// its content's height and standing centred on the pointer's screen, the settings that act at once (accent,
-// diagnostic log, trusted CA), the locks of what an administrator forces, loading the settings on every
-// opening and Save. It decides everything over a passive `SettingsWindowView`, keeping one record per
+// (General, Extensions while extensions are offered and switched on, Conversations), the window taking one
+// size for its tallest tab when it opens, centred on the pointer's screen, the settings that act at once
+// (accent, diagnostic log, trusted CA), the locks of what an administrator forces, loading the settings on
+// every opening and Save. It decides everything over a passive `SettingsWindowView`, keeping one record per
 // control; tests drive it through a recording view. Main thread only.
 
 #include "app/config/AppConfigurationStore.h"
@@ -22,7 +22,6 @@
 #include <QSet>
 #include <QUuid>
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,9 +49,6 @@ public:
     using SaveHandler = std::function<std::optional<QString>(const AppConfiguration&)>;
     using CheckEndpoint = std::function<void(const QString& endpoint, qint64 timeoutMilliseconds,
                                              std::function<void(std::optional<EndpointReachability>)>)>;
-    // Runs `work` after `delay` on the main thread, unless `context` has gone by then.
-    using Delay =
-        std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)>;
 
     // How the screens are read: every screen's usable area in the system's order, and the usable area of
     // the screen under the pointer (else the main screen's; none without screens).
@@ -92,9 +88,8 @@ public:
         ui::Dialogs* dialogs = nullptr;
         // The desktop's screens when not given.
         const AssistScreens* screens = nullptr;
-        // The system clock and a timer when not given.
+        // Not read: the window times nothing since it keeps one size while open. The shell still sets it.
         platform::Clock* clock = nullptr;
-        Delay delay;
         ExtensionsTab extensionsTab;
     };
 
@@ -146,12 +141,6 @@ public:
     // The control marked as holding what Save or the test refused, if any.
     std::optional<SettingsControl> markedControl() const { return markedControl_; }
 
-    // --- Content fitting and placement ----------------------------------------------------------------
-    void fitWindowToContent();
-    // One fit on the next turn of the event loop, however often asked before it.
-    void requestFit();
-    static constexpr double typingQuietPeriod = 2.0;
-
 private:
     // SettingsWindowEvents
     void controlEdited(SettingsControl control, const QString& text) override;
@@ -161,9 +150,8 @@ private:
     void returnPressed(SettingsControl control) override;
     void cancelPressed() override;
     void tabSelected(SettingsTab tab) override;
-    void textTyped() override;
-    void textEditingEnded() override;
     void windowMoved() override;
+    void frameMarginsChanged() override;
     void windowWillClose() override;
 
     // Changes a control's record and mirrors it when it changed.
@@ -255,17 +243,16 @@ private:
     void finishConnectionRun(const ConnectionRun& run);
     QNetworkAccessManager& network();
 
-    // Placement (SettingsFitting.cpp).
+    // The size and place (SettingsFitting.cpp).
     void placeForOpening();
-    bool isEditingText() const;
+    // Measures the tallest tab and centres the window on the pointer's screen.
+    void placeMeasured();
     void setFrame(const QRectF& frame);
 
     Setup setup_;
     // Outlives the view, whose page it drives.
     std::unique_ptr<ExtensionsViewController> extensions_;
     std::unique_ptr<SettingsWindowView> view_;
-    platform::Clock* clock_;
-    Delay delay_;
     Screens screens_;
     std::map<SettingsControl, SettingsControlState> controls_;
     // The controls held locked, with the tooltip each had before its first lock.
@@ -279,10 +266,8 @@ private:
     std::optional<QUuid> keyLookupID_;
     QNetworkAccessManager* ownNetwork_ = nullptr;
     bool userMovedWindow_ = false;
-    bool isFitting_ = false;
-    bool fitScheduled_ = false;
-    bool fitDeferredForTyping_ = false;
-    std::optional<double> lastTypedAt_;
+    // While the controller itself moves the window: that move is nobody's.
+    bool isPlacing_ = false;
     // Where the window was last put; a move that does not end there is the user's.
     std::optional<QRectF> placedFrame_;
 };

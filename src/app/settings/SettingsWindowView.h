@@ -1,7 +1,7 @@
 #pragma once
 
 // The settings window as its controller drives it: it mirrors the controls' records, holds the tabs, measures
-// its content, takes the frames the controller decides, and reports what the user does through
+// its tallest tab, takes the frames the controller decides, and reports what the user does through
 // `SettingsWindowEvents`. Frames are the whole window with its title bar, in Qt's coordinates (y down).
 
 #include "app/settings/SettingsControl.h"
@@ -65,11 +65,10 @@ public:
     virtual void cancelPressed() = 0;
     // A tab became the selected one, by the user or by `selectTab`.
     virtual void tabSelected(SettingsTab tab) = 0;
-    // A text field of the window changed under the user's keys; editing of one ended (focus left, Return).
-    virtual void textTyped() = 0;
-    virtual void textEditingEnded() = 0;
     // The window's frame moved, by anyone.
     virtual void windowMoved() = 0;
+    // The window manager's frame around the window became known after a frame was given without it.
+    virtual void frameMarginsChanged() = 0;
     // The user closed the window from its title bar; it has left the presented windows.
     virtual void windowWillClose() = 0;
 };
@@ -98,12 +97,9 @@ public:
     virtual void setFrame(const QRectF& frame) = 0;
     // Lets the platform centre it.
     virtual void centre() = 0;
-    // The frame size for the selected tab's content at its full height (a height of 0 when there is none).
-    virtual QSizeF fittingFrameSize() = 0;
-    // Whether a text field of the window has the keyboard focus.
-    virtual bool isEditingText() const = 0;
-    // Whether the poster of a content notice is a widget inside this window.
-    virtual bool holds(const QObject* poster) const = 0;
+    // The frame size that shows the tallest of its tabs whole, at the width the widest one needs (a height
+    // of 0 when there is no tab).
+    virtual QSizeF largestFrameSize() = 0;
     // The window as dialogs take it.
     virtual QObject* windowObject() = 0;
 

@@ -102,14 +102,13 @@ TEST_F(ConversationsPaneModelTest, ControlsUnderStoredAndForcedSettings) {
     };
     const Case cases[] = {
         {"nothing stored", {}, {}, [](ConversationsPaneState&) {}},
-        // Nothing is kept with tabs off: keeping and what goes with it cannot be changed then.
+        // Tabs off holds the questions box only; keeping and what goes with it stay the user's to set.
         {"Tabs in Ask off",
          {{ConversationKeeper::tabsKey, false}},
          {},
          [](ConversationsPaneState& s) {
              s.parallelEnabled = false;
              s.tabsOffNoteShown = true;
-             s.keepEnabled = false;
          }},
         {"Tabs in Ask off while keeping",
          {{ConversationKeeper::tabsKey, false}, {kKeepKey, true}, {kKeepFilesKey, true}},
@@ -118,8 +117,9 @@ TEST_F(ConversationsPaneModelTest, ControlsUnderStoredAndForcedSettings) {
              s.parallelEnabled = false;
              s.tabsOffNoteShown = true;
              s.keep = true;
-             s.keepEnabled = false;
+             s.retentionEnabled = true;
              s.keepFiles = true;
+             s.keepFilesEnabled = true;
          }},
         {"keeping on with files",
          {{kKeepKey, true}, {kKeepFilesKey, true}, {kRetentionKey, "90"}, {kParallelQuestionsKey, 3}},

@@ -108,6 +108,7 @@ TEST_F(ConversationsPaneTest, TurningKeepingOffAsksFirst) {
 
 TEST_F(ConversationsPaneTest, ALabelGreysWithItsBoxAndEachBoxIsNamedByItsLabel) {
     defaults.setValue(ConversationKeeper::tabsKey, false);
+    defaults.setValue(kKeepKey, false);
     auto* parallel = child<QComboBox>(&pane(), "parallelPopup");
     auto* retention = child<QComboBox>(&pane(), "retentionPopup");
     const auto labelOf = [](QComboBox* box) {
@@ -117,22 +118,30 @@ TEST_F(ConversationsPaneTest, ALabelGreysWithItsBoxAndEachBoxIsNamedByItsLabel) 
     };
     EXPECT_EQ(parallel->accessibleName(), "Questions at the same time");
     EXPECT_EQ(retention->accessibleName(), "Keep for");
-    // Tabs off: nothing is kept, so neither the questions nor keeping can be set, and their labels say so.
+    // Tabs off: the questions cannot be set, and their label says so; keeping stays the user's to set.
     EXPECT_FALSE(parallel->isEnabled());
     EXPECT_FALSE(labelOf(parallel)->isEnabled());
     EXPECT_NE(labelOf(parallel)->palette().color(QPalette::Disabled, QPalette::WindowText),
               labelOf(parallel)->palette().color(QPalette::Active, QPalette::WindowText));
-    EXPECT_FALSE(child<QCheckBox>(&pane(), "keepCheckbox")->isEnabled());
+    EXPECT_TRUE(child<QCheckBox>(&pane(), "keepCheckbox")->isEnabled());
+    // Keeping off: what goes with it is greyed, the label with its box.
     EXPECT_FALSE(retention->isEnabled());
     EXPECT_FALSE(labelOf(retention)->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(&pane(), "keepFilesCheckbox")->isEnabled());
     EXPECT_TRUE(child<QLabel>(&pane(), "tabsOffNote")->isVisible());
     saveScreenshots(pane(), QStringLiteral("conversations-pane-tabs-off"));
+
+    // Keeping on, tabs still off: the retention and the files are set as whenever keeping is on.
+    defaults.setValue(kKeepKey, true);
+    pane().refresh(false);
+    EXPECT_TRUE(retention->isEnabled());
+    EXPECT_TRUE(labelOf(retention)->isEnabled());
+    EXPECT_TRUE(child<QCheckBox>(&pane(), "keepFilesCheckbox")->isEnabled());
+    EXPECT_FALSE(labelOf(parallel)->isEnabled());
 
     defaults.setValue(ConversationKeeper::tabsKey, true);
     pane().refresh(false);
     EXPECT_TRUE(labelOf(parallel)->isEnabled());
-    EXPECT_TRUE(child<QCheckBox>(&pane(), "keepCheckbox")->isEnabled());
-    EXPECT_TRUE(labelOf(retention)->isEnabled());
 }
 
 TEST_F(ConversationsPaneTest, DeleteAllAsksWithTheCount) {

@@ -1,7 +1,5 @@
 #include "SettingsFixture.h"
 
-#include <QPointer>
-
 namespace quenmar::test {
 
 SettingsFixture::SettingsFixture() : ConversationsRig(false) {
@@ -49,19 +47,12 @@ SettingsWindowController& SettingsFixture::make(std::unique_ptr<SettingsWindowVi
     if (!realDesktop || useFakeScreens) setup.screens = &screens;
     if (!realDesktop) {
         setup.clock = &clock;
-        setup.delay = [this](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
-            clock.post(clock.now() + double(delay.count()) / 1000.0,
-                       [context = QPointer<QObject>(context), work = std::move(work)] {
-                           if (context) work();
-                       });
-        };
     }
     if (!window) {
         auto recording = std::make_unique<RecordingSettingsView>();
         view = recording.get();
         view->pane = pane.get();
         if (!extensionsPackaged) view->shownTabs.removeAll(SettingsTab::extensions);
-        view->inside.insert(&view->window);
         setup.extensionsTab.reload = [this] { view->calls << QStringLiteral("reload extensions"); };
         setup.extensionsTab.markPanelMustRefresh = [this] {
             view->calls << QStringLiteral("panel must refresh");

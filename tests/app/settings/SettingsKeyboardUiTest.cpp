@@ -1,6 +1,6 @@
 // The settings window by keyboard and screen reader: Tab walks every control that acts, in the order they
 // stand on screen, each one named as its label names it (combo boxes by their label, not their value), and
-// the window is exposed as a window.
+// the window is exposed as a window; a button that holds itself while it acts keeps the focus.
 
 #include "SettingsWindowRig.h"
 #include "app/settings/SettingsTexts.h"
@@ -9,6 +9,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTabBar>
@@ -150,6 +151,7 @@ TEST_F(SettingsKeyboardUiTest, FieldsAndBoxesCarryTheirLabelsAndTheWindowIsAWind
         {endpointField, endpointLabel},
         {trustedCAField, trustedCALabel},
         {modelField, modelLabel},
+
         {timeoutField, timeoutLabel},
         {temperatureField, temperatureLabel},
         {contextTokensField, contextWindowLabel},
@@ -160,6 +162,8 @@ TEST_F(SettingsKeyboardUiTest, FieldsAndBoxesCarryTheirLabelsAndTheWindowIsAWind
     };
     for (const auto& [control, text] : labelled)
         EXPECT_EQ(name(child<QWidget>(window, rawValue(control))), text) << rawValue(control).toStdString();
+    // A reader landing in the text of the Model box hears the box's name, not nothing.
+    EXPECT_EQ(name(widget<QComboBox>(modelField)->lineEdit()), modelLabel);
     EXPECT_EQ(name(child<QWidget>(window, "parallelPopup")), QString("Questions at the same time"));
     EXPECT_EQ(name(child<QWidget>(window, "retentionPopup")), QString("Keep for"));
     // The value is still there for the reader, as the box's value.
@@ -170,6 +174,50 @@ TEST_F(SettingsKeyboardUiTest, FieldsAndBoxesCarryTheirLabelsAndTheWindowIsAWind
     QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(window);
     EXPECT_TRUE(frame->role() == QAccessible::Window || frame->role() == QAccessible::Dialog);
     EXPECT_EQ(frame->text(QAccessible::Name), windowTitle);
+}
+
+// Test & Load Models holds itself (and the form) while it runs: the focus must not fall down the form to the
+// next control that is still enabled, and is on the button again when the run ends.
+TEST_F(SettingsKeyboardUiTest, TheTestButtonHasTheFocusAgainWhenItsRunEnds) {
+    // Nothing listens there: the run ends with the connection refused.
+    defaults.setValue("ollamaURL", "http://127.0.0.1:9/api/chat");
+    holdCheck = true;
+    build();
+    controller().show(general);
+    settle();
+    QApplication::setActiveWindow(window);
+    auto* button = widget<QAbstractButton>(testButton);
+    button->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), button);
+
+    QTest::keyClick(button, Qt::Key_Space);
+    settle();
+    ASSERT_TRUE(controller().isTestingConnection());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(window->focusWidget(), nullptr)
+        << "the focus went on to " << nameOf(window->focusWidget()).toStdString();
+
+    heldCheck(std::nullopt);
+    const QDeadlineTimer deadline(10000);
+    while (controller().isTestingConnection() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(controller().isTestingConnection());
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), button);
+
+    // Moved elsewhere by the user meanwhile, the focus stays where they put it.
+    holdCheck = true;
+    QTest::keyClick(button, Qt::Key_Space);
+    settle();
+    auto* timeout = widget<QWidget>(contextTokensField);
+    timeout->setFocus(Qt::TabFocusReason);
+    heldCheck(std::nullopt);
+    const QDeadlineTimer again(10000);
+    while (controller().isTestingConnection() && !again.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), timeout);
 }
 
 }  // namespace

@@ -72,8 +72,9 @@ TEST_F(SettingsTabsTest, OpeningLoadsRefreshesSelectsPlacesAndPresentsInThatOrde
     controller().showStatus("An old message", true);
     controller().show(conversations);
     EXPECT_EQ(operations(), (QStringList{"panel must refresh", "select conversations", "present"}));
-    // Centred on the pointer's screen, below its 25-point panel, as tall as the tab's content needs.
-    EXPECT_EQ(view->currentFrame, QRectF(440, 199, 560, 528));
+    // Centred on the pointer's screen, below its 25-point panel, as tall as the tallest tab (General's 900
+    // points) needs, which is more than the screen's usable height.
+    EXPECT_EQ(view->currentFrame, QRectF(440, 25, 560, 875));
     EXPECT_TRUE((*this)[tabsInAskCheckbox].on);
     EXPECT_EQ((*this)[statusLabel].text, QString()) << "the status line starts empty";
     EXPECT_TRUE(pane->state().parallelEnabled) << "the pane was refreshed with tabs on";

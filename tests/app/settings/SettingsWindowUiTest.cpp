@@ -72,7 +72,7 @@ TEST_F(SettingsWindowUiTest, WithoutExtensionsTheGridHas24Rows) {
     EXPECT_EQ(window->tabs(), (QList<SettingsTab>{general, conversations}));
 }
 
-TEST_F(SettingsWindowUiTest, TheExtensionsTabHostsThePageWhoseTileOpensAPaneTheWindowFits) {
+TEST_F(SettingsWindowUiTest, TheExtensionsTabHostsThePageWhoseTileOpensAPaneInTheWindowAsItStands) {
     runner->replies.insert_or_assign(QStringList{"extensions"}, QString::fromUtf8(kCatalogue));
     runner->replies.insert_or_assign(QStringList{"pg", "list", "--json"}, QString::fromUtf8(kPostgresList));
     build();
@@ -91,14 +91,14 @@ TEST_F(SettingsWindowUiTest, TheExtensionsTabHostsThePageWhoseTileOpensAPaneTheW
     EXPECT_EQ(reads({"extensions"}), 1);
     auto* tile = child<ExtensionTile>(page, "tile-pg");
     ASSERT_NE(tile, nullptr);
-    const int tilesHeight = window->height();
+    const QRect tilesFrame = window->geometry();
     QTest::mouseClick(tile, Qt::LeftButton);
     settle();
     QWidget* pane = page->paneWidget("pg");
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->isVisible());
     EXPECT_EQ(reads({"pg", "list", "--json"}), 1);
-    EXPECT_NE(window->height(), tilesHeight) << "the window follows the shown pane";
+    EXPECT_EQ(window->geometry(), tilesFrame) << "the window keeps its size and place for the pane";
     saveScreenshots(*window, "settings-extensions-postgres");
 
     // Shown again, the catalogue read refreshes the pane whatever the age of its list.
@@ -245,10 +245,11 @@ TEST_F(SettingsWindowUiTest, ATallTabScrollsVerticallyOnlyAndTheWindowIsTheScree
         EXPECT_TRUE(window->rect().contains(QRect(shown->mapTo(window, QPoint(0, 0)), shown->size())))
             << rawValue(control).toStdString();
     }
-    // Conversations is shorter: the window follows the tab it shows.
+    // Conversations is shorter: the window keeps its size.
+    const QRect opened = window->frameGeometry();
     controller().select(conversations);
     settle();
-    EXPECT_LT(window->height(), screen.height());
+    EXPECT_EQ(window->frameGeometry(), opened);
     EXPECT_EQ(window->tabWidget()->currentWidget(), window->page(conversations));
 }
 
@@ -458,6 +459,32 @@ TEST_F(SettingsWindowUiTest, ATestFailureIsShownBesideTheTestButton) {
     EXPECT_EQ(seenOf(result, scroll).size(), result->size());
     EXPECT_EQ(widget<QLabel>(statusLabel)->text(), QString());
     saveScreenshots(*window, "settings-test-failure");
+}
+
+// One size for every tab, kept while the window is open, so that the tab bar never moves under the pointer;
+// a window that cannot grow offers no maximise button.
+TEST_F(SettingsWindowUiTest, EveryTabShowsInTheSameFrameAndTheTallestOneFitsWhole) {
+    defaults.setValue("assistTabs", true);
+    screens.all = {{QRect(0, 0, 1920, 1200), QRect(0, 0, 1920, 1200)}};
+    screens.at = QPoint(960, 600);
+    build(true);
+    EXPECT_TRUE(window->windowFlags() & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    controller().show(conversations);
+    settle();
+    const QRect opened = window->frameGeometry();
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    for (const SettingsTab tab : {general, extensions, conversations, general}) {
+        SCOPED_TRACE(rawValue(tab).toStdString());
+        controller().select(tab);
+        settle();
+        EXPECT_EQ(window->frameGeometry(), opened);
+        // A screen this tall shows every tab whole: none scrolls.
+        for (const QScrollArea* scroll : window->page(tab)->findChildren<QScrollArea*>())
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    }
+    // Not simply the screen's height.
+    EXPECT_LT(window->frameGeometry().height(), 1200);
 }
 
 // The window on small screens and with larger fonts: it stays in the usable area, the status line and the

@@ -1,5 +1,5 @@
 // The settings window in the whole application on a real X display: opened from the tray, its size and
-// place, the height following the tab, a trusted CA path reaching the engine, the accent restyling an open
+// place, one frame for every tab, a trusted CA path reaching the engine, the accent restyling an open
 // Assist window.
 
 #include "WholeApplicationFixture.h"
@@ -48,16 +48,19 @@ TEST_F(SettingsWindowDesktop, OpensFromTheTrayCentredOnThePointersScreen) {
     EXPECT_TRUE(area.contains(frame));
 }
 
-TEST_F(SettingsWindowDesktop, AnotherTabAndBackRefitsTheHeight) {
+TEST_F(SettingsWindowDesktop, AnotherTabAndBackKeepsTheFrameItOpenedWith) {
     launch();
     SettingsWindow& window = openFromTheTray();
-    const int general = window.height();
+    // Framed by the window manager first.
+    waitUntil([] { return false; }, 0.5);
+    const QRect opened = window.frameGeometry();
     QTabWidget* tabs = window.tabWidget();
-    tabs->setCurrentWidget(window.page(SettingsTab::conversations));
-    ASSERT_TRUE(waitUntil([&] { return window.height() != general; }));
-    EXPECT_LT(window.height(), general);
-    tabs->setCurrentWidget(window.page(SettingsTab::general));
-    EXPECT_TRUE(waitUntil([&] { return window.height() == general; }));
+    for (const SettingsTab tab : {SettingsTab::conversations, SettingsTab::general}) {
+        tabs->setCurrentWidget(window.page(tab));
+        // Time for a refit, which must not come: the tab bar stays under the pointer.
+        EXPECT_FALSE(waitUntil([&] { return window.frameGeometry() != opened; }, 0.5))
+            << rawValue(tab).toStdString();
+    }
 }
 
 TEST_F(SettingsWindowDesktop, ATrustedCAPathTypedWithReturnReachesTheNextEngineRun) {

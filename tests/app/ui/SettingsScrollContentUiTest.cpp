@@ -1,16 +1,21 @@
 // The settings tabs' scroll frame: its size hint is the content's whole height at the frame's width, a
 // shorter frame scrolls vertically only, and every change of the content's size is announced with the frame
-// as the poster; whatever takes the focus comes wholly into sight.
+// as the poster; whatever takes the focus comes wholly into sight; the wheel scrolls the page past the
+// boxes on it and steps a box only once it has the focus.
 #include "app/ui/SettingsContentNotices.h"
 #include "app/ui/views/SettingsScrollContent.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +126,94 @@ TEST(SettingsScrollContent, AFocusedControlComesWhollyIntoSight) {
     const QRect cursor(tall->viewport()->mapTo(frame.viewport(), tall->cursorRect().topLeft()),
                        tall->cursorRect().size());
     EXPECT_TRUE(frame.viewport()->rect().contains(cursor));
+}
+
+// One notch of the wheel down, over the middle of `over`.
+void wheelDown(QWidget* over) {
+    const QPointF at(over->width() / 2.0, over->height() / 2.0);
+    QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(over, &wheel);
+}
+
+TEST(SettingsScrollContent, TheWheelScrollsPastBoxesAndStepsOnlyTheFocusedOne) {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    auto* combo = new QComboBox;
+    combo->addItems({QStringLiteral("Verify full"), QStringLiteral("Prefer"), QStringLiteral("Insecure")});
+    auto* editable = new QComboBox;
+    editable->setEditable(true);
+    editable->addItems({QStringLiteral("first"), QStringLiteral("second")});
+    auto* spin = new QSpinBox;
+    spin->setValue(5);
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setValue(50);
+    auto* field = new QLineEdit;
+    for (QWidget* control : std::initializer_list<QWidget*>{combo, editable, spin, slider, field})
+        layout->addWidget(control);
+    auto* spacer = new QWidget;
+    spacer->setFixedHeight(900);
+    layout->addWidget(spacer);
+    SettingsScrollContent frame(content);
+    frame.resize(300, 200);
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    field->setFocus();
+    QApplication::processEvents();
+
+    // The wheel no longer hands such a control the focus (the platform would, before any filter).
+    for (QWidget* control : std::initializer_list<QWidget*>{combo, editable, spin})
+        EXPECT_EQ(control->focusPolicy(), Qt::StrongFocus) << control->metaObject()->className();
+
+    QScrollBar* bar = frame.verticalScrollBar();
+    struct Case {
+        const char* name;
+        QWidget* over;
+    };
+    const Case cases[] = {{"box", combo},
+                          {"editable box's text", editable->lineEdit()},
+                          {"spin box", spin},
+                          {"slider", slider}};
+    for (const Case& c : cases) {
+        bar->setValue(0);
+        wheelDown(c.over);
+        EXPECT_GT(bar->value(), 0) << c.name << ": the page did not scroll";
+    }
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(editable->currentIndex(), 0);
+    EXPECT_EQ(spin->value(), 5);
+    EXPECT_EQ(slider->value(), 50);
+
+    // Once focused, a control takes the wheel and the page stays.
+    bar->setValue(0);
+    combo->setFocus();
+    wheelDown(combo);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    spin->setFocus();
+    wheelDown(spin);
+    EXPECT_EQ(spin->value(), 4);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+// A reader landing in the text of a box one can type in hears the box's name: its label's, or its own.
+TEST(SettingsScrollContent, TheTextOfAnEditableBoxIsNamedAsTheBox) {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    auto* label = new QLabel(QStringLiteral("&Model"));
+    auto* labelled = new QComboBox;
+    labelled->setEditable(true);
+    label->setBuddy(labelled);
+    auto* named = new QComboBox;
+    named->setEditable(true);
+    named->setAccessibleName(QStringLiteral("Backend"));
+    layout->addWidget(label);
+    layout->addWidget(labelled);
+    layout->addWidget(named);
+    SettingsScrollContent frame(content);
+    frame.show();
+    QApplication::processEvents();
+    EXPECT_EQ(labelled->lineEdit()->accessibleName(), QStringLiteral("Model"));
+    EXPECT_EQ(named->lineEdit()->accessibleName(), QStringLiteral("Backend"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quenmar::test {
 
 RecordingSettingsView::RecordingSettingsView() {
@@ -56,10 +58,11 @@ void RecordingSettingsView::centre() {
     calls << QStringLiteral("centre");
 }
 
-QSizeF RecordingSettingsView::fittingFrameSize() {
-    ++fittings;
-    if (!selected) return {};
-    return {560, contentHeights[*selected] + kTitleBar};
+QSizeF RecordingSettingsView::largestFrameSize() {
+    if (shownTabs.isEmpty()) return {};
+    double tallest = contentHeights[shownTabs.first()];
+    for (SettingsTab tab : shownTabs) tallest = std::max(tallest, contentHeights[tab]);
+    return {560, tallest + kTitleBar};
 }
 
 void RecordingSettingsView::showExplanation(SettingsControl, const QString& text) {

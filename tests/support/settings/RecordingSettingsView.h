@@ -12,7 +12,6 @@
 
 #include <QObject>
 #include <QRectF>
-#include <QSet>
 #include <QStringList>
 
 #include <map>
@@ -35,9 +34,7 @@ public:
     QRectF frame() const override { return currentFrame; }
     void setFrame(const QRectF& frame) override;
     void centre() override;
-    QSizeF fittingFrameSize() override;
-    bool isEditingText() const override { return editing; }
-    bool holds(const QObject* poster) const override { return inside.contains(poster); }
+    QSizeF largestFrameSize() override;
     QObject* windowObject() override { return &window; }
     void showExplanation(SettingsControl anchor, const QString& text) override;
     ConversationsPaneModel* conversationsPane() override { return pane; }
@@ -69,12 +66,9 @@ public:
     bool visible = false;
     QRectF currentFrame{0, 0, 560, 710};
     QList<QRectF> frames;  // every frame set
-    // The content height of each tab (the frame adds a 28-point title bar).
+    // The content height of each tab (the frame adds a 28-point title bar); the tallest shown one counts.
     std::map<SettingsTab, double> contentHeights{
         {SettingsTab::general, 900}, {SettingsTab::extensions, 400}, {SettingsTab::conversations, 500}};
-    bool editing = false;
-    int fittings = 0;  // how often the content was measured, once per fit
-    QSet<const QObject*> inside;
     QObject window;
     ConversationsPaneModel* pane = nullptr;
     QString explanation;

@@ -1,5 +1,6 @@
 #include "app/conversations/views/ConversationsPane.h"
 
+#include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
 #include "app/ui/views/LabelledRow.h"
 #include "app/ui/views/TonedLabel.h"
@@ -68,7 +69,7 @@ ConversationsPane::ConversationsPane(platform::Preferences& defaults, ManagedTes
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(ui::scaled(8));
     layout->setAlignment(Qt::AlignTop);
     layout->addWidget(parallelRow_);
     layout->addWidget(parallelInfo);

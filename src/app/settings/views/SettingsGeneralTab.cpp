@@ -16,7 +16,9 @@
 namespace quenmar {
 namespace {
 
-constexpr int kGeneralInset = 24;
+int generalInset() {
+    return ui::scaled(24);
+}
 constexpr int kColumnSpacing = 12;
 // How far the red frame of a refused control stands off the control.
 constexpr int kFrameOutset = 3;
@@ -58,9 +60,12 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(SettingsControlWidgets::toneColour(SettingsTone::red, palette()), 2));
+        painter.setPen(
+            QPen(SettingsControlWidgets::toneColour(SettingsTone::red, palette()), ui::scaledF(2)));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        const qreal half = ui::scaledF(1);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), ui::scaledF(4),
+                                ui::scaledF(4));
     }
 };
 
@@ -81,7 +86,7 @@ SettingsGeneralTab::SettingsGeneralTab(const Widgets& widgets, bool extensionsPa
     w(apiKeyField)->setAccessibleName(apiKey);
     static_cast<QLabel*>(w(workspaceIDLabel))->setBuddy(w(workspaceIDField));
     w(workspaceIDField)->setAccessibleName(workspaceID);
-    w(statusLabel)->setMaximumHeight(34);
+    w(statusLabel)->setMaximumHeight(ui::scaled(34));
     w(privacyLabel)->setFont(ui::systemFont(12, QFont::Medium));
     w(privacyGatewayLabel)->setFont(ui::systemFont(11, QFont::DemiBold));
     w(versionLabel)->setFont(ui::systemFont(11));
@@ -93,7 +98,7 @@ SettingsGeneralTab::SettingsGeneralTab(const Widgets& widgets, bool extensionsPa
     static_cast<QLabel*>(w(testResultLabel))->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     grid_->setObjectName(QStringLiteral("generalGrid"));
-    grid_->setVerticalSpacing(10);
+    grid_->setVerticalSpacing(ui::scaled(10));
     grid_->setHorizontalSpacing(kColumnSpacing);
     grid_->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid_->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -140,7 +145,7 @@ SettingsGeneralTab::SettingsGeneralTab(const Widgets& widgets, bool extensionsPa
     grid_->addRow(empty(), w(clipboardFallbackCheckbox));
     grid_->addRow(empty(), w(surroundingTextCheckbox));
     grid_->addRow(empty(), w(siteCheckCheckbox));
-    grid_->addRow(empty(), stack({w(diagnosticsCheckbox), w(showLogButton)}, 8));
+    grid_->addRow(empty(), stack({w(diagnosticsCheckbox), w(showLogButton)}, ui::scaled(8)));
     grid_->addRow(empty(), w(launchAtLoginCheckbox));
     grid_->addRow(empty(), w(notifyCheckbox));
     grid_->addRow(empty(), w(notifyQuestionCheckbox));
@@ -154,8 +159,9 @@ SettingsGeneralTab::SettingsGeneralTab(const Widgets& widgets, bool extensionsPa
     }
 
     auto* content = new QVBoxLayout(this);
-    content->setContentsMargins(kGeneralInset, kGeneralInset, kGeneralInset, kGeneralInset / 2);
-    content->setSpacing(16);
+    const int inset = generalInset();
+    content->setContentsMargins(inset, inset, inset, inset / 2);
+    content->setSpacing(ui::scaled(16));
     content->addLayout(grid_);
     content->addWidget(w(privacyLabel));
     content->addWidget(w(privacyGatewayLabel));
@@ -173,13 +179,13 @@ SettingsGeneralTab::SettingsGeneralTab(const Widgets& widgets, bool extensionsPa
     frame_ = new ProblemFrame(this);
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(ui::scaled(8));
     buttons->addStretch(1);
     buttons->addWidget(w(cancelButton));
     buttons->addWidget(w(saveButton));
     auto* foot = new QVBoxLayout(footer_);
-    foot->setContentsMargins(kGeneralInset, kGeneralInset / 3, kGeneralInset, kGeneralInset / 2);
-    foot->setSpacing(10);
+    foot->setContentsMargins(inset, inset / 3, inset, inset / 2);
+    foot->setSpacing(ui::scaled(10));
     foot->addWidget(w(statusLabel));
     foot->addLayout(buttons);
     foot->addWidget(w(versionLabel));
@@ -245,8 +251,9 @@ void SettingsGeneralTab::placeFrame() {
         frame_->hide();
         return;
     }
-    const QRect around = QRect(marked_->mapTo(this, QPoint(0, 0)), marked_->size())
-                             .adjusted(-kFrameOutset, -kFrameOutset, kFrameOutset, kFrameOutset);
+    const int outset = ui::scaled(kFrameOutset);
+    const QRect around =
+        QRect(marked_->mapTo(this, QPoint(0, 0)), marked_->size()).adjusted(-outset, -outset, outset, outset);
     frame_->setGeometry(around);
     frame_->show();
     frame_->raise();

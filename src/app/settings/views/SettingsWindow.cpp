@@ -17,7 +17,6 @@
 #include "app/ui/views/SettingsScrollContent.h"
 #include "platform/Clock.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,15 +24,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,18 +39,8 @@
 namespace quenmar {
 namespace {
 
-constexpr int kInset = 24;
-
-QLineEdit* lineEditOf(QWidget* widget) {
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit;
-    if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->isEditable())
-        return combo->lineEdit();
-    return nullptr;
-}
-
-bool isTextWidget(QWidget* widget) {
-    return lineEditOf(widget) || qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
-           qobject_cast<QAbstractSpinBox*>(widget);
+int inset() {
+    return ui::scaled(24);
 }
 
 QLabel* secondaryText(const QString& text, QList<QWidget*>& into) {
@@ -67,7 +54,10 @@ QLabel* secondaryText(const QString& text, QList<QWidget*>& into) {
 }  // namespace
 
 SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), tabs_(new QTabWidget) {
+    // Titled and closable only: without the customize hint the window manager adds its own buttons, a
+    // maximise button among them on a window whose size is fixed.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      tabs_(new QTabWidget) {
     setWindowTitle(SettingsTexts::windowTitle);
     setObjectName(QStringLiteral("settingsWindow"));
     const SettingsControlWidgets::EventsSource events = [this] { return events_; };
@@ -88,7 +78,7 @@ SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
         // Until the Extensions view exists.
         auto* note = new QWidget;
         auto* layout = new QVBoxLayout(note);
-        layout->setContentsMargins(kInset, kInset, kInset, kInset);
+        layout->setContentsMargins(inset(), inset(), inset(), inset());
         layout->addWidget(secondaryText(
             QStringLiteral("Extensions connect Quenmar to your databases and services."), secondaryTexts_));
         layout->addStretch(1);
@@ -121,15 +111,13 @@ SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs_);
-    resize(kWidth, 710);
+    resize(ui::scaled(kWidth), ui::scaled(710));
     repaintTones();
     orderTabChain();
     ui::applyAccessibilityRules(this);
-    qApp->installEventFilter(this);
 }
 
 SettingsWindow::~SettingsWindow() {
-    qApp->removeEventFilter(this);
     MenuWindowPresenter::dismissed(this);
     delete explanation_;
 }
@@ -185,12 +173,12 @@ QWidget* SettingsWindow::makeConversationsContent(ConversationsPane* pane) {
     layoutLabel->setBuddy(widgets_.at(SettingsControl::tabsLayoutPopup));
     widgets_.at(SettingsControl::tabsLayoutPopup)->setAccessibleName(SettingsTexts::showTabs);
     auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(kInset, kInset, kInset, kInset);
-    layout->setSpacing(8);
+    layout->setContentsMargins(inset(), inset(), inset(), inset());
+    layout->setSpacing(ui::scaled(8));
     layout->addWidget(widgets_.at(SettingsControl::tabsInAskCheckbox));
     layout->addWidget(secondaryText(SettingsTexts::tabsNote, secondaryTexts_));
     auto* layoutRow = new QHBoxLayout;
-    layoutRow->setSpacing(8);
+    layoutRow->setSpacing(ui::scaled(8));
     layoutRow->addWidget(widgets_.at(SettingsControl::tabsLayoutLabel));
     layoutRow->addWidget(widgets_.at(SettingsControl::tabsLayoutPopup));
     layoutRow->addStretch(1);
@@ -223,8 +211,10 @@ void SettingsWindow::apply(SettingsControl control, const SettingsControlState& 
         return;
     }
     QWidget* widget = controlWidget(control);
+    if (widget && !state.look.enabled) parkFocusOf(widget);
     SettingsControlWidgets::apply(widget, control, state);
     if (!widget) return;
+    if (state.look.enabled) giveFocusBackTo(widget);
     // A reader hears why the control's value was refused when it reaches the control.
     widget->setAccessibleDescription(state.problem);
     if (!state.problem.isEmpty()) {
@@ -307,6 +297,8 @@ void SettingsWindow::present() {
 }
 
 void SettingsWindow::orderOut() {
+    parkedFocus_ = nullptr;
+    parkedFor_ = nullptr;
     hide();
     MenuWindowPresenter::dismissed(this);
 }
@@ -321,12 +313,18 @@ void SettingsWindow::setFrame(const QRectF& frame) {
 }
 
 // Before the window manager has framed the window, its frame is its client area: a frame given then would
-// grow by the title bar once the window is framed, past the screen's usable area. When the frame becomes
-// known, the frame given last is applied again with it.
+// grow by the title bar once the window is framed, past the screen's usable area, and its content would lose
+// the frame's width. When the frame becomes known, the controller measures and places the window again.
 void SettingsWindow::refitToKnownFrame() {
     if (!requestedFrame_ || !isVisible()) return;
     if (frameGeometry().size() - size() == framedWith_) return;
-    setFrame(*requestedFrame_);
+    // Measured again with the frame: the content keeps its width.
+    framedWith_ = frameGeometry().size() - size();
+    if (events_) {
+        events_->frameMarginsChanged();
+    } else {
+        setFrame(*requestedFrame_);
+    }
 }
 
 void SettingsWindow::centre() {
@@ -337,21 +335,36 @@ void SettingsWindow::centre() {
     move(area.center().x() - outer.width() / 2, area.center().y() - outer.height() / 2);
 }
 
-QSizeF SettingsWindow::fittingFrameSize() {
-    QWidget* current = tabs_->currentWidget();
-    if (!current) return {};
-    // The tab bar and frame: what the tab widget adds to its tallest page. Only the selected page counts.
-    int tallest = 0;
+QSizeF SettingsWindow::largestFrameSize() {
+    if (tabs_->count() == 0) return {};
+    int width = ui::scaled(kWidth);
+    for (int i = 0; i < tabs_->count(); ++i) width = std::max(width, requiredWidth(tabs_->widget(i)));
+    // The tab bar and frame: what the tab widget adds to its tallest page.
+    int tallestHint = 0;
     for (int i = 0; i < tabs_->count(); ++i)
-        tallest = std::max(tallest, tabs_->widget(i)->sizeHint().height());
-    const int chrome = tabs_->sizeHint().height() - tallest;
+        tallestHint = std::max(tallestHint, tabs_->widget(i)->sizeHint().height());
+    const int chrome = tabs_->sizeHint().height() - tallestHint;
+    // Each page as tall as it is at the window's width: a page not shown yet has no width of its own.
+    int tallest = 0;
+    for (int i = 0; i < tabs_->count(); ++i) tallest = std::max(tallest, pageHeight(tabs_->widget(i), width));
     const QMargins margins = layout()->contentsMargins();
     const QWidget* menu = layout()->menuBar();
-    const int height = margins.top() + margins.bottom() + (menu ? menu->sizeHint().height() : 0) + chrome +
-                       current->sizeHint().height();
+    const int height =
+        margins.top() + margins.bottom() + (menu ? menu->sizeHint().height() : 0) + chrome + tallest;
     const QSize frameMargins = frameGeometry().size() - size();
-    return QSizeF(std::max(kWidth, requiredWidth(current)) + frameMargins.width(),
-                  height + frameMargins.height());
+    return QSizeF(width + frameMargins.width(), height + frameMargins.height());
+}
+
+int SettingsWindow::pageHeight(QWidget* page, int width) const {
+    const auto scrolled = [width](QWidget* area) {
+        const auto* scroll = qobject_cast<ui::SettingsScrollContent*>(area);
+        return scroll ? scroll->heightAt(width) : area->sizeHint().height();
+    };
+    if (page != generalPage_) return scrolled(page);
+    QWidget* footer = general_->footer();
+    const int footerHeight =
+        footer->hasHeightForWidth() ? footer->heightForWidth(width) : footer->sizeHint().height();
+    return scrolled(generalScroll_) + footerHeight;
 }
 
 // The width below which the page would cut something: its content's narrowest layout, with room for the
@@ -368,16 +381,6 @@ int SettingsWindow::requiredWidth(QWidget* page) const {
     return scrolled(page);
 }
 
-bool SettingsWindow::isEditingText() const {
-    QWidget* focus = focusWidget();
-    return focus && isTextWidget(focus);
-}
-
-bool SettingsWindow::holds(const QObject* poster) const {
-    const auto* widget = qobject_cast<const QWidget*>(poster);
-    return widget && widget->window() == this;
-}
-
 ConversationsPaneModel* SettingsWindow::conversationsPane() {
     return pane_ ? &pane_->model() : nullptr;
 }
@@ -385,34 +388,24 @@ ConversationsPaneModel* SettingsWindow::conversationsPane() {
 // --- Events
 // -------------------------------------------------------------------------------------------------
 
-bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::FocusIn && type != QEvent::FocusOut && type != QEvent::KeyPress) return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this || !isTextWidget(widget)) return false;
-    if (type == QEvent::FocusIn) {
-        if (QLineEdit* edit = lineEditOf(widget)) {
-            connect(edit, &QLineEdit::textEdited, this, &SettingsWindow::userTyped, Qt::UniqueConnection);
-        } else if (auto* text = qobject_cast<QTextEdit*>(widget)) {
-            connect(text, &QTextEdit::textChanged, this, &SettingsWindow::userTyped, Qt::UniqueConnection);
-        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
-            connect(plain, &QPlainTextEdit::textChanged, this, &SettingsWindow::userTyped,
-                    Qt::UniqueConnection);
-        }
-    } else if (type == QEvent::FocusOut) {
-        if (events_) events_->textEditingEnded();
-    } else {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && events_) events_->textEditingEnded();
-    }
-    return false;
+// A control that disables itself under the keyboard (a button whose run has started) would send the focus
+// down the window and out to the tab bar: it is taken off instead, and given back when the control is
+// enabled again, unless the user has put it somewhere meanwhile.
+void SettingsWindow::parkFocusOf(QWidget* control) {
+    QWidget* focus = focusWidget();
+    if (!control->isEnabled() || !focus || (focus != control && !control->isAncestorOf(focus))) return;
+    parkedFocus_ = focus;
+    parkedFor_ = control;
+    focus->clearFocus();
 }
 
-void SettingsWindow::userTyped() {
-    // Texts set by code change too; only the one being typed in counts.
-    const auto* source = qobject_cast<QWidget*>(sender());
-    if (source && !source->hasFocus() && !(source->focusProxy() && source->focusProxy()->hasFocus())) return;
-    if (events_) events_->textTyped();
+void SettingsWindow::giveFocusBackTo(QWidget* control) {
+    if (parkedFor_ != control) return;
+    const QPointer<QWidget> focus = parkedFocus_;
+    parkedFocus_ = nullptr;
+    parkedFor_ = nullptr;
+    if (focus && !focusWidget() && focus->isEnabled() && focus->isVisibleTo(this))
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 void SettingsWindow::keyPressEvent(QKeyEvent* event) {
@@ -443,6 +436,8 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event) {
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
+    parkedFocus_ = nullptr;
+    parkedFor_ = nullptr;
     MenuWindowPresenter::dismissed(this);
     if (events_) events_->windowWillClose();
 }
@@ -455,6 +450,12 @@ void SettingsWindow::moveEvent(QMoveEvent* event) {
 
 void SettingsWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    refitToKnownFrame();
+}
+
+// The frame margins may be known from the showing on, with no move or resize to tell.
+void SettingsWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
     refitToKnownFrame();
 }
 
@@ -487,16 +488,18 @@ void SettingsWindow::showExplanation(SettingsControl anchor, const QString& text
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("explanationText"));
     label->setWordWrap(true);
-    label->setFixedWidth(280);
-    const int labelHeight = label->heightForWidth(280);
-    label->setGeometry(12, 10, 280, labelHeight);
-    popup->resize(304, labelHeight + 20);
+    const int textWidth = ui::scaled(280);
+    label->setFixedWidth(textWidth);
+    const int labelHeight = label->heightForWidth(textWidth);
+    label->setGeometry(ui::scaled(12), ui::scaled(10), textWidth, labelHeight);
+    popup->resize(textWidth + ui::scaled(24), labelHeight + ui::scaled(20));
     // Above the button, centred on it; below when there is no room above.
     const QPoint centre = button->mapToGlobal(QPoint(button->width() / 2, 0));
-    QPoint at(centre.x() - popup->width() / 2, centre.y() - popup->height() - 4);
+    const int gap = ui::scaled(4);
+    QPoint at(centre.x() - popup->width() / 2, centre.y() - popup->height() - gap);
     if (const QScreen* shown = button->screen()) {
         const QRect area = shown->availableGeometry();
-        if (at.y() < area.top()) at.setY(centre.y() + button->height() + 4);
+        if (at.y() < area.top()) at.setY(centre.y() + button->height() + gap);
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - popup->width())));
     }
     popup->move(at);

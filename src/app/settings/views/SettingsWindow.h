@@ -2,10 +2,10 @@
 
 // The settings window: a title and a close button, and three tabs (General, Extensions while offered,
 // Conversations), each a scrolling frame around its content. Passive: it mirrors the controls' records its
-// controller gives it, measures the selected tab's content, takes the frames it is given and reports what
+// controller gives it, measures its tallest tab, takes the frames it is given and reports what
 // the user does. Return is Save (except in the trusted CA field, where it stores the path), Escape is
-// Cancel; every text edit and end of editing in the window is reported, so panes inside need no wiring. The
-// window widens where a larger font needs it; Tab follows the order the controls stand in.
+// Cancel. The window widens where a larger font needs it; Tab follows the order the controls stand in, and
+// stays on a control that disables itself while it acts.
 
 #include "app/settings/SettingsWindowView.h"
 
@@ -70,9 +70,7 @@ public:
     QRectF frame() const override { return QRectF(frameGeometry()); }
     void setFrame(const QRectF& frame) override;
     void centre() override;
-    QSizeF fittingFrameSize() override;
-    bool isEditingText() const override;
-    bool holds(const QObject* poster) const override;
+    QSizeF largestFrameSize() override;
     QObject* windowObject() override { return this; }
     void showExplanation(SettingsControl anchor, const QString& text) override;
     ConversationsPaneModel* conversationsPane() override;
@@ -88,21 +86,24 @@ public:
     ExtensionsPage* extensionsView() const { return extensionsView_; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     QWidget* makeConversationsContent(ConversationsPane* pane);
     void orderTabChain();
     int requiredWidth(QWidget* page) const;
+    // The page's whole height at the window's width.
+    int pageHeight(QWidget* page, int width) const;
+    void parkFocusOf(QWidget* control);
+    void giveFocusBackTo(QWidget* control);
     void refitToKnownFrame();
     void currentTabChanged();
     void repaintTones();
-    void userTyped();
 
     SettingsWindowEvents* events_ = nullptr;
     std::map<SettingsControl, QWidget*> widgets_;
@@ -122,6 +123,9 @@ private:
     QList<QWidget*> secondaryTexts_;
     std::optional<SettingsTab> reportedTab_;
     QPointer<QWidget> explanation_;
+    // The focus taken off a control that disabled itself, and that control.
+    QPointer<QWidget> parkedFocus_;
+    QPointer<QWidget> parkedFor_;
 };
 
 }  // namespace quenmar

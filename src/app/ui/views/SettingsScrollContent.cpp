@@ -2,8 +2,14 @@
 
 #include "app/ui/SettingsContentNotices.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -11,6 +17,83 @@
 #include <algorithm>
 
 namespace quenmar::ui {
+namespace {
+
+// A control whose value the wheel steps: a box, a spin box or a slider (a scroll bar only scrolls).
+bool takesValueFromWheel(const QWidget* widget) {
+    return qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+           (qobject_cast<const QAbstractSlider*>(widget) && !qobject_cast<const QScrollBar*>(widget));
+}
+
+// The scrolled page a widget stands in, the nearest one.
+SettingsScrollContent* pageOf(QWidget* widget) {
+    for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        if (auto* page = qobject_cast<SettingsScrollContent*>(up)) return page;
+        if (up->isWindow()) return nullptr;
+    }
+    return nullptr;
+}
+
+// What a reader calls a box: its own accessible name, else the text of the label whose buddy it is.
+QString nameOf(QComboBox* box) {
+    if (!box->accessibleName().isEmpty()) return box->accessibleName();
+    for (const QLabel* label : box->window()->findChildren<QLabel*>()) {
+        if (label->buddy() == box) return QString(label->text()).remove(QLatin1Char('&')).trimmed();
+    }
+    return {};
+}
+
+// What every control on a scrolled page is given as it shows, one filter on the application for every page,
+// also for controls added to a page later (the extension panes):
+// - the wheel scrolls the page, and steps a box, spin box or slider only once that control has the keyboard
+//   focus: a person scrolling past a box must not change the setting in it;
+// - the text field of a box one can type in carries the box's name, so that a reader landing in it says
+//   which box it is (Qt leaves it unnamed, its value as its description).
+class PageControls final : public QObject {
+public:
+    static void install() {
+        static QPointer<PageControls> installed;
+        if (installed) return;
+        installed = new PageControls(qApp);
+        qApp->installEventFilter(installed);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Wheel && type != QEvent::Show && type != QEvent::Polish) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget) return false;
+        if (type != QEvent::Wheel) {
+            if (!takesValueFromWheel(widget) || !pageOf(widget)) return false;
+            // The wheel would hand such a control the focus before any filter sees the event.
+            if (widget->focusPolicy() == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
+            auto* box = qobject_cast<QComboBox*>(widget);
+            if (box && box->lineEdit()) {
+                const QString name = nameOf(box);
+                if (box->lineEdit()->accessibleName() != name) box->lineEdit()->setAccessibleName(name);
+            }
+            return false;
+        }
+        QWidget* control = widget;
+        while (control && !takesValueFromWheel(control) && !qobject_cast<SettingsScrollContent*>(control) &&
+               !control->isWindow())
+            control = control->parentWidget();
+        if (!control || !takesValueFromWheel(control)) return false;
+        SettingsScrollContent* page = pageOf(control);
+        if (!page) return false;
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus && (focus == control || control->isAncestorOf(focus))) return false;
+        QCoreApplication::sendEvent(page->viewport(), event);
+        event->accept();
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+};
+
+}  // namespace
 
 SettingsScrollContent::SettingsScrollContent(QWidget* content, QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
@@ -23,6 +106,7 @@ SettingsScrollContent::SettingsScrollContent(QWidget* content, QWidget* parent) 
     setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     setWidget(content);
+    PageControls::install();
     content->installEventFilter(this);
     // A vertical scroll bar that comes or goes changes the viewport's width, and with it the wrapping.
     viewport()->installEventFilter(this);
@@ -58,6 +142,11 @@ QSize SettingsScrollContent::sizeHint() const {
     // Measured without a scroll bar: the window is to be tall enough not to need one.
     const int width = this->width() > frame ? this->width() - frame : content->sizeHint().width();
     return {content->sizeHint().width() + frame, contentHeight(width) + frame};
+}
+
+int SettingsScrollContent::heightAt(int width) const {
+    const int frame = 2 * frameWidth();
+    return contentHeight(std::max(width - frame, 1)) + frame;
 }
 
 QSize SettingsScrollContent::minimumSizeHint() const {
