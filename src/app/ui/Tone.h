@@ -1,7 +1,8 @@
 #pragma once
 
-// The tone of a status or note line, decided by a model and painted by a view: secondary for ordinary
-// reports, label for text that must read as primary, the fixed red of failures and orange of warnings.
+// The tone of a status or note line, decided by a model and painted by a view: plain for the window's own
+// text colour, secondary for ordinary reports (tertiary for the least of them), label for text that must
+// read as primary, the fixed red of failures and orange of warnings.
 // Models keep the tone; views ask `toneColor` with the palette they paint on, again on a palette change.
 
 #include "app/ui/ColorRoles.h"
@@ -10,7 +11,7 @@
 
 namespace quenmar::ui {
 
-enum class Tone { secondary, label, red, orange };
+enum class Tone { secondary, label, red, orange, plain, tertiary };
 
 inline QColor toneColor(Tone tone, const ColorRoles& colours) {
     switch (tone) {
@@ -22,6 +23,10 @@ inline QColor toneColor(Tone tone, const ColorRoles& colours) {
             return colours.red();
         case Tone::orange:
             return colours.orange();
+        case Tone::plain:
+            return colours.color(ColorRole::label);
+        case Tone::tertiary:
+            return colours.color(ColorRole::tertiaryLabel);
     }
     return colours.color(ColorRole::secondaryLabel);
 }
