@@ -1,5 +1,6 @@
 #include "app/shell/views/AboutPanel.h"
 
+#include "app/ui/Fonts.h"
 #include "app/ui/MenuBarIcon.h"
 
 #include <QLabel>
@@ -11,17 +12,16 @@ AboutPanel::AboutPanel(const QString& version, QWidget* parent) : QDialog(parent
     setObjectName(QStringLiteral("aboutPanel"));
     setWindowTitle(QStringLiteral("About Quenmar"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(32, 24, 32, 24);
-    layout->setSpacing(8);
+    // Sizes at the default font, grown with the desktop's font as the text is.
+    layout->setContentsMargins(ui::scaled(32), ui::scaled(24), ui::scaled(32), ui::scaled(24));
+    layout->setSpacing(ui::scaled(8));
     auto* icon = new QLabel;
-    icon->setPixmap(ui::MenuBarIcon::make(palette().color(QPalette::WindowText)).pixmap(64, 64));
+    const int iconSide = ui::scaled(64);
+    icon->setPixmap(ui::MenuBarIcon::make(palette().color(QPalette::WindowText)).pixmap(iconSide, iconSide));
     icon->setAlignment(Qt::AlignHCenter);
     auto* name = new QLabel(QStringLiteral("Quenmar"));
     name->setObjectName(QStringLiteral("name"));
-    QFont bold = name->font();
-    bold.setBold(true);
-    bold.setPixelSize(16);
-    name->setFont(bold);
+    name->setFont(ui::systemFont(16, QFont::Bold));
     name->setAlignment(Qt::AlignHCenter);
     auto* versionLabel = new QLabel(QStringLiteral("Version ") + version);
     versionLabel->setObjectName(QStringLiteral("version"));
@@ -31,7 +31,7 @@ AboutPanel::AboutPanel(const QString& version, QWidget* parent) : QDialog(parent
     layout->addWidget(icon);
     layout->addWidget(name);
     layout->addWidget(versionLabel);
-    setFixedSize(sizeHint().expandedTo(QSize(280, 0)));
+    setFixedSize(sizeHint().expandedTo(QSize(ui::scaled(280), 0)));
 }
 
 }  // namespace quenmar
