@@ -3,6 +3,7 @@
 #include "app/ui/Fonts.h"
 #include "app/ui/MenuBarIcon.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -15,10 +16,10 @@ AboutPanel::AboutPanel(const QString& version, QWidget* parent) : QDialog(parent
     // Sizes at the default font, grown with the desktop's font as the text is.
     layout->setContentsMargins(ui::scaled(32), ui::scaled(24), ui::scaled(32), ui::scaled(24));
     layout->setSpacing(ui::scaled(8));
-    auto* icon = new QLabel;
-    const int iconSide = ui::scaled(64);
-    icon->setPixmap(ui::MenuBarIcon::make(palette().color(QPalette::WindowText)).pixmap(iconSide, iconSide));
-    icon->setAlignment(Qt::AlignHCenter);
+    icon_ = new QLabel;
+    icon_->setObjectName(QStringLiteral("icon"));
+    icon_->setAlignment(Qt::AlignHCenter);
+    drawIcon();
     auto* name = new QLabel(QStringLiteral("Quenmar"));
     name->setObjectName(QStringLiteral("name"));
     name->setFont(ui::systemFont(16, QFont::Bold));
@@ -28,10 +29,19 @@ AboutPanel::AboutPanel(const QString& version, QWidget* parent) : QDialog(parent
     versionLabel->setTextFormat(Qt::PlainText);
     versionLabel->setAlignment(Qt::AlignHCenter);
     versionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(icon);
+    layout->addWidget(icon_);
     layout->addWidget(name);
     layout->addWidget(versionLabel);
     setFixedSize(sizeHint().expandedTo(QSize(ui::scaled(280), 0)));
+}
+
+void AboutPanel::drawIcon() {
+    icon_->setPixmap(ui::MenuBarIcon::picture(palette().color(QPalette::WindowText), ui::scaled(64)));
+}
+
+void AboutPanel::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) drawIcon();
 }
 
 }  // namespace quenmar
