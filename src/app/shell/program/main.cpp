@@ -9,6 +9,7 @@
 #include "app/settings/views/SettingsWindow.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/SingleInstance.h"
+#include "app/shell/program/StartupTimeline.h"
 #include "app/shell/views/AboutPanel.h"
 #include "app/shell/views/DocumentSummaryWindow.h"
 #include "app/shell/views/MainMenuBar.h"
@@ -36,10 +37,13 @@
 #include <QLayout>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
 #include <csignal>
+
+QUENMAR_MARK_LIBRARIES_READY
 
 namespace {
 
@@ -72,6 +76,7 @@ void quitOnTerminationSignals(QApplication& application) {
 
 int main(int argc, char** argv) {
     using namespace quenmar;
+    StartupTimeline::mark("main");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenmar"));
     QApplication::setDesktopFileName(BuildInfo::main().identifier().value_or(QStringLiteral("quenmar")));
@@ -81,12 +86,14 @@ int main(int argc, char** argv) {
     // What screen readers are told of our windows, before any exists: every window is read alike,
     // whichever opens first.
     ui::useAccessibilityRules();
+    StartupTimeline::mark("application made");
 
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString identifier = BuildInfo::main().identifier().value_or(QStringLiteral("com.quenmar.app"));
     platform::FilePreferences defaults(platform::FilePreferences::userFileFor(environment),
                                        platform::FilePreferences::systemManagedFile());
     MenuWindowPresenter::loadPreference(defaults);
+    StartupTimeline::mark("preferences read");
 
     SingleInstance instance(environment, identifier);
     QPointer<SettingsWindow> settingsWindow;
@@ -117,7 +124,10 @@ int main(int argc, char** argv) {
         QCoreApplication::applicationFilePath(), BuildInfo::installedProgramFolder());
     // The tray glyph is drawn in the tray's own colours, else by the desktop's light or dark style.
     platform::XlibTrayColors trayColours(environment);
+    StartupTimeline::mark("tray colours read");
     platform::PortalAppearance appearance;
+    StartupTimeline::mark("desktop style asked");
+    services.launchStep = [](const char* step) { StartupTimeline::mark(step); };
     services.makeStatusItem = [&trayColours, &appearance](StatusMenuActions actions) {
         return std::make_unique<TrayStatusItem>(std::move(actions),
                                                 TrayGlyphColours{&trayColours, &appearance});
@@ -216,6 +226,7 @@ int main(int argc, char** argv) {
     AppDelegate delegate(std::move(services));
     delegatePointer = &delegate;
     if (!delegate.applicationDidFinishLaunching()) return 0;
+    StartupTimeline::mark("launched");
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::reopen);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      &AppDelegate::applicationWillTerminate);
@@ -223,6 +234,7 @@ int main(int argc, char** argv) {
                      [&delegate](Qt::ApplicationState state) {
                          if (state == Qt::ApplicationActive) delegate.applicationBecameActive();
                      });
+    QTimer::singleShot(0, [] { StartupTimeline::mark("event loop running"); });
     const int status = QApplication::exec();
     delete about;
     return status;
