@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     using quenmar::StartupTimeline::mark;
     mark("main");
     QApplication application(argc, argv);
+    mark("QApplication constructed");
     QApplication::setQuitOnLastWindowClosed(false);
     mark("application made");
     QMenu menu;

@@ -19,6 +19,7 @@
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/WidgetDialogs.h"
 #include "platform/Desktop.h"
+#include "platform/linux/DisplayRequests.h"
 #include "platform/linux/FileManagerReveal.h"
 #include "platform/linux/FilePreferences.h"
 #include "platform/linux/FreedesktopNotifications.h"
@@ -52,9 +53,14 @@ int signalPipe[2] = {-1, -1};
 void onTerminate(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    // A second signal, while the first is still being answered, ends the process the default way.
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
 }
 
-// SIGTERM and SIGINT end the event loop, so that quitting runs its usual course.
+// SIGTERM (a session ending at logout) and SIGINT end the program as Quit does, whatever window is open:
+// every event loop ends, a modal one too, no window is asked whether it may close, and what a window holds
+// unsaved is dropped with it.
 void quitOnTerminationSignals(QApplication& application) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
@@ -62,7 +68,8 @@ void quitOnTerminationSignals(QApplication& application) {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
         notifier->setEnabled(false);
-        QApplication::quit();
+        // Not quit(): it first closes every window and gives up when one stays open.
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = onTerminate;
@@ -78,6 +85,7 @@ int main(int argc, char** argv) {
     using namespace quenmar;
     StartupTimeline::mark("main");
     QApplication application(argc, argv);
+    StartupTimeline::mark("QApplication constructed");
     QApplication::setApplicationName(QStringLiteral("Quenmar"));
     QApplication::setDesktopFileName(BuildInfo::main().identifier().value_or(QStringLiteral("quenmar")));
     // Closing the last window leaves the application running in the tray.
@@ -90,12 +98,23 @@ int main(int argc, char** argv) {
 
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString identifier = BuildInfo::main().identifier().value_or(QStringLiteral("com.quenmar.app"));
+    // One copy per user: a later copy hands over to the running one before it shows anything.
+    SingleInstance instance(environment, identifier);
+    if (!instance.claim()) return 0;
+    StartupTimeline::mark("single instance claimed");
+    // The tray icon first, its request to be docked sent at once: the tray host docks it while the rest
+    // is built (the settings, the key stores, the conversations, the shortcut). Its menu acts once the
+    // delegate exists; no click is read before the event loop runs. Its glyph takes the tray's colours
+    // then too, before the tray host has shown it.
+    auto earlyStatusItem = std::make_unique<TrayStatusItem>(StatusMenuActions{});
+    platform::sendQueuedDisplayRequests();
+    StartupTimeline::mark("tray icon requested");
+
     platform::FilePreferences defaults(platform::FilePreferences::userFileFor(environment),
                                        platform::FilePreferences::systemManagedFile());
     MenuWindowPresenter::loadPreference(defaults);
-    StartupTimeline::mark("preferences read");
 
-    SingleInstance instance(environment, identifier);
+    StartupTimeline::mark("preferences read");
     QPointer<SettingsWindow> settingsWindow;
     QList<QPointer<MainMenuBar>> menuBars;
     QPointer<AboutPanel> about;
@@ -111,7 +130,8 @@ int main(int argc, char** argv) {
     services.buildInfo = BuildInfo::main();
     services.keychain = &platform::systemKeychain();
     services.diagnosticsFolder = DiagnosticLog::folder();
-    services.claimSingleInstance = [&instance] { return instance.claim(); };
+    // Claimed above, before the tray icon.
+    services.claimSingleInstance = [] { return true; };
     services.promptForAccessibility = [] {
         platform::Accessibility* accessibility = platform::systemDesktop().accessibility;
         if (accessibility && !accessibility->isProcessTrusted(false)) accessibility->isProcessTrusted(true);
@@ -127,11 +147,13 @@ int main(int argc, char** argv) {
     StartupTimeline::mark("tray colours read");
     platform::PortalAppearance appearance;
     StartupTimeline::mark("desktop style asked");
-    services.launchStep = [](const char* step) { StartupTimeline::mark(step); };
-    services.makeStatusItem = [&trayColours, &appearance](StatusMenuActions actions) {
-        return std::make_unique<TrayStatusItem>(std::move(actions),
-                                                TrayGlyphColours{&trayColours, &appearance});
+    services.makeStatusItem = [&](StatusMenuActions actions) -> std::unique_ptr<StatusItem> {
+        if (!earlyStatusItem) return nullptr;
+        earlyStatusItem->setActions(std::move(actions));
+        earlyStatusItem->followColours(TrayGlyphColours{&trayColours, &appearance});
+        return std::move(earlyStatusItem);
     };
+    services.launchStep = [](const char* step) { StartupTimeline::mark(step); };
     // Every window of ours carries the main menu.
     auto attachMainMenu = [&](QWidget* window) {
         MainMenuBar::Handlers handlers;
