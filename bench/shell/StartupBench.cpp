@@ -489,7 +489,7 @@ int main(int argc, char** argv) {
     std::printf("docked %.2fx the bare tray (target at most %.2fx: %s)\n", dockedRatio, kDockedRatioLimit,
                 verdict(dockedRatio <= kDockedRatioLimit));
     std::printf(
-        "resident %.2fx the bare tray (target at most %.2fx: %s), %.1f MiB (target at most %.0f MiB: %s)\n",
+        "resident %.2fx the bare tray (target at most %.2fx: %s), %.1f MiB (target at most %.1f MiB: %s)\n",
         memoryRatio, kMemoryRatioLimit, verdict(memoryRatio <= kMemoryRatioLimit), memory, kMemoryLimitMiB,
         verdict(memory <= kMemoryLimitMiB));
     if (panel >= 0) {
