@@ -19,7 +19,6 @@
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/WidgetDialogs.h"
 #include "platform/Desktop.h"
-#include "platform/linux/DisplayRequests.h"
 #include "platform/linux/FileManagerReveal.h"
 #include "platform/linux/FilePreferences.h"
 #include "platform/linux/FreedesktopNotifications.h"
@@ -102,12 +101,11 @@ int main(int argc, char** argv) {
     SingleInstance instance(environment, identifier);
     if (!instance.claim()) return 0;
     StartupTimeline::mark("single instance claimed");
-    // The tray icon first, its request to be docked sent at once: the tray host docks it while the rest
-    // is built (the settings, the key stores, the conversations, the shortcut). Its menu acts once the
+    // The tray icon first: showing it asks the tray host to dock it, and the host docks it while the rest is
+    // built (the settings, the key stores, the conversations, the shortcut). Its menu acts once the
     // delegate exists; no click is read before the event loop runs. Its glyph takes the tray's colours
     // then too, before the tray host has shown it.
     auto earlyStatusItem = std::make_unique<TrayStatusItem>(StatusMenuActions{});
-    platform::sendQueuedDisplayRequests();
     StartupTimeline::mark("tray icon requested");
 
     platform::FilePreferences defaults(platform::FilePreferences::userFileFor(environment),
