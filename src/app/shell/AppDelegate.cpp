@@ -664,6 +664,7 @@ void AppDelegate::summarizeDocument() {
     panel.informativeText = QStringLiteral(
         "Supported formats: TXT, Markdown, RTF, PDF, and DOCX. The original file will not be changed.");
     panel.allowedExtensions = DocumentTextExtractor::allowedExtensions();
+    panel.allowedTypesName = QStringLiteral("Documents");
     const std::optional<QStringList> chosen = services_.dialogs->runOpenPanel(panel);
     if (!chosen || chosen->isEmpty()) return;
     const QString path = chosen->first();

@@ -16,6 +16,7 @@
 #include "app/shell/views/RewritePanel.h"
 #include "app/shell/views/TrayStatusItem.h"
 #include "app/ui/views/AccessibilityRules.h"
+#include "app/ui/views/DesktopScheme.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/WidgetDialogs.h"
 #include "platform/Desktop.h"
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
     platform::XlibTrayColors trayColours(environment);
     StartupTimeline::mark("tray colours read");
     platform::PortalAppearance appearance;
+    ui::followDesktopScheme(appearance);
     StartupTimeline::mark("desktop style asked");
     services.makeStatusItem = [&](StatusMenuActions actions) -> std::unique_ptr<StatusItem> {
         if (!earlyStatusItem) return nullptr;
