@@ -22,6 +22,19 @@ AssistFooterContents footer() {
     return contents;
 }
 
+// The same footer at a font `scale` times the default: every width, the spacing and the chips' floor grown.
+AssistFooterContents grown(double scale) {
+    AssistFooterContents contents = footer();
+    for (AssistFooterItem* item : {&contents.chipsRow, &contents.ring, &contents.progress})
+        item->width *= scale;
+    for (std::vector<AssistFooterItem>* items : {&contents.chips, &contents.buttons})
+        for (AssistFooterItem& item : *items) item.width *= scale;
+    contents.chipSpacing *= scale;
+    contents.itemSpacing *= scale;
+    contents.chipFloor *= scale;
+    return contents;
+}
+
 using Lines = std::vector<AssistFooterLine>;
 
 TEST(AssistFooterPlan, WidthsCountFlooredChipsAndSpacing) {
@@ -61,6 +74,18 @@ TEST(AssistFooterPlan, PlansByWidth) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(AssistFooterPlan::plan(footer(), c.width), c.expected);
     }
+}
+
+// At a larger font the row passes grown spacing and floor: the plan is the default one, grown.
+TEST(AssistFooterPlan, GrownFooterPlansAsTheDefaultOneGrown) {
+    const AssistFooterContents contents = grown(1.5);
+    EXPECT_DOUBLE_EQ(AssistFooterPlan::chipsWidth(contents, true), 180 * 1.5);
+    EXPECT_DOUBLE_EQ(AssistFooterPlan::needed(contents, {{chipsRow}, {ring, send}}), (290 + 58 + 68) * 1.5);
+    // One line needs 624 × 1.5 = 936, its seven spacings 84 of them.
+    EXPECT_EQ(AssistFooterPlan::plan(contents, 936),
+              Lines({{{chipsRow}, {ring, progress, send, web, copy, close}}}));
+    EXPECT_EQ(AssistFooterPlan::plan(contents, 935),
+              Lines({{{chipsRow}, {ring}}, {{progress}, {send, web, copy, close}}}));
 }
 
 TEST(AssistFooterPlan, HiddenViewsLeaveThePlan) {

@@ -30,7 +30,7 @@ double chipsWidth(const AssistFooterContents& contents, bool floor) {
     int shown = 0;
     for (const AssistFooterItem& chip : contents.chips) {
         if (chip.hidden) continue;
-        total += floor ? std::min(chip.width, kChipFloor) : chip.width;
+        total += floor ? std::min(chip.width, contents.chipFloor) : chip.width;
         ++shown;
     }
     if (shown > 1) total += contents.chipSpacing * (shown - 1);
@@ -40,7 +40,7 @@ double chipsWidth(const AssistFooterContents& contents, bool floor) {
 double needed(const AssistFooterContents& contents, const AssistFooterLine& line) {
     double total = 0;
     for (const std::vector<int>* side : {&line.left, &line.right}) {
-        for (int id : *side) total += widthOf(contents, id) + kItemSpacing;
+        for (int id : *side) total += widthOf(contents, id) + contents.itemSpacing;
     }
     return total;
 }

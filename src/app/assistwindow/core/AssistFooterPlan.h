@@ -26,6 +26,10 @@ struct AssistFooterContents {
     AssistFooterItem ring;
     AssistFooterItem progress;
     std::vector<AssistFooterItem> buttons;  // in display order
+    // Spacing between the views of one line, and the least a chip is squeezed to: as here at the default
+    // font; the row that plans grows them with the font, as it lays them out.
+    double itemSpacing = 8;
+    double chipFloor = 56;
 };
 
 // The views at the left and at the right edge of one line, by id.
@@ -38,14 +42,9 @@ struct AssistFooterLine {
 
 namespace AssistFooterPlan {
 
-// Spacing between the views of one line.
-inline constexpr double kItemSpacing = 8;
-// The least a chip is squeezed to, on a line of its own narrower than the chips.
-inline constexpr double kChipFloor = 56;
-
-// The visible chips side by side; with `floor`, each chip at most `kChipFloor` wide.
+// The visible chips side by side; with `floor`, each chip at most `chipFloor` wide.
 double chipsWidth(const AssistFooterContents& contents, bool floor);
-// The width a line needs: its views (the chips row as its chips' full widths) and the spacing after each
+// The width a line needs: its views (the chips row as its chips' full widths) and `itemSpacing` after each
 // view.
 double needed(const AssistFooterContents& contents, const AssistFooterLine& line);
 // The lines for a width; none when nothing is visible. A view wider than the width gets a line of its own.

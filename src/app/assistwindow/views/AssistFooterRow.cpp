@@ -13,6 +13,11 @@ namespace {
 
 enum : int { kChips = 0, kRing = 1, kProgress = 2, kFirstButton = 3 };
 
+// The spacing between the views of a line, grown with the font: the plan counts what the lines lay out.
+int itemSpacing() {
+    return ui::scaled(static_cast<int>(AssistFooterContents{}.itemSpacing));
+}
+
 // Hidden by its owner, as opposed to not shown yet because its window is not.
 bool isHiddenView(const QWidget* view) {
     return view->isHidden() && view->testAttribute(Qt::WA_WState_ExplicitShowHide);
@@ -54,6 +59,8 @@ AssistFooterRow::AssistFooterRow(QWidget* chips, QWidget* ring, QWidget* progres
 
 AssistFooterContents AssistFooterRow::contents() const {
     AssistFooterContents contents;
+    contents.itemSpacing = itemSpacing();
+    contents.chipFloor = ui::scaledF(contents.chipFloor);
     contents.chipsRow = itemFor(kChips, chips_);
     if (const auto* chipLayout = qobject_cast<const QBoxLayout*>(chips_->layout())) {
         contents.chipSpacing = std::max(0, chipLayout->spacing());
@@ -123,7 +130,7 @@ void AssistFooterRow::addLine() {
     container->setObjectName(QStringLiteral("footerLine%1").arg(lineViews_.size()));
     auto* line = new QHBoxLayout(container);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(static_cast<int>(AssistFooterPlan::kItemSpacing));
+    line->setSpacing(itemSpacing());
     layout_->addWidget(container);
     lineViews_.append(container);
     lineLayouts_.append(line);

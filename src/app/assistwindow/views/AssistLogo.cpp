@@ -8,22 +8,36 @@
 #include <QPalette>
 #include <QPixmap>
 
+#include <algorithm>
+#include <cmath>
+
 namespace quenmar::AssistLogo {
 
 namespace {
 
 // The glyph as a template image: coloured when painted, so a palette change recolours it.
 class GlyphEngine final : public QIconEngine {
-public:
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        const QColor colour = QGuiApplication::palette().color(QPalette::WindowText);
-        ui::MenuBarIcon::make(colour).paint(painter, rect, Qt::AlignCenter, mode, state);
+    static QPixmap glyph(int side) {
+        return ui::MenuBarIcon::picture(QGuiApplication::palette().color(QPalette::WindowText), side);
     }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        // Drawn at the size asked for, however large the font has grown it, centred in the rectangle.
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const int side = std::min(rect.width(), rect.height());
+        QPixmap picture = glyph(static_cast<int>(std::ceil(side * ratio)));
+        picture.setDevicePixelRatio(ratio);
+        painter->drawPixmap(QRectF(rect.x() + (rect.width() - side) / 2.0,
+                                   rect.y() + (rect.height() - side) / 2.0, side, side),
+                            picture, QRectF(picture.rect()));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
         QPixmap pixmap(size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        const int side = std::min(size.width(), size.height());
+        painter.drawPixmap((size.width() - side) / 2, (size.height() - side) / 2, glyph(side));
         return pixmap;
     }
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }

@@ -13,7 +13,7 @@ namespace quenmar {
 
 AssistUsageRing::AssistUsageRing(QWidget* parent)
     : QWidget(parent), stroke_(palette().color(QPalette::Highlight)) {
-    setFixedSize(ui::scaled(50), ui::scaled(22));
+    setFixedSize(sizeHint());
     setAccessibleName(QStringLiteral("Model window used"));
 }
 
@@ -28,6 +28,10 @@ void AssistUsageRing::setUsage(std::optional<double> fraction, const AssistAccen
     if (accessibleDescription() != description) setAccessibleDescription(description);
     setToolTip(percentText + QStringLiteral("% of the model's context window is used by this conversation."));
     update();
+}
+
+QSize AssistUsageRing::sizeHint() const {
+    return {ui::scaled(50), ui::scaled(22)};
 }
 
 int AssistUsageRing::percent() const {

@@ -26,7 +26,8 @@ public:
     int percent() const;
     const QColor& stroke() const { return stroke_; }
 
-    QSize sizeHint() const override { return {50, 22}; }
+    // 50 by 22 at the default font, grown with it (the footer plans with it).
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -5,6 +5,7 @@
 // over each other. The scale is fixed when the application starts, so this program has its own entry.
 
 #include "app/assistwindow/AssistWindowUiFixture.h"
+#include "app/assistwindow/views/AssistChipButton.h"
 #include "app/extensions/PaneUiTesting.h"
 #include "app/extensions/PostgresFamily.h"
 #include "app/extensions/views/PostgresConnectionForm.h"
@@ -140,6 +141,20 @@ TEST(LargeFontScreenshots, AssistWindow) {
     f.window->resize(ui::scaled(560), ui::scaled(720));
     f.settle();
     saveScreenshots(*f.window, QStringLiteral("assist-window-large"));
+    // Whole at every width: near the widths where the ring moves up beside the chips, a plan that counted
+    // the ring or the spacing at their default sizes would squeeze the chips. (Not checked for overlaps: the
+    // composer's hint lies over its text on purpose.)
+    for (int width = ui::scaled(400); width <= ui::scaled(560); width += ui::scaled(10)) {
+        SCOPED_TRACE(width);
+        f.window->resize(width, ui::scaled(720));
+        f.settle();
+        EXPECT_EQ(clippedViews(*f.window), QStringList{});
+        for (const QString& name :
+             {QStringLiteral("systemChip"), QStringLiteral("modelChip"), QStringLiteral("filesChip")}) {
+            const auto* chip = child<AssistChipButton>(f.window, name);
+            EXPECT_GE(chip->width(), chip->sizeHint().width()) << name.toStdString() << " is cut";
+        }
+    }
     // The composer up close: its "+" is drawn in both palettes.
     saveScreenshots(*f.window->composerArea()->composer(), QStringLiteral("assist-composer-large"));
 }
