@@ -342,7 +342,9 @@ TEST_F(KeptConversationTest, OpenTabsAreRememberedAndBroughtBack) {
 class SlowRestoreTest : public KeptConversationTest {
 protected:
     ~SlowRestoreTest() override {
+        // A run still held would answer from documents already gone.
         rig.engine->openGate();
+        EXPECT_TRUE(test::settle(rig.queue));
         controller->setConversations(conversations.get());
     }
 
