@@ -134,8 +134,9 @@ public:
 
     // --- Opening, tab commands and export ---------------------------------------------------------------
     void startAskSession(bool fromDock, bool forceNewTab);
-    // Reopens the remembered tabs once per run; true when it took the opening over.
-    bool restoreSavedTabs(bool fromDock);
+    // Reopens the remembered tabs once per run, after the window asked for is shown: they come back as
+    // tabs beside it, and the first fills it while it is still empty.
+    void restoreSavedTabs();
     // Brings the remembered tabs back when the Tabs switch has just been turned on.
     void tabsSettingMayHaveChanged();
     void showTabLimit();
@@ -175,6 +176,9 @@ private:
     AssistTabHistory* tabHistory() const;
 
     bool didRestoreTabs_ = false;
+    // What the next opening restores in place of the remembered tabs, after a restore brought none back.
+    QStringList tabsToRestore_;
+    bool retriedRestore_ = false;
     bool tabsWereOn_ = false;
     // The Stop of a busy window: ends the runner's request with cancelled.
     static std::function<void()> stopHandler(const ConversationRunner& runner);

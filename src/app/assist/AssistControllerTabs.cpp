@@ -49,7 +49,6 @@ void AssistController::startAskSession(bool fromDock, bool forceNewTab) {
             conversations_->revealAskWindow(nullptr);
             return;
         }
-        if (restoreSavedTabs(fromDock)) return;
         conversation = conversations_->conversationForNewWork();
         if (!conversation) {
             showTabLimit();
@@ -77,6 +76,8 @@ void AssistController::startAskSession(bool fromDock, bool forceNewTab) {
     conversation->holdsSourcesRefresher = true;
     sourcesRefresher().open();
     dependencies_.host->reloadExtensionCatalog({});
+    // The window is up before the engine has read a saved conversation: the remembered tabs join it.
+    if (!forceNewTab) restoreSavedTabs();
 }
 
 void AssistController::conversationReopened() {
@@ -84,17 +85,38 @@ void AssistController::conversationReopened() {
     dependencies_.host->reloadExtensionCatalog({});
 }
 
-bool AssistController::restoreSavedTabs(bool fromDock) {
-    if (didRestoreTabs_ || !conversations_ || !conversations_->keeper) return false;
+void AssistController::restoreSavedTabs() {
+    if (didRestoreTabs_ || !conversations_ || !conversations_->keeper) return;
     didRestoreTabs_ = true;
     AssistTabHistory* history = tabHistory();
-    if (!conversations_->tabsEnabled() || !keepsConversations() || !history) return false;
-    const QStringList ids = history->rememberedTabs().mid(0, kRestoreLimit);
+    if (!conversations_->tabsEnabled() || !keepsConversations() || !history) return;
+    // Those a failed or dismissed restore left over come first; the remembered list may have been
+    // rewritten since.
+    const QStringList ids =
+        (tabsToRestore_.isEmpty() ? history->rememberedTabs() : tabsToRestore_).mid(0, kRestoreLimit);
+    tabsToRestore_.clear();
+    if (ids.isEmpty()) return;
+    conversations_->restoringBesideOpen = true;
+    conversations_->restoreWithheld = false;
     const QPointer<AssistController> self(this);
-    history->restoreTabs(ids, history->rememberedSelectedTab(), [self, fromDock] {
-        if (self) self->startAskSession(fromDock, false);
+    history->restoreTabs(ids, [self, ids](int) {
+        if (!self || !self->conversations_) return;
+        AssistConversations& conversations = *self->conversations_;
+        const bool withheld = conversations.restoreWithheld;
+        conversations.restoringBesideOpen = false;
+        conversations.restoreWithheld = false;
+        // The first may have filled the window asked for, so the count of added tabs does not tell.
+        for (const auto& conversation : conversations.open()) {
+            if (conversation->saveState.savedID && ids.contains(*conversation->saveState.savedID)) return;
+        }
+        // Nothing came back: the keeper failed, or every Ask window was closed before it answered. The
+        // next opening tries again, once for a failure, so that no kept conversation is lost.
+        if (withheld || !self->retriedRestore_) {
+            self->retriedRestore_ = self->retriedRestore_ || !withheld;
+            self->tabsToRestore_ = ids;
+            self->didRestoreTabs_ = false;
+        }
     });
-    return true;
 }
 
 void AssistController::tabsSettingMayHaveChanged() {

@@ -169,6 +169,10 @@ std::shared_ptr<AssistConversation> AssistConversations::conversationForSelectio
 
 std::shared_ptr<AssistConversation> AssistConversations::conversationForRestore() {
     if (!tabsEnabled()) return nullptr;
+    if (restoringBesideOpen && open().empty()) {
+        restoreWithheld = true;
+        return nullptr;
+    }
     applyLayout();
     const auto current = all.empty() ? makeConversation() : active();
     if (!current->isOpen || current->isEmpty()) return current;

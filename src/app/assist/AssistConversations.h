@@ -89,6 +89,10 @@ public:
     std::weak_ptr<AssistConversation> lastNotified;
     bool windowHidden = false;
     bool closingAll = false;
+    // Set while the remembered tabs come back behind the window the person asked for: once every Ask
+    // window is closed, nothing is restored (the person dismissed Ask), and `restoreWithheld` says so.
+    bool restoringBesideOpen = false;
+    bool restoreWithheld = false;
     // Asks before a conversation with content is closed; the completion says whether to close. Without
     // one nothing with content is closed.
     std::function<void(const AssistCloseRequest&, AssistWindowController* window,
@@ -115,6 +119,7 @@ public:
     std::shared_ptr<AssistConversation> conversationForNewWork();
     // With tabs on a new standalone window, never counted as a tab.
     std::shared_ptr<AssistConversation> conversationForSelectionWork();
+    // None while restoring beside open windows and none is open (see `restoringBesideOpen`).
     std::shared_ptr<AssistConversation> conversationForRestore();
     std::shared_ptr<AssistConversation> newTab(std::shared_ptr<AssistConversation> anchor = nullptr);
     void opened(const std::shared_ptr<AssistConversation>& conversation);

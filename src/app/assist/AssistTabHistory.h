@@ -21,9 +21,10 @@ public:
 
     virtual QStringList rememberedTabs() const = 0;
     virtual std::optional<QString> rememberedSelectedTab() const = 0;
-    // Reopens the conversations as tabs; `fallback` runs when none comes back.
-    virtual void restoreTabs(const QStringList& ids, const std::optional<QString>& selecting,
-                             std::function<void()> fallback) = 0;
+    // Reopens the conversations as tabs beside those open, behind the window in front; the first one
+    // fills an open window that is still empty. `done` gets how many tabs were added (0 when the keeper
+    // failed). The tabs remembered meanwhile are left as they were until the answer came.
+    virtual void restoreTabs(const QStringList& ids, std::function<void(int added)> done) = 0;
     // Adds the remembered tabs to those open.
     virtual void bringBackTabs(const QStringList& remembered, const std::optional<QString>& selecting,
                                bool inFront) = 0;
@@ -37,8 +38,7 @@ public:
 
     QStringList rememberedTabs() const override;
     std::optional<QString> rememberedSelectedTab() const override;
-    void restoreTabs(const QStringList& ids, const std::optional<QString>& selecting,
-                     std::function<void()> fallback) override;
+    void restoreTabs(const QStringList& ids, std::function<void(int added)> done) override;
     void bringBackTabs(const QStringList& remembered, const std::optional<QString>& selecting,
                        bool inFront) override;
     void show() override;

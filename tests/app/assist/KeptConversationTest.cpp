@@ -4,6 +4,7 @@
 
 #include "AssistFixture.h"
 #include "app/assist/AssistConversationKeeper.h"
+#include "app/assist/AssistTabHistory.h"
 #include "app/assistwindow/AssistWindowTexts.h"
 #include "app/conversations/ConversationHistory.h"
 #include "app/conversations/ConversationsSettings.h"
@@ -48,6 +49,12 @@ public:
             const std::lock_guard lock(mutex_);
             return replyOf({{"ok", true}, {"conversation", QJsonObject{{"document", documents_.value(id)}}}});
         });
+        answerReopen(engine);
+    }
+
+    // Reopen answers from the saved documents (again, after a test made it fail).
+    void answerReopen(test::FakeConversationsEngine& engine) {
+        using Run = test::FakeConversationsEngine::Run;
         engine.answer("reopen", [this](const Run& run) -> test::FakeConversationsEngine::Reply {
             const QJsonObject input = inputOf(run);
             const QJsonArray skip = input.value("skip").toArray();
@@ -330,6 +337,133 @@ TEST_F(KeptConversationTest, OpenTabsAreRememberedAndBroughtBack) {
     EXPECT_EQ(rememberedTabs(), ids);
     EXPECT_EQ(keeper.rememberedSelectedTab(), ids[0]);
 }
+
+// The first Ask of a run while the engine is slow to read the remembered tabs back.
+class SlowRestoreTest : public KeptConversationTest {
+protected:
+    ~SlowRestoreTest() override {
+        // A run still held would answer from documents already gone.
+        rig.engine->openGate();
+        EXPECT_TRUE(test::settle(rig.queue));
+        controller->setConversations(conversations.get());
+    }
+
+    // The opening of a new run of the application: its controller has restored nothing yet.
+    void newRun() {
+        asking = nullptr;
+        AssistController::Dependencies dependencies;
+        dependencies.host = &host;
+        dependencies.runner = {mainRunner, queries, mainSettings, mainExtensions};
+        dependencies.knowledgeChanges = &announcer;
+        dependencies.defaults = &defaults;
+        dependencies.history = [this] { return &tabHistory; };
+        asking = std::make_unique<AssistController>(std::move(dependencies));
+        asking->setConversations(conversations.get());
+    }
+    // Two answered conversations remembered as the open tabs of the last run, none open now.
+    void rememberTwo() {
+        const auto first = openChat();
+        askAndAnswer(first, "First?", "One.");
+        const auto second = openChat();
+        askAndAnswer(second, "Second?", "Two.");
+        ids = saved.ids().mid(saved.ids().size() - 2);
+        ASSERT_EQ(ids.size(), 2);
+        windowOf(*second).closeOrCancel();
+        windowOf(*first).closeOrCancel();
+        defaults.setValue(ConversationKeeper::openTabsKey, QJsonArray::fromStringList(ids));
+        ASSERT_TRUE(conversations->open().empty());
+    }
+
+    // Asks while the engine holds its runs; the window asked for, shown before any answer.
+    std::shared_ptr<AssistConversation> askWhileTheEngineIsSlow() {
+        rig.engine->closeGate();
+        const int before = int(rig.engine->runs().size());
+        asking->startAskSession(false, false);
+        EXPECT_TRUE(rig.engine->waitForRuns(before + 1)) << "the restore was asked for";
+        return conversations->selected.lock();
+    }
+
+    // Lets the held engine answer and the restore step through.
+    void engineAnswers() {
+        rig.engine->openGate();
+        settleAll();
+        while (!steps.isEmpty()) {
+            steps.takeFirst()();
+            settleAll();
+        }
+    }
+
+    // The saved identifiers of the open conversations in tab order (empty for one never saved).
+    QStringList openIDs() const {
+        QStringList open;
+        for (const auto& conversation : conversations->openInTabOrder())
+            open << conversation->saveState.savedID.value_or(QString());
+        return open;
+    }
+
+    ConversationTabHistory tabHistory{keeper, history};
+    std::unique_ptr<AssistController> asking;
+    QStringList ids;
+};
+
+// Untouched, the window asked for takes the first remembered conversation; with a question typed meanwhile
+// it keeps it, and both come back as tabs behind it.
+class SlowRestoreInFrontTest : public SlowRestoreTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SlowRestoreInFrontTest, TheWindowShowsAtOnceAndTheRememberedTabsJoinItOnceBehindIt) {
+    const bool typed = GetParam();
+    newRun();
+    rememberTwo();
+    const auto asked = askWhileTheEngineIsSlow();
+    ASSERT_TRUE(asked) << "no window before the engine answered";
+    EXPECT_EQ(conversations->open().size(), 1u);
+    EXPECT_GE(viewOf(*asked).count("present"), 1);
+    EXPECT_GE(viewOf(*asked).count("focus"), 1);
+    if (typed) viewOf(*asked).composer = QStringLiteral("Third?");
+    windowOf(*asked).becameKeyHandler();
+    EXPECT_EQ(rememberedTabs(), ids) << "the window shown meanwhile does not overwrite them";
+
+    engineAnswers();
+    EXPECT_EQ(rig.engine->runs("reopen").size(), 1);
+    const QStringList expected = typed ? QStringList{QString(), ids[0], ids[1]} : ids;
+    EXPECT_EQ(openIDs(), expected) << "each once, no stray tab";
+    EXPECT_EQ(conversations->selected.lock(), asked) << "the window asked for stays in front";
+    EXPECT_EQ(viewOf(*asked).composer, typed ? "Third?" : "");
+    for (const auto& conversation : conversations->open()) {
+        if (conversation != asked) {
+            EXPECT_EQ(viewOf(*conversation).count("present"), 0) << "behind";
+        }
+    }
+    EXPECT_EQ(rememberedTabs(), ids);
+}
+
+INSTANTIATE_TEST_SUITE_P(UntouchedOrTyped, SlowRestoreInFrontTest, ::testing::Bool());
+
+// A restore that fails, or that answers once every Ask window is closed, brings nothing back then; the
+// next Ask brings each back once.
+class SlowRestoreAgainTest : public SlowRestoreTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SlowRestoreAgainTest, NothingLostTheNextAskRestoresEachOnce) {
+    const bool fails = GetParam();
+    newRun();
+    rememberTwo();
+    if (fails) rig.engine->answer("reopen", replyOf({{"ok", false}, {"error", "The store is locked."}}));
+    const auto asked = askWhileTheEngineIsSlow();
+    ASSERT_TRUE(asked);
+    if (!fails) windowOf(*asked).closeOrCancel();
+    engineAnswers();
+    const QStringList left = fails ? QStringList{QString()} : QStringList{};
+    EXPECT_EQ(openIDs(), left) << "nothing brought back";
+
+    saved.answerReopen(*rig.engine);
+    if (fails) windowOf(*asked).closeOrCancel();
+    asking->startAskSession(false, false);
+    engineAnswers();
+    EXPECT_EQ(openIDs(), ids);
+    EXPECT_EQ(rig.engine->runs("reopen").size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(FailsOrClosed, SlowRestoreAgainTest, ::testing::Bool());
 
 TEST_F(KeptConversationTest, TheKeeperMeetsTheSameObjectForTheSameConversation) {
     const auto chat = openChat();

@@ -16,14 +16,13 @@ public:
     QList<QStringList> restores;
     QList<QStringList> bringBacks;
     int shows = 0;
-    std::function<void()> fallback;
+    std::function<void(int)> done;
 
     QStringList rememberedTabs() const override { return remembered; }
     std::optional<QString> rememberedSelectedTab() const override { return selected; }
-    void restoreTabs(const QStringList& ids, const std::optional<QString>&,
-                     std::function<void()> done) override {
+    void restoreTabs(const QStringList& ids, std::function<void(int)> answer) override {
         restores << ids;
-        fallback = std::move(done);
+        done = std::move(answer);
     }
     void bringBackTabs(const QStringList& ids, const std::optional<QString>&, bool inFront) override {
         EXPECT_FALSE(inFront);
@@ -79,10 +78,10 @@ TEST_F(OpenRestoreTest, TheFirstOpeningRestoresTheFirstEightRememberedTabsOnce) 
     tabsController->startAskSession(false, false);
     ASSERT_EQ(history.restores.size(), 1);
     EXPECT_EQ(history.restores[0], history.remembered.mid(0, 8));
-    EXPECT_TRUE(conversations->open().empty()) << "the restore opens the tabs";
+    EXPECT_EQ(conversations->open().size(), 1u) << "the chat opens without waiting for the restore";
 
-    history.fallback();
-    EXPECT_EQ(conversations->open().size(), 1u) << "nothing came back: a chat opens instead";
+    conversations->open().front()->saveState.savedID = QStringLiteral("id3");
+    history.done(0);
     tabsController->startAskSession(false, false);
     EXPECT_EQ(history.restores.size(), 1) << "once per run";
 }
