@@ -63,6 +63,18 @@ SettingsControlKind kind(SettingsControl control) {
     return SettingsControlKind::label;
 }
 
+const QList<std::pair<const SwitchSetting*, SettingsControl>>& switchControls() {
+    static const auto controls = [] {
+        QList<std::pair<const SwitchSetting*, SettingsControl>> pairs;
+        // A row naming no control of this window has none to show it (the table's test rules that out).
+        for (const SwitchSetting& row : switchSettings()) {
+            if (const auto which = fromRawValue<SettingsControl>(row.control)) pairs.append({&row, *which});
+        }
+        return pairs;
+    }();
+    return controls;
+}
+
 std::optional<QString> SettingsControlState::selectedValue() const {
     if (selected < 0 || selected >= items.size()) return std::nullopt;
     return items.at(selected).value;

@@ -2,6 +2,7 @@
 // same configuration and the same locks; saving writes the file back key for key.
 
 #include "app/config/AppConfigurationStore.h"
+#include "app/config/AppSettingsTable.h"
 #include "platform/linux/FilePreferences.h"
 
 #include <QDir>
@@ -95,7 +96,10 @@ struct Locks {
 };
 
 Locks locks(const AppConfigurationStore& store) {
-    return {store.isClipboardFallbackManaged(), store.isSurroundingTextManaged(), store.areSiteChecksManaged()};
+    const auto locked = [&store](const char* key) {
+        return store.isLocked(*switchSetting(QString::fromLatin1(key)));
+    };
+    return {locked("allowClipboardFallback"), locked("sendsSurroundingText"), locked("checksQuenmarSite")};
 }
 
 }  // namespace

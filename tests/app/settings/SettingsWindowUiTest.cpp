@@ -155,7 +155,7 @@ TEST_F(SettingsWindowUiTest, TheWidgetsMirrorTheControlsRecords) {
     EXPECT_EQ(widget<QLineEdit>(timeoutField)->placeholderText(), QString("30000"));
     EXPECT_TRUE(widget<QPushButton>(showLogButton)->isHidden());
 
-    controller().showStatus("Enter a model name.", true);
+    controller().showStatus(ui::StatusText::failure("Enter a model name."));
     auto* status = widget<QLabel>(statusLabel);
     EXPECT_EQ(status->text(), QString("Enter a model name."));
     EXPECT_EQ(status->palette().color(status->foregroundRole()), ui::fixedRed(false));
@@ -288,8 +288,8 @@ TEST_F(SettingsWindowUiTest, PictureOfManagedSettings) {
     screen(QRect(0, 0, 1440, 1400));
     build(true);
     controller().show(general);
-    controller().showStatus("Could not register Ctrl+Shift+R (OSStatus -9878). Choose another shortcut.",
-                            true);
+    controller().showStatus(ui::StatusText::failure(
+        "Could not register Ctrl+Shift+R (OSStatus -9878). Choose another shortcut."));
     settle();
     EXPECT_FALSE(widget<QLineEdit>(endpointField)->isEnabled());
     saveScreenshots(*window, "settings-managed");
