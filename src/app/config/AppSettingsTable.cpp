@@ -3,6 +3,14 @@
 #include <array>
 
 namespace quenmar {
+namespace {
+
+template <auto member>
+void copyMember(const AppConfiguration& from, AppConfiguration& to) {
+    to.*member = from.*member;
+}
+
+}  // namespace
 
 std::span<const SwitchSetting> switchSettings() {
     using enum SwitchSource;
@@ -98,6 +106,45 @@ const SwitchSetting* switchSetting(const QString& key) {
         if (row.key == key) return &row;
     }
     return nullptr;
+}
+
+std::span<const ValueSetting> valueSettings() {
+    static const std::array rows{
+        ValueSetting{.key = QStringLiteral("provider"),
+                     .variables = {QStringLiteral("QUENMAR_PROVIDER")},
+                     .control = QStringLiteral("providerPopup"),
+                     .copy = copyMember<&AppConfiguration::provider>},
+        ValueSetting{
+            .key = QStringLiteral("ollamaURL"),
+            .variables = {QStringLiteral("QUENMAR_ENDPOINT_URL"), QStringLiteral("QUENMAR_OLLAMA_URL")},
+            .control = QStringLiteral("endpointField"),
+            .copy = copyMember<&AppConfiguration::ollamaURL>},
+        ValueSetting{.key = QStringLiteral("model"),
+                     .variables = {QStringLiteral("QUENMAR_MODEL")},
+                     .control = QStringLiteral("modelField"),
+                     .copy = copyMember<&AppConfiguration::model>},
+        ValueSetting{.key = QStringLiteral("timeoutMilliseconds"),
+                     .variables = {QStringLiteral("QUENMAR_TIMEOUT_MS")},
+                     .control = QStringLiteral("timeoutField"),
+                     .copy = copyMember<&AppConfiguration::timeoutMilliseconds>},
+        ValueSetting{.key = QStringLiteral("temperature"),
+                     .variables = {QStringLiteral("QUENMAR_TEMPERATURE")},
+                     .control = QStringLiteral("temperatureField"),
+                     .keptWith = {QStringLiteral("temperatureUsesDefault")},
+                     .copy = copyMember<&AppConfiguration::temperature>},
+        ValueSetting{.key = QStringLiteral("contextTokens"),
+                     .variables = {QStringLiteral("QUENMAR_CONTEXT_TOKENS")},
+                     .control = QStringLiteral("contextTokensField"),
+                     .copy = copyMember<&AppConfiguration::contextTokens>},
+        ValueSetting{.key = QStringLiteral("hotKey"),
+                     .variables = {QStringLiteral("QUENMAR_HOTKEY")},
+                     .control = QStringLiteral("hotKeyPopup"),
+                     .copy = copyMember<&AppConfiguration::hotKey>},
+        ValueSetting{.key = QStringLiteral("anthropicWorkspaceID"),
+                     .control = QStringLiteral("workspaceIDField"),
+                     .copy = copyMember<&AppConfiguration::anthropicWorkspaceID>},
+    };
+    return rows;
 }
 
 }  // namespace quenmar

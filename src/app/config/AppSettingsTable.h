@@ -9,6 +9,7 @@
 #include "app/config/AppConfiguration.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <span>
 
@@ -46,9 +47,26 @@ struct SwitchSetting {
     QString help{};
 };
 
+// A setting of the record that is no switch. How it loads, saves and is checked keeps rules of its own in
+// the store and the settings window (a provider's defaults, an endpoint's consent, two keys for the
+// temperature); what is declared here is where it is stored, what the environment calls it, which control
+// shows it and what an administrator's forced value holds.
+struct ValueSetting {
+    QString key;
+    QStringList variables{};  // in the order they are read; empty: none
+    // The object name of the control showing it, which a forced value of `key` locks.
+    QString control{};
+    // Further keys whose forced value keeps the stored value over what the window holds.
+    QStringList keptWith{};
+    // Copies the setting from one record into another.
+    void (*copy)(const AppConfiguration& from, AppConfiguration& to) = nullptr;
+};
+
 // Every switch, in the order the General tab shows them within each place.
 std::span<const SwitchSetting> switchSettings();
 // The row of a stored key; null for a key no switch has.
 const SwitchSetting* switchSetting(const QString& key);
+// The General tab's settings that are no switches.
+std::span<const ValueSetting> valueSettings();
 
 }  // namespace quenmar

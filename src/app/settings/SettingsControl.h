@@ -140,6 +140,8 @@ SettingsControlKind kind(SettingsControl control);
 
 // Each switch of the settings table with the control showing it, in the table's order.
 const QList<std::pair<const SwitchSetting*, SettingsControl>>& switchControls();
+// Each setting of the table that is no switch with the control showing it.
+const QList<std::pair<const ValueSetting*, SettingsControl>>& valueControls();
 
 // One entry of a pop-up or combo box: what it shows and the value it stands for.
 struct SettingsItem {

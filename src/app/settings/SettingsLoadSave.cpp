@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quenmar {
@@ -188,22 +189,12 @@ AppConfiguration::Validation SettingsWindowController::enteredConfiguration(
 
     // What an administrator forces is the administrator's: the running application never takes another
     // value for it from this window, whatever the controls hold.
-    const auto keep = [&](std::initializer_list<const char*> keys, auto member) {
-        for (const char* key : keys) {
-            if (forcedInStore(QLatin1String(key))) {
-                entered.*member = stored.*member;
-                return;
-            }
-        }
-    };
-    keep({"provider"}, &AppConfiguration::provider);
-    keep({"ollamaURL"}, &AppConfiguration::ollamaURL);
-    keep({"model"}, &AppConfiguration::model);
-    keep({"timeoutMilliseconds"}, &AppConfiguration::timeoutMilliseconds);
-    keep({"temperature", "temperatureUsesDefault"}, &AppConfiguration::temperature);
-    keep({"contextTokens"}, &AppConfiguration::contextTokens);
-    keep({"hotKey"}, &AppConfiguration::hotKey);
-    keep({"anthropicWorkspaceID"}, &AppConfiguration::anthropicWorkspaceID);
+    for (const ValueSetting& row : valueSettings()) {
+        const bool isForced =
+            forcedInStore(row.key) || std::any_of(row.keptWith.begin(), row.keptWith.end(),
+                                                  [this](const QString& key) { return forcedInStore(key); });
+        if (isForced) row.copy(stored, entered);
+    }
     for (const auto& [row, which] : switchControls())
         entered.*row->member = store.isLocked(*row) ? stored.*row->member : control(which).on;
     // Only what the person may change here is judged as typed: an administrator's endpoint, or the

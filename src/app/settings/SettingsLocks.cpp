@@ -13,27 +13,20 @@ namespace quenmar {
 void SettingsWindowController::applyManagedLocks() {
     using enum SettingsControl;
     const AppConfigurationStore& store = *setup_.configurationStore;
-    const auto inStore = [this](const char* key) { return forcedInStore(QLatin1String(key)); };
     const auto inDefaults = [this](const QString& key) { return forced(key); };
     const bool caForced = inDefaults(ExtensionsTrustedCA::key);
     QList<std::pair<SettingsControl, bool>> locks{
-        {providerPopup, inStore("provider")},
-        {endpointField, inStore("ollamaURL")},
-        {modelField, inStore("model")},
-        {timeoutField, inStore("timeoutMilliseconds")},
-        {temperatureField, inStore("temperature")},
-        {contextTokensField, inStore("contextTokens")},
         {trustedCAField, caForced},
         {trustedCAChoose, caForced},
         {trustedCAClear, caForced},
-        // Forced values of these would otherwise be overridden by the user's until the next launch.
-        {hotKeyPopup, inStore("hotKey")},
-        {workspaceIDField, inStore("anthropicWorkspaceID")},
         {notifyCheckbox, inDefaults(WorkNotificationSettings::notifiesKey)},
         {notifyQuestionCheckbox, inDefaults(WorkNotificationSettings::includesQuestionKey)},
         {tabsInAskCheckbox, inDefaults(QStringLiteral("assistTabs"))},
         {tabsLayoutPopup, inDefaults(QStringLiteral("assistTabsLayout"))},
     };
+    // The table's settings: a forced hot key or workspace would otherwise be overridden by the user's until
+    // the next launch.
+    for (const auto& [row, which] : valueControls()) locks.append({which, forcedInStore(row->key)});
     for (const auto& [row, which] : switchControls())
         locks.append(
             {which, store.isLocked(*row) || (!row->lockedWith.isEmpty() && forcedInStore(row->lockedWith))});

@@ -318,7 +318,7 @@ TEST_F(AppConfigurationStoreTest, EveryKeyAndVariableIsReadByItsOwnName) {
     }
 }
 
-// The table's defaults are the record's, and every switch is watched for an administrator's change.
+// The table's defaults are the record's, and every setting in it is watched for an administrator's change.
 TEST_F(AppConfigurationStoreTest, EverySwitchRowAgreesWithTheRecordAndIsWatched) {
     const AppConfiguration defaults;
     QStringList keys;
@@ -330,6 +330,41 @@ TEST_F(AppConfigurationStoreTest, EverySwitchRowAgreesWithTheRecordAndIsWatched)
         EXPECT_EQ(switchSetting(row.key), &row);
     }
     EXPECT_EQ(switchSetting(QStringLiteral("model")), nullptr);
+    for (const ValueSetting& row : valueSettings()) {
+        EXPECT_TRUE(AppConfigurationStore::Key::managed().contains(row.key)) << row.key.toStdString();
+        EXPECT_FALSE(keys.contains(row.key)) << row.key.toStdString();
+        keys.append(row.key);
+    }
+}
+
+// Each variable the table declares for a setting is one the store reads for it.
+TEST_F(AppConfigurationStoreTest, EveryDeclaredVariableSetsItsSetting) {
+    const QMap<QString, QString> samples{
+        {"provider", "openai"},      {"ollamaURL", "http://10.0.0.9:11434/api/chat"},
+        {"model", "other-model"},    {"timeoutMilliseconds", "5000"},
+        {"temperature", "0.25"},     {"contextTokens", "1024"},
+        {"hotKey", "controlShiftR"},
+    };
+    for (const ValueSetting& row : valueSettings()) {
+        for (const QString& name : row.variables) {
+            ASSERT_TRUE(samples.contains(row.key)) << row.key.toStdString();
+            QProcessEnvironment set = environment;
+            set.insert(name, samples.value(row.key));
+            const AppConfiguration fromVariable = AppConfigurationStore(prefs, set).load();
+            // The row's own member is the one that changed.
+            const AppConfiguration defaults = load();
+            AppConfiguration probe = defaults;
+            row.copy(fromVariable, probe);
+            EXPECT_NE(probe, defaults) << name.toStdString();
+        }
+    }
+    for (const SwitchSetting& row : switchSettings()) {
+        if (row.variable.isEmpty()) continue;
+        QProcessEnvironment set = environment;
+        set.insert(row.variable, row.defaultValue ? "false" : "true");
+        EXPECT_NE(AppConfigurationStore(prefs, set).load().*row.member, row.defaultValue)
+            << row.variable.toStdString();
+    }
 }
 
 TEST_F(AppConfigurationStoreTest, SwitchesTakeARecognisedVariableFirstAndAreThenLocked) {

@@ -113,8 +113,9 @@ TEST(SettingsLocksTest, LockedTabSettingsWriteNothing) {
     EXPECT_FALSE(f[tabsLayoutPopup].look.enabled);
 }
 
-// Every switch of the settings table is shown by a switch of this window, and by no other row's.
-TEST(SettingsLocksTest, EverySwitchRowHasASwitchOfItsOwn) {
+// Every row of the settings table is shown by a control of this window, a switch by a switch, and no control
+// shows two rows.
+TEST(SettingsLocksTest, EveryTableRowHasAControlOfItsOwn) {
     QList<SettingsControl> seen;
     for (const auto& [row, which] : switchControls()) {
         EXPECT_EQ(kind(which), SettingsControlKind::checkbox) << row->key.toStdString();
@@ -122,6 +123,12 @@ TEST(SettingsLocksTest, EverySwitchRowHasASwitchOfItsOwn) {
         seen.append(which);
     }
     EXPECT_EQ(seen.size(), qsizetype(switchSettings().size()));
+    for (const auto& [row, which] : valueControls()) {
+        EXPECT_NE(kind(which), SettingsControlKind::checkbox) << row->key.toStdString();
+        EXPECT_FALSE(seen.contains(which)) << row->key.toStdString();
+        seen.append(which);
+    }
+    EXPECT_EQ(seen.size(), qsizetype(switchSettings().size() + valueSettings().size()));
 }
 
 }  // namespace
