@@ -25,7 +25,9 @@ enum class SwitchSource {
     variableFirst,
 };
 
-// The group of the General tab a switch's control stands in, in the table's order.
+// The group of the General tab a switch's control stands in, in the table's order. A connection switch
+// belongs to the endpoint: a configuration that falls back to the defaults resets it with the endpoint,
+// and keeps every other switch.
 enum class SwitchPlace { connection, behaviour };
 
 struct SwitchSetting {
