@@ -1,5 +1,6 @@
 #include "app/config/AppConfiguration.h"
 
+#include "app/config/AppSettingsTable.h"
 #include "app/config/UrlUserInfo.h"
 
 #include <QHostAddress>
@@ -145,10 +146,10 @@ AppConfiguration::Validation AppConfiguration::validatedAsTyped(bool endpointTyp
 
 AppConfiguration AppConfiguration::fallbackPreservingManagedControls() const {
     AppConfiguration fallback;
-    fallback.allowClipboardFallback = allowClipboardFallback;
-    fallback.sendsSurroundingText = sendsSurroundingText;
-    fallback.checksQuenmarSite = checksQuenmarSite;
-    fallback.extensionsEnabled = extensionsEnabled;
+    // The connection's switches go with the endpoint; the others are kept.
+    for (const SwitchSetting& row : switchSettings()) {
+        if (row.place != SwitchPlace::connection) fallback.*row.member = this->*row.member;
+    }
     fallback.privacyPolicyPath = privacyPolicyPath;
     fallback.privacyPolicyPublicKeyPath = privacyPolicyPublicKeyPath;
     fallback.privacyPolicyID = privacyPolicyID;

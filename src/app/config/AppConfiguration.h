@@ -97,7 +97,8 @@ struct AppConfiguration {
     // the model, as it would reach the engine's environment with the next run. Save and the connection
     // test use it.
     Validation validatedAsTyped(bool endpointTyped) const;
-    // The default configuration keeping this one's four switches and every administrator field.
+    // The default configuration keeping this one's switches other than the connection's (see the settings
+    // table) and every administrator field.
     AppConfiguration fallbackPreservingManagedControls() const;
 
     bool hasCurrentEndpointConsent() const;

@@ -1,5 +1,6 @@
 #include "app/config/AppConfigurationStore.h"
 
+#include "app/config/AppSettingsTable.h"
 #include "app/config/UrlUserInfo.h"
 #include "common/JsonRules.h"
 #include "platform/XdgPaths.h"
@@ -16,12 +17,12 @@
 namespace quenmar {
 namespace {
 
-// Keys and variables, one place each.
+// Keys and variables of the settings that are no switches, one place each (the switches' are in their
+// table).
 namespace key {
 const QString provider = QStringLiteral("provider");
 const QString ollamaURL = QStringLiteral("ollamaURL");
 const QString model = QStringLiteral("model");
-const QString allowRemoteOllama = QStringLiteral("allowRemoteOllama");
 const QString timeoutMilliseconds = QStringLiteral("timeoutMilliseconds");
 const QString temperature = QStringLiteral("temperature");
 const QString temperatureUsesDefault = QStringLiteral("temperatureUsesDefault");
@@ -30,14 +31,9 @@ const QString metricEmbeddingURL = QStringLiteral("metricEmbeddingURL");
 const QString metricEmbeddingModel = QStringLiteral("metricEmbeddingModel");
 const QString metricEmbeddingProvider = QStringLiteral("metricEmbeddingProvider");
 const QString hotKey = QStringLiteral("hotKey");
-const QString authenticateWithAPIKey = QStringLiteral("authenticateWithAPIKey");
 const QString cloudConsentProvider = QStringLiteral("cloudConsentProvider");
 const QString cloudConsentEndpoint = QStringLiteral("cloudConsentEndpoint");
 const QString anthropicWorkspaceID = QStringLiteral("anthropicWorkspaceID");
-const QString allowClipboardFallback = QStringLiteral("allowClipboardFallback");
-const QString sendsSurroundingText = QStringLiteral("sendsSurroundingText");
-const QString checksQuenmarSite = QStringLiteral("checksQuenmarSite");
-const QString extensionsEnabled = QStringLiteral("extensionsEnabled");
 const QString privacyPolicyPath = QStringLiteral("privacyPolicyPath");
 const QString privacyPolicyPublicKeyPath = QStringLiteral("privacyPolicyPublicKeyPath");
 const QString privacyPolicyID = QStringLiteral("privacyPolicyID");
@@ -55,7 +51,6 @@ const QString provider = QStringLiteral("QUENMAR_PROVIDER");
 const QString endpointURL = QStringLiteral("QUENMAR_ENDPOINT_URL");
 const QString ollamaURL = QStringLiteral("QUENMAR_OLLAMA_URL");
 const QString model = QStringLiteral("QUENMAR_MODEL");
-const QString allowRemoteOllama = QStringLiteral("QUENMAR_ALLOW_REMOTE_OLLAMA");
 const QString timeout = QStringLiteral("QUENMAR_TIMEOUT_MS");
 const QString temperature = QStringLiteral("QUENMAR_TEMPERATURE");
 const QString contextTokens = QStringLiteral("QUENMAR_CONTEXT_TOKENS");
@@ -63,10 +58,6 @@ const QString metricEmbeddingURL = QStringLiteral("QUENMAR_METRIC_EMBEDDING_URL"
 const QString metricEmbeddingModel = QStringLiteral("QUENMAR_METRIC_EMBEDDING_MODEL");
 const QString metricEmbeddingProvider = QStringLiteral("QUENMAR_METRIC_EMBEDDING_PROVIDER");
 const QString hotKey = QStringLiteral("QUENMAR_HOTKEY");
-const QString apiKey = QStringLiteral("QUENMAR_API_KEY");
-const QString clipboardFallback = QStringLiteral("QUENMAR_ALLOW_CLIPBOARD_FALLBACK");
-const QString surroundingText = QStringLiteral("QUENMAR_SEND_SURROUNDING_TEXT");
-const QString checkForUpdates = QStringLiteral("QUENMAR_CHECK_FOR_UPDATES");
 const QString privacyPolicyPath = QStringLiteral("QUENMAR_PRIVACY_POLICY_PATH");
 const QString privacyPolicyPublicKeyPath = QStringLiteral("QUENMAR_PRIVACY_POLICY_PUBLIC_KEY_PATH");
 const QString privacyPolicyID = QStringLiteral("QUENMAR_PRIVACY_POLICY_ID");
@@ -132,43 +123,39 @@ bool isLocalOllamaHost(const QString& host) {
 }  // namespace
 
 const QStringList& AppConfigurationStore::Key::managed() {
-    static const QStringList keys{
-        key::provider,
-        key::ollamaURL,
-        key::model,
-        key::allowRemoteOllama,
-        key::timeoutMilliseconds,
-        key::temperature,
-        key::contextTokens,
-        key::authenticateWithAPIKey,
-        key::allowClipboardFallback,
-        key::sendsSurroundingText,
-        key::checksQuenmarSite,
-        key::extensionsEnabled,
-        key::privacyPolicyPath,
-        key::privacyPolicyPublicKeyPath,
-        key::privacyPolicyID,
-        key::privacyPolicyMinimumRevision,
-        key::privacyPolicyStateDirectory,
-        key::privacyReceiptPath,
-        key::extensionLimits,
-        key::auditForward,
-        key::auditRequired,
-        key::knowledgeEmbedding,
-        QStringLiteral("tlsTrustedCA"),
-        key::metricEmbeddingURL,
-        key::metricEmbeddingModel,
-        key::metricEmbeddingProvider,
-        QStringLiteral("metricEmbeddingUsesModelKey"),
-        // Locked in the settings window too, which must reload when they change.
-        key::hotKey,
-        key::anthropicWorkspaceID,
-        QStringLiteral("showDockIconWhileRunning"),
-        QStringLiteral("notifyWhenWorkFinishes"),
-        QStringLiteral("includeQuestionInNotifications"),
-        QStringLiteral("assistTabs"),
-        QStringLiteral("assistTabsLayout"),
-    };
+    static const QStringList keys = [] {
+        QStringList names{
+            key::provider,    key::ollamaURL,     key::model, key::timeoutMilliseconds,
+            key::temperature, key::contextTokens,
+        };
+        for (const SwitchSetting& row : switchSettings()) names.append(row.key);
+        names.append({
+            key::privacyPolicyPath,
+            key::privacyPolicyPublicKeyPath,
+            key::privacyPolicyID,
+            key::privacyPolicyMinimumRevision,
+            key::privacyPolicyStateDirectory,
+            key::privacyReceiptPath,
+            key::extensionLimits,
+            key::auditForward,
+            key::auditRequired,
+            key::knowledgeEmbedding,
+            QStringLiteral("tlsTrustedCA"),
+            key::metricEmbeddingURL,
+            key::metricEmbeddingModel,
+            key::metricEmbeddingProvider,
+            QStringLiteral("metricEmbeddingUsesModelKey"),
+            // Locked in the settings window too, which must reload when they change.
+            key::hotKey,
+            key::anthropicWorkspaceID,
+            QStringLiteral("showDockIconWhileRunning"),
+            QStringLiteral("notifyWhenWorkFinishes"),
+            QStringLiteral("includeQuestionInNotifications"),
+            QStringLiteral("assistTabs"),
+            QStringLiteral("assistTabsLayout"),
+        });
+        return names;
+    }();
     return keys;
 }
 
@@ -206,21 +193,25 @@ std::optional<QString> AppConfigurationStore::variable(const QString& name) cons
     return environment_.value(name);
 }
 
-bool AppConfigurationStore::isSwitchManaged(const QString& key, const QString& variableName) const {
-    const auto text = variable(variableName);
-    return (text && booleanValue(*text)) || defaults_.objectIsForced(key);
+bool AppConfigurationStore::isLocked(const SwitchSetting& row) const {
+    if (defaults_.objectIsForced(row.key)) return true;
+    if (row.source != SwitchSource::variableFirst) return false;
+    const auto text = variable(row.variable);
+    return text && booleanValue(*text);
 }
 
-bool AppConfigurationStore::isClipboardFallbackManaged() const {
-    return isSwitchManaged(key::allowClipboardFallback, variable::clipboardFallback);
-}
-
-bool AppConfigurationStore::isSurroundingTextManaged() const {
-    return isSwitchManaged(key::sendsSurroundingText, variable::surroundingText);
-}
-
-bool AppConfigurationStore::areSiteChecksManaged() const {
-    return isSwitchManaged(key::checksQuenmarSite, variable::checkForUpdates);
+bool AppConfigurationStore::loadedSwitch(const SwitchSetting& row) const {
+    const std::optional<QString> text = row.variable.isEmpty() ? std::nullopt : variable(row.variable);
+    switch (row.source) {
+        case SwitchSource::variableFirst:
+            if (auto fromEnvironment = booleanValue(text.value_or(QString()))) return *fromEnvironment;
+            return defaults_.boolValue(row.key).value_or(row.defaultValue);
+        case SwitchSource::storedFirst:
+            if (auto stored = defaults_.boolValue(row.key)) return *stored;
+            if (text && row.fromVariable) return row.fromVariable(*text);
+            return row.defaultValue;
+    }
+    return row.defaultValue;
 }
 
 std::optional<QString> AppConfigurationStore::managedString(const QString& key,
@@ -309,12 +300,6 @@ AppConfiguration AppConfigurationStore::load() const {
     c.model =
         d.stringValue(key::model).value_or(variable(variable::model).value_or(defaultModel(c.provider)));
 
-    if (auto stored = d.boolValue(key::allowRemoteOllama)) {
-        c.allowRemoteOllama = *stored;
-    } else {
-        c.allowRemoteOllama = variable(variable::allowRemoteOllama).value_or(QString()).toLower() == "true";
-    }
-
     if (auto stored = d.integerValue(key::timeoutMilliseconds)) {
         c.timeoutMilliseconds = *stored;
     } else {
@@ -349,26 +334,12 @@ AppConfiguration AppConfigurationStore::load() const {
                        .value_or(HotKeyChoice::commandShiftR);
     }
 
-    if (auto stored = d.boolValue(key::authenticateWithAPIKey)) {
-        c.authenticateWithAPIKey = *stored;
-    } else {
-        c.authenticateWithAPIKey = !variable(variable::apiKey).value_or(QString()).isEmpty();
-    }
-
     c.cloudConsentProvider =
         fromRawValue<AIProvider>(d.stringValue(key::cloudConsentProvider).value_or(QString()));
     c.cloudConsentEndpoint = d.stringValue(key::cloudConsentEndpoint);
     c.anthropicWorkspaceID = d.stringValue(key::anthropicWorkspaceID);
 
-    const auto lockedSwitch = [&](const QString& name, const QString& variableName, bool fallback) {
-        if (auto fromEnvironment = booleanValue(variable(variableName).value_or(QString())))
-            return *fromEnvironment;
-        return d.boolValue(name).value_or(fallback);
-    };
-    c.allowClipboardFallback = lockedSwitch(key::allowClipboardFallback, variable::clipboardFallback, true);
-    c.sendsSurroundingText = lockedSwitch(key::sendsSurroundingText, variable::surroundingText, false);
-    c.checksQuenmarSite = lockedSwitch(key::checksQuenmarSite, variable::checkForUpdates, true);
-    c.extensionsEnabled = d.boolValue(key::extensionsEnabled).value_or(true);
+    for (const SwitchSetting& row : switchSettings()) c.*row.member = loadedSwitch(row);
 
     c.privacyPolicyPath = managedString(key::privacyPolicyPath, variable::privacyPolicyPath);
     c.privacyPolicyPublicKeyPath =
@@ -426,7 +397,6 @@ void AppConfigurationStore::save(const AppConfiguration& c, SaveScope scope) {
     if (!d.objectIsForced(key::provider)) set(key::provider, rawValue(c.provider));
     if (!d.objectIsForced(key::ollamaURL)) set(key::ollamaURL, c.ollamaURL);
     if (!d.objectIsForced(key::model)) set(key::model, c.model);
-    set(key::allowRemoteOllama, c.allowRemoteOllama);
     set(key::timeoutMilliseconds, c.timeoutMilliseconds);
     if (held(key::temperature) || held(key::temperatureUsesDefault)) {
         if (c.temperature) {
@@ -445,7 +415,6 @@ void AppConfigurationStore::save(const AppConfiguration& c, SaveScope scope) {
         }
     }
     set(key::hotKey, rawValue(c.hotKey));
-    set(key::authenticateWithAPIKey, c.authenticateWithAPIKey);
     setOrRemove(key::cloudConsentProvider, c.cloudConsentProvider
                                                ? std::optional<QString>(rawValue(*c.cloudConsentProvider))
                                                : std::nullopt);
@@ -457,9 +426,11 @@ void AppConfigurationStore::save(const AppConfiguration& c, SaveScope scope) {
     if (fromRawValue<MetricEmbeddingProvider>(c.metricEmbeddingProvider)) {
         set(key::metricEmbeddingProvider, c.metricEmbeddingProvider);
     }
-    if (!isClipboardFallbackManaged()) set(key::allowClipboardFallback, c.allowClipboardFallback);
-    if (!isSurroundingTextManaged()) set(key::sendsSurroundingText, c.sendsSurroundingText);
-    if (!areSiteChecksManaged()) set(key::checksQuenmarSite, c.checksQuenmarSite);
+    // A switch its variable decides is left as stored; the others are written as they always were.
+    for (const SwitchSetting& row : switchSettings()) {
+        if (!row.savedByStore || (row.source == SwitchSource::variableFirst && isLocked(row))) continue;
+        set(row.key, c.*row.member);
+    }
 }
 
 std::optional<AppConfigurationError> AppConfigurationStore::saveMetricEmbedding(const AppConfiguration& c) {

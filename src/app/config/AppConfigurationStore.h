@@ -6,9 +6,9 @@
 // an administrator's change can be noticed.
 //
 // Precedence: a user setting takes a forced value first, then the user's stored value, then its
-// environment variable, then the default. The switches clipboard fallback, surrounding text and update
-// checks take their variable first when it is a recognised boolean. Administrator settings take only a
-// forced value, else their variable; blank counts as unset for administrator texts only.
+// environment variable, then the default; a switch is read as its row in the settings table says.
+// Administrator settings take only a forced value, else their variable; blank counts as unset for
+// administrator texts only.
 
 #include "app/config/AppConfiguration.h"
 #include "platform/Preferences.h"
@@ -20,6 +20,8 @@
 #include <optional>
 
 namespace quenmar {
+
+struct SwitchSetting;
 
 class AppConfigurationStore {
 public:
@@ -56,9 +58,9 @@ public:
     // none). The administrator's file is read again first, so that polling sees changes made on disk.
     QMap<QString, QString> managedSnapshot() const;
 
-    bool isClipboardFallbackManaged() const;
-    bool isSurroundingTextManaged() const;
-    bool areSiteChecksManaged() const;
+    // Whether an administrator's forced value, or for a switch its variable decides a recognised boolean
+    // there, holds the switch.
+    bool isLocked(const SwitchSetting& row) const;
 
     // One line for the settings window, for example
     // "Privacy gateway: managed config · verified at use · expected policy p · revision 7+ · receipts off".
@@ -77,7 +79,7 @@ public:
 
 private:
     std::optional<QString> variable(const QString& name) const;
-    bool isSwitchManaged(const QString& key, const QString& variableName) const;
+    bool loadedSwitch(const SwitchSetting& row) const;
     std::optional<QString> managedString(const QString& key, const QString& environmentKey) const;
     std::optional<qint64> managedInteger(const QString& key, const QString& environmentKey) const;
     std::optional<QString> managedJSON(const QString& key, const QString& environmentKey) const;

@@ -8,6 +8,7 @@
 #include "app/config/ModelDiscoveryFetch.h"
 #include "app/settings/SettingsTexts.h"
 #include "app/settings/SettingsWindowController.h"
+#include "app/ui/StatusText.h"
 #include "common/DeliverOn.h"
 
 #include <QNetworkAccessManager>
@@ -55,14 +56,12 @@ struct Origin {
     friend bool operator==(const Origin&, const Origin&) = default;
 };
 
-QString discoveryFailure(const ModelDiscoveryError& error, bool& isError) {
-    isError = false;
+ui::StatusText discoveryFailure(const ModelDiscoveryError& error) {
     if (error.kind() == ModelDiscoveryError::Case::unsuccessfulResponse &&
         (error.status() == 404 || error.status() == 405))
-        return SettingsTexts::noModelList;
-    if (error.kind() == ModelDiscoveryError::Case::noModels) return error.message();
-    isError = true;
-    return SettingsTexts::connectionFailed + error.message();
+        return {SettingsTexts::noModelList};
+    if (error.kind() == ModelDiscoveryError::Case::noModels) return {error.message()};
+    return ui::StatusText::failure(SettingsTexts::connectionFailed + error.message());
 }
 
 }  // namespace
@@ -81,9 +80,6 @@ void SettingsWindowController::setConnectionTestInProgress(bool inProgress) {
         update(which, [&](SettingsControlState& state) { state.look.enabled = !held; });
     }
     if (inProgress) return;
-    const bool fallbackManaged = setup_.configurationStore->isClipboardFallbackManaged();
-    update(clipboardFallbackCheckbox,
-           [&](SettingsControlState& state) { state.look.enabled = !fallbackManaged; });
     const bool canLaunchAtLogin = setup_.loginItemManager->canEnableAtLogin();
     update(launchAtLoginCheckbox,
            [&](SettingsControlState& state) { state.look.enabled = canLaunchAtLogin; });
@@ -101,7 +97,7 @@ bool SettingsWindowController::isCurrent(const QUuid& id) const {
 }
 
 void SettingsWindowController::refuseTest(std::optional<SettingsControl> which, const QString& reason) {
-    showTestResult(reason, true);
+    showTestResult(ui::StatusText::failure(reason));
     mark(which, reason);
 }
 
@@ -177,9 +173,8 @@ void SettingsWindowController::startConnectionRun(const AppConfiguration& config
     auto run = std::make_shared<ConnectionRun>(ConnectionRun{QUuid::createUuid(), configuration, key, {}});
     connectionTestID_ = run->id;
     setConnectionTestInProgress(true);
-    showTestResult(forcedInStore(QStringLiteral("model")) ? SettingsTexts::connecting
-                                                          : SettingsTexts::connectingAndLoading,
-                   false);
+    showTestResult({forcedInStore(QStringLiteral("model")) ? SettingsTexts::connecting
+                                                           : SettingsTexts::connectingAndLoading});
 
     const auto listURL = ModelDiscovery::endpoint(configuration);
     if (!listURL) {
@@ -201,7 +196,7 @@ void SettingsWindowController::continueAfterCheck(const std::shared_ptr<Connecti
                                                   const std::optional<EndpointReachability>& reachability) {
     if (!isCurrent(run->id)) return;
     if (reachability && reachability->isTrustFailure()) {
-        showTestResult(SettingsTexts::trustFailure, true);
+        showTestResult(ui::StatusText::failure(SettingsTexts::trustFailure));
         finishConnectionRun(*run);
         return;
     }
@@ -210,7 +205,8 @@ void SettingsWindowController::continueAfterCheck(const std::shared_ptr<Connecti
         if (const auto* discovery = std::get_if<ModelDiscoveryError>(&request.error())) {
             reportDiscoveryFailure(*run, *discovery);
         } else {
-            showTestResult(SettingsTexts::connectionFailed + message(request.error()), true);
+            showTestResult(
+                ui::StatusText::failure(SettingsTexts::connectionFailed + message(request.error())));
         }
         finishConnectionRun(*run);
         return;
@@ -223,7 +219,8 @@ void SettingsWindowController::continueAfterCheck(const std::shared_ptr<Connecti
                 if (names.error().discovery) {
                     reportDiscoveryFailure(*run, *names.error().discovery);
                 } else {
-                    showTestResult(SettingsTexts::connectionFailed + names.error().transferFailure, true);
+                    showTestResult(ui::StatusText::failure(SettingsTexts::connectionFailed +
+                                                           names.error().transferFailure));
                 }
                 finishConnectionRun(*run);
                 return;
@@ -264,7 +261,7 @@ void SettingsWindowController::loadedModels(const ConnectionRun& run,
 void SettingsWindowController::showModels(const ConnectionRun& run, const LoadedModels& loaded) {
     using namespace SettingsTexts;
     if (loaded.kind == LoadedModels::failed) {
-        showTestResult(inMemoryUnreadable + loaded.message, true);
+        showTestResult(ui::StatusText::failure(inMemoryUnreadable + loaded.message));
         return;
     }
     QStringList list = run.names;
@@ -275,9 +272,9 @@ void SettingsWindowController::showModels(const ConnectionRun& run, const Loaded
     const QString current = control(modelField).text.trimmed();
     if (forcedInStore(QStringLiteral("model"))) {
         if (list.contains(current)) {
-            showTestResult(forcedModelAvailable.arg(current), false);
+            showTestResult({forcedModelAvailable.arg(current)});
         } else {
-            showTestResult(forcedModelMissing.arg(current), true);
+            showTestResult(ui::StatusText::failure(forcedModelMissing.arg(current)));
         }
         return;
     }
@@ -287,7 +284,7 @@ void SettingsWindowController::showModels(const ConnectionRun& run, const Loaded
         state.selected = -1;
     });
     if (inMemory && list.isEmpty()) {
-        showTestResult(nothingInMemory, false);
+        showTestResult({nothingInMemory});
         return;
     }
     if (list.isEmpty()) return;
@@ -300,20 +297,18 @@ void SettingsWindowController::showModels(const ConnectionRun& run, const Loaded
         state.text = list.at(state.selected);
     });
     if (found >= 0) {
-        showTestResult(loadedAvailable.arg(count, current) + suffix, false);
+        showTestResult({loadedAvailable.arg(count, current) + suffix});
     } else if (!current.isEmpty()) {
-        showTestResult(loadedNotAvailable.arg(count, current, list.first()) + suffix, false);
+        showTestResult({loadedNotAvailable.arg(count, current, list.first()) + suffix});
     } else {
-        showTestResult(loadedSelected.arg(count, list.first()) + suffix, false);
+        showTestResult({loadedSelected.arg(count, list.first()) + suffix});
     }
 }
 
 void SettingsWindowController::reportDiscoveryFailure(const ConnectionRun& run,
                                                       const ModelDiscoveryError& error) {
     if (!isCurrent(run.id)) return;
-    bool isError = false;
-    const QString text = discoveryFailure(error, isError);
-    showTestResult(text, isError);
+    showTestResult(discoveryFailure(error));
 }
 
 void SettingsWindowController::finishConnectionRun(const ConnectionRun& run) {

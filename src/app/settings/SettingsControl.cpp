@@ -63,6 +63,31 @@ SettingsControlKind kind(SettingsControl control) {
     return SettingsControlKind::label;
 }
 
+namespace {
+
+// The rows with the controls they name; a row naming no control of this window has none to show it (the
+// table's test rules that out).
+template <typename Row>
+QList<std::pair<const Row*, SettingsControl>> withControls(std::span<const Row> rows) {
+    QList<std::pair<const Row*, SettingsControl>> pairs;
+    for (const Row& row : rows) {
+        if (const auto which = fromRawValue<SettingsControl>(row.control)) pairs.append({&row, *which});
+    }
+    return pairs;
+}
+
+}  // namespace
+
+const QList<std::pair<const SwitchSetting*, SettingsControl>>& switchControls() {
+    static const auto controls = withControls(switchSettings());
+    return controls;
+}
+
+const QList<std::pair<const ValueSetting*, SettingsControl>>& valueControls() {
+    static const auto controls = withControls(valueSettings());
+    return controls;
+}
+
 std::optional<QString> SettingsControlState::selectedValue() const {
     if (selected < 0 || selected >= items.size()) return std::nullopt;
     return items.at(selected).value;

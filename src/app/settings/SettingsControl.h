@@ -5,13 +5,16 @@
 // text), keyed by the control. The window mirrors the records and reports what the user does; every rule
 // about them lives in the controller. The raw value of a control is its widget's object name.
 
+#include "app/config/AppSettingsTable.h"
 #include "app/ui/ControlLook.h"
+#include "app/ui/Tone.h"
 #include "common/RawValues.h"
 
 #include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace quenmar {
 
@@ -135,9 +138,10 @@ enum class SettingsControlKind {
 };
 SettingsControlKind kind(SettingsControl control);
 
-// The colour a control's text is drawn in: the widget's own, or one the view resolves from the palette it
-// paints with (caution is the privacy notice's orange on dark, brown on light).
-enum class SettingsTone { plain, label, secondary, tertiary, red, caution };
+// Each switch of the settings table with the control showing it, in the table's order.
+const QList<std::pair<const SwitchSetting*, SettingsControl>>& switchControls();
+// Each setting of the table that is no switch with the control showing it.
+const QList<std::pair<const ValueSetting*, SettingsControl>>& valueControls();
 
 // One entry of a pop-up or combo box: what it shows and the value it stands for.
 struct SettingsItem {
@@ -156,7 +160,8 @@ struct SettingsControlState {
     int selected = -1;
     ui::ControlLook look;
     QString placeholder;
-    SettingsTone tone = SettingsTone::plain;
+    // The colour of its text: the widget's own for plain, else the tone's on the palette the view paints.
+    ui::Tone tone = ui::Tone::plain;
     // Why Save or the test refused what the control holds: the control is marked and the reason shown
     // beside it. Empty while nothing is wrong with it.
     QString problem;

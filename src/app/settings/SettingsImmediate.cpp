@@ -8,6 +8,7 @@
 #include "app/settings/SettingsTexts.h"
 #include "app/settings/SettingsWindowController.h"
 #include "app/ui/Dialogs.h"
+#include "app/ui/StatusText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,23 +17,22 @@ namespace quenmar {
 
 namespace {
 
-void setReport(SettingsControlState& state, const QString& message, bool isError) {
-    state.text = message;
-    state.tone = isError ? SettingsTone::red : SettingsTone::secondary;
-    state.look.toolTip = message;
+void setReport(SettingsControlState& state, const ui::StatusText& report) {
+    state.text = report.text;
+    state.tone = report.tone;
+    state.look.toolTip = report.text;
 }
 
 }  // namespace
 
-void SettingsWindowController::showStatus(const QString& message, bool isError) {
-    update(SettingsControl::statusLabel,
-           [&](SettingsControlState& state) { setReport(state, message, isError); });
+void SettingsWindowController::showStatus(const ui::StatusText& report) {
+    update(SettingsControl::statusLabel, [&](SettingsControlState& state) { setReport(state, report); });
 }
 
-void SettingsWindowController::showTestResult(const QString& message, bool isError) {
+void SettingsWindowController::showTestResult(const ui::StatusText& report) {
     update(SettingsControl::testResultLabel, [&](SettingsControlState& state) {
-        setReport(state, message, isError);
-        state.look.shown = !message.isEmpty();
+        setReport(state, report);
+        state.look.shown = !report.text.isEmpty();
     });
 }
 
@@ -62,7 +62,7 @@ void SettingsWindowController::storeTrustedCAAtOnce() {
     } else if (markedControl_ == SettingsControl::trustedCAField) {
         // The refusal this path answers is gone with the path.
         clearMark();
-        showStatus({}, false);
+        showStatus({});
     }
 }
 
@@ -94,13 +94,13 @@ void SettingsWindowController::diagnosticsChanged() {
     setOn(SettingsControl::diagnosticsCheckbox, enabled);
     setHidden(SettingsControl::showLogButton, !enabled);
     if (switched && enabled == on) {
-        showStatus(on ? SettingsTexts::diagnosticsOn : SettingsTexts::diagnosticsOff, false);
+        showStatus({on ? SettingsTexts::diagnosticsOn : SettingsTexts::diagnosticsOff});
     } else if (switched) {
-        showStatus(SettingsTexts::diagnosticsStaysOn, true);
+        showStatus(ui::StatusText::failure(SettingsTexts::diagnosticsStaysOn));
     } else {
-        showStatus((on ? SettingsTexts::couldNotSwitchOn : SettingsTexts::couldNotSwitchOff) +
-                       SettingsTexts::couldNotWriteTo + QDir::toNativeSeparators(folder) + QLatin1Char('.'),
-                   true);
+        showStatus(ui::StatusText::failure(
+            (on ? SettingsTexts::couldNotSwitchOn : SettingsTexts::couldNotSwitchOff) +
+            SettingsTexts::couldNotWriteTo + QDir::toNativeSeparators(folder) + QLatin1Char('.')));
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quenmar {
@@ -63,7 +64,7 @@ std::optional<SettingsControl> SettingsWindowController::refusedControl(const Ap
 }
 
 void SettingsWindowController::refuseSave(std::optional<SettingsControl> which, const QString& reason) {
-    showStatus(reason, true);
+    showStatus(ui::StatusText::failure(reason));
     mark(which, reason);
 }
 
@@ -124,25 +125,14 @@ void SettingsWindowController::load(const AppConfiguration& configuration) {
     });
     forcedOr(accentPopup, AssistAccentSettings::key, accentHelp);
     selectValue(hotKeyPopup, rawValue(configuration.hotKey));
-    setOn(remoteCheckbox, configuration.allowRemoteOllama);
-    setOn(authenticationCheckbox, configuration.authenticateWithAPIKey);
+    for (const auto& [row, which] : switchControls()) setOn(which, configuration.*row->member);
     setText(apiKeyField, {});
     setText(workspaceIDField, configuration.anthropicWorkspaceID.value_or(QString()));
-    setOn(clipboardFallbackCheckbox, configuration.allowClipboardFallback);
-    setOn(surroundingTextCheckbox, configuration.sendsSurroundingText);
-    setOn(extensionsCheckbox, configuration.extensionsEnabled);
     setExtensionsTabVisible(configuration.extensionsEnabled);
-    setOn(siteCheckCheckbox, configuration.checksQuenmarSite);
     const bool logging = DiagnosticLog::isEnabled();
     setOn(diagnosticsCheckbox, logging);
     setHidden(showLogButton, !logging);
     setText(privacyGatewayLabel, setup_.configurationStore->privacyGatewaySummary());
-    const bool fallbackManaged = setup_.configurationStore->isClipboardFallbackManaged();
-    // Managed, the lock below disables it with the administrator's tooltip and gives its own back later.
-    update(clipboardFallbackCheckbox, [&](SettingsControlState& state) {
-        state.look.enabled = !fallbackManaged;
-        state.look.toolTip = clipboardFallbackHelp;
-    });
     update(apiKeyField, [&](SettingsControlState& state) {
         state.look.enabled = configuration.authenticateWithAPIKey;
         state.placeholder = configuration.authenticateWithAPIKey ? keepStoredKey : authenticationDisabled;
@@ -191,13 +181,7 @@ AppConfiguration::Validation SettingsWindowController::enteredConfiguration(
     entered.temperature = temperature;
     entered.contextTokens = contextTokens;
     entered.hotKey = *hotKey;
-    entered.allowRemoteOllama = control(remoteCheckbox).on;
-    entered.authenticateWithAPIKey = control(authenticationCheckbox).on;
     entered.anthropicWorkspaceID = control(workspaceIDField).text;
-    entered.allowClipboardFallback = control(clipboardFallbackCheckbox).on;
-    entered.sendsSurroundingText = control(surroundingTextCheckbox).on;
-    entered.extensionsEnabled = control(extensionsCheckbox).on;
-    entered.checksQuenmarSite = control(siteCheckCheckbox).on;
     entered.extensionLimits.reset();
     entered.auditForward.reset();
     entered.auditRequired.reset();
@@ -205,28 +189,14 @@ AppConfiguration::Validation SettingsWindowController::enteredConfiguration(
 
     // What an administrator forces is the administrator's: the running application never takes another
     // value for it from this window, whatever the controls hold.
-    const auto keep = [&](std::initializer_list<const char*> keys, auto member) {
-        for (const char* key : keys) {
-            if (forcedInStore(QLatin1String(key))) {
-                entered.*member = stored.*member;
-                return;
-            }
-        }
-    };
-    keep({"provider"}, &AppConfiguration::provider);
-    keep({"ollamaURL"}, &AppConfiguration::ollamaURL);
-    keep({"model"}, &AppConfiguration::model);
-    keep({"allowRemoteOllama"}, &AppConfiguration::allowRemoteOllama);
-    keep({"timeoutMilliseconds"}, &AppConfiguration::timeoutMilliseconds);
-    keep({"temperature", "temperatureUsesDefault"}, &AppConfiguration::temperature);
-    keep({"contextTokens"}, &AppConfiguration::contextTokens);
-    keep({"hotKey"}, &AppConfiguration::hotKey);
-    keep({"authenticateWithAPIKey"}, &AppConfiguration::authenticateWithAPIKey);
-    keep({"anthropicWorkspaceID"}, &AppConfiguration::anthropicWorkspaceID);
-    keep({"extensionsEnabled"}, &AppConfiguration::extensionsEnabled);
-    if (store.isClipboardFallbackManaged()) entered.allowClipboardFallback = stored.allowClipboardFallback;
-    if (store.isSurroundingTextManaged()) entered.sendsSurroundingText = stored.sendsSurroundingText;
-    if (store.areSiteChecksManaged()) entered.checksQuenmarSite = stored.checksQuenmarSite;
+    for (const ValueSetting& row : valueSettings()) {
+        const bool isForced =
+            forcedInStore(row.key) || std::any_of(row.keptWith.begin(), row.keptWith.end(),
+                                                  [this](const QString& key) { return forcedInStore(key); });
+        if (isForced) row.copy(stored, entered);
+    }
+    for (const auto& [row, which] : switchControls())
+        entered.*row->member = store.isLocked(*row) ? stored.*row->member : control(which).on;
     // Only what the person may change here is judged as typed: an administrator's endpoint, or the
     // embedding endpoint this window does not show, would otherwise refuse every Save without a field to
     // mend.
@@ -318,10 +288,11 @@ void SettingsWindowController::finishSave(const AppConfiguration& configuration)
     }
     // Stored at once: what the application now runs on must survive a failure of the login item.
     setup_.configurationStore->save(configuration);
-    // The store does not write this switch; it is the user's own preference.
-    if (!forcedInStore(QStringLiteral("extensionsEnabled")))
-        setup_.configurationStore->defaults().setValue(QStringLiteral("extensionsEnabled"),
-                                                       configuration.extensionsEnabled);
+    // The switches the store does not write are the user's own preferences, written from here only.
+    for (const SwitchSetting& row : switchSettings()) {
+        if (!row.savedByStore && !setup_.configurationStore->isLocked(row))
+            setup_.configurationStore->defaults().setValue(row.key, configuration.*row.member);
+    }
     if (auto login = setup_.loginItemManager->setEnabled(control(launchAtLoginCheckbox).on); !login) {
         refuseSave(launchAtLoginCheckbox, login.error().message());
         return;
@@ -332,7 +303,7 @@ void SettingsWindowController::finishSave(const AppConfiguration& configuration)
         if (!forced(key)) defaults().setValue(key, control(which).on);
     }
     // An earlier failure's line goes with the window.
-    showStatus({}, false);
+    showStatus({});
     view_->orderOut();
 }
 

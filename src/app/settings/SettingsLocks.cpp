@@ -1,7 +1,7 @@
-// The controls of settings an administrator forces (through a configuration profile, or for three switches
-// the environment) are locked: disabled, with "Managed by your administrator." as their tooltip. Releasing
-// gives each its own tooltip back. The provider rules run between a release and the next lock, so a lock
-// always wins.
+// The controls of settings an administrator forces (through a configuration profile, or for a switch its
+// variable decides the environment) are locked: disabled, with "Managed by your administrator." as their
+// tooltip. Releasing gives each its own tooltip back. The provider rules run between a release and the next
+// lock, so a lock always wins.
 
 #include "app/extensions/core/ExtensionsTrustedCA.h"
 #include "app/settings/SettingsTexts.h"
@@ -13,34 +13,23 @@ namespace quenmar {
 void SettingsWindowController::applyManagedLocks() {
     using enum SettingsControl;
     const AppConfigurationStore& store = *setup_.configurationStore;
-    const auto inStore = [this](const char* key) { return forcedInStore(QLatin1String(key)); };
     const auto inDefaults = [this](const QString& key) { return forced(key); };
     const bool caForced = inDefaults(ExtensionsTrustedCA::key);
-    const QList<std::pair<SettingsControl, bool>> locks{
-        {providerPopup, inStore("provider")},
-        {endpointField, inStore("ollamaURL")},
-        {modelField, inStore("model")},
-        {timeoutField, inStore("timeoutMilliseconds")},
-        {temperatureField, inStore("temperature")},
-        {contextTokensField, inStore("contextTokens")},
-        {extensionsCheckbox, inStore("extensionsEnabled")},
-        {authenticationCheckbox, inStore("authenticateWithAPIKey")},
-        {surroundingTextCheckbox, store.isSurroundingTextManaged()},
-        {siteCheckCheckbox, store.areSiteChecksManaged()},
-        {clipboardFallbackCheckbox, store.isClipboardFallbackManaged()},
-        // The remote switch belongs to the endpoint, and has a forced value of its own too.
-        {remoteCheckbox, inStore("ollamaURL") || inStore("allowRemoteOllama")},
+    QList<std::pair<SettingsControl, bool>> locks{
         {trustedCAField, caForced},
         {trustedCAChoose, caForced},
         {trustedCAClear, caForced},
-        // Forced values of these would otherwise be overridden by the user's until the next launch.
-        {hotKeyPopup, inStore("hotKey")},
-        {workspaceIDField, inStore("anthropicWorkspaceID")},
         {notifyCheckbox, inDefaults(WorkNotificationSettings::notifiesKey)},
         {notifyQuestionCheckbox, inDefaults(WorkNotificationSettings::includesQuestionKey)},
         {tabsInAskCheckbox, inDefaults(QStringLiteral("assistTabs"))},
         {tabsLayoutPopup, inDefaults(QStringLiteral("assistTabsLayout"))},
     };
+    // The table's settings: a forced hot key or workspace would otherwise be overridden by the user's until
+    // the next launch.
+    for (const auto& [row, which] : valueControls()) locks.append({which, forcedInStore(row->key)});
+    for (const auto& [row, which] : switchControls())
+        locks.append(
+            {which, store.isLocked(*row) || (!row->lockedWith.isEmpty() && forcedInStore(row->lockedWith))});
     for (const auto& [which, locked] : locks) {
         if (!locked) continue;
         // The tooltip remembered is the control's own, never one a lock gave it.

@@ -82,7 +82,7 @@ void SettingsWindowController::refreshPrivacyNotice() {
     update(SettingsControl::privacyLabel, [&](SettingsControlState& state) {
         state.text =
             external ? SettingsTexts::externalPrefix + notice + SettingsTexts::externalSuffix : notice;
-        state.tone = external ? SettingsTone::caution : SettingsTone::secondary;
+        state.tone = external ? ui::Tone::orange : ui::Tone::secondary;
     });
 }
 

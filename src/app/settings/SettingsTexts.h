@@ -27,20 +27,13 @@ inline const QString clear = QStringLiteral("Clear");
 inline const QString webSearch = QStringLiteral("Web search");
 inline const QString webApproval = QStringLiteral("Ask before each web search");
 inline const QString streamAnswer = QStringLiteral("Show the answer as it's written");
-inline const QString remote = QStringLiteral("Allow Ollama on another device");
-inline const QString authentication = QStringLiteral("Authenticate with a Bearer API key");
 inline const QString apiKey = QStringLiteral("API key");
 inline const QString workspaceID = QStringLiteral("Workspace ID");
 inline const QString launchAtLogin = QStringLiteral("Launch Quenmar at login");
 inline const QString notify = QStringLiteral("Notify when work finishes in the background");
 inline const QString notifyQuestion = QStringLiteral("Include the question in notifications");
-inline const QString clipboardFallback =
-    QStringLiteral("Allow keyboard/clipboard fallback for compatible apps");
-inline const QString surroundingText = QStringLiteral("Send the text around my selection");
 inline const QString diagnostics = QStringLiteral("Write a diagnostic log");
 inline const QString showLog = QStringLiteral("Show Log");
-inline const QString extensions = QStringLiteral("Let Quenmar read databases and other systems");
-inline const QString siteCheck = QStringLiteral("Tell me when a new version is available");
 inline const QString testAndLoad = QStringLiteral("Test & Load Models");
 inline const QString testConnection = QStringLiteral("Test Connection");
 inline const QString save = QStringLiteral("Save");
@@ -99,21 +92,6 @@ inline const QString contextTokensHelp = QStringLiteral(
     "quarter of what a 16k model could take.\n\n"
     "Use the model's real window. Too high is worse than too low: an oversized prompt is silently cut down, "
     "and the answer looks the same either way.");
-inline const QString clipboardFallbackHelp = QStringLiteral(
-    "Some browsers and editors require a temporary clipboard operation. Quenmar marks staged content as "
-    "concealed and transient, then restores your clipboard after the paste is consumed.");
-inline const QString surroundingTextHelp = QStringLiteral(
-    "Off by default: only what you highlight is read and sent. Turned on, Quenmar also sends up to 500 "
-    "characters either side, which helps a rewrite match the tone around it and lets a reply see its thread. "
-    "With an external provider configured, that surrounding text leaves your device too. Explain and "
-    "translate never use it.");
-inline const QString extensionsHelp = QStringLiteral(
-    "Connect Quenmar to systems it may read, such as a PostgreSQL database. Turned off, the Extensions tab "
-    "and the /pg command are not there at all.");
-inline const QString siteCheckHelp = QStringLiteral(
-    "While this is on, Quenmar asks its website once a day for the number of the current version. The "
-    "request carries nothing that identifies you or this computer.\n\n"
-    "Turned off, Quenmar cannot tell you when a new version or a fix is published.");
 inline const QString trustedCAHelp = QStringLiteral(
     "A certificate authority file (.crt or .pem) to trust, for when your AI service or a connected system "
     "uses your organization's own certificate.\n\n"

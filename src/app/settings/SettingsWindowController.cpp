@@ -100,26 +100,21 @@ void SettingsWindowController::configure() {
     controls_[accentPopup].look.toolTip = accentHelp;
     for (HotKeyChoice choice : allCases<HotKeyChoice>())
         controls_[hotKeyPopup].items.append({title(choice), rawValue(choice)});
-    titled(remoteCheckbox, remote);
-    titled(authenticationCheckbox, authentication);
     titled(apiKeyLabel, apiKey);
     controls_[workspaceIDField].placeholder = workspaceIDPlaceholder;
     titled(workspaceIDLabel, workspaceID);
+    for (const auto& [row, which] : switchControls()) titled(which, row->title, row->help);
     titled(launchAtLoginCheckbox, launchAtLogin);
     titled(notifyCheckbox, notify);
     titled(notifyQuestionCheckbox, notifyQuestion);
-    titled(clipboardFallbackCheckbox, clipboardFallback, clipboardFallbackHelp);
-    titled(surroundingTextCheckbox, surroundingText, surroundingTextHelp);
     titled(diagnosticsCheckbox, diagnostics, diagnosticsHelp);
     titled(showLogButton, showLog);
-    titled(extensionsCheckbox, extensions, extensionsHelp);
-    titled(siteCheckCheckbox, siteCheck, siteCheckHelp);
-    controls_[statusLabel].tone = SettingsTone::secondary;
+    controls_[statusLabel].tone = ui::Tone::secondary;
     titled(versionLabel, QStringLiteral("Quenmar ") + setup_.version);
-    controls_[versionLabel].tone = SettingsTone::tertiary;
-    controls_[privacyGatewayLabel].tone = SettingsTone::secondary;
+    controls_[versionLabel].tone = ui::Tone::tertiary;
+    controls_[privacyGatewayLabel].tone = ui::Tone::secondary;
     titled(testButton, SettingsTexts::testAndLoad);
-    controls_[testResultLabel].tone = SettingsTone::secondary;
+    controls_[testResultLabel].tone = ui::Tone::secondary;
     controls_[testResultLabel].look.shown = false;
     titled(cancelButton, SettingsTexts::cancel);
     titled(saveButton, SettingsTexts::save);
@@ -258,8 +253,8 @@ void SettingsWindowController::show(Tab tab) {
     endConnectionTest();
     const bool awaitingApproval =
         setup_.loginItemManager->status() == platform::LoginItemStatus::requiresApproval;
-    showStatus(awaitingApproval ? SettingsTexts::loginApproval : QString(), false);
-    showTestResult({}, false);
+    showStatus({awaitingApproval ? SettingsTexts::loginApproval : QString()});
+    showTestResult({});
     setOn(SettingsControl::tabsInAskCheckbox, defaults().boolValue(kTabsKey).value_or(false));
     refreshTabsLayoutControl();
     if (ConversationsPaneModel* pane = view_->conversationsPane()) pane->refresh(false);
@@ -339,7 +334,7 @@ void SettingsWindowController::refreshTabsLayoutControl() {
         state.look.enabled = enabled;
     });
     update(SettingsControl::tabsLayoutLabel, [&](SettingsControlState& state) {
-        state.tone = enabled ? SettingsTone::label : SettingsTone::secondary;
+        state.tone = enabled ? ui::Tone::label : ui::Tone::secondary;
     });
 }
 

@@ -14,6 +14,7 @@
 #include "app/extensions/ExtensionsViewController.h"
 #include "app/settings/SettingsControl.h"
 #include "app/settings/SettingsWindowView.h"
+#include "app/ui/StatusText.h"
 #include "platform/Clock.h"
 
 #include <QList>
@@ -135,9 +136,9 @@ public:
     bool isTestingConnection() const { return connectionTestID_.has_value(); }
 
     // --- The status line ------------------------------------------------------------------------------
-    void showStatus(const QString& message, bool isError);
-    // The line beside the test button, where the connection test reports.
-    void showTestResult(const QString& message, bool isError);
+    void showStatus(const ui::StatusText& report);
+    // The line beside the test button, where the connection test reports; hidden while it has no text.
+    void showTestResult(const ui::StatusText& report);
     // The control marked as holding what Save or the test refused, if any.
     std::optional<SettingsControl> markedControl() const { return markedControl_; }
 

@@ -1,4 +1,5 @@
 #include "app/config/AppConfigurationStore.h"
+#include "app/config/AppSettingsTable.h"
 #include "support/FakePreferences.h"
 
 #include <QJsonArray>
@@ -19,6 +20,7 @@ protected:
 
     AppConfiguration load() { return AppConfigurationStore(prefs, environment).load(); }
     AppConfigurationStore store() { return AppConfigurationStore(prefs, environment); }
+    bool locked(const char* key) { return store().isLocked(*switchSetting(QString::fromLatin1(key))); }
 
     FakePreferences prefs;
     QProcessEnvironment environment;
@@ -316,23 +318,72 @@ TEST_F(AppConfigurationStoreTest, EveryKeyAndVariableIsReadByItsOwnName) {
     }
 }
 
+// The table's defaults are the record's, and every setting in it is watched for an administrator's change.
+TEST_F(AppConfigurationStoreTest, EverySwitchRowAgreesWithTheRecordAndIsWatched) {
+    const AppConfiguration defaults;
+    QStringList keys;
+    for (const SwitchSetting& row : switchSettings()) {
+        EXPECT_EQ(defaults.*row.member, row.defaultValue) << row.key.toStdString();
+        EXPECT_TRUE(AppConfigurationStore::Key::managed().contains(row.key)) << row.key.toStdString();
+        EXPECT_FALSE(keys.contains(row.key)) << row.key.toStdString();
+        keys.append(row.key);
+        EXPECT_EQ(switchSetting(row.key), &row);
+    }
+    EXPECT_EQ(switchSetting(QStringLiteral("model")), nullptr);
+    for (const ValueSetting& row : valueSettings()) {
+        EXPECT_TRUE(AppConfigurationStore::Key::managed().contains(row.key)) << row.key.toStdString();
+        EXPECT_FALSE(keys.contains(row.key)) << row.key.toStdString();
+        keys.append(row.key);
+    }
+}
+
+// Each variable the table declares for a setting is one the store reads for it.
+TEST_F(AppConfigurationStoreTest, EveryDeclaredVariableSetsItsSetting) {
+    const QMap<QString, QString> samples{
+        {"provider", "openai"},      {"ollamaURL", "http://10.0.0.9:11434/api/chat"},
+        {"model", "other-model"},    {"timeoutMilliseconds", "5000"},
+        {"temperature", "0.25"},     {"contextTokens", "1024"},
+        {"hotKey", "controlShiftR"},
+    };
+    for (const ValueSetting& row : valueSettings()) {
+        for (const QString& name : row.variables) {
+            ASSERT_TRUE(samples.contains(row.key)) << row.key.toStdString();
+            QProcessEnvironment set = environment;
+            set.insert(name, samples.value(row.key));
+            const AppConfiguration fromVariable = AppConfigurationStore(prefs, set).load();
+            // The row's own member is the one that changed.
+            const AppConfiguration defaults = load();
+            AppConfiguration probe = defaults;
+            row.copy(fromVariable, probe);
+            EXPECT_NE(probe, defaults) << name.toStdString();
+        }
+    }
+    for (const SwitchSetting& row : switchSettings()) {
+        if (row.variable.isEmpty()) continue;
+        QProcessEnvironment set = environment;
+        set.insert(row.variable, row.defaultValue ? "false" : "true");
+        EXPECT_NE(AppConfigurationStore(prefs, set).load().*row.member, row.defaultValue)
+            << row.variable.toStdString();
+    }
+}
+
 TEST_F(AppConfigurationStoreTest, SwitchesTakeARecognisedVariableFirstAndAreThenLocked) {
     prefs.setValue("sendsSurroundingText", false);
     environment.insert("QUENMAR_SEND_SURROUNDING_TEXT", "  Yes\n");
     EXPECT_TRUE(load().sendsSurroundingText);
-    EXPECT_TRUE(store().isSurroundingTextManaged());
+    EXPECT_TRUE(locked("sendsSurroundingText"));
 
     environment.insert("QUENMAR_SEND_SURROUNDING_TEXT", "maybe");
     EXPECT_FALSE(load().sendsSurroundingText);
-    EXPECT_FALSE(store().isSurroundingTextManaged());
+    EXPECT_FALSE(locked("sendsSurroundingText"));
 
     environment.insert("QUENMAR_ALLOW_CLIPBOARD_FALLBACK", "off");
     EXPECT_FALSE(load().allowClipboardFallback);
-    EXPECT_TRUE(store().isClipboardFallbackManaged());
+    EXPECT_TRUE(locked("allowClipboardFallback"));
 
-    EXPECT_FALSE(store().areSiteChecksManaged());
+    EXPECT_FALSE(locked("checksQuenmarSite"));
     prefs.force("checksQuenmarSite", false);
-    EXPECT_TRUE(store().areSiteChecksManaged());
+    EXPECT_TRUE(locked("checksQuenmarSite"));
     EXPECT_FALSE(load().checksQuenmarSite);
     // The variable still comes before the profile.
     environment.insert("QUENMAR_CHECK_FOR_UPDATES", "1");
@@ -661,40 +712,45 @@ TEST_F(AppConfigurationStoreTest, ManagedSnapshotHoldsTheForcedWatchedKeys) {
     };
     EXPECT_EQ(store().managedSnapshot(), expected);
     EXPECT_EQ(AppConfigurationStore::Key::managed().size(), 34);
-    EXPECT_EQ(AppConfigurationStore::Key::managed(), (QStringList{"provider",
-                                                                  "ollamaURL",
-                                                                  "model",
-                                                                  "allowRemoteOllama",
-                                                                  "timeoutMilliseconds",
-                                                                  "temperature",
-                                                                  "contextTokens",
-                                                                  "authenticateWithAPIKey",
-                                                                  "allowClipboardFallback",
-                                                                  "sendsSurroundingText",
-                                                                  "checksQuenmarSite",
-                                                                  "extensionsEnabled",
-                                                                  "privacyPolicyPath",
-                                                                  "privacyPolicyPublicKeyPath",
-                                                                  "privacyPolicyID",
-                                                                  "privacyPolicyMinimumRevision",
-                                                                  "privacyPolicyStateDirectory",
-                                                                  "privacyReceiptPath",
-                                                                  "extensionLimits",
-                                                                  "auditForward",
-                                                                  "auditRequired",
-                                                                  "knowledgeEmbedding",
-                                                                  "tlsTrustedCA",
-                                                                  "metricEmbeddingURL",
-                                                                  "metricEmbeddingModel",
-                                                                  "metricEmbeddingProvider",
-                                                                  "metricEmbeddingUsesModelKey",
-                                                                  "hotKey",
-                                                                  "anthropicWorkspaceID",
-                                                                  "showDockIconWhileRunning",
-                                                                  "notifyWhenWorkFinishes",
-                                                                  "includeQuestionInNotifications",
-                                                                  "assistTabs",
-                                                                  "assistTabsLayout"}));
+    // The watched keys, in any order.
+    QStringList watched = AppConfigurationStore::Key::managed();
+    watched.sort();
+    QStringList keys{"provider",
+                     "ollamaURL",
+                     "model",
+                     "allowRemoteOllama",
+                     "timeoutMilliseconds",
+                     "temperature",
+                     "contextTokens",
+                     "authenticateWithAPIKey",
+                     "allowClipboardFallback",
+                     "sendsSurroundingText",
+                     "checksQuenmarSite",
+                     "extensionsEnabled",
+                     "privacyPolicyPath",
+                     "privacyPolicyPublicKeyPath",
+                     "privacyPolicyID",
+                     "privacyPolicyMinimumRevision",
+                     "privacyPolicyStateDirectory",
+                     "privacyReceiptPath",
+                     "extensionLimits",
+                     "auditForward",
+                     "auditRequired",
+                     "knowledgeEmbedding",
+                     "tlsTrustedCA",
+                     "metricEmbeddingURL",
+                     "metricEmbeddingModel",
+                     "metricEmbeddingProvider",
+                     "metricEmbeddingUsesModelKey",
+                     "hotKey",
+                     "anthropicWorkspaceID",
+                     "showDockIconWhileRunning",
+                     "notifyWhenWorkFinishes",
+                     "includeQuestionInNotifications",
+                     "assistTabs",
+                     "assistTabsLayout"};
+    keys.sort();
+    EXPECT_EQ(watched, keys);
 }
 
 TEST(AppConfigurationStoreParsing, RecognisedBooleansAndDecimalIntegers) {

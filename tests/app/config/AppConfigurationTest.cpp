@@ -297,6 +297,7 @@ TEST(AppConfiguration, FallbackKeepsTheSwitchesAndAdministratorFields) {
     AppConfiguration c = openAIAt("bad", true);
     c.model = "";
     c.hotKey = HotKeyChoice::commandShiftV;
+    c.allowRemoteOllama = true;
     c.allowClipboardFallback = false;
     c.sendsSurroundingText = true;
     c.checksQuenmarSite = false;
@@ -318,6 +319,7 @@ TEST(AppConfiguration, FallbackKeepsTheSwitchesAndAdministratorFields) {
     expected.ollamaURL = defaults.ollamaURL;
     expected.model = defaults.model;
     expected.authenticateWithAPIKey = defaults.authenticateWithAPIKey;
+    expected.allowRemoteOllama = defaults.allowRemoteOllama;
     expected.hotKey = defaults.hotKey;
     EXPECT_EQ(c.fallbackPreservingManagedControls(), expected);
 }

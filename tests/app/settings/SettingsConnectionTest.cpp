@@ -134,7 +134,7 @@ TEST_F(SettingsConnectionTest, RepliesBecomeOneStatusLineAndTheModelList) {
         t.openWith(AIProvider::ollama, "/api/chat", c.model);
         t.test();
         EXPECT_EQ(t[testResultLabel].text, c.status);
-        EXPECT_EQ(t[testResultLabel].tone, c.error ? SettingsTone::red : SettingsTone::secondary);
+        EXPECT_EQ(t[testResultLabel].tone, c.error ? ui::Tone::red : ui::Tone::secondary);
         EXPECT_TRUE(t[testResultLabel].look.shown);
         EXPECT_EQ(t[statusLabel].text, QString()) << "the status line at the foot is Save's";
         EXPECT_EQ(t.items(), c.items);
@@ -234,7 +234,7 @@ TEST_F(SettingsConnectionTest, AStoredKeyGoesOnlyWhereItWasSavedFor) {
             EXPECT_EQ(t.controller().markedControl(), std::nullopt);
         } else {
             EXPECT_EQ(t[testResultLabel].text, SettingsTexts::typeKeyToTest);
-            EXPECT_EQ(t[testResultLabel].tone, SettingsTone::red);
+            EXPECT_EQ(t[testResultLabel].tone, ui::Tone::red);
             // The field the line asks for is marked.
             EXPECT_EQ(t.controller().markedControl(), std::optional(apiKeyField));
             EXPECT_EQ(t[apiKeyField].problem, SettingsTexts::typeKeyToTest);

@@ -153,7 +153,7 @@ TEST_F(SettingsImmediateTest, TheDiagnosticLogSwitchesAtOnce) {
     EXPECT_TRUE(markerExists());
     EXPECT_TRUE((*this)[showLogButton].look.shown);
     EXPECT_EQ((*this)[statusLabel].text, diagnosticsOn);
-    EXPECT_EQ((*this)[statusLabel].tone, SettingsTone::secondary);
+    EXPECT_EQ((*this)[statusLabel].tone, ui::Tone::secondary);
 
     view->toggle(diagnosticsCheckbox);
     EXPECT_FALSE(markerExists());
@@ -172,7 +172,7 @@ TEST_F(SettingsImmediateTest, AFolderThatCannotBeWrittenLeavesTheLogOffAndSaysWh
     EXPECT_EQ(
         (*this)[statusLabel].text,
         QString("Could not switch on the diagnostic log. Quenmar could not write to ") + unwritable + ".");
-    EXPECT_EQ((*this)[statusLabel].tone, SettingsTone::red);
+    EXPECT_EQ((*this)[statusLabel].tone, ui::Tone::red);
 }
 
 TEST_F(SettingsImmediateTest, TheEnvironmentKeepsTheLogOnAndTheSwitchSaysSo) {
@@ -188,7 +188,7 @@ TEST_F(SettingsImmediateTest, TheEnvironmentKeepsTheLogOnAndTheSwitchSaysSo) {
     EXPECT_TRUE((*this)[diagnosticsCheckbox].on) << "logging goes on, so the switch does too";
     EXPECT_TRUE((*this)[showLogButton].look.shown);
     EXPECT_EQ((*this)[statusLabel].text, diagnosticsStaysOn);
-    EXPECT_EQ((*this)[statusLabel].tone, SettingsTone::red);
+    EXPECT_EQ((*this)[statusLabel].tone, ui::Tone::red);
     EXPECT_FALSE(markerExists()) << "the marker stays deleted";
 }
 
@@ -203,12 +203,12 @@ TEST_F(SettingsImmediateTest, ShowLogRevealsTheLogOrOpensItsFolder) {
 }
 
 TEST_F(SettingsImmediateTest, TheStatusLineIsRedForErrorsAndItsTooltipIsTheMessage) {
-    controller().showStatus("Enter a model name.", true);
-    EXPECT_EQ((*this)[statusLabel].tone, SettingsTone::red);
+    controller().showStatus(ui::StatusText::failure("Enter a model name."));
+    EXPECT_EQ((*this)[statusLabel].tone, ui::Tone::red);
     EXPECT_EQ((*this)[statusLabel].look.toolTip, QString("Enter a model name."));
-    controller().showStatus("Connected.", false);
-    EXPECT_EQ((*this)[statusLabel].tone, SettingsTone::secondary);
-    controller().showStatus({}, false);
+    controller().showStatus({"Connected."});
+    EXPECT_EQ((*this)[statusLabel].tone, ui::Tone::secondary);
+    controller().showStatus({});
     EXPECT_EQ((*this)[statusLabel].text, QString());
     EXPECT_EQ((*this)[statusLabel].look.toolTip, QString());
 }

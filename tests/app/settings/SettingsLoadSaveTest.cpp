@@ -116,7 +116,7 @@ TEST_F(SettingsLoadSaveTest, FieldsParseAsTheirRulesSay) {
         f.view->click(saveButton);
         if (c.error) {
             EXPECT_EQ(f[statusLabel].text, *c.error);
-            EXPECT_EQ(f[statusLabel].tone, SettingsTone::red);
+            EXPECT_EQ(f[statusLabel].tone, ui::Tone::red);
             EXPECT_EQ(f.controller().markedControl(), std::optional(c.field));
             EXPECT_EQ(f[c.field].problem, *c.error);
             EXPECT_TRUE(f.applied.isEmpty());
@@ -249,7 +249,7 @@ TEST_F(SettingsLoadSaveTest, ARefusalMarksTheControlItIsAboutUntilTheUserChanges
     view->edit(timeoutField, "120");
     EXPECT_EQ((*this)[timeoutField].problem, QString());
     EXPECT_EQ(controller().markedControl(), std::nullopt);
-    EXPECT_EQ((*this)[statusLabel].tone, SettingsTone::red);
+    EXPECT_EQ((*this)[statusLabel].tone, ui::Tone::red);
     // A control that leaves the form takes its mark with it: a test refused for want of a key.
     controller().show(SettingsTab::general);
     view->chooseValue(providerPopup, "openai");

@@ -3,6 +3,7 @@
 // let the user override until the next launch.
 
 #include "SettingsFixture.h"
+#include "app/config/AppSettingsTable.h"
 #include "app/settings/SettingsTexts.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,10 @@ namespace {
 using enum SettingsControl;
 
 const QString kLocked = QStringLiteral("Managed by your administrator.");
+
+QString switchHelp(const char* key) {
+    return switchSetting(QString::fromLatin1(key))->help;
+}
 
 struct Lock {
     const char* key;
@@ -32,11 +37,11 @@ TEST(SettingsLocksTest, EachForcedKeyLocksItsControlsUntilItIsReleased) {
         {"timeoutMilliseconds", 60000, {timeoutField}, {none}},
         {"temperature", 0.4, {temperatureField}, {temperatureHelp}},
         {"contextTokens", 8192, {contextTokensField}, {contextTokensHelp}},
-        {"extensionsEnabled", true, {extensionsCheckbox}, {extensionsHelp}},
+        {"extensionsEnabled", true, {extensionsCheckbox}, {switchHelp("extensionsEnabled")}},
         {"authenticateWithAPIKey", false, {authenticationCheckbox}, {none}},
-        {"sendsSurroundingText", false, {surroundingTextCheckbox}, {surroundingTextHelp}},
-        {"checksQuenmarSite", true, {siteCheckCheckbox}, {siteCheckHelp}},
-        {"allowClipboardFallback", true, {clipboardFallbackCheckbox}, {clipboardFallbackHelp}},
+        {"sendsSurroundingText", false, {surroundingTextCheckbox}, {switchHelp("sendsSurroundingText")}},
+        {"checksQuenmarSite", true, {siteCheckCheckbox}, {switchHelp("checksQuenmarSite")}},
+        {"allowClipboardFallback", true, {clipboardFallbackCheckbox}, {switchHelp("allowClipboardFallback")}},
         {"tlsTrustedCA",
          "/etc/ssl/corp.pem",
          {trustedCAField, trustedCAChoose, trustedCAClear},
@@ -91,7 +96,7 @@ TEST(SettingsLocksTest, AnEnvironmentSwitchLocksOnlyOnAYesOrNoWord) {
         f.make().show(SettingsTab::general);
         EXPECT_EQ(f[surroundingTextCheckbox].look.enabled, !locked) << word;
         EXPECT_EQ(f[surroundingTextCheckbox].look.toolTip,
-                  locked ? kLocked : SettingsTexts::surroundingTextHelp)
+                  locked ? kLocked : switchHelp("sendsSurroundingText"))
             << word;
     }
 }
@@ -106,6 +111,24 @@ TEST(SettingsLocksTest, LockedTabSettingsWriteNothing) {
     EXPECT_EQ(f.defaults.userValue("assistTabs"), std::nullopt);
     EXPECT_EQ(f.defaults.userValue("assistTabsLayout"), std::nullopt);
     EXPECT_FALSE(f[tabsLayoutPopup].look.enabled);
+}
+
+// Every row of the settings table is shown by a control of this window, a switch by a switch, and no control
+// shows two rows.
+TEST(SettingsLocksTest, EveryTableRowHasAControlOfItsOwn) {
+    QList<SettingsControl> seen;
+    for (const auto& [row, which] : switchControls()) {
+        EXPECT_EQ(kind(which), SettingsControlKind::checkbox) << row->key.toStdString();
+        EXPECT_FALSE(seen.contains(which)) << row->key.toStdString();
+        seen.append(which);
+    }
+    EXPECT_EQ(seen.size(), qsizetype(switchSettings().size()));
+    for (const auto& [row, which] : valueControls()) {
+        EXPECT_NE(kind(which), SettingsControlKind::checkbox) << row->key.toStdString();
+        EXPECT_FALSE(seen.contains(which)) << row->key.toStdString();
+        seen.append(which);
+    }
+    EXPECT_EQ(seen.size(), qsizetype(switchSettings().size() + valueSettings().size()));
 }
 
 }  // namespace

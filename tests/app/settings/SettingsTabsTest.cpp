@@ -69,7 +69,7 @@ TEST_F(SettingsTabsTest, ExtensionsManagedByPolicyTakeTheTabAndTheSwitchAway) {
 TEST_F(SettingsTabsTest, OpeningLoadsRefreshesSelectsPlacesAndPresentsInThatOrder) {
     defaults.setValue("assistTabs", true);
     make();
-    controller().showStatus("An old message", true);
+    controller().showStatus(ui::StatusText::failure("An old message"));
     controller().show(conversations);
     EXPECT_EQ(operations(), (QStringList{"panel must refresh", "select conversations", "present"}));
     // Centred on the pointer's screen, below its 25-point panel, as tall as the tallest tab (General's 900
@@ -86,7 +86,7 @@ TEST_F(SettingsTabsTest, OpeningShowsTheApprovalNoteWhileLoginLaunchAwaitsIt) {
     loginService->state = platform::LoginItemStatus::requiresApproval;
     make().show(general);
     EXPECT_EQ((*this)[statusLabel].text, SettingsTexts::loginApproval);
-    EXPECT_EQ((*this)[statusLabel].tone, SettingsTone::secondary);
+    EXPECT_EQ((*this)[statusLabel].tone, ui::Tone::secondary);
     EXPECT_TRUE((*this)[launchAtLoginCheckbox].on);
     loginService->state = platform::LoginItemStatus::enabled;
     controller().show(general);
@@ -138,7 +138,7 @@ TEST_F(SettingsTabsTest, TheTabLayoutFollowsItsSettingAndTheTabsSwitch) {
         controller().show(conversations);
         EXPECT_EQ((*this)[tabsLayoutPopup].selected, c.selected);
         EXPECT_EQ((*this)[tabsLayoutPopup].look.enabled, c.tabs);
-        EXPECT_EQ((*this)[tabsLayoutLabel].tone, c.tabs ? SettingsTone::label : SettingsTone::secondary);
+        EXPECT_EQ((*this)[tabsLayoutLabel].tone, c.tabs ? ui::Tone::label : ui::Tone::secondary);
     }
 }
 

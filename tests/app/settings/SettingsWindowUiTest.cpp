@@ -155,7 +155,7 @@ TEST_F(SettingsWindowUiTest, TheWidgetsMirrorTheControlsRecords) {
     EXPECT_EQ(widget<QLineEdit>(timeoutField)->placeholderText(), QString("30000"));
     EXPECT_TRUE(widget<QPushButton>(showLogButton)->isHidden());
 
-    controller().showStatus("Enter a model name.", true);
+    controller().showStatus(ui::StatusText::failure("Enter a model name."));
     auto* status = widget<QLabel>(statusLabel);
     EXPECT_EQ(status->text(), QString("Enter a model name."));
     EXPECT_EQ(status->palette().color(status->foregroundRole()), ui::fixedRed(false));
@@ -288,14 +288,14 @@ TEST_F(SettingsWindowUiTest, PictureOfManagedSettings) {
     screen(QRect(0, 0, 1440, 1400));
     build(true);
     controller().show(general);
-    controller().showStatus("Could not register Ctrl+Shift+R (OSStatus -9878). Choose another shortcut.",
-                            true);
+    controller().showStatus(ui::StatusText::failure(
+        "Could not register Ctrl+Shift+R (OSStatus -9878). Choose another shortcut."));
     settle();
     EXPECT_FALSE(widget<QLineEdit>(endpointField)->isEnabled());
     saveScreenshots(*window, "settings-managed");
 }
 
-TEST_F(SettingsWindowUiTest, ProviderRowsLeaveTheGridAndTheNoticeTakesTheCautionColour) {
+TEST_F(SettingsWindowUiTest, ProviderRowsLeaveTheGridAndTheNoticeTakesTheWarningOrange) {
     defaults.setValue("provider", "anthropic");
     defaults.setValue("ollamaURL", "https://api.anthropic.com/v1/messages");
     defaults.setValue("authenticateWithAPIKey", true);
@@ -312,11 +312,13 @@ TEST_F(SettingsWindowUiTest, ProviderRowsLeaveTheGridAndTheNoticeTakesTheCaution
     EXPECT_TRUE(rowShown(SettingsControl::workspaceIDRow));
     auto* notice = widget<QLabel>(SettingsControl::privacyLabel);
     EXPECT_TRUE(notice->text().startsWith("External: "));
-    EXPECT_EQ(notice->palette().color(QPalette::WindowText), QColor::fromRgbF(0.66f, 0.34f, 0.0f));
+    // The orange of every warning, on the palette the window paints with.
+    EXPECT_EQ(notice->palette().color(QPalette::WindowText), ui::ColorRoles(window->palette()).orange());
     saveScreenshots(*window->generalTab(), "settings-anthropic");
     window->setPalette(darkPalette());
     settle();
-    EXPECT_EQ(notice->palette().color(QPalette::WindowText), QColor::fromRgbF(1.0f, 0.72f, 0.35f));
+    EXPECT_EQ(notice->palette().color(QPalette::WindowText), ui::ColorRoles(window->palette()).orange());
+    EXPECT_NE(ui::ColorRoles(window->palette()).orange(), ui::ColorRoles(QPalette()).orange());
 
     auto* provider = widget<QComboBox>(SettingsControl::providerPopup);
     provider->setCurrentIndex(0);

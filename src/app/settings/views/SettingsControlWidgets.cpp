@@ -4,6 +4,7 @@
 #include "app/ui/ColorRoles.h"
 #include "app/ui/LiteralText.h"
 #include "app/ui/SymbolIcons.h"
+#include "app/ui/Tone.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -130,22 +131,6 @@ void applyItems(QComboBox* popup, const SettingsControlState& state) {
     }
 }
 
-ui::Tone statusTone(SettingsTone tone) {
-    switch (tone) {
-        case SettingsTone::red:
-            return ui::Tone::red;
-        case SettingsTone::caution:
-            return ui::Tone::orange;
-        case SettingsTone::plain:
-        case SettingsTone::label:
-            return ui::Tone::label;
-        case SettingsTone::secondary:
-        case SettingsTone::tertiary:
-            return ui::Tone::secondary;
-    }
-    return ui::Tone::secondary;
-}
-
 }  // namespace
 
 QWidget* make(SettingsControl control, const EventsSource& events) {
@@ -154,35 +139,14 @@ QWidget* make(SettingsControl control, const EventsSource& events) {
     return widget;
 }
 
-QColor toneColour(SettingsTone tone, const QPalette& palette) {
-    const ui::ColorRoles roles(palette);
-    switch (tone) {
-        case SettingsTone::plain:
-            return palette.color(QPalette::WindowText);
-        case SettingsTone::label:
-            return roles.color(ui::ColorRole::label);
-        case SettingsTone::secondary:
-            return roles.color(ui::ColorRole::secondaryLabel);
-        case SettingsTone::tertiary:
-            return roles.color(ui::ColorRole::tertiaryLabel);
-        case SettingsTone::red:
-            return roles.red();
-        case SettingsTone::caution:
-            // Orange on dark, brown on light.
-            return roles.isDark() ? QColor::fromRgbF(1.0f, 0.72f, 0.35f)
-                                  : QColor::fromRgbF(0.66f, 0.34f, 0.0f);
-    }
-    return palette.color(QPalette::WindowText);
-}
-
-void applyTone(QWidget* widget, SettingsTone tone, const QPalette& palette) {
+void applyTone(QWidget* widget, ui::Tone tone, const QPalette& palette) {
     widget->setProperty(kToneProperty, int(tone));
-    if (tone == SettingsTone::plain) {
+    if (tone == ui::Tone::plain) {
         widget->setPalette(QPalette());
         return;
     }
     QPalette painted = palette;
-    painted.setColor(QPalette::WindowText, toneColour(tone, palette));
+    painted.setColor(QPalette::WindowText, ui::toneColor(tone, ui::ColorRoles(palette)));
     widget->setPalette(painted);
 }
 
@@ -199,7 +163,7 @@ void apply(QWidget* widget, SettingsControl control, const SettingsControlState&
         case SettingsControlKind::wrappingLabel:
             if (auto* status = qobject_cast<SettingsStatusLabel*>(widget)) {
                 // The shared status line paints its own tone.
-                status->setMessage(state.text, statusTone(state.tone));
+                status->setMessage(state.text, state.tone);
             } else {
                 static_cast<QLabel*>(widget)->setText(state.text);
             }

@@ -12,7 +12,6 @@
 #include <functional>
 
 class QWidget;
-class QColor;
 
 namespace quenmar::SettingsControlWidgets {
 
@@ -23,9 +22,7 @@ using EventsSource = std::function<SettingsWindowEvents*()>;
 QWidget* make(SettingsControl control, const EventsSource& events);
 void apply(QWidget* widget, SettingsControl control, const SettingsControlState& state);
 
-// The colour of a tone on `palette`.
-QColor toneColour(SettingsTone tone, const QPalette& palette);
 // Paints the widget's text in the tone, over `palette` (the window's); plain leaves it to the palette.
-void applyTone(QWidget* widget, SettingsTone tone, const QPalette& palette);
+void applyTone(QWidget* widget, ui::Tone tone, const QPalette& palette);
 
 }  // namespace quenmar::SettingsControlWidgets

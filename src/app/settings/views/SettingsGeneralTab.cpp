@@ -3,8 +3,10 @@
 #include "app/config/PlainAgentWebSettings.h"
 #include "app/settings/SettingsTexts.h"
 #include "app/settings/views/SettingsControlWidgets.h"
+#include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
+#include "app/ui/Tone.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -60,8 +62,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(
-            QPen(SettingsControlWidgets::toneColour(SettingsTone::red, palette()), ui::scaledF(2)));
+        painter.setPen(QPen(ui::toneColor(ui::Tone::red, ui::ColorRoles(palette())), ui::scaledF(2)));
         painter.setBrush(Qt::NoBrush);
         const qreal half = ui::scaledF(1);
         painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), ui::scaledF(4),
@@ -105,6 +106,19 @@ SettingsGeneralTab::SettingsGeneralTab(const Widgets& widgets, bool extensionsPa
     grid_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     grid_->setRowWrapPolicy(QFormLayout::DontWrapRows);
     const auto empty = [] { return new QWidget; };
+    // The switches of the settings table, a row each, in the table's order.
+    const auto addSwitches = [&](SwitchPlace place) {
+        for (const auto& [setting, which] : switchControls()) {
+            if (setting->place != place) continue;
+            if (which == extensionsCheckbox && !extensionsPackaged) {
+                // A build without extensions has no switch for them.
+                w(which)->setParent(this);
+                w(which)->hide();
+                continue;
+            }
+            grid_->addRow(empty(), w(which));
+        }
+    };
     // The label of the second box of its row stands beside it, not in the labels' column.
     auto* accentLabel = new QLabel(accentColourLabel);
     accentLabel->setTextFormat(Qt::PlainText);
@@ -125,8 +139,7 @@ SettingsGeneralTab::SettingsGeneralTab(const Widgets& widgets, bool extensionsPa
     grid_->addRow(gridLabel(endpointLabel, w(endpointField)), w(endpointField));
     grid_->addRow(gridLabel(trustedCALabel, w(trustedCAField), trustedCAHelp),
                   stack({w(trustedCAField), w(trustedCAChoose), w(trustedCAClear)}, 6, true));
-    grid_->addRow(empty(), w(remoteCheckbox));
-    grid_->addRow(empty(), w(authenticationCheckbox));
+    addSwitches(SwitchPlace::connection);
     grid_->addRow(w(apiKeyLabel), w(apiKeyField));
     grid_->addRow(w(workspaceIDLabel), w(workspaceIDField));
     grid_->addRow(empty(), testRow);
@@ -142,21 +155,11 @@ SettingsGeneralTab::SettingsGeneralTab(const Widgets& widgets, bool extensionsPa
     grid_->addRow(empty(), stack({w(streamAnswerCheckbox), w(streamAnswerInfoButton)}));
     grid_->addRow(gridLabel(globalShortcutLabel, w(hotKeyPopup)),
                   stack({w(hotKeyPopup), accentLabel, w(accentPopup)}));
-    grid_->addRow(empty(), w(clipboardFallbackCheckbox));
-    grid_->addRow(empty(), w(surroundingTextCheckbox));
-    grid_->addRow(empty(), w(siteCheckCheckbox));
+    addSwitches(SwitchPlace::behaviour);
     grid_->addRow(empty(), stack({w(diagnosticsCheckbox), w(showLogButton)}, ui::scaled(8)));
     grid_->addRow(empty(), w(launchAtLoginCheckbox));
     grid_->addRow(empty(), w(notifyCheckbox));
     grid_->addRow(empty(), w(notifyQuestionCheckbox));
-    if (extensionsPackaged) {
-        // Directly above the update check.
-        const std::optional<int> above = row(w(siteCheckCheckbox));
-        grid_->insertRow(above.value_or(grid_->rowCount()), empty(), w(extensionsCheckbox));
-    } else {
-        w(extensionsCheckbox)->setParent(this);
-        w(extensionsCheckbox)->hide();
-    }
 
     auto* content = new QVBoxLayout(this);
     const int inset = generalInset();
@@ -189,7 +192,7 @@ SettingsGeneralTab::SettingsGeneralTab(const Widgets& widgets, bool extensionsPa
     foot->addWidget(w(statusLabel));
     foot->addLayout(buttons);
     foot->addWidget(w(versionLabel));
-    SettingsControlWidgets::applyTone(problemLabel_, SettingsTone::red, palette());
+    SettingsControlWidgets::applyTone(problemLabel_, ui::Tone::red, palette());
 }
 
 std::optional<int> SettingsGeneralTab::row(const QWidget* holding) const {
@@ -285,7 +288,7 @@ bool SettingsGeneralTab::event(QEvent* event) {
 void SettingsGeneralTab::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
-        SettingsControlWidgets::applyTone(problemLabel_, SettingsTone::red, palette());
+        SettingsControlWidgets::applyTone(problemLabel_, ui::Tone::red, palette());
         frame_->update();
     }
 }

@@ -12,6 +12,7 @@
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/SymbolIcons.h"
+#include "app/ui/Tone.h"
 #include "app/ui/views/AccessibilityRules.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/SettingsScrollContent.h"
@@ -467,13 +468,13 @@ void SettingsWindow::changeEvent(QEvent* event) {
 void SettingsWindow::repaintTones() {
     for (const auto& [control, widget] : widgets_) {
         const QVariant tone = widget->property("settingsTone");
-        if (tone.isValid()) SettingsControlWidgets::applyTone(widget, SettingsTone(tone.toInt()), palette());
+        if (tone.isValid()) SettingsControlWidgets::applyTone(widget, ui::Tone(tone.toInt()), palette());
     }
     for (QWidget* text : secondaryTexts_)
-        SettingsControlWidgets::applyTone(text, SettingsTone::secondary, palette());
+        SettingsControlWidgets::applyTone(text, ui::Tone::secondary, palette());
     auto* info = static_cast<QToolButton*>(controlWidget(SettingsControl::streamAnswerInfoButton));
     info->setIcon(ui::symbolIcon(QStringLiteral("info.circle"),
-                                 SettingsControlWidgets::toneColour(SettingsTone::secondary, palette())));
+                                 ui::toneColor(ui::Tone::secondary, ui::ColorRoles(palette()))));
 }
 
 void SettingsWindow::showExplanation(SettingsControl anchor, const QString& text) {

@@ -1,0 +1,74 @@
+#pragma once
+
+// The switches of the configuration record, each declared once: its stored key, its environment variable
+// and how that variable counts, its default, the record's member holding it, whether the store writes it,
+// and the control that shows it with its title and help. The store's load, save and locks and the
+// settings window's controls, locks and bindings are made from these rows; a new switch is one row here
+// (and its member in the record) plus its use.
+
+#include "app/config/AppConfiguration.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <span>
+
+namespace quenmar {
+
+// Where a switch's value comes from first.
+enum class SwitchSource {
+    // The user's stored value, then what `fromVariable` makes of the variable when it is set, then the
+    // default. Only an administrator's forced value locks it.
+    storedFirst,
+    // The variable when it holds a recognised boolean, which locks the switch as a forced value does; then
+    // the user's stored value, then the default.
+    variableFirst,
+};
+
+// The group of the General tab a switch's control stands in, in the table's order. A connection switch
+// belongs to the endpoint: a configuration that falls back to the defaults resets it with the endpoint,
+// and keeps every other switch.
+enum class SwitchPlace { connection, behaviour };
+
+struct SwitchSetting {
+    QString key;
+    bool AppConfiguration::*member;
+    bool defaultValue;
+    SwitchSource source;
+    QString variable{};  // empty: none
+    // How a storedFirst switch reads its variable when the variable is set.
+    bool (*fromVariable)(const QString& text) = nullptr;
+    // Another key whose forced value locks the control too (empty: none).
+    QString lockedWith{};
+    // False for a switch the settings window writes itself, which other saves must leave alone.
+    bool savedByStore = true;
+    // The object name of the control showing it, its title and its help (the tooltip; empty: none).
+    QString control{};
+    SwitchPlace place = SwitchPlace::behaviour;
+    QString title{};
+    QString help{};
+};
+
+// A setting of the record that is no switch. How it loads, saves and is checked keeps rules of its own in
+// the store and the settings window (a provider's defaults, an endpoint's consent, two keys for the
+// temperature); what is declared here is where it is stored, what the environment calls it, which control
+// shows it and what an administrator's forced value holds.
+struct ValueSetting {
+    QString key;
+    QStringList variables{};  // in the order they are read; empty: none
+    // The object name of the control showing it, which a forced value of `key` locks.
+    QString control{};
+    // Further keys whose forced value keeps the stored value over what the window holds.
+    QStringList keptWith{};
+    // Copies the setting from one record into another.
+    void (*copy)(const AppConfiguration& from, AppConfiguration& to) = nullptr;
+};
+
+// Every switch, in the order the General tab shows them within each place.
+std::span<const SwitchSetting> switchSettings();
+// The row of a stored key; null for a key no switch has.
+const SwitchSetting* switchSetting(const QString& key);
+// The General tab's settings that are no switches.
+std::span<const ValueSetting> valueSettings();
+
+}  // namespace quenmar
