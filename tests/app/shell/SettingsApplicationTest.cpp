@@ -158,7 +158,7 @@ TEST(SettingsApplicationTest, SavingTheSettingsWindow) {
     view.click(saveButton);
     EXPECT_EQ(view[statusLabel].text, QString("Could not register Super+Shift+V: the key is taken by another "
                                               "program. Choose another shortcut."));
-    EXPECT_EQ(view[statusLabel].tone, SettingsTone::red);
+    EXPECT_EQ(view[statusLabel].tone, ui::Tone::red);
     EXPECT_TRUE(view.visible);
     EXPECT_EQ(delegate.configuration().model, QString("llama3"));
     EXPECT_EQ(fixture.defaults.userValue("model"), QJsonValue("llama3"));
