@@ -30,6 +30,7 @@
 #include "app/engine/WebApprovalDecision.h"
 #include "app/extensions/core/AssistSource.h"
 #include "app/extensions/core/ExtensionDescription.h"
+#include "app/ui/Tone.h"
 #include "app/ui/WorkPresence.h"
 #include "platform/Preferences.h"
 
@@ -311,7 +312,7 @@ private:
     void endBusy();
     void busyControls();
     void idleControls();
-    void setStatus(const QString& text, AssistTextTone tone = AssistTextTone::secondary);
+    void setStatus(const QString& text, ui::Tone tone = ui::Tone::secondary);
     void hideContext();
     void hideTranslationControls();
     // Copy, Save Transcript… and Clear usable or not, and the Close button's title.

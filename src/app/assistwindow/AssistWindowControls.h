@@ -7,6 +7,7 @@
 
 #include "app/assistwindow/core/AssistAccent.h"
 #include "app/engine/TranslationLanguage.h"
+#include "app/ui/Tone.h"
 
 #include <QColor>
 #include <QString>
@@ -16,8 +17,9 @@
 
 namespace quenmar {
 
-// The colour of a status or context line.
-enum class AssistTextTone { secondary, orange, red };
+// The former name of the status and context lines' tone, left only for the tests of other areas that
+// still name it; remove it once they say ui::Tone.
+using AssistTextTone = ui::Tone;
 
 // What the chips row shows.
 struct AssistChipsLook {
@@ -48,7 +50,7 @@ struct AssistWindowControls {
     QString heading;
     // Hidden while empty.
     QString status;
-    AssistTextTone statusTone = AssistTextTone::secondary;
+    ui::Tone statusTone = ui::Tone::secondary;
 
     bool languageRowShown = false;
     std::optional<TranslationLanguage> chosenLanguage;
@@ -87,7 +89,7 @@ struct AssistWindowControls {
     bool contextShown = false;
     double meterValue = 0;  // 0 to 100
     QString contextText;
-    AssistTextTone contextTone = AssistTextTone::secondary;
+    ui::Tone contextTone = ui::Tone::secondary;
     std::optional<QString> contextToolTip;
 
     // The accent resolved for the window's palette; none until the first accent refresh.

@@ -43,7 +43,7 @@ void AssistWindowController::idleControls() {
     controls_.sendShown = conversational_;
 }
 
-void AssistWindowController::setStatus(const QString& text, AssistTextTone tone) {
+void AssistWindowController::setStatus(const QString& text, ui::Tone tone) {
     controls_.status = text;
     controls_.statusTone = tone;
 }
@@ -162,7 +162,7 @@ void AssistWindowController::showResult(const AssistResult& result, bool keeping
     clearTranscript();
     showReasoning(result.reasoning);
     appendBubble(MessageRole::quenmar, result.text);
-    const texts::Line status = texts::resultStatus(result);
+    const ui::StatusText status = texts::resultStatus(result);
     setStatus(status.text, status.tone);
     latestAnswer_ = result.text;
     conversational_ = result.task == AssistTask::explain;
@@ -195,7 +195,7 @@ void AssistWindowController::showUnappliedRewrite(const QString& text, const QSt
     controls_.heading = modeName + QStringLiteral(" rewrite ready");
     clearTranscript();
     appendBubble(MessageRole::quenmar, text);
-    setStatus(status, AssistTextTone::orange);
+    setStatus(status, ui::Tone::orange);
     hideTranslationControls();
     setComposerEnabled(false);
     footerButtons(true, false, false, QStringLiteral("Close"));
@@ -230,7 +230,7 @@ void AssistWindowController::showError(const QString& message) {
     if (transcript_.isEmpty()) controls_.heading = texts::errorHeading;
     // The whole message stays readable in the transcript; the status line carries its start.
     appendBubble(MessageRole::quenmar, message);
-    setStatus(texts::errorStatus(message), AssistTextTone::red);
+    setStatus(texts::errorStatus(message), ui::Tone::red);
     setComposerEnabled(conversational_);
     controls_.closeTitle = QStringLiteral("Close");
     present();

@@ -73,13 +73,13 @@ QString sanitizedStatus(const QStringList& placeholders) {
     return status + QStringLiteral(" Your document and clipboard are unchanged.");
 }
 
-Line resultStatus(const AssistResult& result, const QLocale& locale) {
+ui::StatusText resultStatus(const AssistResult& result, const QLocale& locale) {
     if (result.task == AssistTask::translate && result.targetLanguageName) {
         return {QStringLiteral("Translated to ") + *result.targetLanguageName +
                     QStringLiteral(". Nothing in your document has changed."),
-                AssistTextTone::secondary};
+                ui::Tone::secondary};
     }
-    if (!result.warnings.isEmpty()) return {result.warnings.join(QLatin1Char(' ')), AssistTextTone::orange};
+    if (!result.warnings.isEmpty()) return {result.warnings.join(QLatin1Char(' ')), ui::Tone::orange};
     QString omission;
     if (result.omittedCharacters >= 1) {
         omission = QStringLiteral(" ") + locale.toString(result.omittedCharacters) +
@@ -87,7 +87,7 @@ Line resultStatus(const AssistResult& result, const QLocale& locale) {
     }
     return {QStringLiteral("Generated with ") + result.model +
                 QStringLiteral(". Nothing was changed in your document.") + omission,
-            AssistTextTone::secondary};
+            ui::Tone::secondary};
 }
 
 QString errorStatus(const QString& message) {
@@ -101,7 +101,7 @@ QString errorStatus(const QString& message) {
     return leadingCharacters(line, kStatusLength);
 }
 
-Line contextLine(const AssistContext& context, const QLocale& locale) {
+ui::StatusText contextLine(const AssistContext& context, const QLocale& locale) {
     const QString used =
         QStringLiteral("Context ") + QString::number(context.percent) + QStringLiteral("% used.");
     const QString left = context.remaining >= 1 ? QStringLiteral(" ") + locale.toString(context.remaining) +
@@ -111,15 +111,15 @@ Line contextLine(const AssistContext& context, const QLocale& locale) {
         return {used + QStringLiteral(
                            " Your next question will try to make room by summarizing older turns. Save "
                            "the transcript to keep the full detail."),
-                AssistTextTone::orange};
+                ui::Tone::orange};
     }
     if (context.state == QLatin1String("compact")) {
         return {used + left +
                     QStringLiteral(
                         " Earlier turns will be summarized on your next question; your selection is not."),
-                AssistTextTone::orange};
+                ui::Tone::orange};
     }
-    return {used + left, AssistTextTone::secondary};
+    return {used + left, ui::Tone::secondary};
 }
 
 std::optional<QString> contextToolTip(const AssistContext& context, const QLocale& locale) {

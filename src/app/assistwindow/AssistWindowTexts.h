@@ -7,6 +7,7 @@
 #include "app/conversations/core/AssistTask.h"
 #include "app/engine/AssistContext.h"
 #include "app/engine/AssistResult.h"
+#include "app/ui/StatusText.h"
 
 #include <QLocale>
 #include <QString>
@@ -16,12 +17,8 @@
 
 namespace quenmar::AssistWindowTexts {
 
-struct Line {
-    QString text;
-    AssistTextTone tone = AssistTextTone::secondary;
-
-    bool operator==(const Line&) const = default;
-};
+// The name the context line's reader still uses for a status.
+using Line = ui::StatusText;
 
 // "Explanation", "Suggested Reply", "Translation".
 QString taskTitle(AssistTask task);
@@ -66,13 +63,13 @@ QString chatStatus(const QString& model);
 QString sanitizedStatus(const QStringList& placeholders);
 // The line under a finished selection task: its warnings in orange, else what made it and what was left
 // out; a translation names its language instead when the language is known.
-Line resultStatus(const AssistResult& result, const QLocale& locale = QLocale());
+ui::StatusText resultStatus(const AssistResult& result, const QLocale& locale = QLocale());
 // An error message on one line, cut after its last full stop within 160 characters (grapheme clusters)
 // when it is longer than 140, else at 140.
 QString errorStatus(const QString& message);
 
 // The line under the context meter and its tool tip (none without a window description).
-Line contextLine(const AssistContext& context, const QLocale& locale = QLocale());
+ui::StatusText contextLine(const AssistContext& context, const QLocale& locale = QLocale());
 std::optional<QString> contextToolTip(const AssistContext& context, const QLocale& locale = QLocale());
 
 // The engine's reasoning as the activity block keeps it: the lines trimmed of spaces and tabs, empty ones

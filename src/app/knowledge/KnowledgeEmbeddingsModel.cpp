@@ -126,8 +126,8 @@ void KnowledgeEmbeddingsModel::markSaved(const KnowledgeEmbeddingForm& saved) {
     }
 }
 
-void KnowledgeEmbeddingsModel::show(const QString& text, bool isError) {
-    look_.result = {text, isError ? ui::Tone::red : ui::Tone::secondary};
+void KnowledgeEmbeddingsModel::show(const ui::StatusText& result) {
+    look_.result = result;
     emit changed();
 }
 
@@ -171,7 +171,7 @@ void KnowledgeEmbeddingsModel::save() {
 
 void KnowledgeEmbeddingsModel::test() {
     if (!state_) {
-        show(notLoaded, true);
+        show(ui::StatusText::failure(notLoaded));
         return;
     }
     // The engine tests the settings it holds: a key typed beside a changed address would go to the old
@@ -181,7 +181,7 @@ void KnowledgeEmbeddingsModel::test() {
     onScreen.useService = saved.useService = true;
     if (KnowledgeEmbeddingCommands::setArguments(onScreen, state_->locked) !=
         KnowledgeEmbeddingCommands::setArguments(saved, state_->locked)) {
-        show(testNeedsSave, true);
+        show(ui::StatusText::failure(testNeedsSave));
         return;
     }
     if (onTest) onTest(form_);

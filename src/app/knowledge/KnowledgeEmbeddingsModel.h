@@ -92,7 +92,7 @@ public:
     // Forgets the changes of the fields that still show what was saved.
     void markSaved(const KnowledgeEmbeddingForm& saved);
     // The result line.
-    void show(const QString& text, bool isError);
+    void show(const ui::StatusText& result);
     // While the pane runs an action, Save and Test are off whatever the block's own rule says.
     void setBusy(bool busy);
 

@@ -229,10 +229,7 @@ void KnowledgeViewController::rebuildWithProfile() {
                 runLoad({KnowledgeEmbeddingCommands::rebuildArguments(name, copy), target,
                          QStringLiteral("Rebuilding"), std::nullopt, std::nullopt, false,
                          [target](const QString& output) {
-                             const KnowledgeEmbeddingText::RebuiltSentence sentence =
-                                 KnowledgeEmbeddingText::rebuiltSentence(output, target);
-                             return ui::StatusText{sentence.text,
-                                                   sentence.isError ? ui::Tone::red : ui::Tone::secondary};
+                             return KnowledgeEmbeddingText::rebuiltSentence(output, target);
                          }});
             }));
 }

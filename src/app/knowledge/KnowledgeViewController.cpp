@@ -8,6 +8,7 @@
 #include "app/knowledge/core/KnowledgeEmbeddingExtension.h"
 #include "app/knowledge/core/KnowledgeEmbeddingText.h"
 #include "app/knowledge/core/KnowledgeSourcesAnnouncer.h"
+#include "app/ui/StatusText.h"
 #include "app/ui/WorkNotifier.h"
 #include "common/DeliverOn.h"
 #include "platform/Clock.h"
@@ -287,7 +288,7 @@ void KnowledgeViewController::updateSelected() {
 
 void KnowledgeViewController::saveEmbedding(const KnowledgeEmbeddingForm& form) {
     setWorking(true);
-    view_.embeddings().show(QStringLiteral("Saving…"), false);
+    view_.embeddings().show({QStringLiteral("Saving…")});
     const QStringList locked = embeddingState_ ? embeddingState_->locked : QStringList();
     KnowledgeExtension::saveEmbedding(
         form, locked, embeddingCredentialName(embeddingState_), runner_,
@@ -296,14 +297,13 @@ void KnowledgeViewController::saveEmbedding(const KnowledgeEmbeddingForm& form) 
                 view_.embeddings().markSaved(form);
                 // Test is there only for a service.
                 view_.embeddings().show(
-                    form.useService
-                        ? QStringLiteral("Saved. Nothing was sent anywhere and no source was changed. "
-                                         "Press Test to reach the service with sample sentences.")
-                        : QStringLiteral("Saved. Nothing was sent anywhere and no source was changed."),
-                    false);
+                    {form.useService
+                         ? QStringLiteral("Saved. Nothing was sent anywhere and no source was changed. "
+                                          "Press Test to reach the service with sample sentences.")
+                         : QStringLiteral("Saved. Nothing was sent anywhere and no source was changed.")});
                 reloadEmbedding();
             } else {
-                view_.embeddings().show(saved.error().message(), true);
+                view_.embeddings().show(ui::StatusText::failure(saved.error().message()));
             }
             setWorking(false);
         }));
@@ -311,16 +311,16 @@ void KnowledgeViewController::saveEmbedding(const KnowledgeEmbeddingForm& form) 
 
 void KnowledgeViewController::testEmbedding(const KnowledgeEmbeddingForm& form) {
     setWorking(true);
-    view_.embeddings().show(QStringLiteral("Testing with built-in sample sentences…"), false);
+    view_.embeddings().show({QStringLiteral("Testing with built-in sample sentences…")});
     KnowledgeExtension::testEmbedding(
         form.key, embeddingCredentialName(embeddingState_), runner_,
         deliverOn(this, [this](Result<KnowledgeEmbeddingTestResult, ExtensionRunError> tested) {
             if (tested)
                 view_.embeddings().show(
-                    KnowledgeEmbeddingText::testLines(tested.value()).join(QLatin1Char('\n')),
-                    !tested.value().ok);
+                    {KnowledgeEmbeddingText::testLines(tested.value()).join(QLatin1Char('\n')),
+                     tested.value().ok ? ui::Tone::secondary : ui::Tone::red});
             else
-                view_.embeddings().show(tested.error().message(), true);
+                view_.embeddings().show(ui::StatusText::failure(tested.error().message()));
             setWorking(false);
         }));
 }

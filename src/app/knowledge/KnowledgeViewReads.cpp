@@ -6,6 +6,7 @@
 #include "app/knowledge/KnowledgeViewController.h"
 #include "app/knowledge/core/KnowledgeEmbeddingExtension.h"
 #include "app/knowledge/core/KnowledgeText.h"
+#include "app/ui/StatusText.h"
 #include "common/DeliverOn.h"
 #include "platform/Clock.h"
 
@@ -25,7 +26,7 @@ void KnowledgeViewController::reloadEmbedding() {
             --pendingReads_;
             if (!embeddingReads_.isCurrent(token)) return;
             if (!read) {
-                view_.embeddings().show(read.error().message(), true);
+                view_.embeddings().show(ui::StatusText::failure(read.error().message()));
                 return;
             }
             embeddingState_ = std::move(read.value());

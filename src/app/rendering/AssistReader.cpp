@@ -3,6 +3,7 @@
 #include "app/rendering/AnswerLinkRoots.h"
 #include "app/rendering/AssistTextFormatter.h"
 #include "app/rendering/ReaderTable.h"
+#include "app/ui/Tone.h"
 #include "common/EnvironmentSwitch.h"
 
 #include <QRegularExpression>
@@ -122,18 +123,21 @@ std::optional<QString> leadingMark(const QString& trimmed) {
     return std::nullopt;
 }
 
-TextColor toneColor(ActivityLine::Tone tone) {
-    switch (tone) {
-        case ActivityLine::Tone::normal:
+// The role that paints an activity line: its tone's, or the accent text's.
+TextColor lineColor(const ActivityLine& line) {
+    if (line.accented) return TextColor(TextColorRole::accentText);
+    switch (line.tone) {
+        case ui::Tone::label:
+        case ui::Tone::plain:
             return kLabel;
-        case ActivityLine::Tone::quiet:
+        case ui::Tone::secondary:
             return kSecondary;
-        case ActivityLine::Tone::warning:
+        case ui::Tone::tertiary:
+            return TextColor(TextColorRole::tertiaryLabel);
+        case ui::Tone::orange:
             return TextColor(TextColorRole::orange);
-        case ActivityLine::Tone::failure:
+        case ui::Tone::red:
             return TextColor(TextColorRole::red);
-        case ActivityLine::Tone::accent:
-            return TextColor(TextColorRole::accentText);
     }
     return kLabel;
 }
@@ -761,7 +765,7 @@ void Builder::activityHeading(const QString& text) {
 
 void Builder::activityLine(const ActivityLine& line) {
     const QString trimmed = AssistMarkdown::trimmed(line.text);
-    const TextColor tone = toneColor(line.tone);
+    const TextColor tone = lineColor(line);
     const std::optional<QString> mark = leadingMark(trimmed);
     if (line.kind == ActivityLine::Kind::prose) {
         if (line.text.startsWith(QLatin1Char(' '))) {
@@ -772,7 +776,7 @@ void Builder::activityLine(const ActivityLine& line) {
             Piece piece;
             piece.style = standardStyle(values_.size, 6);
             piece.text = inlineText(trimmed, values_.size, tone);
-            if (line.tone == ActivityLine::Tone::accent)
+            if (line.accented)
                 piece.text.editAll([&](TextStyle& style) {
                     style.font = StyledFont::system(values_.size, FontWeight::semibold);
                 });

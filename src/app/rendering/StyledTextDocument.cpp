@@ -3,6 +3,7 @@
 #include "app/rendering/AnswerAccent.h"
 #include "app/rendering/StyledTextFill.h"
 #include "app/ui/ColorRoles.h"
+#include "app/ui/Tone.h"
 
 #include <QTextDocument>
 
@@ -15,17 +16,18 @@ TextPalette::TextPalette(const QPalette& palette, const AnswerAccent& accent)
 
 QColor TextPalette::color(const TextColor& color) const {
     using AccentRole = AssistAccentPalette::Role;
+    // The text roles are the tones every window paints with; the accent roles are the answer's own.
     const ui::ColorRoles roles(palette_);
     QColor base;
     switch (color.role) {
         case TextColorRole::label:
-            base = roles.color(ui::ColorRole::label);
+            base = ui::toneColor(ui::Tone::label, roles);
             break;
         case TextColorRole::secondaryLabel:
-            base = roles.color(ui::ColorRole::secondaryLabel);
+            base = ui::toneColor(ui::Tone::secondary, roles);
             break;
         case TextColorRole::tertiaryLabel:
-            base = roles.color(ui::ColorRole::tertiaryLabel);
+            base = ui::toneColor(ui::Tone::tertiary, roles);
             break;
         case TextColorRole::quaternaryLabel:
         case TextColorRole::separator:
@@ -37,10 +39,10 @@ QColor TextPalette::color(const TextColor& color) const {
             base = palette_.color(QPalette::Base);
             break;
         case TextColorRole::orange:
-            base = roles.orange();
+            base = ui::toneColor(ui::Tone::orange, roles);
             break;
         case TextColorRole::red:
-            base = roles.red();
+            base = ui::toneColor(ui::Tone::red, roles);
             break;
         case TextColorRole::accentText:
             base = accent_.color(AccentRole::text, palette_);

@@ -8,7 +8,7 @@ namespace activity_lines_test {
 namespace {
 
 using Kind = ActivityLine::Kind;
-using Tone = ActivityLine::Tone;
+using Tone = ui::Tone;
 
 using test::query;
 
@@ -19,6 +19,10 @@ AssistDatabaseQuery from(AssistDatabaseQuery q, const char* command, const char*
 
 ActivityLine line(const QString& text, Kind kind, Tone tone) {
     return ActivityLine{text, kind, tone, std::nullopt};
+}
+
+ActivityLine accented(const QString& text) {
+    return ActivityLine{text, Kind::prose, Tone::label, std::nullopt, true};
 }
 
 TEST(ActivityLines, OneRowPerStatus) {
@@ -38,92 +42,88 @@ TEST(ActivityLines, OneRowPerStatus) {
         {"running",
          query("running", "select 1"),
          false,
-         {line("\u2026 select 1 (running)", Kind::statement, Tone::quiet)}},
+         {line("\u2026 select 1 (running)", Kind::statement, Tone::secondary)}},
         {"running without sql",
          query("running"),
          false,
-         {line("\u2026  (running)", Kind::statement, Tone::quiet)}},
+         {line("\u2026  (running)", Kind::statement, Tone::secondary)}},
         {"incomplete",
          query("incomplete", "select 1"),
          false,
-         {line("? select 1 (completion not recorded)", Kind::statement, Tone::warning)}},
+         {line("? select 1 (completion not recorded)", Kind::statement, Tone::orange)}},
         {"deferred",
          query("deferred", "select 2", "later"),
          false,
-         {line("\u25CB select 2", Kind::statement, Tone::quiet),
-          line("   not executed \u2014 later", Kind::prose, Tone::quiet)}},
+         {line("\u25CB select 2", Kind::statement, Tone::secondary),
+          line("   not executed \u2014 later", Kind::prose, Tone::secondary)}},
         {"deferred without reason",
          query("deferred", "select 2"),
          false,
-         {line("\u25CB select 2", Kind::statement, Tone::quiet),
-          line("   not executed \u2014 deferred", Kind::prose, Tone::quiet)}},
-        {"context",
-         query("context"),
-         false,
-         {line("\u21A9 Earlier question restored", Kind::prose, Tone::accent)}},
+         {line("\u25CB select 2", Kind::statement, Tone::secondary),
+          line("   not executed \u2014 deferred", Kind::prose, Tone::secondary)}},
+        {"context", query("context"), false, {accented("\u21A9 Earlier question restored")}},
         {"context with reason",
          query("context", std::nullopt, "From Monday"),
          false,
-         {line("\u21A9 From Monday", Kind::prose, Tone::accent)}},
+         {accented("\u21A9 From Monday")}},
         {"thinking hidden", query("thinking", std::nullopt, "hmm"), false, {}},
         {"thinking shown",
          query("thinking", std::nullopt, "hmm"),
          true,
-         {line("\u00B7 hmm", Kind::prose, Tone::quiet)}},
+         {line("\u00B7 hmm", Kind::prose, Tone::secondary)}},
         {"thinking shown without reason",
          query("thinking"),
          true,
-         {line("\u00B7 ", Kind::prose, Tone::quiet)}},
+         {line("\u00B7 ", Kind::prose, Tone::secondary)}},
         {"refused with detail",
          refused,
          false,
-         {line("\u2715 select * from secrets", Kind::statement, Tone::failure),
-          line("   refused \u2014 not allowed", Kind::prose, Tone::failure),
-          line("   first line", Kind::prose, Tone::quiet), line("   second line", Kind::prose, Tone::quiet),
-          line("   ", Kind::prose, Tone::quiet)}},
+         {line("\u2715 select * from secrets", Kind::statement, Tone::red),
+          line("   refused \u2014 not allowed", Kind::prose, Tone::red),
+          line("   first line", Kind::prose, Tone::secondary),
+          line("   second line", Kind::prose, Tone::secondary), line("   ", Kind::prose, Tone::secondary)}},
         {"refused without reason",
          query("refused", "x"),
          false,
-         {line("\u2715 x", Kind::statement, Tone::failure),
-          line("   refused \u2014 no reason given", Kind::prose, Tone::failure)}},
+         {line("\u2715 x", Kind::statement, Tone::red),
+          line("   refused \u2014 no reason given", Kind::prose, Tone::red)}},
         {"refused by the server",
          query("refused", "x", "the server returned an error: boom"),
          false,
-         {line("\u2715 x", Kind::statement, Tone::failure),
-          line("   the server returned an error: boom", Kind::prose, Tone::failure)}},
+         {line("\u2715 x", Kind::statement, Tone::red),
+          line("   the server returned an error: boom", Kind::prose, Tone::red)}},
         {"refused unplanned",
          query("refused", "x", "could not be planned: no table"),
          false,
-         {line("\u2715 x", Kind::statement, Tone::failure),
-          line("   could not be planned: no table", Kind::prose, Tone::failure)}},
+         {line("\u2715 x", Kind::statement, Tone::red),
+          line("   could not be planned: no table", Kind::prose, Tone::red)}},
         {"unavailable",
          query("unavailable"),
          false,
-         {line("\u2715 could not read the database \u2014 no reason given", Kind::prose, Tone::failure)}},
+         {line("\u2715 could not read the database \u2014 no reason given", Kind::prose, Tone::red)}},
         {"model unavailable",
          query("model-unavailable"),
          false,
-         {line("\u2715 The AI service did not answer.", Kind::prose, Tone::failure)}},
+         {line("\u2715 The AI service did not answer.", Kind::prose, Tone::red)}},
         {"repeated",
          query("repeated", "select 1"),
          false,
-         {line("\u21BA asked the same statement again", Kind::prose, Tone::quiet)}},
+         {line("\u21BA asked the same statement again", Kind::prose, Tone::secondary)}},
         {"full",
          query("full"),
          false,
-         {line("\u26A0 stopped early \u2014 the investigation limit was reached.", Kind::prose,
-               Tone::warning),
+         {line("\u26A0 stopped early \u2014 the investigation limit was reached.", Kind::prose, Tone::orange),
           line("   The answer uses what was gathered so far and must state what remains unknown.",
-               Kind::prose, Tone::warning)}},
-        {"ran", query("ran", "select\n\t1"), false, {line("\u25B8 select 1", Kind::statement, Tone::normal)}},
-        {"ran exploring", exploring, false, {line("\u2315 select 1", Kind::statement, Tone::quiet)}},
-        {"ran not exploring", notExploring, false, {line("\u25B8 select 1", Kind::statement, Tone::normal)}},
+               Kind::prose, Tone::orange)}},
+        {"ran", query("ran", "select\n\t1"), false, {line("\u25B8 select 1", Kind::statement, Tone::label)}},
+        {"ran exploring", exploring, false, {line("\u2315 select 1", Kind::statement, Tone::secondary)}},
+        {"ran not exploring", notExploring, false, {line("\u25B8 select 1", Kind::statement, Tone::label)}},
         {"unknown status with blank sql", query("ran", " \n\t "), false, {}},
         {"unknown status without sql", query("planned"), false, {}},
         {"running in other letter case",
          query("Running", "select 1"),
          false,
-         {line("\u25B8 select 1", Kind::statement, Tone::normal)}},
+         {line("\u25B8 select 1", Kind::statement, Tone::label)}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(activityLines({c.query}, c.showingReasoning), c.expected) << c.name;
@@ -153,7 +153,7 @@ TEST(ActivityLines, HeadersWhenTwoSystemsTakeTurns) {
     EXPECT_EQ(databaseQueryLines(queries, false),
               (QStringList{"orders:", "\u25B8 a1", "\u25B8 a2", "\u25B8 no source", "logs:", "\u25B8 b1",
                            "orders:", "\u25B8 a3"}));
-    EXPECT_EQ(activityLines(queries, false)[0], line("orders:", Kind::prose, Tone::accent));
+    EXPECT_EQ(activityLines(queries, false)[0], accented("orders:"));
 
     // One system: no headers.
     EXPECT_EQ(databaseQueryLines({queries[0], queries[1]}, false), (QStringList{"\u25B8 a1", "\u25B8 a2"}));
@@ -174,9 +174,10 @@ TEST(ActivityLines, HeaderComesBeforeALineLessStatus) {
 }
 
 TEST(ActivityLines, EqualityIgnoresRaw) {
-    const ActivityLine a{"\u25B8 x", Kind::statement, Tone::normal, QString("x")};
-    EXPECT_EQ(a, (ActivityLine{"\u25B8 x", Kind::statement, Tone::normal, QString("x\n")}));
-    EXPECT_NE(a, (ActivityLine{"\u25B8 x", Kind::statement, Tone::quiet, QString("x")}));
+    const ActivityLine a{"\u25B8 x", Kind::statement, Tone::label, QString("x")};
+    EXPECT_EQ(a, (ActivityLine{"\u25B8 x", Kind::statement, Tone::label, QString("x\n")}));
+    EXPECT_NE(a, (ActivityLine{"\u25B8 x", Kind::statement, Tone::secondary, QString("x")}));
+    EXPECT_NE(a, (ActivityLine{"\u25B8 x", Kind::statement, Tone::label, QString("x"), true}));
 }
 
 TEST(OneLine, CollapsesEveryKindOfWhiteSpace) {

@@ -15,7 +15,6 @@ namespace quenmar {
 namespace {
 
 using test::query;
-using Tone = ActivityLine::Tone;
 using Kind = ActivityLine::Kind;
 
 struct Line {
@@ -114,20 +113,28 @@ TEST(AssistActivityFormatter, ToneColoursFollowThePalette) {
         SCOPED_TRACE(dark ? "dark" : "light");
         const QPalette palette = dark ? test::darkPalette() : test::lightPalette();
         const AssistActivityFormatter::Surface surface{palette, defaults};
-        const auto colour = [&](Tone tone) { return AssistActivityFormatter::colour(tone, surface); };
-        EXPECT_EQ(colour(Tone::normal), palette.color(QPalette::WindowText));
-        EXPECT_EQ(colour(Tone::quiet), ui::ColorRoles(palette).color(ui::ColorRole::secondaryLabel));
-        EXPECT_LT(colour(Tone::quiet).alphaF(), 1.0);
-        EXPECT_EQ(colour(Tone::warning), ui::fixedOrange(dark));
-        EXPECT_EQ(colour(Tone::failure), ui::fixedRed(dark));
-        EXPECT_EQ(colour(Tone::accent), AssistAccentPalette::resolve(palette, defaults).text.toColor());
-
-        // The colour is written into the line.
-        QTextDocument document;
-        QTextCursor cursor(&document);
-        AssistActivityFormatter::drawn(
-            cursor, {"\u21A9 Earlier question restored", Kind::prose, Tone::accent, {}}, surface);
-        EXPECT_EQ(linesOf(document).first().chars.foreground().color(), colour(Tone::accent));
+        const struct {
+            ActivityLine line;
+            QColor expected;
+        } rows[] = {
+            {{"\u25B8 x", Kind::statement, ui::Tone::label, {}}, palette.color(QPalette::WindowText)},
+            {{"\u00B7 x", Kind::prose, ui::Tone::secondary, {}},
+             ui::ColorRoles(palette).color(ui::ColorRole::secondaryLabel)},
+            {{"? x", Kind::statement, ui::Tone::orange, {}}, ui::fixedOrange(dark)},
+            {{"\u2715 x", Kind::statement, ui::Tone::red, {}}, ui::fixedRed(dark)},
+            {{"\u21A9 Earlier question restored", Kind::prose, ui::Tone::label, {}, true},
+             AssistAccentPalette::resolve(palette, defaults).text.toColor()},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.line.text.toStdString());
+            EXPECT_EQ(AssistActivityFormatter::colour(row.line, surface), row.expected);
+            // The colour is written into the line.
+            QTextDocument document;
+            QTextCursor cursor(&document);
+            AssistActivityFormatter::drawn(cursor, row.line, surface);
+            EXPECT_EQ(linesOf(document).first().chars.foreground().color(), row.expected);
+        }
+        EXPECT_LT(ui::ColorRoles(palette).color(ui::ColorRole::secondaryLabel).alphaF(), 1.0);
     }
     EXPECT_NE(ui::fixedOrange(false), ui::fixedOrange(true));
 }

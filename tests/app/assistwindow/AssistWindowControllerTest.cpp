@@ -223,7 +223,7 @@ struct ModeRow {
     QString title;
     QString heading;
     QString status;
-    AssistTextTone tone;
+    ui::Tone tone;
     bool conversational;
     bool translating;
     QString latestAnswer;
@@ -249,7 +249,7 @@ const ModeRow kModes[] = {
      "Ask Quenmar",
      "Ask Quenmar",
      "Using llama3. No text was selected or sent.",
-     AssistTextTone::secondary,
+     ui::Tone::secondary,
      true,
      false,
      "",
@@ -272,7 +272,7 @@ const ModeRow kModes[] = {
      "New conversation",
      "Ask Quenmar",
      "Using llama3. No text was selected or sent.",
-     AssistTextTone::secondary,
+     ui::Tone::secondary,
      true,
      false,
      "",
@@ -292,7 +292,7 @@ const ModeRow kModes[] = {
      "Redacted copy",
      "Redacted copy",
      "Redacting the selection…",
-     AssistTextTone::secondary,
+     ui::Tone::secondary,
      false,
      false,
      "earlier",
@@ -312,7 +312,7 @@ const ModeRow kModes[] = {
      "Redacted copy",
      "Redacted copy",
      "Replaced 1 value: EMAIL_1. Your document and clipboard are unchanged.",
-     AssistTextTone::secondary,
+     ui::Tone::secondary,
      false,
      false,
      "Mail [EMAIL_1].",
@@ -332,7 +332,7 @@ const ModeRow kModes[] = {
      "Explanation",
      "Explanation",
      "Explaining the selection…",
-     AssistTextTone::secondary,
+     ui::Tone::secondary,
      false,
      false,
      "earlier",
@@ -352,7 +352,7 @@ const ModeRow kModes[] = {
      "Suggested Reply",
      "Suggested Reply",
      "Drafting a reply…",
-     AssistTextTone::secondary,
+     ui::Tone::secondary,
      false,
      false,
      "earlier",
@@ -372,7 +372,7 @@ const ModeRow kModes[] = {
      "Translation",
      "Translation",
      "Translating the selection…",
-     AssistTextTone::secondary,
+     ui::Tone::secondary,
      false,
      false,
      "earlier",
@@ -392,7 +392,7 @@ const ModeRow kModes[] = {
      "Explanation",
      "Explanation",
      kGenerated,
-     AssistTextTone::secondary,
+     ui::Tone::secondary,
      true,
      false,
      "The answer.",
@@ -413,7 +413,7 @@ const ModeRow kModes[] = {
      "Suggested Reply",
      "Suggested Reply",
      kGenerated,
-     AssistTextTone::secondary,
+     ui::Tone::secondary,
      false,
      false,
      "The answer.",
@@ -433,7 +433,7 @@ const ModeRow kModes[] = {
      "Translation",
      "Translation",
      "Translated to Spanish. Nothing in your document has changed.",
-     AssistTextTone::secondary,
+     ui::Tone::secondary,
      false,
      true,
      "The answer.",
@@ -453,7 +453,7 @@ const ModeRow kModes[] = {
      "Rewrite ready",
      "Friendly rewrite ready",
      AssistWindowTexts::unappliedStatus,
-     AssistTextTone::orange,
+     ui::Tone::orange,
      false,
      false,
      "Better text.",
@@ -570,7 +570,7 @@ TEST_F(AssistWindowController_, ErrorOnAnEmptyTranscriptSetsTheHeading) {
     c().showError("The engine stopped.\nIt said: no model.");
     EXPECT_EQ(window->controls.heading, "Could not complete that action");
     EXPECT_EQ(window->controls.status, "The engine stopped. It said: no model.");
-    EXPECT_EQ(window->controls.statusTone, AssistTextTone::red);
+    EXPECT_EQ(window->controls.statusTone, ui::Tone::red);
     EXPECT_EQ(window->outline(), QStringList{"quenmar:The engine stopped.\nIt said: no model."});
     EXPECT_FALSE(c().isProcessing());
     EXPECT_FALSE(window->controls.busy);

@@ -133,7 +133,7 @@ TEST_F(AssistWindowCopyAndSave, CopyPutsOnePlainTextItemAndSaysSo) {
     EXPECT_EQ(pasteboard.storedString(), "Why?\n\nBecause.\n\n" + kFooter);
     EXPECT_EQ(pasteboard.writeLog.last(), (QList<QStringList>{{platform::pasteboard::StringType}}));
     EXPECT_EQ(window->controls.status, "Copied to the clipboard.");
-    EXPECT_EQ(window->controls.statusTone, AssistTextTone::secondary);
+    EXPECT_EQ(window->controls.statusTone, ui::Tone::secondary);
 }
 
 TEST_F(AssistWindowCopyAndSave, CopyOfAnEmptyTranscriptEmptiesTheClipboard) {

@@ -21,7 +21,6 @@ TEST(AssistWindowTexts, SanitizedStatusCountsValues) {
 }
 
 TEST(AssistWindowTexts, ResultStatus) {
-    using Line = texts::Line;
     const auto result = [](AssistTask task, QStringList warnings, std::optional<QString> language,
                            qint64 omitted) {
         AssistResult r;
@@ -35,24 +34,24 @@ TEST(AssistWindowTexts, ResultStatus) {
     struct Case {
         const char* name;
         AssistResult result;
-        Line expected;
+        ui::StatusText expected;
     };
     const QString generated = "Generated with llama3. Nothing was changed in your document.";
     const Case cases[] = {
-        {"plain", result(AssistTask::explain, {}, {}, 0), {generated, AssistTextTone::secondary}},
+        {"plain", result(AssistTask::explain, {}, {}, 0), {generated, ui::Tone::secondary}},
         {"omitted characters are grouped",
          result(AssistTask::explain, {}, {}, 1234),
          {generated + " 1,234 characters from the middle of the selection were not sent.",
-          AssistTextTone::secondary}},
+          ui::Tone::secondary}},
         {"warnings replace the omission note",
          result(AssistTask::draftReply, {"Long selection.", "Cut."}, {}, 1234),
-         {"Long selection. Cut.", AssistTextTone::orange}},
+         {"Long selection. Cut.", ui::Tone::orange}},
         {"a translation names its language over warnings",
          result(AssistTask::translate, {"Long selection."}, "Spanish", 0),
-         {"Translated to Spanish. Nothing in your document has changed.", AssistTextTone::secondary}},
+         {"Translated to Spanish. Nothing in your document has changed.", ui::Tone::secondary}},
         {"a translation to an unknown language keeps the warnings",
          result(AssistTask::translate, {"Long selection."}, {}, 0),
-         {"Long selection.", AssistTextTone::orange}},
+         {"Long selection.", ui::Tone::orange}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,40 +100,39 @@ TEST(AssistWindowTexts, ContextLine) {
         c.state = state;
         return c;
     };
-    using Line = texts::Line;
     struct Case {
         const char* name;
         AssistContext context;
-        Line expected;
+        ui::StatusText expected;
     };
     const Case cases[] = {
         {"ordinary, grouped tokens",
          context(0.62, 62, 12345, "ok"),
-         {"Context 62% used. 12,345 tokens left.", AssistTextTone::secondary}},
+         {"Context 62% used. 12,345 tokens left.", ui::Tone::secondary}},
         {"nothing left drops the tokens",
          context(0.62, 62, 0, "ok"),
-         {"Context 62% used.", AssistTextTone::secondary}},
-        {"below zero too", context(0.62, 62, -5, "ok"), {"Context 62% used.", AssistTextTone::secondary}},
+         {"Context 62% used.", ui::Tone::secondary}},
+        {"below zero too", context(0.62, 62, -5, "ok"), {"Context 62% used.", ui::Tone::secondary}},
         {"the percentage is never grouped",
          context(12.5, 1250, 0, "ok"),
-         {"Context 1250% used.", AssistTextTone::secondary}},
+         {"Context 1250% used.", ui::Tone::secondary}},
         {"full never names tokens",
          context(0.97, 97, 800, "full"),
          {"Context 97% used. Your next question will try to make room by summarizing older turns. Save the "
           "transcript to keep the full detail.",
-          AssistTextTone::orange}},
+          ui::Tone::orange}},
         {"compact",
          context(0.8, 80, 900, "compact"),
          {"Context 80% used. 900 tokens left. Earlier turns will be summarized on your next question; your "
           "selection is not.",
-          AssistTextTone::orange}},
+          ui::Tone::orange}},
         {"compact without tokens",
          context(0.8, 80, 0, "compact"),
          {"Context 80% used. Earlier turns will be summarized on your next question; your selection is not.",
-          AssistTextTone::orange}},
+          ui::Tone::orange}},
         {"another case is an ordinary state",
          context(0.97, 97, 800, "Full"),
-         {"Context 97% used. 800 tokens left.", AssistTextTone::secondary}},
+         {"Context 97% used. 800 tokens left.", ui::Tone::secondary}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -148,25 +148,25 @@ TEST(KnowledgeEmbeddingText, SentenceAfterARebuild) {
     struct Case {
         const char* name;
         QString result;
-        RebuiltSentence expected;
+        ui::StatusText expected;
     };
     const Case cases[] = {
-        {"empty", "", {unreadable, true}},
-        {"not JSON", "done", {unreadable, true}},
-        {"a list", "[]", {unreadable, true}},
+        {"empty", "", ui::StatusText::failure(unreadable)},
+        {"not JSON", "done", ui::StatusText::failure(unreadable)},
+        {"a list", "[]", ui::StatusText::failure(unreadable)},
         {"nothing to rebuild wins",
          R"({"rebuilt":false,"switched":false})",
-         {"docs already uses this profile, so there was nothing to rebuild.", false}},
-        {"switched, keys missing", "{}", {"Switched docs to the new index.", false}},
+         {"docs already uses this profile, so there was nothing to rebuild.", ui::Tone::secondary}},
+        {"switched, keys missing", "{}", {"Switched docs to the new index.", ui::Tone::secondary}},
         {"every line",
          R"({"rebuilt":true,"switched":true,"canRollBack":true,"retained":{"text":"March stays."},
              "searchable":false,"policy":{"refusal":"Hosts are refused."}})",
          {"Switched docs to the new index.\n" + kept +
               "\nMarch stays.\ndocs is NOT searched with the new index yet. Hosts are refused.",
-          false}},
+          ui::Tone::secondary}},
         {"a copy, not searchable without a refusal",
          R"({"copiedFrom":"pg","searchable":false,"canRollBack":"yes"})",
-         {"Made docs from pg to the new index.", false}},
+         {"Made docs from pg to the new index.", ui::Tone::secondary}},
         {"refused with a copy and a kept candidate without discard",
          R"({"switched":false,"copy":{"name":"pg-org"},"candidate":{"kept":true,"schema":"kb_new"}})",
          {"pg-org was NOT switched (the copy was not made). The new index cannot be searched.\ndocs" +
@@ -174,17 +174,17 @@ TEST(KnowledgeEmbeddingText, SentenceAfterARebuild) {
               "\nThe new index was kept as a candidate so that you can look at it: schema kb_new. To delete "
               "it, and "
               "nothing else: quenmar knowledge rebuild docs --discard-candidate",
-          false}},
+          ui::Tone::secondary}},
         {"refused, candidate not kept",
          R"({"switched":false,"refused":{"text":"Recall fell."},"candidate":{"kept":false,"file":"/c"}})",
-         {"docs was NOT switched. Recall fell.\ndocs" + original, false}},
+         {"docs was NOT switched. Recall fell.\ndocs" + original, ui::Tone::secondary}},
         {"refused, candidate with its discard",
          R"({"switched":false,"candidate":{"kept":true,"file":"/c.sqlite","discard":"rm /c.sqlite"}})",
          {"docs was NOT switched. The new index cannot be searched.\ndocs" + original +
               "\nThe new index was kept as a candidate so that you can look at it: /c.sqlite. To delete it, "
               "and "
               "nothing else: rm /c.sqlite",
-          false}},
+          ui::Tone::secondary}},
     };
     for (const Case& c : cases) EXPECT_EQ(rebuiltSentence(c.result, "docs"), c.expected) << c.name;
 }

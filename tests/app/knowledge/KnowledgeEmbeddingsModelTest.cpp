@@ -262,7 +262,7 @@ TEST(KnowledgeEmbeddingsModel, BusyTurnsSaveAndTestOffButNeverOnAgainstTheRule) 
     model.setBusy(false);
     EXPECT_FALSE(model.look().saveEnabled);
     EXPECT_TRUE(model.look().testEnabled);
-    model.show("Saved.", false);
+    model.show({"Saved."});
     EXPECT_EQ(model.look().result.tone, ui::Tone::secondary);
 }
 

@@ -138,11 +138,11 @@ TEST(KnowledgeEmbeddingsView, AForbiddenServiceDisablesItsItem) {
 TEST(KnowledgeEmbeddingsView, ResultLine) {
     KnowledgeEmbeddingsView view;
     auto* result = child<QLabel>(&view, "result");
-    view.show("Testing…", false);
+    view.show({"Testing…"});
     EXPECT_TRUE(shown(result));
-    view.show("", false);
+    view.show({});
     EXPECT_FALSE(shown(result));
-    view.show("Quenmar: refused", true);
+    view.show(ui::StatusText::failure("Quenmar: refused"));
     EXPECT_TRUE(shown(result));
     EXPECT_EQ(result->palette().color(QPalette::WindowText), ui::ColorRoles(view.palette()).red());
 }
@@ -190,10 +190,9 @@ TEST(KnowledgeEmbeddingsView, Pictures) {
         framed.view->apply(serviceState(), true);
         child<QToolButton>(framed.view, "advancedToggle")->click();
         framed.view->show(
-            "Service connectivity\n  OK. answered in 212 ms\nModel and revision\n  org/model-x at 3f2a9c1d\n"
-            "Input limit\n  OK. 8192 tokens through /tokenize\nDrift alarm\n  no drift since 12 March\n"
-            "Retrieval policy\n  hosts: required, embed.example.com is allowed\nValidated.",
-            false);
+            {"Service connectivity\n  OK. answered in 212 ms\nModel and revision\n  org/model-x at 3f2a9c1d\n"
+             "Input limit\n  OK. 8192 tokens through /tokenize\nDrift alarm\n  no drift since 12 March\n"
+             "Retrieval policy\n  hosts: required, embed.example.com is allowed\nValidated."});
         framed.fit();
         saveScreenshots(framed.window, "knowledge-embeddings-service");
     }
@@ -204,7 +203,7 @@ TEST(KnowledgeEmbeddingsView, Pictures) {
         locked.managedState = "failed";
         locked.errors = {{std::nullopt, "The stored endpoint is not https."}};
         framed.view->apply(locked, false);
-        framed.view->show("Quenmar: the embedding service refused the key (401).", true);
+        framed.view->show(ui::StatusText::failure("Quenmar: the embedding service refused the key (401)."));
         framed.fit();
         saveScreenshots(framed.window, "knowledge-embeddings-locked");
     }

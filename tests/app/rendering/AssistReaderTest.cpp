@@ -173,6 +173,20 @@ TEST(AssistReader, theActivityShowsStepsStatementsAndThinking) {
     EXPECT_EQ(lines[6].second.foreground, TextColor(TextColorRole::red));
 }
 
+TEST(AssistReader, accentedActivityLinesTakeTheAccentAndAHeaderIsSemibold) {
+    const test::FakeTextMeasurer measurer;
+    AssistActivity activity;
+    activity.queries = {
+        {u"ran"_s, u"select 1"_s, {}, {}, {}, AssistSource{u"pg"_s, u"orders"_s}},
+        {u"context"_s, {}, u"From Monday"_s, {}, {}, AssistSource{u"es"_s, u"logs"_s}},
+    };
+    const StyledText text = AssistReader::activity(activity, false, measurer);
+    EXPECT_EQ(styleOf(text, u"orders:"_s).foreground, TextColor(TextColorRole::accentText));
+    EXPECT_EQ(fontOf(text, u"orders:"_s).weight, FontWeight::semibold);
+    EXPECT_EQ(styleOf(text, u"From Monday"_s).foreground, TextColor(TextColorRole::accentText));
+    EXPECT_EQ(styleOf(text, u"select 1"_s).foreground, TextColor(TextColorRole::label));
+}
+
 TEST(AssistReader, evidenceStressesFindingNumbersThatStartALine) {
     const test::FakeTextMeasurer measurer;
     const StyledText text = AssistReader::evidence(u"F1 first finding\nsee F3 here\nF12: last"_s, measurer);

@@ -2,7 +2,6 @@
 // shown line tells that the line (a notification) shows, which the desktop's reader speaks unasked, once;
 // the same result again, a cleared line or a hidden one tells nothing.
 #include "app/ui/StatusText.h"
-#include "app/ui/views/LiteralStatus.h"
 #include "app/ui/views/TonedLabel.h"
 
 #include <QAccessible>
@@ -65,7 +64,7 @@ TEST(AccessibleAnnouncementDesktopTest, EachNewResultOnAShownLineIsAnnouncedOnce
          {[&] { line->setStatus(QStringLiteral("Connected. Loaded 2 models."), Tone::secondary); }, 1}},
         {"the same text in another tone",
          {[&] { line->setStatus(QStringLiteral("Connected. Loaded 2 models."), Tone::red); }, 1}},
-        {"a refusal shown literally", {[&] { showLiteralStatus(*line, refused); }, 2}},
+        {"a refusal shown literally", {[&] { line->setStatus(refused); }, 2}},
         {"cleared", {[&] { line->setStatus(QString(), Tone::secondary); }, 2}},
         {"hidden, then a result",
          {[&] {

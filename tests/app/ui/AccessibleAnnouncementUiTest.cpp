@@ -1,7 +1,6 @@
 // A status line is shown to screen readers as a notification, named by what it says (its announcements
 // are tested on the desktop, where accessibility is on: AccessibleAnnouncementDesktopTest).
 #include "app/ui/views/AccessibleAnnouncement.h"
-#include "app/ui/views/LiteralStatus.h"
 #include "app/ui/views/TonedLabel.h"
 
 #include <QAccessible>

@@ -2,6 +2,8 @@
 // section heading, the labelled row; a grouped form as high as its grid plus 4 under its cap and scrolling
 // above it, with its headings; a flow row wrapping and closing gaps; and their pictures.
 #include "app/ui/Fonts.h"
+#include "app/ui/LiteralText.h"
+#include "app/ui/StatusText.h"
 #include "app/ui/views/FlowRow.h"
 #include "app/ui/views/GroupedForm.h"
 #include "app/ui/views/LabelledRow.h"
@@ -100,6 +102,43 @@ TEST_F(FormBlocks, AStatusLineWithAMaximumCutsAtALineAndKeepsTheWholeTextInItsTo
     status->setMaximumLines(0);
     EXPECT_TRUE(status->toolTip().isEmpty());
     EXPECT_EQ(status->maximumHeight(), QWIDGETSIZE_MAX);
+}
+
+TEST_F(FormBlocks, AStatusLineCutsItsStatusAndDecidesItsLiteralToolTipForEachOne) {
+    StatusLine status;
+    const QString html = QStringLiteral("<img src=\"/tmp/fifo\"> refused");
+    const QString huge = QStringLiteral("x").repeated(StatusLine::kMaximumCharacters + 50);
+    const struct {
+        const char* name;
+        StatusText status;
+        QString shown;
+        QString toolTip;
+    } rows[] = {
+        {"too long: cut, whole in the tip",
+         {huge, Tone::red},
+         excerpt(huge, StatusLine::kMaximumCharacters),
+         huge},
+        {"short after long: no tip left over",
+         {QStringLiteral("Saved."), Tone::secondary},
+         QStringLiteral("Saved."),
+         QString()},
+        {"its own tip, literally",
+         {QStringLiteral("Refused."), Tone::red, html},
+         QStringLiteral("Refused."),
+         literalToolTip(html)},
+        {"outside text cut: its tip literal",
+         {html + huge, Tone::red},
+         excerpt(html + huge, StatusLine::kMaximumCharacters),
+         literalToolTip(html + huge)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        status.setStatus(row.status);
+        EXPECT_EQ(status.text(), row.shown);
+        EXPECT_EQ(status.wholeText(), row.status.text);
+        EXPECT_EQ(status.tone(), row.status.tone);
+        EXPECT_EQ(status.toolTip(), row.toolTip);
+    }
 }
 
 TEST_F(FormBlocks, ALabelledRowPutsTheControlAfterItsLabelAtItsOwnWidth) {

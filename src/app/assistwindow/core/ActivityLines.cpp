@@ -11,7 +11,7 @@ namespace quenmar {
 namespace {
 
 using Kind = ActivityLine::Kind;
-using Tone = ActivityLine::Tone;
+using Tone = ui::Tone;
 
 bool startsWithAny(const QString& text, std::initializer_list<const char*> prefixes) {
     return std::any_of(prefixes.begin(), prefixes.end(),
@@ -35,6 +35,10 @@ ActivityLine prose(const QString& text, Tone tone) {
     return ActivityLine{text, Kind::prose, tone, std::nullopt};
 }
 
+ActivityLine accented(const QString& text) {
+    return ActivityLine{text, Kind::prose, Tone::label, std::nullopt, true};
+}
+
 ActivityLine statement(const QString& mark, const AssistDatabaseQuery& query, const QString& suffix,
                        Tone tone) {
     return ActivityLine{mark + QLatin1Char(' ') + oneLine(query.sql.value_or(QString())) + suffix,
@@ -48,59 +52,60 @@ void appendRefusal(QList<ActivityLine>& lines, const AssistDatabaseQuery& query)
                            reason.startsWith(QLatin1String("the server returned an error: "));
     lines.append(
         prose(QStringLiteral("   ") + (explained ? reason : QStringLiteral("refused \u2014 ") + reason),
-              Tone::failure));
+              Tone::red));
     if (!query.detail) return;
     for (const QString& piece : query.detail->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        lines.append(prose(QStringLiteral("   ") + trimSpacesAndTabs(piece), Tone::quiet));
+        lines.append(prose(QStringLiteral("   ") + trimSpacesAndTabs(piece), Tone::secondary));
     }
 }
 
 void appendLines(QList<ActivityLine>& lines, const AssistDatabaseQuery& query, bool showingReasoning) {
     const QString& status = query.status;
     if (status == QLatin1String("running")) {
-        lines.append(statement(QStringLiteral("\u2026"), query, QStringLiteral(" (running)"), Tone::quiet));
+        lines.append(
+            statement(QStringLiteral("\u2026"), query, QStringLiteral(" (running)"), Tone::secondary));
     } else if (status == QLatin1String("incomplete")) {
         lines.append(statement(QStringLiteral("?"), query, QStringLiteral(" (completion not recorded)"),
-                               Tone::warning));
+                               Tone::orange));
     } else if (status == QLatin1String("deferred")) {
-        lines.append(statement(QStringLiteral("\u25CB"), query, {}, Tone::quiet));
+        lines.append(statement(QStringLiteral("\u25CB"), query, {}, Tone::secondary));
         lines.append(prose(
             QStringLiteral("   not executed \u2014 ") + query.reason.value_or(QStringLiteral("deferred")),
-            Tone::quiet));
+            Tone::secondary));
     } else if (status == QLatin1String("context")) {
-        lines.append(prose(
-            QStringLiteral("\u21A9 ") + query.reason.value_or(QStringLiteral("Earlier question restored")),
-            Tone::accent));
+        lines.append(accented(QStringLiteral("\u21A9 ") +
+                              query.reason.value_or(QStringLiteral("Earlier question restored"))));
     } else if (status == QLatin1String("thinking")) {
         if (showingReasoning)
-            lines.append(prose(QStringLiteral("\u00B7 ") + query.reason.value_or(QString()), Tone::quiet));
+            lines.append(
+                prose(QStringLiteral("\u00B7 ") + query.reason.value_or(QString()), Tone::secondary));
     } else if (status == QLatin1String("refused")) {
-        lines.append(statement(QStringLiteral("\u2715"), query, {}, Tone::failure));
+        lines.append(statement(QStringLiteral("\u2715"), query, {}, Tone::red));
         appendRefusal(lines, query);
     } else if (status == QLatin1String("unavailable")) {
         lines.append(prose(QStringLiteral("\u2715 could not read the database \u2014 ") +
                                query.reason.value_or(QStringLiteral("no reason given")),
-                           Tone::failure));
+                           Tone::red));
     } else if (status == QLatin1String("model-unavailable")) {
         lines.append(prose(QStringLiteral("\u2715 ") +
                                query.reason.value_or(QStringLiteral("The AI service did not answer.")),
-                           Tone::failure));
+                           Tone::red));
     } else if (status == QLatin1String("repeated")) {
-        lines.append(prose(QStringLiteral("\u21BA asked the same statement again"), Tone::quiet));
+        lines.append(prose(QStringLiteral("\u21BA asked the same statement again"), Tone::secondary));
     } else if (status == QLatin1String("full")) {
         lines.append(prose(QStringLiteral("\u26A0 stopped early \u2014 ") +
                                query.reason.value_or(QStringLiteral("the investigation limit was reached.")),
-                           Tone::warning));
+                           Tone::orange));
         lines.append(
             prose(QStringLiteral(
                       "   The answer uses what was gathered so far and must state what remains unknown."),
-                  Tone::warning));
+                  Tone::orange));
     } else if (query.sql && !query.sql->trimmed().isEmpty()) {
         // "ran" and any status the engine may add later: a statement that was read.
         if (query.exploring.value_or(false)) {
-            lines.append(statement(QStringLiteral("\u2315"), query, {}, Tone::quiet));
+            lines.append(statement(QStringLiteral("\u2315"), query, {}, Tone::secondary));
         } else {
-            lines.append(statement(QStringLiteral("\u25B8"), query, {}, Tone::normal));
+            lines.append(statement(QStringLiteral("\u25B8"), query, {}, Tone::label));
         }
     }
 }
@@ -206,7 +211,7 @@ QList<ActivityLine> activityLines(const QList<AssistDatabaseQuery>& queries, boo
     for (const AssistDatabaseQuery& query : queries) {
         // The header comes before the status is looked at, so a step without lines still shows whose it is.
         if (headers && query.source && query.source->key() != lastHeader) {
-            lines.append(prose(query.source->name + QLatin1Char(':'), Tone::accent));
+            lines.append(accented(query.source->name + QLatin1Char(':')));
             lastHeader = query.source->key();
         }
         appendLines(lines, query, showingReasoning);

@@ -6,6 +6,7 @@
 
 #include "app/conversations/core/AssistProgress.h"
 #include "app/engine/AssistDatabaseQuery.h"
+#include "app/ui/Tone.h"
 
 #include <QList>
 #include <QString>
@@ -18,16 +19,18 @@ namespace quenmar {
 // One line of an activity list.
 struct ActivityLine {
     enum class Kind { statement, prose };
-    enum class Tone { normal, quiet, warning, failure, accent };
 
     QString text;  // always one line
     Kind kind = Kind::prose;
-    Tone tone = Tone::normal;
+    ui::Tone tone = ui::Tone::label;
     std::optional<QString> raw;  // statement lines only: the statement as the engine sent it
+    // Drawn in the answer accent instead of the tone: a system's header among the steps of several, and a
+    // restored earlier question. The accent is the user's setting, not a status, so no tone stands for it.
+    bool accented = false;
 
     // Lines that look the same are equal, whatever their full statements.
     bool operator==(const ActivityLine& other) const {
-        return text == other.text && kind == other.kind && tone == other.tone;
+        return text == other.text && kind == other.kind && tone == other.tone && accented == other.accented;
     }
 };
 

@@ -3,6 +3,7 @@
 #include "app/assistwindow/core/AssistAccent.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/Tone.h"
 
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -26,22 +27,10 @@ void writeLine(QTextCursor& cursor, const QString& text, const QTextBlockFormat&
 
 }  // namespace
 
-QColor colour(ActivityLine::Tone tone, const Surface& surface) {
-    const ui::ColorRoles roles(surface.palette);
-    switch (tone) {
-        case ActivityLine::Tone::normal:
-            return roles.color(ui::ColorRole::label);
-        case ActivityLine::Tone::quiet:
-            return roles.color(ui::ColorRole::secondaryLabel);
-        case ActivityLine::Tone::warning:
-            return roles.orange();
-        case ActivityLine::Tone::failure:
-            return roles.red();
-        case ActivityLine::Tone::accent:
-            return AssistAccentPalette::color(AssistAccentPalette::Role::text, surface.defaults,
-                                              surface.palette);
-    }
-    return roles.color(ui::ColorRole::label);
+QColor colour(const ActivityLine& line, const Surface& surface) {
+    if (line.accented)
+        return AssistAccentPalette::color(AssistAccentPalette::Role::text, surface.defaults, surface.palette);
+    return ui::toneColor(line.tone, ui::ColorRoles(surface.palette));
 }
 
 void heading(QTextCursor& cursor, const QString& text, const Surface& surface) {
@@ -49,7 +38,7 @@ void heading(QTextCursor& cursor, const QString& text, const Surface& surface) {
     block.setBottomMargin(3);
     QTextCharFormat chars;
     chars.setFont(ui::systemFont(kFontSize, QFont::DemiBold));
-    chars.setForeground(colour(ActivityLine::Tone::quiet, surface));
+    chars.setForeground(ui::toneColor(ui::Tone::secondary, ui::ColorRoles(surface.palette)));
     writeLine(cursor, text, block, chars);
 }
 
@@ -63,7 +52,7 @@ void drawn(QTextCursor& cursor, const ActivityLine& line, const Surface& surface
     block.setBottomMargin(2);
     QTextCharFormat chars;
     chars.setFont(statement ? ui::monospacedFont(kFontSize) : ui::systemFont(kFontSize));
-    chars.setForeground(colour(line.tone, surface));
+    chars.setForeground(colour(line, surface));
     writeLine(cursor, line.text, block, chars);
 }
 
@@ -82,8 +71,7 @@ std::unique_ptr<QTextDocument> attributed(const AssistActivity& activity, bool s
         if (written) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         heading(cursor, QStringLiteral("Thinking:"), surface);
         drawn(cursor,
-              ActivityLine{activity.reasoning, ActivityLine::Kind::prose, ActivityLine::Tone::quiet,
-                           std::nullopt},
+              ActivityLine{activity.reasoning, ActivityLine::Kind::prose, ui::Tone::secondary, std::nullopt},
               surface);
     }
     return document;

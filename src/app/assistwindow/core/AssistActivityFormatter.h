@@ -34,6 +34,7 @@ std::unique_ptr<QTextDocument> attributed(const AssistActivity& activity, bool s
 void heading(QTextCursor& cursor, const QString& text, const Surface& surface);
 // One activity line at the cursor, ending with a line feed.
 void drawn(QTextCursor& cursor, const ActivityLine& line, const Surface& surface);
-QColor colour(ActivityLine::Tone tone, const Surface& surface);
+// The line's colour: its tone's, or the accent's for an accented line.
+QColor colour(const ActivityLine& line, const Surface& surface);
 
 }  // namespace quenmar::AssistActivityFormatter

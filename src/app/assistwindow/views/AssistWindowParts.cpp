@@ -3,30 +3,19 @@
 #include "app/assistwindow/views/AssistDrawing.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/Tone.h"
 
 #include <QAbstractButton>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace quenmar {
-
-QColor toneColour(AssistTextTone tone, const QPalette& palette) {
-    const ui::ColorRoles colours(palette);
-    switch (tone) {
-        case AssistTextTone::secondary:
-            return colours.color(ui::ColorRole::secondaryLabel);
-        case AssistTextTone::orange:
-            return colours.orange();
-        case AssistTextTone::red:
-            return colours.red();
-    }
-    return colours.color(ui::ColorRole::secondaryLabel);
-}
 
 namespace {
 
@@ -101,7 +90,7 @@ AssistToneLabel::AssistToneLabel(double pixelSize, int maximumLines, QWidget* pa
     applyTone();
 }
 
-void AssistToneLabel::setTone(AssistTextTone tone) {
+void AssistToneLabel::setTone(ui::Tone tone) {
     if (tone == tone_ && !role_) return;
     tone_ = tone;
     role_.reset();
@@ -144,7 +133,8 @@ void AssistToneLabel::applyTone() {
     const QPalette base = parentWidget() ? parentWidget()->palette() : QPalette();
     applying_ = true;
     QPalette own = palette();
-    own.setColor(QPalette::WindowText, role_ ? ui::ColorRoles(base).color(*role_) : toneColour(tone_, base));
+    const ui::ColorRoles colours(base);
+    own.setColor(QPalette::WindowText, role_ ? colours.color(*role_) : ui::toneColor(tone_, colours));
     setPalette(own);
     applying_ = false;
 }

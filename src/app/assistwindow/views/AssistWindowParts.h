@@ -1,15 +1,14 @@
 #pragma once
 
-// What the regions of the Assist window share: the colour of a tone, labels that keep a tone across
-// palette changes, a label that cuts its text at the end, the column whose spacing after a view goes with
-// the view when it is hidden, and buttons that Return presses.
+// What the regions of the Assist window share: labels that keep a tone (ui::Tone) across palette changes, a
+// label that cuts its text at the end, the column whose spacing after a view goes with the view when it is
+// hidden, and buttons that Return presses.
 
-#include "app/assistwindow/AssistWindowControls.h"
 #include "app/ui/ColorRoles.h"
+#include "app/ui/Tone.h"
 
 #include <QLabel>
 #include <QList>
-#include <QPalette>
 #include <QToolButton>
 
 #include <optional>
@@ -19,8 +18,6 @@ class QSpacerItem;
 class QVBoxLayout;
 
 namespace quenmar {
-
-QColor toneColour(AssistTextTone tone, const QPalette& palette);
 
 // Return and Enter press the button, as Space does, while it has the keyboard focus.
 void pressOnReturn(QAbstractButton& button);
@@ -46,8 +43,8 @@ class AssistToneLabel final : public QLabel {
 public:
     AssistToneLabel(double pixelSize, int maximumLines, QWidget* parent = nullptr);
 
-    void setTone(AssistTextTone tone);
-    AssistTextTone tone() const { return tone_; }
+    void setTone(ui::Tone tone);
+    ui::Tone tone() const { return tone_; }
     // Drawn in a colour role instead of a tone.
     void setColourRole(ui::ColorRole role);
 
@@ -63,7 +60,7 @@ private:
     void applyTone();
     int cap(int height) const;
 
-    AssistTextTone tone_ = AssistTextTone::secondary;
+    ui::Tone tone_ = ui::Tone::secondary;
     std::optional<ui::ColorRole> role_;
     int maximumLines_;
     bool applying_ = false;

@@ -166,21 +166,22 @@ RebuildSheet rebuildSheet(const KnowledgeRebuildPlan& plan, const QString& sourc
     return sheet;
 }
 
-RebuiltSentence rebuiltSentence(const QString& result, const QString& name) {
+ui::StatusText rebuiltSentence(const QString& result, const QString& name) {
     const std::optional<QJsonValue> value = parseStrictJson(result.toUtf8());
     // Without a readable result nobody knows whether the source was switched: say so, as a failure.
     if (!value || !value->isObject()) {
-        return {
+        return ui::StatusText::failure(
             QStringLiteral("The rebuild of ") + name +
-                QStringLiteral(" ended without a result Quenmar could read. Its detail shows the index it "
-                               "uses now."),
-            true};
+            QStringLiteral(
+                " ended without a result Quenmar could read. Its detail shows the index it uses now."));
     }
     const QJsonObject object = value->toObject();
     if (flagAt(object, QStringLiteral("rebuilt")) == false) {
-        return {name + QStringLiteral(" already uses this profile, so there was nothing to rebuild."), false};
+        return {name + QStringLiteral(" already uses this profile, so there was nothing to rebuild."),
+                ui::Tone::secondary};
     }
-    if (flagAt(object, QStringLiteral("switched")) == false) return {refusedSentence(object, name), false};
+    if (flagAt(object, QStringLiteral("switched")) == false)
+        return {refusedSentence(object, name), ui::Tone::secondary};
 
     QStringList lines;
     const std::optional<QString> copiedFrom = textAt(object, QStringLiteral("copiedFrom"));
@@ -201,7 +202,7 @@ RebuiltSentence rebuiltSentence(const QString& result, const QString& name) {
     if (flagAt(object, QStringLiteral("searchable")) == false && refusal) {
         lines << name + QStringLiteral(" is NOT searched with the new index yet. ") + *refusal;
     }
-    return {lines.join(QLatin1Char('\n')), false};
+    return {lines.join(QLatin1Char('\n')), ui::Tone::secondary};
 }
 
 }  // namespace quenmar::KnowledgeEmbeddingText

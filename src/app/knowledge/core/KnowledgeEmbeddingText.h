@@ -8,6 +8,7 @@
 #include "app/knowledge/core/KnowledgeEmbeddingTestResult.h"
 #include "app/knowledge/core/KnowledgePolicy.h"
 #include "app/knowledge/core/KnowledgeRebuildPlan.h"
+#include "app/ui/StatusText.h"
 
 #include <QLocale>
 #include <QString>
@@ -46,14 +47,8 @@ struct RebuildSheet {
 RebuildSheet rebuildSheet(const KnowledgeRebuildPlan& plan, const QString& source,
                           const QLocale& locale = QLocale());
 
-struct RebuiltSentence {
-    QString text;
-    bool isError = false;  // the run's outcome could not be read
-
-    bool operator==(const RebuiltSentence&) const = default;
-};
-
-// The status after a rebuild run, from its result line, for the source (or copy) named `name`.
-RebuiltSentence rebuiltSentence(const QString& result, const QString& name);
+// The status after a rebuild run, from its result line, for the source (or copy) named `name`: a failure
+// when the run's outcome could not be read.
+ui::StatusText rebuiltSentence(const QString& result, const QString& name);
 
 }  // namespace quenmar::KnowledgeEmbeddingText

@@ -4,7 +4,6 @@
 #include "app/knowledge/views/KnowledgeReportView.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
-#include "app/ui/views/LiteralStatus.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TonedLabel.h"
 
@@ -265,7 +264,7 @@ void KnowledgeConfluenceSheetView::sync() {
     } else {
         spinner_->stop();
     }
-    ui::showLiteralStatus(*messageLabel_, look.message);
+    messageLabel_->setStatus(look.message);
     messageLabel_->setVisible(!look.message.text.isEmpty());
     if (keptNote_->text() != look.keptNote) keptNote_->setText(look.keptNote);
     keptNote_->setVisible(!look.keptNote.isEmpty());

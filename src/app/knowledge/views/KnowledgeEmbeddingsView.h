@@ -6,6 +6,7 @@
 // edits to it and draws its look after each refresh, then asks the settings window to fit.
 
 #include "app/knowledge/KnowledgeEmbeddingsModel.h"
+#include "app/ui/StatusText.h"
 
 #include <QMap>
 #include <QWidget>
@@ -32,7 +33,7 @@ public:
     void markSaved(const KnowledgeEmbeddingForm& saved) { model_->markSaved(saved); }
     using QWidget::show;
     // The result line.
-    void show(const QString& text, bool isError) { model_->show(text, isError); }
+    void show(const ui::StatusText& result) { model_->show(result); }
     const KnowledgeEmbeddingForm& form() const { return model_->form(); }
     void setOnSave(std::function<void(const KnowledgeEmbeddingForm&)> handler) {
         model_->onSave = std::move(handler);

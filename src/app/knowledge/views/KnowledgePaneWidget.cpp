@@ -4,7 +4,6 @@
 #include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
 #include "app/ui/views/FlowRow.h"
-#include "app/ui/views/LiteralStatus.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TonedLabel.h"
 
@@ -233,7 +232,7 @@ void KnowledgePaneWidget::showDetail(const QString& text) {
 }
 
 void KnowledgePaneWidget::showStatus(const ui::StatusText& status) {
-    ui::showLiteralStatus(*status_, status);
+    status_->setStatus(status);
     status_->setVisible(!status.text.isEmpty());
 }
 

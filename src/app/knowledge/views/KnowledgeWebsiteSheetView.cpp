@@ -3,7 +3,6 @@
 #include "app/knowledge/views/KnowledgeReportView.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
-#include "app/ui/views/LiteralStatus.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TonedLabel.h"
 
@@ -262,7 +261,7 @@ void KnowledgeWebsiteSheetView::sync() {
     if (look.spinning != spinner_->isSpinning()) look.spinning ? spinner_->start() : spinner_->stop();
     if (embeddingNote_->text() != look.embeddingNote) embeddingNote_->setText(look.embeddingNote);
     embeddingNote_->setVisible(!look.embeddingNote.isEmpty());
-    ui::showLiteralStatus(*messageLabel_, look.message);
+    messageLabel_->setStatus(look.message);
     messageLabel_->setVisible(!look.message.text.isEmpty());
     output_->showReport(look.outputProgress, look.outputReports);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// A status line whose text may come from outside (an engine failure, a server's reply): shown, and its
-// tool tip kept, literally (see app/ui/LiteralText.h).
+// A status line whose text may come from outside (an engine failure, a server's reply). The line itself
+// cuts it and keeps its tool tip literal (StatusLine::setStatus); this only forwards to it, for the callers
+// that still name it.
 
 #include "app/ui/StatusText.h"
 

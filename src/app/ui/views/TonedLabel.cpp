@@ -64,18 +64,20 @@ StatusLine::StatusLine(QWidget* parent, qreal pixelSize) : TonedLabel({}, Tone::
 }
 
 void StatusLine::setStatus(const QString& text, Tone tone) {
-    const bool isNew = text != wholeText_;
-    wholeText_ = text;
-    const QString shown = excerpt(text, kMaximumCharacters);
-    setText(shown);
-    setTone(tone);
-    if (maximumLines_ > 0 || shown.size() != text.size()) setWholeTextTip(text);
-    if (isNew) announceResult(*this);
+    setStatus(StatusText{text, tone});
 }
 
 void StatusLine::setStatus(const StatusText& status) {
-    setStatus(status.text, status.tone);
-    if (!status.toolTip.isEmpty()) setWholeTextTip(status.toolTip);
+    // The one place a status is cut: owners hand over the whole text, whatever its length.
+    const bool isNew = status.text != wholeText_;
+    wholeText_ = status.text;
+    const QString shown = excerpt(status.text, kMaximumCharacters);
+    setText(shown);
+    setTone(status.tone);
+    // Decided afresh for every status, so a short one never keeps the tip of a long one before it.
+    const bool partial = maximumLines_ > 0 || shown.size() != status.text.size();
+    setWholeTextTip(!status.toolTip.isEmpty() ? status.toolTip : partial ? status.text : QString());
+    if (isNew) announceResult(*this);
 }
 
 void StatusLine::setMaximumLines(int lines) {
