@@ -32,7 +32,7 @@ void AssistWindowController::updateContext(const AssistContext& context) {
         push();
         return;
     }
-    const AssistWindowTexts::Line line = AssistWindowTexts::contextLine(context);
+    const ui::StatusText line = AssistWindowTexts::contextLine(context);
     controls_.contextShown = true;
     controls_.meterValue = std::min(context.fraction * 100, 100.0);
     controls_.contextText = line.text;

@@ -17,10 +17,6 @@
 
 namespace quenmar {
 
-// The former name of the status and context lines' tone, left only for the tests of other areas that
-// still name it; remove it once they say ui::Tone.
-using AssistTextTone = ui::Tone;
-
 // What the chips row shows.
 struct AssistChipsLook {
     std::optional<QString> systemCommand;  // whose glyph the system chip shows; the plain symbol when none

@@ -17,9 +17,6 @@
 
 namespace quenmar::AssistWindowTexts {
 
-// The name the context line's reader still uses for a status.
-using Line = ui::StatusText;
-
 // "Explanation", "Suggested Reply", "Translation".
 QString taskTitle(AssistTask task);
 // "Explaining the selection…", "Drafting a reply…", "Translating the selection…".

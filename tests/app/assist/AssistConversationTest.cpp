@@ -74,7 +74,7 @@ TEST_F(AssistConversationTest, AFailureIsShownSavedAndNotified) {
               (QStringList{
                   "you:why?", "activity",
                   "quenmar:Another Quenmar request is already in progress. Please wait for it to finish."}));
-    EXPECT_EQ(window().controls().statusTone, AssistTextTone::red);
+    EXPECT_EQ(window().controls().statusTone, ui::Tone::red);
     EXPECT_EQ(keeper->saves, 1);
     ASSERT_EQ(notifications.size(), 1u);
     EXPECT_EQ(notifications[0], WorkEvent::answerFailed(QString("prod"), QString("why?")));

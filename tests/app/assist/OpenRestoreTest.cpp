@@ -178,7 +178,7 @@ TEST_F(OpenRestoreTest, ExportOffersTheTypeOfTheTranscriptAndSaysOnlyCopyOnlyWhe
     EXPECT_EQ(exports[1].suggestedName, "Quenmar session.md");
     EXPECT_EQ(exports[1].filter, "Plain text (*.txt)");
     EXPECT_EQ(exports[1].message, std::nullopt) << "a saved conversation has another copy";
-    EXPECT_EQ(windowOf(*chat).controls().statusTone, AssistTextTone::red) << "a failed write says so";
+    EXPECT_EQ(windowOf(*chat).controls().statusTone, ui::Tone::red) << "a failed write says so";
 }
 
 }  // namespace

@@ -234,7 +234,7 @@ TEST_F(SelectionTasksTest, TheCancelledResultOfAClosedWindowIsNotShown) {
     runner.claim.failHeld(RewriteRunnerError::cancelled());
     settle();
     EXPECT_FALSE(viewOf(*conversation).isShown());
-    EXPECT_NE(windowOf(*conversation).controls().statusTone, AssistTextTone::red);
+    EXPECT_NE(windowOf(*conversation).controls().statusTone, ui::Tone::red);
     EXPECT_FALSE(conversations->isRunning(*conversation));
 
     // The same for a regeneration.
@@ -247,7 +247,7 @@ TEST_F(SelectionTasksTest, TheCancelledResultOfAClosedWindowIsNotShown) {
     second.claim.failHeld(RewriteRunnerError::cancelled());
     settle();
     EXPECT_FALSE(viewOf(*again).isShown());
-    EXPECT_NE(windowOf(*again).controls().statusTone, AssistTextTone::red);
+    EXPECT_NE(windowOf(*again).controls().statusTone, ui::Tone::red);
 }
 
 // With tabs off, Regenerate while the conversation's own follow-up runs is refused before anything changes.

@@ -115,7 +115,7 @@ const Run kRuns[] = {
      [](AssistWindowUiFixture& f) {
          EXPECT_EQ(f.window->headerLabel()->text(), "Could not complete that action");
          EXPECT_EQ(f.window->statusLabel()->text(), QString(89, 'a') + ".");
-         EXPECT_EQ(f.window->statusLabel()->tone(), AssistTextTone::red);
+         EXPECT_EQ(f.window->statusLabel()->tone(), ui::Tone::red);
          EXPECT_TRUE(f.window->statusLabel()->isVisible());
      }},
     {"Error_ExactlyAHundredAndForty",

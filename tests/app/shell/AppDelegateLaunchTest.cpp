@@ -52,7 +52,7 @@ TEST(AppDelegateLaunchTest, LaunchBuildsEveryService) {
     // A task with nothing selected says so in an Assist window.
     fixture.status->actions.runAssistTask(AssistTask::draftReply);
     ASSERT_EQ(fixture.assistWindows.size(), 1);
-    EXPECT_EQ(fixture.assistWindows.last()->controls.statusTone, AssistTextTone::red);
+    EXPECT_EQ(fixture.assistWindows.last()->controls.statusTone, ui::Tone::red);
     fixture.delegate.reset();
     EXPECT_EQ(dynamic_cast<const PreferencesLinkRoots*>(&AnswerLinkRoots::installed()), nullptr);
 }
@@ -93,7 +93,7 @@ TEST(AppDelegateLaunchTest, AnAssistTaskBeforeTheHiddenWindowsUsesTheFirstConver
     ASSERT_TRUE(fixture.delegate->applicationDidFinishLaunching());
     fixture.status->actions.runAssistTask(AssistTask::draftReply);
     ASSERT_EQ(fixture.assistWindows.size(), 1);
-    EXPECT_EQ(fixture.assistWindows.last()->controls.statusTone, AssistTextTone::red);
+    EXPECT_EQ(fixture.assistWindows.last()->controls.statusTone, ui::Tone::red);
     ASSERT_TRUE(waitUntil([&] { return fixture.delegate->launchSettled(); }));
     EXPECT_EQ(fixture.assistWindows.size(), 1);
 }

@@ -409,7 +409,7 @@ TEST_F(RewriteRoad, ASelectionThatMovedLeavesTheDocumentAndShowsTheRewriteForCop
     EXPECT_EQ(window.shownTitle, QString("Rewrite ready"));
     EXPECT_EQ(window.controls.heading, QString("Professional rewrite ready"));
     EXPECT_EQ(window.outline().last(), QString("quenmar:Two."));
-    EXPECT_EQ(window.controls.statusTone, AssistTextTone::orange);
+    EXPECT_EQ(window.controls.statusTone, ui::Tone::orange);
     EXPECT_TRUE(window.visible);
     EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::hidden);
     const QStringList lines = logLines("rewrite.unapplied");

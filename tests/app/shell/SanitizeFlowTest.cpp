@@ -104,7 +104,7 @@ TEST_F(SanitizeFlow, CancelEndsTheEngineAndSaysRedactionWasCancelled) {
     window().events->closeButtonPressed();
     ASSERT_TRUE(waitUntil([&] { return !window().controls.busy; }));
     EXPECT_EQ(window().controls.status, QString("Redaction was cancelled."));
-    EXPECT_EQ(window().controls.statusTone, AssistTextTone::red);
+    EXPECT_EQ(window().controls.statusTone, ui::Tone::red);
     EXPECT_NE(::kill(pid_t(pid), 0), 0);  // ended and reaped
     EXPECT_FALSE(fixture.status->busy);
     EXPECT_FALSE(fixture.assist->anythingRunning());
@@ -116,7 +116,7 @@ TEST_F(SanitizeFlow, EngineFailureIsShownInTheWindow) {
     launchAndChooseSanitize();
     ASSERT_TRUE(waitUntil([&] { return !window().controls.busy; }));
     EXPECT_EQ(window().controls.status, QString("model not found"));
-    EXPECT_EQ(window().controls.statusTone, AssistTextTone::red);
+    EXPECT_EQ(window().controls.statusTone, ui::Tone::red);
     expectDocumentAndClipboardUnchanged();
 }
 
