@@ -8,6 +8,10 @@
 // What that window and then the settings window add to its resident memory once open is printed too.
 // Docking is seen as the tray host re-parenting a window of the started process, and the windows as their
 // mapping, both reported by the X server on the root window, so nothing polls on the cores the programs use.
+// Both programs mark the moments of their start (app/shell/program/StartupTimeline.h); the bench prints
+// their medians as a timeline from spawn, with the main thread's processor time at each, the resident
+// memory of each mapped object beside the bare tray's, and, from one more start of each with the dynamic
+// loader's statistics on, what loading and relocating the libraries cost.
 // Run inside a desktop session with a tray host (scripts/headless-session.sh), against a Release build; pin
 // it with taskset to give both programs the same cores.
 // Usage: startup_bench [path-to-quenmar] [runs]
@@ -15,11 +19,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <poll.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -36,11 +43,11 @@
 
 namespace {
 
-// The limits set on the reference: resident memory at most 40 MiB and 1.6 times the bare tray's, docking
-// within 1.25 times its time; the hot key answers within 100 ms and the first Assist window within 150 ms.
-constexpr double kMemoryLimitMiB = 40;
-constexpr double kMemoryRatioLimit = 1.6;
-constexpr double kDockedRatioLimit = 1.25;
+// The limits set on the reference: resident memory at most 35.5 MiB and 1.45 times the bare tray's, docking
+// within 1.2 times its time; the hot key answers within 100 ms and the first Assist window within 150 ms.
+constexpr double kMemoryLimitMiB = 35.5;
+constexpr double kMemoryRatioLimit = 1.45;
+constexpr double kDockedRatioLimit = 1.2;
 constexpr double kPanelLimitMs = 100;
 constexpr double kAssistLimitMs = 150;
 
@@ -58,6 +65,31 @@ double mainThreadMilliseconds(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/schedstat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) return -1;
     return stat.readAll().split(' ').first().toDouble() / 1e6;
+}
+
+// The resident kilobytes of each object mapped into the process ("[anonymous]" for memory of no file).
+QMap<QString, double> residentByObject(qint64 pid) {
+    QMap<QString, double> resident;
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly)) return resident;
+    QString object;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':')) {
+            object = fields.size() >= 6 ? QFileInfo(QString::fromLocal8Bit(fields[5])).fileName()
+                                        : QStringLiteral("[anonymous]");
+            if (object.startsWith(QLatin1String("[heap]"))) object = QStringLiteral("[anonymous]");
+        } else if (fields.size() >= 2 && fields[0] == "Rss:") {
+            resident[object] += fields[1].toDouble();
+        }
+    }
+    return resident;
+}
+
+long long monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
 double since(const QElapsedTimer& timer) {
@@ -196,12 +228,37 @@ double median(std::vector<double> values) {
 
 struct Figures {
     std::vector<double> dockedMs, busyMs, residentMiB, panelMs, assistMs, assistCostMiB, settingsCostMiB;
+    // Each step of the timeline in the order first met: milliseconds since spawn and of the main thread.
+    QStringList steps;
+    QMap<QString, std::vector<double>> stepMs, stepBusyMs;
+    QMap<QString, std::vector<double>> objectKiB;
+};
+
+struct Step {
+    QString name;
+    double ms = -1, busyMs = -1;
 };
 
 struct Start {
     double dockedMs = -1, busyMs = -1, residentMiB = -1, panelMs = -1, assistMs = -1;
     double withAssistMiB = -1, withSettingsMiB = -1;
+    std::vector<Step> timeline;
+    QMap<QString, double> objectKiB;
 };
+
+// The program's marks, as milliseconds since `spawned` (the monotonic clock in nanoseconds).
+std::vector<Step> readTimeline(const QString& path, long long spawned) {
+    std::vector<Step> steps;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return steps;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 3) continue;
+        steps.push_back({QString::fromUtf8(fields[0]), double(fields[1].toLongLong() - spawned) / 1e6,
+                         double(fields[2].toLongLong()) / 1e6});
+    }
+    return steps;
+}
 
 // One start of `program`; with `askFirst`, the shortcut and the first Assist window after the rest.
 Start startOnce(RootWindowWatch& watch, const QString& program, bool askFirst) {
@@ -210,10 +267,13 @@ Start startOnce(RootWindowWatch& watch, const QString& program, bool askFirst) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
     environment.insert("XDG_DATA_HOME", home.path() + "/data");
+    const QString timeline = home.path() + "/timeline";
+    environment.insert("QUENMAR_STARTUP_TIMELINE", timeline);
     QProcess process;
     process.setProcessEnvironment(environment);
     watch.forget();
     QElapsedTimer timer;
+    const long long spawned = monotonicNanoseconds();
     timer.start();
     process.start(program, {});
     if (!process.waitForStarted(10000)) {
@@ -227,6 +287,12 @@ Start startOnce(RootWindowWatch& watch, const QString& program, bool askFirst) {
         start.busyMs = mainThreadMilliseconds(pid);
         QThread::sleep(5);
         start.residentMiB = residentKilobytes(pid) / 1024.0;
+        start.objectKiB = residentByObject(pid);
+        start.timeline = readTimeline(timeline, spawned);
+        start.timeline.push_back(
+            {QStringLiteral("docked (seen on the root window)"), start.dockedMs, start.busyMs});
+        std::stable_sort(start.timeline.begin(), start.timeline.end(),
+                         [](const Step& a, const Step& b) { return a.ms < b.ms; });
     }
     if (askFirst && icon && watch.canPressKeys()) {
         watch.forget();
@@ -284,6 +350,87 @@ void keep(Figures& figures, const Start& start) {
     };
     figures.assistCostMiB.push_back(cost(start.withAssistMiB, start.residentMiB));
     figures.settingsCostMiB.push_back(cost(start.withSettingsMiB, start.withAssistMiB));
+    for (const Step& step : start.timeline) {
+        if (!figures.steps.contains(step.name)) figures.steps << step.name;
+        figures.stepMs[step.name].push_back(step.ms);
+        figures.stepBusyMs[step.name].push_back(step.busyMs);
+    }
+    for (auto object = start.objectKiB.begin(); object != start.objectKiB.end(); ++object)
+        figures.objectKiB[object.key()].push_back(object.value());
+}
+
+void printTimeline(const char* name, const Figures& figures) {
+    std::printf("timeline of %s (median ms since spawn; main thread's processor ms by then):\n", name);
+    double previous = 0;
+    for (const QString& step : figures.steps) {
+        const double ms = median(figures.stepMs[step]);
+        std::printf("  %8.1f  (+%6.1f)  main thread %6.1f  %s\n", ms, ms - previous,
+                    median(figures.stepBusyMs[step]), qPrintable(step));
+        previous = ms;
+    }
+}
+
+// The objects whose resident memory differs most from the bare tray's, 5 s after docking.
+void printResidentObjects(const Figures& ours, const Figures& reference) {
+    struct Row {
+        QString object;
+        double oursKiB, bareKiB;
+    };
+    std::vector<Row> rows;
+    QStringList objects = ours.objectKiB.keys() + reference.objectKiB.keys();
+    objects.removeDuplicates();
+    for (const QString& object : objects) {
+        const auto kib = [&](const Figures& figures) {
+            const auto found = figures.objectKiB.constFind(object);
+            return found == figures.objectKiB.constEnd() ? 0.0 : std::max(0.0, median(*found));
+        };
+        rows.push_back({object, kib(ours), kib(reference)});
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const Row& a, const Row& b) { return a.oursKiB - a.bareKiB > b.oursKiB - b.bareKiB; });
+    std::printf("resident by object, quenmar beside the bare tray (median KiB, the largest differences):\n");
+    double rest = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i < 20) {
+            std::printf("  %8.0f  %8.0f  %+8.0f  %s\n", rows[i].oursKiB, rows[i].bareKiB,
+                        rows[i].oursKiB - rows[i].bareKiB, qPrintable(rows[i].object));
+        } else {
+            rest += rows[i].oursKiB - rows[i].bareKiB;
+        }
+    }
+    std::printf("  %26.0f  the other %d objects\n", rest, int(std::max<size_t>(rows.size(), 20) - 20));
+}
+
+// One more start of `program` with the dynamic loader's statistics on: its lines, once docked.
+void printLoaderStatistics(RootWindowWatch& watch, const char* name, const QString& program) {
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    environment.insert("XDG_DATA_HOME", home.path() + "/data");
+    environment.insert("LD_DEBUG", "statistics");
+    environment.insert("LD_DEBUG_OUTPUT", home.path() + "/loader");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    watch.forget();
+    process.start(program, {});
+    if (!process.waitForStarted(10000)) return;
+    const qint64 pid = process.processId();
+    watch.waitForDocking(pid, 20000);
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    std::printf("dynamic loader of %s (one start):\n", name);
+    // The program's own log, not those of the helpers it starts.
+    QFile log(home.path() + QStringLiteral("/loader.%1").arg(pid));
+    if (!log.open(QIODevice::ReadOnly)) return;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const QByteArray text = line.mid(line.indexOf(':') + 1).trimmed();
+        if (text.startsWith("total startup time") || text.startsWith("time needed") ||
+            text.startsWith("number of") || text.startsWith("final number"))
+            std::printf("  %s\n", text.constData());
+    }
 }
 
 const char* verdict(bool met) {
@@ -342,7 +489,7 @@ int main(int argc, char** argv) {
     std::printf("docked %.2fx the bare tray (target at most %.2fx: %s)\n", dockedRatio, kDockedRatioLimit,
                 verdict(dockedRatio <= kDockedRatioLimit));
     std::printf(
-        "resident %.2fx the bare tray (target at most %.2fx: %s), %.1f MiB (target at most %.0f MiB: %s)\n",
+        "resident %.2fx the bare tray (target at most %.2fx: %s), %.1f MiB (target at most %.1f MiB: %s)\n",
         memoryRatio, kMemoryRatioLimit, verdict(memoryRatio <= kMemoryRatioLimit), memory, kMemoryLimitMiB,
         verdict(memory <= kMemoryLimitMiB));
     if (panel >= 0) {
@@ -353,6 +500,11 @@ int main(int argc, char** argv) {
         std::printf("Explain / Ask to first Assist window mapped %.1f ms (target at most %.0f ms: %s)\n",
                     assist, kAssistLimitMs, verdict(assist <= kAssistLimitMs));
     }
+    printTimeline("quenmar", ours);
+    printTimeline("the bare tray", reference);
+    printResidentObjects(ours, reference);
+    printLoaderStatistics(watch, "quenmar", quenmar);
+    printLoaderStatistics(watch, "the bare tray", bare);
     const double assistCost = median(ours.assistCostMiB);
     const double settingsCost = median(ours.settingsCostMiB);
     if (assistCost >= 0) std::printf("the first Assist window adds %.1f MiB when opened\n", assistCost);

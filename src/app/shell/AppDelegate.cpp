@@ -97,6 +97,10 @@ AppDelegate::~AppDelegate() {
     }
 }
 
+void AppDelegate::launchStep(const char* step) const {
+    if (services_.launchStep) services_.launchStep(step);
+}
+
 bool AppDelegate::tabsOn() const {
     return services_.defaults->boolValue(kTabsKey).value_or(false);
 }
@@ -110,6 +114,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // 2. One copy per user.
     if (services_.claimSingleInstance && !services_.claimSingleInstance()) return false;
     launched_ = true;
+    launchStep("launch begun");
     // 3. The main menu, with File while tabs are on.
     refreshTabsMenu();
     // 4. Preference changes.
@@ -166,6 +171,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // count here: a stored value that worked keeps working, and the person is told (below).
     bool fellBack = false;
     configuration_ = loadValidated(&fellBack);
+    launchStep("settings read");
     // 10. A key from the environment, when the store has none.
     importAPIKeyFromEnvironment();
     // 11. Write back what the user has stored already; a validation fallback replaces it all.
@@ -187,6 +193,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     dependencies.contributions = extensionEnvironment(*services_.defaults, secretStores_);
     runner_ = RewriteRunner::create(std::move(dependencies));
     if (services_.makeAccessibility) accessibility_ = services_.makeAccessibility();
+    launchStep("key stores and engine runner made");
     // 15. Each conversation gets a sibling runner.
     if (conversations_) conversations_->setMainRunner(runner_, accessibility_);
     // 16. Saved conversations: the keeper and the History window.
@@ -194,16 +201,19 @@ bool AppDelegate::applicationDidFinishLaunching() {
     refreshTabsMenu();  // History… follows the keeper, which step 3 did not have yet
     // 17.
     installWorkNotifications();
+    launchStep("conversations and notifications made");
     // 18-19. The rewrite panel is built once the event loop runs (below); the document summary and the
     // settings window, like the first conversation's window, on first use.
     // 20. The tray icon and its menu.
     configureStatusItem();
+    launchStep("status item configured");
     // 21. A moment after launch: its helper program would compete with the tray icon's docking.
     QTimer::singleShot(services_.siteCheckDelayMilliseconds, this, &AppDelegate::runSiteChecks);
     // 22-24. The administrator's values, every 30 seconds and on every activation.
     startManagedChecks();
     // 25. The global shortcut; a failure is reported and launching goes on.
     if (auto failure = registerHotKey(configuration_.hotKey)) panel().showError(failure->message());
+    launchStep("hot key grabbed");
     // 26.
     offerInstallerCleanup();
     buildHiddenPartsWhenIdle();
@@ -219,8 +229,12 @@ void AppDelegate::buildHiddenPartsWhenIdle() {
     hiddenParts_ = {
         [this] {
             if (services_.promptForAccessibility) services_.promptForAccessibility();
+            launchStep("accessibility asked");
         },
-        [this] { panel(); },
+        [this] {
+            panel();
+            launchStep("rewrite panel built");
+        },
     };
     // An endpoint stored with a password before such endpoints were refused is kept; the person is told
     // once, without waiting for an answer, what to move where.
@@ -373,6 +387,7 @@ void AppDelegate::configureStatusItem() {
         if (self) self->quitApplication();
     };
     statusItem_ = services_.makeStatusItem(std::move(actions));
+    if (!statusItem_) return;
     statusItem_->setToolTip(QStringLiteral("Quenmar"));
     statusItem_->setUpdateItem({}, false);
     extensionsMenuItemVisible_ = extensionsOffered();

@@ -120,6 +120,8 @@ public:
         // The rewrite panel; without it the panel keeps its state only.
         std::function<std::unique_ptr<RewritePanelView>()> makeRewritePanelView;
         int managedCheckIntervalMilliseconds = 30000;
+        // Told each step of the launch as it ends, for the start-up timeline; nothing when not given.
+        std::function<void(const char* step)> launchStep;
         // The update check after launch waits this long, so that the tray icon and the rewrite panel need not
         // share the processor with it.
         int siteCheckDelayMilliseconds = 3000;
@@ -244,6 +246,7 @@ private:
     class AssistHostAdapter;
 
     // Launch steps.
+    void launchStep(const char* step) const;
     void makeKeeperAndHistory();
     std::shared_ptr<ConversationsStore> makeConversationsStore() const;
     void installWorkNotifications();

@@ -2,9 +2,25 @@
 
 namespace quenmar {
 
+QString GlobalHotKeyError::reason() const {
+    // The desktop's own words for what went wrong; a status it has no words for says nothing.
+    switch (status_) {
+        case platform::hotKeyStatus::alreadyTaken:
+            return QStringLiteral("the key is taken by another program");
+        case platform::hotKeyStatus::invalidKey:
+            return QStringLiteral("this keyboard cannot type that combination");
+        case platform::hotKeyStatus::internalError:
+            return QStringLiteral("global shortcuts need an X11 session");
+        default:
+            return {};
+    }
+}
+
 QString GlobalHotKeyError::message() const {
-    return QStringLiteral("Could not register ") + title(choice_) + QStringLiteral(" (OSStatus ") +
-           QString::number(status_) + QStringLiteral("). Choose another shortcut.");
+    const QString why = reason();
+    return QStringLiteral("Could not register ") + title(choice_) +
+           (why.isEmpty() ? QString() : QStringLiteral(": ") + why) +
+           QStringLiteral(". Choose another shortcut.");
 }
 
 GlobalHotKey::GlobalHotKey(platform::HotKeys& hotKeys, HotKeyChoice choice, std::function<void()> action)

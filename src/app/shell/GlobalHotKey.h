@@ -25,8 +25,11 @@ public:
 
     HotKeyChoice choice() const { return choice_; }
     std::int32_t status() const { return status_; }
-    // "Could not register Super+Shift+R (OSStatus -9878). Choose another shortcut."
+    // "Could not register Super+Shift+R: the key is taken by another program. Choose another shortcut."
     QString message() const;
+    // Why, in the desktop's terms ("the key is taken by another program"); empty when the status says
+    // nothing a person could act on.
+    QString reason() const;
 
     bool operator==(const GlobalHotKeyError&) const = default;
 

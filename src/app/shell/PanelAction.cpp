@@ -158,11 +158,12 @@ int actionColumnWidth(const ui::TextMeasurer& measurer) {
     const QFont titleFont = ui::systemFont(12, QFont::Medium);
     const QFont labelFont = ui::systemFont(10);
     const QString spaces = QStringLiteral("  ");
-    qreal widest = 132;
+    qreal widest = ui::scaled(132);
     for (const PanelAction& action : PanelAction::allCases()) {
         const QString label = action.shortcutLabel();
         const qreal width = measurer.lineWidth(spaces + action.title(), titleFont) +
-                            (label.isEmpty() ? 0 : measurer.lineWidth(spaces + label, labelFont)) + 16 + 22;
+                            (label.isEmpty() ? 0 : measurer.lineWidth(spaces + label, labelFont)) +
+                            ui::scaledF(16 + 22);
         widest = std::max(widest, std::ceil(width));
     }
     return int(widest);

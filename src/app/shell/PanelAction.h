@@ -6,6 +6,7 @@
 
 #include "app/config/RewriteMode.h"
 #include "app/conversations/core/AssistTask.h"
+#include "app/ui/Fonts.h"
 
 #include <QList>
 #include <QString>
@@ -65,11 +66,15 @@ QString shortcutHint(const QList<PanelAction>& actions = PanelAction::allCases()
 
 // The width of every action button: for each action, two spaces and its title at 12 px medium, two
 // spaces and its label at 10 px (when it has one), 16 and 22 for the icon and the padding, rounded up; the
-// widest of these, and at least 132.
+// widest of these, and at least 132. Fonts and fixed sizes grow with the desktop's font.
 int actionColumnWidth(const ui::TextMeasurer& measurer);
-// Two buttons and the 6 between them.
+// The gap between two buttons of a row: 6 at the default font, growing with the desktop's font.
+inline int actionGap() {
+    return ui::scaled(6);
+}
+// Two buttons and the gap between them.
 inline int actionRowWidth(int columnWidth) {
-    return 2 * columnWidth + 6;
+    return 2 * columnWidth + actionGap();
 }
 
 }  // namespace quenmar

@@ -1,18 +1,22 @@
 #pragma once
 
-// One running copy per user. The first copy holds a lock file and listens on a local socket, both in
-// $XDG_RUNTIME_DIR and named by the application identifier; a later copy finds the lock taken, sends
+// One running copy per user. The first copy holds a lock on a lock file and listens on a local socket, both
+// in $XDG_RUNTIME_DIR and named by the application identifier; a later copy finds the lock taken, sends
 // "reopen" to the first and ends. Another program of the user can reach the socket too: the first copy
 // keeps at most `kConnectionLimit` connections open, and closes one that sends no whole line in time.
+// The lock is the kernel's (flock): it ends with the process that holds it, however that ends, so no stale
+// lock is ever judged, and nothing is written to disk on the way to the tray icon. The socket is a plain
+// Unix socket read by the event loop: the network library's local sockets would be loaded and kept in
+// memory for this one line.
 
-#include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QProcessEnvironment>
 
 #include <chrono>
-#include <functional>
 #include <memory>
+#include <vector>
+
+class QSocketNotifier;
 
 namespace quenmar {
 
@@ -46,12 +50,18 @@ signals:
     void reopenRequested();
 
 private:
+    class Connection;
+
+    bool listen();
     void accept();
+    void close(Connection* connection);
 
     QString folder_;
     QString identifier_;
-    std::unique_ptr<QLockFile> lock_;
-    QLocalServer server_;
+    int lock_ = -1;  // the lock file, locked while this copy runs
+    int listening_ = -1;
+    std::unique_ptr<QSocketNotifier> acceptor_;
+    std::vector<Connection*> connections_;  // children of this object
     std::chrono::milliseconds lineWait_ = kLineWait;
 };
 

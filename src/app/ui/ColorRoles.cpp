@@ -2,6 +2,9 @@
 
 #include "platform/Appearance.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace quenmar::ui {
 
 namespace {
@@ -58,6 +61,51 @@ QColor fixedOrange(bool dark) {
 
 QColor fixedRed(bool dark) {
     return dark ? QColor(0xFF, 0x69, 0x61) : QColor(0xD7, 0x00, 0x15);
+}
+
+namespace {
+
+double channelLuminance(double channel) {
+    return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& color) {
+    return 0.2126 * channelLuminance(color.redF()) + 0.7152 * channelLuminance(color.greenF()) +
+           0.0722 * channelLuminance(color.blueF());
+}
+
+QColor over(const QColor& foreground, const QColor& background) {
+    const double alpha = foreground.alphaF();
+    const auto mix = [alpha](double top, double bottom) { return top * alpha + bottom * (1 - alpha); };
+    return QColor::fromRgbF(float(mix(foreground.redF(), background.redF())),
+                            float(mix(foreground.greenF(), background.greenF())),
+                            float(mix(foreground.blueF(), background.blueF())));
+}
+
+}  // namespace
+
+double contrastRatio(const QColor& foreground, const QColor& background) {
+    const QColor field = background.toRgb();
+    const double top = luminance(over(foreground.toRgb(), field));
+    const double bottom = luminance(field);
+    return (std::max(top, bottom) + 0.05) / (std::min(top, bottom) + 0.05);
+}
+
+QPalette withReadablePlaceholders(QPalette palette) {
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor field = palette.color(group, QPalette::Base);
+        if (contrastRatio(palette.color(group, QPalette::PlaceholderText), field) >= kPlaceholderContrast)
+            continue;
+        // The faintest shade of the text that still reads, so a hint stays quieter than what is typed.
+        QColor hint = palette.color(group, QPalette::Text);
+        hint.setAlphaF(1.0f);
+        for (int percent = 40; percent <= 100; percent += 5) {
+            hint.setAlphaF(float(percent / 100.0));
+            if (contrastRatio(hint, field) >= kPlaceholderContrast) break;
+        }
+        palette.setColor(group, QPalette::PlaceholderText, hint);
+    }
+    return palette;
 }
 
 }  // namespace quenmar::ui

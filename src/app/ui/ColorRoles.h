@@ -52,4 +52,16 @@ private:
 QColor fixedOrange(bool dark);
 QColor fixedRed(bool dark);
 
+// How far apart two colours read (1 to 21, as the accessibility guidelines measure it), `foreground` laid
+// over `background` by its opacity.
+double contrastRatio(const QColor& foreground, const QColor& background);
+
+// The least contrast a placeholder (a field's format hint) keeps against its field.
+inline constexpr double kPlaceholderContrast = 3.0;
+
+// `palette` with a placeholder colour in every colour group that reads on that group's field: the palette's
+// own where it does, else its text colour faded over the field just enough. A palette that leaves the
+// placeholder at Qt's default (half-transparent black) would otherwise hide every hint on a dark field.
+QPalette withReadablePlaceholders(QPalette palette);
+
 }  // namespace quenmar::ui

@@ -1,5 +1,7 @@
 #include "app/ui/DarkPalette.h"
 
+#include "app/ui/ColorRoles.h"
+
 namespace quenmar::ui {
 
 QPalette darkPalette() {
@@ -37,7 +39,7 @@ QPalette darkPalette() {
     palette.setColor(QPalette::Disabled, QPalette::Button, QColor(0x35, 0x35, 0x35));
     palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x46, 0x46, 0x46));
     palette.setColor(QPalette::Disabled, QPalette::HighlightedText, disabledText);
-    return palette;
+    return withReadablePlaceholders(palette);
 }
 
 bool needsDarkPalette(platform::ColorScheme scheme, const QPalette& platformPalette) {

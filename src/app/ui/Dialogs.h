@@ -61,7 +61,9 @@ struct OpenPanel {
     bool allowsMultipleSelection = false;
     // File-name extensions without the dot ("pdf"); empty for any file.
     QStringList allowedExtensions = {};
-    // The folder the panel opens in; empty for the panel's own choice.
+    // What the panel calls the allowed files in its list of file types ("Documents"); empty for no name.
+    QString allowedTypesName = {};
+    // The folder the panel opens in; empty for the home folder.
     QString directory = {};
     // The confirming button's title; empty for the panel's own.
     QString prompt = {};
@@ -78,6 +80,7 @@ struct SavePanel {
     // The file name the panel suggests.
     QString suggestedName = {};
     QStringList allowedExtensions = {};
+    // The folder the panel opens in; empty for the home folder.
     QString directory = {};
     // The confirming button's title; empty for the panel's own.
     QString prompt = {};

@@ -48,4 +48,8 @@ QIcon MenuBarIcon::make(const QColor& colour, qreal opacity) {
     return icon;
 }
 
+QPixmap MenuBarIcon::picture(const QColor& colour, int side, qreal opacity) {
+    return draw(colour, opacity, side);
+}
+
 }  // namespace quenmar::ui

@@ -104,7 +104,8 @@ TEST(AppDelegateLaunchTest, AShortcutThatCannotBeRegisteredIsReportedAndLaunchGo
     AppDelegate& delegate = fixture.launch();
     EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::error);
     EXPECT_EQ(delegate.panelController()->content().status,
-              QString("Could not register Super+Shift+R (OSStatus -9878). Choose another shortcut."));
+              QString("Could not register Super+Shift+R: the key is taken by another program. Choose another "
+                      "shortcut."));
     EXPECT_FALSE(delegate.hotKeyChoice().has_value());
     EXPECT_NE(fixture.status, nullptr);
     // The next settings application registers again.

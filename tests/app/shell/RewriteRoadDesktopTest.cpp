@@ -98,7 +98,8 @@ TEST_F(RewriteRoadDesktop, AShortcutAnotherClientHoldsIsReportedInThePanel) {
     ASSERT_TRUE(desktoptest::waitUntil([&] { return panel && panel->isVisible(); }));
     EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::error);
     EXPECT_EQ(delegate.panelController()->content().status,
-              QString("Could not register Super+Shift+R (OSStatus -9878). Choose another shortcut."));
+              QString("Could not register Super+Shift+R: the key is taken by another program. Choose another "
+                      "shortcut."));
 }
 
 }  // namespace

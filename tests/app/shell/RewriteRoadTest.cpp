@@ -92,8 +92,8 @@ TEST_F(RewriteRoad, AShortcutThatIsTakenKeepsTheOldOne) {
     configuration.hotKey = HotKeyChoice::commandShiftV;
     const auto failure = delegate.applyConfiguration(configuration);
     ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->message(),
-              QString("Could not register Super+Shift+V (OSStatus -9878). Choose another shortcut."));
+    EXPECT_EQ(failure->message(), QString("Could not register Super+Shift+V: the key is taken by another "
+                                          "program. Choose another shortcut."));
     EXPECT_EQ(delegate.hotKeyChoice(), HotKeyChoice::commandShiftR);
     EXPECT_EQ(fixture.hotKeys.registered(), (QList<FakeHotKeys::Registration>{{kR, kCommandShift, 1}}));
     EXPECT_EQ(fixture.hotKeys.handlerCount(), 1);
@@ -104,7 +104,16 @@ TEST_F(RewriteRoad, AShortcutThatIsTakenKeepsTheOldOne) {
     fixture.hotKeys.installStatus = platform::hotKeyStatus::internalError;
     configuration.hotKey = HotKeyChoice::controlShiftR;
     EXPECT_EQ(delegate.applyConfiguration(configuration)->message(),
-              QString("Could not register Ctrl+Shift+R (OSStatus -9868). Choose another shortcut."));
+              QString("Could not register Ctrl+Shift+R: global shortcuts need an X11 session. Choose another "
+                      "shortcut."));
+
+    // The other refusals in the desktop's words; a status it has no words for adds nothing.
+    const std::pair<std::int32_t, QString> refusals[] = {
+        {platform::hotKeyStatus::invalidKey, ": this keyboard cannot type that combination"}, {-50, ""}};
+    for (const auto& [status, reason] : refusals) {
+        EXPECT_EQ(GlobalHotKeyError::registrationFailed(HotKeyChoice::controlShiftR, status).message(),
+                  "Could not register Ctrl+Shift+R" + reason + ". Choose another shortcut.");
+    }
 }
 
 TEST_F(RewriteRoad, ThePanelWaitsForTheShortcutsKeysToBeReleased) {

@@ -124,7 +124,7 @@ TEST(SettingsApplicationTest, AManagedShortcutThatFailsIsLoggedAndTheRestApplied
     EXPECT_EQ(delegate.runner()->configuration().model, QString("managed-model"));
     EXPECT_TRUE(
         fixture.log().contains("settings.managed.shortcut.failed type=GlobalHotKeyError message=Could not "
-                               "register Ctrl+Alt+R (OSStatus -9878). "
+                               "register Ctrl+Alt+R: the key is taken by another program. "
                                "Choose another shortcut."));
     // The tool tip still names the shortcut in force.
     EXPECT_TRUE(fixture.status->toolTip.endsWith(title(HotKeyChoice::commandShiftR)));
@@ -158,8 +158,8 @@ TEST(SettingsApplicationTest, SavingTheSettingsWindow) {
     view.chooseValue(hotKeyPopup, rawValue(HotKeyChoice::commandShiftV));
     view.edit(modelField, "other");
     view.click(saveButton);
-    EXPECT_EQ(view[statusLabel].text,
-              QString("Could not register Super+Shift+V (OSStatus -9878). Choose another shortcut."));
+    EXPECT_EQ(view[statusLabel].text, QString("Could not register Super+Shift+V: the key is taken by another "
+                                              "program. Choose another shortcut."));
     EXPECT_EQ(view[statusLabel].tone, SettingsTone::red);
     EXPECT_TRUE(view.visible);
     EXPECT_EQ(delegate.configuration().model, QString("llama3"));

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace quenmar::test {
 namespace {
 
@@ -186,7 +188,17 @@ TEST(ShellViewsUiTest, About) {
         EXPECT_EQ(clippedViews(large), QStringList{});
     }
     AboutPanel shown("1.4.0 (build 57 \u00B7 1a2b3c4)");
-    saveScreenshots(shown, "about");
+    const Screenshots shots = saveScreenshots(shown, "about");
+    // The glyph is drawn in each palette's text colour: light on the dark panel, not black on dark grey.
+    const QRect glyph = child<QLabel>(&shown, "icon")->geometry();
+    for (const auto& [image, palette] :
+         {std::pair{shots.light, lightPalette()}, std::pair{shots.dark, darkPalette()}}) {
+        const QColor text = palette.color(QPalette::WindowText);
+        int drawn = 0;
+        for (int y = glyph.top(); y <= glyph.bottom(); ++y)
+            for (int x = glyph.left(); x <= glyph.right(); ++x) drawn += image.pixelColor(x, y) == text;
+        EXPECT_GT(drawn, 40) << text.name().toStdString();
+    }
 }
 
 TEST(ShellViewsUiTest, PresenterKeepsTheWindowsShown) {

@@ -2,12 +2,16 @@
 // application paints with.
 #include "app/ui/ColorRoles.h"
 #include "app/ui/DarkPalette.h"
+#include "app/ui/views/AccessibilityRules.h"
 #include "support/FakeAppearance.h"
 #include "support/widgets/WidgetTesting.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace quenmar::ui {
 namespace {
@@ -141,6 +145,50 @@ TEST(DarkPalette, EveryGroupIsDarkAndDisabledTextIsDimmer) {
               contrast(palette.color(QPalette::Active, QPalette::ButtonText), window));
     EXPECT_GE(contrast(palette.color(QPalette::Active, QPalette::Text), palette.color(QPalette::Base)), 7.0);
     EXPECT_GE(contrast(palette.color(QPalette::Active, QPalette::Link), palette.color(QPalette::Base)), 4.5);
+}
+
+// A dark desktop palette that leaves the placeholder at Qt's default, half-transparent black: on its dark
+// fields every format hint vanishes (about 1.2:1).
+QPalette darkPaletteWithDefaultPlaceholder() {
+    QPalette palette = darkPalette();
+    palette.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+    return palette;
+}
+
+TEST(ReadablePlaceholders, EveryGroupOfEveryPaletteReadsOnItsField) {
+    const PaletteCase cases[] = {
+        {"light", &test::lightPalette, false},
+        {"dark", &darkPalette, true},
+        {"dark desktop, default placeholder", &darkPaletteWithDefaultPlaceholder, true}};
+    for (const PaletteCase& c : cases) {
+        const QPalette given = c.palette();
+        const QPalette mended = withReadablePlaceholders(given);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            SCOPED_TRACE(std::string(c.name) + " group " + std::to_string(int(group)));
+            const QColor field = mended.color(group, QPalette::Base);
+            const QColor hint = mended.color(group, QPalette::PlaceholderText);
+            EXPECT_GE(contrast(hint, field), 3.0);
+            EXPECT_NEAR(contrastRatio(hint, field), contrast(hint, field), 0.01);
+            // A palette whose placeholder already reads keeps it; a mended one is still quieter than text.
+            if (contrast(given.color(group, QPalette::PlaceholderText), field) >= 3.0) {
+                EXPECT_EQ(hint, given.color(group, QPalette::PlaceholderText));
+            } else {
+                EXPECT_LT(contrast(hint, field), contrast(mended.color(group, QPalette::Text), field));
+            }
+        }
+    }
+}
+
+TEST(ReadablePlaceholders, TheApplicationsPaletteIsMendedWheneverItChanges) {
+    const QPalette original = QApplication::palette();
+    useAccessibilityRules();
+    QApplication::setPalette(darkPaletteWithDefaultPlaceholder());
+    const QPalette now = QApplication::palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        EXPECT_GE(contrast(now.color(group, QPalette::PlaceholderText), now.color(group, QPalette::Base)),
+                  3.0)
+            << group;
+    QApplication::setPalette(original);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -181,6 +182,29 @@ TEST_F(WidgetDialogsTest, APanelShowsItsPromptAndExplanation) {
     ASSERT_NE(hidden, nullptr);
     EXPECT_TRUE(hidden->filter().testFlag(QDir::Hidden));
     hidden->reject();
+}
+
+// The desktop's own dialog where it has one (nothing may ask for Qt's widgets), opening at home unless told,
+// with its file types named.
+TEST_F(WidgetDialogsTest, APanelStaysTheDesktopsOwnOpensAtHomeAndNamesItsFileTypes) {
+    dialogs.beginOpenPanelSheet({.message = QStringLiteral("Summarize a Document"),
+                                 .allowedExtensions = {QStringLiteral("pdf"), QStringLiteral("docx")},
+                                 .allowedTypesName = QStringLiteral("Documents")},
+                                window.get(), [](std::optional<QStringList>) {});
+    auto* open = shownDialogOf<QFileDialog>(window.get());
+    ASSERT_NE(open, nullptr);
+    EXPECT_FALSE(open->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(open->directory().absolutePath(), QDir::homePath());
+    EXPECT_EQ(open->nameFilters(), QStringList{QStringLiteral("Documents (*.pdf *.docx)")});
+    open->reject();
+
+    dialogs.beginSavePanelSheet({QStringLiteral("Save the summary"), QStringLiteral("Summary.txt")},
+                                window.get(), [](std::optional<QString>) {});
+    auto* save = shownDialogOf<QFileDialog>(window.get());
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(save->directory().absolutePath(), QDir::homePath());
+    save->reject();
 }
 
 }  // namespace

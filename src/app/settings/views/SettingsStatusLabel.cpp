@@ -2,6 +2,7 @@
 
 #include "app/settings/SettingsStatusLine.h"
 #include "app/ui/TextMeasurer.h"
+#include "app/ui/views/AccessibleAnnouncement.h"
 
 #include <QEvent>
 
@@ -18,10 +19,10 @@ void SettingsStatusLabel::setMessage(const QString& message, ui::Tone tone) {
     setTone(tone);
     if (message == message_) return;
     message_ = message;
-    // A screen reader hears the whole message, also where the line shows it cut; the name's change
-    // announces it.
+    // A screen reader hears the whole message, also where the line shows it cut.
     setAccessibleName(message);
     cut();
+    ui::announceResult(*this);
 }
 
 void SettingsStatusLabel::cut() {

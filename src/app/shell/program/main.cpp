@@ -9,6 +9,7 @@
 #include "app/settings/views/SettingsWindow.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/SingleInstance.h"
+#include "app/shell/program/StartupTimeline.h"
 #include "app/shell/views/AboutPanel.h"
 #include "app/shell/views/DocumentSummaryWindow.h"
 #include "app/shell/views/MainMenuBar.h"
@@ -36,10 +37,13 @@
 #include <QLayout>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
 #include <csignal>
+
+QUENMAR_MARK_LIBRARIES_READY
 
 namespace {
 
@@ -48,9 +52,14 @@ int signalPipe[2] = {-1, -1};
 void onTerminate(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    // A second signal, while the first is still being answered, ends the process the default way.
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
 }
 
-// SIGTERM and SIGINT end the event loop, so that quitting runs its usual course.
+// SIGTERM (a session ending at logout) and SIGINT end the program as Quit does, whatever window is open:
+// every event loop ends, a modal one too, no window is asked whether it may close, and what a window holds
+// unsaved is dropped with it.
 void quitOnTerminationSignals(QApplication& application) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
@@ -58,7 +67,8 @@ void quitOnTerminationSignals(QApplication& application) {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
         notifier->setEnabled(false);
-        QApplication::quit();
+        // Not quit(): it first closes every window and gives up when one stays open.
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = onTerminate;
@@ -72,7 +82,9 @@ void quitOnTerminationSignals(QApplication& application) {
 
 int main(int argc, char** argv) {
     using namespace quenmar;
+    StartupTimeline::mark("main");
     QApplication application(argc, argv);
+    StartupTimeline::mark("QApplication constructed");
     QApplication::setApplicationName(QStringLiteral("Quenmar"));
     QApplication::setDesktopFileName(BuildInfo::main().identifier().value_or(QStringLiteral("quenmar")));
     // Closing the last window leaves the application running in the tray.
@@ -81,14 +93,26 @@ int main(int argc, char** argv) {
     // What screen readers are told of our windows, before any exists: every window is read alike,
     // whichever opens first.
     ui::useAccessibilityRules();
+    StartupTimeline::mark("application made");
 
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString identifier = BuildInfo::main().identifier().value_or(QStringLiteral("com.quenmar.app"));
+    // One copy per user: a later copy hands over to the running one before it shows anything.
+    SingleInstance instance(environment, identifier);
+    if (!instance.claim()) return 0;
+    StartupTimeline::mark("single instance claimed");
+    // The tray icon first: showing it asks the tray host to dock it, and the host docks it while the rest is
+    // built (the settings, the key stores, the conversations, the shortcut). Its menu acts once the
+    // delegate exists; no click is read before the event loop runs. Its glyph takes the tray's colours
+    // then too, before the tray host has shown it.
+    auto earlyStatusItem = std::make_unique<TrayStatusItem>(StatusMenuActions{});
+    StartupTimeline::mark("tray icon requested");
+
     platform::FilePreferences defaults(platform::FilePreferences::userFileFor(environment),
                                        platform::FilePreferences::systemManagedFile());
     MenuWindowPresenter::loadPreference(defaults);
 
-    SingleInstance instance(environment, identifier);
+    StartupTimeline::mark("preferences read");
     QPointer<SettingsWindow> settingsWindow;
     QList<QPointer<MainMenuBar>> menuBars;
     QPointer<AboutPanel> about;
@@ -104,7 +128,8 @@ int main(int argc, char** argv) {
     services.buildInfo = BuildInfo::main();
     services.keychain = &platform::systemKeychain();
     services.diagnosticsFolder = DiagnosticLog::folder();
-    services.claimSingleInstance = [&instance] { return instance.claim(); };
+    // Claimed above, before the tray icon.
+    services.claimSingleInstance = [] { return true; };
     services.promptForAccessibility = [] {
         platform::Accessibility* accessibility = platform::systemDesktop().accessibility;
         if (accessibility && !accessibility->isProcessTrusted(false)) accessibility->isProcessTrusted(true);
@@ -117,11 +142,16 @@ int main(int argc, char** argv) {
         QCoreApplication::applicationFilePath(), BuildInfo::installedProgramFolder());
     // The tray glyph is drawn in the tray's own colours, else by the desktop's light or dark style.
     platform::XlibTrayColors trayColours(environment);
+    StartupTimeline::mark("tray colours read");
     platform::PortalAppearance appearance;
-    services.makeStatusItem = [&trayColours, &appearance](StatusMenuActions actions) {
-        return std::make_unique<TrayStatusItem>(std::move(actions),
-                                                TrayGlyphColours{&trayColours, &appearance});
+    StartupTimeline::mark("desktop style asked");
+    services.makeStatusItem = [&](StatusMenuActions actions) -> std::unique_ptr<StatusItem> {
+        if (!earlyStatusItem) return nullptr;
+        earlyStatusItem->setActions(std::move(actions));
+        earlyStatusItem->followColours(TrayGlyphColours{&trayColours, &appearance});
+        return std::move(earlyStatusItem);
     };
+    services.launchStep = [](const char* step) { StartupTimeline::mark(step); };
     // Every window of ours carries the main menu.
     auto attachMainMenu = [&](QWidget* window) {
         MainMenuBar::Handlers handlers;
@@ -216,6 +246,7 @@ int main(int argc, char** argv) {
     AppDelegate delegate(std::move(services));
     delegatePointer = &delegate;
     if (!delegate.applicationDidFinishLaunching()) return 0;
+    StartupTimeline::mark("launched");
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::reopen);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      &AppDelegate::applicationWillTerminate);
@@ -223,6 +254,7 @@ int main(int argc, char** argv) {
                      [&delegate](Qt::ApplicationState state) {
                          if (state == Qt::ApplicationActive) delegate.applicationBecameActive();
                      });
+    QTimer::singleShot(0, [] { StartupTimeline::mark("event loop running"); });
     const int status = QApplication::exec();
     delete about;
     return status;

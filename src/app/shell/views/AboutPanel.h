@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+class QLabel;
+
 namespace quenmar {
 
 class AboutPanel final : public QDialog {
@@ -11,6 +13,15 @@ class AboutPanel final : public QDialog {
 
 public:
     explicit AboutPanel(const QString& version, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The glyph in the palette's text colour, drawn again when the palette changes (a dark desktop).
+    void drawIcon();
+
+    QLabel* icon_;
 };
 
 }  // namespace quenmar

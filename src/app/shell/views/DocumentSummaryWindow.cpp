@@ -10,12 +10,14 @@
 #include "app/ui/views/WindowFit.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -28,15 +30,18 @@ DocumentSummaryWindow::DocumentSummaryWindow(QWidget* parent)
       status_(new QLabel(this)),
       find_(new QLineEdit(this)),
       text_(new QPlainTextEdit(this)),
-      spinner_(new ui::SpinningIndicator(16, this)),
+      spinner_(new ui::SpinningIndicator(ui::scaled(16), this)),
       copy_(new QPushButton(QStringLiteral("Copy"), this)),
       save_(new QPushButton(QStringLiteral("Save\u2026"), this)),
       close_(new QPushButton(QStringLiteral("Cancel"), this)) {
     ui::exposeWidgetWindowsAsWindows();
     setObjectName(QStringLiteral("documentSummaryWindow"));
     setWindowTitle(QStringLiteral("Document Summary"));
-    setMinimumSize(520, 400);
-    resize(680, 540);
+    // Sizes at the default font, grown with the desktop's font as the text is, and never past the screen.
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize()
+                                                          : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setMinimumSize(QSize(ui::scaled(520), ui::scaled(400)).boundedTo(screen));
+    resize(QSize(ui::scaled(680), ui::scaled(540)).boundedTo(screen));
 
     title_->setObjectName(QStringLiteral("titleLabel"));
     title_->setFont(ui::systemFont(18, QFont::DemiBold));
@@ -70,7 +75,7 @@ DocumentSummaryWindow::DocumentSummaryWindow(QWidget* parent)
     text_->setCursorWidth(0);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setFont(ui::systemFont(14));
-    text_->document()->setDocumentMargin(14);
+    text_->document()->setDocumentMargin(ui::scaledF(14));
     text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -99,7 +104,7 @@ DocumentSummaryWindow::DocumentSummaryWindow(QWidget* parent)
     connect(previous, &QShortcut::activated, this, [this] { findNext(true); });
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(ui::scaled(8));
     buttons->addWidget(spinner_, 0, Qt::AlignVCenter);
     buttons->addStretch(1);
     buttons->addWidget(copy_, 0, Qt::AlignVCenter);
@@ -107,8 +112,8 @@ DocumentSummaryWindow::DocumentSummaryWindow(QWidget* parent)
     buttons->addWidget(close_, 0, Qt::AlignVCenter);
 
     auto* content = new QVBoxLayout(this);
-    content->setContentsMargins(20, 20, 20, 18);
-    content->setSpacing(10);
+    content->setContentsMargins(ui::scaled(20), ui::scaled(20), ui::scaled(20), ui::scaled(18));
+    content->setSpacing(ui::scaled(10));
     content->addWidget(title_);
     content->addWidget(status_);
     content->addWidget(find_);

@@ -20,7 +20,7 @@ constexpr int kPadding = 8;
 PanelActionButton::PanelActionButton(const PanelAction& action, int width, QWidget* parent)
     : QAbstractButton(parent), action_(action), width_(width) {
     setObjectName(QStringLiteral("action%1").arg(action.position()));
-    setFixedSize(width, kHeight);
+    setFixedSize(width, buttonHeight());
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     QString tip = action.title() + QStringLiteral(": ") + action.detail();
@@ -31,8 +31,16 @@ PanelActionButton::PanelActionButton(const PanelAction& action, int width, QWidg
     setAccessibleDescription(action.detail());
 }
 
+int PanelActionButton::buttonHeight() {
+    return ui::scaled(kHeight);
+}
+
+qreal PanelActionButton::cornerRadius() {
+    return ui::scaledF(kCornerRadius);
+}
+
 QSize PanelActionButton::sizeHint() const {
-    return {width_, kHeight};
+    return {width_, buttonHeight()};
 }
 
 void PanelActionButton::enterEvent(QEnterEvent* event) {
@@ -58,7 +66,7 @@ void PanelActionButton::paintFace(QPainter& painter, const QRect& rect, const QP
         fill.setAlphaF(0.28f);
     }
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+    shape.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius(), cornerRadius());
     painter.fillPath(shape, fill);
 }
 
@@ -72,11 +80,13 @@ void PanelActionButton::paintEvent(QPaintEvent*) {
 
     const QColor text = colors.color(ui::ColorRole::label);
     const QIcon icon = ui::symbolIcon(action_.symbolName(), text);
-    const QRect iconRect(kPadding, (height() - kIconSize) / 2, kIconSize, kIconSize);
+    const int iconSize = ui::scaled(kIconSize);
+    const int padding = ui::scaled(kPadding);
+    const QRect iconRect(padding, (height() - iconSize) / 2, iconSize, iconSize);
     icon.paint(&painter, iconRect);
 
     // The title, then the shortcut label after two spaces, as one line from the icon on.
-    const QRect textRect = rect().adjusted(kPadding + kIconSize, 0, -kPadding, 0);
+    const QRect textRect = rect().adjusted(padding + iconSize, 0, -padding, 0);
     const QFont titleFont = ui::systemFont(12, QFont::Medium);
     const QFont labelFont = ui::systemFont(10);
     const QString label =

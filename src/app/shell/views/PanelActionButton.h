@@ -15,9 +15,12 @@ class PanelActionButton final : public QAbstractButton {
     Q_OBJECT
 
 public:
-    // Every button of the panel has this height and these rounded corners.
+    // Every button of the panel has this height and these rounded corners at the default font; both grow
+    // with the desktop's font (buttonHeight(), cornerRadius()).
     static constexpr int kHeight = 31;
     static constexpr qreal kCornerRadius = 7;
+    static int buttonHeight();
+    static qreal cornerRadius();
 
     PanelActionButton(const PanelAction& action, int width, QWidget* parent = nullptr);
 

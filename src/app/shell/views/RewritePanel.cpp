@@ -26,11 +26,16 @@
 namespace quenmar {
 namespace {
 
+// Sizes at the default font; each grows with the desktop's font (ui::scaled), as the text does.
 constexpr qreal kCornerRadius = 14;
 constexpr int kSideMargin = 18;
 // The ring around the focused button lies in the gap around it (5 points to the next row).
 constexpr qreal kFocusRingWidth = 2;
 constexpr qreal kFocusRingGap = 1;
+
+int sideMargin() {
+    return ui::scaled(kSideMargin);
+}
 
 // White over the window colour: a lighter, frosted look in light mode and a faint lift in dark mode.
 QColor panelTint(bool dark) {
@@ -64,7 +69,7 @@ public:
         : QAbstractButton(parent) {
         setObjectName(name);
         setText(title);
-        setFixedSize(width, PanelActionButton::kHeight);
+        setFixedSize(width, PanelActionButton::buttonHeight());
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         setToolTip(ui::literalToolTip(title + QStringLiteral(": ") + detail));
@@ -81,7 +86,7 @@ protected:
         painter.setFont(ui::systemFont(12, QFont::Medium));
         painter.setPen(colors.color(ui::ColorRole::label));
         painter.drawText(rect(), Qt::AlignCenter,
-                         painter.fontMetrics().elidedText(text(), Qt::ElideRight, width() - 16));
+                         painter.fontMetrics().elidedText(text(), Qt::ElideRight, width() - ui::scaled(16)));
     }
 };
 
@@ -100,11 +105,12 @@ RewritePanel::RewritePanel(QWidget* parent)
     setWindowTitle(QStringLiteral("Selection actions"));
     setAttribute(Qt::WA_TranslucentBackground);
     // The width the panel asks for, or wider when the action titles measure wider in this font.
-    setFixedWidth(std::max(RewritePanelController::width, actionRowWidth(columnWidth()) + 2 * kSideMargin));
+    setFixedWidth(std::max(ui::scaled(RewritePanelController::width),
+                           actionRowWidth(columnWidth()) + 2 * sideMargin()));
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kSideMargin, 16, kSideMargin, 14);
-    column->setSpacing(10);
+    column->setContentsMargins(sideMargin(), ui::scaled(16), sideMargin(), ui::scaled(14));
+    column->setSpacing(ui::scaled(10));
     column->setSizeConstraint(QLayout::SetMinimumSize);
 
     auto* header = new QHBoxLayout;
@@ -118,7 +124,7 @@ RewritePanel::RewritePanel(QWidget* parent)
     column->addLayout(header);
 
     auto* selection = new QVBoxLayout;
-    selection->setSpacing(1);
+    selection->setSpacing(ui::scaled(1));
     preview_ = makeLabel(11, QFont::Normal, QStringLiteral("selectionPreview"), this);
     preview_->setMinimumWidth(1);
     count_ = makeLabel(10, QFont::Normal, QStringLiteral("selectionCount"), this);
@@ -128,7 +134,7 @@ RewritePanel::RewritePanel(QWidget* parent)
 
     const auto rewrite = [](RewriteMode mode) { return PanelAction::rewrite(mode); };
     auto* actions = new QVBoxLayout;
-    actions->setSpacing(5);
+    actions->setSpacing(ui::scaled(5));
     actions->addWidget(makeSection(
         QStringLiteral("REFINE"), {},
         {rewrite(RewriteMode::grammar), rewrite(RewriteMode::professional), rewrite(RewriteMode::friendly),
@@ -159,7 +165,7 @@ RewritePanel::RewritePanel(QWidget* parent)
     status_->setFixedSize(actionRowWidth(columnWidth()), 0);
     // The notice's buttons sit under its message as the action rows sit under each other.
     auto* statusBlock = new QVBoxLayout;
-    statusBlock->setSpacing(5);
+    statusBlock->setSpacing(ui::scaled(5));
     statusBlock->addWidget(status_);
     statusBlock->addWidget(makeOffer());
     column->addLayout(statusBlock);
@@ -185,9 +191,9 @@ QWidget* RewritePanel::makeSection(const QString& title, const QString& note,
     auto* section = new QWidget(this);
     auto* rows = new QVBoxLayout(section);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(5);
+    rows->setSpacing(ui::scaled(5));
     auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(6);
+    titleRow->setSpacing(ui::scaled(6));
     QLabel* titleLabel = makeLabel(10, QFont::DemiBold, QString(), section);
     titleLabel->setText(title);
     sectionLabels_ << titleLabel;
@@ -202,7 +208,7 @@ QWidget* RewritePanel::makeSection(const QString& title, const QString& note,
     rows->addLayout(titleRow);
     for (int i = 0; i < actions.size(); i += 2) {
         auto* row = new QHBoxLayout;
-        row->setSpacing(6);
+        row->setSpacing(actionGap());
         for (int j = i; j < i + 2; ++j) {
             if (j < actions.size()) {
                 auto* button = new PanelActionButton(actions[j], columnWidth(), section);
@@ -227,7 +233,7 @@ QWidget* RewritePanel::makeOffer() {
     offer_->setObjectName(QStringLiteral("rewriteOffer"));
     auto* row = new QHBoxLayout(offer_);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(actionGap());
     auto* copy = new OfferButton(QStringLiteral("copyRewrite"), QStringLiteral("Copy"),
                                  QStringLiteral("Put the rewrite on the clipboard"), columnWidth(), offer_);
     auto* show =
@@ -268,7 +274,7 @@ void RewritePanel::setContent(const RewritePanelContent& content) {
     status_->setToolTip(ui::literalToolTip(content.statusToolTip));
     // The message as the area's name: a reader says each new one as it appears, the focus staying put.
     status_->setAccessibleName(content.status);
-    status_->setFixedHeight(content.statusHeight);
+    status_->setFixedHeight(ui::scaled(content.statusHeight));
     status_->setVisible(content.statusHeight > 0);
     status_->verticalScrollBar()->setValue(0);
     offer_->setVisible(content.offersRewrite);
@@ -278,7 +284,7 @@ void RewritePanel::setContent(const RewritePanelContent& content) {
 
 void RewritePanel::updatePreviewText() {
     // One line, cut at its end.
-    const int width = this->width() - 2 * kSideMargin;
+    const int width = this->width() - 2 * sideMargin();
     preview_->setText(preview_->fontMetrics().elidedText(content_.previewLine, Qt::ElideRight, width));
     // The selection is outside text: a tool tip that looks like markup is shown as written, never loaded.
     preview_->setToolTip(ui::literalToolTip(content_.previewLine));
@@ -288,7 +294,7 @@ void RewritePanel::resizeToContent() {
     // The height the controller asks for, or more when the content needs it: nothing is ever cut off.
     layout()->activate();
     const int needed = layout()->minimumSize().height();
-    setFixedHeight(std::max(content_.contentSize.height(), needed));
+    setFixedHeight(std::max(ui::scaled(content_.contentSize.height()), needed));
 }
 
 void RewritePanel::present() {
@@ -326,7 +332,8 @@ void RewritePanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ui::scaledF(kCornerRadius),
+                         ui::scaledF(kCornerRadius));
     painter.fillPath(shape, colors.color(ui::ColorRole::windowBackground));
     painter.fillPath(shape, panelTint(colors.isDark()));
     // Without a compositor there is no shadow: a hairline keeps the edge visible on any background.
@@ -336,13 +343,14 @@ void RewritePanel::paintEvent(QPaintEvent*) {
     // The focused button's ring, drawn here around it so that it is never covered by the button's fill.
     if (const auto* button = qobject_cast<const QAbstractButton*>(focusWidget());
         button && button->hasFocus()) {
-        const qreal outset = kFocusRingGap + kFocusRingWidth / 2;
+        const qreal ringWidth = ui::scaledF(kFocusRingWidth);
+        const qreal outset = ui::scaledF(kFocusRingGap) + ringWidth / 2;
         const QRectF around =
             QRectF(button->mapTo(this, QPoint()), button->size()).adjusted(-outset, -outset, outset, outset);
         QPainterPath ring;
-        const qreal radius = PanelActionButton::kCornerRadius + outset;
+        const qreal radius = PanelActionButton::cornerRadius() + outset;
         ring.addRoundedRect(around, radius, radius);
-        painter.setPen(QPen(colors.color(ui::ColorRole::accent), kFocusRingWidth));
+        painter.setPen(QPen(colors.color(ui::ColorRole::accent), ringWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(ring);
     }

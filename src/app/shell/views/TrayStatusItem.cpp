@@ -11,46 +11,51 @@
 namespace quenmar {
 
 TrayStatusItem::TrayStatusItem(StatusMenuActions actions, TrayGlyphColours colours, QObject* parent)
-    : QObject(parent),
-      actions_(std::move(actions)),
-      trayColours_(colours.tray),
-      appearance_(colours.appearance) {
+    : QObject(parent), actions_(std::move(actions)) {
+    // Shown first: showing sends the request to be docked, which the menu need not hold back.
+    qApp->installEventFilter(this);
+    followColours(colours);
+    tray_.show();
     menu_.setObjectName(QStringLiteral("statusMenu"));
     // No item shows a key: the tray's menu belongs to no window, so a shortcut listed there could never fire.
-    const auto add = [this](const QString& title, const std::function<void()>& action, const QString& name) {
+    // Each item calls the action in force when it is chosen (see setActions).
+    using Action = std::function<void()> StatusMenuActions::*;
+    const auto add = [this](const QString& title, Action action, const QString& name) {
         QAction* item = menu_.addAction(title);
         item->setObjectName(name);
-        connect(item, &QAction::triggered, this, [action] {
-            if (action) action();
+        connect(item, &QAction::triggered, this, [this, action] {
+            if (actions_.*action) (actions_.*action)();
         });
         return item;
     };
-    add(QStringLiteral("Rewrite Selection…"), actions_.showRewritePanel, QStringLiteral("showRewritePanel"));
-    add(QStringLiteral("Summarize Document…"), actions_.summarizeDocument,
+    add(QStringLiteral("Rewrite Selection…"), &StatusMenuActions::showRewritePanel,
+        QStringLiteral("showRewritePanel"));
+    add(QStringLiteral("Summarize Document…"), &StatusMenuActions::summarizeDocument,
         QStringLiteral("summarizeDocument"));
     const std::pair<QString, AssistTask> tasks[] = {
         {QStringLiteral("Explain / Ask…"), AssistTask::explain},
         {QStringLiteral("Draft a Reply…"), AssistTask::draftReply},
         {QStringLiteral("Translate Selection…"), AssistTask::translate}};
     for (const auto& [title, task] : tasks) {
-        QAction* item = add(title, {}, QStringLiteral("runAssistTask-") + rawValue(task));
+        QAction* item = menu_.addAction(title);
+        item->setObjectName(QStringLiteral("runAssistTask-") + rawValue(task));
         item->setData(rawValue(task));
         connect(item, &QAction::triggered, this, [this, task = task] {
             if (actions_.runAssistTask) actions_.runAssistTask(task);
         });
     }
     menu_.addSeparator();
-    update_ = add(QString(), actions_.openDownloadPage, QStringLiteral("openDownloadPage"));
+    update_ = add(QString(), &StatusMenuActions::openDownloadPage, QStringLiteral("openDownloadPage"));
     update_->setVisible(false);
-    add(QStringLiteral("About Quenmar"), actions_.showAbout, QStringLiteral("showAbout"));
-    add(QStringLiteral("Settings…"), actions_.showSettings, QStringLiteral("showSettings"));
-    extensions_ =
-        add(QStringLiteral("Extensions…"), actions_.showExtensions, QStringLiteral("showExtensions"));
+    add(QStringLiteral("About Quenmar"), &StatusMenuActions::showAbout, QStringLiteral("showAbout"));
+    add(QStringLiteral("Settings…"), &StatusMenuActions::showSettings, QStringLiteral("showSettings"));
+    extensions_ = add(QStringLiteral("Extensions…"), &StatusMenuActions::showExtensions,
+                      QStringLiteral("showExtensions"));
     extensions_->setVisible(false);
-    add(QStringLiteral("Install Command Line Tool…"), actions_.installCommandLineTool,
+    add(QStringLiteral("Install Command Line Tool…"), &StatusMenuActions::installCommandLineTool,
         QStringLiteral("installCommandLineTool"));
     menu_.addSeparator();
-    add(QStringLiteral("Quit Quenmar"), actions_.quit, QStringLiteral("quitApplication"));
+    add(QStringLiteral("Quit Quenmar"), &StatusMenuActions::quit, QStringLiteral("quitApplication"));
 
     tray_.setContextMenu(&menu_);
     tray_.setToolTip(QStringLiteral("Quenmar"));
@@ -58,13 +63,23 @@ TrayStatusItem::TrayStatusItem(StatusMenuActions actions, TrayGlyphColours colou
     connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) popUp();
     });
-    qApp->installEventFilter(this);
+}
+
+void TrayStatusItem::setActions(StatusMenuActions actions) {
+    actions_ = std::move(actions);
+}
+
+void TrayStatusItem::followColours(TrayGlyphColours colours) {
+    for (QObject* source : {static_cast<QObject*>(trayColours_), static_cast<QObject*>(appearance_)}) {
+        if (source) disconnect(source, nullptr, this, nullptr);
+    }
+    trayColours_ = colours.tray;
+    appearance_ = colours.appearance;
     if (trayColours_)
         connect(trayColours_, &platform::TrayColors::changed, this, &TrayStatusItem::repaintGlyph);
     if (appearance_)
         connect(appearance_, &platform::Appearance::changed, this, &TrayStatusItem::repaintGlyph);
     repaintGlyph();
-    tray_.show();
 }
 
 TrayStatusItem::~TrayStatusItem() {

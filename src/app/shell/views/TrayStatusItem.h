@@ -36,6 +36,12 @@ public:
     void setUpdateItem(const QString& title, bool visible) override;
     void popUp() override;
 
+    // The actions the menu's items call from now on. The program shows its icon before the delegate that
+    // acts exists.
+    void setActions(StatusMenuActions actions);
+    // Follows these colour sources in place of those given before, and repaints the glyph.
+    void followColours(TrayGlyphColours colours);
+
     QMenu* menu() { return &menu_; }
     QSystemTrayIcon* trayIcon() { return &tray_; }
     bool busy() const { return busy_; }

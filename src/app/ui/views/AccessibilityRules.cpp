@@ -1,5 +1,7 @@
 #include "app/ui/views/AccessibilityRules.h"
 
+#include "app/ui/ColorRoles.h"
+#include "app/ui/views/AccessibleAnnouncement.h"
 #include "app/ui/views/AccessibleWindowRole.h"
 
 #include <QAbstractItemView>
@@ -86,6 +88,27 @@ QAccessibleInterface* labelledComboBox(const QString& className, QObject* object
     return new LabelledComboBoxAccessible(static_cast<QWidget*>(object));
 }
 
+// Mends the application's palette whenever it changes (a desktop theme, our own dark palette) so that
+// every field's placeholder reads against it.
+class ReadablePlaceholders final : public QObject {
+public:
+    using QObject::QObject;
+
+    static void mend() {
+        const QPalette palette = QApplication::palette();
+        const QPalette mended = withReadablePlaceholders(palette);
+        // Setting it again sends another change, which then finds nothing to mend.
+        if (mended != palette) QApplication::setPalette(mended);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+            mend();
+        return false;
+    }
+};
+
 }  // namespace
 
 void useAccessibilityRules() {
@@ -94,6 +117,10 @@ void useAccessibilityRules() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     static const bool installed = [] {
         QAccessible::installFactory(labelledComboBox);
+        useAnnouncedStatusRole();
+        auto* placeholders = new ReadablePlaceholders(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(placeholders);
+        ReadablePlaceholders::mend();
         return true;
     }();
     Q_UNUSED(installed);

@@ -5,6 +5,8 @@
 // combo box is named by its label (its accessible name, or the label whose buddy it is), as every other
 // field is, with its current item as its value. Qt names combo boxes on this desktop by their current item,
 // so a reader would announce "Short" instead of "Answer length". A box without any label keeps Qt's name.
+// Status lines are notifications whose new results are spoken (AccessibleAnnouncement.h). And every field's
+// placeholder keeps a readable contrast whatever palette the desktop or our dark mode sets.
 
 class QWidget;
 

@@ -1,6 +1,7 @@
 #include "app/ui/views/AlertBox.h"
 
 #include "app/ui/ColorRoles.h"
+#include "app/ui/Fonts.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -59,7 +60,7 @@ AlertBox::AlertBox(const Alert& alert, QWidget* parent) : QMessageBox(parent) {
     // A message box is as narrow as its title, which wraps a longer informative text into a tall column;
     // a floor on the width keeps it at a few lines.
     if (auto* grid = qobject_cast<QGridLayout*>(layout()))
-        grid->addItem(new QSpacerItem(minimumTextWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+        grid->addItem(new QSpacerItem(scaled(minimumTextWidth), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
 }
 

@@ -1,5 +1,6 @@
 #include "app/ui/views/FilesAndFoldersChooser.h"
 
+#include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
 #include "app/ui/views/TonedLabel.h"
 
@@ -46,14 +47,14 @@ FilesAndFoldersChooser::FilesAndFoldersChooser(const OpenPanel& panel, Picker pi
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("chosenList"));
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list_->setMinimumSize(kListWidth, kListHeight);
+    list_->setMinimumSize(scaled(kListWidth), scaled(kListHeight));
     list_->setTextElideMode(Qt::ElideMiddle);
 
     QPushButton* addFolders = pushButton(QStringLiteral("Add Folders\u2026"), "addFoldersButton", this);
     QPushButton* addFiles = pushButton(QStringLiteral("Add Files\u2026"), "addFilesButton", this);
     removeButton_ = pushButton(QStringLiteral("Remove"), "removeButton", this);
     auto* editRow = new QHBoxLayout;
-    editRow->setSpacing(8);
+    editRow->setSpacing(scaled(8));
     editRow->addWidget(addFolders);
     editRow->addWidget(addFiles);
     editRow->addWidget(removeButton_);
@@ -68,8 +69,8 @@ FilesAndFoldersChooser::FilesAndFoldersChooser(const OpenPanel& panel, Picker pi
     cancel->setObjectName(QStringLiteral("cancelButton"));
 
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(20, 16, 20, 16);
-    stack->setSpacing(10);
+    stack->setContentsMargins(scaled(20), scaled(16), scaled(20), scaled(16));
+    stack->setSpacing(scaled(10));
     stack->addWidget(message);
     stack->addWidget(note);
     stack->addWidget(list_, 1);

@@ -1,5 +1,6 @@
 #include "app/ui/views/FlowRow.h"
 
+#include "app/ui/Fonts.h"
 #include "app/ui/FormLayoutRules.h"
 
 #include <QLayout>
@@ -50,7 +51,8 @@ private:
         for (const QLayoutItem* item : items_) {
             sizes.append(item->isEmpty() ? std::nullopt : std::optional<QSize>(item->sizeHint()));
         }
-        return FlowArrangement::arrange(sizes, maxWidth_, FlowRow::spacing, FlowRow::lineSpacing);
+        return FlowArrangement::arrange(sizes, maxWidth_, scaled(FlowRow::spacing),
+                                        scaled(FlowRow::lineSpacing));
     }
 
     int maxWidth_;

@@ -1,5 +1,6 @@
 #include "app/ui/views/GroupedForm.h"
 
+#include "app/ui/Fonts.h"
 #include "app/ui/views/TonedLabel.h"
 
 #include <QComboBox>
@@ -70,7 +71,7 @@ GroupedForm::GroupedForm(QWidget* grid, Numbers numbers, QWidget* parent)
     auto* document = new QWidget();
     document->setAutoFillBackground(false);
     auto* layout = new QHBoxLayout(document);
-    layout->setContentsMargins(0, 0, 0, kBottomRoom);
+    layout->setContentsMargins(0, 0, 0, scaled(kBottomRoom));
     layout->setSpacing(0);
     if (numbers_.centred) layout->addStretch(1);
     layout->addWidget(grid, 0, Qt::AlignTop);
@@ -87,13 +88,13 @@ QWidget* GroupedForm::grid(const QList<FormSection>& sections, FormGridStyle sty
     grid->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setHorizontalSpacing(10);
-    layout->setVerticalSpacing(8);
+    layout->setHorizontalSpacing(scaled(10));
+    layout->setVerticalSpacing(scaled(8));
     layout->setColumnMinimumWidth(0, style.labelColumnWidth);
     int row = 0;
     for (const FormSection& section : sections) {
         auto* heading = new SectionHeading(section.title, grid, style.headingPixelSize, Tone::secondary);
-        if (row > 0) heading->setContentsMargins(0, 8, 0, 0);
+        if (row > 0) heading->setContentsMargins(0, scaled(8), 0, 0);
         layout->addWidget(heading, row++, 0, 1, 2, Qt::AlignLeft | Qt::AlignBottom);
         for (const FormRow& entry : section.rows) {
             if (entry.spansColumns) {

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include "app/ui/Fonts.h"
 
 namespace quenmar::ui {
 
@@ -10,7 +11,7 @@ LabelledRow::LabelledRow(const QString& label, QWidget* control, QWidget* parent
     label_->setTextFormat(Qt::PlainText);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kSpacing);
+    layout->setSpacing(scaled(kSpacing));
     layout->addWidget(label_);
     layout->addWidget(control);
     layout->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
+#include "app/ui/views/AccessibleAnnouncement.h"
 
 #include <QEvent>
 
@@ -56,17 +57,20 @@ NoteLabel::NoteLabel(const QString& text, QWidget* parent) : TonedLabel(text, To
 }
 
 StatusLine::StatusLine(QWidget* parent, qreal pixelSize) : TonedLabel({}, Tone::secondary, parent) {
+    useAnnouncedStatusRole();
     setWordWrap(true);
     setAlignment(Qt::AlignLeading | Qt::AlignTop);
     setFont(systemFont(pixelSize));
 }
 
 void StatusLine::setStatus(const QString& text, Tone tone) {
+    const bool isNew = text != wholeText_;
     wholeText_ = text;
     const QString shown = excerpt(text, kMaximumCharacters);
     setText(shown);
     setTone(tone);
     if (maximumLines_ > 0 || shown.size() != text.size()) setWholeTextTip(text);
+    if (isNew) announceResult(*this);
 }
 
 void StatusLine::setStatus(const StatusText& status) {

@@ -5,6 +5,7 @@
 #include "common/DeliverOn.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -55,15 +56,20 @@ void beginSheet(QDialog* dialog, QWidget* parent, std::function<Answer()> answer
     dialog->show();
 }
 
-void configure(QFileDialog& dialog, const QStringList& extensions, const QString& directory,
-               const QString& prompt) {
+// The dialog stays the platform's own where the desktop has one (a portal's or the toolkit's, chosen by
+// Qt's platform theme), so nothing here may ask for Qt's widgets. A program started by the desktop has "/"
+// as its working folder, Qt's default: a panel without a folder of its own opens at home.
+void configure(QFileDialog& dialog, const QStringList& extensions, const QString& typesName,
+               const QString& directory, const QString& prompt) {
     if (!prompt.isEmpty()) dialog.setLabelText(QFileDialog::Accept, prompt);
     if (!extensions.isEmpty()) {
         QStringList patterns;
         for (const QString& extension : extensions) patterns.append(QStringLiteral("*.") + extension);
-        dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
+        const QString filter = patterns.join(QLatin1Char(' '));
+        dialog.setNameFilter(
+            typesName.isEmpty() ? filter : typesName + QStringLiteral(" (") + filter + QLatin1Char(')'));
     }
-    if (!directory.isEmpty()) dialog.setDirectory(directory);
+    dialog.setDirectory(directory.isEmpty() ? QDir::homePath() : directory);
 }
 
 QFileDialog* makeFileDialog(const OpenPanel& panel, QWidget* parent) {
@@ -76,7 +82,7 @@ QFileDialog* makeFileDialog(const OpenPanel& panel, QWidget* parent) {
         dialog->setFileMode(panel.allowsMultipleSelection ? QFileDialog::ExistingFiles
                                                           : QFileDialog::ExistingFile);
     }
-    configure(*dialog, panel.allowedExtensions, panel.directory, panel.prompt);
+    configure(*dialog, panel.allowedExtensions, panel.allowedTypesName, panel.directory, panel.prompt);
     if (panel.showsHiddenFiles) dialog->setFilter(dialog->filter() | QDir::Hidden);
     // Qt's own dialog lays its parts out in a grid: the explanation goes below them. A desktop's dialog has
     // no room for one.
@@ -95,7 +101,7 @@ QFileDialog* makeSaveDialog(const SavePanel& panel, QWidget* parent) {
     auto* dialog = new QFileDialog(parent, panel.message);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    configure(*dialog, panel.allowedExtensions, panel.directory, panel.prompt);
+    configure(*dialog, panel.allowedExtensions, QString(), panel.directory, panel.prompt);
     if (!panel.allowedExtensions.isEmpty()) dialog->setDefaultSuffix(panel.allowedExtensions.first());
     if (!panel.suggestedName.isEmpty()) dialog->selectFile(panel.suggestedName);
     return dialog;
