@@ -1,41 +1,37 @@
 #include "app/config/ConnectionSecretName.h"
 
+#include <mutex>
+
 namespace quenmar {
 namespace {
 
-struct Word {
-    const char* word;
-    const char* kind;
+struct Kinds {
+    std::mutex lock;
+    QList<SecretKind> list;
 };
 
-// The account words of the connection families and knowledge sources.
-constexpr Word kWords[] = {
-    {"pg", "password"},
-    {"pgkey", "key passphrase"},
-    {"mysql", "password"},
-    {"mysqlkey", "key passphrase"},
-    {"mssql", "password"},
-    {"redis", "password"},
-    {"es", "password or API key"},
-    {"influx", "token or password"},
-    {"k8s", "token"},
-    {"prom", "token"},
-    {"splunk", "token"},
-    {"splunksession", "saved sign-in"},
-    {"kb", "password"},
-    {"kbwiki", "sign-in"},
-    {"kbe", "embedding key"},
-};
+Kinds& kinds() {
+    static Kinds shared;
+    return shared;
+}
 
 }  // namespace
+
+void ConnectionSecretName::useKinds(QList<SecretKind> list) {
+    Kinds& shared = kinds();
+    const std::lock_guard guard(shared.lock);
+    shared.list = std::move(list);
+}
 
 ConnectionSecretName ConnectionSecretName::of(const QString& account) {
     const qsizetype slash = account.indexOf(QLatin1Char('/'));
     if (slash < 0) return {QStringLiteral("secret"), account};
     const QString word = account.left(slash);
     const QString owner = account.mid(slash + 1);
-    for (const Word& known : kWords) {
-        if (word == QLatin1String(known.word)) return {QString::fromLatin1(known.kind), owner};
+    Kinds& shared = kinds();
+    const std::lock_guard guard(shared.lock);
+    for (const SecretKind& known : std::as_const(shared.list)) {
+        if (word == known.accountWord) return {known.kind, owner};
     }
     return {QStringLiteral("secret"), owner};
 }

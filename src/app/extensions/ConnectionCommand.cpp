@@ -2,7 +2,6 @@
 
 #include "app/config/ConnectionSecretName.h"
 #include "app/config/ConnectionSecretStoring.h"
-#include "app/extensions/core/SplunkPasswordStoring.h"
 #include "platform/Keychain.h"
 
 namespace quenmar {
@@ -58,12 +57,13 @@ std::optional<QString> halfMadeChange(const QString& action, const APIKeyStoreEr
 namespace {
 
 Result<void, APIKeyStoreError> apply(const SecretChange& change, ConnectionSecretStoring* store,
-                                     SplunkPasswordStoring* splunkLogins) {
+                                     const SecretStores& stores) {
     const bool saving = change.kind == SecretChange::Kind::save;
-    if (change.store == SecretChange::Store::splunkLogins) {
-        if (!splunkLogins) return {};
-        return saving ? splunkLogins->save(change.secret, change.login)
-                      : splunkLogins->remove(change.account);
+    if (!change.store.isEmpty()) {
+        NamedSecretStore* named = stores.find(change.store);
+        if (!named) return {};
+        return saving ? named->keep(change.account, change.secret, change.details)
+                      : named->forget(change.account);
     }
     if (!store) return {};
     return saving ? store->save(change.secret, change.account) : store->remove(change.account);
@@ -73,10 +73,10 @@ Result<void, APIKeyStoreError> apply(const SecretChange& change, ConnectionSecre
 
 Result<void, APIKeyStoreError> applySecretChanges(const QList<SecretChange>& changes,
                                                   ConnectionSecretStoring* store,
-                                                  SplunkPasswordStoring* splunkLogins) {
+                                                  const SecretStores& stores) {
     std::optional<APIKeyStoreError> first;
     for (const SecretChange& change : changes) {
-        const Result<void, APIKeyStoreError> done = apply(change, store, splunkLogins);
+        const Result<void, APIKeyStoreError> done = apply(change, store, stores);
         if (done) continue;
         switch (change.onFailure) {
             case SecretChange::OnFailure::stop:

@@ -6,10 +6,11 @@
 
 #include "app/config/APIKeyStoreError.h"
 #include "app/engine/EngineEnvironment.h"
-#include "app/extensions/core/SplunkLogin.h"
+#include "app/extensions/core/SecretStores.h"
 #include "common/Result.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,7 +20,6 @@
 namespace quenmar {
 
 class ConnectionSecretStoring;
-class SplunkPasswordStoring;
 
 struct SecretChange {
     enum class Kind { save, remove };
@@ -28,16 +28,14 @@ struct SecretChange {
     // earlier one could not be removed); `ignore` goes on as if it had worked (a clean-up).
     enum class OnFailure { stop, tryTheRest, ignore };
 
-    // Where the change is made: the connection-secret store, or the Splunk login store (whose account is
-    // the connection name).
-    enum class Store { connectionSecrets, splunkLogins };
-
     Kind kind = Kind::save;
     QString account;
     QString secret;  // for save
     OnFailure onFailure = OnFailure::stop;
-    Store store = Store::connectionSecrets;
-    SplunkLogin login = {};  // for a save in the Splunk login store
+    // Where the change is made: empty for the connection-secret store, else the name of a store in the
+    // pane's bundle (SecretStores), which keeps `details` beside the secret.
+    QString store = {};
+    QJsonObject details = {};  // for a save in a named store
 
     static SecretChange save(QString account, QString secret) {
         return {Kind::save, std::move(account), std::move(secret), OnFailure::stop};
@@ -45,13 +43,12 @@ struct SecretChange {
     static SecretChange remove(QString account, OnFailure onFailure = OnFailure::stop) {
         return {Kind::remove, std::move(account), {}, onFailure};
     }
-    static SecretChange saveSplunkLogin(QString password, SplunkLogin login) {
-        QString account = login.connection;
-        return {Kind::save,      std::move(account),  std::move(password),
-                OnFailure::stop, Store::splunkLogins, std::move(login)};
+    static SecretChange saveIn(QString store, QString account, QString secret, QJsonObject details) {
+        return {Kind::save,      std::move(account), std::move(secret),
+                OnFailure::stop, std::move(store),   std::move(details)};
     }
-    static SecretChange removeSplunkLogin(QString connection, OnFailure onFailure) {
-        return {Kind::remove, std::move(connection), {}, onFailure, Store::splunkLogins};
+    static SecretChange removeFrom(QString store, QString account, OnFailure onFailure) {
+        return {Kind::remove, std::move(account), {}, onFailure, std::move(store)};
     }
 
     bool operator==(const SecretChange&) const = default;
@@ -62,7 +59,7 @@ struct ConnectionCommand {
     std::optional<QByteArray> input;  // standard input; none gives the engine no input at all
     ConnectionSecrets secrets;        // typed secrets for this run only, never in the arguments
     QList<SecretChange> changes;      // in order, once the engine accepted the command
-    // A second command run once the first one's changes are made (Splunk's login after its add); its
+    // A second command run once the first one's changes are made (a login after its add); its
     // failure is the command's, and the first one's changes stand.
     std::shared_ptr<const ConnectionCommand> then;
 
@@ -102,10 +99,10 @@ void keepSecretUnlessUnauthenticated(ConnectionCommand& command, const QString& 
 // connection or an error that does not say which secret it concerns.
 std::optional<QString> halfMadeChange(const QString& action, const APIKeyStoreError& error);
 
-// Makes the changes in order through their stores, by their failure rules; the first error that counts.
-// Without a store there is nothing to change in it.
+// Makes the changes in order through their stores (`store`, or the one of `stores` a change names), by
+// their failure rules; the first error that counts. Without a store there is nothing to change in it.
 Result<void, APIKeyStoreError> applySecretChanges(const QList<SecretChange>& changes,
                                                   ConnectionSecretStoring* store,
-                                                  SplunkPasswordStoring* splunkLogins = nullptr);
+                                                  const SecretStores& stores = {});
 
 }  // namespace quenmar

@@ -2,7 +2,6 @@
 
 #include "app/config/ConnectionSecretStoring.h"
 #include "app/config/DiagnosticLog.h"
-#include "app/extensions/core/SplunkPasswordStoring.h"
 
 #include <QThreadPool>
 
@@ -17,11 +16,11 @@ void run(const QString& word, const QStringList& arguments, std::optional<QByteA
 }
 
 void perform(const QString& word, ConnectionCommand command, const std::shared_ptr<ExtensionRuns>& runner,
-             const std::shared_ptr<SplunkPasswordStoring>& logins, Completion<QString> completion) {
+             const SecretStores& stores, Completion<QString> completion) {
     run(word, command.arguments, std::move(command.input), std::move(command.secrets), runner,
         // The gateway is held weakly: a gateway that keeps its runs' completions must not keep itself.
         [word, arguments = command.arguments, weakRunner = std::weak_ptr<ExtensionRuns>(runner),
-         store = runner->connectionSecrets(), logins, changes = std::move(command.changes),
+         store = runner->connectionSecrets(), stores, changes = std::move(command.changes),
          then = std::move(command.then),
          completion = std::move(completion)](Result<QString, ExtensionRunError> output) {
             if (!output) {
@@ -30,8 +29,7 @@ void perform(const QString& word, ConnectionCommand command, const std::shared_p
             }
             // The engine holds the change now; a store error is reported as a half-made change, naming
             // the secret that did not follow it.
-            const Result<void, APIKeyStoreError> changed =
-                applySecretChanges(changes, store.get(), logins.get());
+            const Result<void, APIKeyStoreError> changed = applySecretChanges(changes, store.get(), stores);
             if (!changed) {
                 const QString action = arguments.isEmpty() ? QString() : arguments.first();
                 if (const std::optional<QString> told = halfMadeChange(action, changed.error())) {
@@ -43,7 +41,7 @@ void perform(const QString& word, ConnectionCommand command, const std::shared_p
             }
             const std::shared_ptr<ExtensionRuns> runner = weakRunner.lock();
             if (then && runner) {
-                perform(word, *then, runner, logins, std::move(completion));
+                perform(word, *then, runner, stores, std::move(completion));
                 return;
             }
             completion(std::move(output));

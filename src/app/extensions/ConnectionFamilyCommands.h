@@ -6,8 +6,8 @@
 // Builders are pure; the secret changes they list are made here, in order, after the engine accepted the
 // command and before the completion, on the gateway's thread (the keyring may wait).
 //
-// The Splunk login store, where a member keeps logins there (SecretChange::Store::splunkLogins), is handed
-// to save, remove and test by the member's pane; members that keep none leave it out.
+// A change in a named store (SecretChange::store) is made in the pane's bundle of stores, handed to save,
+// remove and test by the pane; callers without one leave it out, and such changes are then skipped.
 //
 // Completions are called once, on the gateway's thread, or at once on the caller's thread when nothing
 // runs (a builder refused, or the gateway answered without running). Errors are ExtensionRunError: the
@@ -19,6 +19,7 @@
 #include "app/extensions/ConnectionCommand.h"
 #include "app/extensions/FormReading.h"
 #include "app/extensions/core/ConnectionReplies.h"
+#include "app/extensions/core/SecretStores.h"
 #include "common/Result.h"
 
 #include <QList>
@@ -33,8 +34,6 @@
 
 namespace quenmar {
 
-class SplunkPasswordStoring;
-
 namespace ConnectionFamilyRuns {
 
 template <class T>
@@ -45,10 +44,10 @@ void run(const QString& word, const QStringList& arguments, std::optional<QByteA
          ConnectionSecrets secrets, const std::shared_ptr<ExtensionRuns>& runner,
          Completion<QString> completion);
 
-// Runs the command and, once the engine accepted it, makes its secret changes (the login ones in `logins`,
-// when there is one); completes with the output.
+// Runs the command and, once the engine accepted it, makes its secret changes (those in a named store in
+// `stores`); completes with the output.
 void perform(const QString& word, ConnectionCommand command, const std::shared_ptr<ExtensionRuns>& runner,
-             const std::shared_ptr<SplunkPasswordStoring>& logins, Completion<QString> completion);
+             const SecretStores& stores, Completion<QString> completion);
 
 // Runs `work` on a pool thread: a step that may wait (the keyring) before or after an engine run.
 void offCallingThread(std::function<void()> work);
@@ -94,8 +93,8 @@ auto recordType() {
 
 }  // namespace family_detail
 
-// What the form gives and save and test take: the family's `Record` where it declares one (Splunk's form
-// values), else its listed `Connection`.
+// What the form gives and save and test take: the family's `Record` where it declares one (form values
+// beyond the listed fields), else its listed `Connection`.
 template <class Family>
 using FamilyRecord = typename decltype(family_detail::recordType<Family>())::type;
 
@@ -122,7 +121,6 @@ struct ConnectionFamilyCommands {
     using TestResponse = typename Family::TestReply;
     template <class T>
     using Completion = ConnectionFamilyRuns::Completion<T>;
-    using Logins = std::shared_ptr<SplunkPasswordStoring>;
 
     static void run(const QStringList& arguments, std::optional<QByteArray> input, ConnectionSecrets secrets,
                     const std::shared_ptr<ExtensionRuns>& runner, Completion<QString> completion) {
@@ -165,12 +163,8 @@ struct ConnectionFamilyCommands {
     }
 
     static void save(const Record& connection, const Connection* saved,
-                     const std::shared_ptr<ExtensionRuns>& runner, Completion<void> completion) {
-        save(connection, saved, runner, nullptr, std::move(completion));
-    }
-    static void save(const Record& connection, const Connection* saved,
-                     const std::shared_ptr<ExtensionRuns>& runner, const Logins& logins,
-                     Completion<void> completion) {
+                     const std::shared_ptr<ExtensionRuns>& runner, Completion<void> completion,
+                     const SecretStores& stores = {}) {
         if (std::optional<ExtensionRunError> refused = nameRefusal(connection.name)) {
             completion(*refused);
             return;
@@ -180,53 +174,45 @@ struct ConnectionFamilyCommands {
             completion(command.error());
             return;
         }
-        ConnectionFamilyRuns::perform(Family::word(), std::move(command.value()), runner, logins,
+        ConnectionFamilyRuns::perform(Family::word(), std::move(command.value()), runner, stores,
                                       ConnectionFamilyRuns::withoutOutput(std::move(completion)));
     }
 
     static void remove(const QString& name, const std::shared_ptr<ExtensionRuns>& runner,
-                       Completion<void> completion) {
-        remove(name, runner, nullptr, std::move(completion));
-    }
-    static void remove(const QString& name, const std::shared_ptr<ExtensionRuns>& runner,
-                       const Logins& logins, Completion<void> completion) {
+                       Completion<void> completion, const SecretStores& stores = {}) {
         if (std::optional<ExtensionRunError> refused = nameRefusal(name)) {
             completion(*refused);
             return;
         }
-        ConnectionFamilyRuns::perform(Family::word(), Family::removeCommand(name), runner, logins,
+        ConnectionFamilyRuns::perform(Family::word(), Family::removeCommand(name), runner, stores,
                                       ConnectionFamilyRuns::withoutOutput(std::move(completion)));
     }
 
-    // A family that declares `prepareTest(record, logins)` (Splunk: a stored password filled in) has it run
-    // first, off the calling thread, for it may wait on the keyring; one that declares
+    // A family that declares `prepareTest(record, stores)` (a stored password filled in from its own
+    // store) has it run first, off the calling thread, for it may wait on the keyring; one that declares
     // `testFailure(error, record)` words the test's errors itself.
     static void test(const Record& connection, const Connection* saved,
-                     const std::shared_ptr<ExtensionRuns>& runner, Completion<TestResult> completion) {
-        test(connection, saved, runner, nullptr, std::move(completion));
-    }
-    static void test(const Record& connection, const Connection* saved,
-                     const std::shared_ptr<ExtensionRuns>& runner, const Logins& logins,
-                     Completion<TestResult> completion) {
+                     const std::shared_ptr<ExtensionRuns>& runner, Completion<TestResult> completion,
+                     const SecretStores& stores = {}) {
         if (std::optional<ExtensionRunError> refused = nameRefusal(connection.name)) {
             completion(*refused);
             return;
         }
-        if constexpr (requires { Family::prepareTest(connection, logins.get()); }) {
+        if constexpr (requires { Family::prepareTest(connection, stores); }) {
             ConnectionFamilyRuns::offCallingThread(
-                [connection, saved = saved ? std::optional<Connection>(*saved) : std::nullopt, runner, logins,
+                [connection, saved = saved ? std::optional<Connection>(*saved) : std::nullopt, runner, stores,
                  completion = std::move(completion)]() mutable {
-                    runTest(Family::prepareTest(connection, logins.get()), saved ? &*saved : nullptr, runner,
-                            logins, std::move(completion));
+                    runTest(Family::prepareTest(connection, stores), saved ? &*saved : nullptr, runner,
+                            stores, std::move(completion));
                 });
         } else {
-            runTest(connection, saved, runner, logins, std::move(completion));
+            runTest(connection, saved, runner, stores, std::move(completion));
         }
     }
 
 private:
     static void runTest(const Record& connection, const Connection* saved,
-                        const std::shared_ptr<ExtensionRuns>& runner, const Logins& logins,
+                        const std::shared_ptr<ExtensionRuns>& runner, const SecretStores& stores,
                         Completion<TestResult> completion) {
         Result<ConnectionCommand, ExtensionRunError> command = Family::testCommand(connection, saved);
         if (!command) {
@@ -243,7 +229,7 @@ private:
                 }
             };
         }
-        ConnectionFamilyRuns::perform(Family::word(), std::move(command.value()), runner, logins,
+        ConnectionFamilyRuns::perform(Family::word(), std::move(command.value()), runner, stores,
                                       ConnectionFamilyRuns::decoding<TestResponse>(
                                           Family::word(), std::move(completion), [](TestResponse reply) {
                                               return Family::testResult(std::move(reply));

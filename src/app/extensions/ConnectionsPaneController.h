@@ -15,6 +15,7 @@
 #include "app/extensions/ConnectionsPaneView.h"
 #include "app/extensions/core/ExtensionHelpPanel.h"
 #include "app/extensions/core/RequestGeneration.h"
+#include "app/extensions/core/SecretStores.h"
 #include "common/DeliverOn.h"
 #include "platform/Clock.h"
 
@@ -93,6 +94,10 @@ public:
     // Reads the list again with a new token.
     virtual void reload() = 0;
 
+    // The extensions' bundle of named secret stores that the pane's changes and tests reach; a member
+    // finds its own store there by its name. Set by the pane's maker before the pane is used.
+    void useSecretStores(SecretStores stores) { stores_ = std::move(stores); }
+
     const ui::StatusText& status() const { return status_; }
     // When the last list read succeeded (the clock's seconds); none before one and after a failed read.
     std::optional<double> refreshedAt() const { return refreshedAt_; }
@@ -137,6 +142,7 @@ protected:
 
     std::shared_ptr<ExtensionRuns> runs_;
     ConnectionsPaneView& view_;
+    SecretStores stores_;
 
 private:
     platform::Clock& clock_;
@@ -216,20 +222,22 @@ public:
         const PaneControls held = Family::saveDisables();
         begin(held);
         const AnsweredAtOnce atOnce;
-        Commands::save(*record, saved ? &*saved : nullptr, runs_, logins_,
-                       atOnce.noting(deliverOn(this, [this, held, record = *record,
-                                                      atOnce](Result<void, ExtensionRunError> done) {
-                           if (!done) {
-                               showError(done.error().message());
-                               failedChange(done.error(), held, atOnce.answered());
-                               return;
-                           }
-                           saveSucceeded(record, [this, held, record] {
-                               warnOfPlainText(record);
-                               showStoredSecret(record.name);
-                               end(held);
-                           });
-                       })));
+        Commands::save(*record, saved ? &*saved : nullptr, runs_,
+                       atOnce.noting(deliverOn(
+                           this,
+                           [this, held, record = *record, atOnce](Result<void, ExtensionRunError> done) {
+                               if (!done) {
+                                   showError(done.error().message());
+                                   failedChange(done.error(), held, atOnce.answered());
+                                   return;
+                               }
+                               saveSucceeded(record, [this, held, record] {
+                                   warnOfPlainText(record);
+                                   showStoredSecret(record.name);
+                                   end(held);
+                               });
+                           })),
+                       stores_);
         atOnce.started();
     }
 
@@ -249,19 +257,22 @@ public:
         begin(held);
         const AnsweredAtOnce atOnce;
         Commands::remove(
-            name, runs_, logins_,
-            atOnce.noting(deliverOn(this, [this, held, name, atOnce](Result<void, ExtensionRunError> done) {
-                if (!done) {
-                    showError(done.error().message());
-                    failedChange(done.error(), held, atOnce.answered());
-                    return;
-                }
-                show({Family::removedText(name), ui::Tone::secondary});
-                // The removed connection must not stay in the form beside the list without it.
-                form_.fill(Family::newForm());
-                form_.setSecretPlaceholder({});
-                changed([this, held] { end(held); });
-            })));
+            name, runs_,
+            atOnce.noting(deliverOn(this,
+                                    [this, held, name, atOnce](Result<void, ExtensionRunError> done) {
+                                        if (!done) {
+                                            showError(done.error().message());
+                                            failedChange(done.error(), held, atOnce.answered());
+                                            return;
+                                        }
+                                        show({Family::removedText(name), ui::Tone::secondary});
+                                        // The removed connection must not stay in the form beside the list
+                                        // without it.
+                                        form_.fill(Family::newForm());
+                                        form_.setSecretPlaceholder({});
+                                        changed([this, held] { end(held); });
+                                    })),
+            stores_);
         atOnce.started();
     }
 
@@ -278,18 +289,21 @@ public:
         tested_.reset();
         const PaneControls held = Family::testDisables();
         begin(held);
-        Commands::test(*record, saved ? &*saved : nullptr, runs_, logins_,
-                       deliverOn(this, [this, held, record = *record, saved](
-                                           Result<typename Family::TestResult, ExtensionRunError> tested) {
-                           end(held);
-                           if (!tested) {
-                               showError(tested.error().message());
-                               return;
-                           }
-                           tested_ = record;
-                           show(Family::testReport(tested.value(), record, saved ? &*saved : nullptr));
-                           warnOfPlainText(record);
-                       }));
+        Commands::test(
+            *record, saved ? &*saved : nullptr, runs_,
+            deliverOn(this,
+                      [this, held, record = *record,
+                       saved](Result<typename Family::TestResult, ExtensionRunError> tested) {
+                          end(held);
+                          if (!tested) {
+                              showError(tested.error().message());
+                              return;
+                          }
+                          tested_ = record;
+                          show(Family::testReport(tested.value(), record, saved ? &*saved : nullptr));
+                          warnOfPlainText(record);
+                      }),
+            stores_);
     }
 
 protected:
@@ -301,8 +315,8 @@ protected:
     }
 
     // The list's rows from `connections()`, each one line of at most a row's length, then the entries the
-    // engine listed that could not be read; a member whose rows need more (Splunk's stored logins) shows
-    // them itself.
+    // engine listed that could not be read; a member whose rows need more (a stored login, say) shows them
+    // itself.
     virtual void showConnections() {
         QStringList rows;
         rows.reserve(connections_.size() + unusable_.size());
@@ -420,9 +434,6 @@ protected:
     }
 
     ConnectionFormView<Form>& form_;
-    // The Splunk login store the commands keep in step with the engine; null for the members that keep no
-    // logins.
-    typename Commands::Logins logins_;
 
 private:
     QList<Connection> connections_;

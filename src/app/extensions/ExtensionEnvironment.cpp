@@ -43,13 +43,14 @@ EnvironmentVariables splunkSignIn(const QList<AssistSource>& sources, SplunkPass
 }  // namespace
 
 EngineEnvironmentContributions extensionEnvironment(const platform::Preferences& preferences,
-                                                    std::shared_ptr<SplunkPasswordStoring> logins) {
+                                                    SecretStores stores) {
     EngineEnvironmentContributions contributions;
     // Only a sign-in the application holds may reach the engine, never one inherited from our own
     // environment.
     contributions.owned = {QLatin1String(splunkPassword), QLatin1String(splunkLogin)};
     contributions.everyRun = [preferences = &preferences] { return settings(*preferences); };
-    contributions.attachedSources = [logins = std::move(logins)](const QList<AssistSource>& sources) {
+    contributions.attachedSources = [logins =
+                                         SplunkFamily::logins(stores)](const QList<AssistSource>& sources) {
         return splunkSignIn(sources, logins.get());
     };
     return contributions;

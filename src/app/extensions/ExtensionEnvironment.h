@@ -6,18 +6,19 @@
 // environment).
 
 #include "app/engine/EngineEnvironmentContributions.h"
+#include "app/extensions/core/SecretStores.h"
 
 #include <memory>
 
 namespace quenmar {
 
-class SplunkPasswordStoring;
 namespace platform {
 class Preferences;
 }
 
-// Both must outlive the installed contributions; `logins` may be null (no sign-ins are sent).
+// The preferences must outlive the installed contributions; without the login store among `stores` no
+// sign-ins are sent.
 EngineEnvironmentContributions extensionEnvironment(const platform::Preferences& preferences,
-                                                    std::shared_ptr<SplunkPasswordStoring> logins);
+                                                    SecretStores stores);
 
 }  // namespace quenmar

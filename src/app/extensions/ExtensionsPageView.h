@@ -47,6 +47,8 @@ public:
     // Embeds the pane that serves `command`, made on its first opening and kept while the page lives; none
     // when no pane serves it. The panel is null for a pane outside the help protocol (the security review).
     virtual std::optional<ExtensionHelpPanel*> embedPane(const QString& command) = 0;
+    // Whether a pane is registered for `command`: only such a word gets a tile.
+    virtual bool opensPane(const QString& command) const = 0;
     // Takes the embedded pane out of the page (it is kept for its next opening).
     virtual void removePane() = 0;
     // The page's width now, for laying out the tiles.

@@ -23,16 +23,6 @@ constexpr double kTileSpacing = 12;
 
 }  // namespace
 
-const QStringList& ExtensionsViewController::paneCommands() {
-    static const QStringList commands = {
-        QStringLiteral("pg"),        QStringLiteral("prom"),     QStringLiteral("splunk"),
-        QStringLiteral("mysql"),     QStringLiteral("mssql"),    QStringLiteral("redis"),
-        QStringLiteral("k8s"),       QStringLiteral("security"), QStringLiteral("es"),
-        QStringLiteral("knowledge"), QStringLiteral("influx"),
-    };
-    return commands;
-}
-
 ExtensionsViewController::ExtensionsViewController(std::shared_ptr<ExtensionRuns> runner,
                                                    platform::Preferences& defaults, QObject* parent)
     : QObject(parent), runner_(std::move(runner)), defaults_(defaults) {
@@ -66,15 +56,15 @@ void ExtensionsViewController::reload() {
     const std::int64_t token = catalogueReads_.bump();
     unanswered_ = token;
     if (catalogue_.isEmpty()) {
-        catalogueNote_ = Note{QStringLiteral("Loading extensions…"), false};
+        catalogueNote_ = ui::StatusText{QStringLiteral("Loading extensions…"), ui::Tone::secondary};
         applyCatalogueNote();
     }
     // Nobody can stop the read, so the page stops waiting for it; a late answer is still taken.
     QTimer::singleShot(catalogueDeadline, this, [this, token] {
         if (unanswered_ != token || !catalogueReads_.isCurrent(token)) return;
-        catalogueNote_ = Note{QStringLiteral("The engine did not list its extensions in time. Open this tab "
-                                             "again to try once more."),
-                              true};
+        catalogueNote_ = ui::StatusText{QStringLiteral("The engine did not list its extensions in time. Open "
+                                                       "this tab again to try once more."),
+                                        ui::Tone::red};
         applyCatalogueNote();
     });
     ExtensionCatalog::state(
@@ -82,15 +72,14 @@ void ExtensionsViewController::reload() {
             if (!catalogueReads_.isCurrent(token)) return;
             unanswered_.reset();
             if (result) {
-                const bool changed = result->list != catalogue_;
                 catalogue_ = result->list;
                 catalogueNote_.reset();
                 rebuildTiles();
-                if (changed) emit catalogueChanged();
+                emit catalogueRead(*result);
             } else {
-                catalogueNote_ =
-                    Note{QStringLiteral("Could not read the list of extensions: ") + result.error().message(),
-                         true};
+                catalogueNote_ = ui::StatusText{
+                    QStringLiteral("Could not read the list of extensions: ") + result.error().message(),
+                    ui::Tone::red};
                 applyCatalogueNote();
             }
             if (shown_ && shown_->panel) shown_->panel->refreshIfStale(panelMustRefresh ? 0 : 2);
@@ -103,7 +92,7 @@ void ExtensionsViewController::applyCatalogueNote() {
         look_.noteShown = false;
     } else if (catalogueNote_) {
         look_.noteShown = true;
-        look_.note = {catalogueNote_->text, catalogueNote_->isError ? ui::Tone::red : ui::Tone::secondary};
+        look_.note = *catalogueNote_;
     } else if (!catalogue_.isEmpty()) {
         look_.noteShown = false;
     } else {
@@ -117,13 +106,13 @@ void ExtensionsViewController::applyCatalogueNote() {
 void ExtensionsViewController::rebuildTiles() {
     const double width = std::max(view_ ? view_->pageWidth() : 0.0, kPageWidth) - kPageInsets;
     tiledWidth_ = width;
-    // A tile only for a word this build has a pane for, and one per word: whatever else the engine lists
+    // A tile only for a word a pane is registered for, and one per word: whatever else the engine lists
     // could not be opened, and a long list would cost a widget per entry.
     tileEntries_.clear();
     QSet<QString> tiled;
     for (qsizetype i = 0; i < catalogue_.size(); ++i) {
         const QString& command = catalogue_.at(i).command;
-        if (!paneCommands().contains(command) || tiled.contains(command)) continue;
+        if (!view_ || !view_->opensPane(command) || tiled.contains(command)) continue;
         tiled.insert(command);
         tileEntries_.append(i);
     }

@@ -6,8 +6,10 @@
 
 #include "app/engine/ExtensionRuns.h"
 #include "app/extensions/ExtensionsPageView.h"
+#include "app/extensions/core/ExtensionCatalogState.h"
 #include "app/extensions/core/ExtensionDescription.h"
 #include "app/extensions/core/RequestGeneration.h"
+#include "app/ui/StatusText.h"
 #include "platform/Preferences.h"
 
 #include <QList>
@@ -33,9 +35,6 @@ public:
         "How many days of history Quenmar reads to forecast when disks fill and how much headroom is left. "
         "Longer shows weekly cycles; each day is more points to read. Questions keep their own 7-day "
         "window.");
-    // The command words that open a pane, in the order they are looked up.
-    static const QStringList& paneCommands();
-
     ExtensionsViewController(std::shared_ptr<ExtensionRuns> runner, platform::Preferences& defaults,
                              QObject* parent = nullptr);
 
@@ -69,15 +68,12 @@ public:
     static ExtensionTileLook tileLook(const ExtensionDescription& entry);
 
 signals:
-    // A catalogue read was applied; its list differs from the one shown before. The application's copy of
-    // the catalogue (the Assist windows' chips and "/" commands) follows it.
-    void catalogueChanged();
+    // A catalogue read was applied (every one, changed or not: the application may have read another list
+    // in between). The application's copy of the catalogue, its policy state and the Assist windows' chips
+    // and "/" commands follow it.
+    void catalogueRead(const ExtensionCatalogState& state);
 
 private:
-    struct Note {
-        QString text;
-        bool isError = false;
-    };
     struct Shown {
         ExtensionHelpPanel* panel;  // null for a pane outside the help protocol
     };
@@ -96,7 +92,7 @@ private:
     QList<qsizetype> tileEntries_;  // the catalogue's entries that have a tile, in the tiles' order
     RequestGeneration catalogueReads_;
     std::optional<std::int64_t> unanswered_;  // the read waited for
-    std::optional<Note> catalogueNote_;
+    std::optional<ui::StatusText> catalogueNote_;
     std::optional<Shown> shown_;
     double tiledWidth_ = 0;
     ExtensionsPageLook look_;

@@ -70,10 +70,12 @@ Result<ConnectionCommand, ExtensionRunError> SplunkFamily::saveCommand(const Spl
         command.changes << SecretChange::remove(account, SecretChange::OnFailure::ignore);
     } else {
         if (!form.secret.isEmpty()) command.changes << SecretChange::save(account, form.secret);
-        command.changes << SecretChange::removeSplunkLogin(form.name, SecretChange::OnFailure::ignore);
+        command.changes << SecretChange::removeFrom(SplunkPasswordStoring::storeName, form.name,
+                                                    SecretChange::OnFailure::ignore);
     }
     if (std::optional<ConnectionCommand> login = loginArguments(form)) {
-        login->changes << SecretChange::saveSplunkLogin(form.secret, {form.name, form.username, form.url});
+        login->changes << SecretChange::saveIn(SplunkPasswordStoring::storeName, form.name, form.secret,
+                                               SplunkLogin{form.name, form.username, form.url}.toJson());
         command.then = std::make_shared<const ConnectionCommand>(std::move(*login));
     }
     return command;
@@ -82,7 +84,8 @@ Result<ConnectionCommand, ExtensionRunError> SplunkFamily::saveCommand(const Spl
 ConnectionCommand SplunkFamily::removeCommand(const QString& name) {
     ConnectionCommand command;
     command.arguments = {QStringLiteral("remove"), name};
-    command.changes << SecretChange::removeSplunkLogin(name, SecretChange::OnFailure::ignore)
+    command.changes << SecretChange::removeFrom(SplunkPasswordStoring::storeName, name,
+                                                SecretChange::OnFailure::ignore)
                     << SecretChange::remove(tokenAccount(name), SecretChange::OnFailure::ignore);
     return command;
 }
@@ -100,9 +103,10 @@ ConnectionCommand SplunkFamily::testArguments(const SplunkForm& form) {
     return command;
 }
 
-SplunkForm SplunkFamily::prepareTest(SplunkForm form, SplunkPasswordStoring* logins) {
-    if (!form.directoryLogin || !form.secret.isEmpty() || !logins) return form;
-    if (const std::optional<QString> password = logins->password(form.name, form.username, form.url))
+SplunkForm SplunkFamily::prepareTest(SplunkForm form, const SecretStores& stores) {
+    const std::shared_ptr<SplunkPasswordStoring> store = logins(stores);
+    if (!form.directoryLogin || !form.secret.isEmpty() || !store) return form;
+    if (const std::optional<QString> password = store->password(form.name, form.username, form.url))
         form.secret = *password;
     return form;
 }
@@ -275,17 +279,17 @@ ui::StatusText SplunkFamily::presentStatus(ui::StatusText status) {
     return status;
 }
 
-SplunkConnectionsViewController::SplunkConnectionsViewController(
-    std::shared_ptr<ExtensionRuns> runs, platform::Clock& clock, ConnectionsPaneView& view,
-    SplunkFormView& form, std::shared_ptr<SplunkPasswordStoring> logins, QObject* parent)
-    : ConnectionsPaneController(std::move(runs), clock, view, form, parent), splunkForm_(form) {
-    logins_ = std::move(logins);
-}
+SplunkConnectionsViewController::SplunkConnectionsViewController(std::shared_ptr<ExtensionRuns> runs,
+                                                                 platform::Clock& clock,
+                                                                 ConnectionsPaneView& view,
+                                                                 SplunkFormView& form, QObject* parent)
+    : ConnectionsPaneController(std::move(runs), clock, view, form, parent), splunkForm_(form) {}
 
 void SplunkConnectionsViewController::showConnections() {
     // The states of one list, read from the login store off the main thread; a newer list wins.
     const std::uint64_t shown = ++rowsShown_;
-    ConnectionFamilyRuns::offCallingThread([connections = connections(), store = logins_,
+    ConnectionFamilyRuns::offCallingThread([connections = connections(),
+                                            store = SplunkFamily::logins(stores_),
                                             deliver = deliverOn(this, [this, shown](const QStringList& rows) {
                                                 if (shown == rowsShown_) view_.showRows(rows);
                                             })] {
@@ -311,11 +315,10 @@ void SplunkConnectionsViewController::saveSucceeded(const SplunkForm& record, st
         return;
     }
     ConnectionFamilyRuns::offCallingThread(
-        [record, store = logins_, deliver = deliverOn(this, [record, tested, finish](bool stored) {
-                                      finish(SplunkFamily::savedText(record, stored, tested));
-                                  })] {
-            deliver(store && store->password(record.name, record.username, record.url).has_value());
-        });
+        [record, store = SplunkFamily::logins(stores_),
+         deliver = deliverOn(this, [record, tested, finish](bool stored) {
+             finish(SplunkFamily::savedText(record, stored, tested));
+         })] { deliver(store && store->password(record.name, record.username, record.url).has_value()); });
 }
 
 std::optional<QString> SplunkFamily::plainTextWarning(const SplunkForm& form) {

@@ -11,6 +11,7 @@
 #include "app/extensions/ConnectionFamilyDefaults.h"
 #include "app/extensions/ConnectionsPaneController.h"
 #include "app/extensions/core/SplunkConnection.h"
+#include "app/extensions/core/SplunkPasswordStoring.h"
 #include "common/Result.h"
 
 #include <QString>
@@ -18,8 +19,6 @@
 #include <optional>
 
 namespace quenmar {
-
-class SplunkPasswordStoring;
 
 // The form's values once read: texts trimmed of spaces and tabs, the secret exactly as typed (empty when
 // nothing was typed).
@@ -87,7 +86,11 @@ struct SplunkFamily : ConnectionFamilyDefaults {
     }
     // A directory login without a typed password takes the stored one when it belongs to this name, user
     // and URL. Waits on the keyring: off the main thread.
-    static SplunkForm prepareTest(SplunkForm form, SplunkPasswordStoring* logins);
+    static SplunkForm prepareTest(SplunkForm form, const SecretStores& stores);
+    // The login store of the bundle (SplunkPasswordStoring::storeName); null without one.
+    static std::shared_ptr<SplunkPasswordStoring> logins(const SecretStores& stores) {
+        return stores.find<SplunkPasswordStoring>(SplunkPasswordStoring::storeName);
+    }
     // A refused saved session asks for the password in so many words.
     static ExtensionRunError testFailure(const ExtensionRunError& error, const SplunkForm& form);
     static bool needsPassword(const QString& message);
@@ -139,14 +142,15 @@ public:
     virtual void clearSecret() = 0;
 };
 
-// The Splunk page: the frame's flows over the Splunk login store (`logins`, may be null: then no login is
-// kept), with the list's login states worked out off the main thread once per list, the list read again
-// after a change without touching the status, and the save's text chosen by the login store.
+// The Splunk page: the frame's flows over the Splunk login store (found in the pane's bundle of stores;
+// without it no login is kept), with the list's login states worked out off the main thread once per list,
+// the list read again after a change without touching the status, and the save's text chosen by the login
+// store.
 class SplunkConnectionsViewController final : public ConnectionsPaneController<SplunkFamily> {
 public:
     SplunkConnectionsViewController(std::shared_ptr<ExtensionRuns> runs, platform::Clock& clock,
                                     ConnectionsPaneView& view, SplunkFormView& form,
-                                    std::shared_ptr<SplunkPasswordStoring> logins, QObject* parent = nullptr);
+                                    QObject* parent = nullptr);
 
 protected:
     void showConnections() override;

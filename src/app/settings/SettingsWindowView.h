@@ -4,6 +4,7 @@
 // its tallest tab, takes the frames the controller decides, and reports what the user does through
 // `SettingsWindowEvents`. Frames are the whole window with its title bar, in Qt's coordinates (y down).
 
+#include "app/extensions/core/SecretStores.h"
 #include "app/settings/SettingsControl.h"
 
 #include <QList>
@@ -27,7 +28,6 @@ class ConversationsPaneModel;
 class ConversationsStore;
 class EmbeddingKeyStoring;
 class EngineSettings;
-class SplunkPasswordStoring;
 class ExtensionsViewController;
 
 // What the maker of the window is given.
@@ -44,8 +44,8 @@ struct SettingsViewContext {
     // page's semantic index panel; either may be null.
     std::shared_ptr<EngineSettings> engineSettings;
     std::shared_ptr<EmbeddingKeyStoring> embeddingKeys;
-    // The Splunk page's login store; may be null.
-    std::shared_ptr<SplunkPasswordStoring> splunkLogins;
+    // The extensions' registered secret stores, handed to every pane.
+    SecretStores secretStores;
 };
 
 class SettingsWindowEvents {

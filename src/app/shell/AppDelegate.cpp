@@ -11,11 +11,11 @@
 #include "app/engine/ConnectionSecretMigration.h"
 #include "app/extensions/ExtensionCatalog.h"
 #include "app/extensions/ExtensionEnvironment.h"
+#include "app/extensions/ExtensionsViewController.h"
 #include "app/extensions/core/ExtensionsPackaging.h"
 #include "app/extensions/core/KeychainSplunkPasswordStore.h"
 #include "app/rendering/AnswerLinkRoots.h"
 #include "app/shell/AssistConversationServices.h"
-#include "app/shell/CatalogueSharingRuns.h"
 #include "app/shell/CommandLineInstaller.h"
 #include "app/shell/HelperModule.h"
 #include "app/shell/InstallerCleanup.h"
@@ -184,12 +184,13 @@ bool AppDelegate::applicationDidFinishLaunching() {
     dependencies.configuration = configuration_;
     dependencies.preferences = services_.defaults;
     dependencies.apiKeyStore = apiKeyStore_;
-    splunkLogins_ = std::make_shared<KeychainSplunkPasswordStore>(keychain);
+    secretStores_.add(SplunkPasswordStoring::storeName,
+                      std::make_shared<KeychainSplunkPasswordStore>(keychain));
     dependencies.connectionSecrets = std::make_shared<KeychainConnectionSecretStore>(keychain);
     embeddingKeys_ = std::make_shared<KeychainEmbeddingKeyStore>(
         QStringLiteral("com.quenmar.app.api-auth"), QStringLiteral("metric-embedding"), keychain);
     dependencies.embeddingKeys = embeddingKeys_;
-    dependencies.contributions = extensionEnvironment(*services_.defaults, splunkLogins_);
+    dependencies.contributions = extensionEnvironment(*services_.defaults, secretStores_);
     runner_ = RewriteRunner::create(std::move(dependencies));
     if (services_.makeAccessibility) accessibility_ = services_.makeAccessibility();
     launchStep("key stores and engine runner made");
@@ -302,11 +303,7 @@ void AppDelegate::createSettingsWindow() {
     setup.loginItemManager =
         std::make_shared<LoginItemManager>(services_.loginItemService, services_.isPackagedApplication);
     setup.apiKeyStore = apiKeyStore_;
-    // What the Extensions page reads (a pane saved or removed a connection, the page opened) reaches the
-    // Assist windows' chips and "/" commands from that same read.
-    setup.runner = std::make_shared<CatalogueSharingRuns>(
-        runner_,
-        deliverOn(this, [this](ExtensionCatalogState state) { adoptCatalogState(std::move(state), {}); }));
+    setup.runner = runner_;
     setup.checkEndpoint = [runner = runner_](const QString& endpoint, qint64 timeout,
                                              std::function<void(std::optional<EndpointReachability>)> done) {
         runner->checkEndpoint(endpoint, timeout, std::move(done));
@@ -332,9 +329,17 @@ void AppDelegate::createSettingsWindow() {
     context.openURL = services_.openURL;
     context.engineSettings = runner_;
     context.embeddingKeys = embeddingKeys_;
-    context.splunkLogins = splunkLogins_;
+    context.secretStores = secretStores_;
     settingsController_ =
         std::make_unique<SettingsWindowController>(std::move(setup), services_.makeSettingsView(context));
+    // What the Extensions page reads (a pane saved or removed a connection, the page opened) reaches the
+    // Assist windows' chips and "/" commands from that same read.
+    if (ExtensionsViewController* extensions = settingsController_->extensionsView()) {
+        connect(extensions, &ExtensionsViewController::catalogueRead, this,
+                [deliver = deliverOn(this, [this](ExtensionCatalogState state) {
+                     adoptCatalogState(std::move(state), {});
+                 })](const ExtensionCatalogState& state) { deliver(state); });
+    }
     // A catalogue read that finished before the window was built may have found the extensions barred.
     if (managedByPolicy_) {
         settingsController_->extensionsManagedByPolicy = true;

@@ -19,6 +19,7 @@
 #include "app/engine/EngineLocation.h"
 #include "app/engine/RewriteRunner.h"
 #include "app/extensions/core/ExtensionDescription.h"
+#include "app/extensions/core/SecretStores.h"
 #include "app/settings/SettingsWindowController.h"
 #include "app/shell/ApplicationMainMenu.h"
 #include "app/shell/AssistConversationServices.h"
@@ -60,7 +61,6 @@ class QNetworkAccessManager;
 
 namespace quenmar {
 
-class SplunkPasswordStoring;
 class SystemWorkNotificationCentre;
 
 class AppDelegate : public QObject {
@@ -307,8 +307,9 @@ private:
     std::shared_ptr<RewriteRunner> runner_;
     // The metric-embedding key store the runner reads, also edited by the semantic index panel.
     std::shared_ptr<EmbeddingKeyStoring> embeddingKeys_;
-    // The Splunk login store: the engine's environment signs in with it, and the Splunk page keeps it.
-    std::shared_ptr<SplunkPasswordStoring> splunkLogins_;
+    // The extensions' registered secret stores: the engine's environment signs in with them, and the panes
+    // keep them.
+    SecretStores secretStores_;
     // Captures and replaces selections for the rewrite panel and the Assist tasks; none without a factory.
     std::shared_ptr<QuenmarAccessibilityService> accessibility_;
     std::unique_ptr<SettingsWindowController> settingsController_;

@@ -1,6 +1,7 @@
 #include "app/ui/ExtensionGlyph.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QIconEngine>
 #include <QPainterPath>
 #include <QPixmap>
@@ -348,17 +349,42 @@ void drawCylinder(Canvas& c) {
     }
 }
 
-using Drawing = void (*)(Canvas&);
+using Draw = void (*)(Canvas&);
 
-Drawing drawingFor(const QString& word) {
-    static const std::pair<const char*, Drawing> table[] = {
-        {"pg", drawElephant},    {"mysql", drawDolphin},     {"es", drawSearchIndex}, {"prom", drawFlame},
-        {"splunk", drawLogPage}, {"influx", drawTimeSeries}, {"mssql", drawTable},    {"redis", drawKey},
-        {"k8s", drawHelm},       {"security", drawShield},   {"knowledge", drawBook},
-    };
-    for (const auto& [name, drawing] : table)
-        if (word == QLatin1String(name)) return drawing;
+Draw drawingFor(Drawing drawing) {
+    switch (drawing) {
+        case Drawing::elephant:
+            return drawElephant;
+        case Drawing::dolphin:
+            return drawDolphin;
+        case Drawing::searchIndex:
+            return drawSearchIndex;
+        case Drawing::flame:
+            return drawFlame;
+        case Drawing::logPage:
+            return drawLogPage;
+        case Drawing::timeSeries:
+            return drawTimeSeries;
+        case Drawing::table:
+            return drawTable;
+        case Drawing::key:
+            return drawKey;
+        case Drawing::helm:
+            return drawHelm;
+        case Drawing::shield:
+            return drawShield;
+        case Drawing::book:
+            return drawBook;
+        case Drawing::cylinder:
+            break;
+    }
     return drawCylinder;
+}
+
+// Written once at start-up, before any window draws a glyph; read from the UI thread only.
+QHash<QString, Drawing>& drawings() {
+    static QHash<QString, Drawing> table;
+    return table;
 }
 
 class GlyphIconEngine final : public QIconEngine {
@@ -423,8 +449,16 @@ void paint(QPainter& painter, const QRectF& rect, const QString& word, const QPa
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(rect, Qt::IntersectClip);
     Canvas canvas(painter, rect, palette);
-    drawingFor(word)(canvas);
+    drawingFor(drawingOf(word))(canvas);
     painter.restore();
+}
+
+void useDrawings(QHash<QString, Drawing> byWord) {
+    drawings() = std::move(byWord);
+}
+
+Drawing drawingOf(const QString& word) {
+    return drawings().value(word, Drawing::cylinder);
 }
 
 QIcon image(const QString& word, int size) {

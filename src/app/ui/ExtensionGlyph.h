@@ -1,14 +1,15 @@
 #pragma once
 
-// The small picture of an extension, drawn in code for its command word: an elephant for "pg", a dolphin
-// for "mysql", a shield for "security", a book for "knowledge", a cylinder for every other word. Line
-// drawings in the accent colour (the palette's highlight, kept legible: see strokeColour) over a light tint
-// of it, so they follow the accent and light or dark palettes. The Extensions view shows them at 44 pixels,
-// the Assist chips at 24.
+// The small picture of an extension, drawn in code for its command word: the drawing its registration
+// chose (the extensions' registry hands every word's drawing over at start-up), a cylinder for every other
+// word. Line drawings in the accent colour (the palette's highlight, kept legible: see strokeColour) over a
+// light tint of it, so they follow the accent and light or dark palettes. The Extensions view shows them at
+// 44 pixels, the Assist chips at 24.
 //
 //   chip->setIcon(ExtensionGlyph::image(u"pg"_s, 24));   // drawn in the palette of the moment it is shown
 //   ExtensionGlyph::paint(painter, rect, u"pg"_s, palette());
 
+#include <QHash>
 #include <QIcon>
 #include <QPainter>
 #include <QPalette>
@@ -16,6 +17,26 @@
 #include <QString>
 
 namespace quenmar::ui::ExtensionGlyph {
+
+enum class Drawing {
+    cylinder,
+    elephant,
+    dolphin,
+    searchIndex,
+    flame,
+    logPage,
+    timeSeries,
+    table,
+    key,
+    helm,
+    shield,
+    book,
+};
+
+// The drawing of each command word, replacing any given before; from the registry, on the main thread.
+void useDrawings(QHash<QString, Drawing> byWord);
+// The drawing of `word` (compared exactly, case included): the cylinder for a word without one.
+Drawing drawingOf(const QString& word);
 
 // The colour the glyph's lines are drawn in: the palette's highlight, made lighter over a dark window or
 // darker over a light one until it stands at least 3:1 against the window colour (the contrast a graphic

@@ -409,6 +409,13 @@ TEST(KeychainConnectionSecretStoreThreads, ReadWaitingForTheUserHoldsUpNoOtherCa
 }
 
 TEST(ConnectionSecretFailures, NameTheSecretTheOperationAndWhyNotTheAPIKey) {
+    // The kinds the extensions' registry hands over at start-up.
+    ConnectionSecretName::useKinds({{"pg", "password"},
+                                    {"k8s", "token"},
+                                    {"mysqlkey", "key passphrase"},
+                                    {"kbwiki", "sign-in"},
+                                    {"es", "password or API key"},
+                                    {"redis", "password"}});
     const struct {
         OSStatus status;
         Operation operation;

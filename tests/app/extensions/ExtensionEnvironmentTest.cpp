@@ -3,6 +3,7 @@
 
 #include "app/engine/EngineTestSupport.h"
 #include "app/extensions/ExtensionEnvironment.h"
+#include "app/extensions/SecretStoresTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace {
 struct ExtensionEnvironmentTest : ::testing::Test {
     FakePreferences preferences;
     std::shared_ptr<FakeSplunkPasswordStore> logins = std::make_shared<FakeSplunkPasswordStore>();
-    EngineEnvironmentContributions contributions = extensionEnvironment(preferences, logins);
+    EngineEnvironmentContributions contributions = extensionEnvironment(preferences, withLogins(logins));
 };
 
 TEST_F(ExtensionEnvironmentTest, CapacityHistoryDaysAreKeptBetweenOneAndNinety) {
@@ -58,9 +59,8 @@ TEST_F(ExtensionEnvironmentTest, OnlyTheFirstSplunkSourceSignsIn) {
     EXPECT_TRUE(contributions.attachedSources({AssistSource{"pg", "prod"}}).isEmpty());
     logins->failure = APIKeyStoreError::keychain(-25308);
     EXPECT_TRUE(contributions.attachedSources({AssistSource{"splunk", "prod"}}).isEmpty());
-    EXPECT_TRUE(extensionEnvironment(preferences, nullptr)
-                    .attachedSources({AssistSource{"splunk", "prod"}})
-                    .isEmpty());
+    EXPECT_TRUE(
+        extensionEnvironment(preferences, {}).attachedSources({AssistSource{"splunk", "prod"}}).isEmpty());
 }
 
 TEST_F(ExtensionEnvironmentTest, NoSignInIsInherited) {

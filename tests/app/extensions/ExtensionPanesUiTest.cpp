@@ -1,9 +1,11 @@
 // The panes as the Extensions tab makes them: each factory builds its pane inside the page from the
 // application's services, a connection pane with its controller as help panel reading through the
-// services' runs (the Splunk one over the services' login store), the security review with none.
+// services' runs (the Splunk one over the login store of the services' bundle), the security review with
+// none; and the registry as a whole, handed down to the glyphs and the secrets' wording.
 
 #include "app/engine/EngineTestSupport.h"
 #include "app/extensions/PaneUiTesting.h"
+#include "app/extensions/SecretStoresTesting.h"
 #include "app/extensions/views/SecurityReviewPane.h"
 #include "support/FakeClock.h"
 #include "support/FakeExtensionRuns.h"
@@ -11,9 +13,11 @@
 #include "support/ui/FakeDialogs.h"
 #include "support/widgets/WidgetTesting.h"
 
+#include <QHash>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QTest>
 #include <QThreadPool>
 
@@ -35,12 +39,34 @@ struct Services {
     }
 };
 
-TEST(ExtensionPanesUi, EveryPaneIsKeyedByItsCommandWordOnce) {
-    Services s;
+TEST(ExtensionPanesUi, EveryExtensionRegistersOnceWithItsGlyphSecretKindsAndStore) {
     QStringList words;
-    for (const ExtensionPane& pane : extensionPanes(s.services())) words << pane.command;
+    QStringList stores;
+    QHash<QString, ui::ExtensionGlyph::Drawing> glyphs;
+    QSet<QString> accountWords;
+    for (const ExtensionRegistration& entry : extensionRegistrations()) {
+        words << entry.word;
+        EXPECT_TRUE(entry.makePane) << entry.word.toStdString();
+        glyphs.insert(entry.word, entry.glyph);
+        for (const SecretKind& kind : entry.secretKinds)
+            EXPECT_FALSE(accountWords.contains(kind.accountWord)) << kind.accountWord.toStdString();
+        for (const SecretKind& kind : entry.secretKinds) accountWords.insert(kind.accountWord);
+        if (entry.makeStore) stores << entry.storeName;
+    }
     EXPECT_EQ(words, (QStringList{"pg", "mysql", "mssql", "redis", "es", "influx", "k8s", "splunk", "prom",
                                   "security"}));
+    // Every word has a drawing of its own.
+    EXPECT_EQ(QSet<ui::ExtensionGlyph::Drawing>(glyphs.begin(), glyphs.end()).size(), words.size());
+    EXPECT_FALSE(glyphs.values().contains(ui::ExtensionGlyph::Drawing::cylinder));
+    EXPECT_EQ(stores, QStringList{SplunkPasswordStoring::storeName});
+
+    // Handed down, the registry's glyphs and kinds are what the lower tiers draw and say.
+    useRegistrations(extensionRegistrations());
+    EXPECT_EQ(ui::ExtensionGlyph::drawingOf("pg"), ui::ExtensionGlyph::Drawing::elephant);
+    EXPECT_EQ(ui::ExtensionGlyph::drawingOf("PG"), ui::ExtensionGlyph::Drawing::cylinder);
+    EXPECT_EQ(ConnectionSecretName::of("pgkey/prod").text(), "the key passphrase of prod");
+    EXPECT_EQ(ConnectionSecretName::of("splunksession/ops").text(), "the saved sign-in of ops");
+    EXPECT_EQ(ConnectionSecretName::of("nope/x").text(), "the secret of x");
 }
 
 TEST(ExtensionPanesUi, EachConnectionFactoryMakesItsMembersPaneInsideThePage) {
@@ -66,12 +92,12 @@ TEST(ExtensionPanesUi, EachConnectionFactoryMakesItsMembersPaneInsideThePage) {
     }
 }
 
-TEST(ExtensionPanesUi, TheSplunkFactoryGivesItsPaneTheServicesLoginStore) {
+TEST(ExtensionPanesUi, TheSplunkPaneFindsItsLoginStoreInTheServicesBundle) {
     Services s;
     auto logins = std::make_shared<FakeSplunkPasswordStore>();
     logins->logins["ops"] = {{"ops", "jane", "https://splunk.example.com:8089"}, "pw"};
     ExtensionPaneServices services = s.services();
-    services.splunkLogins = logins;
+    services.secretStores = withLogins(logins);
     QWidget page;
     const ExtensionsPage::Pane pane = paneFactory("splunk", services)(&page);
     pane.panel->refreshIfStale(30);

@@ -2,6 +2,7 @@
 // box, and what it draws.
 
 #include "app/extensions/ExtensionsViewController.h"
+#include "app/extensions/views/ExtensionPanes.h"
 #include "app/extensions/views/ExtensionTile.h"
 #include "app/extensions/views/ExtensionsPage.h"
 #include "support/FakeExtensionRuns.h"
@@ -10,6 +11,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,8 +50,24 @@ void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
+// As in the application: every word of the catalogue has a pane registered (a stand-in here), and the
+// glyphs are the registry's.
+void registerStandIns(ExtensionsPage& page) {
+    QHash<QString, ui::ExtensionGlyph::Drawing> glyphs;
+    for (const ExtensionRegistration& entry : extensionRegistrations())
+        glyphs.insert(entry.word, entry.glyph);
+    glyphs.insert(QStringLiteral("knowledge"), ui::ExtensionGlyph::Drawing::book);
+    ui::ExtensionGlyph::useDrawings(glyphs);
+    for (const QString& word : glyphs.keys()) {
+        page.setPaneFactory(word, [word](QWidget* parent) {
+            return ExtensionsPage::Pane{new QLabel(word, parent), nullptr};
+        });
+    }
+}
+
 struct ExtensionsPageTest : ::testing::Test {
     ExtensionsPageTest() {
+        registerStandIns(page);
         page.setPaneFactory(QStringLiteral("pg"), [this](QWidget* parent) {
             ++made;
             auto* pane = new QLabel(QStringLiteral("PostgreSQL connections"), parent);
@@ -243,6 +261,7 @@ TEST(ExtensionsPageLargeFont, NothingIsCutAtOneAndAHalfTimesTheFont) {
         FakePreferences defaults;
         ExtensionsViewController controller{runs, defaults};
         ExtensionsPage page{controller};
+        registerStandIns(page);
         page.show();
         controller.reload();
         runs->finish(0, QString::fromUtf8(kCatalogue));

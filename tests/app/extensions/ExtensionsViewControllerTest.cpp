@@ -41,6 +41,7 @@ struct RecordingPage final : ExtensionsPageView {
         embedded << command;
         return &panels[command];
     }
+    bool opensPane(const QString& command) const override { return served.contains(command); }
     void removePane() override { embedded << QStringLiteral("-"); }
     double pageWidth() const override { return width; }
     QObject* poster() override { return &object; }
@@ -50,6 +51,8 @@ struct RecordingPage final : ExtensionsPageView {
     QList<int> rows;
     int tileBuilds = 0;
     std::map<QString, RecordingPanel> panels;
+    // The words a pane is registered for.
+    QStringList served{"pg", "prom", "splunk", "mysql", "mssql", "redis", "k8s", "security", "knowledge"};
     QStringList embedded;
     double width = 560;
     QObject object;
@@ -109,8 +112,9 @@ TEST_F(ExtensionsViewTest, TheCatalogueBecomesTilesWithTheirCounts) {
     ASSERT_EQ(runs->runs.size(), 1u);
     EXPECT_EQ(runs->runs[0].arguments, QStringList{QStringLiteral("extensions")});
 
-    int changed = 0;
-    QObject::connect(&controller, &ExtensionsViewController::catalogueChanged, [&] { ++changed; });
+    QList<ExtensionCatalogState> read;
+    QObject::connect(&controller, &ExtensionsViewController::catalogueRead,
+                     [&](const ExtensionCatalogState& state) { read << state; });
     answer(0, catalogue({entry("pg", "PostgreSQL", {"orders", "billing"}), entry("redis", "Redis", {}),
                          entry("knowledge", "Knowledge", {"docs"}), entry("x", "X", {})}));
     EXPECT_FALSE(page.look.noteShown);
@@ -120,14 +124,24 @@ TEST_F(ExtensionsViewTest, TheCatalogueBecomesTilesWithTheirCounts) {
     EXPECT_EQ(controller.catalogue().size(), 4);
     EXPECT_EQ(page.tiles[0], (ExtensionTileLook{"pg", "PostgreSQL", "2 configured", "About PostgreSQL"}));
     EXPECT_EQ(page.tiles[1].count, QStringLiteral("none yet"));
-    EXPECT_EQ(changed, 1);
+    // The application's copy follows each read whole, words without a tile and policy state included.
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0].list, controller.catalogue());
+    EXPECT_FALSE(read[0].isManaged());
 
-    // The same list again changes nothing the application holds.
+    // A word whose pane is registered later gets its tile from the next read.
+    page.served << "x";
     controller.reload();
     EXPECT_FALSE(page.look.noteShown);  // tiles stay while the answer is awaited
-    answer(1, catalogue({entry("pg", "PostgreSQL", {"orders", "billing"}), entry("redis", "Redis", {}),
-                         entry("knowledge", "Knowledge", {"docs"}), entry("x", "X", {})}));
-    EXPECT_EQ(changed, 1);
+    answer(1, R"({"extensions":[],"managed":true,"reason":"Policy"})");
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_TRUE(read[1].isManaged());
+    EXPECT_EQ(read[1].reason, QStringLiteral("Policy"));
+    controller.reload();
+    answer(2, catalogue({entry("pg", "PostgreSQL", {}), entry("x", "X", {})}));
+    EXPECT_EQ(read.size(), 3);
+    ASSERT_EQ(page.tiles.size(), 2);
+    EXPECT_EQ(page.tiles[1].command, QStringLiteral("x"));
 }
 
 TEST_F(ExtensionsViewTest, NotesForAFailedOrEmptyCatalogue) {

@@ -114,6 +114,9 @@ TEST(ExtensionsAccessibleNames, ThePageAndTheSecurityReviewNameEveryControl) {
     FakePreferences defaults;
     ExtensionsViewController controller{runs, defaults};
     ExtensionsPage page{controller};
+    page.setPaneFactory(QStringLiteral("pg"), [](QWidget* parent) {
+        return ExtensionsPage::Pane{new QWidget(parent), nullptr};
+    });
     controller.reload();
     runs->finish(0, catalogueOf(QStringLiteral("PostgreSQL")));
     settle();

@@ -46,8 +46,8 @@ using quenmar::testing::FakeExtensionRuns;
 // The factory the Extensions tab is given for a command word; none for a word without a pane.
 inline ExtensionsPage::PaneFactory paneFactory(const QString& command,
                                                const ExtensionPaneServices& services) {
-    for (ExtensionPane& pane : extensionPanes(services)) {
-        if (pane.command == command) return std::move(pane.factory);
+    for (const ExtensionRegistration& entry : extensionRegistrations()) {
+        if (entry.word == command) return quenmar::paneFactory(entry, services);
     }
     return {};
 }
@@ -118,17 +118,10 @@ struct PaneUi {
     }
 
 private:
-    // The pane as the Extensions tab makes it; a controller that keeps Splunk logins gets no store.
+    // The pane as the Extensions tab makes it, without secret stores of its own.
     static ConnectionsPane* made(std::shared_ptr<ExtensionRuns> runs, platform::Clock& clock,
                                  ui::Dialogs& dialogs) {
-        if constexpr (std::is_constructible_v<Controller, std::shared_ptr<ExtensionRuns>, platform::Clock&,
-                                              ConnectionsPaneView&, FormWidget&,
-                                              std::shared_ptr<SplunkPasswordStoring>>) {
-            return ConnectionsPane::make<Family, FormWidget, Controller>(
-                std::move(runs), clock, dialogs, nullptr, std::shared_ptr<SplunkPasswordStoring>());
-        } else {
-            return ConnectionsPane::make<Family, FormWidget, Controller>(std::move(runs), clock, dialogs);
-        }
+        return ConnectionsPane::make<Family, FormWidget, Controller>(std::move(runs), clock, dialogs);
     }
     static QString shown(QWidget* control) {
         if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->placeholderText();

@@ -5,6 +5,7 @@
 
 #include "app/engine/EngineTestSupport.h"
 #include "app/extensions/RecordingPaneViews.h"
+#include "app/extensions/SecretStoresTesting.h"
 #include "app/extensions/SplunkFamily.h"
 #include "support/GTestQtPrinters.h"
 
@@ -36,7 +37,8 @@ struct Fixture {
 
     Fixture() {
         logins->logins["ops"] = {{"ops", "jane", "https://splunk.example.com:8089"}, "pw"};
-        controller = std::make_unique<SplunkConnectionsViewController>(runs, clock, pane, form, logins);
+        controller = std::make_unique<SplunkConnectionsViewController>(runs, clock, pane, form);
+        controller->useSecretStores(withLogins(logins));
     }
     // Results come back through the main thread, some after a step on a pool thread.
     static void settle() {

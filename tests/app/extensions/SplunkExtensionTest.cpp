@@ -4,6 +4,7 @@
 // and the replies.
 
 #include "app/extensions/FamilyCommandsFixture.h"
+#include "app/extensions/SecretStoresTesting.h"
 #include "app/extensions/SplunkFamily.h"
 #include "support/GTestQtPrinters.h"
 
@@ -148,8 +149,8 @@ TEST(SplunkExtension, Saves) {
         script.whenAny().readInput().out("{}").err(refused.toUtf8()).exit(row.addFails ? 1 : 0);
         f.fake.engine.setScript(script);
         const auto done = f.await<void>([&](auto runner, auto completion) {
-            SplunkExtension::save(row.form, row.saved ? &*row.saved : nullptr, runner, f.fake.splunk,
-                                  completion);
+            SplunkExtension::save(row.form, row.saved ? &*row.saved : nullptr, runner, completion,
+                                  withLogins(f.fake.splunk));
         });
         EXPECT_EQ(done ? QStringLiteral("ok") : failure(done.error()), row.outcome);
         EXPECT_EQ(f.runs(), row.runs);
@@ -172,7 +173,7 @@ TEST(SplunkExtension, RemoveIgnoresTheStores) {
             f.fake.splunk->failingRemovals = {"prod"};
         }
         const auto done = f.await<void>([&](auto runner, auto completion) {
-            SplunkExtension::remove("prod", runner, f.fake.splunk, completion);
+            SplunkExtension::remove("prod", runner, completion, withLogins(f.fake.splunk));
         });
         EXPECT_TRUE(done);
         EXPECT_EQ(f.lastRun().arguments, (QStringList{"splunk", "remove", "prod", "--json"}));
@@ -215,7 +216,7 @@ TEST(SplunkExtension, Tests) {
         SplunkFixture f;
         f.reply(reply, row.engineError.isEmpty() ? 0 : 1, row.engineError);
         const auto done = f.await<SplunkTestResult>([&](auto runner, auto completion) {
-            SplunkExtension::test(row.form, nullptr, runner, f.fake.splunk, completion);
+            SplunkExtension::test(row.form, nullptr, runner, completion, withLogins(f.fake.splunk));
         });
         EXPECT_EQ(done ? QStringLiteral("ok") : failure(done.error()), row.outcome);
         EXPECT_EQ(f.lastRun().arguments, row.arguments);
@@ -229,7 +230,7 @@ TEST(SplunkExtension, Tests) {
     const QByteArray noVersion = R"({"name":"sh-1"})";
     f.reply(noVersion);
     const auto undecoded = f.await<SplunkTestResult>([&](auto runner, auto completion) {
-        SplunkExtension::test(tokenForm("t"), nullptr, runner, f.fake.splunk, completion);
+        SplunkExtension::test(tokenForm("t"), nullptr, runner, completion, withLogins(f.fake.splunk));
     });
     EXPECT_EQ(failure(undecoded.error()), kUnreadableReply);
     // An entry without its URL is unusable and left out.

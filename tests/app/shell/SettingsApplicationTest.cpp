@@ -47,9 +47,11 @@ TEST(SettingsApplicationTest, TheSettingsViewGetsTheKeychainsSplunkLoginStore) {
     ShellFixture fixture;
     fixture.launch().showSettings();
     ASSERT_TRUE(fixture.settingsContext.has_value());
-    ASSERT_NE(fixture.settingsContext->splunkLogins, nullptr);
+    const std::shared_ptr<SplunkPasswordStoring> logins =
+        fixture.settingsContext->secretStores.find<SplunkPasswordStoring>(SplunkPasswordStoring::storeName);
+    ASSERT_NE(logins, nullptr);
     const SplunkLogin login{"ops", "jane", "https://splunk.example.com:8089"};
-    ASSERT_TRUE(fixture.settingsContext->splunkLogins->save("pw", login));
+    ASSERT_TRUE(logins->save("pw", login));
     const auto stored = KeychainSplunkPasswordStore(fixture.keychain).load("ops");
     ASSERT_TRUE(stored && stored.value());
     EXPECT_EQ(stored.value()->password, "pw");

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -23,6 +24,16 @@ const QStringList kWords{QStringLiteral("pg"),       QStringLiteral("mysql"),   
                          QStringLiteral("mssql"),    QStringLiteral("redis"),     QStringLiteral("k8s"),
                          QStringLiteral("security"), QStringLiteral("knowledge"), QStringLiteral("other")};
 
+// The drawings the extensions' registry hands over at start-up, one of each.
+void useDrawings() {
+    using D = ExtensionGlyph::Drawing;
+    const D drawings[] = {D::elephant, D::dolphin, D::searchIndex, D::flame,  D::logPage, D::timeSeries,
+                          D::table,    D::key,     D::helm,        D::shield, D::book};
+    QHash<QString, D> byWord;
+    for (qsizetype i = 0; i < 11; ++i) byWord.insert(kWords.at(i), drawings[i]);
+    ExtensionGlyph::useDrawings(byWord);
+}
+
 QImage painted(const QString& word, int size, const QPalette& palette) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -38,6 +49,7 @@ QPalette accented(const QColor& accent) {
 }
 
 TEST(ExtensionGlyph, OtherWordsAndWordsInAnotherCaseDrawTheCylinder) {
+    useDrawings();
     const QPalette palette = QApplication::palette();
     const QImage cylinder = painted(QStringLiteral("other"), 44, palette);
     for (const QString& word :
@@ -53,6 +65,7 @@ TEST(ExtensionGlyph, OtherWordsAndWordsInAnotherCaseDrawTheCylinder) {
 }
 
 TEST(ExtensionGlyph, TheIconTakesItsColoursWhenPaintedAndScalesItsLines) {
+    useDrawings();
     const QPalette original = QApplication::palette();
     const QIcon icon = ExtensionGlyph::image(QStringLiteral("knowledge"), 24);
     EXPECT_EQ(icon.actualSize(QSize(24, 24)), QSize(24, 24));
@@ -93,6 +106,7 @@ TEST(ExtensionGlyph, TheIconTakesItsColoursWhenPaintedAndScalesItsLines) {
 }
 
 TEST(ExtensionGlyph, LinesStandAtLeastThreeToOneAgainstTheWindowInBothPalettes) {
+    useDrawings();
     struct Case {
         const char* what;
         QPalette palette;
@@ -135,6 +149,7 @@ TEST(ExtensionGlyph, LinesStandAtLeastThreeToOneAgainstTheWindowInBothPalettes) 
 }
 
 TEST(ExtensionGlyph, Screenshots) {
+    useDrawings();
     QWidget sheet;
     sheet.setAutoFillBackground(true);
     auto* grid = new QGridLayout(&sheet);

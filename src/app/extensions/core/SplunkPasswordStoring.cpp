@@ -14,4 +14,11 @@ std::optional<QString> SplunkPasswordStoring::password(const QString& connection
     return entry.password;
 }
 
+Result<void, APIKeyStoreError> SplunkPasswordStoring::keep(const QString& account, const QString& secret,
+                                                           const QJsonObject& details) {
+    const std::optional<SplunkLogin> login = SplunkLogin::fromJson(details);
+    if (!login || login->connection != account) return APIKeyStoreError::missing();
+    return save(secret, *login);
+}
+
 }  // namespace quenmar

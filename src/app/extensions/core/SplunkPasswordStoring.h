@@ -4,6 +4,7 @@
 // password belongs to the login a form shows.
 
 #include "app/config/APIKeyStoreError.h"
+#include "app/extensions/core/SecretStores.h"
 #include "app/extensions/core/SplunkLogin.h"
 #include "common/Result.h"
 
@@ -18,9 +19,12 @@ struct StoredSplunkLogin {
     QString password;
 };
 
-class SplunkPasswordStoring {
+// In the extensions' bundle of secret stores under `storeName`; a change made there keeps the login
+// (SplunkLogin::toJson) as its details, under the connection name.
+class SplunkPasswordStoring : public NamedSecretStore {
 public:
-    virtual ~SplunkPasswordStoring() = default;
+    static inline const QString storeName = QStringLiteral("splunk logins");
+
     // The login stored for a connection name, or nothing.
     virtual Result<std::optional<StoredSplunkLogin>, APIKeyStoreError> load(const QString& connection) = 0;
     // Stores the login under its connection name, replacing any earlier one.
@@ -31,6 +35,11 @@ public:
     // The stored password when the stored login is exactly this connection and user name and the same URL
     // (compared normalized); nothing otherwise, and nothing when the store fails.
     std::optional<QString> password(const QString& connection, const QString& username, const QString& url);
+
+    // Details that are not a login keep nothing and fail as a missing key.
+    Result<void, APIKeyStoreError> keep(const QString& account, const QString& secret,
+                                        const QJsonObject& details) final;
+    Result<void, APIKeyStoreError> forget(const QString& account) final { return remove(account); }
 };
 
 }  // namespace quenmar

@@ -9,6 +9,7 @@
 #include "app/extensions/PrometheusFamily.h"
 #include "app/extensions/RedisFamily.h"
 #include "app/extensions/SplunkFamily.h"
+#include "app/extensions/core/KeychainSplunkPasswordStore.h"
 #include "app/extensions/views/ConnectionsPane.h"
 #include "app/extensions/views/ElasticsearchConnectionForm.h"
 #include "app/extensions/views/InfluxConnectionForm.h"
@@ -28,77 +29,108 @@ namespace quenmar {
 
 namespace {
 
+using ui::ExtensionGlyph::Drawing;
+
 template <class Family, class FormWidget, class Controller = ConnectionsPaneController<Family>>
-ExtensionsPage::PaneFactory connectionsPaneFactory(ExtensionPaneServices services) {
-    return [services = std::move(services)](QWidget* parent) {
-        ConnectionsPane* pane = ConnectionsPane::make<Family, FormWidget, Controller>(
-            services.runs, services.clock, services.dialogs, parent);
-        return ExtensionsPage::Pane{pane, &pane->helpPanel()};
-    };
-}
-
-ExtensionsPage::PaneFactory prometheusPaneFactory(ExtensionPaneServices services) {
-    return [services = std::move(services)](QWidget* parent) {
-        ConnectionsPane* pane = ConnectionsPane::make<PrometheusFamily, PrometheusConnectionForm,
-                                                      PrometheusConnectionsViewController>(
-            services.runs, services.clock, services.dialogs, parent);
-        // The metric index panel goes at the pane's foot and works on the connection the controller
-        // announces.
-        if (services.preferences) {
-            auto* index =
-                new PrometheusIndexView({services.runs, services.engineSettings, services.embeddingKeys,
-                                         *services.preferences, services.dialogs});
-            pane->setFoot(index);
-            static_cast<PrometheusConnectionsViewController&>(pane->controller())
-                .setIndexConnectionHandler([index = QPointer(index)](const std::optional<QString>& name) {
-                    if (!index) return;
-                    index->setConnectionName(name);
-                    index->updateEnabled();
-                });
-        }
-        // Like every pane, it scrolls with the page it is shown in, not in a box of its own.
-        return ExtensionsPage::Pane{pane, &pane->helpPanel()};
-    };
-}
-
-ExtensionsPage::PaneFactory splunkPaneFactory(ExtensionPaneServices services) {
-    return [services = std::move(services)](QWidget* parent) {
-        ConnectionsPane* pane =
-            ConnectionsPane::make<SplunkFamily, SplunkConnectionForm, SplunkConnectionsViewController>(
-                services.runs, services.clock, services.dialogs, parent, services.splunkLogins);
-        return ExtensionsPage::Pane{pane, &pane->helpPanel()};
-    };
-}
-
-ExtensionsPage::PaneFactory securityReviewPaneFactory(ExtensionPaneServices services) {
-    return [services = std::move(services)](QWidget* parent) {
-        auto* pane = new SecurityReviewPane(
-            {services.runs, services.clock, services.dialogs, services.openURL}, parent);
-        return ExtensionsPage::Pane{pane, nullptr};
-    };
+ExtensionsPage::Pane connectionsPane(const ExtensionPaneServices& services, QWidget* parent) {
+    ConnectionsPane* pane = ConnectionsPane::make<Family, FormWidget, Controller>(
+        services.runs, services.clock, services.dialogs, parent);
+    pane->controller().useSecretStores(services.secretStores);
+    return ExtensionsPage::Pane{pane, &pane->helpPanel()};
 }
 
 template <class Family, class FormWidget, class Controller = ConnectionsPaneController<Family>>
-ExtensionPane connectionsPane(const ExtensionPaneServices& services) {
-    return {Family::word(), connectionsPaneFactory<Family, FormWidget, Controller>(services)};
+ExtensionRegistration connectionFamily(Drawing glyph, QList<SecretKind> secretKinds) {
+    return {Family::word(),
+            glyph,
+            std::move(secretKinds),
+            {},
+            {},
+            &connectionsPane<Family, FormWidget, Controller>};
+}
+
+ExtensionsPage::Pane prometheusPane(const ExtensionPaneServices& services, QWidget* parent) {
+    const ExtensionsPage::Pane made =
+        connectionsPane<PrometheusFamily, PrometheusConnectionForm, PrometheusConnectionsViewController>(
+            services, parent);
+    auto* pane = static_cast<ConnectionsPane*>(made.widget);
+    // The metric index panel goes at the pane's foot and works on the connection the controller announces.
+    if (services.preferences) {
+        auto* index = new PrometheusIndexView({services.runs, services.engineSettings, services.embeddingKeys,
+                                               *services.preferences, services.dialogs});
+        pane->setFoot(index);
+        static_cast<PrometheusConnectionsViewController&>(pane->controller())
+            .setIndexConnectionHandler([index = QPointer(index)](const std::optional<QString>& name) {
+                if (!index) return;
+                index->setConnectionName(name);
+                index->updateEnabled();
+            });
+    }
+    // Like every pane, it scrolls with the page it is shown in, not in a box of its own.
+    return made;
+}
+
+ExtensionsPage::Pane securityReviewPane(const ExtensionPaneServices& services, QWidget* parent) {
+    auto* pane =
+        new SecurityReviewPane({services.runs, services.clock, services.dialogs, services.openURL}, parent);
+    return ExtensionsPage::Pane{pane, nullptr};
 }
 
 }  // namespace
 
-QList<ExtensionPane> extensionPanes(const ExtensionPaneServices& services) {
-    return {
-        connectionsPane<PostgresFamily, PostgresConnectionForm>(services),
-        connectionsPane<MysqlFamily, MysqlConnectionForm>(services),
-        connectionsPane<MssqlFamily, MssqlConnectionForm>(services),
-        connectionsPane<RedisFamily, RedisConnectionForm>(services),
-        connectionsPane<ElasticsearchFamily, ElasticsearchConnectionForm>(services),
-        connectionsPane<InfluxFamily, InfluxConnectionForm>(services),
-        connectionsPane<KubernetesFamily, KubernetesConnectionForm, KubernetesConnectionsViewController>(
-            services),
-        {SplunkFamily::word(), splunkPaneFactory(services)},
-        {PrometheusFamily::word(), prometheusPaneFactory(services)},
-        {SecurityReviewViewController::word(), securityReviewPaneFactory(services)},
+QList<ExtensionRegistration> extensionRegistrations() {
+    ExtensionRegistration prometheus =
+        connectionFamily<PrometheusFamily, PrometheusConnectionForm>(Drawing::flame, {{"prom", "token"}});
+    prometheus.makePane = &prometheusPane;
+    ExtensionRegistration splunk =
+        connectionFamily<SplunkFamily, SplunkConnectionForm, SplunkConnectionsViewController>(
+            Drawing::logPage, {{"splunk", "token"}, {"splunksession", "saved sign-in"}});
+    splunk.storeName = SplunkPasswordStoring::storeName;
+    splunk.makeStore = [](platform::Keychain& keychain) {
+        return std::make_shared<KeychainSplunkPasswordStore>(keychain);
     };
+    return {
+        connectionFamily<PostgresFamily, PostgresConnectionForm>(
+            Drawing::elephant, {{"pg", "password"}, {"pgkey", "key passphrase"}}),
+        connectionFamily<MysqlFamily, MysqlConnectionForm>(
+            Drawing::dolphin, {{"mysql", "password"}, {"mysqlkey", "key passphrase"}}),
+        connectionFamily<MssqlFamily, MssqlConnectionForm>(Drawing::table, {{"mssql", "password"}}),
+        connectionFamily<RedisFamily, RedisConnectionForm>(Drawing::key, {{"redis", "password"}}),
+        connectionFamily<ElasticsearchFamily, ElasticsearchConnectionForm>(Drawing::searchIndex,
+                                                                           {{"es", "password or API key"}}),
+        connectionFamily<InfluxFamily, InfluxConnectionForm>(Drawing::timeSeries,
+                                                             {{"influx", "token or password"}}),
+        connectionFamily<KubernetesFamily, KubernetesConnectionForm, KubernetesConnectionsViewController>(
+            Drawing::helm, {{"k8s", "token"}}),
+        std::move(splunk),
+        std::move(prometheus),
+        {SecurityReviewViewController::word(), Drawing::shield, {}, {}, {}, &securityReviewPane},
+    };
+}
+
+ExtensionsPage::PaneFactory paneFactory(const ExtensionRegistration& entry, ExtensionPaneServices services) {
+    return [make = entry.makePane, services = std::move(services)](QWidget* parent) {
+        return make(services, parent);
+    };
+}
+
+SecretStores secretStoresOf(const QList<ExtensionRegistration>& entries, platform::Keychain& keychain) {
+    SecretStores stores;
+    for (const ExtensionRegistration& entry : entries) {
+        if (entry.makeStore) stores.add(entry.storeName, entry.makeStore(keychain));
+    }
+    return stores;
+}
+
+void useRegistrations(const QList<ExtensionRegistration>& entries) {
+    QHash<QString, ui::ExtensionGlyph::Drawing> glyphs;
+    QList<SecretKind> kinds;
+    for (const ExtensionRegistration& entry : entries) {
+        glyphs.insert(entry.word, entry.glyph);
+        kinds << entry.secretKinds;
+    }
+    ui::ExtensionGlyph::useDrawings(std::move(glyphs));
+    ConnectionSecretName::useKinds(std::move(kinds));
 }
 
 }  // namespace quenmar

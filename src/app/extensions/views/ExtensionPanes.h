@@ -1,12 +1,19 @@
 #pragma once
 
-// The panes of the connection families and the security review, made from the application's services for
-// the Extensions tab: each with the factory `ExtensionsPage::setPaneFactory` takes for its command word.
+// The registry of the extensions: each connection family and the security review registers, in one entry,
+// its command word, the pane the Extensions tab opens for it (its tile is shown for that word), the glyph
+// drawn for the word, the kinds of secret its account words hold, and the secret store it keeps beside the
+// connection secrets. Areas above (the knowledge pane) register theirs the same way where the settings
+// window gathers them (ExtensionPaneTable).
 //
-//   for (ExtensionPane& pane : extensionPanes(services)) page.setPaneFactory(pane.command, pane.factory);
+//   for (const ExtensionRegistration& entry : extensionRegistrations())
+//       page.setPaneFactory(entry.word, paneFactory(entry, services));
 
+#include "app/config/ConnectionSecretName.h"
 #include "app/engine/ExtensionRuns.h"
+#include "app/extensions/core/SecretStores.h"
 #include "app/extensions/views/ExtensionsPage.h"
+#include "app/ui/ExtensionGlyph.h"
 
 #include <QList>
 #include <QUrl>
@@ -18,9 +25,9 @@ namespace quenmar {
 
 class EmbeddingKeyStoring;
 class EngineSettings;
-class SplunkPasswordStoring;
 namespace platform {
 class Clock;
+class Keychain;
 class Preferences;
 }  // namespace platform
 namespace ui {
@@ -33,24 +40,42 @@ struct ExtensionPaneServices {
     platform::Clock& clock;
     ui::Dialogs& dialogs;
     std::function<void(const QUrl&)> openURL;  // the written evidence report is opened with it
-    // The Prometheus page's semantic index panel: the main runner's settings copy and metric-embedding key
-    // store (either may be null) and the preferences it reads and writes (without them, no panel).
+    // The metric index panel's settings copy and metric-embedding key store (either may be null) and the
+    // preferences it reads and writes (without them, no panel).
     std::shared_ptr<EngineSettings> engineSettings = nullptr;
     std::shared_ptr<EmbeddingKeyStoring> embeddingKeys = nullptr;
     platform::Preferences* preferences = nullptr;
-    // The Splunk page's login store (null: no login is kept).
-    std::shared_ptr<SplunkPasswordStoring> splunkLogins = nullptr;
+    // The registered secret stores (extensionSecretStores), handed to every pane; a pane finds its own by
+    // name.
+    SecretStores secretStores = {};
 };
 
-struct ExtensionPane {
-    QString command;
-    ExtensionsPage::PaneFactory factory;
+struct ExtensionRegistration {
+    QString word;  // the engine's command word: the catalogue entry whose tile opens the pane
+    ui::ExtensionGlyph::Drawing glyph = ui::ExtensionGlyph::Drawing::cylinder;
+    QList<SecretKind> secretKinds;  // the account words of its connection secrets, with what each holds
+    // The store it keeps beside the connection secrets, under this name in every pane's bundle; none for
+    // most.
+    QString storeName = {};
+    std::function<std::shared_ptr<NamedSecretStore>(platform::Keychain&)> makeStore = {};
+    // Its pane, made on the first opening: with the help panel it answers to, null outside the help
+    // protocol.
+    std::function<ExtensionsPage::Pane(const ExtensionPaneServices&, QWidget* parent)> makePane;
 };
 
-// Every pane of the extensions under its command word, a connection family's being its description's
-// word(): a ConnectionsPane with its member's form, whose controller is its help panel (Prometheus's in
-// a page that scrolls on its own, with the metric index panel at its foot), and the security review,
-// outside the help protocol (its panel is null).
-QList<ExtensionPane> extensionPanes(const ExtensionPaneServices& services);
+// The connection families' and the security review's registrations: a ConnectionsPane with its member's
+// form, whose controller is its help panel (Prometheus's with the metric index panel at its foot), and the
+// security review.
+QList<ExtensionRegistration> extensionRegistrations();
+
+// The factory ExtensionsPage::setPaneFactory takes: the entry's pane over `services`.
+ExtensionsPage::PaneFactory paneFactory(const ExtensionRegistration& entry, ExtensionPaneServices services);
+
+// Every store the entries register, made over the keychain (which outlives them).
+SecretStores secretStoresOf(const QList<ExtensionRegistration>& entries, platform::Keychain& keychain);
+
+// Hands the entries' glyphs and secret kinds to the tiers below that draw and word them (ui, config),
+// replacing what was handed before; on the main thread, before any window draws a glyph.
+void useRegistrations(const QList<ExtensionRegistration>& entries);
 
 }  // namespace quenmar

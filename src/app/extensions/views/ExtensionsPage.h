@@ -42,6 +42,7 @@ public:
     void apply(const ExtensionsPageLook& look) override;
     void showTiles(const QList<ExtensionTileLook>& tiles, const QList<int>& rows) override;
     std::optional<ExtensionHelpPanel*> embedPane(const QString& command) override;
+    bool opensPane(const QString& command) const override { return factories_.contains(command); }
     void removePane() override;
     double pageWidth() const override { return width(); }
     QObject* poster() override { return this; }

@@ -5,12 +5,32 @@
 
 namespace quenmar {
 
+QList<ExtensionRegistration> registeredExtensions(platform::Preferences* preferences) {
+    QList<ExtensionRegistration> entries = extensionRegistrations();
+    ExtensionRegistration knowledge{knowledge_words::knowledgeWord,
+                                    ui::ExtensionGlyph::Drawing::book,
+                                    {{"kb", "password"}, {"kbwiki", "sign-in"}, {"kbe", "embedding key"}},
+                                    {},
+                                    {},
+                                    [preferences](const ExtensionPaneServices& services, QWidget* parent) {
+                                        return knowledgePaneFactory(services, *preferences)(parent);
+                                    }};
+    entries.append(std::move(knowledge));
+    return entries;
+}
+
+void installExtensionRegistry() {
+    useRegistrations(registeredExtensions());
+}
+
+SecretStores extensionSecretStores(platform::Keychain& keychain) {
+    return secretStoresOf(registeredExtensions(), keychain);
+}
+
 void registerExtensionPanes(ExtensionsPage& page, const ExtensionPaneServices& services,
                             platform::Preferences& preferences) {
-    for (ExtensionPane& pane : extensionPanes(services))
-        page.setPaneFactory(pane.command, std::move(pane.factory));
-    // The knowledge pane also keeps the document roots the user chose.
-    page.setPaneFactory(knowledge_words::knowledgeWord, knowledgePaneFactory(services, preferences));
+    for (const ExtensionRegistration& entry : registeredExtensions(&preferences))
+        page.setPaneFactory(entry.word, paneFactory(entry, services));
 }
 
 }  // namespace quenmar

@@ -131,13 +131,15 @@ std::unique_ptr<SettingsWindow> SettingsWindow::make(const SettingsViewContext& 
         parts.conversationsPane = new ConversationsPane(defaults, profileManaged, context.conversationsStore,
                                                         ConversationsAlerts::real(dialogs));
     }
+    // The registry's glyphs and secret kinds, before the tiles and panes are drawn.
+    installExtensionRegistry();
     platform::Clock* clock = context.clock ? context.clock : &platform::systemClock();
     parts.registerPanes = [clock, &dialogs, &defaults, openURL = context.openURL,
                            engineSettings = context.engineSettings, embeddingKeys = context.embeddingKeys,
-                           splunkLogins = context.splunkLogins](
+                           secretStores = context.secretStores](
                               ExtensionsPage& page, const std::shared_ptr<ExtensionRuns>& runner) {
         registerExtensionPanes(
-            page, {runner, *clock, dialogs, openURL, engineSettings, embeddingKeys, &defaults, splunkLogins},
+            page, {runner, *clock, dialogs, openURL, engineSettings, embeddingKeys, &defaults, secretStores},
             defaults);
     };
     return std::make_unique<SettingsWindow>(std::move(parts));
