@@ -5,12 +5,12 @@
 
 #include "app/assist/core/AnswerDetail.h"
 #include "app/conversations/core/AssistRequestRecord.h"
+#include "app/conversations/core/AssistSource.h"
 #include "app/engine/AssistAddedFile.h"
 #include "app/engine/AssistSession.h"
 #include "app/engine/AssistSourceReports.h"
 #include "app/engine/AssistTurn.h"
 #include "app/engine/WebApprovalDecision.h"
-#include "app/extensions/core/AssistSource.h"
 
 #include <QList>
 #include <QString>

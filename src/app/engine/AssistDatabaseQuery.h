@@ -2,7 +2,7 @@
 
 // One database statement the engine read (or refused) for an answer.
 
-#include "app/extensions/core/AssistSource.h"
+#include "app/conversations/core/AssistSource.h"
 #include "common/RecordJson.h"
 
 #include <QString>

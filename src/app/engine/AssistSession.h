@@ -6,6 +6,7 @@
 
 #include "app/conversations/core/AssistProgress.h"
 #include "app/conversations/core/AssistRequestRecord.h"
+#include "app/conversations/core/AssistSource.h"
 #include "app/conversations/core/UuidSource.h"
 #include "app/engine/AssistAddedFile.h"
 #include "app/engine/AssistSourceReports.h"
@@ -13,7 +14,6 @@
 #include "app/engine/AssistTurn.h"
 #include "app/engine/PendingWebApproval.h"
 #include "app/engine/WebApprovalDecision.h"
-#include "app/extensions/core/AssistSource.h"
 
 #include <QList>
 #include <QMap>

@@ -4,8 +4,8 @@
 // application hands these to the main runner at launch (its siblings share them), and every launch asks
 // them on the engine's thread. An empty record adds nothing.
 
+#include "app/conversations/core/AssistSource.h"
 #include "app/engine/EngineEnvironment.h"
-#include "app/extensions/core/AssistSource.h"
 
 #include <QList>
 #include <QStringList>

@@ -10,6 +10,7 @@
 // move to the main thread themselves.
 
 #include "app/config/AppConfiguration.h"
+#include "app/conversations/core/AssistSource.h"
 #include "app/conversations/core/ConversationsEngine.h"
 #include "app/engine/ChatRuns.h"
 #include "app/engine/EngineEnvironment.h"
@@ -23,7 +24,6 @@
 #include "app/engine/RewriteCommand.h"
 #include "app/engine/RewriteRunnerError.h"
 #include "app/engine/SingleShotRequests.h"
-#include "app/extensions/core/AssistSource.h"
 #include "common/Result.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "app/extensions/FormReading.h"
 
 #include "app/config/TypedValues.h"
-#include "app/knowledge/core/KnowledgeSourceName.h"
+#include "app/engine/OperandName.h"
 #include "common/TrimBlanks.h"
 
 #include <limits>
@@ -60,11 +60,11 @@ Result<std::optional<qint64>, QString> readQueryTimeout(const QString& text, con
 namespace ConnectionName {
 
 bool isValid(const QString& name) {
-    return name.size() <= maximumLength && KnowledgeSourceName::isValid(name);
+    return name.size() <= maximumLength && OperandName::isValid(name);
 }
 
 QString rule() {
-    return KnowledgeSourceName::rule() + QStringLiteral(" It has at most ") + QString::number(maximumLength) +
+    return OperandName::rule() + QStringLiteral(" It has at most ") + QString::number(maximumLength) +
            QStringLiteral(" characters.");
 }
 

@@ -2,6 +2,7 @@
 // store, importing an update manifest, testing, removing, and the rebuild cycle's plan, roll back and
 // finish. The rebuild run itself is a streamed load.
 
+#include "app/engine/OperandName.h"
 #include "app/knowledge/KnowledgePaneText.h"
 #include "app/knowledge/KnowledgeViewController.h"
 #include "app/knowledge/core/KnowledgeChangeCommands.h"
@@ -9,7 +10,6 @@
 #include "app/knowledge/core/KnowledgeEmbeddingCommands.h"
 #include "app/knowledge/core/KnowledgeEmbeddingExtension.h"
 #include "app/knowledge/core/KnowledgeEmbeddingText.h"
-#include "app/knowledge/core/KnowledgeSourceName.h"
 #include "app/knowledge/core/KnowledgeWikiTest.h"
 #include "common/DeliverOn.h"
 
@@ -57,7 +57,7 @@ void KnowledgeViewController::runSingleShot(SingleShot action) {
 void KnowledgeViewController::addCentralStore() {
     const std::optional<KnowledgeStoreForm> form = dialogs_.centralStore();
     if (!form) return;
-    if (!KnowledgeSourceName::isValid(form->name)) return showError(KnowledgeSourceName::rule());
+    if (!OperandName::isValid(form->name)) return showError(OperandName::rule());
     if (form->host.isEmpty() || form->database.isEmpty() || form->user.isEmpty())
         return showError(QStringLiteral("A central store needs a host, a database and a user."));
     const QString name = form->name;

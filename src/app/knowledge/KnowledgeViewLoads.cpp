@@ -3,10 +3,10 @@
 // runs at a time (the plan disables every other action while `working`), so no run counter is kept: the
 // engine's progress reaches the main thread before its completion.
 
+#include "app/engine/OperandName.h"
 #include "app/knowledge/KnowledgeViewController.h"
 #include "app/knowledge/core/KnowledgeChangeCommands.h"
 #include "app/knowledge/core/KnowledgeLatestProgress.h"
-#include "app/knowledge/core/KnowledgeSourceName.h"
 #include "app/knowledge/core/KnowledgeText.h"
 #include "common/DeliverOn.h"
 
@@ -23,8 +23,8 @@ const QString nameTitle = QStringLiteral("Name this source");
 
 std::optional<QString> KnowledgeViewController::validated(const std::optional<QString>& name) {
     if (!name) return std::nullopt;
-    if (KnowledgeSourceName::isValid(*name)) return name;
-    showError(KnowledgeSourceName::rule());
+    if (OperandName::isValid(*name)) return name;
+    showError(OperandName::rule());
     return std::nullopt;
 }
 

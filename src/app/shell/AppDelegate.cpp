@@ -13,7 +13,6 @@
 #include "app/extensions/ExtensionEnvironment.h"
 #include "app/extensions/ExtensionsViewController.h"
 #include "app/extensions/core/ExtensionsPackaging.h"
-#include "app/extensions/core/KeychainSplunkPasswordStore.h"
 #include "app/rendering/AnswerLinkRoots.h"
 #include "app/shell/AssistConversationServices.h"
 #include "app/shell/CommandLineInstaller.h"
@@ -184,8 +183,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     dependencies.configuration = configuration_;
     dependencies.preferences = services_.defaults;
     dependencies.apiKeyStore = apiKeyStore_;
-    secretStores_.add(SplunkPasswordStoring::storeName,
-                      std::make_shared<KeychainSplunkPasswordStore>(keychain));
+    secretStores_ = services_.extensionSecretStores;
     dependencies.connectionSecrets = std::make_shared<KeychainConnectionSecretStore>(keychain);
     embeddingKeys_ = std::make_shared<KeychainEmbeddingKeyStore>(
         QStringLiteral("com.quenmar.app.api-auth"), QStringLiteral("metric-embedding"), keychain);

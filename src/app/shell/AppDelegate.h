@@ -72,6 +72,9 @@ public:
         QProcessEnvironment environment;            // captured at start
         BuildInfo buildInfo;
         platform::Keychain* keychain = nullptr;
+        // The stores of their own that extensions keep secrets in, each found by its name (the program makes
+        // them from the extensions' registry).
+        SecretStores extensionSecretStores;
         // The diagnostic log's folder and the time its stale files are judged by.
         QString diagnosticsFolder;
         std::function<QDateTime()> now;

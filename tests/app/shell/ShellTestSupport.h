@@ -7,6 +7,7 @@
 #include "app/conversations/ConversationsQueue.h"
 #include "app/engine/EngineQueue.h"
 #include "app/engine/EngineTestSupport.h"
+#include "app/settings/views/ExtensionPaneTable.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AssistConversationServices.h"
 #include "selection/QuenmarAccessibilityService.h"
@@ -199,6 +200,7 @@ struct ShellFixture {
         s.environment = environment;
         s.buildInfo = buildInfo;
         s.keychain = &keychain;
+        s.extensionSecretStores = extensionSecretStores(keychain);
         s.claimSingleInstance = [this] { return claim; };
         s.engineLocation.packagedEnginePath = FakeEngine::executablePath();
         s.engineLocation.projectRoot = root.path();

@@ -4,7 +4,7 @@
 // names marked in a captured selection, the entries of the attach, switch and detach menus, and where a
 // menu pops up beside the control that opened it. The widgets only show what these give.
 
-#include "app/extensions/core/AssistSource.h"
+#include "app/conversations/core/AssistSource.h"
 #include "app/extensions/core/ExtensionDescription.h"
 
 #include <QHash>

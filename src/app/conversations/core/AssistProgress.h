@@ -3,7 +3,7 @@
 // One progress line of the engine's "assist-chat" output: what the engine is doing while it answers
 // (resolving the request, running a database statement, thinking, compacting, drafting the answer).
 
-#include "app/extensions/core/AssistSource.h"
+#include "app/conversations/core/AssistSource.h"
 #include "common/RecordJson.h"
 
 #include <QString>

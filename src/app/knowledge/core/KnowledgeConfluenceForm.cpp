@@ -1,8 +1,8 @@
 #include "app/knowledge/core/KnowledgeConfluenceForm.h"
 
+#include "app/engine/OperandName.h"
 #include "app/knowledge/core/KnowledgeCommandWords.h"
 #include "app/knowledge/core/KnowledgeFormValues.h"
-#include "app/knowledge/core/KnowledgeSourceName.h"
 #include "common/JsonRules.h"
 
 #include <QUrl>
@@ -62,7 +62,7 @@ KnowledgeConfluenceForm KnowledgeConfluenceForm::forSource(
 
 std::optional<QString> KnowledgeConfluenceForm::problem(bool needsName, bool needsScope,
                                                         bool needsSecret) const {
-    if (needsName && !KnowledgeSourceName::isValid(name)) return KnowledgeSourceName::rule();
+    if (needsName && !OperandName::isValid(name)) return OperandName::rule();
     if (knowledge_form::isBlank(url)) {
         return QStringLiteral("Type the address of the wiki, for example https://wiki.example/confluence.");
     }

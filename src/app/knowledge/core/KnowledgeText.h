@@ -5,7 +5,7 @@
 // Pure functions; dates and grouped numbers follow the given locale and time zone, everything else is
 // fixed English text. None fails: absent values lead to fixed fallback words.
 
-#include "app/extensions/core/AssistSource.h"
+#include "app/conversations/core/AssistSource.h"
 #include "app/knowledge/core/KnowledgeEmbeddingProfile.h"
 #include "app/knowledge/core/KnowledgeSelfCheck.h"
 #include "app/knowledge/core/KnowledgeSource.h"

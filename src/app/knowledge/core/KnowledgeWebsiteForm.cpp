@@ -1,8 +1,8 @@
 #include "app/knowledge/core/KnowledgeWebsiteForm.h"
 
+#include "app/engine/OperandName.h"
 #include "app/knowledge/core/KnowledgeCommandWords.h"
 #include "app/knowledge/core/KnowledgeFormValues.h"
-#include "app/knowledge/core/KnowledgeSourceName.h"
 #include "common/JsonRules.h"
 #include "common/TrimBlanks.h"
 
@@ -54,7 +54,7 @@ KnowledgeWebsiteForm KnowledgeWebsiteForm::fromStatus(const QString& source,
 }
 
 std::optional<QString> KnowledgeWebsiteForm::problem(bool needsName, bool needsAddress) const {
-    if (needsName && !KnowledgeSourceName::isValid(name)) return KnowledgeSourceName::rule();
+    if (needsName && !OperandName::isValid(name)) return OperandName::rule();
     if (needsAddress) {
         if (knowledge_form::isBlank(url)) {
             return QStringLiteral(

@@ -9,7 +9,7 @@ QList<ExtensionRegistration> registeredExtensions(platform::Preferences* prefere
     QList<ExtensionRegistration> entries = extensionRegistrations();
     ExtensionRegistration knowledge{knowledge_words::knowledgeWord,
                                     ui::ExtensionGlyph::Drawing::book,
-                                    {{"kb", "password"}, {"kbwiki", "sign-in"}, {"kbe", "embedding key"}},
+                                    knowledge_words::secretKinds(),
                                     {},
                                     {},
                                     [preferences](const ExtensionPaneServices& services, QWidget* parent) {

@@ -6,6 +6,7 @@
 #include "app/assistwindow/views/AssistWindowTabHost.h"
 #include "app/config/DiagnosticLog.h"
 #include "app/conversations/views/ConversationHistoryWindow.h"
+#include "app/settings/views/ExtensionPaneTable.h"
 #include "app/settings/views/SettingsWindow.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/SingleInstance.h"
@@ -128,6 +129,10 @@ int main(int argc, char** argv) {
     services.environment = environment;
     services.buildInfo = BuildInfo::main();
     services.keychain = &platform::systemKeychain();
+    // The extensions' glyphs, secret wording and stores come from their one registry, before anything draws
+    // a chip or words a keyring failure.
+    installExtensionRegistry();
+    services.extensionSecretStores = extensionSecretStores(*services.keychain);
     services.diagnosticsFolder = DiagnosticLog::folder();
     // Claimed above, before the tray icon.
     services.claimSingleInstance = [] { return true; };

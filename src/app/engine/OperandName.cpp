@@ -1,8 +1,8 @@
-#include "app/knowledge/core/KnowledgeSourceName.h"
+#include "app/engine/OperandName.h"
 
 #include <QRegularExpression>
 
-namespace quenmar::KnowledgeSourceName {
+namespace quenmar::OperandName {
 
 bool isValid(const QString& name) {
     static const QRegularExpression pattern(
@@ -16,4 +16,4 @@ QString rule() {
         "number.");
 }
 
-}  // namespace quenmar::KnowledgeSourceName
+}  // namespace quenmar::OperandName

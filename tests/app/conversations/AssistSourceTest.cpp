@@ -1,4 +1,4 @@
-#include "app/extensions/core/AssistSource.h"
+#include "app/conversations/core/AssistSource.h"
 
 #include "support/JsonFixtures.h"
 
