@@ -163,11 +163,22 @@ protected:
             }
             const Scene pane = walker.walkRound(QStringLiteral("Extensions: ") + label);
             expectSound(pane);
-            // A form left empty is refused before any run starts: then only the table tells.
-            if (label == WalkedProgram::extensionLabels().first())
-                expectFocusKeptBy({QStringLiteral("Test Connection"), QStringLiteral("Save Connection"),
-                                   QStringLiteral("Remove")},
-                                  pane, walker);
+            // The first pane lists one saved connection: chosen with the arrow key, its test and its save
+            // each run the engine, and the focus must come back to the button pressed.
+            if (label == WalkedProgram::extensionLabels().first()) {
+                // Tab makes the first row current without choosing it; Space chooses it (the focus stays).
+                const auto isList = [](const Control& c) { return c.role == ATSPI_ROLE_LIST; };
+                if (!walker.tabTo(isList, int(pane.cycle.size()) * 2)) {
+                    ADD_FAILURE() << label.toStdString() << ": Tab does not reach its list of connections";
+                } else {
+                    walker.pressAndFollow(QStringLiteral("space"), 500);
+                    EXPECT_EQ(expectFocusKeptBy(
+                                  {QStringLiteral("Test Connection"), QStringLiteral("Save Connection")},
+                                  pane, walker),
+                              2)
+                        << label.toStdString() << ": a button started no run on the chosen connection";
+                }
+            }
             const auto isBack = [](const Control& c) {
                 // A push button: the Prometheus form's "Backend" box is no way back.
                 return c.role == ATSPI_ROLE_PUSH_BUTTON && (c.name.contains(QStringLiteral("Extensions")) ||

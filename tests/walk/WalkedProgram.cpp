@@ -155,9 +155,13 @@ WalkedProgram::WalkedProgram(PrivateScreen& screen, ProgramOptions options)
     : screen_(screen), options_(options), engine_(std::make_unique<FakeEngine>()) {
     FakeEngineScript script;
     script.when({QStringLiteral("extensions")}).out(catalogue());
+    // The first pane has one saved connection, so that its buttons have something to run on.
     for (const auto& entry : catalogueEntries) {
         script.when({entry.first, QStringLiteral("list"), QStringLiteral("--json")})
-            .out(R"({"connections":[]})");
+            .out(entry == catalogueEntries.first()
+                     ? R"({"connections":[{"name":"prod","host":"db.example","port":5432,"database":"shop",)"
+                       R"("user":"monitor"}]})"
+                     : R"({"connections":[]})");
     }
     script.whenAny().readInput().out("{}");
     engine_->setScript(script);
