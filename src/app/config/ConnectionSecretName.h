@@ -1,8 +1,9 @@
 #pragma once
 
 // What the secret kept under a connection-secret account is, in words: "pg/prod" holds the password of
-// prod, "k8s/dev" the token of dev. The kinds of the account words come from the extensions' registry,
-// which hands them over at start-up; accounts of a word without a kind hold "the secret of" their name.
+// prod, "k8s/dev" the token of dev; and whether it can be made again without the user. The kinds of the
+// account words come from the extensions' registry, which hands them over at start-up; accounts of a word
+// without a kind hold "the secret of" their name and are not recreatable.
 
 #include <QList>
 #include <QString>
@@ -13,6 +14,9 @@ namespace quenmar {
 struct SecretKind {
     QString accountWord;
     QString kind;
+    // A value that can be made again (a saved sign-in): a failed read of it yields no value instead of an
+    // error, and is never retried with the user's interaction.
+    bool recreatable = false;
 
     friend bool operator==(const SecretKind&, const SecretKind&) = default;
 };
@@ -26,6 +30,8 @@ struct ConnectionSecretName {
     static void useKinds(QList<SecretKind> kinds);
 
     static ConnectionSecretName of(const QString& account);
+    // Whether the account's word holds a recreatable kind.
+    static bool isRecreatable(const QString& account);
     // "the password of prod"
     QString text() const;
 

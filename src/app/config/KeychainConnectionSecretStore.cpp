@@ -1,5 +1,6 @@
 #include "app/config/KeychainConnectionSecretStore.h"
 
+#include "app/config/ConnectionSecretName.h"
 #include "common/Utf8.h"
 
 namespace quenmar {
@@ -16,13 +17,6 @@ std::mutex& interactionLock() {
 
 QString label(const QString& account) {
     return QStringLiteral("Quenmar \u2014 ") + account;
-}
-
-bool isRecreatable(const QString& account) {
-    for (const QString& prefix : ConnectionSecretPolicy::cachePrefixes) {
-        if (account.startsWith(prefix)) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -94,7 +88,7 @@ Result<std::optional<QString>, APIKeyStoreError> KeychainConnectionSecretStore::
             break;
     }
 
-    if (isRecreatable(account)) return std::optional<QString>();
+    if (ConnectionSecretName::isRecreatable(account)) return std::optional<QString>();
     if (mayAsk && (first.status == errSecAuthFailed || first.status == errSecInteractionNotAllowed)) {
         const ConnectionSecretRead second = read(account, true);
         if (second.kind == ConnectionSecretRead::Kind::found) {

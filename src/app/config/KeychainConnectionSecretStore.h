@@ -5,7 +5,9 @@
 // without user interaction; a `load` refused because it needs the user is retried once with interaction and
 // the item is then re-created so that later reads need none. `all()`, which fills the environment of every
 // run that carries the secrets, never asks the user: a locked keyring fails it instead of prompting once
-// per run. Failures name the secret and the operation (`APIKeyStoreError::connectionSecret`).
+// per run. An account of a recreatable kind (a saved sign-in, ConnectionSecretName::isRecreatable) that
+// fails to read yields no value instead of an error, and is never retried with interaction. Failures name
+// the secret and the operation (`APIKeyStoreError::connectionSecret`).
 
 #include "app/config/ConnectionSecretStoring.h"
 #include "platform/Keychain.h"
@@ -16,12 +18,6 @@
 #include <mutex>
 
 namespace quenmar {
-
-// Accounts whose values can be recreated (saved sign-ins): a failed read of one yields no value instead of an
-// error, and is never retried with interaction.
-struct ConnectionSecretPolicy {
-    static inline const QStringList cachePrefixes{QStringLiteral("splunksession/")};
-};
 
 // The outcome of one keychain read.
 struct ConnectionSecretRead {

@@ -219,20 +219,6 @@ bool ConversationHistory::keepingTabs() const {
            dependencies_.manager.tabsEnabled();
 }
 
-void ConversationHistory::restoreTabs(const QStringList& ids, const std::optional<QString>& selecting,
-                                      std::function<void()> fallback) {
-    dependencies_.keeper.reopen(
-        ids, true, openSavedIDs(), kRestoreLimit,
-        [history = QPointer(this), selecting, fallback = std::move(fallback)](auto result) {
-            if (!history) return;
-            if (!result || result->isEmpty()) {
-                if (fallback) fallback();
-                return;
-            }
-            history->restore(std::move(*result), selecting, true, {});
-        });
-}
-
 void ConversationHistory::bringBackTabs(const QStringList& remembered,
                                         const std::optional<QString>& selecting, bool inFront,
                                         std::function<void(int)> completion) {

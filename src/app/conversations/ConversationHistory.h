@@ -53,9 +53,6 @@ public:
     void open(const ConversationHistoryRow& row, std::function<void()> completion = {});
     // Deletes it without asking.
     void remove(const ConversationHistoryRow& row);
-    // Brings back remembered tabs (at most 8); `fallback` runs when none comes back.
-    void restoreTabs(const QStringList& ids, const std::optional<QString>& selecting,
-                     std::function<void()> fallback);
     // Saves the open unsaved conversations, then brings back the remembered tabs; `completion` gets how
     // many conversations were added.
     void bringBackTabs(const QStringList& remembered, const std::optional<QString>& selecting, bool inFront,

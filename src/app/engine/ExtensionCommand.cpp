@@ -1,18 +1,18 @@
 #include "app/engine/ExtensionCommand.h"
 
-#include <QSet>
+#include <mutex>
 
 namespace quenmar {
 namespace {
 
-// Built once on first use (thread-safe static initialisation) and never changed.
-const QSet<QString>& systems() {
-    static const QSet<QString> words{
-        QStringLiteral("pg"),     QStringLiteral("mysql"), QStringLiteral("mssql"),
-        QStringLiteral("redis"),  QStringLiteral("es"),    QStringLiteral("prom"),
-        QStringLiteral("splunk"), QStringLiteral("k8s"),   QStringLiteral("knowledge"),
-    };
-    return words;
+struct Systems {
+    std::mutex lock;
+    QSet<QString> words;
+};
+
+Systems& systems() {
+    static Systems shared;
+    return shared;
 }
 
 const QSet<QString>& changeVerbs() {
@@ -27,8 +27,16 @@ const QSet<QString>& changeVerbs() {
 
 }  // namespace
 
+void ExtensionCommand::useSystems(QSet<QString> words) {
+    Systems& shared = systems();
+    const std::lock_guard guard(shared.lock);
+    shared.words = std::move(words);
+}
+
 bool ExtensionCommand::isSystem(const QString& word) {
-    return systems().contains(word);
+    Systems& shared = systems();
+    const std::lock_guard guard(shared.lock);
+    return shared.words.contains(word);
 }
 
 bool ExtensionCommand::isMetadataOnly(const QStringList& arguments) {

@@ -1,6 +1,6 @@
 #include "app/extensions/ConnectionsPaneController.h"
 
-#include "app/config/DiagnosticLog.h"
+#include "app/ui/LiteralText.h"
 
 namespace quenmar {
 
@@ -8,18 +8,9 @@ namespace {
 
 // How long a list read counts as current for the static help.
 constexpr double kFreshSeconds = 30;
-// The most characters a status line and a list row are given: laying out megabytes of a server's text
-// would hold the main thread for seconds.
-constexpr qsizetype kStatusMost = 800;
+// The most characters a list row is given: laying out megabytes of a server's text would hold the main
+// thread for seconds (the status line cuts its own).
 constexpr qsizetype kRowMost = 200;
-
-// The text cut to `most` characters, never inside a surrogate pair, with an ellipsis when cut.
-QString cut(const QString& text, qsizetype most) {
-    if (text.size() <= most) return text;
-    qsizetype end = most;
-    if (text.at(end - 1).isHighSurrogate()) --end;
-    return text.left(end) + QChar(0x2026);
-}
 
 }  // namespace
 
@@ -64,7 +55,7 @@ void ConnectionsPaneControllerBase::refreshIfStale(double maxAge) {
 QString ConnectionsPaneControllerBase::boundedRow(const QString& text) {
     QString line = text.left(kRowMost + 1);
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return cut(line, kRowMost);
+    return ui::excerpt(line, kRowMost);
 }
 
 QString ConnectionsPaneControllerBase::unusableRow(const QString& name) {
@@ -73,13 +64,6 @@ QString ConnectionsPaneControllerBase::unusableRow(const QString& name) {
 }
 
 void ConnectionsPaneControllerBase::show(ui::StatusText status) {
-    if (status.text.size() > kStatusMost) {
-        // The whole text stays reachable in the diagnostic log.
-        DiagnosticLog::failure(QStringLiteral("extensions.status"), QStringLiteral("StatusText"),
-                               status.text);
-        status.text = cut(status.text, kStatusMost);
-        status.toolTip = status.toolTip.left(kStatusMost);
-    }
     status_ = presented(std::move(status));
     view_.showStatus(status_);
 }

@@ -1,19 +1,11 @@
 #include "app/extensions/ExtensionEnvironment.h"
 
-#include "app/extensions/SplunkFamily.h"
 #include "app/extensions/core/CapacityHistory.h"
 #include "app/extensions/core/ExtensionsTrustedCA.h"
-#include "app/extensions/core/SplunkPasswordStoring.h"
 #include "platform/Preferences.h"
-
-#include <QJsonDocument>
 
 namespace quenmar {
 namespace {
-
-// A conversation's sign-in to its Splunk source.
-constexpr char splunkPassword[] = "QUENMAR_SPLUNK_PASSWORD";
-constexpr char splunkLogin[] = "QUENMAR_SPLUNK_LOGIN";
 
 EnvironmentVariables settings(const platform::Preferences& preferences) {
     const QString trustedCA = ExtensionsTrustedCA::read(preferences);
@@ -26,18 +18,14 @@ EnvironmentVariables settings(const platform::Preferences& preferences) {
     return variables;
 }
 
-// Only the first Splunk source signs in; a missing login, or a store that fails, sends nothing.
-EnvironmentVariables splunkSignIn(const QList<AssistSource>& sources, SplunkPasswordStoring* logins) {
-    if (!logins) return {};
-    for (const AssistSource& source : sources) {
-        if (source.command != SplunkFamily::word()) continue;
-        const auto stored = logins->load(source.name);
-        if (!stored || !*stored) return {};
-        const QByteArray login = QJsonDocument((*stored)->login.toJson()).toJson(QJsonDocument::Compact);
-        return {{QLatin1String(splunkPassword), (*stored)->password},
-                {QLatin1String(splunkLogin), QString::fromUtf8(login)}};
-    }
-    return {};
+EnvironmentVariables storesVariables(const SecretStores& stores, const QList<AssistSource>& sources) {
+    QList<AttachedConnection> attached;
+    attached.reserve(sources.size());
+    for (const AssistSource& source : sources) attached.append({source.command, source.name});
+    EnvironmentVariables variables;
+    for (const std::shared_ptr<NamedSecretStore>& store : stores.all())
+        variables.insert(store->engineVariablesFor(attached));
+    return variables;
 }
 
 }  // namespace
@@ -47,11 +35,11 @@ EngineEnvironmentContributions extensionEnvironment(const platform::Preferences&
     EngineEnvironmentContributions contributions;
     // Only a sign-in the application holds may reach the engine, never one inherited from our own
     // environment.
-    contributions.owned = {QLatin1String(splunkPassword), QLatin1String(splunkLogin)};
+    for (const std::shared_ptr<NamedSecretStore>& store : stores.all())
+        contributions.owned << store->engineVariables();
     contributions.everyRun = [preferences = &preferences] { return settings(*preferences); };
-    contributions.attachedSources = [logins =
-                                         SplunkFamily::logins(stores)](const QList<AssistSource>& sources) {
-        return splunkSignIn(sources, logins.get());
+    contributions.attachedSources = [stores = std::move(stores)](const QList<AssistSource>& sources) {
+        return storesVariables(stores, sources);
     };
     return contributions;
 }

@@ -2,13 +2,11 @@
 
 // The extensions' part of every engine's environment, which the application installs for the gateway:
 // how many days of metrics history the forecasts read, the certificate authority every connection
-// trusts, and a conversation's sign-in to its first attached Splunk source (never inherited from our own
-// environment).
+// trusts, and what the secret stores add for a conversation's attached sources (a stored sign-in), whose
+// variables are never inherited from our own environment.
 
 #include "app/engine/EngineEnvironmentContributions.h"
 #include "app/extensions/core/SecretStores.h"
-
-#include <memory>
 
 namespace quenmar {
 
@@ -16,8 +14,8 @@ namespace platform {
 class Preferences;
 }
 
-// The preferences must outlive the installed contributions; without the login store among `stores` no
-// sign-ins are sent.
+// The preferences must outlive the installed contributions; every store of `stores` is asked what it adds
+// to a question (NamedSecretStore::engineVariables).
 EngineEnvironmentContributions extensionEnvironment(const platform::Preferences& preferences,
                                                     SecretStores stores);
 

@@ -56,7 +56,7 @@ struct SplunkFamily : ConnectionFamilyDefaults {
     using TestReply = SplunkTestReply;
     using TestResult = SplunkTestResult;
 
-    static QString word() { return QStringLiteral("splunk"); }
+    static QString word() { return SplunkConnection::word(); }
     static QString title() { return QStringLiteral("Splunk"); }
     static QString introduction();
     static constexpr int listHeight = 130;

@@ -182,6 +182,13 @@ TEST_F(KeychainConnectionSecretStoreTest, FailuresThatAreNotRetriedOrRetriedInVa
          std::nullopt,
          1},
         {"other status", QStringLiteral("pg/prod"), {errSecNotAvailable}, errSecNotAvailable, 1},
+        // Only the kind marked recreatable is, not another of the same member nor a longer word.
+        {"kind not recreatable",
+         QStringLiteral("splunk/prod"),
+         {errSecInteractionNotAllowed, errSecUserCanceled},
+         errSecInteractionNotAllowed,
+         2},
+        {"longer word", QStringLiteral("splunksessions/prod"), {errSecNotAvailable}, errSecNotAvailable, 1},
         {"interactive read dismissed",
          QStringLiteral("pg/prod"),
          {errSecInteractionNotAllowed, errSecUserCanceled},
@@ -409,13 +416,7 @@ TEST(KeychainConnectionSecretStoreThreads, ReadWaitingForTheUserHoldsUpNoOtherCa
 }
 
 TEST(ConnectionSecretFailures, NameTheSecretTheOperationAndWhyNotTheAPIKey) {
-    // The kinds the extensions' registry hands over at start-up.
-    ConnectionSecretName::useKinds({{"pg", "password"},
-                                    {"k8s", "token"},
-                                    {"mysqlkey", "key passphrase"},
-                                    {"kbwiki", "sign-in"},
-                                    {"es", "password or API key"},
-                                    {"redis", "password"}});
+    // With the kinds InstalledSecretKinds hands down, as the extensions' registry does at start-up.
     const struct {
         OSStatus status;
         Operation operation;

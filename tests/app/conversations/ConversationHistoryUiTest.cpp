@@ -358,8 +358,9 @@ TEST_F(ConversationHistoryTest, RestoringTabsStepByStep) {
     engine->answer("reopen", reopenReply({"S1", "S2", "S3"}));
     tabs.addSaved(1);  // S1 is open already
     tabs.selectedConversation = tabs.conversations[0];
-    bool fellBack = false;
-    history.restoreTabs({"S1", "S2", "S3"}, QStringLiteral("S3"), [&] { fellBack = true; });
+    QList<int> completions;
+    history.bringBackTabs({"S1", "S2", "S3"}, QStringLiteral("S3"), true,
+                          [&](int added) { completions << added; });
     settle();
     ASSERT_FALSE(engine->runs("reopen").isEmpty());
     ASSERT_TRUE(engine->runs("reopen")[0].input);
@@ -376,20 +377,20 @@ TEST_F(ConversationHistoryTest, RestoringTabsStepByStep) {
     EXPECT_TRUE(tabs.conversations[1]->reopenings[0].placed);
     ASSERT_EQ(steps.size(), 1);
     runSteps();
-    EXPECT_FALSE(fellBack);
     EXPECT_FALSE(keeper.rememberingPaused());
     ASSERT_EQ(tabs.conversations.size(), 3);
     ASSERT_EQ(tabs.finishes.size(), 1);
-    EXPECT_EQ(tabs.finishes[0].selecting, tabs.conversations[2]);
+    // The conversation open before keeps the front.
+    EXPECT_EQ(tabs.finishes[0].selecting, tabs.conversations[0]);
     EXPECT_TRUE(tabs.finishes[0].inFront);
     EXPECT_EQ(reopened, (QList<KeptConversationPointer>{tabs.conversations[2]}));
     EXPECT_EQ(defaults.value(ConversationKeeper::openTabsKey), (QJsonArray{"S1", "S2", "S3"}));
 
-    // Nothing comes back: the fallback runs.
+    // Nothing comes back.
     engine->answer("reopen", reopenReply({}));
-    history.restoreTabs({"S9"}, std::nullopt, [&] { fellBack = true; });
+    history.bringBackTabs({"S9"}, std::nullopt, true, [&](int added) { completions << added; });
     settle();
-    EXPECT_TRUE(fellBack);
+    EXPECT_EQ(completions, (QList<int>{2, 0}));
 }
 
 TEST_F(ConversationHistoryTest, ANewerRestoreStopsTheOlderOne) {

@@ -1,8 +1,9 @@
-// The rules that decide which extension runs may share a process and which advance a generation, and the
-// engine's failure of a run.
+// The rules that decide which extension runs may share a process and which advance a generation (over the
+// systems InstalledSystems hands down), and the engine's failure of a run.
 
 #include "app/engine/ExtensionCommand.h"
 #include "app/engine/ExtensionFailure.h"
+#include "app/engine/InstalledSystems.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,22 @@ TEST(ExtensionCommand, ChangedSystem) {
         EXPECT_EQ(ExtensionCommand::changedSystem(c.arguments), c.system)
             << c.arguments.join(' ').toStdString();
     }
+}
+
+// The words handed down decide; the catalogue and the embedding settings are read alike without any.
+TEST(ExtensionCommand, SystemsAreTheWordsHandedDown) {
+    ExtensionCommand::useSystems({"influx"});
+    EXPECT_TRUE(ExtensionCommand::isMetadataOnly({"influx", "list", "--json"}));
+    EXPECT_EQ(ExtensionCommand::changedSystem({"influx", "remove", "x"}), "influx");
+    EXPECT_FALSE(ExtensionCommand::isMetadataOnly({"pg", "list", "--json"}));
+    EXPECT_EQ(ExtensionCommand::changedSystem({"pg", "add"}), std::nullopt);
+
+    ExtensionCommand::useSystems({});
+    EXPECT_TRUE(ExtensionCommand::isMetadataOnly({"extensions"}));
+    EXPECT_TRUE(ExtensionCommand::isMetadataOnly({"knowledge", "embedding", "show", "--json"}));
+    EXPECT_EQ(ExtensionCommand::changedSystem({"knowledge", "embedding", "set", "--json"}), std::nullopt);
+
+    ExtensionCommand::useSystems(test::registeredSystems());
 }
 
 TEST(ExtensionFailure, Descriptions) {

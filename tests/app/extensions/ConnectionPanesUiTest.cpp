@@ -25,6 +25,7 @@
 #include "app/extensions/views/PrometheusConnectionForm.h"
 #include "app/extensions/views/RedisConnectionForm.h"
 #include "app/extensions/views/SplunkConnectionForm.h"
+#include "app/ui/LiteralText.h"
 #include "app/ui/views/TonedLabel.h"
 #include "support/GTestQtPrinters.h"
 #include "support/knowledge/LiteralTextProbe.h"
@@ -1138,6 +1139,21 @@ TYPED_TEST(ConnectionPanesUi, ATestHoldsItsButtonUntilItEnds) {
     EXPECT_TRUE(ui.template find<QPushButton>("testButton")->isEnabled());
     EXPECT_EQ(ui.status(), "Quenmar: the server refused the connection");
     EXPECT_EQ(ui.template find<ui::StatusLine>("statusLabel")->tone(), ui::Tone::red);
+}
+
+// A server's failure far longer than a status: the status line shows an excerpt and a bounded tooltip,
+// whatever the member makes of its statuses (Prometheus and Splunk make every status its own tooltip), and
+// keeps the whole text.
+TYPED_TEST(ConnectionPanesUi, ALongFailureIsShownAsAnExcerpt) {
+    typename TestFixture::Ui ui;
+    TestFixture::testFirstRow(ui);
+    const QString huge = "Quenmar: " + QString(1 << 16, 'x');
+    ui.finish(1, ExtensionRunError(ExtensionFailure::failed(huge)));
+    TypeParam::step();
+    auto* status = ui.template find<ui::StatusLine>("statusLabel");
+    EXPECT_EQ(status->text(), ui::excerpt(huge, ui::StatusLine::kMaximumCharacters));
+    EXPECT_LE(status->toolTip().size(), ui::StatusLine::kMaximumToolTipCharacters);
+    EXPECT_EQ(status->wholeText(), huge);
 }
 
 // The catalogue's count while reading, then the list's rows; a reload clears the selection and leaves the

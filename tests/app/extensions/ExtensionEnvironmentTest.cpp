@@ -1,5 +1,6 @@
 // What the extensions add to every engine's environment: the history days, the trusted certificate
-// authority and the first Splunk source's stored sign-in.
+// authority and what the secret stores add for the attached sources (the first Splunk source's stored
+// sign-in).
 
 #include "app/engine/EngineTestSupport.h"
 #include "app/extensions/ExtensionEnvironment.h"
@@ -72,6 +73,46 @@ TEST_F(ExtensionEnvironmentTest, NoSignInIsInherited) {
     ASSERT_TRUE(environment.has_value());
     EXPECT_FALSE(environment->contains("QUENMAR_SPLUNK_PASSWORD"));
     EXPECT_FALSE(environment->contains("QUENMAR_SPLUNK_LOGIN"));
+}
+
+// Another member's store: it owns a variable and gives it for its own first source.
+class OtherSignInStore final : public NamedSecretStore {
+public:
+    Result<void, APIKeyStoreError> keep(const QString&, const QString&, const QJsonObject&) override {
+        return {};
+    }
+    Result<void, APIKeyStoreError> forget(const QString&) override { return {}; }
+    QStringList engineVariables() const override { return {"QUENMAR_OTHER_SIGN_IN"}; }
+    QMap<QString, QString> engineVariablesFor(const QList<AttachedConnection>& attached) override {
+        for (const AttachedConnection& connection : attached) {
+            if (connection.command == "other") return {{"QUENMAR_OTHER_SIGN_IN", connection.name}};
+        }
+        return {};
+    }
+};
+
+TEST_F(ExtensionEnvironmentTest, EveryStoreOfTheBundleAddsItsOwnAndNoneIsInherited) {
+    logins->logins["prod"] = StoredSplunkLogin{SplunkLogin{"prod", "ana", "https://splunk:8089"}, "pw"};
+    SecretStores stores = withLogins(logins);
+    stores.add("other sign-ins", std::make_shared<OtherSignInStore>());
+    const EngineEnvironmentContributions both = extensionEnvironment(preferences, stores);
+
+    const EnvironmentVariables environment =
+        both.attachedSources({AssistSource{"other", "wiki"}, AssistSource{"splunk", "prod"}});
+    EXPECT_EQ(environment.keys(),
+              (QStringList{"QUENMAR_OTHER_SIGN_IN", "QUENMAR_SPLUNK_LOGIN", "QUENMAR_SPLUNK_PASSWORD"}));
+    EXPECT_EQ(environment.value("QUENMAR_OTHER_SIGN_IN"), "wiki");
+    EXPECT_EQ(both.attachedSources({AssistSource{"splunk", "prod"}}).keys(),
+              (QStringList{"QUENMAR_SPLUNK_LOGIN", "QUENMAR_SPLUNK_PASSWORD"}));
+
+    ScopedVariable inherited("QUENMAR_OTHER_SIGN_IN", "inherited");
+    ScopedVariable password("QUENMAR_SPLUNK_PASSWORD", "inherited");
+    FakeEngineRunner engine;
+    engine.contribute(both);
+    const auto configured = engine.runner->configuredEnvironment(false, {});
+    ASSERT_TRUE(configured.has_value());
+    EXPECT_FALSE(configured->contains("QUENMAR_OTHER_SIGN_IN"));
+    EXPECT_FALSE(configured->contains("QUENMAR_SPLUNK_PASSWORD"));
 }
 
 }  // namespace

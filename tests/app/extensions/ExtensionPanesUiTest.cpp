@@ -1,9 +1,11 @@
 // The panes as the Extensions tab makes them: each factory builds its pane inside the page from the
 // application's services, a connection pane with its controller as help panel reading through the
 // services' runs (the Splunk one over the login store of the services' bundle), the security review with
-// none; and the registry as a whole, handed down to the glyphs and the secrets' wording.
+// none; and the registry as a whole, handed down to the glyphs, the secrets' wording and the gateway's
+// systems.
 
 #include "app/engine/EngineTestSupport.h"
+#include "app/engine/ExtensionCommand.h"
 #include "app/extensions/PaneUiTesting.h"
 #include "app/extensions/SecretStoresTesting.h"
 #include "app/extensions/views/SecurityReviewPane.h"
@@ -60,13 +62,21 @@ TEST(ExtensionPanesUi, EveryExtensionRegistersOnceWithItsGlyphSecretKindsAndStor
     EXPECT_FALSE(glyphs.values().contains(ui::ExtensionGlyph::Drawing::cylinder));
     EXPECT_EQ(stores, QStringList{SplunkPasswordStoring::storeName});
 
-    // Handed down, the registry's glyphs and kinds are what the lower tiers draw and say.
+    // Handed down, the registry's glyphs, kinds and systems are what the lower tiers draw, say and track.
     useRegistrations(extensionRegistrations());
     EXPECT_EQ(ui::ExtensionGlyph::drawingOf("pg"), ui::ExtensionGlyph::Drawing::elephant);
     EXPECT_EQ(ui::ExtensionGlyph::drawingOf("PG"), ui::ExtensionGlyph::Drawing::cylinder);
     EXPECT_EQ(ConnectionSecretName::of("pgkey/prod").text(), "the key passphrase of prod");
     EXPECT_EQ(ConnectionSecretName::of("splunksession/ops").text(), "the saved sign-in of ops");
     EXPECT_EQ(ConnectionSecretName::of("nope/x").text(), "the secret of x");
+    QStringList recreatable;
+    for (const char* account : {"pg/a", "pgkey/a", "splunk/a", "splunksession/a", "nope/a"})
+        if (ConnectionSecretName::isRecreatable(account)) recreatable << account;
+    EXPECT_EQ(recreatable, QStringList{"splunksession/a"});
+    QStringList systems;
+    for (const QString& word : words)
+        if (ExtensionCommand::isSystem(word)) systems << word;
+    EXPECT_EQ(systems, (QStringList{"pg", "mysql", "mssql", "redis", "es", "k8s", "splunk", "prom"}));
 }
 
 TEST(ExtensionPanesUi, EachConnectionFactoryMakesItsMembersPaneInsideThePage) {

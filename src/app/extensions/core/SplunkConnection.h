@@ -17,6 +17,9 @@
 namespace quenmar {
 
 struct SplunkConnection {
+    // The engine's command word for a deployment (the Splunk family's word).
+    static QString word() { return QStringLiteral("splunk"); }
+
     QString name;
     QString url;
     std::optional<QString> app;

@@ -1,6 +1,16 @@
 #include "app/extensions/core/SplunkPasswordStoring.h"
 
+#include "app/extensions/core/SplunkConnection.h"
+
+#include <QJsonDocument>
+
 namespace quenmar {
+namespace {
+
+constexpr char passwordVariable[] = "QUENMAR_SPLUNK_PASSWORD";
+constexpr char loginVariable[] = "QUENMAR_SPLUNK_LOGIN";
+
+}  // namespace
 
 std::optional<QString> SplunkPasswordStoring::password(const QString& connection, const QString& username,
                                                        const QString& url) {
@@ -19,6 +29,22 @@ Result<void, APIKeyStoreError> SplunkPasswordStoring::keep(const QString& accoun
     const std::optional<SplunkLogin> login = SplunkLogin::fromJson(details);
     if (!login || login->connection != account) return APIKeyStoreError::missing();
     return save(secret, *login);
+}
+
+QStringList SplunkPasswordStoring::engineVariables() const {
+    return {QLatin1String(passwordVariable), QLatin1String(loginVariable)};
+}
+
+QMap<QString, QString> SplunkPasswordStoring::engineVariablesFor(const QList<AttachedConnection>& attached) {
+    for (const AttachedConnection& connection : attached) {
+        if (connection.command != SplunkConnection::word()) continue;
+        const auto stored = load(connection.name);
+        if (!stored || !*stored) return {};
+        const QByteArray login = QJsonDocument((*stored)->login.toJson()).toJson(QJsonDocument::Compact);
+        return {{QLatin1String(passwordVariable), (*stored)->password},
+                {QLatin1String(loginVariable), QString::fromUtf8(login)}};
+    }
+    return {};
 }
 
 }  // namespace quenmar

@@ -1,7 +1,8 @@
 #pragma once
 
 // Stored Splunk directory logins, one per connection name, with the rule that tells whether a stored
-// password belongs to the login a form shows.
+// password belongs to the login a form shows, and the sign-in a question's first attached Splunk source
+// sends the engine.
 
 #include "app/config/APIKeyStoreError.h"
 #include "app/extensions/core/SecretStores.h"
@@ -40,6 +41,11 @@ public:
     Result<void, APIKeyStoreError> keep(const QString& account, const QString& secret,
                                         const QJsonObject& details) final;
     Result<void, APIKeyStoreError> forget(const QString& account) final { return remove(account); }
+
+    // "QUENMAR_SPLUNK_PASSWORD" and "QUENMAR_SPLUNK_LOGIN" (the login's JSON): only the first attached
+    // Splunk source signs in; a missing login, or a store that fails, sends nothing.
+    QStringList engineVariables() const final;
+    QMap<QString, QString> engineVariablesFor(const QList<AttachedConnection>& attached) final;
 };
 
 }  // namespace quenmar

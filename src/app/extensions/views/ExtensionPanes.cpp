@@ -1,5 +1,6 @@
 #include "app/extensions/views/ExtensionPanes.h"
 
+#include "app/engine/ExtensionCommand.h"
 #include "app/extensions/ElasticsearchFamily.h"
 #include "app/extensions/InfluxFamily.h"
 #include "app/extensions/KubernetesFamily.h"
@@ -41,12 +42,14 @@ ExtensionsPage::Pane connectionsPane(const ExtensionPaneServices& services, QWid
 
 template <class Family, class FormWidget, class Controller = ConnectionsPaneController<Family>>
 ExtensionRegistration connectionFamily(Drawing glyph, QList<SecretKind> secretKinds) {
-    return {Family::word(),
-            glyph,
-            std::move(secretKinds),
-            {},
-            {},
-            &connectionsPane<Family, FormWidget, Controller>};
+    ExtensionRegistration entry{Family::word(),
+                                glyph,
+                                std::move(secretKinds),
+                                {},
+                                {},
+                                &connectionsPane<Family, FormWidget, Controller>};
+    entry.isSystem = true;
+    return entry;
 }
 
 ExtensionsPage::Pane prometheusPane(const ExtensionPaneServices& services, QWidget* parent) {
@@ -84,11 +87,15 @@ QList<ExtensionRegistration> extensionRegistrations() {
     prometheus.makePane = &prometheusPane;
     ExtensionRegistration splunk =
         connectionFamily<SplunkFamily, SplunkConnectionForm, SplunkConnectionsViewController>(
-            Drawing::logPage, {{"splunk", "token"}, {"splunksession", "saved sign-in"}});
+            Drawing::logPage, {{"splunk", "token"}, {"splunksession", "saved sign-in", true}});
     splunk.storeName = SplunkPasswordStoring::storeName;
     splunk.makeStore = [](platform::Keychain& keychain) {
         return std::make_shared<KeychainSplunkPasswordStore>(keychain);
     };
+    ExtensionRegistration influx = connectionFamily<InfluxFamily, InfluxConnectionForm>(
+        Drawing::timeSeries, {{"influx", "token or password"}});
+    // Its reads are never shared and its changes not counted.
+    influx.isSystem = false;
     return {
         connectionFamily<PostgresFamily, PostgresConnectionForm>(
             Drawing::elephant, {{"pg", "password"}, {"pgkey", "key passphrase"}}),
@@ -98,8 +105,7 @@ QList<ExtensionRegistration> extensionRegistrations() {
         connectionFamily<RedisFamily, RedisConnectionForm>(Drawing::key, {{"redis", "password"}}),
         connectionFamily<ElasticsearchFamily, ElasticsearchConnectionForm>(Drawing::searchIndex,
                                                                            {{"es", "password or API key"}}),
-        connectionFamily<InfluxFamily, InfluxConnectionForm>(Drawing::timeSeries,
-                                                             {{"influx", "token or password"}}),
+        std::move(influx),
         connectionFamily<KubernetesFamily, KubernetesConnectionForm, KubernetesConnectionsViewController>(
             Drawing::helm, {{"k8s", "token"}}),
         std::move(splunk),
@@ -125,12 +131,15 @@ SecretStores secretStoresOf(const QList<ExtensionRegistration>& entries, platfor
 void useRegistrations(const QList<ExtensionRegistration>& entries) {
     QHash<QString, ui::ExtensionGlyph::Drawing> glyphs;
     QList<SecretKind> kinds;
+    QSet<QString> systems;
     for (const ExtensionRegistration& entry : entries) {
         glyphs.insert(entry.word, entry.glyph);
         kinds << entry.secretKinds;
+        if (entry.isSystem) systems.insert(entry.word);
     }
     ui::ExtensionGlyph::useDrawings(std::move(glyphs));
     ConnectionSecretName::useKinds(std::move(kinds));
+    ExtensionCommand::useSystems(std::move(systems));
 }
 
 }  // namespace quenmar

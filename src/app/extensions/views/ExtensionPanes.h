@@ -2,9 +2,10 @@
 
 // The registry of the extensions: each connection family and the security review registers, in one entry,
 // its command word, the pane the Extensions tab opens for it (its tile is shown for that word), the glyph
-// drawn for the word, the kinds of secret its account words hold, and the secret store it keeps beside the
-// connection secrets. Areas above (the knowledge pane) register theirs the same way where the settings
-// window gathers them (ExtensionPaneTable).
+// drawn for the word, the kinds of secret its account words hold, the secret store it keeps beside the
+// connection secrets, and whether the engine gateway tracks its data as a system. Areas above (the
+// knowledge pane) register theirs the same way where the settings window gathers them
+// (ExtensionPaneTable).
 //
 //   for (const ExtensionRegistration& entry : extensionRegistrations())
 //       page.setPaneFactory(entry.word, paneFactory(entry, services));
@@ -61,6 +62,9 @@ struct ExtensionRegistration {
     // Its pane, made on the first opening: with the help panel it answers to, null outside the help
     // protocol.
     std::function<ExtensionsPage::Pane(const ExtensionPaneServices&, QWidget* parent)> makePane;
+    // A system whose data the gateway tracks (ExtensionCommand::isSystem): identical list reads may share
+    // one engine run, and its changes are counted so that no read joins across one.
+    bool isSystem = false;
 };
 
 // The connection families' and the security review's registrations: a ConnectionsPane with its member's
@@ -74,8 +78,9 @@ ExtensionsPage::PaneFactory paneFactory(const ExtensionRegistration& entry, Exte
 // Every store the entries register, made over the keychain (which outlives them).
 SecretStores secretStoresOf(const QList<ExtensionRegistration>& entries, platform::Keychain& keychain);
 
-// Hands the entries' glyphs and secret kinds to the tiers below that draw and word them (ui, config),
-// replacing what was handed before; on the main thread, before any window draws a glyph.
+// Hands the entries' glyphs, secret kinds and systems to the tiers below that draw, word and run them (ui,
+// config, engine), replacing what was handed before; on the main thread, before any window draws a glyph
+// or any extension runs.
 void useRegistrations(const QList<ExtensionRegistration>& entries);
 
 }  // namespace quenmar

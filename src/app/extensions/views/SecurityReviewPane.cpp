@@ -1,7 +1,6 @@
 #include "app/extensions/views/SecurityReviewPane.h"
 
 #include "app/ui/Fonts.h"
-#include "app/ui/views/LiteralStatus.h"
 #include "app/ui/views/TonedLabel.h"
 
 #include <QHBoxLayout>
@@ -97,7 +96,7 @@ void SecurityReviewPane::showOutput(const QString& text) {
 }
 
 void SecurityReviewPane::showStatus(const ui::StatusText& status) {
-    ui::showLiteralStatus(*status_, status);
+    status_->setStatus(status);
 }
 
 void SecurityReviewPane::setButtonsEnabled(bool enabled) {

@@ -15,6 +15,7 @@ QList<ExtensionRegistration> registeredExtensions(platform::Preferences* prefere
                                     [preferences](const ExtensionPaneServices& services, QWidget* parent) {
                                         return knowledgePaneFactory(services, *preferences)(parent);
                                     }};
+    knowledge.isSystem = true;
     entries.append(std::move(knowledge));
     return entries;
 }
