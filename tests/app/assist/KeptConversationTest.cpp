@@ -323,7 +323,7 @@ TEST_F(KeptConversationTest, OpenTabsAreRememberedAndBroughtBack) {
     EXPECT_TRUE(rememberedTabs().isEmpty());
 
     bool fellBack = false;
-    history.restoreTabs(remembered, ids[0], [&] { fellBack = true; });
+    history.bringBackTabs(remembered, ids[0], true, [&](int added) { fellBack = added == 0; });
     settleAll();
     while (!steps.isEmpty()) steps.takeFirst()();
     EXPECT_FALSE(fellBack);
