@@ -15,7 +15,6 @@
 #include "app/settings/SettingsControl.h"
 #include "app/settings/SettingsWindowView.h"
 #include "app/ui/StatusText.h"
-#include "platform/Clock.h"
 
 #include <QList>
 #include <QObject>
@@ -88,8 +87,6 @@ public:
         ui::Dialogs* dialogs = nullptr;
         // The desktop's screens when not given.
         const AssistScreens* screens = nullptr;
-        // Not read: the window times nothing since it keeps one size while open. The shell still sets it.
-        platform::Clock* clock = nullptr;
         ExtensionsTab extensionsTab;
     };
 

@@ -316,7 +316,6 @@ void AppDelegate::createSettingsWindow() {
     setup.version = UpdateCheck::displayVersion(services_.buildInfo);
     setup.showLog = services_.showLog;
     setup.dialogs = services_.dialogs;
-    setup.clock = services_.clock;
     SettingsViewContext context;
     context.extensionsPackaged = setup.extensionsPackaged;
     context.conversationsStore = makeConversationsStore();
