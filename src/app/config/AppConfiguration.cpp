@@ -3,11 +3,14 @@
 #include "app/config/AppSettingsTable.h"
 #include "app/config/UrlUserInfo.h"
 
-#include <QHostAddress>
 #include <QStringList>
 #include <QUrl>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <cmath>
+#include <cstring>
 
 namespace quenmar {
 namespace {
@@ -195,9 +198,12 @@ bool AppConfiguration::isLoopbackHost(const QString& rawHost) {
 
     const QString bare = withoutBrackets(host);
     if (bare.contains(QLatin1Char(':'))) {
-        QHostAddress address;
-        return address.setAddress(bare) && address.protocol() == QAbstractSocket::IPv6Protocol &&
-               address.isEqual(QHostAddress(QHostAddress::LocalHostIPv6), QHostAddress::StrictConversion);
+        // Any spelling of ::1 (a URL's host may carry a zone, "::1%lo"); an IPv4-mapped 127.x is not one.
+        const qsizetype zone = bare.lastIndexOf(QLatin1Char('%'));
+        const QByteArray address = (zone < 0 ? bare : bare.left(zone)).toUtf8();
+        in6_addr parsed{};
+        return !address.contains('\0') && inet_pton(AF_INET6, address.constData(), &parsed) == 1 &&
+               std::memcmp(&parsed, &in6addr_loopback, sizeof parsed) == 0;
     }
 
     // Only a dotted-quad literal in 127.0.0.0/8: a name such as "127.example.com" is resolved by DNS and may

@@ -113,32 +113,33 @@ Result<std::optional<QUrl>, ModelDiscoveryError> runningEndpoint(const AppConfig
     return std::optional<QUrl>(*result);
 }
 
-Result<QNetworkRequest, ModelDiscoveryRequestError> request(const AppConfiguration& configuration,
-                                                            const std::optional<QString>& apiKey) {
+Result<ModelDiscoveryRequest, ModelDiscoveryRequestError> request(const AppConfiguration& configuration,
+                                                                  const std::optional<QString>& apiKey) {
     auto url = endpoint(configuration);
     if (!url) return ModelDiscoveryRequestError(url.error());
 
-    QNetworkRequest request(*url);
-    // A time-out of nothing would be no time-out at all: fall back to Qt's default then.
+    ModelDiscoveryRequest request;
+    request.url = *url;
+    // A time-out of nothing would be no time-out at all: fall back to the default then.
     const qint64 timeout = configuration.timeoutMilliseconds;
-    request.setTransferTimeout(timeout > 0 ? int(std::min<qint64>(timeout, std::numeric_limits<int>::max()))
-                                           : int(QNetworkRequest::DefaultTransferTimeoutConstant));
+    request.transferTimeout = timeout > 0 ? int(std::min<qint64>(timeout, std::numeric_limits<int>::max()))
+                                          : ModelDiscoveryRequest::kDefaultTransferTimeout;
 
     if (apiKey && !isHeaderSafe(*apiKey)) return ModelDiscoveryRequestError(APIKeyStoreError::missing());
     if (configuration.provider == AIProvider::anthropic) {
         if (!apiKey) return ModelDiscoveryRequestError(APIKeyStoreError::missing());
-        // An empty key is still sent as one; Qt drops a header whose value is a null byte array.
-        const QByteArray key = apiKey->toUtf8();
-        request.setRawHeader("x-api-key", key.isNull() ? QByteArray("") : key);
-        request.setRawHeader("anthropic-version", "2023-06-01");
+        // An empty key is still sent as one.
+        request.headers.append(ModelDiscoveryRequest::Header{"x-api-key", apiKey->toUtf8()});
+        request.headers.append(ModelDiscoveryRequest::Header{"anthropic-version", "2023-06-01"});
         if (configuration.anthropicWorkspaceID) {
             if (!isHeaderSafe(*configuration.anthropicWorkspaceID)) {
                 return ModelDiscoveryRequestError(ModelDiscoveryError::invalidEndpoint());
             }
-            request.setRawHeader("anthropic-workspace-id", configuration.anthropicWorkspaceID->toUtf8());
+            request.headers.append(ModelDiscoveryRequest::Header{
+                "anthropic-workspace-id", configuration.anthropicWorkspaceID->toUtf8()});
         }
     } else if (apiKey) {
-        request.setRawHeader("Authorization", "Bearer " + apiKey->toUtf8());
+        request.headers.append(ModelDiscoveryRequest::Header{"Authorization", "Bearer " + apiKey->toUtf8()});
     }
     return request;
 }

@@ -8,10 +8,10 @@
 #include "app/config/APIKeyStoreError.h"
 #include "app/config/AppConfiguration.h"
 #include "app/config/ModelDiscoveryError.h"
+#include "app/config/ModelDiscoveryRequest.h"
 #include "common/Result.h"
 
 #include <QByteArray>
-#include <QNetworkRequest>
 #include <QStringList>
 #include <QUrl>
 
@@ -35,8 +35,8 @@ Result<QUrl, ModelDiscoveryError> endpoint(const AppConfiguration& configuration
 Result<std::optional<QUrl>, ModelDiscoveryError> runningEndpoint(const AppConfiguration& configuration);
 
 // The GET request for endpoint(): the configuration's time-out and the provider's authentication headers.
-Result<QNetworkRequest, ModelDiscoveryRequestError> request(const AppConfiguration& configuration,
-                                                            const std::optional<QString>& apiKey);
+Result<ModelDiscoveryRequest, ModelDiscoveryRequestError> request(const AppConfiguration& configuration,
+                                                                  const std::optional<QString>& apiKey);
 
 // The model names of a reply body: trimmed, blanks and repeats dropped, in the order a file browser sorts
 // names (letter case ignored, digit runs by value).

@@ -2,6 +2,8 @@
 
 // Why no model list could be had from the configured endpoint.
 
+#include "common/RawValues.h"
+
 #include <QString>
 
 namespace quenmar {
@@ -35,5 +37,15 @@ private:
     Case kind_;
     int status_;
 };
+
+// The cases' names where an error is handed on as text (the model-list program's answer).
+constexpr RawValueTable<ModelDiscoveryError::Case, 5> rawValueTable(ModelDiscoveryError::Case) {
+    using enum ModelDiscoveryError::Case;
+    return {{{unsuccessfulResponse, "unsuccessfulResponse"},
+             {invalidEndpoint, "invalidEndpoint"},
+             {invalidResponse, "invalidResponse"},
+             {noModels, "noModels"},
+             {tooLarge, "tooLarge"}}};
+}
 
 }  // namespace quenmar

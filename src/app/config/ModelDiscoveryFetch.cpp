@@ -1,113 +1,134 @@
 #include "app/config/ModelDiscoveryFetch.h"
 
-#include "app/config/ModelDiscovery.h"
 #include "common/DeliverOn.h"
+#include "common/HelperProgram.h"
+#include "common/JsonRules.h"
+#include "common/RecordJson.h"
 
-#include <QMetaObject>
-#include <QNetworkReply>
-#include <QTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
-#include <memory>
+#include <chrono>
 
 namespace quenmar::ModelDiscoveryFetch {
 namespace {
 
-using Outcome = Result<QStringList, ModelListFetchError>;
+// The program keeps the transfer's deadline itself; past it by this much it is taken to hang.
+constexpr std::chrono::milliseconds kStartAllowance{5000};
 
-// What one transfer has read so far, and why it was cut short.
-struct Transfer {
-    QByteArray body;
-    bool tooLarge = false;
-    bool pastDeadline = false;
-};
-
-ModelListFetchError discoveryFailure(ModelDiscoveryError error) {
-    return ModelListFetchError{error, {}};
-}
 ModelListFetchError transferFailure(QString description) {
-    return ModelListFetchError{std::nullopt, description};
+    return ModelListFetchError{std::nullopt, std::move(description)};
 }
 
-// Takes what has arrived into the transfer's body; false once the body outgrows a model list.
-bool collect(QNetworkReply* reply, Transfer& transfer) {
-    while (!transfer.tooLarge && reply->bytesAvailable() > 0) {
-        transfer.body += reply->read(kLargestReply + 1 - transfer.body.size());
-        transfer.tooLarge = transfer.body.size() > kLargestReply;
+std::optional<ModelDiscoveryError> discoveryError(ModelDiscoveryError::Case kind, qint64 status) {
+    switch (kind) {
+        case ModelDiscoveryError::Case::unsuccessfulResponse:
+            if (status < 0 || status > 999) return std::nullopt;
+            return ModelDiscoveryError::unsuccessfulResponse(int(status));
+        case ModelDiscoveryError::Case::invalidEndpoint:
+            return ModelDiscoveryError::invalidEndpoint();
+        case ModelDiscoveryError::Case::invalidResponse:
+            return ModelDiscoveryError::invalidResponse();
+        case ModelDiscoveryError::Case::noModels:
+            return ModelDiscoveryError::noModels();
+        case ModelDiscoveryError::Case::tooLarge:
+            return ModelDiscoveryError::tooLarge();
     }
-    if (transfer.tooLarge) transfer.body.clear();
-    return !transfer.tooLarge;
+    return std::nullopt;
 }
 
-Outcome outcome(QNetworkReply* reply, AIProvider provider, Transfer& transfer) {
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int code = status.isValid() ? status.toInt() : 0;
-    if (transfer.tooLarge) {
-        // A refusal with a long page is still a refusal.
-        if (status.isValid() && (code < 200 || code > 299))
-            return discoveryFailure(ModelDiscoveryError::unsuccessfulResponse(code));
-        return discoveryFailure(ModelDiscoveryError::tooLarge());
+Outcome outcomeOf(Result<QByteArray, HelperProgram::Failure> output) {
+    if (output) {
+        std::optional<Outcome> answered = readAnswer(*output);
+        if (!answered) return transferFailure(kProgramUnreadable);
+        return std::move(*answered);
     }
-    // Nothing else aborts these transfers (a destroyed context takes the completion with it), so a cancelled
-    // one ran out of time.
-    if (transfer.pastDeadline || error == QNetworkReply::OperationCanceledError ||
-        error == QNetworkReply::TimeoutError) {
-        return transferFailure(kTimedOut);
+    switch (output.error()) {
+        case HelperProgram::Failure::notStarted:
+            return transferFailure(kProgramNotStarted);
+        case HelperProgram::Failure::stopped:
+            return transferFailure(kProgramStopped);
+        case HelperProgram::Failure::tooMuchOutput:
+            return transferFailure(kProgramUnreadable);
+        case HelperProgram::Failure::overdue:
+            return transferFailure(kTimedOut);
     }
-    // Connection and proxy failures: no reply at all.
-    if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) {
-        return transferFailure(reply->errorString());
-    }
-    if (!status.isValid()) {
-        if (error != QNetworkReply::NoError) return transferFailure(reply->errorString());
-        return discoveryFailure(ModelDiscoveryError::invalidResponse());
-    }
-    if (code < 200 || code > 299) return discoveryFailure(ModelDiscoveryError::unsuccessfulResponse(code));
-    if (error != QNetworkReply::NoError) return transferFailure(reply->errorString());
-
-    if (!collect(reply, transfer)) return discoveryFailure(ModelDiscoveryError::tooLarge());
-    auto names = ModelDiscovery::models(transfer.body, provider);
-    if (!names) return discoveryFailure(names.error());
-    return std::move(*names);
+    return transferFailure(kProgramStopped);
 }
 
 }  // namespace
 
-void fetch(QNetworkAccessManager& network, QNetworkRequest request, AIProvider provider, QObject* context,
-           Completion completion) {
-    const QString scheme = request.url().scheme().toLower();
+void fetch(const QString& program, const ModelDiscoveryRequest& request, AIProvider provider,
+           QObject* context, Completion completion) {
+    const QString scheme = request.url.scheme().toLower();
     if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) {
-        deliverOn(context,
-                  std::move(completion))(Outcome(discoveryFailure(ModelDiscoveryError::invalidResponse())));
+        deliverOn(context, std::move(completion))(
+            Outcome(ModelListFetchError{ModelDiscoveryError::invalidResponse(), {}}));
         return;
     }
-    if (request.transferTimeout() <= 0)
-        request.setTransferTimeout(QNetworkRequest::DefaultTransferTimeoutConstant);
+    ModelDiscoveryRequest sent = request;
+    if (sent.transferTimeout <= 0) sent.transferTimeout = ModelDiscoveryRequest::kDefaultTransferTimeout;
+    const std::chrono::milliseconds deadline =
+        std::chrono::milliseconds(sent.transferTimeout) + kStartAllowance;
+    HelperProgram::run(
+        program, {}, order(sent, provider), kLargestAnswer, deadline, context,
+        [completion = std::move(completion)](Result<QByteArray, HelperProgram::Failure> output) {
+            completion(outcomeOf(std::move(output)));
+        });
+}
 
-    QNetworkReply* reply = network.get(request);
-    const auto transfer = std::make_shared<Transfer>();
-    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    // Read as it arrives, so that no more than a model list's worth is ever held; a server that never stops
-    // sending is cut off there.
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer] {
-        if (!collect(reply, *transfer)) reply->abort();
-    });
-    // The transfer time-out only notices silence: a server that trickles bytes for ever meets this one.
-    QTimer::singleShot(request.transferTimeout(), reply, [reply, transfer] {
-        transfer->pastDeadline = true;
-        reply->abort();
-    });
-    const auto delivery = std::make_shared<QMetaObject::Connection>();
-    *delivery = QObject::connect(reply, &QNetworkReply::finished, context,
-                                 [reply, provider, transfer, completion = std::move(completion)] {
-                                     completion(outcome(reply, provider, *transfer));
-                                 });
-    // The context's connections are still in place while it announces its destruction, and abort() finishes
-    // the reply at once: drop the delivery first.
-    QObject::connect(context, &QObject::destroyed, reply, [reply, delivery] {
-        QObject::disconnect(*delivery);
-        reply->abort();
-    });
+QByteArray order(const ModelDiscoveryRequest& request, AIProvider provider) {
+    QJsonObject object = request.toJson();
+    object.insert(QStringLiteral("provider"), rawValue(provider));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<std::pair<ModelDiscoveryRequest, AIProvider>> readOrder(const QByteArray& bytes) {
+    const std::optional<QJsonValue> document = parseStrictJson(bytes);
+    if (!document) return std::nullopt;
+    std::optional<ModelDiscoveryRequest> request = ModelDiscoveryRequest::fromJson(*document);
+    const std::optional<AIProvider> provider =
+        fromRawValue<AIProvider>(document->toObject().value(QStringLiteral("provider")).toString());
+    if (!request || !provider) return std::nullopt;
+    return std::pair(std::move(*request), *provider);
+}
+
+QByteArray answer(const Outcome& outcome) {
+    QJsonObject object;
+    if (outcome) {
+        object.insert(QStringLiteral("models"), QJsonArray::fromStringList(*outcome));
+    } else if (const std::optional<ModelDiscoveryError>& discovery = outcome.error().discovery) {
+        object.insert(QStringLiteral("discovery"), rawValue(discovery->kind()));
+        if (discovery->kind() == ModelDiscoveryError::Case::unsuccessfulResponse)
+            object.insert(QStringLiteral("status"), discovery->status());
+    } else {
+        object.insert(QStringLiteral("transferFailure"), outcome.error().transferFailure);
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<Outcome> readAnswer(const QByteArray& bytes) {
+    const std::optional<QJsonValue> document = parseStrictJson(bytes);
+    if (!document || !document->isObject()) return std::nullopt;
+    const QJsonObject object = document->toObject();
+    JsonObjectReader reader(object, nullptr);
+    if (object.contains(QStringLiteral("models"))) {
+        const QStringList names = reader.texts(QStringLiteral("models"));
+        if (!reader.ok()) return std::nullopt;
+        return Outcome(names);
+    }
+    if (object.contains(QStringLiteral("discovery"))) {
+        const auto kind = fromRawValue<ModelDiscoveryError::Case>(reader.text(QStringLiteral("discovery")));
+        const qint64 status = reader.optionalInteger(QStringLiteral("status")).value_or(0);
+        if (!reader.ok() || !kind) return std::nullopt;
+        const std::optional<ModelDiscoveryError> error = discoveryError(*kind, status);
+        if (!error) return std::nullopt;
+        return Outcome(ModelListFetchError{*error, {}});
+    }
+    const QString failure = reader.text(QStringLiteral("transferFailure"));
+    if (!reader.ok() || failure.isEmpty()) return std::nullopt;
+    return Outcome(transferFailure(failure));
 }
 
 }  // namespace quenmar::ModelDiscoveryFetch

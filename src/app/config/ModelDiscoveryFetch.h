@@ -2,21 +2,26 @@
 
 // Sends a model-list request (ModelDiscovery::request) and turns the reply into model names: a reply that
 // is not HTTP is an invalid response, an HTTP status outside 200-299 an unsuccessful one, and the body goes
-// to ModelDiscovery::models. Asynchronous, on the calling thread's event loop. The request's transfer
-// time-out ends a transfer whose server has gone silent and is also the deadline of the whole transfer; a
-// body longer than `kLargestReply` is refused (`ModelDiscoveryError::tooLarge`) as soon as it gets there.
+// to ModelDiscovery::models. The transfer runs in a program of the helpers' folder (`kProgram`), so that the
+// application never loads the network stack: the request, API key included, goes to it as JSON on its
+// standard input, never on its command line or in its environment, where other processes could read it;
+// it prints one answer as JSON. The request's transfer time-out ends a transfer whose server has gone
+// silent and is also the deadline of the whole transfer; a body longer than `kLargestReply` is refused
+// (`ModelDiscoveryError::tooLarge`) as soon as it gets there.
 
 #include "app/config/AIProvider.h"
 #include "app/config/ModelDiscoveryError.h"
+#include "app/config/ModelDiscoveryRequest.h"
 #include "common/Result.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
+#include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace quenmar {
 
@@ -32,18 +37,42 @@ struct ModelListFetchError {
 
 namespace ModelDiscoveryFetch {
 
-using Completion = std::function<void(Result<QStringList, ModelListFetchError>)>;
+using Outcome = Result<QStringList, ModelListFetchError>;
+using Completion = std::function<void(Outcome)>;
+
+// The program that does the transfer, in the helpers' folder.
+inline constexpr char kProgram[] = "quenmar-model-list";
 
 // The description of a transfer that ran out of time.
 inline const QString kTimedOut = QStringLiteral("The request timed out.");
+// The program could not be run, or ended without an answer, or gave one that cannot be read.
+inline const QString kProgramNotStarted =
+    QStringLiteral("The model-list helper program could not be started.");
+inline const QString kProgramStopped = QStringLiteral("The model-list helper program stopped unexpectedly.");
+inline const QString kProgramUnreadable =
+    QStringLiteral("The model-list helper program gave an answer that could not be read.");
 // The most a reply body may hold: a list of hundreds of models is a few tens of kilobytes.
 inline constexpr qint64 kLargestReply = 1024 * 1024;
+// The most the program's answer may hold: names printed again take no more room than the reply they came
+// from, so this leaves ample room and still stops a program that prints without end.
+inline constexpr qint64 kLargestAnswer = 2 * kLargestReply;
+// The most its standard input may hold: far more than any address and key.
+inline constexpr qint64 kLargestOrder = 1024 * 1024;
 
-// Sends `request` as a GET through `network` (which must outlive the transfer) and calls `completion` once,
-// on `context`'s thread. Destroying `context` first cancels the transfer and the call. Only http and https
-// are sent; any other scheme is answered as an invalid response without a transfer.
-void fetch(QNetworkAccessManager& network, QNetworkRequest request, AIProvider provider, QObject* context,
-           Completion completion);
+// Sends `request` as a GET through `program` and calls `completion` once, on `context`'s thread (call it
+// there). Destroying `context` first kills the program and drops the call. Only http and https are sent;
+// any other scheme is answered as an invalid response without a transfer.
+void fetch(const QString& program, const ModelDiscoveryRequest& request, AIProvider provider,
+           QObject* context, Completion completion);
+
+// What goes to the program's standard input, and how the program reads it back.
+QByteArray order(const ModelDiscoveryRequest& request, AIProvider provider);
+std::optional<std::pair<ModelDiscoveryRequest, AIProvider>> readOrder(const QByteArray& bytes);
+
+// The answer the program prints, and how the application reads it back; nothing for bytes that are no
+// answer.
+QByteArray answer(const Outcome& outcome);
+std::optional<Outcome> readAnswer(const QByteArray& bytes);
 
 }  // namespace ModelDiscoveryFetch
 }  // namespace quenmar

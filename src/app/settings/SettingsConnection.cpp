@@ -10,8 +10,8 @@
 #include "app/settings/SettingsWindowController.h"
 #include "app/ui/StatusText.h"
 #include "common/DeliverOn.h"
+#include "common/HelperProgram.h"
 
-#include <QNetworkAccessManager>
 #include <QSet>
 #include <QThreadPool>
 
@@ -212,7 +212,7 @@ void SettingsWindowController::continueAfterCheck(const std::shared_ptr<Connecti
         return;
     }
     ModelDiscoveryFetch::fetch(
-        network(), request.value(), run->configuration.provider, this,
+        modelListProgram(), request.value(), run->configuration.provider, this,
         [this, run](Result<QStringList, ModelListFetchError> names) {
             if (!isCurrent(run->id)) return;
             if (!names) {
@@ -241,10 +241,10 @@ void SettingsWindowController::loadedModels(const ConnectionRun& run,
     if (!running.value()) return done(LoadedModels{LoadedModels::notApplicable, {}, {}});
     auto request = ModelDiscovery::request(run.configuration, run.key);
     if (!request) return done(LoadedModels{LoadedModels::failed, {}, message(request.error())});
-    QNetworkRequest ps = request.value();
-    ps.setUrl(*running.value());
+    ModelDiscoveryRequest ps = request.value();
+    ps.url = *running.value();
     ModelDiscoveryFetch::fetch(
-        network(), ps, run.configuration.provider, this,
+        modelListProgram(), ps, run.configuration.provider, this,
         [done](Result<QStringList, ModelListFetchError> names) {
             if (names) {
                 const QStringList& list = names.value();
@@ -317,10 +317,9 @@ void SettingsWindowController::finishConnectionRun(const ConnectionRun& run) {
     setConnectionTestInProgress(false);
 }
 
-QNetworkAccessManager& SettingsWindowController::network() {
-    if (setup_.network) return *setup_.network;
-    if (!ownNetwork_) ownNetwork_ = new QNetworkAccessManager(this);
-    return *ownNetwork_;
+QString SettingsWindowController::modelListProgram() const {
+    if (!setup_.modelListProgram.isEmpty()) return setup_.modelListProgram;
+    return HelperProgram::path(ModelDiscoveryFetch::kProgram);
 }
 
 }  // namespace quenmar

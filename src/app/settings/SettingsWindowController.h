@@ -15,20 +15,18 @@
 #include "app/settings/SettingsControl.h"
 #include "app/settings/SettingsWindowView.h"
 #include "app/ui/StatusText.h"
-#include "platform/Clock.h"
 
 #include <QList>
 #include <QObject>
 #include <QRectF>
 #include <QSet>
+#include <QString>
 #include <QUuid>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace quenmar {
 
@@ -75,9 +73,9 @@ public:
         // The main runner, whose reads are separated from those before a settings change.
         std::shared_ptr<ExtensionRuns> runner;
         CheckEndpoint checkEndpoint;
-        // The model lists of the connection test are downloaded through it; one of the window's own when
+        // The program that downloads the connection test's model lists; the one in the helpers' folder when
         // not given.
-        QNetworkAccessManager* network = nullptr;
+        QString modelListProgram;
         bool extensionsPackaged = true;
         // The user's preferences: "assistTabs" and "assistTabsLayout", and what the window writes at once.
         platform::Preferences* tabsDefaults = nullptr;
@@ -89,8 +87,6 @@ public:
         ui::Dialogs* dialogs = nullptr;
         // The desktop's screens when not given.
         const AssistScreens* screens = nullptr;
-        // Not read: the window times nothing since it keeps one size while open. The shell still sets it.
-        platform::Clock* clock = nullptr;
         ExtensionsTab extensionsTab;
     };
 
@@ -242,7 +238,7 @@ private:
     // A refusal before a run starts: the line beside the test button says why and the control is marked.
     void refuseTest(std::optional<SettingsControl> which, const QString& reason);
     void finishConnectionRun(const ConnectionRun& run);
-    QNetworkAccessManager& network();
+    QString modelListProgram() const;
 
     // The size and place (SettingsFitting.cpp).
     void placeForOpening();
@@ -265,7 +261,6 @@ private:
     // The current connection test, and the keyring read before one starts.
     std::optional<QUuid> connectionTestID_;
     std::optional<QUuid> keyLookupID_;
-    QNetworkAccessManager* ownNetwork_ = nullptr;
     bool userMovedWindow_ = false;
     // While the controller itself moves the window: that move is nobody's.
     bool isPlacing_ = false;

@@ -16,7 +16,6 @@
 #include "app/rendering/AnswerLinkRoots.h"
 #include "app/shell/AssistConversationServices.h"
 #include "app/shell/CommandLineInstaller.h"
-#include "app/shell/HelperModule.h"
 #include "app/shell/InstallerCleanup.h"
 #include "app/shell/InstallerRelaunch.h"
 #include "app/shell/SiteChecks.h"
@@ -25,11 +24,11 @@
 #include "app/ui/SystemWorkNotificationCentre.h"
 #include "app/ui/WorkNotifier.h"
 #include "common/DeliverOn.h"
+#include "common/HelperProgram.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -306,8 +305,6 @@ void AppDelegate::createSettingsWindow() {
                                              std::function<void(std::optional<EndpointReachability>)> done) {
         runner->checkEndpoint(endpoint, timeout, std::move(done));
     };
-    if (!network_) network_ = new QNetworkAccessManager(this);
-    setup.network = network_;
     setup.extensionsPackaged = extensionsPackaged();
     setup.tabsDefaults = services_.defaults;
     setup.onSave = [self = QPointer<AppDelegate>(this)](
@@ -319,7 +316,6 @@ void AppDelegate::createSettingsWindow() {
     setup.version = UpdateCheck::displayVersion(services_.buildInfo);
     setup.showLog = services_.showLog;
     setup.dialogs = services_.dialogs;
-    setup.clock = services_.clock;
     SettingsViewContext context;
     context.extensionsPackaged = setup.extensionsPackaged;
     context.conversationsStore = makeConversationsStore();
@@ -793,9 +789,9 @@ void AppDelegate::runSiteChecks() {
 void AppDelegate::checkForNewerRelease() {
     const QUrl url = services_.releaseManifestURL.isEmpty() ? SiteChecks::releaseManifestURL()
                                                             : services_.releaseManifestURL;
-    // A helper program fetches it: a person who never opens the settings window has no other use for the
-    // network and TLS libraries, which would otherwise stay in memory for the rest of the run.
-    const QString program = HelperModule::path(SiteChecks::kFetchingProgram);
+    // A helper program fetches it, so that the network and TLS libraries never stay in memory for the
+    // rest of the run.
+    const QString program = HelperProgram::path(SiteChecks::kFetchingProgram);
     SiteChecks::fetchReleaseManifestApart(program, url, this, [this](std::optional<QByteArray> body) {
         if (!body) return;
         std::optional<ReleaseManifest> manifest =

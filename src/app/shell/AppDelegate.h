@@ -57,8 +57,6 @@
 #include <optional>
 #include <vector>
 
-class QNetworkAccessManager;
-
 namespace quenmar {
 
 class SystemWorkNotificationCentre;
@@ -341,7 +339,6 @@ private:
     std::vector<std::function<void()>> hiddenParts_;
     std::optional<QDateTime> lastSiteCheck_;
     std::optional<ReleaseManifest> availableUpdate_;
-    QNetworkAccessManager* network_ = nullptr;  // made with the settings window, a child of this object
 };
 
 }  // namespace quenmar

@@ -333,6 +333,15 @@ TEST(AppConfiguration, LoopbackHosts) {
         {"::1", true},
         {"[::1]", true},
         {"0:0:0:0:0:0:0:1", true},
+        {"::0.0.0.1", true},
+        // A URL's host may name the interface.
+        {"::1%lo", true},
+        {"[::1%lo]", true},
+        {"::1%lo%eth0", false},
+        // The IPv4 loopback address mapped into IPv6 is no spelling of ::1.
+        {"::ffff:127.0.0.1", false},
+        {"::00001", false},
+        {"[::1", false},
         // A name that only looks like a loopback address is resolved by DNS.
         {"127.example.com", false},
         {"127.0.0.1.example.com", false},

@@ -1,12 +1,17 @@
 #include "app/config/ModelDiscovery.h"
 #include "app/config/ModelDiscoveryFetch.h"
+#include "common/HelperProgram.h"
+#include "support/ChildPrograms.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -110,7 +115,7 @@ TEST(ModelDiscoveryRequest, CarriesTheProvidersHeadersAndTheTimeout) {
         AIProvider provider;
         std::optional<QString> key;
         std::optional<QString> workspace;
-        QList<QPair<QByteArray, QByteArray>> headers;
+        QList<ModelDiscoveryRequest::Header> headers;
     };
     const Case cases[] = {
         {"openai without key", AIProvider::openAI, std::nullopt, std::nullopt, {}},
@@ -150,16 +155,13 @@ TEST(ModelDiscoveryRequest, CarriesTheProvidersHeadersAndTheTimeout) {
         config.anthropicWorkspaceID = c.workspace;
         const auto request = ModelDiscovery::request(config, c.key);
         ASSERT_TRUE(request);
-        EXPECT_EQ(request->url(), *ModelDiscovery::endpoint(config));
-        EXPECT_EQ(request->transferTimeout(), 45000);
-        QList<QPair<QByteArray, QByteArray>> headers;
-        for (const QByteArray& name : request->rawHeaderList())
-            headers.append({name, request->rawHeader(name)});
-        EXPECT_EQ(headers, c.headers);
+        EXPECT_EQ(request->url, *ModelDiscovery::endpoint(config));
+        EXPECT_EQ(request->transferTimeout, 45000);
+        EXPECT_EQ(request->headers, c.headers);
     }
 }
 
-TEST(ModelDiscoveryRequest, TimeOutIsTheConfiguredOneOrQtsDefault) {
+TEST(ModelDiscoveryRequest, TimeOutIsTheConfiguredOneOrTheDefault) {
     const QPair<qint64, int> cases[] = {
         {45000, 45000}, {1, 1}, {0, 30000}, {-250, 30000}, {qint64(1) << 40, std::numeric_limits<int>::max()},
     };
@@ -169,7 +171,7 @@ TEST(ModelDiscoveryRequest, TimeOutIsTheConfiguredOneOrQtsDefault) {
         config.timeoutMilliseconds = configured;
         const auto request = ModelDiscovery::request(config, std::nullopt);
         ASSERT_TRUE(request);
-        EXPECT_EQ(request->transferTimeout(), expected);
+        EXPECT_EQ(request->transferTimeout, expected);
     }
 }
 
@@ -352,17 +354,22 @@ QByteArray httpReply(int status, const QByteArray& body) {
            "\r\nConnection: close\r\n\r\n" + body;
 }
 
+// The fetch runs in the model-list program of the build's helpers' folder, or in a stand-in for it.
 class ModelDiscoveryFetchTest : public ::testing::Test {
 protected:
     // Runs one fetch to its end; fails the test when no completion comes within the guard time.
-    Result<QStringList, ModelListFetchError> fetch(const QNetworkRequest& request, AIProvider provider) {
+    static Result<QStringList, ModelListFetchError> fetch(
+        const ModelDiscoveryRequest& request, AIProvider provider,
+        const QString& program = HelperProgram::path(ModelDiscoveryFetch::kProgram)) {
         std::optional<Result<QStringList, ModelListFetchError>> result;
         QEventLoop loop;
-        ModelDiscoveryFetch::fetch(network, request, provider, &context, [&](auto outcome) {
+        // Ends the program, and the call, when the guard time runs out.
+        QObject context;
+        ModelDiscoveryFetch::fetch(program, request, provider, &context, [&](auto outcome) {
             result.emplace(std::move(outcome));
             loop.quit();
         });
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
         if (!result) loop.exec();
         if (!result) {
             ADD_FAILURE() << "no completion";
@@ -370,9 +377,12 @@ protected:
         }
         return std::move(*result);
     }
-
-    QNetworkAccessManager network;
-    QObject context;
+    static ModelDiscoveryRequest to(const QUrl& url, int transferTimeout = 30000) {
+        return ModelDiscoveryRequest{url, {}, transferTimeout};
+    }
+    static bool programRuns() {
+        return test::childProcessNames().contains(QString(ModelDiscoveryFetch::kProgram).left(15));
+    }
 };
 
 TEST_F(ModelDiscoveryFetchTest, SendsTheBuiltRequestAndDecodesTheReply) {
@@ -403,7 +413,7 @@ TEST_F(ModelDiscoveryFetchTest, StatusAndBodyFailures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         LocalServer server(httpReply(c.status, c.body));
-        const auto names = fetch(QNetworkRequest(server.url("/api/tags")), AIProvider::ollama);
+        const auto names = fetch(to(server.url("/api/tags")), AIProvider::ollama);
         ASSERT_FALSE(names);
         EXPECT_EQ(names.error(), (ModelListFetchError{c.error, {}}));
     }
@@ -454,11 +464,9 @@ TEST_F(ModelDiscoveryFetchTest, RepliesBeyondAModelListAreRefused) {
             endless = std::make_unique<EndlessServer>(c.status);
             url = endless->url("/api/tags");
         }
-        QNetworkRequest request(url);
-        request.setTransferTimeout(60000);
         QElapsedTimer elapsed;
         elapsed.start();
-        const auto names = fetch(request, AIProvider::ollama);
+        const auto names = fetch(to(url, 60000), AIProvider::ollama);
         ASSERT_EQ(names.has_value(), c.expected.has_value());
         if (names) {
             EXPECT_EQ(*names, *c.expected);
@@ -477,11 +485,9 @@ TEST_F(ModelDiscoveryFetchTest, RepliesBeyondAModelListAreRefused) {
 
 TEST_F(ModelDiscoveryFetchTest, ATrickleEndsAtTheDeadline) {
     EndlessServer server(200, 20);
-    QNetworkRequest request(server.url("/api/tags"));
-    request.setTransferTimeout(400);
     QElapsedTimer elapsed;
     elapsed.start();
-    const auto names = fetch(request, AIProvider::ollama);
+    const auto names = fetch(to(server.url("/api/tags"), 400), AIProvider::ollama);
     ASSERT_FALSE(names);
     EXPECT_EQ(names.error(), (ModelListFetchError{std::nullopt, ModelDiscoveryFetch::kTimedOut}));
     EXPECT_GE(elapsed.elapsed(), 350);
@@ -494,31 +500,122 @@ TEST_F(ModelDiscoveryFetchTest, TransferFailuresAndOtherSchemes) {
         LocalServer server(std::nullopt);
         closed = server.url("/api/tags");
     }
-    auto names = fetch(QNetworkRequest(closed), AIProvider::ollama);
+    auto names = fetch(to(closed), AIProvider::ollama);
     ASSERT_FALSE(names);
     EXPECT_EQ(names.error().discovery, std::nullopt);
     EXPECT_FALSE(names.error().transferFailure.isEmpty());
 
     // Nothing but HTTP is sent: a file is no model list.
-    names = fetch(QNetworkRequest(QUrl(QStringLiteral("file:///etc/hostname"))), AIProvider::ollama);
+    names = fetch(to(QUrl(QStringLiteral("file:///etc/hostname"))), AIProvider::ollama);
     ASSERT_FALSE(names);
     EXPECT_EQ(names.error(), (ModelListFetchError{ModelDiscoveryError::invalidResponse(), {}}));
 }
 
-TEST_F(ModelDiscoveryFetchTest, DestroyedContextCancelsTheTransferAndTheCompletion) {
+TEST_F(ModelDiscoveryFetchTest, DestroyedContextEndsTheProgramAndDropsTheCompletion) {
     LocalServer server(std::nullopt);
     auto owner = std::make_unique<QObject>();
     bool called = false;
-    QNetworkRequest request(server.url("/api/tags"));
-    request.setTransferTimeout(200);
-    ModelDiscoveryFetch::fetch(network, request, AIProvider::ollama, owner.get(),
+    ModelDiscoveryFetch::fetch(HelperProgram::path(ModelDiscoveryFetch::kProgram),
+                               to(server.url("/api/tags"), 5000), AIProvider::ollama, owner.get(),
                                [&](auto) { called = true; });
+    QDeadlineTimer wait(10000);
+    while (server.request().isEmpty() && !wait.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(server.request().isEmpty());
+    EXPECT_TRUE(programRuns());
+    owner.reset();
+    // Killed and reaped at once, not left a zombie.
+    EXPECT_FALSE(programRuns());
     QEventLoop loop;
-    QTimer::singleShot(50, &loop, [&] { owner.reset(); });
-    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_FALSE(called);
-    EXPECT_TRUE(network.findChildren<QNetworkReply*>().isEmpty());
+}
+
+// What any program in its place is given: the request on standard input, and nothing of the key on the
+// command line or in the environment, where other processes of this computer can read it.
+TEST_F(ModelDiscoveryFetchTest, TheKeyTravelsOnStandardInputOnly) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString program = test::writeScript(dir.filePath("recorder"),
+                                              "printf '%s\\n' \"$0\" \"$@\" > \"$0.argv\"\nenv > \"$0.env\"\n"
+                                              "cat > \"$0.stdin\"\nprintf '{\"models\":[\"m\"]}'");
+    AppConfiguration config = configuration(AIProvider::anthropic, "https://api.anthropic.com/v1/messages");
+    config.anthropicWorkspaceID = QStringLiteral("wrkspc_7");
+    const auto request = ModelDiscovery::request(config, QStringLiteral("sk-ant-secret-4711"));
+    ASSERT_TRUE(request);
+    const auto names = fetch(*request, AIProvider::anthropic, program);
+    ASSERT_TRUE(names) << qPrintable(names.error().message());
+    EXPECT_EQ(*names, QStringList{"m"});
+    const auto read = [&program](const char* suffix) {
+        QFile file(program + suffix);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << suffix;
+        return file.readAll();
+    };
+    EXPECT_EQ(read(".argv"), program.toUtf8() + "\n");
+    EXPECT_FALSE(read(".env").contains("sk-ant-secret-4711"));
+    const auto order = ModelDiscoveryFetch::readOrder(read(".stdin"));
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->first, *request);
+    EXPECT_EQ(order->second, AIProvider::anthropic);
+}
+
+// A program that cannot run, dies, hangs or prints what is no answer ends the fetch with a transfer
+// failure the settings window shows after "Connection failed: ", killed and reaped; its output is held to
+// the limit as it comes.
+TEST_F(ModelDiscoveryFetchTest, AFailingProgramEndsTheFetchWithAReason) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray answer = R"({"models":["m"]})";
+    const auto padded = [&answer](qint64 size) {
+        return "printf '" + answer + "'\nhead -c " + QByteArray::number(size - answer.size()) +
+               " /dev/zero | tr '\\0' ' '";
+    };
+    using Outcome = ModelDiscoveryFetch::Outcome;
+    const auto failure = [](const QString& text) { return Outcome(ModelListFetchError{std::nullopt, text}); };
+    struct Case {
+        const char* name;
+        QByteArray script;  // empty: no program there
+        Outcome expected;
+        int transferTimeout = 30000;
+    };
+    const Case cases[] = {
+        {"missing", {}, failure(ModelDiscoveryFetch::kProgramNotStarted)},
+        {"crashes", "kill -SEGV $$", failure(ModelDiscoveryFetch::kProgramStopped)},
+        {"an answer, then a failure status", "printf '" + answer + "'\nexit 3",
+         failure(ModelDiscoveryFetch::kProgramStopped)},
+        {"no answer", "echo hello", failure(ModelDiscoveryFetch::kProgramUnreadable)},
+        {"an error of no known kind", R"(printf '{"discovery":"lost"}')",
+         failure(ModelDiscoveryFetch::kProgramUnreadable)},
+        {"an answer as long as the limit", padded(ModelDiscoveryFetch::kLargestAnswer), QStringList{"m"}},
+        {"one byte longer", padded(ModelDiscoveryFetch::kLargestAnswer + 1),
+         failure(ModelDiscoveryFetch::kProgramUnreadable)},
+        {"without end", "exec yes", failure(ModelDiscoveryFetch::kProgramUnreadable)},
+        // Killed once the transfer's own deadline is well past.
+        {"hangs", "exec sleep 60", failure(ModelDiscoveryFetch::kTimedOut), 100},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("stand-in-%1").arg(++index));
+        if (!c.script.isEmpty()) test::writeScript(path, "cat > /dev/null\n" + c.script);
+        const auto outcome =
+            fetch(to(QUrl("http://127.0.0.1:9/api/tags"), c.transferTimeout), AIProvider::ollama, path);
+        ASSERT_EQ(outcome.has_value(), c.expected.has_value());
+        if (outcome) {
+            EXPECT_EQ(*outcome, *c.expected);
+        } else {
+            EXPECT_EQ(outcome.error(), c.expected.error());
+        }
+        const auto running = [&path] {
+            const QStringList names = test::childProcessNames();
+            return names.contains("yes") || names.contains("sleep") ||
+                   names.contains(QFileInfo(path).fileName());
+        };
+        QDeadlineTimer reaped(5000);
+        while (running() && !reaped.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_FALSE(running());
+    }
 }
 
 }  // namespace

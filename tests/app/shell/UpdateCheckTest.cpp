@@ -1,14 +1,14 @@
 // The update check's version arithmetic, the manifest, and the request as a server sees it.
 
-#include "app/shell/HelperModule.h"
 #include "app/shell/SiteChecks.h"
 #include "app/shell/UpdateCheck.h"
+#include "app/shell/sitecheck/ReleaseManifestFetch.h"
+#include "common/HelperProgram.h"
+#include "support/ChildPrograms.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -180,7 +180,7 @@ std::optional<std::optional<QByteArray>> fetch(const QUrl& url,
     QNetworkAccessManager network;
     QObject context;
     std::optional<std::optional<QByteArray>> answer;
-    SiteChecks::fetchReleaseManifest(
+    ReleaseManifestFetch::fetch(
         network, url, &context, [&answer](std::optional<QByteArray> body) { answer = std::move(body); },
         deadline);
     QDeadlineTimer wait(15000);
@@ -256,26 +256,10 @@ TEST(UpdateCheckTest, NoAnswerEndsTheCheck) {
     EXPECT_EQ(*answer, std::nullopt);
 }
 
-// The names of this process's child processes, zombies included.
-QStringList children() {
-    QStringList names;
-    for (const QString& task :
-         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile list(QStringLiteral("/proc/self/task/%1/children").arg(task));
-        if (!list.open(QIODevice::ReadOnly)) continue;
-        for (const QByteArray& pid : list.readAll().split(' ')) {
-            QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid.trimmed())));
-            if (!pid.trimmed().isEmpty() && comm.open(QIODevice::ReadOnly))
-                names << QString::fromUtf8(comm.readAll().trimmed());
-        }
-    }
-    return names;
-}
-
 // The fetch as the application runs it, in the program of its own: what that printed is the answer; a
 // program that is missing answers nothing, and one still waiting when its owner ends goes with it, unheard.
 TEST(UpdateCheckTest, TheFetchingProgramAnswersForTheApplication) {
-    const QString program = HelperModule::path(SiteChecks::kFetchingProgram);
+    const QString program = HelperProgram::path(SiteChecks::kFetchingProgram);
     const QByteArray manifest = R"({"version":"9.0","download":"https://quenmar.app/get"})";
     const auto fetchApart = [](const QString& program, const QUrl& url) {
         QObject context;
@@ -308,11 +292,11 @@ TEST(UpdateCheckTest, TheFetchingProgramAnswersForTheApplication) {
     while (dripping.request.isEmpty() && !wait.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(dripping.request.isEmpty());
-    EXPECT_TRUE(children().contains(QString(SiteChecks::kFetchingProgram).left(15)));
+    EXPECT_TRUE(test::childProcessNames().contains(QString(SiteChecks::kFetchingProgram).left(15)));
     owner.reset();
     QCoreApplication::processEvents();
     EXPECT_FALSE(answered);
-    EXPECT_FALSE(children().contains(QString(SiteChecks::kFetchingProgram).left(15)));
+    EXPECT_FALSE(test::childProcessNames().contains(QString(SiteChecks::kFetchingProgram).left(15)));
 }
 
 // A program standing in for the fetching one: its output is read as it comes and held to the limit; one
@@ -321,13 +305,7 @@ TEST(UpdateCheckTest, TheFetchingProgramsOutputIsHeldToTheLimit) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const auto script = [&dir](const QString& name, const QByteArray& body) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n" + body + "\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-        return path;
+        return test::writeScript(dir.filePath(name), body);
     };
     const QByteArray limit = QByteArray::number(SiteChecks::kManifestLimit);
     const QByteArray pastLimit = QByteArray::number(SiteChecks::kManifestLimit + 1);
@@ -356,7 +334,7 @@ TEST(UpdateCheckTest, TheFetchingProgramsOutputIsHeldToTheLimit) {
         EXPECT_EQ(*answer, c.answer);
         // Ended and reaped.
         const auto running = [&c] {
-            const QStringList names = children();
+            const QStringList names = test::childProcessNames();
             return names.contains("yes") || names.contains(QFileInfo(c.program).fileName());
         };
         QDeadlineTimer reaped(5000);

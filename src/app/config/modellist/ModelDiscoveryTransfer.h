@@ -1,0 +1,20 @@
+#pragma once
+
+// The transfer of a model-list request over Qt's network stack, as the model-list program runs it (see
+// ModelDiscoveryFetch for what the application sees of it). Asynchronous, on the calling thread's event
+// loop.
+
+#include "app/config/ModelDiscoveryFetch.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+
+namespace quenmar::ModelDiscoveryTransfer {
+
+// Sends `request` as a GET through `network` (which must outlive the transfer) and calls `completion` once,
+// on `context`'s thread. Destroying `context` first cancels the transfer and the call. Only http and https
+// are sent; any other scheme is answered as an invalid response without a transfer.
+void fetch(QNetworkAccessManager& network, const ModelDiscoveryRequest& request, AIProvider provider,
+           QObject* context, ModelDiscoveryFetch::Completion completion);
+
+}  // namespace quenmar::ModelDiscoveryTransfer
