@@ -1,16 +1,13 @@
 #include "app/shell/HelperModule.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "common/HelperProgram.h"
+
 #include <QLibrary>
 
 namespace quenmar {
 
 QString HelperModule::path(const char* fileName) {
-    // The running program's own file, also for a program reached through a link.
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    return QDir::cleanPath(QFileInfo(self).absolutePath() + QStringLiteral("/../libexec/quenmar/") +
-                           QLatin1String(fileName));
+    return HelperProgram::path(fileName);
 }
 
 QFunctionPointer HelperModule::function(const char* fileName, const char* functionName) {

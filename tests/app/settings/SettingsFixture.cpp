@@ -45,9 +45,6 @@ SettingsWindowController& SettingsFixture::make(std::unique_ptr<SettingsWindowVi
     setup.showLog = [this](const QString& path, bool reveal) { shownLogs.append({path, reveal}); };
     setup.dialogs = &dialogs;
     if (!realDesktop || useFakeScreens) setup.screens = &screens;
-    if (!realDesktop) {
-        setup.clock = &clock;
-    }
     if (!window) {
         auto recording = std::make_unique<RecordingSettingsView>();
         view = recording.get();

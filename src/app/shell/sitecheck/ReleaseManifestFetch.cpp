@@ -23,6 +23,9 @@ void fetch(QNetworkAccessManager& network, const QUrl& url, QObject* context,
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     QNetworkReply* reply = network.get(request);
+    // The network thread holds no more than the limit unread: a server sending faster than this thread
+    // reads is held back rather than buffered without bound until the next read aborts it.
+    reply->setReadBufferSize(kManifestLimit + 1);
     // The body is taken as it comes, so that an endless one is stopped at the limit instead of held.
     auto body = std::make_shared<QByteArray>();
     auto tooLarge = std::make_shared<bool>(false);
