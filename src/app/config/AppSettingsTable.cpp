@@ -82,6 +82,7 @@ std::span<const SwitchSetting> switchSettings() {
             .help = QStringLiteral(
                 "Connect Quenmar to systems it may read, such as a PostgreSQL database. Turned off, the "
                 "Extensions tab and the /pg command are not there at all."),
+            .heldWhileTesting = false,
         },
         SwitchSetting{
             .key = QStringLiteral("checksQuenmarSite"),
@@ -96,6 +97,7 @@ std::span<const SwitchSetting> switchSettings() {
                 "While this is on, Quenmar asks its website once a day for the number of the current "
                 "version. The request carries nothing that identifies you or this computer.\n\n"
                 "Turned off, Quenmar cannot tell you when a new version or a fix is published."),
+            .heldWhileTesting = false,
         },
     };
     return rows;

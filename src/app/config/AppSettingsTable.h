@@ -47,6 +47,8 @@ struct SwitchSetting {
     SwitchPlace place = SwitchPlace::behaviour;
     QString title{};
     QString help{};
+    // Whether the control is held with the rest of the form while a connection test runs.
+    bool heldWhileTesting = true;
 };
 
 // A setting of the record that is no switch. How it loads, saves and is checked keeps rules of its own in

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <concepts>
 #include <optional>
 #include <utility>
 
@@ -26,6 +27,8 @@ constexpr RawValueTable<SettingsTab, 3> rawValueTable(SettingsTab) {
              {SettingsTab::conversations, "conversations"}}};
 }
 
+// The window's controls. The switches of the settings table have no case of their own: each row's control
+// is `switchControl` of its member, and the row gives it its object name; it is a checkbox.
 enum class SettingsControl {
     // The Conversations tab.
     tabsInAskCheckbox,
@@ -48,8 +51,6 @@ enum class SettingsControl {
     streamAnswerInfoButton,
     accentPopup,
     hotKeyPopup,
-    remoteCheckbox,
-    authenticationCheckbox,
     apiKeyField,
     apiKeyLabel,
     apiKeyRow,
@@ -59,12 +60,8 @@ enum class SettingsControl {
     launchAtLoginCheckbox,
     notifyCheckbox,
     notifyQuestionCheckbox,
-    clipboardFallbackCheckbox,
-    surroundingTextCheckbox,
     diagnosticsCheckbox,
     showLogButton,
-    extensionsCheckbox,
-    siteCheckCheckbox,
     statusLabel,
     versionLabel,
     privacyLabel,
@@ -74,54 +71,6 @@ enum class SettingsControl {
     cancelButton,
     saveButton,
 };
-
-constexpr RawValueTable<SettingsControl, 44> rawValueTable(SettingsControl) {
-    using enum SettingsControl;
-    return {{{tabsInAskCheckbox, "tabsInAskCheckbox"},
-             {tabsLayoutLabel, "tabsLayoutLabel"},
-             {tabsLayoutPopup, "tabsLayoutPopup"},
-             {endpointField, "endpointField"},
-             {trustedCAField, "trustedCAField"},
-             {trustedCAChoose, "trustedCAChoose"},
-             {trustedCAClear, "trustedCAClear"},
-             {providerPopup, "providerPopup"},
-             {modelField, "modelField"},
-             {timeoutField, "timeoutField"},
-             {temperatureField, "temperatureField"},
-             {contextTokensField, "contextTokensField"},
-             {webSearchCheckbox, "webSearchCheckbox"},
-             {webApprovalCheckbox, "webApprovalCheckbox"},
-             {webSearchURLField, "webSearchURLField"},
-             {streamAnswerCheckbox, "streamAnswerCheckbox"},
-             {streamAnswerInfoButton, "streamAnswerInfoButton"},
-             {accentPopup, "accentPopup"},
-             {hotKeyPopup, "hotKeyPopup"},
-             {remoteCheckbox, "remoteCheckbox"},
-             {authenticationCheckbox, "authenticationCheckbox"},
-             {apiKeyField, "apiKeyField"},
-             {apiKeyLabel, "apiKeyLabel"},
-             {apiKeyRow, "apiKeyRow"},
-             {workspaceIDRow, "workspaceIDRow"},
-             {workspaceIDField, "workspaceIDField"},
-             {workspaceIDLabel, "workspaceIDLabel"},
-             {launchAtLoginCheckbox, "launchAtLoginCheckbox"},
-             {notifyCheckbox, "notifyCheckbox"},
-             {notifyQuestionCheckbox, "notifyQuestionCheckbox"},
-             {clipboardFallbackCheckbox, "clipboardFallbackCheckbox"},
-             {surroundingTextCheckbox, "surroundingTextCheckbox"},
-             {diagnosticsCheckbox, "diagnosticsCheckbox"},
-             {showLogButton, "showLogButton"},
-             {extensionsCheckbox, "extensionsCheckbox"},
-             {siteCheckCheckbox, "siteCheckCheckbox"},
-             {statusLabel, "statusLabel"},
-             {versionLabel, "versionLabel"},
-             {privacyLabel, "privacyLabel"},
-             {privacyGatewayLabel, "privacyGatewayLabel"},
-             {testButton, "testButton"},
-             {testResultLabel, "testResultLabel"},
-             {cancelButton, "cancelButton"},
-             {saveButton, "saveButton"}}};
-}
 
 // What kind of widget shows a control.
 enum class SettingsControlKind {
@@ -138,6 +87,23 @@ enum class SettingsControlKind {
 };
 SettingsControlKind kind(SettingsControl control);
 
+// A control's object name: a fixed control's own, a switch's from its row; empty for a value that is no
+// control.
+QString rawValue(SettingsControl control);
+namespace settings_control_detail {
+std::optional<SettingsControl> named(const QString& objectName);
+}
+// The control of an object name, fixed or switch, spelt like the lookup of every other raw value (the
+// generic one knows only cases, and the switches have none).
+template <std::same_as<SettingsControl> E>
+std::optional<E> fromRawValue(const QString& objectName) {
+    return settings_control_detail::named(objectName);
+}
+
+// Every control: the fixed ones in declaration order, then the table's switches in the table's order.
+const QList<SettingsControl>& settingsControls();
+// The control showing the table's switch held in `member`; every switch row has one.
+SettingsControl switchControl(bool AppConfiguration::*member);
 // Each switch of the settings table with the control showing it, in the table's order.
 const QList<std::pair<const SwitchSetting*, SettingsControl>>& switchControls();
 // Each setting of the table that is no switch with the control showing it.

@@ -42,7 +42,7 @@ std::optional<SettingsControl> SettingsWindowController::refusedControl(const Ap
         case AppConfigurationError::invalidModel:
             return modelField;
         case AppConfigurationError::remoteEndpointRequiresOptIn:
-            return remoteCheckbox;
+            return switchControl(&AppConfiguration::allowRemoteOllama);
         case AppConfigurationError::invalidTimeout:
             return timeoutField;
         case AppConfigurationError::invalidTemperature:
@@ -52,7 +52,7 @@ std::optional<SettingsControl> SettingsWindowController::refusedControl(const Ap
         case AppConfigurationError::invalidHotKey:
             return hotKeyPopup;
         case AppConfigurationError::cloudProviderRequiresAuthentication:
-            return authenticationCheckbox;
+            return switchControl(&AppConfiguration::authenticateWithAPIKey);
         case AppConfigurationError::invalidAnthropicWorkspaceID:
             return workspaceIDField;
         // Neither has a control in this window (the embedding endpoint is the index panel's).

@@ -31,6 +31,8 @@ void SettingsWindowController::providerChanged() {
         state.items.clear();
         state.selected = -1;
     });
+    const SettingsControl remoteCheckbox = switchControl(&AppConfiguration::allowRemoteOllama);
+    const SettingsControl authenticationCheckbox = switchControl(&AppConfiguration::authenticateWithAPIKey);
     if (unlocked(remoteCheckbox)) setOn(remoteCheckbox, shown.allowRemoteOllama);
     if (unlocked(authenticationCheckbox)) setOn(authenticationCheckbox, shown.authenticateWithAPIKey);
     if (unlocked(workspaceIDField)) setText(workspaceIDField, shown.anthropicWorkspaceID.value_or(QString()));
@@ -40,7 +42,7 @@ void SettingsWindowController::providerChanged() {
 
 void SettingsWindowController::authenticationChanged() {
     update(SettingsControl::apiKeyField, [&](SettingsControlState& state) {
-        state.look.enabled = control(SettingsControl::authenticationCheckbox).on;
+        state.look.enabled = control(switchControl(&AppConfiguration::authenticateWithAPIKey)).on;
     });
     refreshProviderControls();
 }
@@ -50,9 +52,10 @@ void SettingsWindowController::refreshProviderControls() {
     releaseManagedLocks();
     const AIProvider provider = selectedProvider();
     // Only the switch hides; its grid row stays.
-    setHidden(remoteCheckbox, provider != AIProvider::ollama);
+    setHidden(switchControl(&AppConfiguration::allowRemoteOllama), provider != AIProvider::ollama);
     for (SettingsControl which : {workspaceIDLabel, workspaceIDField, workspaceIDRow})
         setHidden(which, provider != AIProvider::anthropic);
+    const SettingsControl authenticationCheckbox = switchControl(&AppConfiguration::authenticateWithAPIKey);
     update(authenticationCheckbox, [&](SettingsControlState& state) {
         if (provider == AIProvider::anthropic) state.on = true;
         state.look.enabled = provider != AIProvider::anthropic;

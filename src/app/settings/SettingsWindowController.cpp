@@ -41,7 +41,7 @@ SettingsWindowController::SettingsWindowController(Setup setup, std::unique_ptr<
       setup_(std::move(setup)),
       view_(std::move(view)),
       screens_(Screens::over(setup_.screens ? *setup_.screens : AssistScreens::desktop())) {
-    for (SettingsControl which : allCases<SettingsControl>()) controls_[which] = {};
+    for (SettingsControl which : settingsControls()) controls_[which] = {};
     makeExtensionsView();
     configure();
     for (const auto& [which, state] : controls_) view_->apply(which, state);
@@ -118,7 +118,7 @@ void SettingsWindowController::configure() {
     controls_[testResultLabel].look.shown = false;
     titled(cancelButton, SettingsTexts::cancel);
     titled(saveButton, SettingsTexts::save);
-    controls_[extensionsCheckbox].look.shown = extensionsOffered();
+    controls_[switchControl(&AppConfiguration::extensionsEnabled)].look.shown = extensionsOffered();
 }
 
 // --- Controls ----------------------------------------------------------------------------------------------
@@ -168,22 +168,10 @@ void SettingsWindowController::controlEdited(SettingsControl which, const QStrin
 void SettingsWindowController::controlToggled(SettingsControl which, bool on) {
     controls_.at(which).on = on;
     if (markedControl_ == which) clearMark();
-    switch (which) {
-        case SettingsControl::tabsInAskCheckbox:
-            tabsInAskChanged();
-            break;
-        case SettingsControl::extensionsCheckbox:
-            extensionsChanged();
-            break;
-        case SettingsControl::diagnosticsCheckbox:
-            diagnosticsChanged();
-            break;
-        case SettingsControl::authenticationCheckbox:
-            authenticationChanged();
-            break;
-        default:
-            break;
-    }
+    if (which == SettingsControl::tabsInAskCheckbox) tabsInAskChanged();
+    if (which == SettingsControl::diagnosticsCheckbox) diagnosticsChanged();
+    if (which == switchControl(&AppConfiguration::extensionsEnabled)) extensionsChanged();
+    if (which == switchControl(&AppConfiguration::authenticateWithAPIKey)) authenticationChanged();
 }
 
 void SettingsWindowController::controlChosen(SettingsControl which, int index) {
@@ -291,16 +279,17 @@ void SettingsWindowController::setExtensionsTabVisible(bool visible) {
 }
 
 void SettingsWindowController::extensionsChanged() {
-    const bool on = control(SettingsControl::extensionsCheckbox).on;
+    const bool on = control(switchControl(&AppConfiguration::extensionsEnabled)).on;
     if (!on && selectedTab() == SettingsTab::extensions) select(SettingsTab::general);
     setExtensionsTabVisible(on);
 }
 
 void SettingsWindowController::applyExtensionAvailability() {
     if (setup_.runner) setup_.runner->advanceReadEpoch();
-    setHidden(SettingsControl::extensionsCheckbox, !extensionsOffered());
+    const SettingsControl extensionsCheckbox = switchControl(&AppConfiguration::extensionsEnabled);
+    setHidden(extensionsCheckbox, !extensionsOffered());
     if (extensionsOffered()) {
-        setExtensionsTabVisible(control(SettingsControl::extensionsCheckbox).on);
+        setExtensionsTabVisible(control(extensionsCheckbox).on);
         return;
     }
     if (selectedTab() == SettingsTab::extensions) select(SettingsTab::general);

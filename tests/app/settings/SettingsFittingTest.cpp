@@ -74,8 +74,8 @@ TEST_F(SettingsFittingTest, WhileOpenTheWindowKeepsItsSizeAndPlace) {
     }
     // Rows coming and going with the provider, the Extensions tab switched off and on.
     view->chooseValue(SettingsControl::providerPopup, rawValue(AIProvider::openAI));
-    view->toggle(SettingsControl::extensionsCheckbox);
-    view->toggle(SettingsControl::extensionsCheckbox);
+    view->toggle(extensionsCheckbox);
+    view->toggle(extensionsCheckbox);
     controller().show(conversations);
     pass(3);
     EXPECT_EQ(view->frames.size(), frames) << "the window was given a frame while open";

@@ -1,5 +1,8 @@
 #include "SettingsFixture.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 namespace quenmar::test {
 
 SettingsFixture::SettingsFixture() : ConversationsRig(false) {
@@ -59,6 +62,14 @@ SettingsWindowController& SettingsFixture::make(std::unique_ptr<SettingsWindowVi
     controller_ = std::make_unique<SettingsWindowController>(std::move(setup), std::move(window));
     controller_->onClosed = [this] { ++closed; };
     return *controller_;
+}
+
+void SettingsFixture::pressSave() {
+    view->click(SettingsControl::saveButton);
+    const QDeadlineTimer deadline(5000);
+    while (!view->shown.at(SettingsControl::saveButton).look.enabled && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
 }
 
 }  // namespace quenmar::test

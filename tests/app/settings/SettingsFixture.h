@@ -24,6 +24,16 @@
 
 namespace quenmar::test {
 
+// The controls of the settings table's switches the tests name, called as their widgets are.
+inline const SettingsControl remoteCheckbox = switchControl(&AppConfiguration::allowRemoteOllama);
+inline const SettingsControl authenticationCheckbox =
+    switchControl(&AppConfiguration::authenticateWithAPIKey);
+inline const SettingsControl clipboardFallbackCheckbox =
+    switchControl(&AppConfiguration::allowClipboardFallback);
+inline const SettingsControl surroundingTextCheckbox = switchControl(&AppConfiguration::sendsSurroundingText);
+inline const SettingsControl extensionsCheckbox = switchControl(&AppConfiguration::extensionsEnabled);
+inline const SettingsControl siteCheckCheckbox = switchControl(&AppConfiguration::checksQuenmarSite);
+
 struct SettingsFixture : ConversationsRig {
     using enum SettingsControl;
 
@@ -35,6 +45,8 @@ struct SettingsFixture : ConversationsRig {
     SettingsWindowController& controller() { return controller_ ? *controller_ : make(); }
     const SettingsControlState& operator[](SettingsControl control) const { return view->shown.at(control); }
 
+    // Presses Save and waits while the keyring answers for it.
+    void pressSave();
     // Runs the delayed work due within `seconds` of fake time.
     void pass(double seconds = 0) { clock.runEventLoop(seconds); }
     // The environment of the store; set before `make`.

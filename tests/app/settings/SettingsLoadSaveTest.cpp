@@ -6,7 +6,6 @@
 #include "app/settings/SettingsTexts.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 
 #include <algorithm>
@@ -20,14 +19,6 @@ namespace {
 using enum SettingsControl;
 
 // Presses Save and lets the keyring step come back.
-void pressSave(SettingsFixture& f) {
-    f.view->click(saveButton);
-    const QDeadlineTimer deadline(5000);
-    while (!f[saveButton].look.enabled && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::processEvents();
-}
-
 QList<ui::Alert> alerts(const FakeDialogs& dialogs) {
     QList<ui::Alert> shown;
     for (const FakeDialogs::Question& question : dialogs.asked) {
@@ -37,7 +28,7 @@ QList<ui::Alert> alerts(const FakeDialogs& dialogs) {
 }
 
 struct SettingsLoadSaveTest : SettingsFixture, ::testing::Test {
-    void save() { pressSave(*this); }
+    void save() { pressSave(); }
 };
 
 TEST_F(SettingsLoadSaveTest, TheStoredSettingsRoundTrip) {
@@ -179,7 +170,7 @@ TEST_F(SettingsLoadSaveTest, SaveStopsAtTheFirstFailureKeepingWhatWasWrittenBefo
         t.view->toggle(launchAtLoginCheckbox);
         t.view->edit(modelField, "gpt-new");
         t.view->toggle(streamAnswerCheckbox);
-        pressSave(t);
+        t.pressSave();
         if (c.status) {
             EXPECT_EQ(t[statusLabel].text, *c.status);
         }
@@ -418,7 +409,7 @@ TEST_F(SettingsLoadSaveTest, AnEndpointWithAPasswordIsRefusedOnlyWhereItIsTyped)
         c.arrange(f);
         f.make().show(SettingsTab::general);
         if (c.typedEndpoint) f.view->edit(endpointField, *c.typedEndpoint);
-        pressSave(f);
+        f.pressSave();
         EXPECT_EQ(f.controller().markedControl(), c.refused);
         EXPECT_EQ(f.applied.size(), c.refused ? 0 : 1) << f[statusLabel].text.toStdString();
         if (c.refused) {

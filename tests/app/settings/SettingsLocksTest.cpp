@@ -80,7 +80,7 @@ TEST(SettingsLocksTest, NothingElseIsLockedAndTheControlsOfTheKeyStayTheirOwn) {
     SettingsFixture f;
     f.defaults.force("ollamaURL", "http://10.0.0.2:11434/api/chat");
     f.make().show(SettingsTab::general);
-    for (SettingsControl control : allCases<SettingsControl>()) {
+    for (SettingsControl control : settingsControls()) {
         if (control == endpointField || control == remoteCheckbox) continue;
         if (f[control].look.toolTip == kLocked)
             ADD_FAILURE() << rawValue(control).toStdString() << " is locked";

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace quenmar::test {
 namespace {
@@ -50,11 +51,14 @@ const char* const kCatalogue = R"({"extensions":[
 const char* const kPostgresList =
     R"({"connections":[{"name":"orders","host":"db.example","port":5432,"database":"shop","user":"reader"}]})";
 
-// No row for a Dock switch: this desktop has no Dock.
-TEST_F(SettingsWindowUiTest, TheGridHas25RowsWithExtensionsAboveTheUpdateCheck) {
+// The grid's rows besides the switches of the settings table, a row each. No row for a Dock switch: this
+// desktop has no Dock.
+const int kRowsBesidesSwitches = 19;
+
+TEST_F(SettingsWindowUiTest, TheGridHasARowPerSwitchWithExtensionsAboveTheUpdateCheck) {
     build();
     const SettingsGeneralTab& tab = *window->generalTab();
-    EXPECT_EQ(tab.grid()->rowCount(), 25);
+    EXPECT_EQ(tab.grid()->rowCount(), kRowsBesidesSwitches + int(switchSettings().size()));
     const auto extensionsRow = tab.row(widget<QCheckBox>(extensionsCheckbox));
     ASSERT_TRUE(extensionsRow);
     EXPECT_EQ(tab.row(widget<QCheckBox>(siteCheckCheckbox)), *extensionsRow + 1);
@@ -64,12 +68,37 @@ TEST_F(SettingsWindowUiTest, TheGridHas25RowsWithExtensionsAboveTheUpdateCheck) 
     EXPECT_EQ(tab.row(&stranger), std::nullopt);
 }
 
-TEST_F(SettingsWindowUiTest, WithoutExtensionsTheGridHas24Rows) {
+TEST_F(SettingsWindowUiTest, WithoutExtensionsTheGridHasNoRowForTheirSwitch) {
     extensionsPackaged = false;
     build();
-    EXPECT_EQ(window->generalTab()->grid()->rowCount(), 24);
+    EXPECT_EQ(window->generalTab()->grid()->rowCount(),
+              kRowsBesidesSwitches + int(switchSettings().size()) - 1);
     EXPECT_EQ(window->generalTab()->row(widget<QCheckBox>(extensionsCheckbox)), std::nullopt);
     EXPECT_EQ(window->tabs(), (QList<SettingsTab>{general, conversations}));
+}
+
+// A switch of the settings table needs nothing but its row to be in the window: its checkbox, named and
+// titled by the row, in the General grid in its place's part, in the table's order.
+TEST_F(SettingsWindowUiTest, EverySwitchOfTheTableHasItsCheckboxInTheGrid) {
+    build();
+    controller().show(general);
+    const SettingsGeneralTab& tab = *window->generalTab();
+    const int endpointRow = *tab.row(widget<QLineEdit>(endpointField));
+    const int hotKeyRow = *tab.row(widget<QComboBox>(hotKeyPopup));
+    std::map<SwitchPlace, int> last{{SwitchPlace::connection, endpointRow},
+                                    {SwitchPlace::behaviour, hotKeyRow}};
+    for (const auto& [row, which] : switchControls()) {
+        SCOPED_TRACE(row->key.toStdString());
+        auto* box = widget<QCheckBox>(which);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), row->title);
+        EXPECT_FALSE(box->isHidden());
+        const std::optional<int> at = tab.row(box);
+        ASSERT_TRUE(at);
+        EXPECT_GT(*at, last[row->place]);
+        last[row->place] = *at;
+    }
+    EXPECT_LT(last[SwitchPlace::connection], *tab.row(widget<QLineEdit>(apiKeyField)));
 }
 
 TEST_F(SettingsWindowUiTest, TheExtensionsTabHostsThePageWhoseTileOpensAPaneInTheWindowAsItStands) {

@@ -110,7 +110,7 @@ SettingsGeneralTab::SettingsGeneralTab(const Widgets& widgets, bool extensionsPa
     const auto addSwitches = [&](SwitchPlace place) {
         for (const auto& [setting, which] : switchControls()) {
             if (setting->place != place) continue;
-            if (which == extensionsCheckbox && !extensionsPackaged) {
+            if (setting->member == &AppConfiguration::extensionsEnabled && !extensionsPackaged) {
                 // A build without extensions has no switch for them.
                 w(which)->setParent(this);
                 w(which)->hide();

@@ -62,7 +62,7 @@ SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
     setWindowTitle(SettingsTexts::windowTitle);
     setObjectName(QStringLiteral("settingsWindow"));
     const SettingsControlWidgets::EventsSource events = [this] { return events_; };
-    for (SettingsControl control : allCases<SettingsControl>()) {
+    for (SettingsControl control : settingsControls()) {
         if (QWidget* widget = SettingsControlWidgets::make(control, events)) widgets_[control] = widget;
     }
 
