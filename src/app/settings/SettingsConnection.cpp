@@ -20,24 +20,12 @@ namespace {
 
 using enum SettingsControl;
 
-// The controls held while a test runs, the test button last.
+// The controls held while a test runs besides the switches of the settings table, the test button last.
 constexpr SettingsControl kInProgressSet[] = {
-    providerPopup,
-    endpointField,
-    modelField,
-    timeoutField,
-    temperatureField,
-    hotKeyPopup,
-    remoteCheckbox,
-    authenticationCheckbox,
-    apiKeyField,
-    workspaceIDField,
-    launchAtLoginCheckbox,
-    notifyCheckbox,
-    notifyQuestionCheckbox,
-    clipboardFallbackCheckbox,
-    surroundingTextCheckbox,
-    saveButton,
+    providerPopup,  endpointField,          modelField,
+    timeoutField,   temperatureField,       hotKeyPopup,
+    apiKeyField,    workspaceIDField,       launchAtLoginCheckbox,
+    notifyCheckbox, notifyQuestionCheckbox, saveButton,
     testButton,
 };
 
@@ -74,11 +62,15 @@ struct SettingsWindowController::ConnectionRun {
 };
 
 void SettingsWindowController::setConnectionTestInProgress(bool inProgress) {
-    for (SettingsControl which : kInProgressSet) {
+    const auto hold = [&](SettingsControl which) {
         // Save stays held while the keyring still answers for an earlier Save.
         const bool held = inProgress || (which == saveButton && saving_);
         update(which, [&](SettingsControlState& state) { state.look.enabled = !held; });
+    };
+    for (const auto& [row, which] : switchControls()) {
+        if (row->heldWhileTesting) hold(which);
     }
+    for (SettingsControl which : kInProgressSet) hold(which);
     if (inProgress) return;
     const bool canLaunchAtLogin = setup_.loginItemManager->canEnableAtLogin();
     update(launchAtLoginCheckbox,

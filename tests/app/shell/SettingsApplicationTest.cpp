@@ -215,7 +215,7 @@ TEST(SettingsApplicationTest, ManagedCatalogues) {
     EXPECT_FALSE(fixture.status->extensionsVisible);
     // The settings window, built after the read, knows.
     delegate.showSettings();
-    EXPECT_FALSE(fixture.settings->shown.at(SettingsControl::extensionsCheckbox).look.shown);
+    EXPECT_FALSE(fixture.settings->shown.at(switchControl(&AppConfiguration::extensionsEnabled)).look.shown);
     EXPECT_FALSE(fixture.settings->shownTabs.contains(SettingsTab::extensions));
     EXPECT_TRUE(delegate.settingsController()->extensionsManagedByPolicy);
 
@@ -229,7 +229,7 @@ TEST(SettingsApplicationTest, ManagedCatalogues) {
     EXPECT_FALSE(delegate.managedByPolicy());
     EXPECT_EQ(delegate.extensionPolicyReason(), QString("Audited"));
     EXPECT_TRUE(fixture.status->extensionsVisible);
-    EXPECT_TRUE(fixture.settings->shown.at(SettingsControl::extensionsCheckbox).look.shown);
+    EXPECT_TRUE(fixture.settings->shown.at(switchControl(&AppConfiguration::extensionsEnabled)).look.shown);
 
     // A failing read clears the policy state.
     fixture.engine.setScript(FakeEngineScript().when({"extensions"}).err("broken").exit(1));
