@@ -7,6 +7,17 @@
 
 namespace quenmar {
 
+const QList<TLSMode>& MysqlFamily::tlsModes() {
+    static const QList<TLSMode> table{
+        {TLSModes::prefer, QStringLiteral("Preferred: encrypt when the server offers it")},
+        {TLSModes::require, QStringLiteral("Required: encrypt, don't check the certificate")},
+        {TLSModes::verifyCa, QStringLiteral("Verify CA: certificate signed by a trusted CA")},
+        {TLSModes::verifyFull, QStringLiteral("Verify identity: trusted CA and matching host name")},
+        {TLSModes::disable, QStringLiteral("Disabled: never encrypt")},
+    };
+    return table;
+}
+
 QString MysqlFamily::introduction() {
     return QStringLiteral(
         "Quenmar reads performance_schema, sys and status, and never writes. It refuses an account that can "
@@ -86,7 +97,7 @@ MysqlForm MysqlFamily::form(const MysqlConnection& c) {
     MysqlForm form;
     family_forms::fillAddress(form, c);
     form.database = family_forms::text(c.database);
-    family_forms::fillTLSFiles(form, c, TLSModes::mysqlModes());
+    family_forms::fillTLSFiles(form, c, tlsModes());
     form.queryTimeout = family_forms::seconds(c.queryTimeoutSeconds);
     return form;
 }
@@ -122,7 +133,7 @@ ui::StatusText MysqlFamily::testReport(const MysqlServer& server, const MysqlCon
 }
 
 std::optional<QString> MysqlFamily::selectionNote(const MysqlConnection& c) {
-    return TLSModes::loadNote(TLSModes::mysqlModes(), family_forms::storedTLSMode(c));
+    return TLSModes::loadNote(tlsModes(), family_forms::storedTLSMode(c));
 }
 
 }  // namespace quenmar

@@ -9,6 +9,7 @@
 #include "app/extensions/ConnectionFamilyCommands.h"
 #include "app/extensions/ConnectionFamilyDefaults.h"
 #include "app/extensions/ConnectionsPaneController.h"
+#include "app/extensions/TLSModes.h"
 #include "app/extensions/core/MysqlConnection.h"
 #include "common/Result.h"
 
@@ -46,6 +47,8 @@ struct MysqlFamily : ConnectionFamilyDefaults {
     static constexpr qint64 defaultPort = 3306;
     static QString title() { return QStringLiteral("MySQL"); }
     static QString introduction();
+    // The five shared modes under the words the server's own settings use.
+    static const QList<TLSMode>& tlsModes();
 
     static QString passwordAccount(const QString& name) { return QStringLiteral("mysql/") + name; }
     static QString passphraseAccount(const QString& name) { return QStringLiteral("mysqlkey/") + name; }

@@ -7,6 +7,16 @@
 
 namespace quenmar {
 
+const QList<TLSMode>& RedisFamily::tlsModes() {
+    static const QList<TLSMode> table{
+        {TLSModes::disable, QStringLiteral("Disable: a plain port")},
+        {TLSModes::require, QStringLiteral("Require: encrypt, don't check the certificate")},
+        {TLSModes::verifyCa, QStringLiteral("Verify CA: certificate signed by a trusted CA")},
+        {TLSModes::verifyFull, QStringLiteral("Verify full: trusted CA and matching host name")},
+    };
+    return table;
+}
+
 QString RedisFamily::introduction() {
     return QStringLiteral(
         "Quenmar sends only server-level read commands (INFO, SLOWLOG, LATENCY, CLIENT LIST, CONFIG GET), "
@@ -84,7 +94,7 @@ Result<RedisConnection, QString> RedisFamily::record(const RedisForm& form) {
 RedisForm RedisFamily::form(const RedisConnection& c) {
     RedisForm form;
     family_forms::fillAddress(form, c);
-    form.tlsMode = TLSModes::loadedMode(TLSModes::redisModes(), c.sslMode);
+    form.tlsMode = TLSModes::loadedMode(tlsModes(), c.sslMode);
     form.sslCa = family_forms::text(c.sslCa);
     form.sslCert = family_forms::text(c.sslCert);
     form.sslKey = family_forms::text(c.sslKey);
@@ -125,7 +135,7 @@ ui::StatusText RedisFamily::testReport(const RedisServer& server, const RedisCon
 }
 
 std::optional<QString> RedisFamily::selectionNote(const RedisConnection& c) {
-    return TLSModes::loadNote(TLSModes::redisModes(), c.sslMode);
+    return TLSModes::loadNote(tlsModes(), c.sslMode);
 }
 
 std::optional<QString> RedisFamily::plainTextWarning(const RedisConnection& c) {

@@ -8,6 +8,7 @@
 #include "app/extensions/ConnectionFamilyCommands.h"
 #include "app/extensions/ConnectionFamilyDefaults.h"
 #include "app/extensions/ConnectionsPaneController.h"
+#include "app/extensions/TLSModes.h"
 #include "app/extensions/core/RedisConnection.h"
 #include "common/Result.h"
 
@@ -44,6 +45,8 @@ struct RedisFamily : ConnectionFamilyDefaults {
     static constexpr qint64 defaultPort = 6379;
     static QString title() { return QStringLiteral("Redis"); }
     static QString introduction();
+    // Four modes, "disable" (a plain port) first and no "prefer".
+    static const QList<TLSMode>& tlsModes();
 
     static QString passwordAccount(const QString& name) { return QStringLiteral("redis/") + name; }
 

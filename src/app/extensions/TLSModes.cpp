@@ -2,46 +2,15 @@
 
 namespace quenmar {
 
-namespace {
-
-const QString kPrefer = QStringLiteral("prefer");
-const QString kRequire = QStringLiteral("require");
-const QString kVerifyCa = QStringLiteral("verify-ca");
-const QString kVerifyFull = QStringLiteral("verify-full");
-const QString kDisable = QStringLiteral("disable");
-
-}  // namespace
-
 namespace TLSModes {
 
 const QList<TLSMode>& modes() {
     static const QList<TLSMode> table{
-        {kPrefer, QStringLiteral("Prefer: encrypt when the server offers it")},
-        {kRequire, QStringLiteral("Require: encrypt, don't check the certificate")},
-        {kVerifyCa, QStringLiteral("Verify CA: certificate signed by a trusted CA")},
-        {kVerifyFull, QStringLiteral("Verify full: trusted CA and matching host name")},
-        {kDisable, QStringLiteral("Disable: never encrypt")},
-    };
-    return table;
-}
-
-const QList<TLSMode>& mysqlModes() {
-    static const QList<TLSMode> table{
-        {kPrefer, QStringLiteral("Preferred: encrypt when the server offers it")},
-        {kRequire, QStringLiteral("Required: encrypt, don't check the certificate")},
-        {kVerifyCa, QStringLiteral("Verify CA: certificate signed by a trusted CA")},
-        {kVerifyFull, QStringLiteral("Verify identity: trusted CA and matching host name")},
-        {kDisable, QStringLiteral("Disabled: never encrypt")},
-    };
-    return table;
-}
-
-const QList<TLSMode>& redisModes() {
-    static const QList<TLSMode> table{
-        {kDisable, QStringLiteral("Disable: a plain port")},
-        {kRequire, QStringLiteral("Require: encrypt, don't check the certificate")},
-        {kVerifyCa, QStringLiteral("Verify CA: certificate signed by a trusted CA")},
-        {kVerifyFull, QStringLiteral("Verify full: trusted CA and matching host name")},
+        {prefer, QStringLiteral("Prefer: encrypt when the server offers it")},
+        {require, QStringLiteral("Require: encrypt, don't check the certificate")},
+        {verifyCa, QStringLiteral("Verify CA: certificate signed by a trusted CA")},
+        {verifyFull, QStringLiteral("Verify full: trusted CA and matching host name")},
+        {disable, QStringLiteral("Disable: never encrypt")},
     };
     return table;
 }
@@ -62,15 +31,15 @@ int indexOf(const QList<TLSMode>& table, const QString& value) {
 }
 
 int loadedIndex(const QList<TLSMode>& table, const std::optional<QString>& mode) {
-    return indexOf(table, mode.value_or(kVerifyFull));
+    return indexOf(table, mode.value_or(verifyFull));
 }
 
 QString strictest() {
-    return kVerifyFull;
+    return verifyFull;
 }
 
 QString loadedMode(const QList<TLSMode>& table, const std::optional<QString>& mode) {
-    if (!mode) return kVerifyFull;
+    if (!mode) return verifyFull;
     if (const std::optional<int> found = findMode(table, *mode)) return table.at(*found).value;
     return *mode;
 }
@@ -82,8 +51,8 @@ std::optional<TLSMode> unlisted(const QList<TLSMode>& table, const QString& mode
 
 std::optional<QString> loadNote(const QList<TLSMode>& table, const std::optional<QString>& mode) {
     if (!mode) {
-        const std::optional<int> strict = findMode(table, kVerifyFull);
-        const QString title = strict ? table.at(*strict).title.section(QLatin1Char(':'), 0, 0) : kVerifyFull;
+        const std::optional<int> strict = findMode(table, verifyFull);
+        const QString title = strict ? table.at(*strict).title.section(QLatin1Char(':'), 0, 0) : verifyFull;
         return QStringLiteral("No TLS mode was stored for this connection: the form shows ") + title +
                QStringLiteral(", the strictest. Press Save Connection to keep it, or pick another.");
     }
@@ -98,21 +67,21 @@ QString valueAt(const QList<TLSMode>& table, int index) {
 }
 
 InsecureBox insecureBox(const QString& mode) {
-    return {mode != kDisable, mode == kPrefer || mode == kRequire};
+    return {mode != disable, mode == prefer || mode == require};
 }
 
 std::optional<QString> modeAfterInsecure(bool checked, const QString& mode) {
-    if (checked && (mode == kVerifyCa || mode == kVerifyFull)) return kRequire;
-    if (!checked && (mode == kPrefer || mode == kRequire)) return kVerifyFull;
+    if (checked && (mode == verifyCa || mode == verifyFull)) return require;
+    if (!checked && (mode == prefer || mode == require)) return verifyFull;
     return std::nullopt;
 }
 
 QString legacyMode(const std::optional<QString>& ssl) {
-    if (!ssl) return kPrefer;
-    if (*ssl == QLatin1String("require")) return kVerifyFull;
-    if (*ssl == QLatin1String("no-verify")) return kRequire;
-    if (*ssl == QLatin1String("no") || *ssl == kDisable) return kDisable;
-    return kPrefer;
+    if (!ssl) return prefer;
+    if (*ssl == QLatin1String("require")) return verifyFull;
+    if (*ssl == QLatin1String("no-verify")) return require;
+    if (*ssl == QLatin1String("no") || *ssl == disable) return disable;
+    return prefer;
 }
 
 }  // namespace TLSModes
@@ -128,16 +97,16 @@ const QList<TLSMode>& SqlServerEncryption::encryptions() {
 }
 
 void SqlServerEncryption::load(const std::optional<QString>& mode) {
-    const QString word = mode.value_or(kVerifyFull);
+    const QString word = mode.value_or(TLSModes::verifyFull);
     const QString lower = word.toLower();
-    if (lower == kPrefer || lower == kDisable) {
+    if (lower == TLSModes::prefer || lower == TLSModes::disable) {
         index_ = 0;
     } else if (lower == QLatin1String("strict")) {
         index_ = 2;
     } else {
         index_ = 1;
     }
-    trust_ = lower == kRequire;
+    trust_ = lower == TLSModes::require;
     loaded_ = word;
 }
 
@@ -155,11 +124,11 @@ QString SqlServerEncryption::mode() const {
     if (loaded_) return *loaded_;
     switch (index_) {
         case 0:
-            return kPrefer;
+            return TLSModes::prefer;
         case 2:
             return QStringLiteral("strict");
         default:
-            return trust_ ? kRequire : kVerifyFull;
+            return trust_ ? TLSModes::require : TLSModes::verifyFull;
     }
 }
 

@@ -19,11 +19,16 @@ struct TLSMode {
 
 namespace TLSModes {
 
-// The shared table (PostgreSQL, Elasticsearch, SQL Server's file chooser), MySQL's titles of the same five
-// modes, and Redis's four, with "disable" first and no "prefer".
+// The mode words, as the engine takes them.
+inline const QString prefer = QStringLiteral("prefer");
+inline const QString require = QStringLiteral("require");
+inline const QString verifyCa = QStringLiteral("verify-ca");
+inline const QString verifyFull = QStringLiteral("verify-full");
+inline const QString disable = QStringLiteral("disable");
+
+// The shared table of the five modes; a family whose popup words them otherwise, or offers fewer, keeps its
+// own table beside its description (`tlsModes()`).
 const QList<TLSMode>& modes();
-const QList<TLSMode>& mysqlModes();
-const QList<TLSMode>& redisModes();
 
 // The popup index of the first mode with this word in any letter case; 0 when none has it.
 int indexOf(const QList<TLSMode>& table, const QString& value);

@@ -3,6 +3,7 @@
 // loaded word kept until the user changes something.
 
 #include "app/extensions/MssqlFamily.h"
+#include "app/extensions/MysqlFamily.h"
 #include "app/extensions/PostgresFamily.h"
 #include "app/extensions/RedisFamily.h"
 #include "app/extensions/TLSModes.h"
@@ -22,11 +23,11 @@ QStringList values(const QList<TLSMode>& table) {
 TEST(TLSModes, Tables) {
     EXPECT_EQ(values(TLSModes::modes()),
               (QStringList{"prefer", "require", "verify-ca", "verify-full", "disable"}));
-    EXPECT_EQ(values(TLSModes::mysqlModes()), values(TLSModes::modes()));
-    EXPECT_EQ(values(TLSModes::redisModes()),
+    EXPECT_EQ(values(MysqlFamily::tlsModes()), values(TLSModes::modes()));
+    EXPECT_EQ(values(RedisFamily::tlsModes()),
               (QStringList{"disable", "require", "verify-ca", "verify-full"}));
-    EXPECT_EQ(TLSModes::mysqlModes().at(3).title, "Verify identity: trusted CA and matching host name");
-    EXPECT_EQ(TLSModes::redisModes().at(0).title, "Disable: a plain port");
+    EXPECT_EQ(MysqlFamily::tlsModes().at(3).title, "Verify identity: trusted CA and matching host name");
+    EXPECT_EQ(RedisFamily::tlsModes().at(0).title, "Disable: a plain port");
 }
 
 TEST(TLSModes, LoadAndTheInsecureBox) {
@@ -50,12 +51,12 @@ TEST(TLSModes, LoadAndTheInsecureBox) {
         SCOPED_TRACE(c.mode.value_or("(none)").toStdString());
         EXPECT_EQ(TLSModes::valueAt(TLSModes::modes(), TLSModes::loadedIndex(TLSModes::modes(), c.mode)),
                   c.modes);
-        EXPECT_EQ(
-            TLSModes::valueAt(TLSModes::mysqlModes(), TLSModes::loadedIndex(TLSModes::mysqlModes(), c.mode)),
-            c.mysql);
-        EXPECT_EQ(
-            TLSModes::valueAt(TLSModes::redisModes(), TLSModes::loadedIndex(TLSModes::redisModes(), c.mode)),
-            c.redis);
+        EXPECT_EQ(TLSModes::valueAt(MysqlFamily::tlsModes(),
+                                    TLSModes::loadedIndex(MysqlFamily::tlsModes(), c.mode)),
+                  c.mysql);
+        EXPECT_EQ(TLSModes::valueAt(RedisFamily::tlsModes(),
+                                    TLSModes::loadedIndex(RedisFamily::tlsModes(), c.mode)),
+                  c.redis);
     }
     EXPECT_EQ(TLSModes::valueAt(TLSModes::modes(), -1), "prefer");
 
@@ -106,7 +107,7 @@ TEST(TLSModes, StoredWordsAreKeptOrReadWithoutCase) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.value_or("(none)").toStdString());
         EXPECT_EQ(TLSModes::loadedMode(TLSModes::modes(), c.stored), c.loaded);
-        EXPECT_EQ(TLSModes::loadedMode(TLSModes::redisModes(), c.stored), c.redis);
+        EXPECT_EQ(TLSModes::loadedMode(RedisFamily::tlsModes(), c.stored), c.redis);
         EXPECT_EQ(TLSModes::loadNote(TLSModes::modes(), c.stored).has_value(), c.noted);
         EXPECT_EQ(TLSModes::unlisted(TLSModes::modes(), c.loaded),
                   c.stored && c.noted ? std::optional<TLSMode>(TLSMode{*c.stored, *c.stored}) : std::nullopt);
@@ -116,7 +117,7 @@ TEST(TLSModes, StoredWordsAreKeptOrReadWithoutCase) {
         "No TLS mode was stored for this connection: the form shows Verify full, the strictest. Press Save "
         "Connection to keep it, or pick another.");
     EXPECT_EQ(
-        TLSModes::loadNote(TLSModes::redisModes(), QString("verify-identity")),
+        TLSModes::loadNote(RedisFamily::tlsModes(), QString("verify-identity")),
         "The stored TLS mode \u201cverify-identity\u201d is not one this form knows; it is kept as it is "
         "unless you pick another.");
     // Every family's form: a newer word travels back unchanged; none loads as the strictest.

@@ -2,6 +2,7 @@
 // hidden files shown, Cancel and a path with spaces; SQL Server's trust box usable under Mandatory only and
 // a loaded word kept until the user changes something; and a picture of both sections.
 
+#include "app/extensions/MysqlFamily.h"
 #include "app/extensions/views/TLSOptionsView.h"
 #include "app/ui/views/GroupedForm.h"
 #include "support/GTestQtPrinters.h"
@@ -151,7 +152,7 @@ TEST(SqlServerTLSOptionsViewUi, TrustAndTheLoadedWord) {
 TEST(TLSOptionsViewUi, Screenshot) {
     FakeDialogs dialogs;
     QWidget form;
-    TLSOptionsView tls(TLSModes::mysqlModes(), true, dialogs, &form);
+    TLSOptionsView tls(MysqlFamily::tlsModes(), true, dialogs, &form);
     SqlServerTLSOptionsView sqlServer(dialogs, &form);
     tls.load(QStringLiteral("verify-ca"), QStringLiteral("/home/me/.mysql/ca.pem"),
              QStringLiteral("/home/me/.mysql/client-cert.pem"),

@@ -1,5 +1,6 @@
 #include "app/extensions/views/MysqlConnectionForm.h"
 
+#include "app/extensions/MysqlFamily.h"
 #include "app/extensions/views/TLSOptionsView.h"
 
 namespace quenmar {
@@ -17,7 +18,7 @@ MysqlConnectionForm::MysqlConnectionForm(ui::Dialogs& dialogs, QWidget* parent)
                   {&F::password, "passwordField", QStringLiteral("Password"), QStringLiteral("password"),
                    databasePasswordTip(), true},
               });
-    tls_ = new TLSOptionsView(TLSModes::mysqlModes(), true, dialogs, this);
+    tls_ = new TLSOptionsView(MysqlFamily::tlsModes(), true, dialogs, this);
     const QList<ui::FormRow> limits = texts_.make(
         this,
         {{&F::queryTimeout, "queryTimeoutField", QStringLiteral("Query timeout (s)"),

@@ -1,5 +1,6 @@
 #include "app/extensions/views/RedisConnectionForm.h"
 
+#include "app/extensions/RedisFamily.h"
 #include "app/extensions/views/TLSOptionsView.h"
 
 #include <QCheckBox>
@@ -31,7 +32,7 @@ RedisConnectionForm::RedisConnectionForm(ui::Dialogs& dialogs, QWidget* parent)
         "also "
         "needs +scan +type +memory|usage +ttl and %R~*."));
     connection.append({QString(), keySample_, true});
-    tls_ = new TLSOptionsView(TLSModes::redisModes(), false, dialogs, this);
+    tls_ = new TLSOptionsView(RedisFamily::tlsModes(), false, dialogs, this);
     tls_->certField->setToolTip(
         QStringLiteral("Redis asks every TLS client for a certificate unless the server sets "
                        "tls-auth-clients no. The key must "
