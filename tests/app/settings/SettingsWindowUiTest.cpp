@@ -83,10 +83,18 @@ TEST_F(SettingsWindowUiTest, EverySwitchOfTheTableHasItsCheckboxInTheGrid) {
     build();
     controller().show(general);
     const SettingsGeneralTab& tab = *window->generalTab();
-    const int endpointRow = *tab.row(widget<QLineEdit>(endpointField));
-    const int hotKeyRow = *tab.row(widget<QComboBox>(hotKeyPopup));
-    std::map<SwitchPlace, int> last{{SwitchPlace::connection, endpointRow},
-                                    {SwitchPlace::behaviour, hotKeyRow}};
+    // The grid row of a control, or of the row's box that holds it (the shortcut shares its row).
+    const auto rowHolding = [&](const QWidget* control) {
+        for (const QWidget* w = control; w; w = w->parentWidget()) {
+            if (const std::optional<int> at = tab.row(w)) return at;
+        }
+        return std::optional<int>();
+    };
+    const std::optional<int> endpointRow = rowHolding(widget<QLineEdit>(endpointField));
+    const std::optional<int> hotKeyRow = rowHolding(widget<QComboBox>(hotKeyPopup));
+    ASSERT_TRUE(endpointRow && hotKeyRow);
+    std::map<SwitchPlace, int> last{{SwitchPlace::connection, *endpointRow},
+                                    {SwitchPlace::behaviour, *hotKeyRow}};
     for (const auto& [row, which] : switchControls()) {
         SCOPED_TRACE(row->key.toStdString());
         auto* box = widget<QCheckBox>(which);
