@@ -12,6 +12,8 @@
 #include "support/widgets/WindowChecks.h"
 
 #include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScrollArea>
 #include <QTableWidget>
 

@@ -281,7 +281,8 @@ TEST(KnowledgeWebsiteSession, ProgressWhileRunningStoppingAndAfterTheEnd) {
     const int changes = sheet.changes;
     sheet.runs->emitLine(0, progressLine(4, 10));
     // Progress comes about ten times a second: this line waits for its turn.
-    ASSERT_TRUE(waitUntil([&] { return sheet.session->outputText().startsWith("Reading pages: 4 of 10"); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return sheet.session->outputText().startsWith("Reading pages: 4 of 10"); }));
     EXPECT_EQ(sheet.changes, changes);
     EXPECT_EQ(sheet.message(), "Stopping\u2026");
 

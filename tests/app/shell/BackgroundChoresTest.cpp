@@ -134,9 +134,10 @@ TEST(BackgroundChoresTest, OnlyASecureWebPageIsOpened) {
         f.server.serve("9.0", download);
         delegate.applyConfiguration(delegate.configuration());
         // The first case's address is also the launch check's answer: wait for this check's own request too.
+        const QString served = download;
         ASSERT_TRUE(waitUntil([&] {
             return f.server.requests > before && delegate.availableUpdate() &&
-                   delegate.availableUpdate()->download == download;
+                   delegate.availableUpdate()->download == served;
         })) << download.toStdString();
         f.opened.clear();
         delegate.openDownloadPage();
