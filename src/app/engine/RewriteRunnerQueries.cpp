@@ -2,13 +2,31 @@
 // text of a file added to a conversation. They run beside any other request (no one-request rule, no
 // cancel, so bounded in time), send no input, and never use the engine's standard error.
 
+#include "app/config/UrlUserInfo.h"
 #include "app/engine/EngineProcess.h"
 #include "app/engine/EngineText.h"
 #include "app/engine/RewriteRunner.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 namespace quenmar {
+
+namespace {
+
+// Whether the endpoint answers needs no login, and a user name or password in the address would be readable
+// by every local user on the engine's command line (an administrator's or the environment's address may
+// carry one). None when the address carries one that cannot be taken out.
+std::optional<QString> addressWithoutLogin(const QString& endpoint) {
+    if (!urlCarriesUserInfo(endpoint)) return endpoint;
+    const QUrl url(endpoint, QUrl::StrictMode);
+    if (!url.isValid()) return std::nullopt;
+    const QString plain = url.adjusted(QUrl::RemoveUserInfo).toString();
+    if (urlCarriesUserInfo(plain)) return std::nullopt;
+    return plain;
+}
+
+}  // namespace
 
 RewriteRunner::QueryOutput RewriteRunner::runQuery(const QStringList& arguments) {
     auto command = engineCommand(arguments);
@@ -40,8 +58,14 @@ void RewriteRunner::runOptionalQuery(const QStringList& arguments,
 
 void RewriteRunner::checkEndpoint(const QString& endpoint, qint64 timeoutMilliseconds,
                                   std::function<void(std::optional<EndpointReachability>)> completion) {
+    const auto address = addressWithoutLogin(endpoint);
+    if (!address) {
+        EngineQueue::run([completion = std::move(completion)] { completion(std::nullopt); },
+                         EngineQueue::Lane::background);
+        return;
+    }
     runOptionalQuery<EndpointReachability>(
-        {QStringLiteral("check-endpoint"), QStringLiteral("--endpoint"), endpoint,
+        {QStringLiteral("check-endpoint"), QStringLiteral("--endpoint"), *address,
          QStringLiteral("--timeout-ms"), QString::number(timeoutMilliseconds)},
         [](const QByteArray& output) { return EndpointReachability::parse(output); }, std::move(completion));
 }

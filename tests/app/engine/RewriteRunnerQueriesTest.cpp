@@ -2,6 +2,7 @@
 // added file, a message naming the file).
 
 #include "EngineTestSupport.h"
+#include "support/GTestQtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,33 @@ TEST_F(RewriteRunnerQueriesTest, CheckEndpointSendsThePlainMillisecondsAndParses
                                               "http://127.0.0.1:11434/api/chat", "--timeout-ms", "4500"}));
     // Standard input is not ours: the engine finds it empty.
     EXPECT_FALSE(runs[0].input.has_value());
+}
+
+TEST_F(RewriteRunnerQueriesTest, CheckEndpointPutsNoLoginOnTheCommandLine) {
+    // An administrator's or the environment's address may carry a login; the command line is readable by
+    // every local user, and whether the endpoint answers needs none.
+    fake.engine.setScript(FakeEngineScript().whenAny().out("{\"reachable\":true,\"status\":200}\n"));
+    const std::pair<QString, QString> cases[] = {
+        {"http://admin:s3cret@127.0.0.1:11434/api/chat", "http://127.0.0.1:11434/api/chat"},
+        {"https://token@llm.example/v1/models", "https://llm.example/v1/models"},
+    };
+    for (const auto& [endpoint, sent] : cases) {
+        Collected<std::optional<EndpointReachability>> results;
+        fake.runner->checkEndpoint(endpoint, 1000, results.handler());
+        ASSERT_TRUE(results.waitFor());
+        EXPECT_TRUE(results.first().has_value()) << endpoint.toStdString();
+        const auto runs = fake.engine.runs();
+        ASSERT_FALSE(runs.isEmpty());
+        EXPECT_EQ(runs.last().arguments.value(2), sent);
+        EXPECT_FALSE(runs.last().arguments.join(' ').contains("s3cret"));
+    }
+    // An address whose login cannot be taken out is not checked at all.
+    const int before = fake.engine.runs().size();
+    Collected<std::optional<EndpointReachability>> refused;
+    fake.runner->checkEndpoint("http://u:p@x@[bad", 1000, refused.handler());
+    ASSERT_TRUE(refused.waitFor());
+    EXPECT_FALSE(refused.first().has_value());
+    EXPECT_EQ(fake.engine.runs().size(), before);
 }
 
 TEST_F(RewriteRunnerQueriesTest, EveryFailureGivesNone) {
