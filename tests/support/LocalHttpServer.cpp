@@ -4,10 +4,11 @@
 
 namespace quenmar::test {
 
-LocalHttpServer::LocalHttpServer() {
-    server_.listen(QHostAddress::LocalHost);
+LocalHttpServer::LocalHttpServer(const QHostAddress& address, quint16 port) {
+    server_.listen(address, port);
     QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
+            ++connections_;
             auto buffer = std::make_shared<QByteArray>();
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
                 *buffer += socket->readAll();
@@ -37,7 +38,11 @@ LocalHttpServer::~LocalHttpServer() {
 }
 
 void LocalHttpServer::reply(const QString& path, int status, const QByteArray& body) {
-    replies_.insert(path, {status, body});
+    replies_.insert(path, {status, body, {}});
+}
+
+void LocalHttpServer::redirect(const QString& path, const QByteArray& location, int status) {
+    replies_.insert(path, {status, "You are being redirected.", location});
 }
 
 void LocalHttpServer::hold(const QString& path) {
@@ -46,14 +51,17 @@ void LocalHttpServer::hold(const QString& path) {
 
 void LocalHttpServer::release(const QString& path, int status, const QByteArray& body) {
     holding_.removeAll(path);
-    replies_.insert(path, {status, body});
+    replies_.insert(path, {status, body, {}});
     for (const QPointer<QTcpSocket>& socket : held_.take(path)) {
-        if (socket) send(socket, {status, body});
+        if (socket) send(socket, {status, body, {}});
     }
 }
 
 QUrl LocalHttpServer::url(const QString& path) const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+    return QUrl(QStringLiteral("http://%1:%2%3")
+                    .arg(server_.serverAddress().toString())
+                    .arg(server_.serverPort())
+                    .arg(path));
 }
 
 bool LocalHttpServer::received(const QString& path) const {
@@ -75,7 +83,9 @@ void LocalHttpServer::answer(QTcpSocket* socket, const Request& request) {
 void LocalHttpServer::send(QTcpSocket* socket, const Reply& reply) {
     socket->write("HTTP/1.1 " + QByteArray::number(reply.status) +
                   " Status\r\nContent-Type: application/json\r\nContent-Length: " +
-                  QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body);
+                  QByteArray::number(reply.body.size()) +
+                  (reply.location.isEmpty() ? QByteArray() : "\r\nLocation: " + reply.location) +
+                  "\r\nConnection: close\r\n\r\n" + reply.body);
     socket->disconnectFromHost();
 }
 

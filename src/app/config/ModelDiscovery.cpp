@@ -154,7 +154,7 @@ Result<QStringList, ModelDiscoveryError> models(const QByteArray& data, AIProvid
     QSet<QString> seen;
     for (const QString& name : *raw) {
         const QString trimmed = name.trimmed();
-        if (trimmed.isEmpty() || seen.contains(trimmed)) continue;
+        if (trimmed.isEmpty() || trimmed.size() > kLongestModelName || seen.contains(trimmed)) continue;
         seen.insert(trimmed);
         names.append(trimmed);
     }

@@ -38,8 +38,12 @@ Result<std::optional<QUrl>, ModelDiscoveryError> runningEndpoint(const AppConfig
 Result<ModelDiscoveryRequest, ModelDiscoveryRequestError> request(const AppConfiguration& configuration,
                                                                   const std::optional<QString>& apiKey);
 
-// The model names of a reply body: trimmed, blanks and repeats dropped, in the order a file browser sorts
-// names (letter case ignored, digit runs by value).
+// The longest model name kept, in UTF-16 units: real names are far shorter, and the model box measures
+// every name it holds.
+inline constexpr qsizetype kLongestModelName = 1024;
+
+// The model names of a reply body: trimmed, blanks, repeats and names longer than `kLongestModelName`
+// dropped, in the order a file browser sorts names (letter case ignored, digit runs by value).
 Result<QStringList, ModelDiscoveryError> models(const QByteArray& data, AIProvider provider);
 
 }  // namespace ModelDiscovery

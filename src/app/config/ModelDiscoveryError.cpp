@@ -18,6 +18,10 @@ QString ModelDiscoveryError::message() const {
         case Case::tooLarge:
             return QStringLiteral(
                 "The model-list endpoint sent more than 1 MB; a model list is far smaller.");
+        case Case::redirectedElsewhere:
+            return QStringLiteral(
+                "The model-list endpoint redirected to another server; the request was not sent there. "
+                "Check the endpoint address.");
     }
     return {};
 }

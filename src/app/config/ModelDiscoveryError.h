@@ -11,7 +11,16 @@ namespace quenmar {
 class ModelDiscoveryError {
 public:
     // `tooLarge`: the reply outgrew what any model list needs (raised by whoever reads it).
-    enum class Case { unsuccessfulResponse, invalidEndpoint, invalidResponse, noModels, tooLarge };
+    // `redirectedElsewhere`: the endpoint sent the request on to another server (another scheme, host or
+    // port), where the request, API key included, was not sent (raised by whoever sends it).
+    enum class Case {
+        unsuccessfulResponse,
+        invalidEndpoint,
+        invalidResponse,
+        noModels,
+        tooLarge,
+        redirectedElsewhere
+    };
 
     // The reply's HTTP status was not a success (raised by whoever sent the request).
     static ModelDiscoveryError unsuccessfulResponse(int status) {
@@ -21,6 +30,7 @@ public:
     static ModelDiscoveryError invalidResponse() { return {Case::invalidResponse, 0}; }
     static ModelDiscoveryError noModels() { return {Case::noModels, 0}; }
     static ModelDiscoveryError tooLarge() { return {Case::tooLarge, 0}; }
+    static ModelDiscoveryError redirectedElsewhere() { return {Case::redirectedElsewhere, 0}; }
 
     Case kind() const { return kind_; }
     // The HTTP status of `unsuccessfulResponse`; 0 otherwise.
@@ -39,13 +49,14 @@ private:
 };
 
 // The cases' names where an error is handed on as text (the model-list program's answer).
-constexpr RawValueTable<ModelDiscoveryError::Case, 5> rawValueTable(ModelDiscoveryError::Case) {
+constexpr RawValueTable<ModelDiscoveryError::Case, 6> rawValueTable(ModelDiscoveryError::Case) {
     using enum ModelDiscoveryError::Case;
     return {{{unsuccessfulResponse, "unsuccessfulResponse"},
              {invalidEndpoint, "invalidEndpoint"},
              {invalidResponse, "invalidResponse"},
              {noModels, "noModels"},
-             {tooLarge, "tooLarge"}}};
+             {tooLarge, "tooLarge"},
+             {redirectedElsewhere, "redirectedElsewhere"}}};
 }
 
 }  // namespace quenmar

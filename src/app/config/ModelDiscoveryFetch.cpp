@@ -34,6 +34,8 @@ std::optional<ModelDiscoveryError> discoveryError(ModelDiscoveryError::Case kind
             return ModelDiscoveryError::noModels();
         case ModelDiscoveryError::Case::tooLarge:
             return ModelDiscoveryError::tooLarge();
+        case ModelDiscoveryError::Case::redirectedElsewhere:
+            return ModelDiscoveryError::redirectedElsewhere();
     }
     return std::nullopt;
 }

@@ -7,7 +7,9 @@
 // standard input, never on its command line or in its environment, where other processes could read it;
 // it prints one answer as JSON. The request's transfer time-out ends a transfer whose server has gone
 // silent and is also the deadline of the whole transfer; a body longer than `kLargestReply` is refused
-// (`ModelDiscoveryError::tooLarge`) as soon as it gets there.
+// (`ModelDiscoveryError::tooLarge`) as soon as it gets there. The request goes to the endpoint's own server
+// only: a redirect there is followed, one to another scheme, host or port is not
+// (`ModelDiscoveryError::redirectedElsewhere`), so the API key never leaves with it.
 
 #include "app/config/AIProvider.h"
 #include "app/config/ModelDiscoveryError.h"
@@ -51,6 +53,10 @@ inline const QString kProgramNotStarted =
 inline const QString kProgramStopped = QStringLiteral("The model-list helper program stopped unexpectedly.");
 inline const QString kProgramUnreadable =
     QStringLiteral("The model-list helper program gave an answer that could not be read.");
+// The program refused a request whose headers could change what is sent: a name that is no header name
+// (a line break, a NUL, a blank, a colon) or that sets the host, a value with a line break or a NUL.
+inline const QString kUnsendableHeader =
+    QStringLiteral("The request was not sent: one of its headers cannot be sent as given.");
 // The most a reply body may hold: a list of hundreds of models is a few tens of kilobytes.
 inline constexpr qint64 kLargestReply = 1024 * 1024;
 // The most the program's answer may hold: names printed again take no more room than the reply they came

@@ -11,6 +11,7 @@
 #include "app/ui/StatusText.h"
 #include "common/DeliverOn.h"
 #include "common/HelperProgram.h"
+#include "common/UrlOrigin.h"
 
 #include <QSet>
 #include <QThreadPool>
@@ -29,20 +30,9 @@ constexpr SettingsControl kInProgressSet[] = {
     testButton,
 };
 
-// Where a request goes: scheme, host and port.
-struct Origin {
-    QString scheme;
-    QString host;
-    int port = -1;
-
-    static Origin of(const QString& endpoint) {
-        const QUrl url(endpoint.trimmed());
-        const QString scheme = url.scheme().toLower();
-        return {scheme, url.host().toLower(), url.port(scheme == QLatin1String("https") ? 443 : 80)};
-    }
-    bool isValid() const { return !scheme.isEmpty() && !host.isEmpty(); }
-    friend bool operator==(const Origin&, const Origin&) = default;
-};
+UrlOrigin originOf(const QString& endpoint) {
+    return UrlOrigin::of(QUrl(endpoint.trimmed()));
+}
 
 ui::StatusText discoveryFailure(const ModelDiscoveryError& error) {
     if (error.kind() == ModelDiscoveryError::Case::unsuccessfulResponse &&
@@ -120,10 +110,9 @@ void SettingsWindowController::testConnection() {
     // A stored key goes only where it was saved for: the saved endpoint of the saved provider, or the
     // provider's own default endpoint. Anywhere else the user types it.
     const AppConfiguration saved = setup_.configurationStore->load();
-    const Origin target = Origin::of(configuration.ollamaURL);
-    const bool savedOrigin =
-        saved.provider == configuration.provider && Origin::of(saved.ollamaURL) == target;
-    const bool defaultOrigin = Origin::of(defaultEndpoint(configuration.provider)) == target;
+    const UrlOrigin target = originOf(configuration.ollamaURL);
+    const bool savedOrigin = saved.provider == configuration.provider && originOf(saved.ollamaURL) == target;
+    const bool defaultOrigin = originOf(defaultEndpoint(configuration.provider)) == target;
     if (!target.isValid() || (!savedOrigin && !defaultOrigin)) {
         refuseTest(apiKeyField, typeKeyToTest);
         return;

@@ -2,6 +2,7 @@
 #include "app/config/ModelDiscoveryFetch.h"
 #include "common/HelperProgram.h"
 #include "support/ChildPrograms.h"
+#include "support/LocalHttpServer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -9,6 +10,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -40,6 +44,9 @@ TEST(ModelDiscoveryError, Messages) {
         ModelDiscoveryError::noModels().message(),
         QStringLiteral("Connected successfully, but the endpoint returned no models. You can still enter a "
                        "model name manually."));
+    EXPECT_EQ(ModelDiscoveryError::redirectedElsewhere().message(),
+              QStringLiteral("The model-list endpoint redirected to another server; the request was not sent "
+                             "there. Check the endpoint address."));
     EXPECT_EQ(message(ModelDiscoveryRequestError(APIKeyStoreError::missing())),
               QStringLiteral("Enter an API key before enabling authentication."));
 }
@@ -272,6 +279,27 @@ TEST(ModelDiscoveryModels, UnreadableRepliesAndEmptyLists) {
         ASSERT_FALSE(names);
         EXPECT_EQ(names.error(), c.error);
     }
+}
+
+// A name no model has is dropped, not shown: the model box measures every name it holds, and one of 900 kB
+// froze the settings window for seconds.
+TEST(ModelDiscoveryModels, OverlongNamesAreDroppedAndTheOthersKept) {
+    const QString longest(ModelDiscovery::kLongestModelName, u'a');
+    const QString longer(ModelDiscovery::kLongestModelName + 1, u'b');
+    const QString huge(900 * 1024, u'c');
+    const auto reply = [](const QStringList& names) {
+        QJsonArray models;
+        for (const QString& name : names) models.append(QJsonObject{{"name", name}});
+        return QJsonDocument(QJsonObject{{"models", models}}).toJson(QJsonDocument::Compact);
+    };
+    auto names = ModelDiscovery::models(reply({huge, "qwen3", longer, " " + longest + " ", "gemma3"}),
+                                        AIProvider::ollama);
+    ASSERT_TRUE(names) << qPrintable(names.error().message());
+    EXPECT_EQ(*names, (QStringList{longest, "gemma3", "qwen3"}));
+
+    names = ModelDiscovery::models(reply({huge, longer}), AIProvider::ollama);
+    ASSERT_FALSE(names);
+    EXPECT_EQ(names.error(), ModelDiscoveryError::noModels());
 }
 
 // A one-connection HTTP server on 127.0.0.1 that records the request and answers with a fixed reply, or
@@ -530,6 +558,118 @@ TEST_F(ModelDiscoveryFetchTest, DestroyedContextEndsTheProgramAndDropsTheComplet
     QTimer::singleShot(300, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_FALSE(called);
+}
+
+// The request, API key included, goes to the endpoint's own server only: a redirect to another scheme, host
+// or port ends the fetch with its own error before anything is sent there, whatever the new address holds.
+TEST_F(ModelDiscoveryFetchTest, ARedirectToAnotherServerIsNotFollowed) {
+    const QByteArray key = "sk-secret-4711";
+    const QList<ModelDiscoveryRequest::Header> headers{{"Authorization", "Bearer " + key},
+                                                       {"x-api-key", key}};
+    const QByteArray list = R"({"models":[{"name":"gemma3"}]})";
+    struct Case {
+        const char* name;
+        // The Location header; %1 is the endpoint's port, %2 the other server's.
+        const char* location;
+        bool otherHost;  // the other server listens on 127.0.0.2 at the endpoint's own port
+    };
+    const Case cases[] = {
+        {"another port", "http://127.0.0.1:%2/api/tags", false},
+        {"another port, with user information", "http://user:pass@127.0.0.1:%2/api/tags", false},
+        {"another port, https", "https://127.0.0.1:%2/api/tags", false},
+        {"another host, same port", "http://127.0.0.2:%1/api/tags", true},
+        {"another host, with user information", "http://user@127.0.0.2:%1/api/tags", true},
+        {"the same host and port, https", "https://127.0.0.1:%1/api/tags", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LocalHttpServer endpoint;
+        const auto other =
+            c.otherHost ? std::make_unique<test::LocalHttpServer>(QHostAddress("127.0.0.2"), endpoint.port())
+                        : std::make_unique<test::LocalHttpServer>();
+        ASSERT_NE(other->port(), 0);
+        other->reply("/api/tags", 200, list);
+        const QByteArray location = QByteArray(c.location)
+                                        .replace("%1", QByteArray::number(endpoint.port()))
+                                        .replace("%2", QByteArray::number(other->port()));
+        endpoint.redirect("/api/models", location);
+        const auto names = fetch({endpoint.url("/api/models"), headers, 3000}, AIProvider::ollama);
+        EXPECT_FALSE(names.has_value());
+        if (!names) {
+            EXPECT_EQ(names.error(), (ModelListFetchError{ModelDiscoveryError::redirectedElsewhere(), {}}))
+                << qPrintable(names.error().message());
+            EXPECT_FALSE(names.error().message().contains(QString::fromUtf8(key)));
+            EXPECT_FALSE(names.error().message().contains(QString::fromUtf8(location)));
+            EXPECT_FALSE(names.error().message().contains("127.0.0"));
+        }
+        // The endpoint was asked once; nothing reached the other server, not even a connection.
+        EXPECT_EQ(endpoint.requests().size(), 1);
+        EXPECT_EQ(endpoint.connections(), 1);
+        EXPECT_EQ(other->connections(), 0);
+    }
+}
+
+// A redirect on the endpoint's own server is followed, the headers with it.
+TEST_F(ModelDiscoveryFetchTest, ARedirectOnTheSameServerIsFollowed) {
+    const char* locations[] = {"/v2/models", "http://127.0.0.1:%1/v2/models",
+                               "http://user:pass@127.0.0.1:%1/v2/models", "http://127.0.0.1:%1/v2/./models"};
+    for (const char* location : locations) {
+        SCOPED_TRACE(location);
+        test::LocalHttpServer endpoint;
+        endpoint.redirect("/v1/models",
+                          QByteArray(location).replace("%1", QByteArray::number(endpoint.port())), 301);
+        endpoint.reply("/v2/models", 200, R"({"data":[{"id":"gpt-corp"}]})");
+        const auto names = fetch({endpoint.url("/v1/models"), {{"Authorization", "Bearer sk-1"}}, 10000},
+                                 AIProvider::openAI);
+        ASSERT_TRUE(names) << qPrintable(names.error().message());
+        EXPECT_EQ(*names, QStringList{"gpt-corp"});
+        ASSERT_EQ(endpoint.requests().size(), 2);
+        EXPECT_EQ(endpoint.requests().at(1).path, "/v2/models");
+        EXPECT_EQ(endpoint.requests().at(1).header("Authorization"), "Bearer sk-1");
+    }
+}
+
+// The program sends no header that could change what the request says, whatever its caller checked: it
+// answers why and sends nothing.
+TEST_F(ModelDiscoveryFetchTest, HeadersThatCouldRewriteTheRequestAreRefused) {
+    using Header = ModelDiscoveryRequest::Header;
+    struct Case {
+        const char* name;
+        Header header;
+    };
+    const Case cases[] = {
+        {"line feed in a value", {"Authorization", "Bearer k\nX-Injected: 1"}},
+        {"carriage return in a value", {"Authorization", "Bearer k\rX-Injected: 1"}},
+        {"NUL in a value", {"x-api-key", QByteArray("k\0tail", 6)}},
+        {"line break in a name", {"X-A\r\nX-Injected", "1"}},
+        {"NUL in a name", {QByteArray("X-A\0B", 5), "1"}},
+        {"Host", {"Host", "elsewhere.example"}},
+        {"host in lower case", {"host", "elsewhere.example"}},
+        {"a blank before the name", {" Host", "elsewhere.example"}},
+        {"a colon in the name", {"Host:", "elsewhere.example"}},
+        {"no name", {"", "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LocalHttpServer endpoint;
+        endpoint.reply("/api/tags", 200, R"({"models":[{"name":"gemma3"}]})");
+        const auto names =
+            fetch({endpoint.url("/api/tags"), {{"Accept", "*/*"}, c.header}, 3000}, AIProvider::ollama);
+        EXPECT_FALSE(names.has_value());
+        if (!names) {
+            EXPECT_EQ(names.error(),
+                      (ModelListFetchError{std::nullopt, ModelDiscoveryFetch::kUnsendableHeader}))
+                << qPrintable(names.error().message());
+        }
+        EXPECT_EQ(endpoint.connections(), 0);
+    }
+    // What the settings send is sent: the tab is allowed in a value.
+    test::LocalHttpServer endpoint;
+    endpoint.reply("/api/tags", 200, R"({"models":[{"name":"gemma3"}]})");
+    const auto names =
+        fetch({endpoint.url("/api/tags"), {{"anthropic-workspace-id", "a\tb"}}, 3000}, AIProvider::ollama);
+    ASSERT_TRUE(names) << qPrintable(names.error().message());
+    EXPECT_EQ(endpoint.requests().first().header("anthropic-workspace-id"), "a\tb");
 }
 
 // What any program in its place is given: the request on standard input, and nothing of the key on the

@@ -3,6 +3,7 @@
 // the button.
 
 #include "SettingsFixture.h"
+#include "app/config/ModelDiscoveryError.h"
 #include "app/settings/SettingsTexts.h"
 #include "support/LocalHttpServer.h"
 
@@ -241,6 +242,27 @@ TEST_F(SettingsConnectionTest, AStoredKeyGoesOnlyWhereItWasSavedFor) {
             EXPECT_TRUE(t.checks.isEmpty());
         }
     }
+}
+
+// An endpoint that sends the request on to another server gets no key there, and the line says why without
+// naming the key or the address.
+TEST_F(SettingsConnectionTest, ARedirectToAnotherServerIsNotFollowed) {
+    LocalHttpServer other;
+    other.reply("/v1/models", 200, R"({"data":[{"id":"gpt-elsewhere"},{"id":"gpt-other"}]})");
+    const QByteArray location = other.url("/v1/models").toEncoded();
+    server.redirect("/v1/models", location);
+    defaults.setValue("authenticateWithAPIKey", true);
+    apiKeys->keys[AIProvider::openAI] = "sk-stored";
+    openWith(AIProvider::openAI, "/v1/chat/completions", "gpt-corp");
+    test([&] { return !controller().isTestingConnection() && (*this)[testButton].look.enabled; });
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(other.connections(), 0);
+    EXPECT_EQ((*this)[testResultLabel].text,
+              SettingsTexts::connectionFailed + ModelDiscoveryError::redirectedElsewhere().message());
+    EXPECT_EQ((*this)[testResultLabel].tone, ui::Tone::red);
+    EXPECT_FALSE((*this)[testResultLabel].text.contains("sk-stored"));
+    EXPECT_FALSE((*this)[testResultLabel].text.contains(QString::fromUtf8(location)));
+    EXPECT_EQ(items(), QStringList());
 }
 
 }  // namespace

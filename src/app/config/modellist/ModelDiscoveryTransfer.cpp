@@ -2,12 +2,14 @@
 
 #include "app/config/ModelDiscovery.h"
 #include "common/DeliverOn.h"
+#include "common/UrlOrigin.h"
 
 #include <QMetaObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace quenmar::ModelDiscoveryTransfer {
@@ -23,6 +25,7 @@ struct Transfer {
     QByteArray body;
     bool tooLarge = false;
     bool pastDeadline = false;
+    bool redirectedElsewhere = false;
 };
 
 ModelListFetchError discoveryFailure(ModelDiscoveryError error) {
@@ -46,6 +49,7 @@ Outcome outcome(QNetworkReply* reply, AIProvider provider, Transfer& transfer) {
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = status.isValid() ? status.toInt() : 0;
+    if (transfer.redirectedElsewhere) return discoveryFailure(ModelDiscoveryError::redirectedElsewhere());
     if (transfer.tooLarge) {
         // A refusal with a long page is still a refusal.
         if (status.isValid() && (code < 200 || code > 299))
@@ -75,8 +79,34 @@ Outcome outcome(QNetworkReply* reply, AIProvider provider, Transfer& transfer) {
     return std::move(*names);
 }
 
+// A header name is a token (RFC 9110), so no line break, NUL, blank or colon can end it early or start
+// another header; the host is the address's own, never a header's.
+bool isSendableName(const QByteArray& name) {
+    static const QByteArray punctuation = "!#$%&'*+-.^_`|~";
+    const auto tokenCharacter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               punctuation.contains(c);
+    };
+    return !name.isEmpty() && std::all_of(name.cbegin(), name.cend(), tokenCharacter) &&
+           name.compare("Host", Qt::CaseInsensitive) != 0;
+}
+
+// A line break in a value would start a header of its own; a NUL ends it early for some servers.
+bool isSendableValue(const QByteArray& value) {
+    return !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
+}
+
+// Checked here whatever the caller checked: this program is what sends the headers.
+bool isSendable(const QList<ModelDiscoveryRequest::Header>& headers) {
+    return std::all_of(headers.cbegin(), headers.cend(), [](const ModelDiscoveryRequest::Header& header) {
+        return isSendableName(header.name) && isSendableValue(header.value);
+    });
+}
+
 QNetworkRequest networkRequest(const ModelDiscoveryRequest& request) {
     QNetworkRequest sent(request.url);
+    // Each redirect is looked at before it is followed (see fetch): the headers carry the API key.
+    sent.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     sent.setTransferTimeout(request.transferTimeout > 0 ? request.transferTimeout
                                                         : ModelDiscoveryRequest::kDefaultTransferTimeout);
     for (const ModelDiscoveryRequest::Header& header : request.headers) {
@@ -96,6 +126,11 @@ void fetch(QNetworkAccessManager& network, const ModelDiscoveryRequest& request,
                   std::move(completion))(Outcome(discoveryFailure(ModelDiscoveryError::invalidResponse())));
         return;
     }
+    if (!isSendable(request.headers)) {
+        deliverOn(context,
+                  std::move(completion))(Outcome(transferFailure(ModelDiscoveryFetch::kUnsendableHeader)));
+        return;
+    }
     const QNetworkRequest sent = networkRequest(request);
     QNetworkReply* reply = network.get(sent);
     // The network thread stops reading from the server while this much waits unread, so a server that
@@ -103,6 +138,17 @@ void fetch(QNetworkAccessManager& network, const ModelDiscoveryRequest& request,
     reply->setReadBufferSize(kReadBuffer);
     const auto transfer = std::make_shared<Transfer>();
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    // The headers, API key included, go to the endpoint's own server only: a redirect on it is followed,
+    // one to another scheme, host or port ends the transfer before anything is sent there.
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     [reply, transfer, origin = UrlOrigin::of(request.url)](const QUrl& target) {
+                         if (UrlOrigin::of(reply->url().resolved(target)) == origin) {
+                             emit reply->redirectAllowed();
+                             return;
+                         }
+                         transfer->redirectedElsewhere = true;
+                         reply->abort();
+                     });
     // Read as it arrives, so that no more than a model list's worth is ever held; a server that never stops
     // sending is cut off there.
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer] {
