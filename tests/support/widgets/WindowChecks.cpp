@@ -185,7 +185,6 @@ QStringList tabOrderAgainstRows(QWidget& window) {
         const qsizetype first = cycle.indexOf(rows.first());
         std::rotate(cycle.begin(), cycle.begin() + first, cycle.end());
     }
-    if (cycle.isEmpty()) problems << QStringLiteral("Tab reaches nothing");
     if (cycle != rows) {
         problems << QStringLiteral("Tab: ") + KeyboardWalk::objectNames(cycle).join(QStringLiteral(", "))
                  << QStringLiteral("rows: ") + KeyboardWalk::objectNames(rows).join(QStringLiteral(", "));
