@@ -1,7 +1,8 @@
-// Tab follows the rows on screen in every form of the settings window: its tabs, the Extensions page, every
-// pane its registry opens, the knowledge sheets and the questions that hold controls, and the dialogs of a
-// pane. A person who types where the screen says must land in that field: Tab going elsewhere put a token
-// into a field shown in clear.
+// Every form of the settings window, as a person meets it: its tabs, the Extensions page, every pane its
+// registry opens, the knowledge sheets and the questions that hold controls, and the dialogs of a pane.
+// Tab follows the rows on screen in each (a person who types where the screen says must land in that
+// field: Tab going elsewhere put a token into a field shown in clear), and every field for a secret says
+// where the secret is kept.
 
 #include "SettingsWindowRig.h"
 #include "app/extensions/ExtensionsViewController.h"
@@ -27,8 +28,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 namespace quenmar::test {
 namespace {
@@ -65,39 +68,51 @@ TEST_F(FormsTabOrderUiTest, TheSettingsTabs) {
     }
 }
 
-// The page with its tiles, then each registered pane opened from its tile (the page around it: its back
-// button first).
-TEST(FormsTabOrder, TheExtensionsPageAndEveryPane) {
-    auto runs = std::make_shared<FakeExtensionRuns>();
+// The Extensions page over the fakes, every registered word in its catalogue.
+struct EveryPane {
+    EveryPane() {
+        registerExtensionPanes(page, {runs, clock, dialogs, [](const QUrl&) {}}, defaults);
+        runs->replies.insert_or_assign(QStringList{QStringLiteral("extensions")},
+                                       Result<QString, ExtensionRunError>(catalogueOfEveryPane()));
+        page.resize(640, 700);
+        page.show();
+        controller.reload();
+        settle();
+    }
+
+    // Opens each registered pane from its tile, hands the page showing it to `visit`, and goes back.
+    void visit(const std::function<void(const QString& word, QWidget& pane)>& visit) {
+        for (const ExtensionRegistration& entry : registeredExtensions()) {
+            SCOPED_TRACE(entry.word.toStdString());
+            auto* tile = page.findChild<ExtensionTile*>(QStringLiteral("tile-") + entry.word);
+            ASSERT_NE(tile, nullptr);
+            QTest::mouseClick(tile, Qt::LeftButton);
+            settle();
+            QWidget* pane = page.paneWidget(entry.word);
+            ASSERT_NE(pane, nullptr);
+            // As tall as the pane needs, as the settings window's scrolled page lets it be.
+            page.resize(page.width(), std::max(page.height(), page.minimumSizeHint().height()));
+            settle();
+            visit(entry.word, *pane);
+            controller.showPicker();
+            settle();
+        }
+    }
+
+    std::shared_ptr<FakeExtensionRuns> runs = std::make_shared<FakeExtensionRuns>();
     FakePreferences defaults;
     FakeClock clock;
     FakeDialogs dialogs;
-    ExtensionsViewController controller(runs, defaults);
-    ExtensionsPage page(controller);
-    registerExtensionPanes(page, {runs, clock, dialogs, [](const QUrl&) {}}, defaults);
-    runs->replies.insert_or_assign(QStringList{QStringLiteral("extensions")},
-                                   Result<QString, ExtensionRunError>(catalogueOfEveryPane()));
-    page.resize(640, 700);
-    page.show();
-    controller.reload();
-    settle();
-    EXPECT_EQ(tabOrderAgainstRows(page), QStringList()) << "the tiles";
+    ExtensionsViewController controller{runs, defaults};
+    ExtensionsPage page{controller};
+};
 
-    for (const ExtensionRegistration& entry : registeredExtensions()) {
-        SCOPED_TRACE(entry.word.toStdString());
-        auto* tile = page.findChild<ExtensionTile*>(QStringLiteral("tile-") + entry.word);
-        ASSERT_NE(tile, nullptr);
-        QTest::mouseClick(tile, Qt::LeftButton);
-        settle();
-        QWidget* pane = page.paneWidget(entry.word);
-        ASSERT_NE(pane, nullptr);
-        // As tall as the pane needs, as the settings window's scrolled page lets it be.
-        page.resize(page.width(), std::max(page.height(), page.minimumSizeHint().height()));
-        settle();
-        EXPECT_EQ(tabOrderAgainstRows(page), QStringList());
-        controller.showPicker();
-        settle();
-    }
+// The page with its tiles, then each registered pane opened from its tile (the page around it: its back
+// button first).
+TEST(FormsTabOrder, TheExtensionsPageAndEveryPane) {
+    EveryPane every;
+    EXPECT_EQ(tabOrderAgainstRows(every.page), QStringList()) << "the tiles";
+    every.visit([&](const QString&, QWidget&) { EXPECT_EQ(tabOrderAgainstRows(every.page), QStringList()); });
 }
 
 TEST(FormsTabOrder, TheKnowledgeSheets) {
@@ -167,6 +182,52 @@ TEST(FormsTabOrder, TheQuestionsAndDialogs) {
 
     HardwareCapacityDialog capacity(HardwareCapacityEditor::Fields{});
     EXPECT_EQ(tabOrderAgainstRows(capacity), QStringList()) << "hardware capacity";
+}
+
+// What a field for a secret says of where the secret goes: the keyring, never a file of Quenmar's; and
+// for a Splunk token also the engine's own copy, which the tool tip once called its only place.
+QString plainToolTip(const QWidget& field) {
+    return QTextDocumentFragment::fromHtml(field.toolTip()).toPlainText().simplified();
+}
+
+TEST(SecretFields, EveryOneSaysWhereItsSecretIsKept) {
+    const QString keyring = QStringLiteral("Kept in your keyring (the desktop's Secret Service");
+    const auto secretFields = [](QWidget& within) {
+        QList<QLineEdit*> found;
+        for (QLineEdit* field : within.findChildren<QLineEdit*>())
+            if (field->echoMode() != QLineEdit::Normal) found << field;
+        return found;
+    };
+    EveryPane every;
+    QStringList seen;
+    every.visit([&](const QString& word, QWidget& pane) {
+        for (QLineEdit* field : secretFields(pane)) {
+            seen << word + QLatin1Char('/') + field->objectName();
+            EXPECT_TRUE(plainToolTip(*field).startsWith(keyring)) << plainToolTip(*field).toStdString();
+        }
+    });
+    for (const char* expected :
+         {"pg/passwordField", "pg/passphraseField", "k8s/tokenField", "splunk/secretField", "knowledge/key"})
+        EXPECT_TRUE(seen.contains(QLatin1String(expected)))
+            << expected << " not found among " << seen.join(", ").toStdString();
+
+    auto* splunk =
+        every.page.paneWidget(QStringLiteral("splunk"))->findChild<QLineEdit*>(QStringLiteral("secretField"));
+    ASSERT_NE(splunk, nullptr);
+    EXPECT_TRUE(plainToolTip(*splunk).contains(QStringLiteral(
+        "the engine, which keeps its own copy with this deployment's settings, in a file only you "
+        "can read, in plain text")))
+        << plainToolTip(*splunk).toStdString();
+
+    // The central store's password, in its question.
+    FakeDialogs dialogs;
+    QString storeTip;
+    KnowledgeDialogs real = realKnowledgeDialogs(dialogs, [&](ui::AlertBox& box) {
+        for (QLineEdit* field : secretFields(box)) storeTip = plainToolTip(*field);
+        return ui::noButton;
+    });
+    real.centralStore();
+    EXPECT_TRUE(storeTip.startsWith(keyring)) << storeTip.toStdString();
 }
 
 }  // namespace
