@@ -323,6 +323,7 @@ TEST_F(KnowledgeConfluenceSheetUiTest, TheSheetOpensOverItsWindowWithinTheScreen
     ASSERT_EQ(QApplication::focusWidget(), close);
     EXPECT_TRUE(scroll->viewport()->rect().contains(
         QRect(close->mapTo(scroll->viewport(), QPoint()), close->size())));
+    saveScreenshots(*window, QStringLiteral("knowledge-confluence-sheet-twice-the-font"));
 }
 
 TEST_F(KnowledgeConfluenceSheetUiTest, APlainHttpAddressAsksBeforeTheSignInGoesOut) {

@@ -90,8 +90,8 @@ int KnowledgeSheetWindow::roomForContent() const {
 void KnowledgeSheetWindow::fit(bool growOnly) {
     QWidget* content = scroll_->widget();
     if (!content) return;
-    // The layout's own minimum leaves wrapping text out of account: at the content's width, the notes and
-    // the message need more lines, and without the height for them the form's rows would overlap.
+    // As tall as the content is at its width, wrapping notes and message included (the scroll area gives
+    // it that height whatever the window's, so a shorter window would scroll without need).
     // A content of fixed width says so by its minimum, not its minimum size hint.
     const int width = std::max(content->minimumWidth(), content->minimumSizeHint().width());
     QLayout* stack = content->layout();
@@ -101,10 +101,12 @@ void KnowledgeSheetWindow::fit(bool growOnly) {
         std::max(least, wraps ? stack->totalHeightForWidth(width) : content->sizeHint().height());
     const int room = roomForContent();
     // Where the screen is too short, the content scrolls under a scroll bar of its own.
-    const int bar = least > room ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
+    const int bar = wanted > room ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
     setFixedWidth(width + bar);
-    setMinimumHeight(std::min(least, room));
-    const int height = std::min(growOnly ? std::max(this->height(), least) : wanted, room);
+    const int fitting = std::min(wanted, room);
+    setMinimumHeight(fitting);
+    // It grows when its content needs more room (a longer message), and does not jump back meanwhile.
+    const int height = growOnly ? std::min(std::max(this->height(), fitting), room) : fitting;
     if (height != this->height()) resize(this->width(), height);
 }
 
