@@ -33,7 +33,7 @@
 #include <QTest>
 #include <QTextDocumentFragment>
 
-namespace quenmar::test {
+namespace quenmar::test::every_form_ui_test {
 namespace {
 
 using testing::FakeExtensionRuns;
@@ -231,4 +231,4 @@ TEST(SecretFields, EveryOneSaysWhereItsSecretIsKept) {
 }
 
 }  // namespace
-}  // namespace quenmar::test
+}  // namespace quenmar::test::every_form_ui_test

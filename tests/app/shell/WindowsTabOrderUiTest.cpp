@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-namespace quenmar::test {
+namespace quenmar::test::windows_tab_order_ui_test {
 namespace {
 
 TEST(WindowsTabOrder, EveryWindowAndDialogOutsideTheSettings) {
@@ -73,4 +73,4 @@ TEST(WindowsTabOrder, EveryWindowAndDialogOutsideTheSettings) {
 }
 
 }  // namespace
-}  // namespace quenmar::test
+}  // namespace quenmar::test::windows_tab_order_ui_test
