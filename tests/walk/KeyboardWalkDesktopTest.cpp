@@ -321,5 +321,148 @@ INSTANTIATE_TEST_SUITE_P(At1366x768, KeyboardWalk,
                                                                 : std::string("FontOneAndAHalf");
                          });
 
+// Where the focus goes while buttons hold themselves and sheets come and go: the Extensions tab opened
+// from the status menu starts at its first tile; Run Review, and a website sheet's Preview and Add and
+// Index, keep the focus through their runs; closing the sheet gives it back to the button that opened it.
+class FocusWalk : public KeyboardWalk {
+protected:
+    // Types `text` key by key, as a person on a US keyboard.
+    bool typeText(const QString& text) {
+        for (const QChar c : text) {
+            QString key(c);
+            if (c == QLatin1Char(':')) key = QStringLiteral("shift+semicolon");
+            if (c == QLatin1Char('/')) key = QStringLiteral("slash");
+            if (c == QLatin1Char('.')) key = QStringLiteral("period");
+            if (c == QLatin1Char('-')) key = QStringLiteral("minus");
+            if (!screen().press(key)) return false;
+        }
+        // The last key's character has reached the field once the program answers the next event.
+        reader.focusAfter(reader.focusChanges(), 200);
+        return true;
+    }
+
+    // The focused control once the window named so has the keyboard again (as a window manager gives it
+    // back to the window under a closed sheet).
+    std::optional<Control> focusIn(const QString& window) {
+        reader.focusAfter(reader.focusChanges(), 500);
+        const std::optional<Control> now = reader.focused();
+        if (now && reader.windowName(now->windowId).contains(window) &&
+            reader.hasState(now->id, ATSPI_STATE_FOCUSED))
+            return now;
+        screen().focusWindow(window);
+        reader.focusAfter(reader.focusChanges(), 500);
+        return reader.lookUpFocus(window);
+    }
+
+    static std::function<bool(const Control&)> named(AtspiRole role, const QString& name) {
+        return [role, name](const Control& c) { return c.role == role && c.name == name; };
+    }
+
+    // From the Knowledge pane: Add Source…, the menu's item that starts with `item`, and the sheet it opens
+    // given the keyboard.
+    bool openSheet(Walker& walker, const QString& item, const QString& title) {
+        if (!walker.tabTo(named(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Add Source\u2026")), 40) ||
+            !screen().press(QStringLiteral("space")) || !waitForPopup(true))
+            return false;
+        std::optional<Control> now;
+        for (int i = 0; i < 10 && !(now && now->name.startsWith(item)); ++i)
+            now = walker.pressAndFollow(QStringLiteral("Down"));
+        if (!now || !now->name.startsWith(item) || !screen().press(QStringLiteral("Return")) ||
+            !waitForPopup(false) || !reader.waitForWindow(title, 20000))
+            return false;
+        return focusIn(title).has_value();
+    }
+
+    // Close, from the keyboard: the sheet goes and the focus is back on the button that opened it.
+    void expectClosedBackTo(Walker& walker, const QString& sheet) {
+        if (!walker.tabTo(named(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Close")), 40) ||
+            !screen().press(QStringLiteral("space"))) {
+            ADD_FAILURE() << sheet.toStdString() << ": Tab does not reach Close";
+            return;
+        }
+        QDeadlineTimer closing(20000);
+        while (!reader.windows().filter(sheet).filter(QStringLiteral("shown")).isEmpty() &&
+               !closing.hasExpired())
+            reader.focusAfter(reader.focusChanges(), 100);
+        const std::optional<Control> back = focusIn(QStringLiteral("Settings"));
+        const QString label = back ? back->label() : QStringLiteral("nothing");
+        table << QStringLiteral("%1 closed | focus on %2").arg(sheet, label);
+        EXPECT_EQ(label, QStringLiteral("push button 'Add Source\u2026'"))
+            << sheet.toStdString() << ": closing the sheet gave the focus elsewhere";
+    }
+};
+
+TEST_P(FocusWalk, TheFocusStaysWithTheButtonsAndComesBackFromSheets) {
+    screen_ = std::make_unique<PrivateScreen>(QSize(1366, 768));
+    ASSERT_TRUE(screen().started()) << "no X server of our own";
+    WalkedProgram program(screen(), {GetParam().fontScale});
+    ASSERT_TRUE(program.start()) << WalkedProgram::programPath().toStdString();
+    ASSERT_TRUE(reader.attach(program.pid(), 60000)) << "the program never reached the accessibility bus";
+    Walker walker(reader, screen());
+
+    // "Extensions…" of the status menu: the tab opens at its first tile, once the tiles are there.
+    ASSERT_TRUE(program.launchAgain());
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Ask"))) << windowList();
+    ASSERT_TRUE(inStatusMenu(walker, QStringLiteral("Extensions"), QStringLiteral("Return"))) << windowList();
+    const std::optional<QString> settings = reader.waitForWindow(QStringLiteral("Settings"), 30000);
+    ASSERT_TRUE(settings) << windowList();
+    QDeadlineTimer loading(20000);
+    while (!reader.shows(*settings, WalkedProgram::extensionLabels().first()) && !loading.hasExpired())
+        reader.focusAfter(reader.focusChanges(), 100);
+    const std::optional<Control> opened = focusIn(QStringLiteral("Settings"));
+    ASSERT_TRUE(opened) << "the settings window has no focus; " << windowList();
+    EXPECT_EQ(opened->label(),
+              QStringLiteral("push button '%1'").arg(WalkedProgram::extensionLabels().first()))
+        << "the Extensions tab opens with the focus elsewhere than its first tile";
+    table << QStringLiteral("Extensions opened | focus on %1").arg(opened->label());
+
+    const auto openTile = [&](const QString& label) {
+        return walker.tabTo([&](const Control& c) { return isTileOf(c, label); }, 40) &&
+               walker.pressAndFollow(QStringLiteral("space"), 20000);
+    };
+    const auto back = [&] {
+        return walker.tabTo(named(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("\u2039 Extensions")), 60) &&
+               walker.pressAndFollow(QStringLiteral("space"));
+    };
+
+    // Run Review holds itself while the review runs, and has the focus again when it ends.
+    ASSERT_TRUE(openTile(QStringLiteral("Security review")));
+    const Scene review = walker.walkRound(QStringLiteral("Extensions: Security review"));
+    EXPECT_EQ(expectFocusKeptBy({QStringLiteral("Run Review")}, review, walker), 1)
+        << "Run Review started no run";
+    ASSERT_TRUE(back());
+
+    // Add Source… > Website… opens the website sheet, filled as a person would; Preview and Add and Index
+    // each keep the focus, and Close gives it back to Add Source….
+    ASSERT_TRUE(openTile(QStringLiteral("Knowledge")));
+    ASSERT_TRUE(openSheet(walker, QStringLiteral("Website"), QStringLiteral("Add a website")));
+    const auto isField = [](const QString& name) { return named(ATSPI_ROLE_TEXT, name); };
+    ASSERT_TRUE(walker.tabTo(isField(QStringLiteral("Name")), 30));
+    ASSERT_TRUE(typeText(QStringLiteral("docs")));
+    ASSERT_TRUE(walker.tabTo(isField(QStringLiteral("Address")), 30));
+    ASSERT_TRUE(typeText(QStringLiteral("https://docs.example/guide/")));
+    const Scene website = walker.walkRound(QStringLiteral("Add a website"));
+    expectSound(website);
+    EXPECT_EQ(
+        expectFocusKeptBy({QStringLiteral("Preview"), QStringLiteral("Add and Index")}, website, walker), 2)
+        << "a button of the website sheet started no run";
+    expectClosedBackTo(walker, QStringLiteral("Add a website"));
+
+    // The Confluence sheet: on the screen, gone round in reading order, and closed back to Add Source….
+    ASSERT_TRUE(openSheet(walker, QStringLiteral("Confluence"), QStringLiteral("Add a Confluence wiki")));
+    expectSound(walker.walkRound(QStringLiteral("Add a Confluence wiki")));
+    expectClosedBackTo(walker, QStringLiteral("Add a Confluence wiki"));
+
+    QString output;
+    EXPECT_TRUE(program.stop(&output)) << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(At1366x768, FocusWalk,
+                         ::testing::Values(WalkCase{"the default font", 1.0}, WalkCase{"font 1.5x", 1.5}),
+                         [](const ::testing::TestParamInfo<WalkCase>& info) {
+                             return info.param.fontScale == 1.0 ? std::string("DefaultFont")
+                                                                : std::string("FontOneAndAHalf");
+                         });
+
 }  // namespace
 }  // namespace quenmar::test::walk

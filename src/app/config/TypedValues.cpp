@@ -65,7 +65,17 @@ std::optional<QString> wordProblem(const QString& subject, const QString& text, 
 }
 
 std::optional<QString> pathProblem(const QString& subject, const QString& text) {
-    return dashProblem(subject, text);
+    if (auto dashed = dashProblem(subject, text)) return dashed;
+    if (hasLineBreak(text)) return subject + QStringLiteral(" must be on one line.");
+    // A NUL would end the path early on the command line: the file read would not be the one named.
+    if (std::any_of(text.cbegin(), text.cend(),
+                    [](QChar c) { return c.unicode() < 0x20 || c == QChar(0x7f); }))
+        return subject + QStringLiteral(" may not contain control characters.");
+    if (hasDirectionMark(text))
+        return subject + QStringLiteral(" may not contain invisible direction marks.");
+    if (textIsAddress(text))
+        return subject + QStringLiteral(" must be the path of a file on this computer, not an address.");
+    return std::nullopt;
 }
 
 }  // namespace quenmar::typed_values

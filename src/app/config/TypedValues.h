@@ -30,7 +30,10 @@ std::optional<QString> webAddressProblem(const QString& subject, const QString& 
 // into a host, its password would go on the command line; the refusal says to use `instead`).
 std::optional<QString> wordProblem(const QString& subject, const QString& text, const QString& instead);
 
-// A path (a CA file, a certificate, a key, a kubeconfig): it may not begin with "-".
+// A path (a CA file, a certificate, a key, a kubeconfig), as the engine gets it on its command line: it may
+// not begin with "-", hold a line break, another control character or a direction mark, or be an address
+// ("https://…", "file:///…", "user:password@host/…"), whose password would go on the command line,
+// readable by every local user. The refusal never repeats the value.
 std::optional<QString> pathProblem(const QString& subject, const QString& text);
 
 }  // namespace quenmar::typed_values

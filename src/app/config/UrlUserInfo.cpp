@@ -54,6 +54,12 @@ bool wordIsUrlWithUserInfo(const QString& typed) {
     return before.contains(QLatin1Char(':'));
 }
 
+bool textIsAddress(const QString& typed) {
+    const QString text = typed.trimmed();
+    const qsizetype scheme = afterScheme(text);
+    return (scheme > 0 && scheme < text.size() && isSlash(text[scheme])) || wordIsUrlWithUserInfo(text);
+}
+
 QString urlUserInfoRefusal(const QString& field, const QString& instead) {
     return field + QStringLiteral(" must not contain a user name or password: use ") + instead +
            QStringLiteral(" instead.");

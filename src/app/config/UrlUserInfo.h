@@ -18,6 +18,11 @@ bool urlCarriesUserInfo(const QString& text);
 // but not for a plain "name@domain", which is how many user names are written.
 bool wordIsUrlWithUserInfo(const QString& text);
 
+// True when the text begins with a URL scheme and a slash ("https://host/ca.pem", "file:///etc/ca.pem"),
+// or is an address carrying a user name or password without one ("admin:pw@files.example/ca.pem"): an
+// address, where a path of this computer is wanted.
+bool textIsAddress(const QString& text);
+
 // "<field> must not contain a user name or password: use <instead> instead." For the connection panes,
 // `instead` is the user and password fields.
 QString urlUserInfoRefusal(const QString& field,

@@ -196,6 +196,12 @@ KubernetesConnectionsViewController::KubernetesConnectionsViewController(std::sh
 
 void KubernetesConnectionsViewController::loadContexts() {
     const QString path = KubernetesFamily::trimmed(form_.read().kubeconfig);
+    // The path goes on the engine's command line: checked as Save checks it, before anything is sent.
+    if (const std::optional<QString> refusal =
+            typed_values::pathProblem(QStringLiteral("The kubeconfig"), path)) {
+        showError(*refusal);
+        return;
+    }
     KubernetesExtension::contexts(
         path, runs_, deliverOn(this, [this, path](Result<QList<KubernetesContext>, ExtensionRunError> read) {
             if (!read) {

@@ -20,9 +20,9 @@ E caseAt(int index) {
 QString keptNoteFor(const KnowledgeConfluenceSession& session) {
     if (session.kind().isAdd()) {
         return QStringLiteral(
-            "The token or password is sent to the engine for this run and kept in the keyring once pages "
-            "were "
-            "read. It is never shown, written to a file or put in a command.");
+            "The token or password is sent to the engine for this run (on its standard input) and kept in "
+            "your keyring once pages were read. It is never shown, put in a command or written to Quenmar's "
+            "files.");
     }
     switch (session.signIn()) {
         case KnowledgeConfluenceSession::SignIn::kept:

@@ -68,10 +68,12 @@ VersionsQuestion chooseVersions(const QStringList& existing) {
 }
 
 ui::Alert centralStore() {
-    return alert(QStringLiteral("Add a central store"),
-                 QStringLiteral("A PostgreSQL with the pgvector extension. The password is kept in your "
-                                "keyring, not in a file. Load documentation into it afterwards with Update."),
-                 QStringLiteral("Add"));
+    return alert(
+        QStringLiteral("Add a central store"),
+        QStringLiteral("A PostgreSQL with the pgvector extension. The password is kept in your "
+                       "keyring, never in Quenmar's files. Load documentation into it afterwards with "
+                       "Update."),
+        QStringLiteral("Add"));
 }
 
 const QList<StoreRow>& storeRows() {

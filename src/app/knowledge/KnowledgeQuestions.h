@@ -10,6 +10,7 @@
 #include "app/knowledge/core/KnowledgeSource.h"
 #include "app/knowledge/core/UnverifiedFile.h"
 #include "app/ui/Dialogs.h"
+#include "app/ui/SecretKeeping.h"
 
 #include <QList>
 #include <QString>
@@ -60,7 +61,7 @@ const QList<StoreRow>& storeRows();  // Name, Host, Port, Database, User, Passwo
 QStringList sslModes();
 inline const QString defaultSslMode = QStringLiteral("verify-full");
 inline const QString passwordToolTip =
-    QStringLiteral("Stored in your keyring, not in a file, and never written to a log or an error.");
+    ui::SecretKeeping::inKeyring(QStringLiteral("It is never written to a log or an error."));
 // What the sheet's controls hold, as typed; `sslMode` empty when no item is selected.
 struct StoreSheetValues {
     QString name;

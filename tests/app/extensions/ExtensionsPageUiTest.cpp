@@ -225,6 +225,38 @@ TEST_F(ExtensionsPageTest, TheKeyboardGoesIntoAnOpenedPaneAndBackToItsTile) {
     }
 }
 
+// A window that opens on the page (the status menu's Extensions…) starts at the first tile, also when the
+// tiles come after it opened, not at the control Qt finds first; a page chosen in an active window (its
+// tab picked from the tab bar) leaves the focus where the person has it.
+TEST(ExtensionsPageFocus, AWindowOpenedOnThePageStartsAtTheFirstTile) {
+    auto runs = std::make_shared<FakeExtensionRuns>();
+    FakePreferences defaults;
+    ExtensionsViewController controller{runs, defaults};
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    // Where Qt puts the focus of a window opened without one: its first control (the tab bar).
+    auto* first = new QPushButton(QStringLiteral("General"), &window);
+    layout->addWidget(first);
+    auto* page = new ExtensionsPage(controller, &window);
+    registerStandIns(*page);
+    layout->addWidget(page);
+    window.resize(560, 700);
+    controller.reload();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    runs->finish(0, QString::fromUtf8(kCatalogue));
+    settle();
+    auto* pg = child<ExtensionTile>(page, QStringLiteral("tile-pg"));
+    EXPECT_EQ(QApplication::focusWidget(), pg);
+
+    page->hide();
+    first->setFocus(Qt::TabFocusReason);
+    page->show();
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), first);
+}
+
 TEST_F(ExtensionsPageTest, OnlyWordsWithAPaneGetATileAndEachOnlyOnce) {
     page.setPaneFactory(QStringLiteral("redis"), [](QWidget* parent) {
         return ExtensionsPage::Pane{new QLabel(QStringLiteral("Redis connections"), parent), nullptr};

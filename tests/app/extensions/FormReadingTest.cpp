@@ -305,6 +305,7 @@ QString refusalOf(Edit edit) {
 TEST(FormReading, ValuesAreCheckedByWhatTheyAre) {
     const QString notWeb = " must be an http:// or https:// address with a host, for example ";
     const QString dash = " may not begin with \u201c-\u201d.";
+    const QString notPath = " must be the path of a file on this computer, not an address.";
     struct Case {
         const char* what;
         QString refusal;
@@ -354,6 +355,36 @@ TEST(FormReading, ValuesAreCheckedByWhatTheyAre) {
          "The CA file" + dash},
         {"a path with a dash inside",
          refusalOf<PostgresFamily>([](auto& f) { f.sslCa = "/etc/ssl/-ca.pem"; }),
+         {}},
+        // Paths are paths: an address (whose password would go on the command line) is refused, and so is
+        // what would end or turn the path around.
+        {"a CA file that is an address with a password",
+         refusalOf<PostgresFamily>([](auto& f) { f.sslCa = "https://admin:S3cret@files.example/ca.pem"; }),
+         "The CA file" + notPath},
+        {"a kubeconfig of user:password@host", refusalOf<KubernetesFamily>([](auto& f) {
+             f.kubeconfig = "admin:S3cret@files.example/kube/config";
+         }),
+         "The kubeconfig" + notPath},
+        {"a key as a file address",
+         refusalOf<MysqlFamily>([](auto& f) { f.sslKey = "file:///etc/ssl/key.pem"; }),
+         "The key file" + notPath},
+        {"a cluster CA over two lines", refusalOf<KubernetesFamily>([](auto& f) {
+             f.source = "token";
+             f.server = "https://api.cluster.example:6443";
+             f.ca = "/etc/ca.pem\n--insecure";
+         }),
+         "The CA file must be on one line."},
+        {"a CA file cut by a NUL",
+         refusalOf<RedisFamily>([](auto& f) { f.sslCa = QString("/etc/ca.pem") + QChar(0) + "x"; }),
+         "The CA file may not contain control characters."},
+        {"a certificate turned around",
+         refusalOf<ElasticsearchFamily>([](auto& f) { f.cert = "/etc/\u202Emep.trec"; }),
+         "The certificate file may not contain invisible direction marks."},
+        {"a path with an @ in a folder",
+         refusalOf<PostgresFamily>([](auto& f) { f.sslCert = "/home/ann/certs/ann@corp.pem"; }),
+         {}},
+        {"a kubeconfig in the home folder",
+         refusalOf<KubernetesFamily>([](auto& f) { f.kubeconfig = "~/.kube/config"; }),
          {}},
         // Words: one operand each, read as it is seen.
         {"a connection URI pasted into the host",

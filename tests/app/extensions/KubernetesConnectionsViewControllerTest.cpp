@@ -151,6 +151,16 @@ TEST(KubernetesConnectionsViewController, ContextsReadAndReselection) {
     EXPECT_EQ(f.form.contexts, QStringList{"prod"});
 }
 
+// Read Contexts sends the typed kubeconfig: a path, checked as Save checks it, before anything is sent.
+TEST(KubernetesConnectionsViewController, ContextsOfAnAddressAreNotRead) {
+    Fixture f;
+    f.form.form.kubeconfig = "https://admin:S3cret@files.example/kube/config";
+    f.form.readContexts();
+    EXPECT_TRUE(f.runs->runs.empty());
+    EXPECT_EQ(f.pane.status(),
+              red("The kubeconfig must be the path of a file on this computer, not an address."));
+}
+
 TEST(KubernetesConnectionsViewController, Tests) {
     Fixture f;
     f.form.form.name = "new";

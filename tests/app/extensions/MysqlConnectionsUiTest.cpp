@@ -24,7 +24,11 @@ const QString kTwo =
 TEST(MysqlConnectionsUi, ANewFormsTips) {
     Ui ui;
     EXPECT_TRUE(
-        ui.find<QLineEdit>("passwordField")->toolTip().startsWith("Stored in your keyring, not in a file."));
+        ui.find<QLineEdit>("passwordField")
+            ->toolTip()
+            .startsWith(
+                "Kept in your keyring (the desktop's Secret Service, which stores it encrypted), never in "
+                "Quenmar's files."));
     EXPECT_TRUE(
         ui.find<QLineEdit>("queryTimeoutField")->toolTip().startsWith("How long one statement may take"));
     EXPECT_FALSE(ui.find<QCheckBox>("insecureCheckbox")->isChecked());

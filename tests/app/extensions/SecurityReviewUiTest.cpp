@@ -9,6 +9,7 @@
 #include "support/ui/FakeDialogs.h"
 #include "support/widgets/WidgetTesting.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -73,6 +74,22 @@ TEST(SecurityReviewUi, ButtonsRunTheCommands) {
     EXPECT_TRUE(f.allEnabled(true));
     f.click("verifyButton");
     EXPECT_EQ(f.runs->runs.at(1).arguments, (QStringList{"audit", "verify"}));
+}
+
+// Run Review pressed from the keyboard has the focus again when the review ends, instead of leaving it in
+// the review text the disabled buttons handed it to.
+TEST(SecurityReviewUi, TheButtonPressedHasTheFocusBackWhenItsRunEnds) {
+    Fixture f;
+    f.pane.show();
+    f.pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.pane));
+    auto* run = child<QPushButton>(&f.pane, "runButton");
+    run->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(run, Qt::Key_Space);
+    ASSERT_TRUE(f.allEnabled(false));
+    EXPECT_EQ(QApplication::focusWidget(), nullptr) << "the focus waits on nothing while the review runs";
+    f.finish(0, QString(kReview));
+    EXPECT_EQ(QApplication::focusWidget(), run);
 }
 
 TEST(SecurityReviewUi, Screenshot) {

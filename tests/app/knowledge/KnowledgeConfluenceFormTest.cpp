@@ -198,6 +198,11 @@ TEST(KnowledgeConfluenceForm, FirstProblemOrArguments) {
          [](Form& f) { f.caFile = QStringLiteral("--insecure"); },
          "The CA file may not begin with \u201c-\u201d.",
          {}},
+        {"a CA file that is an address with a sign-in",
+         Command::spaces,
+         [](Form& f) { f.caFile = QStringLiteral("https://ann:S3cret@files.example/ca.pem"); },
+         "The CA file must be the path of a file on this computer, not an address.",
+         {}},
         {"a page tree read as an option",
          Command::count,
          [](Form& f) {

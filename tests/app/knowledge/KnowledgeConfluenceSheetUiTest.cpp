@@ -11,7 +11,9 @@
 #include "support/GTestQtPrinters.h"
 #include "support/ui/FakeDialogs.h"
 #include "support/widgets/WidgetTesting.h"
+#include "support/widgets/WindowChecks.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -20,7 +22,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -246,6 +250,80 @@ TEST_F(KnowledgeConfluenceSheetUiTest, ASheetOnAParentIsModalToItsWindow) {
     EXPECT_EQ(sheet->window()->windowModality(), Qt::WindowModal);
     click("closeButton");
     EXPECT_EQ(closes, 1);
+}
+
+// Tab follows the rows on screen, also through the space boxes a listing adds: a person who types the
+// token where the screen says puts it into the token field, not the CA file's.
+TEST_F(KnowledgeConfluenceSheetUiTest, TabFollowsTheRowsOnScreen) {
+    open(Kind::add(), addForm());
+    EXPECT_EQ(tabOrderAgainstRows(*sheet->window()), QStringList());
+    type("secretField", QStringLiteral("tok"));
+    click("spacesButton");
+    succeed({twoSpaces});
+    EXPECT_EQ(tabOrderAgainstRows(*sheet->window()), QStringList());
+    auto* name = find<QLineEdit>("nameField");
+    name->setFocus(Qt::TabFocusReason);
+    QStringList reached;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(reached, (QStringList{"addressField", "authPopUp", "secretField"}));
+}
+
+// The button pressed holds the focus through its run (on the spinner meanwhile), instead of handing it to
+// whatever the disabled form leaves enabled.
+TEST_F(KnowledgeConfluenceSheetUiTest, APressedButtonHasTheFocusBackWhenItsRunEnds) {
+    open(Kind::add(), addForm());
+    sheet->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet->window()));
+    type("secretField", QStringLiteral("tok"));
+    auto* list = find<QPushButton>("spacesButton");
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Space);
+    settle();
+    ASSERT_FALSE(list->isEnabled()) << "no run started";
+    EXPECT_EQ(QApplication::focusWidget(), find<ui::SpinningIndicator>("spinner"));
+    fail({}, QStringLiteral("the wiki did not answer"));
+    EXPECT_EQ(QApplication::focusWidget(), list);
+}
+
+// Taller than the screen (a large font on a small screen), the sheet keeps to the screen's free area,
+// centred over its window, and its content scrolls: no title bar above the screen, no Close below it.
+TEST_F(KnowledgeConfluenceSheetUiTest, TheSheetOpensOverItsWindowWithinTheScreen) {
+    const ScaledApplicationFont large(2.0);
+    QWidget parent;
+    parent.setGeometry(500, 40, 560, 700);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    open(Kind::add(), addForm(), &parent);
+    QWidget* window = sheet->window();
+    const QRect area = window->screen()->availableGeometry();
+    const auto text = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4")
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height())
+            .toStdString();
+    };
+    EXPECT_TRUE(area.contains(window->frameGeometry()))
+        << text(window->frameGeometry()) << " in " << text(area);
+    EXPECT_NEAR(window->frameGeometry().center().x(), parent.frameGeometry().center().x(), 1);
+    auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("sheetScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the content scrolls";
+    // Tab brings what it reaches into sight.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    find<QLineEdit>("nameField")->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 30 && QApplication::focusWidget() != find<QPushButton>("closeButton"); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto* close = find<QPushButton>("closeButton");
+    ASSERT_EQ(QApplication::focusWidget(), close);
+    EXPECT_TRUE(scroll->viewport()->rect().contains(
+        QRect(close->mapTo(scroll->viewport(), QPoint()), close->size())));
+    saveScreenshots(*window, QStringLiteral("knowledge-confluence-sheet-twice-the-font"));
 }
 
 TEST_F(KnowledgeConfluenceSheetUiTest, APlainHttpAddressAsksBeforeTheSignInGoesOut) {

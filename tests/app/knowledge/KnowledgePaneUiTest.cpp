@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QWidgetAction>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,29 @@ TEST_F(KnowledgePaneUiTest, TheProgressRowShowsOnlyWhileALoadRuns) {
     settle();
     EXPECT_TRUE(progressRow->isHidden());
     EXPECT_FALSE(find<ui::SpinningIndicator>("spinner")->isSpinning());
+}
+
+// A sheet opened from a button keeps the pane busy, which disables its buttons: once the sheet closes, the
+// button that opened it has the focus again, not the next one that stayed enabled (More…).
+TEST_F(KnowledgePaneUiTest, TheButtonThatOpenedASheetHasTheFocusWhenItCloses) {
+    const QList<B> busy{B::addSource, B::update, B::test, B::remove};
+    for (B button : busy) pane.showButton(button, {true, true, QString()});
+    pane.showButton(B::more, {true, true, QString()});
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    auto* add = find<QPushButton>("addSourceButton");
+    add->setFocus(Qt::TabFocusReason);
+
+    for (B button : busy) pane.showButton(button, {true, false, QString()});
+    QWidget sheet;
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    for (B button : busy) pane.showButton(button, {true, true, QString()});
+    sheet.close();
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    EXPECT_EQ(QApplication::focusWidget(), add);
 }
 
 TEST_F(KnowledgePaneUiTest, AMenuPutsEachReasonUnderItsItem) {

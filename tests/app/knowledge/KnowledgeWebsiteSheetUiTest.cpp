@@ -185,6 +185,22 @@ TEST(KnowledgeWebsiteSheet, OnlyStopWorksDuringARunAndNothingWhileStoppingOrSavi
     EXPECT_FALSE(saving.control<QCheckBox>("removeGoneBox")->isEnabled());
 }
 
+// Preview pressed from the keyboard holds the focus on the spinner while the preview runs and has it back
+// when it ends; before, the disabled form handed it on to the report.
+TEST(KnowledgeWebsiteSheet, APressedButtonHasTheFocusBackWhenItsRunEnds) {
+    Sheet sheet(Kind::add(), typed());
+    sheet.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet.view));
+    QPushButton* preview = sheet.button("previewButton");
+    preview->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(preview, Qt::Key_Space);
+    ASSERT_FALSE(preview->isEnabled()) << "no run started";
+    EXPECT_EQ(QApplication::focusWidget(), sheet.control<ui::SpinningIndicator>("spinner"));
+    sheet.runs->finish(0, ExtensionRunError(ExtensionFailure::failed("the site did not answer")));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), preview);
+}
+
 TEST(KnowledgeWebsiteSheet, CloseEscapeAndTheWindowManagerWaitForTheSave) {
     auto runs = std::make_shared<FakeExtensionRuns>();
     auto session = std::make_shared<KnowledgeWebsiteSession>(Kind::refresh("site"), runs,

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTabBar>
@@ -117,6 +118,80 @@ QStringList outOfReadingOrder(QWidget& window, const QList<QWidget*>& cycle) {
                          KeyboardWalk::objectNames({cycle[i]}).first();
     }
     return wrong;
+}
+
+namespace {
+
+// Where a control stands in `window` as if nothing were scrolled (Tab scrolls what it reaches into sight):
+// what a scroll area holds is placed by where it stands in the area's content, and what stands below the
+// area moves down by what the area hides.
+QRect unscrolledPlace(const QWidget* control, const QWidget* window) {
+    QRect place(control->mapTo(window, QPoint(0, 0)), control->size());
+    for (const QScrollArea* area : window->findChildren<QScrollArea*>()) {
+        const QWidget* content = area->widget();
+        if (!content || !area->isVisibleTo(window)) continue;
+        const QRect areaPlace(area->mapTo(window, QPoint(0, 0)), area->size());
+        const int hidden = content->height() - area->viewport()->height();
+        if (content->isAncestorOf(control)) {
+            place.moveTopLeft(area->viewport()->mapTo(window, QPoint(0, 0)) +
+                              control->mapTo(content, QPoint(0, 0)));
+        } else if (hidden > 0 && place.top() > areaPlace.bottom()) {
+            place.translate(0, hidden);
+        }
+    }
+    return place;
+}
+
+}  // namespace
+
+QList<QWidget*> inVisualRows(QWidget& window, QList<QWidget*> controls) {
+    const auto place = [&window](const QWidget* control) { return unscrolledPlace(control, &window); };
+    std::stable_sort(controls.begin(), controls.end(), [&](const QWidget* a, const QWidget* b) {
+        const QRect ra = place(a);
+        const QRect rb = place(b);
+        return std::pair(ra.top(), ra.left()) < std::pair(rb.top(), rb.left());
+    });
+    // A control joins the row of the one it stands beside: either's middle within the other's height.
+    QList<QList<QWidget*>> rows;
+    QRect rowStart;
+    for (QWidget* control : controls) {
+        const QRect here = place(control);
+        const auto within = [](int y, const QRect& r) { return r.top() <= y && y <= r.bottom(); };
+        const bool beside =
+            !rows.isEmpty() && (within(here.center().y(), rowStart) || within(rowStart.center().y(), here));
+        if (!beside) {
+            rows.append(QList<QWidget*>());
+            rowStart = here;
+        }
+        rows.last().append(control);
+    }
+    QList<QWidget*> read;
+    for (QList<QWidget*>& row : rows) {
+        std::stable_sort(row.begin(), row.end(), [&](const QWidget* a, const QWidget* b) {
+            return place(a).left() < place(b).left();
+        });
+        read << row;
+    }
+    return read;
+}
+
+QStringList tabOrderAgainstRows(QWidget& window) {
+    const KeyboardWalk walk = walkByTab(window);
+    QStringList problems;
+    const QList<QWidget*> rows = inVisualRows(window, walk.reached);
+    QList<QWidget*> cycle = walk.reached;
+    if (!rows.isEmpty()) {
+        // The cycle begun where the rows begin.
+        const qsizetype first = cycle.indexOf(rows.first());
+        std::rotate(cycle.begin(), cycle.begin() + first, cycle.end());
+    }
+    if (cycle != rows) {
+        problems << QStringLiteral("Tab: ") + KeyboardWalk::objectNames(cycle).join(QStringLiteral(", "))
+                 << QStringLiteral("rows: ") + KeyboardWalk::objectNames(rows).join(QStringLiteral(", "));
+    }
+    for (const QString& name : KeyboardWalk::objectNames(walk.unreachable))
+        problems << QStringLiteral("never reached: ") + name;
+    return problems;
 }
 
 ScaledApplicationFont::ScaledApplicationFont(double scale) : original_(QApplication::font()) {

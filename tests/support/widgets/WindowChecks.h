@@ -48,6 +48,15 @@ QList<QWidget*> fromTopLeft(QWidget& window, QList<QWidget*> cycle);
 // its right: Tab jumps back up or leftwards there.
 QStringList outOfReadingOrder(QWidget& window, const QList<QWidget*>& cycle);
 
+// `controls` in the order the eye reads them: row by row from the top (controls side by side, whose heights
+// overlap, share a row), left to right within a row.
+QList<QWidget*> inVisualRows(QWidget& window, QList<QWidget*> controls);
+
+// Whether Tab follows the rows on screen: `window` is gone round by Tab and the cycle, begun at its top-left
+// control, is compared with the same controls read row by row. Empty when they agree; otherwise the two
+// orders ("Tab: a, b, c" and "rows: a, c, b"), and any control that acts but Tab never reaches.
+QStringList tabOrderAgainstRows(QWidget& window);
+
 // The application's font at `scale` times its pixel size while it lives; windows made meanwhile take it.
 class ScaledApplicationFont {
 public:

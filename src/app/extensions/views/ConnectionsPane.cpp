@@ -92,6 +92,7 @@ ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* f
     busy_ = new ui::SpinningIndicator(ui::scaled(kSpinnerSize), this);
     busy_->setObjectName(QStringLiteral("busyIndicator"));
     busy_->setAccessibleName(QStringLiteral("Working"));
+    focusReturn_ = ui::FocusReturn(busy_);
     buttons->addWidget(busy_, 0, Qt::AlignVCenter);
     buttons->addStretch(1);
 
@@ -242,22 +243,9 @@ QWidget* ConnectionsPane::control(PaneControl which) const {
 }
 
 void ConnectionsPane::setControlEnabled(PaneControl which, bool enabled) {
-    QWidget* widget = control(which);
-    if (!widget) return;
-    if (!enabled && widget->window()->focusWidget() == widget) {
-        // Disabled, the control would pass the focus on down the disabled row and out of the pane (to the
-        // window's tab bar, where the next key switches tabs). It waits on the spinner, named "Working",
-        // and comes back when the flow ends.
-        focusReturn_ = widget;
-        busy_->setFocus(Qt::OtherFocusReason);
-    }
-    widget->setEnabled(enabled);
-    if (enabled && focusReturn_ == widget) {
-        focusReturn_ = nullptr;
-        // Unless the person took the focus elsewhere meanwhile.
-        if (window()->focusWidget() == busy_ || !window()->focusWidget())
-            widget->setFocus(Qt::OtherFocusReason);
-    }
+    // Disabled under the focus, a control would pass it on down the disabled row and out of the pane (to
+    // the window's tab bar, where the next key switches tabs): it waits on the spinner, named "Working".
+    if (QWidget* widget = control(which)) focusReturn_.setEnabled(widget, enabled);
 }
 
 }  // namespace quenmar

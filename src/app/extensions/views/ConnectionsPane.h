@@ -8,6 +8,7 @@
 //   dialogs); pane->helpPanel().refreshIfStale(30);
 
 #include "app/extensions/ConnectionsPaneController.h"
+#include "app/ui/views/FocusReturn.h"
 
 #include <QWidget>
 
@@ -102,8 +103,8 @@ private:
     QVBoxLayout* stack_;
     bool answerDue_ = false;
     bool busyNow_ = false;
-    // The control that had the focus when a flow disabled it: the focus waits on the spinner meanwhile.
-    QWidget* focusReturn_ = nullptr;
+    // A control a flow disables gives the focus to the spinner and gets it back when the flow ends.
+    ui::FocusReturn focusReturn_;
 };
 
 }  // namespace quenmar

@@ -2,6 +2,7 @@
 
 #include "app/extensions/views/HardwareCapacityView.h"
 #include "app/extensions/views/TLSOptionsView.h"
+#include "app/ui/SecretKeeping.h"
 #include "app/ui/views/TonedLabel.h"
 
 #include <QCheckBox>
@@ -26,8 +27,8 @@ ElasticsearchConnectionForm::ElasticsearchConnectionForm(ui::Dialogs& dialogs, p
                   {&F::user, "userField", QStringLiteral("User"), QStringLiteral("quenmar_monitor")},
                   {&F::secret, "secretField", QStringLiteral("Secret"),
                    QStringLiteral("API key (encoded, or id:key) or password"),
-                   QStringLiteral("Stored in your keyring, not in a file. It is never written to a log or "
-                                  "included in an error."),
+                   ui::SecretKeeping::inKeyring(
+                       QStringLiteral("It is never written to a log or included in an error.")),
                    true},
               });
 

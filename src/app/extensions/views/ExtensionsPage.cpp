@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -193,6 +194,34 @@ void ExtensionsPage::showTiles(const QList<ExtensionTileLook>& tiles, const QLis
         pickerRows_->addLayout(row);
     }
     QWidget::setTabOrder(previous, history_);
+    focusFirstTileIfWanted();
+}
+
+void ExtensionsPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A tab chosen in an active window keeps the focus where the person has it (on the tab bar); a window
+    // that opens on this page (the status menu's Extensions…) starts at the first tile, not at whatever
+    // control the page held last or Qt finds first.
+    if (window()->isActiveWindow() || picker_->isHidden()) return;
+    firstTileWanted_ = true;
+    focusAtOpening_ = window()->focusWidget();
+    focusFirstTileIfWanted();
+}
+
+void ExtensionsPage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    firstTileWanted_ = false;
+}
+
+void ExtensionsPage::focusFirstTileIfWanted() {
+    if (!firstTileWanted_ || picker_->isHidden() || grid_.isEmpty() || grid_.first().isEmpty()) return;
+    firstTileWanted_ = false;
+    // The tiles come with the catalogue, maybe after the window took the keyboard: the focus Qt gave it
+    // then (its first control, the tab bar) is no choice of the person's, and moves.
+    const QWidget* now = window()->focusWidget();
+    const bool untouched =
+        !now || now == focusAtOpening_ || qobject_cast<const QTabBar*>(now) || !isAncestorOf(now);
+    if (untouched) grid_.first().first()->setFocus(Qt::OtherFocusReason);
 }
 
 void ExtensionsPage::moveFocusFrom(ExtensionTile* tile, int key) {

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -50,6 +51,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Shown as its window opens (the window not active yet), the page starts at its first tile.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void applyColours();
@@ -58,6 +62,9 @@ private:
     ExtensionTile* tileOf(const QString& command) const;
     // The pane's first control in Tab order, or null when it has none that takes the keyboard.
     QWidget* firstTabStopOf(QWidget* pane) const;
+    // The first tile takes the focus the page opened with, once there are tiles, unless the person has
+    // put the focus somewhere since.
+    void focusFirstTileIfWanted();
 
     ExtensionsViewController& controller_;
     QHash<QString, PaneFactory> factories_;
@@ -79,6 +86,8 @@ private:
     ui::Tone noteTone_ = ui::Tone::secondary;
     QWidget* container_;
     QVBoxLayout* containerLayout_;
+    bool firstTileWanted_ = false;
+    QPointer<QWidget> focusAtOpening_;
 };
 
 }  // namespace quenmar

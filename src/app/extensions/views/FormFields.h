@@ -5,6 +5,7 @@
 // member declares each of its own text fields once, in a table of FormFields.
 
 #include "app/ui/LiteralText.h"
+#include "app/ui/SecretKeeping.h"
 #include "app/ui/views/GroupedForm.h"
 
 #include <QFontMetrics>
@@ -39,9 +40,9 @@ inline int connectionLabelColumnWidth(const QFont& font) {
 
 // The password field's tool tip of the database members.
 inline QString databasePasswordTip() {
-    return QStringLiteral(
-        "Stored in your keyring, not in a file. It is a monitoring credential with no rights on "
-        "your tables, and it is never written to a log or included in an error.");
+    return ui::SecretKeeping::inKeyring(
+        QStringLiteral("It is a monitoring credential with no rights on your tables, and it is never written "
+                       "to a log or included in an error."));
 }
 
 // One text field of a member's form: the Form member it reads and fills, the field's object name, its row's

@@ -1,5 +1,6 @@
 #include "app/extensions/views/InfluxConnectionForm.h"
 
+#include "app/ui/SecretKeeping.h"
 #include "app/ui/views/TonedLabel.h"
 
 #include <QComboBox>
@@ -16,19 +17,18 @@ InfluxConnectionForm::InfluxConnectionForm(ui::Dialogs&, QWidget* parent) : Conn
     auth_ = choicePopup(this, QStringLiteral("authPopup"), Family::authKinds());
     connection << ui::FormRow{QString(), warning} << ui::FormRow{QStringLiteral("Authentication"), auth_};
     connection << texts_.make(
-        this,
-        {
-            {&F::user, "userField", QStringLiteral("User"), QStringLiteral("1.x user")},
-            {&F::secret, "secretField", QStringLiteral("Token or password"),
-             QStringLiteral("API token or password"),
-             QStringLiteral("Stored in your keyring, not in a file. It is never written to a log or included "
-                            "in an error."),
-             true},
-            {&F::org, "orgField", QStringLiteral("Organisation"),
-             QStringLiteral("optional (2.x): organisation name")},
-            {&F::database, "databaseField", QStringLiteral("Default database"),
-             QStringLiteral("optional: the bucket or database a question is about when it names none")},
-        });
+        this, {
+                  {&F::user, "userField", QStringLiteral("User"), QStringLiteral("1.x user")},
+                  {&F::secret, "secretField", QStringLiteral("Token or password"),
+                   QStringLiteral("API token or password"),
+                   ui::SecretKeeping::inKeyring(
+                       QStringLiteral("It is never written to a log or included in an error.")),
+                   true},
+                  {&F::org, "orgField", QStringLiteral("Organisation"),
+                   QStringLiteral("optional (2.x): organisation name")},
+                  {&F::database, "databaseField", QStringLiteral("Default database"),
+                   QStringLiteral("optional: the bucket or database a question is about when it names none")},
+              });
     QList<ui::FormRow> security = texts_.make(
         this, {{&F::sslCa, "caField", QStringLiteral("CA certificate"),
                 QStringLiteral("optional: /path/to/ca.crt for a private certificate authority")}});

@@ -1,6 +1,7 @@
 #include "app/extensions/views/KubernetesConnectionForm.h"
 
 #include "app/ui/Fonts.h"
+#include "app/ui/SecretKeeping.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,10 +68,9 @@ KubernetesConnectionForm::KubernetesConnectionForm(ui::Dialogs&, QWidget* parent
                   {&F::ca, "caField", QStringLiteral("CA certificate"),
                    QStringLiteral("the cluster's CA certificate file")},
                   {&F::token, "tokenField", QStringLiteral("Token"), QStringLiteral("service-account token"),
-                   QStringLiteral(
-                       "Stored in your keyring, not in a file, and never written to a log or included in "
-                       "an error. Make one with: kubectl -n quenmar create token quenmar-reader "
-                       "--duration=8760h"),
+                   ui::SecretKeeping::inKeyring(
+                       QStringLiteral("It is never written to a log or included in an error. Make one with: "
+                                      "kubectl -n quenmar create token quenmar-reader --duration=8760h")),
                    true},
               });
     // The server closes the connection section; the certificate and the token open the security one.

@@ -2,6 +2,7 @@
 
 #include "app/extensions/views/HardwareCapacityView.h"
 #include "app/extensions/views/WebConnectionControls.h"
+#include "app/ui/SecretKeeping.h"
 #include "app/ui/views/TonedLabel.h"
 
 #include <QCheckBox>
@@ -44,9 +45,8 @@ PrometheusConnectionForm::PrometheusConnectionForm(ui::Dialogs& dialogs, platfor
         {
             {&F::token, "tokenField", QStringLiteral("Token"),
              QStringLiteral("bearer token, if one is needed"),
-             QStringLiteral(
-                 "Stored in your keyring, not in a file, and never written to a log or included in "
-                 "an error."),
+             ui::SecretKeeping::inKeyring(
+                 QStringLiteral("It is never written to a log or included in an error.")),
              true},
             {&F::alertmanager, "alertmanagerField", QStringLiteral("Alertmanager URL"),
              QStringLiteral("optional, e.g. ") + Family::exampleAlertmanagerURL(),

@@ -3,6 +3,7 @@
 #include "app/extensions/views/FormFields.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
+#include "app/ui/SecretKeeping.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TonedLabel.h"
 #include "common/RawValues.h"
@@ -90,10 +91,9 @@ PrometheusIndexView::PrometheusIndexView(PrometheusIndexModel::Services services
     endpointField_ = field(QStringLiteral("endpointField"),
                            QStringLiteral("http://127.0.0.1:11434/v1/embeddings"), endpointTip_);
     modelField_ = field(QStringLiteral("modelField"), QStringLiteral("nomic-embed-text"));
-    keyField_ =
-        field(QStringLiteral("keyField"), {},
-              QStringLiteral("Only for a service that needs one, such as a LiteLLM gateway. Kept in the "
-                             "keyring. Leave empty for a local service."));
+    keyField_ = field(QStringLiteral("keyField"), {},
+                      QStringLiteral("Only for a service that needs one, such as a LiteLLM gateway. ") +
+                          ui::SecretKeeping::inKeyring(QStringLiteral("Leave empty for a local service.")));
     keyField_->setEchoMode(QLineEdit::Password);
     usesModelKey_ = new QCheckBox(QStringLiteral("Use the model's API key"));
     usesModelKey_->setObjectName(QStringLiteral("usesModelKey"));

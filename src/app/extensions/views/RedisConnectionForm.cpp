@@ -2,6 +2,7 @@
 
 #include "app/extensions/RedisFamily.h"
 #include "app/extensions/views/TLSOptionsView.h"
+#include "app/ui/SecretKeeping.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,8 +20,9 @@ RedisConnectionForm::RedisConnectionForm(ui::Dialogs& dialogs, QWidget* parent)
             {&F::port, "portField", QStringLiteral("Port"), QStringLiteral("6379")},
             {&F::user, "userField", QStringLiteral("User"), QStringLiteral("optional: quenmar_monitor")},
             {&F::password, "passwordField", QStringLiteral("Password"), QStringLiteral("password"),
-             QStringLiteral("Stored in your keyring, not in a file. It is a monitoring credential with no "
-                            "rights on your keys, and it is never written to a log or included in an error."),
+             ui::SecretKeeping::inKeyring(
+                 QStringLiteral("It is a monitoring credential with no rights on your keys, and it is never "
+                                "written to a log or included in an error.")),
              true},
         });
     keySample_ =

@@ -100,7 +100,9 @@ void SecurityReviewPane::showStatus(const ui::StatusText& status) {
 }
 
 void SecurityReviewPane::setButtonsEnabled(bool enabled) {
-    for (QPushButton* button : buttons_) button->setEnabled(enabled);
+    // The button pressed holds the focus through its run (on nothing meanwhile: the pane has no busy
+    // indicator), rather than passing it on to the review text.
+    for (QPushButton* button : buttons_) focus_.setEnabled(button, enabled);
 }
 
 }  // namespace quenmar

@@ -5,6 +5,7 @@
 // (owned here) decides.
 
 #include "app/extensions/SecurityReviewViewController.h"
+#include "app/ui/views/FocusReturn.h"
 
 #include <QWidget>
 
@@ -39,6 +40,7 @@ private:
     QPlainTextEdit* output_;
     ui::StatusLine* status_;
     QList<QPushButton*> buttons_;
+    ui::FocusReturn focus_;
     std::unique_ptr<SecurityReviewViewController> controller_;
 };
 

@@ -1,5 +1,8 @@
 #include "app/extensions/views/SplunkConnectionForm.h"
 
+#include "app/ui/LiteralText.h"
+#include "app/ui/SecretKeeping.h"
+
 #include <QComboBox>
 #include <QLabel>
 
@@ -61,16 +64,19 @@ void SplunkConnectionForm::showMode(bool directoryLogin) {
         label->setText(directoryLogin ? QStringLiteral("Password") : QStringLiteral("Token"));
     if (directoryLogin) {
         secret_->setPlaceholderText(QStringLiteral("kept in the keyring once Splunk accepts it"));
-        secret_->setToolTip(
-            QStringLiteral("Stored in the keyring once Splunk accepts it \u2014 never in Quenmar's files "
-                           "\u2014 and used only "
-                           "for this connection's account and address. Leave blank to keep it."));
+        secret_->setToolTip(QStringLiteral(
+            "Kept in your keyring (the desktop's Secret Service, which stores it encrypted) once Splunk "
+            "accepts it, never in Quenmar's files, and used only for this connection's account and address. "
+            "Leave blank to keep it."));
     } else {
         // Blank keeps a stored token; with none stored, blank would save none.
         secret_->setPlaceholderText(storedToken_.isEmpty() ? QStringLiteral("Splunk token") : storedToken_);
-        secret_->setToolTip(
-            QStringLiteral("Stored in a file only you can read, in plain text. It is never "
-                           "written to a log or included in an error."));
+        // Saving hands the token to the engine, which keeps it with the deployment (it clears it only when
+        // told to): the one secret kept outside the keyring.
+        secret_->setToolTip(ui::literalToolTip(ui::SecretKeeping::inKeyring(QStringLiteral(
+            "Saving also hands it to the engine, which keeps its own copy with this deployment's "
+            "settings, in a file only you can read, in plain text. It is never written to a log "
+            "or included in an error."))));
     }
 }
 

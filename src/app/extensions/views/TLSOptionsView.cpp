@@ -2,6 +2,7 @@
 
 #include "app/extensions/views/FormFields.h"
 #include "app/extensions/views/PemFileChooser.h"
+#include "app/ui/SecretKeeping.h"
 #include "app/ui/views/ElidingComboBox.h"
 
 #include <QCheckBox>
@@ -47,8 +48,8 @@ TLSOptionsView::TLSOptionsView(QList<TLSMode> modes, bool offersKeyPassphrase, u
     if (offersKeyPassphrase) {
         passphraseField = formField(
             parent, QStringLiteral("passphraseField"), QStringLiteral("only if the key is protected by one"),
-            QStringLiteral("Kept in your keyring, not in a file. It opens the key on this "
-                           "computer and is never sent to the server."));
+            ui::SecretKeeping::inKeyring(
+                QStringLiteral("It opens the key on this computer and is never sent to the server.")));
         passphraseField->setEchoMode(QLineEdit::Password);
     }
     // The user's own changes only: a mode set in code brings the box in step itself.

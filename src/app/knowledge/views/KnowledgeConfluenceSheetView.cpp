@@ -4,7 +4,9 @@
 #include "app/knowledge/views/KnowledgeReportView.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
+#include "app/ui/views/FocusReturn.h"
 #include "app/ui/views/SpinningIndicator.h"
+#include "app/ui/views/TabChain.h"
 #include "app/ui/views/TonedLabel.h"
 
 #include <QCheckBox>
@@ -97,6 +99,8 @@ void KnowledgeConfluenceSheetView::build() {
     closeButton_ = button("closeButton", QStringLiteral("Close"), {});
     spinner_ = new ui::SpinningIndicator(16, this);
     spinner_->setObjectName(QStringLiteral("spinner"));
+    spinner_->setAccessibleName(QStringLiteral("Working"));
+    focus_ = ui::FocusReturn(spinner_);
     connect(spacesButton_, &QPushButton::clicked, this, [this] { press(Activity::spaces); });
     connect(countButton_, &QPushButton::clicked, this, [this] { press(Activity::count); });
     connect(indexButton_, &QPushButton::clicked, this, [this] { press(Activity::index); });
@@ -139,6 +143,8 @@ void KnowledgeConfluenceSheetView::build() {
     main->addWidget(messageLabel_);
     main->addWidget(output_, 1);
     main->addLayout(closeRow);
+    // The controls were made in another order than they stand in: Tab follows the rows on screen.
+    ui::TabChain::inReadingOrder(this);
 }
 
 QWidget* KnowledgeConfluenceSheetView::buildForm() {
@@ -233,15 +239,17 @@ void KnowledgeConfluenceSheetView::fill() {
 void KnowledgeConfluenceSheetView::sync() {
     const KnowledgeConfluenceSheetModel::Look look = KnowledgeConfluenceSheetModel::sync(*session_);
     if (!look.keepsShownSpaces) showSpaces();
-    // In this order, so that focus leaves a control being disabled for the same neighbour every time.
+    // A control disabled under the focus hands it to the spinner until the run ends: the spinner turns
+    // before the controls are disabled, and stops once they are enabled again.
+    if (look.spinning && !spinner_->isSpinning()) spinner_->start();
     const std::pair<QWidget*, const ui::ControlLook&> fields[] = {
-        {nameField_, look.name}, {addressField_, look.address}, {userField_, look.user},
-        {caField_, look.ca},     {pagesField_, look.pages},     {secretField_, look.secret},
-        {authPopUp_, look.auth}, {scopePopUp_, look.scope},     {treeField_, look.tree},
+        {nameField_, look.name},   {addressField_, look.address}, {authPopUp_, look.auth},
+        {userField_, look.user},   {secretField_, look.secret},   {caField_, look.ca},
+        {scopePopUp_, look.scope}, {treeField_, look.tree},       {pagesField_, look.pages},
     };
-    for (const auto& [control, state] : fields) control->setEnabled(state.enabled);
+    for (const auto& [control, state] : fields) focus_.setEnabled(control, state.enabled);
     if (look.clearsSecret && !secretField_->text().isEmpty()) secretField_->clear();
-    for (QCheckBox* box : spaceBoxes_) box->setEnabled(look.spaces.enabled);
+    for (QCheckBox* box : spaceBoxes_) focus_.setEnabled(box, look.spaces.enabled);
     if (session_->kind().isAdd()) {
         grid_->setRowVisible(spacesScroll_, look.spaces.shown);
         grid_->setRowVisible(treeField_, look.tree.shown);
@@ -257,13 +265,9 @@ void KnowledgeConfluenceSheetView::sync() {
     };
     for (const auto& [button, state] : buttons) {
         button->setVisible(state.shown);
-        button->setEnabled(state.enabled);
+        focus_.setEnabled(button, state.enabled);
     }
-    if (look.spinning) {
-        spinner_->start();
-    } else {
-        spinner_->stop();
-    }
+    if (!look.spinning && spinner_->isSpinning()) spinner_->stop();
     messageLabel_->setStatus(look.message);
     messageLabel_->setVisible(!look.message.text.isEmpty());
     if (keptNote_->text() != look.keptNote) keptNote_->setText(look.keptNote);
@@ -286,6 +290,8 @@ void KnowledgeConfluenceSheetView::showSpaces() {
         spacesStack_->insertWidget(spacesStack_->count() - 1, box);
         spaceBoxes_.append(box);
     }
+    // New boxes come last in Qt's order; Tab reaches them where they stand.
+    ui::TabChain::inReadingOrder(this);
 }
 
 void KnowledgeConfluenceSheetView::readFields() {

@@ -8,6 +8,7 @@
 #include "app/knowledge/KnowledgeConfluenceSession.h"
 #include "app/knowledge/core/KnowledgeConfluenceReplies.h"
 #include "app/ui/Dialogs.h"
+#include "app/ui/views/FocusReturn.h"
 
 #include <QList>
 #include <QWidget>
@@ -86,6 +87,7 @@ private:
     KnowledgeReportView* output_ = nullptr;
     QList<QCheckBox*> spaceBoxes_;
     QList<KnowledgeConfluenceSpace> shownSpaces_;
+    ui::FocusReturn focus_;
 };
 
 }  // namespace quenmar

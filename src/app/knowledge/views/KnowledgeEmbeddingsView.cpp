@@ -2,6 +2,8 @@
 
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/LiteralText.h"
+#include "app/ui/SecretKeeping.h"
 #include "app/ui/SettingsContentNotices.h"
 
 #include <QComboBox>
@@ -179,9 +181,8 @@ void KnowledgeEmbeddingsView::addRow(QGridLayout* grid, const KnowledgeEmbedding
         edit->setPlaceholderText(field.placeholder);
         if (field.name == QStringLiteral("key")) {
             edit->setEchoMode(QLineEdit::Password);
-            edit->setToolTip(
-                QStringLiteral("Kept in your keyring, not in a file, and never written to a log or an "
-                               "error."));
+            edit->setToolTip(ui::literalToolTip(
+                ui::SecretKeeping::inKeyring(QStringLiteral("It is never written to a log or an error."))));
         }
         connect(edit, &QLineEdit::textEdited, this,
                 [this, name = field.name](const QString& text) { model_->editText(name, text); });

@@ -4,6 +4,7 @@
 #include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
 #include "app/ui/views/FlowRow.h"
+#include "app/ui/views/FocusReturn.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TonedLabel.h"
 
@@ -119,6 +120,8 @@ KnowledgePaneWidget::KnowledgePaneWidget(QWidget* parent) : QWidget(parent) {
     progressRow_->setObjectName(QStringLiteral("progressRow"));
     spinner_ = new ui::SpinningIndicator(16, progressRow_);
     spinner_->setObjectName(QStringLiteral("spinner"));
+    spinner_->setAccessibleName(QStringLiteral("Working"));
+    focus_ = ui::FocusReturn(spinner_);
     progressLabel_ = wrapping(QStringLiteral("progressLabel"), ui::Tone::secondary, progressRow_);
     // As wide as its sentence, so that Stop follows it; never wider than the row leaves.
     progressLabel_->setWordWrap(false);
@@ -240,7 +243,8 @@ void KnowledgePaneWidget::showButton(KnowledgeButton button, const ui::ControlLo
     QPushButton* push = buttons_.value(button);
     if (!push) return;
     push->setVisible(look.shown);
-    push->setEnabled(look.enabled);
+    // The button that opened a sheet, or started a load, has the focus again when the pane is free.
+    focus_.setEnabled(push, look.enabled);
     push->setToolTip(ui::literalToolTip(look.toolTip));
 }
 

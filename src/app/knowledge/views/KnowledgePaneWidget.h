@@ -6,6 +6,7 @@
 // everything it shows through KnowledgePaneView, and every click goes back to it.
 
 #include "app/knowledge/KnowledgePaneView.h"
+#include "app/ui/views/FocusReturn.h"
 
 #include <QMap>
 #include <QPointer>
@@ -80,6 +81,7 @@ private:
     QPushButton* stopButton_ = nullptr;
     ui::StatusLine* status_ = nullptr;
     QPointer<QMenu> menu_;
+    ui::FocusReturn focus_;
     // Last: destroyed first, while the view is whole.
     std::unique_ptr<QObject> controller_;
 };

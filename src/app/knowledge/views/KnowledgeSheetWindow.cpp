@@ -1,8 +1,18 @@
 #include "app/knowledge/views/KnowledgeSheetWindow.h"
 
+#include "app/ui/Fonts.h"
+#include "app/ui/views/WindowFit.h"
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quenmar {
 
@@ -11,22 +21,46 @@ KnowledgeSheetWindow::KnowledgeSheetWindow(QWidget* content, const QString& titl
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("sheetScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The frame around the content is no stop of Tab; the controls in it are.
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setWidget(content);
+    // The content asks for more room when it needs it (a longer message).
+    content->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The window grows when its content needs more room (a longer message), never below it.
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
-    layout->addWidget(content);
+    layout->addWidget(scroll_);
+    // A control Tab reaches is brought into sight whole where it fits, not only its text cursor (which is
+    // all a scroll area shows of a report view).
+    connect(qApp, &QApplication::focusChanged, scroll_, [scroll = scroll_](QWidget*, QWidget* now) {
+        QWidget* inside = scroll->widget();
+        if (!now || !inside || !inside->isAncestorOf(now)) return;
+        const QRect place(now->mapTo(inside, QPoint(0, 0)), now->size());
+        const int margin = ui::scaled(8);
+        scroll->ensureVisible(place.center().x(), place.center().y(), place.width() / 2 + margin,
+                              place.height() / 2 + margin);
+    });
+    fit(false);
 }
 
 void KnowledgeSheetWindow::present() {
+    fit(false);
+    // Before showing as well as after: the window manager's frame is known only once it is shown.
+    ui::fitIntoScreen(*this, ui::Placement::overParent);
     if (parentWidget()) {
         setWindowModality(Qt::WindowModal);
         show();
-        return;
+    } else {
+        show();
+        raise();
+        activateWindow();
     }
-    show();
-    raise();
-    activateWindow();
+    fit(true);
+    ui::fitIntoScreen(*this, ui::Placement::overParent);
 }
 
 void KnowledgeSheetWindow::dismiss() {
@@ -38,19 +72,42 @@ void KnowledgeSheetWindow::reject() {
     if (!dismissing_ && onCloseRequest) onCloseRequest();
 }
 
-bool KnowledgeSheetWindow::event(QEvent* event) {
-    const bool handled = QDialog::event(event);
-    if (event->type() == QEvent::LayoutRequest) fitHeight();
-    return handled;
+bool KnowledgeSheetWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->widget() && event->type() == QEvent::LayoutRequest) fit(true);
+    return QDialog::eventFilter(watched, event);
 }
 
-void KnowledgeSheetWindow::fitHeight() {
-    // The layout's own minimum leaves wrapping text out of account: at the window's width, the notes and
-    // the message need more lines, and without the height for them the form's rows would overlap.
-    QLayout* stack = layout();
-    if (!stack || !stack->hasHeightForWidth()) return;
-    const int needed = stack->totalMinimumHeightForWidth(width());
-    if (needed > minimumHeight()) setMinimumHeight(needed);
+int KnowledgeSheetWindow::roomForContent() const {
+    const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen* screen = over && over->screen() ? over->screen() : this->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return QWIDGETSIZE_MAX;
+    int frame = frameGeometry().height() - geometry().height();
+    if (frame == 0 && over) frame = over->frameGeometry().height() - over->geometry().height();
+    return screen->availableGeometry().height() - frame;
+}
+
+void KnowledgeSheetWindow::fit(bool growOnly) {
+    QWidget* content = scroll_->widget();
+    if (!content) return;
+    // As tall as the content is at its width, wrapping notes and message included (the scroll area gives
+    // it that height whatever the window's, so a shorter window would scroll without need).
+    // A content of fixed width says so by its minimum, not its minimum size hint.
+    const int width = std::max(content->minimumWidth(), content->minimumSizeHint().width());
+    QLayout* stack = content->layout();
+    const bool wraps = stack && stack->hasHeightForWidth();
+    const int least = wraps ? stack->totalMinimumHeightForWidth(width) : content->minimumSizeHint().height();
+    const int wanted =
+        std::max(least, wraps ? stack->totalHeightForWidth(width) : content->sizeHint().height());
+    const int room = roomForContent();
+    // Where the screen is too short, the content scrolls under a scroll bar of its own.
+    const int bar = wanted > room ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
+    setFixedWidth(width + bar);
+    const int fitting = std::min(wanted, room);
+    setMinimumHeight(fitting);
+    // It grows when its content needs more room (a longer message), and does not jump back meanwhile.
+    const int height = growOnly ? std::min(std::max(this->height(), fitting), room) : fitting;
+    if (height != this->height()) resize(this->width(), height);
 }
 
 void KnowledgeSheetWindow::closeEvent(QCloseEvent* event) {

@@ -4,9 +4,15 @@
 // an active window of its own without one, with a title and no close control. Escape and the window
 // manager's close do not close it: they ask, through onCloseRequest, as the sheet's Close button does,
 // and the sheet decides (it refuses while work is under way). dismiss() closes it for good.
+//
+// It opens centred over the settings window, within the free area of the screen: as tall as its content
+// needs while the screen has the room, and scrolling its content where it has not (a short screen, a
+// large font).
 
 #include <QDialog>
 #include <QPointer>
+
+class QScrollArea;
 
 #include <functional>
 #include <memory>
@@ -49,11 +55,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void fitHeight();
+    // The free height of the screen for the window's content: the screen's free area less the window
+    // manager's frame (the parent's, until this window has one).
+    int roomForContent() const;
+    // Sized to the content at its width, within that room; `growOnly` keeps a taller window as it is.
+    void fit(bool growOnly);
 
+    QScrollArea* scroll_;
     bool dismissing_ = false;
 };
 

@@ -3,7 +3,9 @@
 #include "app/knowledge/views/KnowledgeReportView.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
+#include "app/ui/views/FocusReturn.h"
 #include "app/ui/views/SpinningIndicator.h"
+#include "app/ui/views/TabChain.h"
 #include "app/ui/views/TonedLabel.h"
 
 #include <QCheckBox>
@@ -47,10 +49,6 @@ QLabel* note(const QString& objectName, QWidget* parent) {
     auto* label = new ui::NoteLabel(QString(), parent);
     label->setObjectName(objectName);
     return label;
-}
-
-void apply(QWidget* control, const ui::ControlLook& look) {
-    control->setEnabled(look.enabled);
 }
 
 }  // namespace
@@ -114,6 +112,8 @@ void KnowledgeWebsiteSheetView::build() {
     closeButton_ = button(QStringLiteral("closeButton"), QStringLiteral("Close"), QString(), this);
     spinner_ = new ui::SpinningIndicator(16, this);
     spinner_->setObjectName(QStringLiteral("spinner"));
+    spinner_->setAccessibleName(QStringLiteral("Working"));
+    focus_ = ui::FocusReturn(spinner_);
     messageLabel_ = new ui::StatusLine(this);
     messageLabel_->setObjectName(QStringLiteral("messageLabel"));
     messageLabel_->setMaximumLines(kMessageLines);
@@ -204,6 +204,8 @@ void KnowledgeWebsiteSheetView::build() {
 
     setFixedWidth(ui::scaled(kWidth));
     resize(kWidth, kWidth);
+    // The controls were made in another order than they stand in.
+    ui::TabChain::inReadingOrder(this);
 }
 
 void KnowledgeWebsiteSheetView::fill() {
@@ -243,22 +245,28 @@ void KnowledgeWebsiteSheetView::closeSheet() {
 
 void KnowledgeWebsiteSheetView::sync() {
     const KnowledgeWebsiteSheetModel::Look look = KnowledgeWebsiteSheetModel::sync(*session_);
-    apply(nameField_, look.name);
-    apply(addressField_, look.address);
-    apply(scopePopUp_, look.scope);
-    apply(prefixField_, look.prefix);
-    apply(pagesField_, look.pages);
-    apply(depthField_, look.depth);
-    apply(concurrencyField_, look.concurrency);
-    apply(embeddingPopUp_, look.embedding);
-    apply(removeGoneBox_, look.removeGone);
-    apply(previewButton_, look.preview);
-    apply(indexButton_, look.index);
-    apply(saveButton_, look.save);
-    apply(stopButton_, look.stop);
-    apply(closeButton_, look.close);
+    // A button that starts a run holds the focus on the spinner until the run ends: the spinner turns
+    // before the controls are disabled, and stops once they are enabled again.
+    if (look.spinning && !spinner_->isSpinning()) spinner_->start();
+    const std::pair<QWidget*, const ui::ControlLook&> controls[] = {
+        {nameField_, look.name},
+        {addressField_, look.address},
+        {scopePopUp_, look.scope},
+        {prefixField_, look.prefix},
+        {pagesField_, look.pages},
+        {depthField_, look.depth},
+        {concurrencyField_, look.concurrency},
+        {embeddingPopUp_, look.embedding},
+        {removeGoneBox_, look.removeGone},
+        {previewButton_, look.preview},
+        {indexButton_, look.index},
+        {saveButton_, look.save},
+        {stopButton_, look.stop},
+        {closeButton_, look.close},
+    };
+    for (const auto& [control, state] : controls) focus_.setEnabled(control, state.enabled);
     stopButton_->setVisible(look.stop.shown);
-    if (look.spinning != spinner_->isSpinning()) look.spinning ? spinner_->start() : spinner_->stop();
+    if (!look.spinning && spinner_->isSpinning()) spinner_->stop();
     if (embeddingNote_->text() != look.embeddingNote) embeddingNote_->setText(look.embeddingNote);
     embeddingNote_->setVisible(!look.embeddingNote.isEmpty());
     messageLabel_->setStatus(look.message);

@@ -6,6 +6,7 @@
 
 #include "app/knowledge/KnowledgeWebsiteSession.h"
 #include "app/knowledge/KnowledgeWebsiteSheetModel.h"
+#include "app/ui/views/FocusReturn.h"
 
 #include <QWidget>
 
@@ -72,6 +73,7 @@ private:
     ui::SpinningIndicator* spinner_;
     ui::StatusLine* messageLabel_;
     KnowledgeReportView* output_;
+    ui::FocusReturn focus_;
 };
 
 }  // namespace quenmar

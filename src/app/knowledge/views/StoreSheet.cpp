@@ -1,6 +1,7 @@
 #include "app/knowledge/views/StoreSheet.h"
 
 #include "app/ui/Fonts.h"
+#include "app/ui/LiteralText.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -52,7 +53,7 @@ StoreSheet::StoreSheet(QWidget* parent) : QWidget(parent) {
     }
     if (QLineEdit* password = fields_.value(kPasswordRow)) {
         password->setEchoMode(QLineEdit::Password);
-        password->setToolTip(KnowledgeQuestions::passwordToolTip);
+        password->setToolTip(ui::literalToolTip(KnowledgeQuestions::passwordToolTip));
     }
 }
 

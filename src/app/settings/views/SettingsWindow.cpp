@@ -8,7 +8,6 @@
 #include "app/settings/views/ExtensionPaneTable.h"
 #include "app/settings/views/SettingsControlWidgets.h"
 #include "app/settings/views/SettingsGeneralTab.h"
-#include "app/settings/views/SettingsTabChain.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/SymbolIcons.h"
@@ -16,6 +15,7 @@
 #include "app/ui/views/AccessibilityRules.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/SettingsScrollContent.h"
+#include "app/ui/views/TabChain.h"
 #include "platform/Clock.h"
 
 #include <QApplication>
@@ -195,11 +195,11 @@ QWidget* SettingsWindow::makeConversationsContent(ConversationsPane* pane) {
 // General tab from the top to Save, then the Conversations tab.
 void SettingsWindow::orderTabChain() {
     QList<QWidget*> controls{tabs_->tabBar()};
-    SettingsTabChain::collect(general_->layout(), controls);
-    SettingsTabChain::collect(general_->footer()->layout(), controls);
-    SettingsTabChain::collect(
+    ui::TabChain::collect(general_->layout(), controls);
+    ui::TabChain::collect(general_->footer()->layout(), controls);
+    ui::TabChain::collect(
         conversationsPage_->findChild<QWidget*>(QStringLiteral("conversationsContent"))->layout(), controls);
-    SettingsTabChain::chain(controls);
+    ui::TabChain::chain(controls);
 }
 
 QWidget* SettingsWindow::controlWidget(SettingsControl control) const {

@@ -7,15 +7,19 @@
 //   ui::fitIntoScreen(*this, ui::Placement::centred);   // before showing
 //   MenuWindowPresenter::present(this);
 //   ui::fitIntoScreen(*this, ui::Placement::kept);      // with the frame now known
+//
+// A sheet is centred over the window it belongs to (Placement::overParent), and moved inside the area as
+// little as it takes.
 
 class QWidget;
 
 namespace quenmar::ui {
 
-enum class Placement { centred, kept };
+enum class Placement { centred, kept, overParent };
 
-// Makes the window no larger than its screen's free area and moves it inside that area: to its middle, or
-// as little as it takes. Nothing without a screen.
+// Makes the window no larger than its screen's free area and moves it inside that area: to its middle, over
+// the middle of its parent's window (the area's middle without one), or as little as it takes. Nothing
+// without a screen.
 void fitIntoScreen(QWidget& window, Placement placement);
 
 }  // namespace quenmar::ui

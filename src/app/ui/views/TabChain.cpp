@@ -1,16 +1,23 @@
-#include "app/settings/views/SettingsTabChain.h"
+#include "app/ui/views/TabChain.h"
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QScrollArea>
 #include <QWidget>
 
-namespace quenmar::SettingsTabChain {
+#include <algorithm>
+
+namespace quenmar::ui::TabChain {
 namespace {
 
 void collectWidget(QWidget* widget, QList<QWidget*>& into) {
     if (widget->focusPolicy() & Qt::TabFocus) into.append(widget);
     if (qobject_cast<QComboBox*>(widget)) return;
     if (QLayout* own = widget->layout()) collect(own, into);
+    // A scroll area's content has a layout of its own, which the area's does not hold.
+    if (auto* area = qobject_cast<QScrollArea*>(widget); area && area->widget() && area->widget()->layout())
+        collect(area->widget()->layout(), into);
 }
 
 void collectItem(QLayoutItem* item, QList<QWidget*>& into) {
@@ -34,6 +41,18 @@ void collect(QLayout* layout, QList<QWidget*>& into) {
         }
         return;
     }
+    // A grid's cells by row, then column, whatever order they were placed in.
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        QList<std::pair<std::pair<int, int>, int>> cells;
+        for (int i = 0; i < grid->count(); ++i) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            cells.append({{row, column}, i});
+        }
+        std::stable_sort(cells.begin(), cells.end());
+        for (const auto& cell : cells) collectItem(grid->itemAt(cell.second), into);
+        return;
+    }
     for (int i = 0; i < layout->count(); ++i) collectItem(layout->itemAt(i), into);
 }
 
@@ -41,4 +60,11 @@ void chain(const QList<QWidget*>& controls) {
     for (qsizetype i = 1; i < controls.size(); ++i) QWidget::setTabOrder(controls.at(i - 1), controls.at(i));
 }
 
-}  // namespace quenmar::SettingsTabChain
+void inReadingOrder(QWidget* container) {
+    if (!container->layout()) return;
+    QList<QWidget*> controls;
+    collect(container->layout(), controls);
+    chain(controls);
+}
+
+}  // namespace quenmar::ui::TabChain
