@@ -32,6 +32,10 @@ public:
     virtual void remove(const QString& key) = 0;
     // Reads the administrator's values again; emits `changed()` when they differ from the ones held.
     virtual void reloadManaged() = 0;
+    // When the user's own values could not be read as this object was made: one sentence for them saying
+    // so and what became of the values (kept aside, or left where they are and not written over). None when
+    // they were read or there were none.
+    virtual std::optional<QString> unreadableUserValues() const { return std::nullopt; }
 
     // Typed reads: no value when the key is absent or holds a value of another type. `contains` tells the
     // two apart.

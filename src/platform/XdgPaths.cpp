@@ -27,4 +27,8 @@ QString xdgDataHome(const QProcessEnvironment& environment) {
     return baseFolder(environment, QStringLiteral("XDG_DATA_HOME"), QStringLiteral(".local/share"));
 }
 
+QString xdgCacheHome(const QProcessEnvironment& environment) {
+    return baseFolder(environment, QStringLiteral("XDG_CACHE_HOME"), QStringLiteral(".cache"));
+}
+
 }  // namespace quenmar::platform

@@ -12,6 +12,8 @@ namespace quenmar::platform {
 QString xdgConfigHome(const QProcessEnvironment& environment);
 // $XDG_DATA_HOME, else $HOME/.local/share.
 QString xdgDataHome(const QProcessEnvironment& environment);
+// $XDG_CACHE_HOME, else $HOME/.cache.
+QString xdgCacheHome(const QProcessEnvironment& environment);
 // $HOME when it is set and not empty, else the home folder Qt reports.
 QString homeFolder(const QProcessEnvironment& environment);
 

@@ -62,6 +62,13 @@ std::optional<int> decimalOctet(const QString& part) {
     return value;
 }
 
+// A bare Ollama server address means its chat endpoint.
+QString endpointText(QUrl url, AIProvider provider) {
+    if (provider == AIProvider::ollama && (url.path().isEmpty() || url.path() == QLatin1String("/")))
+        url.setPath(QStringLiteral("/api/chat"));
+    return url.toString(QUrl::FullyEncoded);
+}
+
 QString withoutBrackets(const QString& host) {
     if (host.size() >= 2 && host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) {
         return host.mid(1, host.size() - 2);
@@ -122,11 +129,7 @@ AppConfiguration::Validation AppConfiguration::validated() const {
         return AppConfigurationError::invalidTimeout;
     }
     AppConfiguration result = *this;
-    // A bare server address becomes its chat endpoint.
-    if (provider == AIProvider::ollama && (url->path().isEmpty() || url->path() == QLatin1String("/"))) {
-        url->setPath(QStringLiteral("/api/chat"));
-    }
-    result.ollamaURL = url->toString(QUrl::FullyEncoded);
+    result.ollamaURL = endpointText(*url, provider);
     result.model = trimmedModel;
     result.anthropicWorkspaceID =
         trimmedWorkspace && !trimmedWorkspace->isEmpty() ? trimmedWorkspace : std::nullopt;
@@ -164,6 +167,63 @@ AppConfiguration AppConfiguration::fallbackPreservingManagedControls() const {
     fallback.auditRequired = auditRequired;
     fallback.knowledgeEmbeddingManaged = knowledgeEmbeddingManaged;
     return fallback;
+}
+
+QString AppConfiguration::normalizedEndpoint(const QString& endpoint, AIProvider provider) {
+    const auto url = parseURL(endpoint.trimmed());
+    return url ? endpointText(*url, provider) : endpoint;
+}
+
+AppConfiguration AppConfiguration::defaultsFor(AIProvider provider) {
+    AppConfiguration defaults;
+    const ProviderFields own = fields(provider, defaults);
+    defaults.provider = provider;
+    defaults.ollamaURL = own.endpoint;
+    defaults.model = own.model;
+    defaults.allowRemoteOllama = own.allowRemoteOllama;
+    defaults.authenticateWithAPIKey = own.authenticateWithAPIKey;
+    return defaults;
+}
+
+SettledConfiguration AppConfiguration::validatedSettingAside() const {
+    SettledConfiguration settled{*this, {}};
+    AppConfiguration& c = settled.configuration;
+    const AppConfiguration defaults = defaultsFor(provider);
+    // Each failed check sets aside the first value it judges that is not its default yet; no row is set
+    // aside twice, and the defaults pass every check, so this ends.
+    for (;;) {
+        const Validation validation = c.validated();
+        if (const auto* valid = std::get_if<AppConfiguration>(&validation)) {
+            c = *valid;
+            return settled;
+        }
+        const AppConfigurationError error = std::get<AppConfigurationError>(validation);
+        const auto judges = [&](const QList<AppConfigurationError::Case>& checks) {
+            return checks.contains(error.kind());
+        };
+        bool setAside = false;
+        for (const ValueSetting& row : valueSettings()) {
+            if (!judges(row.fallsBackOn)) continue;
+            AppConfiguration fallen = c;
+            row.copy(defaults, fallen);
+            if (fallen == c) continue;
+            c = fallen;
+            settled.setAside.append({row.key, error});
+            setAside = true;
+            break;
+        }
+        for (const SwitchSetting& row : switchSettings()) {
+            if (setAside || !judges(row.fallsBackOn) || c.*row.member == defaults.*row.member) continue;
+            c.*row.member = defaults.*row.member;
+            settled.setAside.append({row.key, error});
+            setAside = true;
+        }
+        if (!setAside) {
+            // No row answers for the check: the connection as a whole falls back.
+            settled.setAside.append({QString(), error});
+            c = c.fallbackPreservingManagedControls();
+        }
+    }
 }
 
 bool AppConfiguration::hasCurrentEndpointConsent() const {

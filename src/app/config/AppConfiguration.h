@@ -10,12 +10,15 @@
 #include "app/config/ManagedKnowledgeEmbedding.h"
 #include "app/config/MetricEmbeddingProvider.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
 #include <variant>
 
 namespace quenmar {
+
+struct SettledConfiguration;
 
 struct AppConfiguration {
     // Where an endpoint lies.
@@ -100,11 +103,22 @@ struct AppConfiguration {
     // The default configuration keeping this one's switches other than the connection's (see the settings
     // table) and every administrator field.
     AppConfiguration fallbackPreservingManagedControls() const;
+    // What a loaded configuration runs on: `validated()` of this one in which each value that fails a check
+    // falls back alone to its provider's default, as the settings table's rows say which values a check
+    // judges; every other value is kept. One bad value must not cost the person every other setting.
+    SettledConfiguration validatedSettingAside() const;
+    // The built-in defaults with `provider` and what goes with it: its endpoint and model, remote access
+    // off, authentication on only where the provider takes nothing else.
+    static AppConfiguration defaultsFor(AIProvider provider);
 
     bool hasCurrentEndpointConsent() const;
     bool sendsContentOffDevice() const;
     QString inferenceDestinationDescription() const;
     std::optional<MetricEmbeddingProvider> explicitMetricEmbeddingProvider() const;
+
+    // The endpoint text as `validated()` writes it for `provider` (trimmed, and for Ollama a bare server
+    // address made its chat endpoint); the text unchanged when it is no URL.
+    static QString normalizedEndpoint(const QString& endpoint, AIProvider provider);
 
     // Hosts are passed lowercased. Loopback: "localhost", any "*.localhost", an IPv4 literal in
     // 127.0.0.0/8 and the IPv6 loopback address (with or without brackets).
@@ -113,6 +127,19 @@ struct AppConfiguration {
     static EndpointExposure exposure(const QString& endpoint);
     static QString notice(const EndpointExposure& exposure, AIProvider provider, const QString& endpoint);
     static ProviderFields fields(AIProvider provider, const AppConfiguration& saved);
+};
+
+// A loaded value that failed its check and was set aside for its default: the key it is stored under, and
+// the check's error.
+struct SetAsideValue {
+    QString key;
+    AppConfigurationError error;
+    friend bool operator==(const SetAsideValue&, const SetAsideValue&) = default;
+};
+
+struct SettledConfiguration {
+    AppConfiguration configuration;  // valid and normalised
+    QList<SetAsideValue> setAside;   // in the order they were found
 };
 
 }  // namespace quenmar

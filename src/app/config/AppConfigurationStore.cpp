@@ -377,16 +377,17 @@ AppConfiguration AppConfigurationStore::load() const {
     return c;
 }
 
-void AppConfigurationStore::save(const AppConfiguration& c, SaveScope scope) {
+bool AppConfigurationStore::isEnvironmentEndpoint(const QString& endpoint, AIProvider provider) const {
+    if (defaults_.contains(key::ollamaURL)) return false;
+    const std::optional<QString> set =
+        variable(variable::endpointURL) ? variable(variable::endpointURL) : variable(variable::ollamaURL);
+    if (!set) return false;
+    return endpoint == *set || endpoint == AppConfiguration::normalizedEndpoint(*set, provider);
+}
+
+void AppConfigurationStore::save(const AppConfiguration& c) {
     auto& d = defaults_;
-    const auto held = [&](const QString& name) {
-        return scope == SaveScope::all || (d.contains(name) && !d.objectIsForced(name));
-    };
-    const auto set = [&](const QString& name, const QJsonValue& value) {
-        if (held(name)) d.setValue(name, value);
-    };
     const auto setOrRemove = [&](const QString& name, const std::optional<QString>& text) {
-        if (!held(name)) return;
         if (text) {
             d.setValue(name, *text);
         } else {
@@ -394,42 +395,41 @@ void AppConfigurationStore::save(const AppConfiguration& c, SaveScope scope) {
         }
     };
 
-    if (!d.objectIsForced(key::provider)) set(key::provider, rawValue(c.provider));
-    if (!d.objectIsForced(key::ollamaURL)) set(key::ollamaURL, c.ollamaURL);
-    if (!d.objectIsForced(key::model)) set(key::model, c.model);
-    set(key::timeoutMilliseconds, c.timeoutMilliseconds);
-    if (held(key::temperature) || held(key::temperatureUsesDefault)) {
-        if (c.temperature) {
-            d.setValue(key::temperatureUsesDefault, false);
-            d.setValue(key::temperature, *c.temperature);
-        } else {
-            d.setValue(key::temperatureUsesDefault, true);
-            d.remove(key::temperature);
-        }
+    if (!d.objectIsForced(key::provider)) d.setValue(key::provider, rawValue(c.provider));
+    // The environment's password stays in the environment.
+    if (!d.objectIsForced(key::ollamaURL) &&
+        !(urlCarriesUserInfo(c.ollamaURL) && isEnvironmentEndpoint(c.ollamaURL, c.provider)))
+        d.setValue(key::ollamaURL, c.ollamaURL);
+    if (!d.objectIsForced(key::model)) d.setValue(key::model, c.model);
+    d.setValue(key::timeoutMilliseconds, c.timeoutMilliseconds);
+    if (c.temperature) {
+        d.setValue(key::temperatureUsesDefault, false);
+        d.setValue(key::temperature, *c.temperature);
+    } else {
+        d.setValue(key::temperatureUsesDefault, true);
+        d.remove(key::temperature);
     }
-    if (held(key::contextTokens)) {
-        if (c.contextTokens) {
-            d.setValue(key::contextTokens, *c.contextTokens);
-        } else {
-            d.remove(key::contextTokens);
-        }
+    if (c.contextTokens) {
+        d.setValue(key::contextTokens, *c.contextTokens);
+    } else {
+        d.remove(key::contextTokens);
     }
-    set(key::hotKey, rawValue(c.hotKey));
+    d.setValue(key::hotKey, rawValue(c.hotKey));
     setOrRemove(key::cloudConsentProvider, c.cloudConsentProvider
                                                ? std::optional<QString>(rawValue(*c.cloudConsentProvider))
                                                : std::nullopt);
     setOrRemove(key::cloudConsentEndpoint, c.cloudConsentEndpoint);
     setOrRemove(key::anthropicWorkspaceID, c.anthropicWorkspaceID);
-    set(key::metricEmbeddingURL, c.metricEmbeddingURL);
-    set(key::metricEmbeddingModel, c.metricEmbeddingModel);
+    d.setValue(key::metricEmbeddingURL, c.metricEmbeddingURL);
+    d.setValue(key::metricEmbeddingModel, c.metricEmbeddingModel);
     // Not chosen leaves an earlier choice in place.
     if (fromRawValue<MetricEmbeddingProvider>(c.metricEmbeddingProvider)) {
-        set(key::metricEmbeddingProvider, c.metricEmbeddingProvider);
+        d.setValue(key::metricEmbeddingProvider, c.metricEmbeddingProvider);
     }
     // A switch its variable decides is left as stored; the others are written as they always were.
     for (const SwitchSetting& row : switchSettings()) {
         if (!row.savedByStore || (row.source == SwitchSource::variableFirst && isLocked(row))) continue;
-        set(row.key, c.*row.member);
+        d.setValue(row.key, c.*row.member);
     }
 }
 

@@ -36,18 +36,11 @@ public:
 
     // Never fails; validation is `AppConfiguration::validated()`.
     AppConfiguration load() const;
-    enum class SaveScope {
-        // Every user setting.
-        all,
-        // Only the keys the user's own values already hold (a forced key does not count; the temperature
-        // counts when either of its two keys is held), so that environment values and defaults in force
-        // are not turned into stored choices.
-        keysUserHolds,
-    };
 
     // Writes the user settings. Locked switches, `extensionsEnabled` and the administrator fields are not
-    // written.
-    void save(const AppConfiguration& configuration, SaveScope scope = SaveScope::all);
+    // written, nor an endpoint with a user name or password that is the environment's
+    // (`isEnvironmentEndpoint`): stored, it would become the person's own to mend.
+    void save(const AppConfiguration& configuration);
     // Writes only the three metric-embedding keys: never a forced one, a key whose value is the one in
     // force already only when the user holds it (so an environment value does not become a stored
     // choice), and the provider only when it is "off", "builtin" or "organization". An endpoint this save
@@ -57,6 +50,10 @@ public:
     // For every watched key an administrator forces: the key to the text of its value (empty when it has
     // none). The administrator's file is read again first, so that polling sees changes made on disk.
     QMap<QString, QString> managedSnapshot() const;
+
+    // Whether `endpoint` is the one the environment sets (as set, or as validation writes it for
+    // `provider`) while neither the person nor an administrator holds an endpoint of their own.
+    bool isEnvironmentEndpoint(const QString& endpoint, AIProvider provider) const;
 
     // Whether an administrator's forced value, or for a switch its variable decides a recognised boolean
     // there, holds the switch.

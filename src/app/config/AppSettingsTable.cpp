@@ -40,6 +40,9 @@ std::span<const SwitchSetting> switchSettings() {
             .control = QStringLiteral("authenticationCheckbox"),
             .place = connection,
             .title = QStringLiteral("Authenticate with a Bearer API key"),
+            // Anthropic's endpoints take nothing else, and a plain-HTTP endpoint cannot carry a key.
+            .fallsBackOn = {AppConfigurationError::cloudProviderRequiresAuthentication,
+                            AppConfigurationError::authenticationRequiresHTTPS},
         },
         SwitchSetting{
             .key = QStringLiteral("allowClipboardFallback"),
@@ -111,42 +114,67 @@ const SwitchSetting* switchSetting(const QString& key) {
 }
 
 std::span<const ValueSetting> valueSettings() {
+    using enum AppConfigurationError::Case;
     static const std::array rows{
         ValueSetting{.key = QStringLiteral("provider"),
                      .variables = {QStringLiteral("QUENMAR_PROVIDER")},
                      .control = QStringLiteral("providerPopup"),
-                     .copy = copyMember<&AppConfiguration::provider>},
+                     .copy = copyMember<&AppConfiguration::provider>,
+                     .title = QStringLiteral("AI provider")},
         ValueSetting{
             .key = QStringLiteral("ollamaURL"),
             .variables = {QStringLiteral("QUENMAR_ENDPOINT_URL"), QStringLiteral("QUENMAR_OLLAMA_URL")},
             .control = QStringLiteral("endpointField"),
-            .copy = copyMember<&AppConfiguration::ollamaURL>},
+            .copy = copyMember<&AppConfiguration::ollamaURL>,
+            .title = QStringLiteral("Endpoint"),
+            // The provider's own endpoint is on this computer for Ollama and HTTPS for the others.
+            .fallsBackOn = {invalidEndpoint, remoteEndpointRequiresOptIn, localEndpointMustUseHTTP,
+                            authenticationRequiresHTTPS}},
         ValueSetting{.key = QStringLiteral("model"),
                      .variables = {QStringLiteral("QUENMAR_MODEL")},
                      .control = QStringLiteral("modelField"),
-                     .copy = copyMember<&AppConfiguration::model>},
+                     .copy = copyMember<&AppConfiguration::model>,
+                     .title = QStringLiteral("Model"),
+                     .fallsBackOn = {invalidModel}},
         ValueSetting{.key = QStringLiteral("timeoutMilliseconds"),
                      .variables = {QStringLiteral("QUENMAR_TIMEOUT_MS")},
                      .control = QStringLiteral("timeoutField"),
-                     .copy = copyMember<&AppConfiguration::timeoutMilliseconds>},
+                     .copy = copyMember<&AppConfiguration::timeoutMilliseconds>,
+                     .title = QStringLiteral("Timeout"),
+                     .fallsBackOn = {invalidTimeout}},
         ValueSetting{.key = QStringLiteral("temperature"),
                      .variables = {QStringLiteral("QUENMAR_TEMPERATURE")},
                      .control = QStringLiteral("temperatureField"),
                      .keptWith = {QStringLiteral("temperatureUsesDefault")},
-                     .copy = copyMember<&AppConfiguration::temperature>},
+                     .copy = copyMember<&AppConfiguration::temperature>,
+                     .title = QStringLiteral("Temperature"),
+                     .fallsBackOn = {invalidTemperature}},
         ValueSetting{.key = QStringLiteral("contextTokens"),
                      .variables = {QStringLiteral("QUENMAR_CONTEXT_TOKENS")},
                      .control = QStringLiteral("contextTokensField"),
-                     .copy = copyMember<&AppConfiguration::contextTokens>},
+                     .copy = copyMember<&AppConfiguration::contextTokens>,
+                     .title = QStringLiteral("Context window"),
+                     .fallsBackOn = {invalidContextTokens}},
         ValueSetting{.key = QStringLiteral("hotKey"),
                      .variables = {QStringLiteral("QUENMAR_HOTKEY")},
                      .control = QStringLiteral("hotKeyPopup"),
-                     .copy = copyMember<&AppConfiguration::hotKey>},
+                     .copy = copyMember<&AppConfiguration::hotKey>,
+                     .title = QStringLiteral("Global shortcut")},
         ValueSetting{.key = QStringLiteral("anthropicWorkspaceID"),
                      .control = QStringLiteral("workspaceIDField"),
-                     .copy = copyMember<&AppConfiguration::anthropicWorkspaceID>},
+                     .copy = copyMember<&AppConfiguration::anthropicWorkspaceID>,
+                     .title = QStringLiteral("Workspace ID"),
+                     .fallsBackOn = {invalidAnthropicWorkspaceID}},
     };
     return rows;
+}
+
+QString settingTitle(const QString& key) {
+    for (const ValueSetting& row : valueSettings()) {
+        if (row.key == key) return row.title;
+    }
+    if (const SwitchSetting* row = switchSetting(key)) return row->title;
+    return {};
 }
 
 }  // namespace quenmar

@@ -8,6 +8,7 @@
 
 #include "app/config/AppConfiguration.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,9 @@ struct SwitchSetting {
     QString help{};
     // Whether the control is held with the rest of the form while a connection test runs.
     bool heldWhileTesting = true;
+    // The checks whose failure sets the loaded value aside for its provider's default (see
+    // `AppConfiguration::settledForUse`).
+    QList<AppConfigurationError::Case> fallsBackOn{};
 };
 
 // A setting of the record that is no switch. How it loads, saves and is checked keeps rules of its own in
@@ -64,6 +68,11 @@ struct ValueSetting {
     QStringList keptWith{};
     // Copies the setting from one record into another.
     void (*copy)(const AppConfiguration& from, AppConfiguration& to) = nullptr;
+    // What the person calls it: the title of its control.
+    QString title{};
+    // The checks whose failure sets the loaded value aside for its provider's default, tried in the
+    // table's order (see `AppConfiguration::settledForUse`).
+    QList<AppConfigurationError::Case> fallsBackOn{};
 };
 
 // Every switch, in the order the General tab shows them within each place.
@@ -72,5 +81,7 @@ std::span<const SwitchSetting> switchSettings();
 const SwitchSetting* switchSetting(const QString& key);
 // The General tab's settings that are no switches.
 std::span<const ValueSetting> valueSettings();
+// The title of the setting stored under `key`, switch or not; empty for a key no row has.
+QString settingTitle(const QString& key);
 
 }  // namespace quenmar

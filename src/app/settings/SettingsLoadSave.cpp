@@ -188,19 +188,23 @@ AppConfiguration::Validation SettingsWindowController::enteredConfiguration(
     entered.knowledgeEmbeddingManaged = ManagedKnowledgeEmbedding();
 
     // What an administrator forces is the administrator's: the running application never takes another
-    // value for it from this window, whatever the controls hold.
+    // value for it from this window, whatever the controls hold. It is taken as the application runs on it,
+    // so that a forced value that fails its check is set aside as at launch rather than refuse every Save.
+    const AppConfiguration inForce = stored.validatedSettingAside().configuration;
     for (const ValueSetting& row : valueSettings()) {
         const bool isForced =
             forcedInStore(row.key) || std::any_of(row.keptWith.begin(), row.keptWith.end(),
                                                   [this](const QString& key) { return forcedInStore(key); });
-        if (isForced) row.copy(stored, entered);
+        if (isForced) row.copy(inForce, entered);
     }
     for (const auto& [row, which] : switchControls())
-        entered.*row->member = store.isLocked(*row) ? stored.*row->member : control(which).on;
-    // Only what the person may change here is judged as typed: an administrator's endpoint, or the
-    // embedding endpoint this window does not show, would otherwise refuse every Save without a field to
-    // mend.
-    return entered.validatedAsTyped(!forcedInStore(QStringLiteral("ollamaURL")));
+        entered.*row->member = store.isLocked(*row) ? inForce.*row->member : control(which).on;
+    // Only what the person may change here is judged as typed: an administrator's endpoint, the
+    // environment's while they leave it as it is (Save does not store it), or the embedding endpoint this
+    // window does not show would otherwise refuse every Save without a field theirs to mend.
+    const bool endpointTyped = !forcedInStore(QStringLiteral("ollamaURL")) &&
+                               !store.isEnvironmentEndpoint(entered.ollamaURL, entered.provider);
+    return entered.validatedAsTyped(endpointTyped);
 }
 
 bool SettingsWindowController::confirmExternalCloudUse(AIProvider provider) {

@@ -5,6 +5,7 @@
 #include "app/config/KeychainConnectionSecretStore.h"
 #include "app/config/KeychainEmbeddingKeyStore.h"
 #include "app/config/ProfileManaged.h"
+#include "app/config/SetAsideNotice.h"
 #include "app/config/StoredUserInfoNotice.h"
 #include "app/conversations/ConversationsSettings.h"
 #include "app/conversations/KeychainConversationsKey.h"
@@ -166,15 +167,15 @@ bool AppDelegate::applicationDidFinishLaunching() {
     apiKeyStore_ = services_.keychain ? std::make_shared<KeychainAPIKeyStore>(*services_.keychain)
                                       : std::make_shared<KeychainAPIKeyStore>();
     // 9. The settings in force. A rule only what is typed must pass (a password in an endpoint) does not
-    // count here: a stored value that worked keeps working, and the person is told (below).
-    bool fellBack = false;
-    configuration_ = loadValidated(&fellBack);
+    // count here: a stored value that worked keeps working, and the person is told (below). A value that
+    // fails its check runs on its default and costs no other.
+    SettledConfiguration settled = loadSettled();
+    configuration_ = settled.configuration;
     launchStep("settings read");
     // 10. A key from the environment, when the store has none.
     importAPIKeyFromEnvironment();
-    // 11. Write back what the user has stored already; a validation fallback replaces it all.
-    configurationStore_->save(configuration_, fellBack ? AppConfigurationStore::SaveScope::all
-                                                       : AppConfigurationStore::SaveScope::keysUserHolds);
+    // 11. Nothing is written back: what the person stored stays as they stored it, a value set aside
+    // included, which they may mend in Settings; what the environment sets is never stored.
     // 12-14. The engine runner with the secret stores.
     platform::Keychain& keychain = services_.keychain ? *services_.keychain : platform::systemKeychain();
     RewriteRunner::Dependencies dependencies;
@@ -213,11 +214,11 @@ bool AppDelegate::applicationDidFinishLaunching() {
     launchStep("hot key grabbed");
     // 26.
     offerInstallerCleanup();
-    buildHiddenPartsWhenIdle();
+    buildHiddenPartsWhenIdle(settled.setAside);
     return true;
 }
 
-void AppDelegate::buildHiddenPartsWhenIdle() {
+void AppDelegate::buildHiddenPartsWhenIdle(const QList<SetAsideValue>& setAside) {
     // What a person needs at once is built once the event loop runs, one part a turn, so that the tray
     // icon need not wait for it: the accessibility check, whose prompt is the one part a person may see,
     // and the rewrite panel, which the shortcut must find ready. The windows that may never be opened (the
@@ -237,14 +238,27 @@ void AppDelegate::buildHiddenPartsWhenIdle() {
     // once, without waiting for an answer, what to move where.
     if (auto notice = StoredUserInfoNotice::pending(*configurationStore_); notice && services_.dialogs) {
         hiddenParts_.push_back([this, notice = std::move(*notice)] {
-            ui::Alert alert;
-            alert.title = notice.title;
-            alert.text = notice.text;
-            services_.dialogs->beginAlertSheet(alert, nullptr, [](ui::AlertAnswer) {});
+            tell(notice.title, notice.text);
             StoredUserInfoNotice::markShown(*services_.defaults);
         });
     }
+    // So are a settings file that could not be read and values that failed their checks.
+    for (auto notice : {SetAsideNotice::unreadableFile(*services_.defaults),
+                        SetAsideNotice::values(*configurationStore_, setAside)}) {
+        if (!notice || !services_.dialogs) continue;
+        hiddenParts_.push_back([this, notice = std::move(*notice)] {
+            tell(notice.title, notice.text);
+            notice.markShown(*services_.defaults);
+        });
+    }
     buildNextHiddenPart();
+}
+
+void AppDelegate::tell(const QString& title, const QString& text) {
+    ui::Alert alert;
+    alert.title = title;
+    alert.text = text;
+    services_.dialogs->beginAlertSheet(alert, nullptr, [](ui::AlertAnswer) {});
 }
 
 void AppDelegate::buildNextHiddenPart() {
@@ -269,12 +283,8 @@ void AppDelegate::observeDefaults() {
         Qt::QueuedConnection);
 }
 
-AppConfiguration AppDelegate::loadValidated(bool* fellBack) const {
-    const AppConfiguration loaded = configurationStore_->load();
-    const AppConfiguration::Validation validation = loaded.validated();
-    if (const auto* valid = std::get_if<AppConfiguration>(&validation)) return *valid;
-    if (fellBack) *fellBack = true;
-    return loaded.fallbackPreservingManagedControls();
+SettledConfiguration AppDelegate::loadSettled() const {
+    return configurationStore_->load().validatedSettingAside();
 }
 
 void AppDelegate::importAPIKeyFromEnvironment() {
@@ -549,7 +559,7 @@ void AppDelegate::reapplyManagedSettingsIfChanged() {
     const QMap<QString, QString> snapshot = configurationStore_->managedSnapshot();
     if (snapshot == managedSnapshot_) return;
     managedSnapshot_ = snapshot;
-    const AppConfiguration reloaded = loadValidated();
+    const AppConfiguration reloaded = loadSettled().configuration;
     DiagnosticLog::record(QStringLiteral("settings.managed.changed"),
                           {{QStringLiteral("keys"), snapshot.size()}});
     if (auto failure = applyConfiguration(reloaded)) {

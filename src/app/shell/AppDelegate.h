@@ -251,8 +251,11 @@ private:
     void makeKeeperAndHistory();
     std::shared_ptr<ConversationsStore> makeConversationsStore() const;
     void installWorkNotifications();
-    void buildHiddenPartsWhenIdle();
+    // `setAside`: the values launch set aside, told with the other launch notices.
+    void buildHiddenPartsWhenIdle(const QList<SetAsideValue>& setAside);
     void buildNextHiddenPart();
+    // An alert nobody has to answer.
+    void tell(const QString& title, const QString& text);
     void runSiteChecks();
     void offerInstallerCleanup();
 
@@ -292,7 +295,8 @@ private:
     void applyCatalogState(const struct ExtensionCatalogState& state,
                            std::function<void(const QList<ExtensionDescription>&)> done);
     void loadExtensionCatalogInBackground();
-    AppConfiguration loadValidated(bool* fellBack = nullptr) const;
+    // The stored settings as they run: each value that fails its check set aside for its default.
+    SettledConfiguration loadSettled() const;
     bool tabsOn() const;
 
     Services services_;

@@ -1,10 +1,14 @@
 #include "app/shell/SingleInstance.h"
 
+#include "platform/PrivateFiles.h"
+#include "platform/XdgPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QtDebug>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,6 +31,38 @@ const QByteArray kReopen = QByteArrayLiteral("reopen\n");
 constexpr qsizetype kLineLimit = 64;
 // Connections the kernel holds until the event loop accepts them: a burst of later copies waits there.
 constexpr int kBacklog = 64;
+// How often a later copy looks again for a first copy that has its lock but not yet its socket.
+constexpr int kHandOverRetryMilliseconds = 20;
+
+// Says in the log why this copy cannot work with the others as it should.
+void report(const QString& problem) {
+    qWarning().noquote() << problem;
+}
+
+// The last system error in words.
+QString lastError() {
+    if (errno == ELOOP) return QStringLiteral("a link is in its place");
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Whether `path` is a folder this user owns and no one else may enter (links followed); `why` says why not.
+bool isOwnPrivateFolder(const QString& path, QString& why) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        why = lastError();
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        why = QStringLiteral("not a folder");
+    } else if (info.st_uid != ::geteuid()) {
+        why = QStringLiteral("another user's");
+    } else if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        why = QStringLiteral("open to other users");
+    } else {
+        return true;
+    }
+    return false;
+}
 
 std::optional<sockaddr_un> addressOf(const QString& path) {
     sockaddr_un address = {};
@@ -47,12 +83,14 @@ bool waitFor(int descriptor, short events, int milliseconds) {
     return ready > 0 && (entry.revents & events);
 }
 
-// Tells the copy listening at `path` to reopen.
-void sendReopen(const QString& path, int milliseconds) {
+enum class Delivery { delivered, stranger, unanswered };
+
+// Tells the copy listening at `path` to reopen, when its listener is this user.
+Delivery sendReopen(const QString& path, int milliseconds) {
     const std::optional<sockaddr_un> address = addressOf(path);
-    if (!address) return;
+    if (!address) return Delivery::unanswered;
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (descriptor < 0) return;
+    if (descriptor < 0) return Delivery::unanswered;
     int connected = ::connect(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address));
     // A busy listener lets the connection wait in its backlog.
     if (connected != 0 && (errno == EAGAIN || errno == EINPROGRESS) &&
@@ -62,11 +100,22 @@ void sendReopen(const QString& path, int milliseconds) {
         connected =
             ::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0 ? 0 : -1;
     }
-    if (connected == 0 && waitFor(descriptor, POLLOUT, milliseconds)) {
-        [[maybe_unused]] const ssize_t sent =
-            ::send(descriptor, kReopen.constData(), size_t(kReopen.size()), MSG_NOSIGNAL);
+    Delivery delivery = Delivery::unanswered;
+    ucred peer = {};
+    socklen_t length = sizeof(peer);
+    if (connected != 0) {
+        delivery = Delivery::unanswered;
+    } else if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+               peer.uid != ::geteuid()) {
+        // Whoever listens there is not this user: the line is not theirs.
+        delivery = Delivery::stranger;
+    } else if (waitFor(descriptor, POLLOUT, milliseconds) &&
+               ::send(descriptor, kReopen.constData(), size_t(kReopen.size()), MSG_NOSIGNAL) ==
+                   ssize_t(kReopen.size())) {
+        delivery = Delivery::delivered;
     }
     ::close(descriptor);
+    return delivery;
 }
 
 }  // namespace
@@ -126,7 +175,17 @@ SingleInstance::SingleInstance(const QProcessEnvironment& environment, const QSt
                                QObject* parent)
     : QObject(parent), identifier_(identifier) {
     const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
-    folder_ = (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) ? runtime : QDir::tempPath();
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
+        QString why;
+        folderIsRuntime_ = isOwnPrivateFolder(runtime, why);
+        if (!folderIsRuntime_) {
+            report(
+                QStringLiteral("The runtime folder %1 is not this user's alone (%2): the single copy's lock "
+                               "and socket are kept in the cache folder instead.")
+                    .arg(runtime, why));
+        }
+    }
+    folder_ = folderIsRuntime_ ? runtime : platform::xdgCacheHome(environment) + QStringLiteral("/Quenmar");
 }
 
 SingleInstance::~SingleInstance() {
@@ -141,10 +200,33 @@ SingleInstance::~SingleInstance() {
 
 bool SingleInstance::claim(int handOverMilliseconds) {
     if (lock_ >= 0) return true;
-    const int descriptor =
-        ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    // Without a lock file (no runtime folder to write in) this copy runs alone, unseen by later ones.
-    if (descriptor < 0) return true;
+    const QString alone = QStringLiteral("; this copy runs on its own.");
+    if (!folderIsRuntime_) {
+        QString why = QStringLiteral("it could not be made");
+        if (!platform::makePrivateFolder(folder_) || !isOwnPrivateFolder(folder_, why)) {
+            report(QStringLiteral("The single copy's folder %1 is not this user's alone (%2)")
+                       .arg(folder_, why) +
+                   alone);
+            return true;
+        }
+    }
+    // Never through a link, and never a file another user made: either would have this copy lock, or
+    // create, a file that is not its own.
+    const int descriptor = ::open(QFile::encodeName(lockPath()).constData(),
+                                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, S_IRUSR | S_IWUSR);
+    if (descriptor < 0) {
+        report(QStringLiteral("The single copy's lock %1 could not be opened (%2)")
+                   .arg(lockPath(), lastError()) +
+               alone);
+        return true;
+    }
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(descriptor);
+        report(QStringLiteral("The single copy's lock %1 is not a file of this user's").arg(lockPath()) +
+               alone);
+        return true;
+    }
     int locked = 0;
     do {
         locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
@@ -154,16 +236,73 @@ bool SingleInstance::claim(int handOverMilliseconds) {
         listen();
         return true;
     }
+    const bool taken = errno == EWOULDBLOCK;
+    const QString why = lastError();
     ::close(descriptor);
-    sendReopen(socketPath(), handOverMilliseconds);
+    if (!taken) {
+        report(QStringLiteral("The single copy's lock %1 could not be taken (%2)").arg(lockPath(), why) +
+               alone);
+        return true;
+    }
+    return !handOver(handOverMilliseconds);
+}
+
+bool SingleInstance::handOver(int milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto remaining = [&] {
+        return int(std::max<qint64>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+    };
+    const QByteArray socket = QFile::encodeName(socketPath());
+    QString why = QStringLiteral("no copy answered");
+    // The first copy takes the lock a moment before its socket: missing or not yet answering, it is waited
+    // for; anything else there is not going to answer.
+    for (;;) {
+        struct stat info {};
+        if (::lstat(socket.constData(), &info) == 0) {
+            if (!S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid()) {
+                why = QStringLiteral("what is there is no socket of this user's");
+                break;
+            }
+            const Delivery delivery = sendReopen(socketPath(), remaining());
+            if (delivery == Delivery::delivered) return true;
+            if (delivery == Delivery::stranger) {
+                why = QStringLiteral("another user listens there");
+                break;
+            }
+        } else if (errno != ENOENT) {
+            why = lastError();
+            break;
+        }
+        if (remaining() == 0) break;
+        ::poll(nullptr, 0, std::min(remaining(), kHandOverRetryMilliseconds));
+    }
+    report(QStringLiteral("The single copy's lock is held, but the copy holding it could not be told to come "
+                          "forward at %1 (%2); this copy runs on its own.")
+               .arg(socketPath(), why));
     return false;
 }
 
 bool SingleInstance::listen() {
-    // Made in a folder only the user can enter and moved into place, so that no other user can reach the
-    // socket even for a moment where the folder is shared (the temporary folder).
+    const QString alone = QStringLiteral("; later copies cannot hand over to this one and run on their own.");
+    // A socket there is an earlier copy's, gone: it is replaced. Anything else is left alone.
+    struct stat found {};
+    if (::lstat(QFile::encodeName(socketPath()).constData(), &found) == 0 && !S_ISSOCK(found.st_mode)) {
+        report(QStringLiteral("The single copy's socket %1 cannot be made: something else is in its place")
+                   .arg(socketPath()) +
+               alone);
+        return false;
+    }
+    // Made in a folder only the user can enter and moved into place, so that the socket is never reachable
+    // before it is the user's alone.
     QByteArray privateFolder = QFile::encodeName(folder_ + QStringLiteral("/.quenmar-XXXXXX"));
-    if (!::mkdtemp(privateFolder.data())) return false;
+    if (!::mkdtemp(privateFolder.data())) {
+        report(
+            QStringLiteral("The single copy's socket %1 cannot be made (%2)").arg(socketPath(), lastError()) +
+            alone);
+        return false;
+    }
     const QString made = QFile::decodeName(privateFolder) + QStringLiteral("/socket");
     const std::optional<sockaddr_un> address = addressOf(made);
     const int descriptor = address ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) : -1;
@@ -172,10 +311,13 @@ bool SingleInstance::listen() {
         ::bind(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0 &&
         ::chmod(address->sun_path, S_IRUSR | S_IWUSR) == 0 && ::listen(descriptor, kBacklog) == 0 &&
         ::rename(address->sun_path, QFile::encodeName(socketPath()).constData()) == 0;
+    const QString why = address ? lastError() : QStringLiteral("its path is too long");
     if (address) ::unlink(address->sun_path);
     ::rmdir(privateFolder.constData());
     if (!listening) {
         if (descriptor >= 0) ::close(descriptor);
+        report(QStringLiteral("The single copy's socket %1 cannot be made (%2)").arg(socketPath(), why) +
+               alone);
         return false;
     }
     listening_ = descriptor;

@@ -1,9 +1,13 @@
 #pragma once
 
 // One running copy per user. The first copy holds a lock on a lock file and listens on a local socket, both
-// in $XDG_RUNTIME_DIR and named by the application identifier; a later copy finds the lock taken, sends
-// "reopen" to the first and ends. Another program of the user can reach the socket too: the first copy
-// keeps at most `kConnectionLimit` connections open, and closes one that sends no whole line in time.
+// named by the application identifier in a folder that is the user's alone: $XDG_RUNTIME_DIR when it is
+// one, else a folder of the cache made 0700 (never the shared temporary folder, where another user could
+// hold the lock or listen in our place). A later copy finds the lock taken, sends "reopen" to the socket's
+// owner when that is this user, and ends. Anything unexpected at either path (a folder, a link, another
+// user's file) is said in the log and the copy runs on its own rather than end without a word. Another
+// program of the user can reach the socket too: the first copy keeps at most `kConnectionLimit`
+// connections open, and closes one that sends no whole line in time.
 // The lock is the kernel's (flock): it ends with the process that holds it, however that ends, so no stale
 // lock is ever judged, and nothing is written to disk on the way to the tray icon. The socket is a plain
 // Unix socket read by the event loop: the network library's local sockets would be loaded and kept in
@@ -27,13 +31,14 @@ public:
     static constexpr int kConnectionLimit = 8;
     static constexpr std::chrono::milliseconds kLineWait{2000};
 
-    // Without XDG_RUNTIME_DIR the folder is the system's temporary folder.
+    // Without a runtime folder that is the user's alone, the folder is "Quenmar" in the cache folder.
     SingleInstance(const QProcessEnvironment& environment, const QString& identifier,
                    QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this process is the first copy (and now listens); false after telling the first copy to
-    // reopen (or failing to reach it within `handOverMilliseconds`).
+    // False after telling the first copy to reopen. True when this process is the first copy (and now
+    // listens), and when it runs on its own because the first copy could not be told (within
+    // `handOverMilliseconds`) or the folder, lock or socket is not the user's to use.
     bool claim(int handOverMilliseconds = 2000);
 
     QString lockPath() const { return folder_ + QLatin1Char('/') + identifier_ + QStringLiteral(".lock"); }
@@ -53,10 +58,14 @@ private:
     class Connection;
 
     bool listen();
+    // Sends "reopen" to the copy listening at the socket; false, said in the log, when none of this user's
+    // took it within the time.
+    bool handOver(int milliseconds);
     void accept();
     void close(Connection* connection);
 
     QString folder_;
+    bool folderIsRuntime_ = false;  // else made in the cache folder when claimed
     QString identifier_;
     int lock_ = -1;  // the lock file, locked while this copy runs
     int listening_ = -1;

@@ -174,27 +174,38 @@ void FilePreferences::loadUserFile() {
         case FileRead::unreadable:
             // What cannot be read must not be replaced by a file holding only what we write next.
             userFileWritable_ = false;
-            addProblem(QStringLiteral("The settings file %1 could not be read (%2); changes to settings will "
+            unreadableUserFile_ = QStringLiteral(
+                                      "The settings file %1 could not be read (%2); changes to settings will "
                                       "not be saved.")
-                           .arg(userFile_, detail));
-            return;
+                                      .arg(userFile_, detail);
+            break;
         case FileRead::notAnObject: {
             const QString aside = asideName(userFile_);
             if (QFile::rename(userFile_, aside)) {
-                addProblem(
-                    QStringLiteral("The settings file %1 could not be read (%2); it was kept as %3 and "
-                                   "the default settings apply.")
-                        .arg(userFile_, detail, aside));
+                // It holds what the settings held (an older version left those readable to everyone).
+                narrowToOwner(aside);
+                unreadableUserFile_ =
+                    QStringLiteral(
+                        "The settings file %1 could not be read (%2); it was kept as %3 and "
+                        "the default settings apply.")
+                        .arg(userFile_, detail, aside);
             } else {
                 userFileWritable_ = false;
-                addProblem(
-                    QStringLiteral("The settings file %1 could not be read (%2) and could not be moved "
-                                   "aside; changes to settings will not be saved.")
-                        .arg(userFile_, detail));
+                unreadableUserFile_ =
+                    QStringLiteral(
+                        "The settings file %1 could not be read (%2) and could not be moved "
+                        "aside; changes to settings will not be saved.")
+                        .arg(userFile_, detail);
             }
-            return;
+            break;
         }
     }
+    if (unreadableUserFile_) addProblem(*unreadableUserFile_);
+}
+
+std::optional<QString> FilePreferences::unreadableUserValues() const {
+    std::lock_guard lock(mutex_);
+    return unreadableUserFile_;
 }
 
 bool FilePreferences::readManagedFile(QJsonObject& into, QString& problem) const {

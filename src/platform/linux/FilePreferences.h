@@ -7,11 +7,12 @@
 // After a change the user file is replaced atomically on a private writer thread; a burst of changes (one
 // save of the settings) becomes one write. `flush()`, quitting the application and destruction wait for
 // the file to catch up. A user file that cannot be read as a JSON object is moved aside (never
-// overwritten) and the application starts from its defaults; when it cannot be moved aside, nothing is
-// written over it for the life of this object. Only a regular file (links followed) of a few megabytes at
-// most is read: a pipe, a device or a directory in a file's place is reported, never waited for, and the
-// user's is never written over. The user file is its owner's alone: written 0600 in a folder made 0700,
-// and narrowed to that when an older version left it (or its folder) readable to others.
+// overwritten, and its owner's alone like the file) and the application starts from its defaults; when it
+// cannot be moved aside, nothing is written over it for the life of this object. Only a regular file (links
+// followed) of a few megabytes at most is read: a pipe, a device or a directory in a file's place is
+// reported, never waited for, and the user's is never written over. The user file is its owner's alone:
+// written 0600 in a folder made 0700, and narrowed to that when an older version left it (or its folder)
+// readable to others.
 
 #include "platform/Preferences.h"
 
@@ -48,6 +49,7 @@ public:
     void setValue(const QString& key, const QJsonValue& value) override;
     void remove(const QString& key) override;
     void reloadManaged() override;
+    std::optional<QString> unreadableUserValues() const override;
 
     // Waits until every change made so far is in the user file (or has failed and is in `problems()`).
     void flush();
@@ -79,7 +81,8 @@ private:
     std::condition_variable writeWake_;  // a write is pending, or the writer must stop
     std::condition_variable writeIdle_;  // nothing pending and nothing being written
     QStringList problems_;
-    std::thread writer_;  // started with the first write, joined on destruction
+    std::optional<QString> unreadableUserFile_;  // set once, as the file is read
+    std::thread writer_;                         // started with the first write, joined on destruction
 };
 
 }  // namespace quenmar::platform

@@ -324,6 +324,88 @@ TEST(AppConfiguration, FallbackKeepsTheSwitchesAndAdministratorFields) {
     EXPECT_EQ(c.fallbackPreservingManagedControls(), expected);
 }
 
+// Each value that fails a check falls back alone, to what its provider starts with; the check that judges
+// a pair (an endpoint and its key, a provider and its key) sets aside the one the table names first whose
+// default passes, and every other value is kept.
+TEST(AppConfiguration, AValueThatFailsFallsBackAlone) {
+    using E = AppConfigurationError;
+    struct Case {
+        const char* name;
+        std::function<void(AppConfiguration&)> arrange;
+        QList<SetAsideValue> setAside;
+        std::function<void(AppConfiguration&)> fallBack;  // what the result differs in from `arrange`'s
+    };
+    const QString local = defaultEndpoint(AIProvider::ollama);
+    const Case cases[] = {
+        {"nothing fails", [](AppConfiguration&) {}, {}, [](AppConfiguration&) {}},
+        {"a key over the local endpoint's plain HTTP",
+         [](AppConfiguration& c) { c.authenticateWithAPIKey = true; },
+         {{"authenticateWithAPIKey", E::authenticationRequiresHTTPS}},
+         [](AppConfiguration& c) { c.authenticateWithAPIKey = false; }},
+        {"Anthropic without its key",
+         [](AppConfiguration& c) {
+             c.provider = AIProvider::anthropic;
+             c.ollamaURL = defaultEndpoint(AIProvider::anthropic);
+             c.model = "claude-x";
+         },
+         {{"authenticateWithAPIKey", E::cloudProviderRequiresAuthentication}},
+         [](AppConfiguration& c) { c.authenticateWithAPIKey = true; }},
+        {"Ollama elsewhere without remote access",
+         [](AppConfiguration& c) { c.ollamaURL = "http://10.0.0.5:11434/api/chat"; },
+         {{"ollamaURL", E::remoteEndpointRequiresOptIn}},
+         [&](AppConfiguration& c) { c.ollamaURL = local; }},
+        {"OpenAI-compatible over plain HTTP elsewhere",
+         [](AppConfiguration& c) {
+             c = openAIAt("http://10.0.0.5/v1/responses", true);
+             c.model = "gpt-corp";
+         },
+         {{"ollamaURL", E::authenticationRequiresHTTPS}},
+         [](AppConfiguration& c) { c.ollamaURL = defaultEndpoint(AIProvider::openAI); }},
+        {"every value a check judges alone, at once",
+         [](AppConfiguration& c) {
+             c.provider = AIProvider::anthropic;
+             c.ollamaURL = "http://api.example/v1/messages";
+             c.authenticateWithAPIKey = true;
+             c.model = " ";
+             c.anthropicWorkspaceID = "w";
+             c.temperature = 1.5;
+             c.contextTokens = 10;
+             c.timeoutMilliseconds = -1;
+         },
+         {{"model", E::invalidModel},
+          {"ollamaURL", E::authenticationRequiresHTTPS},
+          {"anthropicWorkspaceID", E::invalidAnthropicWorkspaceID},
+          {"temperature", E::invalidTemperature},
+          {"contextTokens", E::invalidContextTokens},
+          {"timeoutMilliseconds", E::invalidTimeout}},
+         [](AppConfiguration& c) {
+             c.model = defaultModel(AIProvider::anthropic);
+             c.ollamaURL = defaultEndpoint(AIProvider::anthropic);
+             c.anthropicWorkspaceID.reset();
+             c.temperature.reset();
+             c.contextTokens.reset();
+             c.timeoutMilliseconds = 30000;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Values no check judges, which a fallback of the whole record would lose.
+        AppConfiguration loaded;
+        c.arrange(loaded);
+        loaded.hotKey = HotKeyChoice::controlOptionR;
+        loaded.metricEmbeddingURL = "https://embed.example/v1/embeddings";
+        loaded.metricEmbeddingModel = "nomic-embed-text";
+        loaded.sendsSurroundingText = true;
+        loaded.privacyPolicyPath = QString("/p");
+        AppConfiguration expected = loaded;
+        c.fallBack(expected);
+
+        const SettledConfiguration settled = loaded.validatedSettingAside();
+        EXPECT_EQ(settled.setAside, c.setAside);
+        EXPECT_EQ(settled.configuration, validOrFail(expected));
+    }
+}
+
 TEST(AppConfiguration, LoopbackHosts) {
     const std::pair<const char*, bool> hosts[] = {
         {"localhost", true},

@@ -196,12 +196,16 @@ TEST_F(FilePreferencesTest, EveryWriteNotifiesAndTypedReadsTellAbsentFromWrongTy
 
 TEST_F(FilePreferencesTest, ACorruptUserFileIsKeptAsideNotOverwritten) {
     write(userFile(), "{\"model\": \"half");
+    // As an older version left it: readable to everyone.
+    ASSERT_EQ(::chmod(QFile::encodeName(userFile()).constData(), 0644), 0);
     {
         FilePreferences prefs(userFile(), managedFile());
         EXPECT_FALSE(prefs.contains("model"));
         ASSERT_EQ(prefs.problems().size(), 1);
         EXPECT_TRUE(prefs.problems().front().contains("settings.json.corrupt"));
         EXPECT_EQ(read(userFile() + ".corrupt"), "{\"model\": \"half");
+        // The copy holds what the settings held: its owner's alone.
+        EXPECT_EQ(modeOf(userFile() + ".corrupt"), mode_t(0600));
         prefs.setValue("model", "fresh");
     }
     EXPECT_EQ(QJsonDocument::fromJson(read(userFile())).object().value("model").toString(), "fresh");

@@ -368,6 +368,21 @@ TEST_F(SettingsLoadSaveTest, ForcedValuesAreNeitherAppliedNorWritten) {
     EXPECT_EQ(defaults.userValue("plainAgentStream"), std::nullopt);
 }
 
+// An administrator's value that fails its check is set aside for its default, as launch does, rather than
+// refuse every Save with a refusal about a field the person cannot change.
+TEST_F(SettingsLoadSaveTest, AForcedValueThatFailsItsCheckDoesNotBlockSave) {
+    defaults.force("timeoutMilliseconds", -1);
+    defaults.force("model", "");
+    make().show(SettingsTab::general);
+    view->chooseValue(hotKeyPopup, "commandShiftV");
+    save();
+    EXPECT_EQ(controller().markedControl(), std::nullopt) << (*this)[statusLabel].text.toStdString();
+    ASSERT_EQ(applied.size(), 1);
+    EXPECT_EQ(applied.first().timeoutMilliseconds, 30000);
+    EXPECT_EQ(applied.first().model, defaultModel(AIProvider::ollama));
+    EXPECT_EQ(applied.first().hotKey, HotKeyChoice::commandShiftV);
+}
+
 // A password in an endpoint is refused only where the person types it. An administrator's endpoint, or one
 // this window does not show, never blocks Save with a refusal that names no field to mend.
 TEST_F(SettingsLoadSaveTest, AnEndpointWithAPasswordIsRefusedOnlyWhereItIsTyped) {
@@ -396,11 +411,14 @@ TEST_F(SettingsLoadSaveTest, AnEndpointWithAPasswordIsRefusedOnlyWhereItIsTyped)
          [&](SettingsFixture& f) { f.defaults.force("ollamaURL", secretEndpoint); },
          {},
          std::nullopt},
-        // Shown in the field, and stored by Save as the person's own: theirs to mend.
+        // Not theirs to mend either while they leave it as the environment sets it.
         {"the environment's endpoint",
          [&](SettingsFixture& f) { f.environmentVariable("QUENMAR_ENDPOINT_URL", secretEndpoint); },
          {},
-         endpointField},
+         std::nullopt},
+        {"the environment's endpoint, changed",
+         [&](SettingsFixture& f) { f.environmentVariable("QUENMAR_ENDPOINT_URL", secretEndpoint); },
+         "http://admin:other@127.0.0.1:11434/api/chat", endpointField},
         {"typed", [](SettingsFixture&) {}, secretEndpoint, endpointField},
     };
     for (const Case& c : cases) {
@@ -416,6 +434,8 @@ TEST_F(SettingsLoadSaveTest, AnEndpointWithAPasswordIsRefusedOnlyWhereItIsTyped)
             EXPECT_EQ(f[statusLabel].text,
                       QString("Endpoint must not contain a user name or password: use an API key instead."));
         }
+        // A password from elsewhere is not copied into the person's file, where it would become theirs.
+        EXPECT_FALSE(f.defaults.userValue("ollamaURL").value_or(QJsonValue()).toString().contains("pw@"));
     }
 }
 

@@ -2,8 +2,12 @@
 
 #include "ShellTestSupport.h"
 #include "app/rendering/AnswerLinkRoots.h"
+#include "platform/linux/FilePreferences.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -142,7 +146,12 @@ TEST(AppDelegateLaunchTest, KeyImportFromTheEnvironment) {
         if (c.readFails)
             fixture.keychain.failNext(quenmar::testing::FakeKeychain::Operation::copy,
                                       platform::errSecInteractionNotAllowed);
+        // A key turns authentication on, which the local endpoint's plain HTTP cannot carry: that is set
+        // aside, and said.
+        fixture.dialogs.answerNextAlert(0);
         fixture.launch();
+        ASSERT_EQ(fixture.dialogs.asked.size(), 1);
+        EXPECT_TRUE(fixture.dialogs.asked.first().alert.text.contains("QUENMAR_API_KEY"));
         KeychainAPIKeyStore fresh(fixture.keychain);
         const auto stored = fresh.load(AIProvider::ollama);
         ASSERT_TRUE(stored.has_value());
@@ -173,14 +182,126 @@ TEST(AppDelegateLaunchTest, LaunchWritesBackOnlyWhatTheUserStored) {
     EXPECT_TRUE(later.defaults.userKeys().isEmpty());
 }
 
-TEST(AppDelegateLaunchTest, AValidationFallbackIsStored) {
-    ShellFixture fixture;
-    fixture.defaults.setValue("timeoutMilliseconds", 5);
-    fixture.environment.insert("QUENMAR_MODEL", "from-environment");
-    const AppConfiguration& configuration = fixture.launch().configuration();
-    EXPECT_EQ(configuration.timeoutMilliseconds, 30000);
-    EXPECT_EQ(fixture.defaults.userValue("timeoutMilliseconds"), QJsonValue(30000));
-    EXPECT_EQ(fixture.defaults.userValue("model"), QJsonValue(AppConfiguration().model));
+// A value that fails its check falls back alone, to its default, wherever it comes from: every other value
+// is kept, the settings file is left as it is, and the person is told once what was set aside and why.
+TEST(AppDelegateLaunchTest, ABadValueFallsBackAloneWhereverItComesFrom) {
+    const QList<std::pair<QString, QJsonValue>> good{
+        {"provider", "openai"},
+        {"ollamaURL", "https://gw.example/v1/responses"},
+        {"model", "gpt-corp"},
+        {"authenticateWithAPIKey", true},
+        {"timeoutMilliseconds", 45000},
+        {"temperatureUsesDefault", false},
+        {"temperature", 0.5},
+        {"contextTokens", 8192},
+        {"hotKey", "controlOptionR"},
+        {"metricEmbeddingURL", "https://embed.example/v1/embeddings"},
+        {"metricEmbeddingModel", "nomic-embed-text"},
+        {"metricEmbeddingProvider", "organization"},
+        {"allowClipboardFallback", false},
+        {"sendsSurroundingText", true},
+        {"checksQuenmarSite", false},
+    };
+    // What a launch over `good` runs on, field by field.
+    const auto fields = [](const AppConfiguration& c) {
+        return QMap<QString, QString>{
+            {"provider", rawValue(c.provider)},
+            {"ollamaURL", c.ollamaURL},
+            {"model", c.model},
+            {"authenticateWithAPIKey", c.authenticateWithAPIKey ? "on" : "off"},
+            {"timeoutMilliseconds", QString::number(c.timeoutMilliseconds)},
+            {"temperature", c.temperature ? QString::number(*c.temperature) : "unset"},
+            {"contextTokens", c.contextTokens ? QString::number(*c.contextTokens) : "unset"},
+            {"hotKey", rawValue(c.hotKey)},
+            {"metricEmbeddingURL", c.metricEmbeddingURL},
+            {"metricEmbeddingModel", c.metricEmbeddingModel},
+            {"metricEmbeddingProvider", c.metricEmbeddingProvider},
+            {"allowClipboardFallback", c.allowClipboardFallback ? "on" : "off"},
+            {"sendsSurroundingText", c.sendsSurroundingText ? "on" : "off"},
+            {"checksQuenmarSite", c.checksQuenmarSite ? "on" : "off"},
+        };
+    };
+    const QMap<QString, QString> kept{
+        {"provider", "openai"},
+        {"ollamaURL", "https://gw.example/v1/responses"},
+        {"model", "gpt-corp"},
+        {"authenticateWithAPIKey", "on"},
+        {"timeoutMilliseconds", "45000"},
+        {"temperature", "0.5"},
+        {"contextTokens", "8192"},
+        {"hotKey", "controlOptionR"},
+        {"metricEmbeddingURL", "https://embed.example/v1/embeddings"},
+        {"metricEmbeddingModel", "nomic-embed-text"},
+        {"metricEmbeddingProvider", "organization"},
+        {"allowClipboardFallback", "off"},
+        {"sendsSurroundingText", "on"},
+        {"checksQuenmarSite", "off"},
+    };
+    struct Bad {
+        const char* name;
+        QString key;
+        QJsonValue value;
+        QString variable;
+        QString inEnvironment;
+        QString title;
+        AppConfigurationError error;
+        QString fallback;  // what the field reads once set aside
+    };
+    const QList<Bad> bads{
+        {"a time-out of -1", "timeoutMilliseconds", -1, "QUENMAR_TIMEOUT_MS", "-1", "Timeout",
+         AppConfigurationError::invalidTimeout, "30000"},
+        {"a temperature of 1e308", "temperature", 1e308, "QUENMAR_TEMPERATURE", "1e308", "Temperature",
+         AppConfigurationError::invalidTemperature, "unset"},
+        {"an empty model", "model", "", "QUENMAR_MODEL", "", "Model", AppConfigurationError::invalidModel,
+         defaultModel(AIProvider::openAI)},
+        {"an endpoint that is no address", "ollamaURL", "not an address", "QUENMAR_ENDPOINT_URL",
+         "not an address", "Endpoint", AppConfigurationError::invalidEndpoint,
+         defaultEndpoint(AIProvider::openAI)},
+    };
+    enum class Source { file, administrator, environment };
+    for (const Bad& bad : bads) {
+        for (const Source source : {Source::file, Source::administrator, Source::environment}) {
+            SCOPED_TRACE(std::string(bad.name) + " from the " +
+                         (source == Source::file            ? "settings file"
+                          : source == Source::administrator ? "administrator"
+                                                            : "environment"));
+            ShellFixture fixture;
+            for (const auto& [key, value] : good) {
+                // The environment's value counts only where the file holds none.
+                if (source != Source::environment || key != bad.key) fixture.defaults.setValue(key, value);
+            }
+            if (source == Source::file) fixture.defaults.setValue(bad.key, bad.value);
+            if (source == Source::administrator) fixture.defaults.force(bad.key, bad.value);
+            if (source == Source::environment) fixture.environment.insert(bad.variable, bad.inEnvironment);
+            QMap<QString, QJsonValue> stored;
+            for (const QString& key : fixture.defaults.userKeys())
+                stored.insert(key, *fixture.defaults.userValue(key));
+
+            fixture.dialogs.answerNextAlert(0);
+            QMap<QString, QString> expected = kept;
+            expected[bad.key] = bad.fallback;
+            EXPECT_EQ(fields(fixture.launch().configuration()), expected);
+
+            // Nothing the person stored was written over, nor added but the note that they were told.
+            for (const auto& [key, value] : stored.asKeyValueRange())
+                EXPECT_EQ(fixture.defaults.userValue(key), value) << key.toStdString();
+            EXPECT_LE(fixture.defaults.userKeys().size(), stored.size() + 1);
+
+            ASSERT_EQ(fixture.dialogs.asked.size(), 1);
+            const ui::Alert& told = fixture.dialogs.asked.first().alert;
+            EXPECT_TRUE(told.text.contains(bad.title)) << told.text.toStdString();
+            EXPECT_TRUE(told.text.contains(bad.error.message())) << told.text.toStdString();
+            const QString where = source == Source::file            ? "your settings file"
+                                  : source == Source::administrator ? "your administrator"
+                                                                    : bad.variable;
+            EXPECT_TRUE(told.text.contains(where)) << told.text.toStdString();
+
+            // The next launch runs on the same values and says nothing (an unscripted alert fails).
+            fixture.delegate.reset();
+            EXPECT_EQ(fields(fixture.launch().configuration()), expected);
+            EXPECT_EQ(fixture.dialogs.asked.size(), 1);
+        }
+    }
 }
 
 // An endpoint with a password in it passed every check before such endpoints were refused. A store written
@@ -244,6 +365,50 @@ TEST(AppDelegateLaunchTest, AnEndpointWithAPasswordFromElsewhereIsKeptSilently) 
     EXPECT_EQ(c.ollamaURL, QString("http://admin:pw@127.0.0.1:11434/api/chat"));
     EXPECT_EQ(c.metricEmbeddingURL, QString("https://svc:pw@embed.example/"));
     EXPECT_TRUE(fixture.dialogs.asked.isEmpty());
+}
+
+// A settings file that cannot be read is kept beside it before anything is written in its place, and the
+// person is told where it went.
+TEST(AppDelegateLaunchTest, AnUnreadableSettingsFileIsKeptAndTold) {
+    struct Case {
+        const char* name;
+        QByteArray contents;
+    };
+    const Case cases[] = {
+        {"invalid JSON", R"({"model": "gpt-corp", "timeoutMilliseconds": 45)"},
+        {"over the size limit", "{\"model\": \"" + QByteArray(5 * 1024 * 1024, 'm') + "\"}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("Quenmar/settings.json");
+        ASSERT_TRUE(QDir().mkpath(folder.filePath("Quenmar")));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.contents);
+        file.close();
+        {
+            platform::FilePreferences preferences(path, folder.filePath("managed.json"));
+            ShellFixture fixture;
+            AppDelegate::Services services = fixture.services();
+            services.defaults = &preferences;
+            fixture.dialogs.answerNextAlert(0);
+            fixture.delegate = std::make_unique<AppDelegate>(std::move(services));
+            ASSERT_TRUE(fixture.delegate->applicationDidFinishLaunching());
+            ASSERT_TRUE(waitUntil([&] { return fixture.delegate->launchSettled(); }));
+            // What the person does next is written to a new file.
+            preferences.setValue("hotKey", "controlOptionR");
+            preferences.flush();
+
+            ASSERT_EQ(fixture.dialogs.asked.size(), 1);
+            const ui::Alert& told = fixture.dialogs.asked.first().alert;
+            EXPECT_TRUE(told.text.contains(path + ".corrupt")) << told.text.toStdString();
+            fixture.delegate.reset();
+        }
+        QFile kept(path + ".corrupt");
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.contents);
+    }
 }
 
 TEST(AppDelegateLaunchTest, ReopenRouting) {

@@ -1,16 +1,29 @@
-// One running copy per user, over a real local socket in a private runtime folder: the hand-over, and
-// what another program of the user can do to the socket.
+// One running copy per user, over a real local socket in a private runtime folder: the hand-over, what
+// another program of the user can do to the socket, what another user can do where the lock and socket
+// would be shared, and what is found at their paths.
 
 #include "app/shell/SingleInstance.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QMutex>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -70,6 +83,187 @@ TEST_F(SingleInstanceTest, ConnectionsAreFewAndNoneStaysWithoutAWholeLine) {
     late->write("reopen\n");
     EXPECT_TRUE(test::waitUntil([&] { return reopened == 1; }));
     EXPECT_TRUE(test::waitUntil([&] { return late->state() == QLocalSocket::UnconnectedState; }));
+}
+
+// What the copies write to the log while a test runs.
+class LogCapture {
+public:
+    LogCapture() {
+        lines().clear();
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            QMutexLocker lock(&mutex());
+            lines() << message;
+        });
+    }
+    ~LogCapture() { qInstallMessageHandler(previous_); }
+    // The lines that name `path`.
+    QStringList naming(const QString& path) const {
+        QMutexLocker lock(&mutex());
+        return lines().filter(path);
+    }
+
+private:
+    static QStringList& lines() {
+        static QStringList captured;
+        return captured;
+    }
+    static QMutex& mutex() {
+        static QMutex lock;
+        return lock;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+// A name no other test or program uses, for the folders shared by everyone.
+QString freshIdentifier() {
+    return QStringLiteral("org.example.Quenmar-%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
+}
+
+// A folder whose owner is this user and that no one else may enter.
+::testing::AssertionResult isPrivateFolderOfOurs(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return ::testing::AssertionFailure() << path.toStdString() << " is missing";
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+        return ::testing::AssertionFailure()
+               << path.toStdString() << " has mode " << std::oct << (info.st_mode & 07777) << " and owner "
+               << std::dec << info.st_uid;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Where the lock and socket would be shared with every user of the computer, another user holds the lock
+// and listens on the socket. A copy started without a runtime folder neither waits for them nor hands them
+// its line: it keeps its lock and socket in a folder of its own.
+TEST(SingleInstanceSharedFolderTest, AnotherUsersLockAndSocketInTheTemporaryFolderAreNotOurs) {
+    const QString identifier = freshIdentifier();
+    const QString shared = QDir::tempPath() + QLatin1Char('/') + identifier;
+    const int strangersLock = ::open(QFile::encodeName(shared + ".lock").constData(),
+                                     O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+    ASSERT_GE(strangersLock, 0);
+    ASSERT_EQ(::flock(strangersLock, LOCK_EX | LOCK_NB), 0);
+    QLocalServer stranger;
+    stranger.setSocketOptions(QLocalServer::WorldAccessOption);
+    ASSERT_TRUE(stranger.listen(shared + ".socket"));
+
+    QTemporaryDir home;
+    QProcessEnvironment environment;
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    {
+        SingleInstance first(environment, identifier);
+        EXPECT_TRUE(first.claim(300)) << "a stranger's lock stopped the start";
+        EXPECT_EQ(QFileInfo(first.lockPath()).path(), home.filePath("cache/Quenmar"));
+        EXPECT_TRUE(isPrivateFolderOfOurs(QFileInfo(first.lockPath()).path()));
+        EXPECT_EQ(QFileInfo(first.socketPath()).path(), QFileInfo(first.lockPath()).path());
+        bool timedOut = false;
+        EXPECT_FALSE(stranger.waitForNewConnection(0, &timedOut)) << "the stranger was handed the line";
+
+        // The person's next copy still finds the first.
+        int reopened = 0;
+        QObject::connect(&first, &SingleInstance::reopenRequested, [&] { ++reopened; });
+        bool laterClaimed = true;
+        std::thread later([&] { laterClaimed = SingleInstance(environment, identifier).claim(); });
+        EXPECT_TRUE(test::waitUntil([&] { return reopened == 1; }));
+        later.join();
+        EXPECT_FALSE(laterClaimed);
+    }
+    stranger.close();
+    ::close(strangersLock);
+    QFile::remove(shared + ".lock");
+}
+
+// A runtime folder that is not the person's alone is not used: the copy keeps its lock and socket in a
+// folder of its own instead.
+TEST(SingleInstanceSharedFolderTest, ARuntimeFolderOthersCanEnterIsNotUsed) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& folder)> arrange;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"open to everyone",
+         [](const QString& folder) { ::chmod(QFile::encodeName(folder).constData(), 01777); }, false},
+        {"another user's",
+         [](const QString& folder) {
+             ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) continue;  // only the superuser can give a folder away
+        QTemporaryDir runtime;
+        QTemporaryDir home;
+        c.arrange(runtime.path());
+        QProcessEnvironment environment;
+        environment.insert("XDG_RUNTIME_DIR", runtime.path());
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+        SingleInstance copy(environment, "org.example.Quenmar");
+        EXPECT_TRUE(copy.claim(300));
+        EXPECT_FALSE(copy.lockPath().startsWith(runtime.path())) << copy.lockPath().toStdString();
+        EXPECT_TRUE(isPrivateFolderOfOurs(QFileInfo(copy.lockPath()).path()));
+        EXPECT_FALSE(QFileInfo::exists(runtime.filePath("org.example.Quenmar.lock")));
+    }
+}
+
+// Whatever is found at the lock's or the socket's path that is not ours to use is said in the log, and the
+// copy runs on its own: it neither ends without a word nor follows a link nor hands its line to nothing.
+TEST_F(SingleInstanceTest, WhatIsFoundAtThePathsIsLoggedAndTheCopyRunsAlone) {
+    struct Paths {
+        QString lock;
+        QString socket;
+        QString elsewhere;  // a folder of the test's outside the runtime folder
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const Paths&)> arrange;
+        bool needsRoot;
+        // A first copy claims before the copy under test; both run.
+        bool firstCopy;
+        // The path the log names.
+        QString Paths::*logged;
+    };
+    const Case cases[] = {
+        {"a folder at the lock path", [](const Paths& p) { ASSERT_TRUE(QDir().mkdir(p.lock)); }, false, false,
+         &Paths::lock},
+        {"a link at the lock path",
+         [](const Paths& p) { ASSERT_TRUE(QFile::link(p.elsewhere + "/target", p.lock)); }, false, false,
+         &Paths::lock},
+        {"a lock file of another user",
+         [](const Paths& p) {
+             QFile file(p.lock);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_EQ(::chown(QFile::encodeName(p.lock).constData(), 65534, 65534), 0);
+         },
+         true, false, &Paths::lock},
+        {"a folder at the socket path", [](const Paths& p) { ASSERT_TRUE(QDir().mkdir(p.socket)); }, false,
+         true, &Paths::socket},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) continue;  // only the superuser can give a file away
+        QTemporaryDir runtime;
+        QTemporaryDir elsewhere;
+        QProcessEnvironment environment;
+        environment.insert("XDG_RUNTIME_DIR", runtime.path());
+        LogCapture log;
+        const SingleInstance probe(environment, "org.example.Quenmar");
+        const Paths paths{probe.lockPath(), probe.socketPath(), elsewhere.path()};
+        c.arrange(paths);
+
+        std::unique_ptr<SingleInstance> first;
+        if (c.firstCopy) {
+            first = std::make_unique<SingleInstance>(environment, "org.example.Quenmar");
+            EXPECT_TRUE(first->claim(300));
+        }
+        SingleInstance copy(environment, "org.example.Quenmar");
+        EXPECT_TRUE(copy.claim(300)) << "the copy ended";
+        EXPECT_FALSE(log.naming(paths.*c.logged).isEmpty())
+            << "nothing logged about " << (paths.*c.logged).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath("target"))) << "the lock followed a link";
+    }
 }
 
 }  // namespace
