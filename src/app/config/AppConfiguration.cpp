@@ -136,7 +136,7 @@ AppConfiguration::Validation AppConfiguration::validated() const {
     if (cloudConsentEndpoint) {
         const auto consent = parseURL(cloudConsentEndpoint->trimmed());
         if (consent && !consent->scheme().isEmpty() && !consent->host().isEmpty()) {
-            result.cloudConsentEndpoint = consent->toString(QUrl::FullyEncoded);
+            result.cloudConsentEndpoint = consentAddress(consent->toString(QUrl::FullyEncoded));
         }
     }
     return result;
@@ -228,7 +228,18 @@ SettledConfiguration AppConfiguration::validatedSettingAside() const {
 
 bool AppConfiguration::hasCurrentEndpointConsent() const {
     if (provider == AIProvider::ollama) return true;
-    return cloudConsentProvider == provider && cloudConsentEndpoint && *cloudConsentEndpoint == ollamaURL;
+    const auto address = consentAddress(ollamaURL);
+    return cloudConsentProvider == provider && cloudConsentEndpoint && address &&
+           consentAddress(*cloudConsentEndpoint) == address;
+}
+
+std::optional<QString> AppConfiguration::consentAddress(const QString& endpoint) {
+    if (!urlCarriesUserInfo(endpoint)) return endpoint;
+    const QUrl url(endpoint, QUrl::StrictMode);
+    if (!url.isValid()) return std::nullopt;
+    const QString plain = url.adjusted(QUrl::RemoveUserInfo).toString(QUrl::FullyEncoded);
+    if (urlCarriesUserInfo(plain)) return std::nullopt;
+    return plain;
 }
 
 bool AppConfiguration::sendsContentOffDevice() const {

@@ -111,7 +111,12 @@ struct AppConfiguration {
     // off, authentication on only where the provider takes nothing else.
     static AppConfiguration defaultsFor(AIProvider provider);
 
+    // Consent is to where the text goes, not to who signs in there: it is compared and kept without the
+    // endpoint's user name and password, so that an administrator's or the environment's address that
+    // carries one never leaves its password in the settings file. None for an address whose login cannot
+    // be taken out: no consent is kept for it.
     bool hasCurrentEndpointConsent() const;
+    static std::optional<QString> consentAddress(const QString& endpoint);
     bool sendsContentOffDevice() const;
     QString inferenceDestinationDescription() const;
     std::optional<MetricEmbeddingProvider> explicitMetricEmbeddingProvider() const;

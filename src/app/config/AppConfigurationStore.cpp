@@ -367,7 +367,7 @@ AppConfiguration AppConfigurationStore::load() const {
     if (d.objectIsForced(key::ollamaURL)) {
         if (c.provider != AIProvider::ollama) {
             c.cloudConsentProvider = c.provider;
-            c.cloudConsentEndpoint = c.ollamaURL;
+            c.cloudConsentEndpoint = AppConfiguration::consentAddress(c.ollamaURL);
         } else {
             const QUrl url(c.ollamaURL, QUrl::StrictMode);
             const QString host = url.isValid() ? url.host().toLower() : QString();

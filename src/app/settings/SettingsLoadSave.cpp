@@ -251,7 +251,7 @@ void SettingsWindowController::save() {
     if (!configuration.hasCurrentEndpointConsent()) {
         if (!confirmExternalCloudUse(configuration.provider)) return;
         configuration.cloudConsentProvider = configuration.provider;
-        configuration.cloudConsentEndpoint = configuration.ollamaURL;
+        configuration.cloudConsentEndpoint = AppConfiguration::consentAddress(configuration.ollamaURL);
     }
     if (!configuration.authenticateWithAPIKey || !setup_.apiKeyStore) {
         finishSave(configuration);

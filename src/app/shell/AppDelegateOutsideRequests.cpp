@@ -54,7 +54,7 @@ bool AppDelegate::ensureEndpointConsent() {
 
     AppConfiguration consented = configuration_;
     consented.cloudConsentProvider = configuration_.provider;
-    consented.cloudConsentEndpoint = endpoint;
+    consented.cloudConsentEndpoint = AppConfiguration::consentAddress(endpoint);
     configurationStore_->save(consented);
     configuration_ = consented;
     updateRunners(consented);

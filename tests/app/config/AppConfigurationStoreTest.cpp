@@ -532,6 +532,39 @@ TEST_F(AppConfigurationStoreTest, ForcedEndpointCountsAsAcceptedOrAllowed) {
     EXPECT_FALSE(load().hasCurrentEndpointConsent());
 }
 
+TEST_F(AppConfigurationStoreTest, ConsentKeepsNoPasswordOfTheEndpoint) {
+    // An administrator's address may carry a login: the consent it counts as is kept without it.
+    prefs.setValue("provider", "openai");
+    prefs.force("ollamaURL", "https://svc:s3cret@llm.example.com/v1/responses");
+    AppConfiguration c = load();
+    EXPECT_EQ(c.cloudConsentEndpoint, QString("https://llm.example.com/v1/responses"));
+    EXPECT_TRUE(c.hasCurrentEndpointConsent());
+    store().save(c);
+    EXPECT_FALSE(
+        prefs.userValue("cloudConsentEndpoint").value_or(QJsonValue()).toString().contains("s3cret"));
+
+    // A consent an earlier version kept with the password still counts, and is written back without it.
+    prefs.unforce("ollamaURL");
+    prefs.setValue("ollamaURL", "https://svc:s3cret@llm.example.com/v1/responses");
+    prefs.setValue("cloudConsentProvider", "openai");
+    prefs.setValue("cloudConsentEndpoint", "https://svc:s3cret@llm.example.com/v1/responses");
+    c = load();
+    EXPECT_TRUE(c.hasCurrentEndpointConsent());
+    const auto validation = c.validated();
+    ASSERT_TRUE(std::holds_alternative<AppConfiguration>(validation));
+    EXPECT_EQ(std::get<AppConfiguration>(validation).cloudConsentEndpoint,
+              QString("https://llm.example.com/v1/responses"));
+
+    // Consent to one host is no consent to another, whatever the login.
+    c.ollamaURL = "https://svc:s3cret@elsewhere.example.com/v1/responses";
+    EXPECT_FALSE(c.hasCurrentEndpointConsent());
+    // An address whose login cannot be taken out keeps no consent.
+    EXPECT_EQ(AppConfiguration::consentAddress("https://u:p@[bad/x"), std::nullopt);
+    c.ollamaURL = "https://u:p@[bad/x";
+    c.cloudConsentEndpoint = QString();
+    EXPECT_FALSE(c.hasCurrentEndpointConsent());
+}
+
 TEST_F(AppConfigurationStoreTest, SaveThenLoadGivesTheSameConfiguration) {
     AppConfiguration c;
     c.provider = AIProvider::anthropic;
