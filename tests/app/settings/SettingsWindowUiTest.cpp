@@ -332,7 +332,7 @@ TEST_F(SettingsWindowUiTest, PictureOfManagedSettings) {
     saveScreenshots(*window, "settings-managed");
 }
 
-TEST_F(SettingsWindowUiTest, ProviderRowsLeaveTheGridAndTheNoticeTakesTheWarningOrange) {
+TEST_F(SettingsWindowUiTest, ProviderRowsLeaveTheGridAndTheNoticeTakesItsCautionColour) {
     defaults.setValue("provider", "anthropic");
     defaults.setValue("ollamaURL", "https://api.anthropic.com/v1/messages");
     defaults.setValue("authenticateWithAPIKey", true);
@@ -349,13 +349,13 @@ TEST_F(SettingsWindowUiTest, ProviderRowsLeaveTheGridAndTheNoticeTakesTheWarning
     EXPECT_TRUE(rowShown(SettingsControl::workspaceIDRow));
     auto* notice = widget<QLabel>(SettingsControl::privacyLabel);
     EXPECT_TRUE(notice->text().startsWith("External: "));
-    // The orange of every warning, on the palette the window paints with.
-    EXPECT_EQ(notice->palette().color(QPalette::WindowText), ui::ColorRoles(window->palette()).orange());
+    // The notice's own caution colour, not the warning orange: brown on the light palette, a light orange
+    // on the dark one.
+    EXPECT_EQ(notice->palette().color(QPalette::WindowText).name(), QString("#a85700"));
     saveScreenshots(*window->generalTab(), "settings-anthropic");
     window->setPalette(darkPalette());
     settle();
-    EXPECT_EQ(notice->palette().color(QPalette::WindowText), ui::ColorRoles(window->palette()).orange());
-    EXPECT_NE(ui::ColorRoles(window->palette()).orange(), ui::ColorRoles(QPalette()).orange());
+    EXPECT_EQ(notice->palette().color(QPalette::WindowText).name(), QString("#ffb859"));
 
     auto* provider = widget<QComboBox>(SettingsControl::providerPopup);
     provider->setCurrentIndex(0);
