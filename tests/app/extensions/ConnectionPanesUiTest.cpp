@@ -26,6 +26,7 @@
 #include "app/extensions/views/RedisConnectionForm.h"
 #include "app/extensions/views/SplunkConnectionForm.h"
 #include "app/ui/LiteralText.h"
+#include "app/ui/views/SettingsScrollContent.h"
 #include "app/ui/views/TonedLabel.h"
 #include "support/GTestQtPrinters.h"
 #include "support/knowledge/LiteralTextProbe.h"
@@ -1298,24 +1299,33 @@ TYPED_TEST(ConnectionPanesUi, AnEmptyListSaysSoInItself) {
     EXPECT_FALSE(ui.status().isEmpty());
 }
 
-// Once a press was answered, choosing a saved row leaves the page where the person put it, whatever the
-// row's note says: only the answer to a press scrolls the status line into sight.
-TYPED_TEST(ConnectionPanesUi, ChoosingARowLeavesThePageWhereItWas) {
+// On the settings window's page, the answer to a press comes wholly into sight once it has its height: a
+// failure of four lines that follows the one line of "Connecting…". Choosing a saved row afterwards leaves
+// the page where the person put it, whatever the row's note says.
+TYPED_TEST(ConnectionPanesUi, TheAnswerToAPressIsWhollyInSightAndChoosingARowMovesNothing) {
     typename TestFixture::Ui ui;
-    const auto release = [](QScrollArea* page) {
+    const auto release = [](ui::SettingsScrollContent* page) {
         page->takeWidget();
         delete page;
     };
-    const std::unique_ptr<QScrollArea, decltype(release)> page(new QScrollArea, release);
-    page->setWidgetResizable(true);
-    page->setWidget(ui.pane.get());
+    const std::unique_ptr<ui::SettingsScrollContent, decltype(release)> page(
+        new ui::SettingsScrollContent(ui.pane.get()), release);
     page->resize(ui.pane->minimumSizeHint().width() + 40, 300);
     page->show();
     TestFixture::testFirstRow(ui);
     ASSERT_EQ(ui.runs->runs.size(), 2u);
-    ui.finish(1, ExtensionRunError(ExtensionFailure::failed("Quenmar: refused")));
+    const QString answer =
+        "Quenmar: the server refused the connection.\nIt has too many clients.\nTry again later,\nor ask "
+        "its administrator.";
+    ui.finish(1, ExtensionRunError(ExtensionFailure::failed(answer)));
     TypeParam::step();
-    EXPECT_GT(page->verticalScrollBar()->value(), 0) << "the answer to the press is in sight";
+    auto* status = ui.template find<ui::StatusLine>("statusLabel");
+    ASSERT_EQ(status->wholeText(), answer);
+    const QRect shown(status->mapTo(page->viewport(), QPoint()), status->size());
+    EXPECT_TRUE(page->viewport()->rect().contains(shown))
+        << "the status line from y " << shown.top() << " to " << shown.bottom() << " in a view of height "
+        << page->viewport()->height();
+
     auto* list = ui.template find<QListWidget>("connectionList");
     for (int row = 0; row < list->count(); ++row) {
         page->verticalScrollBar()->setValue(0);
