@@ -33,6 +33,7 @@
 #include "support/widgets/WindowChecks.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1333,6 +1334,65 @@ TYPED_TEST(ConnectionPanesUi, TheAnswerToAPressIsWhollyInSightAndChoosingARowMov
         TypeParam::step();
         EXPECT_EQ(page->verticalScrollBar()->value(), 0) << "row " << row;
     }
+}
+
+// A pane that is left takes its rows out of what a screen reader sees: none of them still says it shows
+// or has the focus, whichever row was current or chosen.
+TYPED_TEST(ConnectionPanesUi, ALeftPanesRowsNeitherShowNorHaveTheFocus) {
+    typename TestFixture::Ui ui;
+    TestFixture::read(ui);
+    auto* list = ui.template find<QListWidget>("connectionList");
+    ASSERT_GT(list->count(), 0);
+    ui.select(0);
+    TypeParam::step();
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(rows, nullptr);
+    const auto claims = [&](const char* what) {
+        QStringList found;
+        for (int i = 0; i < rows->childCount(); ++i) {
+            QAccessibleInterface* row = rows->child(i);
+            if (!row || row->role() != QAccessible::ListItem) continue;
+            const QAccessible::State state = row->state();
+            if (!state.invisible) found << row->text(QAccessible::Name) + " shows";
+            if (state.focused) found << row->text(QAccessible::Name) + " has the focus";
+        }
+        return found.join(QStringLiteral("; ")).toStdString() + " (" + what + ")";
+    };
+    ASSERT_NE(claims("shown"), std::string(" (shown)")) << "the rows of a shown pane show";
+    ui.pane->hide();
+    EXPECT_EQ(claims("left"), std::string(" (left)"));
+    // Back again, the chosen row is the current one.
+    ui.pane->show();
+    TypeParam::step();
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_TRUE(list->item(0)->isSelected());
+}
+
+// What the pane shows on return is what is there: a chosen row the form still shows stays chosen; a form
+// edited since (an unsaved draft) is kept, and no saved row stands highlighted over it.
+TYPED_TEST(ConnectionPanesUi, BackInThePaneADraftIsUnderNoSavedRow) {
+    typename TestFixture::Ui ui;
+    TestFixture::read(ui);
+    auto* list = ui.template find<QListWidget>("connectionList");
+    const auto leaveAndComeBack = [&] {
+        ui.pane->helpPanel().panelWasHidden();
+        ui.pane->hide();
+        TypeParam::step();
+        ui.pane->show();
+        ui.pane->helpPanel().showStaticHelp(list->count());
+        ui.pane->helpPanel().refreshIfStale(30);
+        TypeParam::step();
+    };
+    ui.select(0);
+    TypeParam::step();
+    leaveAndComeBack();
+    EXPECT_TRUE(list->item(0)->isSelected()) << "the chosen row, still in the form";
+
+    ui.type("nameField", "draft-copy");
+    leaveAndComeBack();
+    EXPECT_EQ(list->selectedItems().size(), 0);
+    EXPECT_EQ(list->currentRow(), -1);
+    EXPECT_EQ(ui.template find<QLineEdit>("nameField")->text(), "draft-copy") << "the draft is kept";
 }
 
 TYPED_TEST(ConnectionPanesUi, Screenshot) {

@@ -1,6 +1,7 @@
 #include "app/extensions/views/ConnectionsPane.h"
 
 #include "app/ui/Fonts.h"
+#include "app/ui/views/PaneList.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TonedLabel.h"
 
@@ -31,9 +32,9 @@ QPushButton* button(const QString& title, const QString& objectName, QWidget* pa
 }  // namespace
 
 // The saved connections; while it holds none it says so inside itself, where the person looks for them.
-class ConnectionsPane::ConnectionList final : public QListWidget {
+class ConnectionsPane::ConnectionList final : public ui::PaneList {
 public:
-    explicit ConnectionList(QWidget* parent) : QListWidget(parent) {}
+    explicit ConnectionList(QWidget* parent) : ui::PaneList(parent) {}
 
     void setEmptySentence(const QString& sentence) {
         if (sentence == emptySentence_) return;
@@ -45,7 +46,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        QListWidget::paintEvent(event);
+        ui::PaneList::paintEvent(event);
         if (count() > 0 || emptySentence_.isEmpty()) return;
         QPainter painter(viewport());
         // The window's text face, not the rows' monospaced one: it is a sentence, not a row.
