@@ -1,8 +1,15 @@
 #include "app/knowledge/views/KnowledgeSheetWindow.h"
 
+#include "app/ui/views/SettingsScrollContent.h"
+
 #include <QCloseEvent>
 #include <QEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quenmar {
 
@@ -11,11 +18,12 @@ KnowledgeSheetWindow::KnowledgeSheetWindow(QWidget* content, const QString& titl
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose);
+    frame_ = new ui::SettingsScrollContent(content);
+    // Tab goes from control to control, each scrolled into sight; the frame is no stop.
+    frame_->setFocusPolicy(Qt::NoFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The window grows when its content needs more room (a longer message), never below it.
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
-    layout->addWidget(content);
+    layout->addWidget(frame_);
 }
 
 void KnowledgeSheetWindow::present() {
@@ -40,17 +48,29 @@ void KnowledgeSheetWindow::reject() {
 
 bool KnowledgeSheetWindow::event(QEvent* event) {
     const bool handled = QDialog::event(event);
-    if (event->type() == QEvent::LayoutRequest) fitHeight();
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) fitHeight();
     return handled;
 }
 
 void KnowledgeSheetWindow::fitHeight() {
-    // The layout's own minimum leaves wrapping text out of account: at the window's width, the notes and
-    // the message need more lines, and without the height for them the form's rows would overlap.
-    QLayout* stack = layout();
-    if (!stack || !stack->hasHeightForWidth()) return;
-    const int needed = stack->totalMinimumHeightForWidth(width());
-    if (needed > minimumHeight()) setMinimumHeight(needed);
+    // The content's whole height at its width (the notes and the message wrap there), never less, while
+    // the screen leaves that much under the window's frame; else what it leaves, the content scrolling and
+    // the window wider by the scroll bar.
+    QWidget* content = frame_->content();
+    if (!content) return;
+    const int width = std::max(content->minimumWidth(), content->minimumSizeHint().width());
+    const int whole = frame_->heightAt(width);
+    const QScreen* shown = screen();
+    const int margins = frameGeometry().height() - height();
+    const int room = shown ? shown->availableGeometry().height() - margins : whole;
+    const bool scrolls = whole > room;
+    const int bar = scrolls ? frame_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                           frame_->verticalScrollBar())
+                            : 0;
+    const int height = std::min(whole, room);
+    setMinimumSize(width + bar, height);
+    setMaximumHeight(scrolls ? room : QWIDGETSIZE_MAX);
+    if (this->height() != height && (scrolls || this->height() < height)) resize(width + bar, height);
 }
 
 void KnowledgeSheetWindow::closeEvent(QCloseEvent* event) {

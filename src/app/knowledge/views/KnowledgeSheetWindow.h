@@ -4,6 +4,10 @@
 // an active window of its own without one, with a title and no close control. Escape and the window
 // manager's close do not close it: they ask, through onCloseRequest, as the sheet's Close button does,
 // and the sheet decides (it refuses while work is under way). dismiss() closes it for good.
+//
+// The window is as tall as its content needs, up to what its screen leaves; beyond that the content
+// scrolls in a settings page's frame (a large font on a small screen), which keeps the answer to a press
+// (the sheet's message) in sight.
 
 #include <QDialog>
 #include <QPointer>
@@ -12,6 +16,10 @@
 #include <memory>
 
 namespace quenmar {
+
+namespace ui {
+class SettingsScrollContent;
+}
 
 class KnowledgeSheetWindow final : public QDialog {
     Q_OBJECT
@@ -54,6 +62,7 @@ protected:
 private:
     void fitHeight();
 
+    ui::SettingsScrollContent* frame_;
     bool dismissing_ = false;
 };
 
