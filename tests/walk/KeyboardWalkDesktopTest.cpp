@@ -462,14 +462,6 @@ TEST_P(PressAnswers, EachIsAnnouncedAndWhollyInSight) {
     press(QStringLiteral("Test & Load Models"), walker);
     expectAnswer(settings, {QStringLiteral("Connection failed"), QStringLiteral("Connected.")},
                  QStringLiteral("Settings: General, Test & Load Models"));
-    ASSERT_TRUE(walker.tabTo(named(ATSPI_ROLE_CHECK_BOX, QStringLiteral("Write a diagnostic log")), 60));
-    ASSERT_TRUE(screen().press(QStringLiteral("space")));
-    expectAnswer(settings, {QStringLiteral("Diagnostic log on.")},
-                 QStringLiteral("Settings: General, the diagnostic log switched on"));
-    ASSERT_TRUE(walker.tabTo(named(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Show Log")), 60));
-    ASSERT_TRUE(screen().press(QStringLiteral("space")));
-    expectAnswer(settings, {QStringLiteral("Nothing logged yet.")},
-                 QStringLiteral("Settings: General, Show Log before anything was logged"));
 
     ASSERT_TRUE(walker.tabTo([](const Control& c) { return c.role == ATSPI_ROLE_PAGE_TAB_LIST; }, 60));
     const std::optional<Control> tab = walker.pressAndFollow(QStringLiteral("Right"));
@@ -507,6 +499,20 @@ TEST_P(PressAnswers, EachIsAnnouncedAndWhollyInSight) {
     } else {
         ADD_FAILURE() << "Security review: Space on its tile opens nothing";
     }
+
+    // Back on General, last (what Show Log opened might take the keyboard): the log switched on, and Show
+    // Log before anything was logged.
+    ASSERT_TRUE(walker.tabTo([](const Control& c) { return c.role == ATSPI_ROLE_PAGE_TAB_LIST; }, 60));
+    const std::optional<Control> general = walker.pressAndFollow(QStringLiteral("Left"));
+    ASSERT_TRUE(general && general->name.contains(QStringLiteral("General")));
+    ASSERT_TRUE(walker.tabTo(named(ATSPI_ROLE_CHECK_BOX, QStringLiteral("Write a diagnostic log")), 60));
+    ASSERT_TRUE(screen().press(QStringLiteral("space")));
+    expectAnswer(settings, {QStringLiteral("Diagnostic log on.")},
+                 QStringLiteral("Settings: General, the diagnostic log switched on"));
+    ASSERT_TRUE(walker.tabTo(named(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Show Log")), 60));
+    ASSERT_TRUE(screen().press(QStringLiteral("space")));
+    expectAnswer(settings, {QStringLiteral("Nothing logged yet.")},
+                 QStringLiteral("Settings: General, Show Log before anything was logged"));
 
     QString output;
     EXPECT_TRUE(program.stop(&output)) << output.toStdString();
