@@ -314,12 +314,13 @@ TEST_P(KeyboardWalk, EveryWindowIsGoneRoundByTabInReadingOrderNamedAndOnScreen) 
     EXPECT_TRUE(program.stop(&output)) << output.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(At1366x768, KeyboardWalk,
-                         ::testing::Values(WalkCase{"the default font", 1.0}, WalkCase{"font 1.5x", 1.5}),
-                         [](const ::testing::TestParamInfo<WalkCase>& info) {
-                             return info.param.fontScale == 1.0 ? std::string("DefaultFont")
-                                                                : std::string("FontOneAndAHalf");
-                         });
+// Every walk at the default font and at one and a half times it.
+const auto kFonts = ::testing::Values(WalkCase{"the default font", 1.0}, WalkCase{"font 1.5x", 1.5});
+std::string fontName(const ::testing::TestParamInfo<WalkCase>& info) {
+    return info.param.fontScale == 1.0 ? std::string("DefaultFont") : std::string("FontOneAndAHalf");
+}
+
+INSTANTIATE_TEST_SUITE_P(At1366x768, KeyboardWalk, kFonts, fontName);
 
 // The answers to presses, walked as a person with a screen reader walks them: each result is announced and
 // comes wholly into sight on its page (Test & Load Models beside its button, Show Log before anything was
@@ -518,12 +519,7 @@ TEST_P(PressAnswers, EachIsAnnouncedAndWhollyInSight) {
     EXPECT_TRUE(program.stop(&output)) << output.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(At1366x768, PressAnswers,
-                         ::testing::Values(WalkCase{"the default font", 1.0}, WalkCase{"font 1.5x", 1.5}),
-                         [](const ::testing::TestParamInfo<WalkCase>& info) {
-                             return info.param.fontScale == 1.0 ? std::string("DefaultFont")
-                                                                : std::string("FontOneAndAHalf");
-                         });
+INSTANTIATE_TEST_SUITE_P(At1366x768, PressAnswers, kFonts, fontName);
 
 }  // namespace
 }  // namespace quenmar::test::walk

@@ -31,12 +31,12 @@ bool isFault(int signal) {
 }  // namespace
 
 bool EngineCrash::isCrashReport(const QString& standardError) {
-    // Python's report of an uncaught exception, or of a fault it caught itself; a JavaScript stack frame,
-    // indented "at", a place as file:line:column, maybe in parentheses. A sentence an engine writes itself
-    // has neither.
+    // Python's report of an uncaught exception, or of a fault it caught itself; a JavaScript stack frame:
+    // indented "at", maybe a function, and a file (an absolute path, or a node: or file: address) with its
+    // line and column. A sentence an engine writes itself has neither.
     static const QRegularExpression report(
         QStringLiteral(R"(^(?:Traceback \(most recent call last\):|Fatal Python error:)|)"
-                       R"(^[ \t]+at [^\n]*:\d+:\d+\)?[ \t]*$)"),
+                       R"(^[ \t]+at (?:[^\n()]+ \()?(?:/|node:|file:)[^\n()]*:\d+:\d+\)?[ \t]*$)"),
         QRegularExpression::MultilineOption);
     return report.match(standardError).hasMatch();
 }

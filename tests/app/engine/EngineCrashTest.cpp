@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <string>
+#include <utility>
 
 namespace quenmar::test {
 namespace engine_crash_test {
@@ -32,8 +35,9 @@ struct Case {
 const Case kCases[] = {
     {"a failure in the engine's words", "Quenmar: the server refused the connection\n", 1, 0,
      "Quenmar: the server refused the connection", ""},
-    {"a failure on several lines that names a file", "Quenmar: cannot read /etc/ssl/ca.pem\n  at line 3:4\n",
-     2, 0, "Quenmar: cannot read /etc/ssl/ca.pem\n  at line 3:4", ""},
+    {"a failure on several lines that names a file and a time",
+     "Quenmar: cannot read /etc/ssl/ca.pem\n  at line 3:4\n  at 10:30:00\n", 2, 0,
+     "Quenmar: cannot read /etc/ssl/ca.pem\n  at line 3:4\n  at 10:30:00", ""},
     {"a Python traceback",
      "Traceback (most recent call last):\n  File \"/opt/engine/cli.py\", line 12, in <module>\n    main()\n"
      "KeyError: 'host'\n",
@@ -103,45 +107,43 @@ protected:
     FakeEngineRunner fake;
 };
 
-TEST_F(EngineCrashTest, AnExtensionRunTellsACrashInASentence) {
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        script(c);
-        Collected<Result<QString, ExtensionRunError>> results;
-        fake.runner->runExtension({"pg", "test", "main", "--json"}, std::nullopt, {}, false,
-                                  results.handler());
-        ASSERT_TRUE(results.waitFor());
-        ASSERT_FALSE(results.first().has_value());
-        EXPECT_EQ(results.first().error().message(), c.shown);
-        expectLogged(c);
-    }
-}
-
-TEST_F(EngineCrashTest, AStreamedRunTellsACrashInASentence) {
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        script(c);
-        Collected<Result<QString, ExtensionRunError>> results;
-        fake.runner->runExtensionStreaming({"knowledge", "rebuild", "docs"}, std::nullopt, {}, {}, {},
-                                           results.handler());
-        ASSERT_TRUE(results.waitFor());
-        ASSERT_FALSE(results.first().has_value());
-        EXPECT_EQ(results.first().error().message(), c.shown);
-        expectLogged(c);
-    }
-}
-
-TEST_F(EngineCrashTest, AQuestionTellsACrashInASentence) {
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        script(c);
-        Collected<Result<AssistResult, RewriteRunnerError>> results;
-        fake.runner->runAssist(AssistTask::explain, AssistRequest{"sel", "", ""}, std::nullopt,
-                               AnswerDetail::normal, results.handler());
-        ASSERT_TRUE(results.waitFor());
-        ASSERT_FALSE(results.first().has_value());
-        EXPECT_EQ(results.first().error(), RewriteRunnerError::failed(c.shown));
-        expectLogged(c);
+// Every road an engine's failure takes to the person: an extension run, a streamed one, a question.
+TEST_F(EngineCrashTest, EachRoadTellsACrashInASentenceAndAFailureInTheEnginesWords) {
+    // What the person reads after a run of the road, or why there is nothing to read.
+    using Road = std::function<QString()>;
+    const std::pair<const char*, Road> roads[] = {
+        {"an extension run",
+         [&] {
+             Collected<Result<QString, ExtensionRunError>> results;
+             fake.runner->runExtension({"pg", "test", "main", "--json"}, std::nullopt, {}, false,
+                                       results.handler());
+             if (!results.waitFor() || results.first().has_value()) return QString("(no failure)");
+             return results.first().error().message();
+         }},
+        {"a streamed run",
+         [&] {
+             Collected<Result<QString, ExtensionRunError>> results;
+             fake.runner->runExtensionStreaming({"knowledge", "rebuild", "docs"}, std::nullopt, {}, {}, {},
+                                                results.handler());
+             if (!results.waitFor() || results.first().has_value()) return QString("(no failure)");
+             return results.first().error().message();
+         }},
+        {"a question",
+         [&] {
+             Collected<Result<AssistResult, RewriteRunnerError>> results;
+             fake.runner->runAssist(AssistTask::explain, AssistRequest{"sel", "", ""}, std::nullopt,
+                                    AnswerDetail::normal, results.handler());
+             if (!results.waitFor() || results.first().has_value()) return QString("(no failure)");
+             return results.first().error().message();
+         }},
+    };
+    for (const auto& [road, run] : roads) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(road) + ", " + c.name);
+            script(c);
+            EXPECT_EQ(run(), c.shown);
+            expectLogged(c);
+        }
     }
 }
 

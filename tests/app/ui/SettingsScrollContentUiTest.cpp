@@ -200,8 +200,8 @@ TEST(SettingsScrollContent, TheWheelScrollsPastBoxesAndStepsOnlyTheFocusedOne) {
 
 // After a press on one of its buttons the page brings each new status of its into sight, whole, as tall as
 // its new text makes it; a status nobody asked for, or one after the person acted again in the window, or
-// after the button went, leaves the page where it is. What another window (a dialog the press opened)
-// takes is part of the press.
+// after the button went, or after a press on another window's page, leaves the page where it is. What
+// another window (a dialog the press opened) takes otherwise is part of the press.
 TEST(SettingsScrollContent, TheAnswerToAPressComesWhollyIntoSightUntilThePersonActsAgain) {
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
@@ -249,6 +249,14 @@ TEST(SettingsScrollContent, TheAnswerToAPressComesWhollyIntoSightUntilThePersonA
     EXPECT_TRUE(wholeInSight());
     QTest::keyClick(field, Qt::Key_A);
     answer(QStringLiteral("After typing."));
+    EXPECT_EQ(bar->value(), 0);
+    // A press on another window's page (a sheet's) waits there.
+    auto* sheetButton = new QPushButton(QStringLiteral("Preview"));
+    SettingsScrollContent sheet(sheetButton);
+    sheet.show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(sheetButton, Qt::LeftButton);
+    answer(QStringLiteral("After a press on the sheet."));
     EXPECT_EQ(bar->value(), 0);
     QTest::mouseClick(button, Qt::LeftButton);
     wheelDown(frame.viewport());

@@ -137,10 +137,10 @@ private:
     // is seen after it. What a dialog or a menu the press opened takes is part of the press.
     void noteAct(QWidget* widget, QEvent* event) {
         if (event->type() == QEvent::KeyPress && isModifier(static_cast<QKeyEvent*>(event)->key())) return;
-        if (answering_ && answering_->window() != widget->window()) return;
         auto* button = qobject_cast<QAbstractButton*>(widget);
         SettingsScrollContent* page =
             event->type() != QEvent::Wheel && button && button->isEnabled() ? pageOf(button) : nullptr;
+        if (!page && answering_ && answering_->window() != widget->window()) return;
         answering_ = page;
         pressed_ = page ? button : nullptr;
     }
