@@ -109,6 +109,9 @@ FakeEngineScript& FakeEngineScript::holdPipes(const QString& pidFile, Holder hol
 FakeEngineScript& FakeEngineScript::exit(int status) {
     return step("exit", {QByteArray::number(status)});
 }
+FakeEngineScript& FakeEngineScript::dieBySignal(int number) {
+    return step("die-by-signal", {QByteArray::number(number)});
+}
 
 FakeEngine::FakeEngine() {
     recordDir_ = dir_.filePath(QStringLiteral("runs"));

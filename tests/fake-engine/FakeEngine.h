@@ -40,6 +40,7 @@ public:
     enum class Holder { plain, stubborn, escaped };
     FakeEngineScript& holdPipes(const QString& pidFile, Holder holder = Holder::plain);
     FakeEngineScript& exit(int status);
+    FakeEngineScript& dieBySignal(int number);  // ends by the signal's default action, without a core file
 
     QByteArray text() const { return text_; }
 

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -249,6 +250,14 @@ int main(int argc, char** argv) {
             for (;;) ::pause();
         } else if (op == "ignore-term") {
             ::signal(SIGTERM, SIG_IGN);
+        } else if (op == "die-by-signal") {
+            // The signal's own action, whatever handler a sanitizer put there, and no core file left behind.
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            const int number = std::atoi(arg1.c_str());
+            ::signal(number, SIG_DFL);
+            ::raise(number);
+            std::exit(95);
         } else if (op == "hold-pipes") {
             // A descendant that keeps standard output and error open after the engine is gone; it writes
             // its process id to the file and waits to be killed (a minute at most). "stubborn" ignores

@@ -6,7 +6,7 @@ namespace quenmar::test::walk {
 
 namespace {
 
-const char* const kEvents[] = {"focus:", "object:state-changed:focused"};
+const char* const kEvents[] = {"focus:", "object:state-changed:focused", "object:state-changed:showing"};
 
 QString takeText(gchar* text) {
     const QString value = QString::fromUtf8(text ? text : "");
@@ -132,9 +132,17 @@ AccessibleReader::~AccessibleReader() {
 void AccessibleReader::onEvent(AtspiEvent* event, void* self) {
     auto* reader = static_cast<AccessibleReader*>(self);
     const AtspiObject* source = event->source ? ATSPI_OBJECT(event->source) : nullptr;
+    const bool ours =
+        source && source->app && !reader->busName_.isEmpty() && reader->busName_ == source->app->bus_name;
+    if (qstrcmp(event->type, "object:state-changed:showing") == 0) {
+        // A notification that tells it shows is announced with the name it has now.
+        if (ours && event->detail1 == 1 && roleOf(event->source) == ATSPI_ROLE_NOTIFICATION)
+            reader->announcements_ << takeText(atspi_accessible_get_name(event->source, nullptr));
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+        return;
+    }
     const bool gained = event->detail1 == 1 || qstrncmp(event->type, "focus:", 6) == 0;
-    if (gained && source && source->app && !reader->busName_.isEmpty() &&
-        reader->busName_ == source->app->bus_name) {
+    if (gained && ours) {
         if (reader->lastFocus_) g_object_unref(reader->lastFocus_);
         reader->lastFocus_ = ATSPI_ACCESSIBLE(g_object_ref(event->source));
         ++reader->focusChanges_;
@@ -327,6 +335,61 @@ QList<Control> AccessibleReader::actingControls(const QString& windowId) {
         return false;
     });
     return controls;
+}
+
+QList<Control> AccessibleReader::notifications(const QString& windowId) {
+    QList<Control> found;
+    AtspiAccessible* window = known_.value(windowId);
+    if (!window) return found;
+    visitShown(window, [&](AtspiAccessible* child, AtspiRole role, AtspiStateSet*) {
+        if (role != ATSPI_ROLE_NOTIFICATION) return true;
+        Control control = describe(child);
+        control.windowId = windowId;
+        if (!control.name.isEmpty()) found << control;
+        return false;
+    });
+    return found;
+}
+
+QStringList AccessibleReader::itemsClaimingSight(const QString& id) {
+    QStringList claims;
+    AtspiAccessible* container = known_.value(id);
+    const int count = container ? atspi_accessible_get_child_count(container, nullptr) : 0;
+    for (int i = 0; i < count; ++i) {
+        AtspiAccessible* item = atspi_accessible_get_child_at_index(container, i, nullptr);
+        if (!item) continue;
+        if (isItem(roleOf(item))) {
+            AtspiStateSet* states = atspi_accessible_get_state_set(item);
+            const QString name = takeText(atspi_accessible_get_name(item, nullptr));
+            if (has(states, ATSPI_STATE_SHOWING)) claims << name + QStringLiteral(" shows");
+            if (has(states, ATSPI_STATE_FOCUSED)) claims << name + QStringLiteral(" has the focus");
+            if (states) g_object_unref(states);
+        }
+        g_object_unref(item);
+    }
+    return claims;
+}
+
+QString AccessibleReader::cutOffBy(const QString& id) {
+    AtspiAccessible* control = known_.value(id);
+    if (!control) return QStringLiteral("(gone)");
+    const QRect place = extentsOf(control);
+    QString cut;
+    AtspiAccessible* node = ATSPI_ACCESSIBLE(g_object_ref(control));
+    for (int depth = 0; depth < 100 && cut.isEmpty(); ++depth) {
+        AtspiAccessible* parent = atspi_accessible_get_parent(node, nullptr);
+        g_object_unref(node);
+        if (!parent) return cut;
+        node = parent;
+        if (roleOf(node) == ATSPI_ROLE_APPLICATION) break;
+        const QRect holder = extentsOf(node);
+        // A part that only groups others may have no place of its own.
+        if (!holder.isEmpty() && !holder.contains(place))
+            cut = QStringLiteral("%1 '%2'").arg(roleName(roleOf(node)),
+                                                takeText(atspi_accessible_get_name(node, nullptr)));
+    }
+    g_object_unref(node);
+    return cut;
 }
 
 QStringList AccessibleReader::tabs(const QString& id, int* selected) {

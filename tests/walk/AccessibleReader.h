@@ -85,6 +85,18 @@ public:
     // and enabled, the menu bar's aside; an item's container in its place.
     QList<Control> actingControls(const QString& windowId);
 
+    // What the program announced so far, in order: the name each notification (a status line) had when it
+    // told that it shows, which a screen reader speaks unasked.
+    const QStringList& announcements() const { return announcements_; }
+    // The shown notifications of the window (its status lines) with a name.
+    QList<Control> notifications(const QString& windowId);
+    // Each item of the container `id` (a list met before) that claims to show or to have the focus, as
+    // "name shows" or "name has the focus", whether or not the container itself shows.
+    QStringList itemsClaimingSight(const QString& id);
+    // What hides part of the control `id` from sight: the first of its ancestors, its window included, whose
+    // place does not hold the control's whole, as "role 'name'"; empty when every one does.
+    QString cutOffBy(const QString& id);
+
 private:
     static void onEvent(AtspiEvent* event, void* self);
     Control describe(AtspiAccessible* accessible);
@@ -101,6 +113,7 @@ private:
     QByteArray busName_;
     int focusChanges_ = 0;
     AtspiAccessible* lastFocus_ = nullptr;
+    QStringList announcements_;
     QHash<QString, AtspiAccessible*> known_;  // one reference each
 };
 

@@ -314,12 +314,212 @@ TEST_P(KeyboardWalk, EveryWindowIsGoneRoundByTabInReadingOrderNamedAndOnScreen) 
     EXPECT_TRUE(program.stop(&output)) << output.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(At1366x768, KeyboardWalk,
-                         ::testing::Values(WalkCase{"the default font", 1.0}, WalkCase{"font 1.5x", 1.5}),
-                         [](const ::testing::TestParamInfo<WalkCase>& info) {
-                             return info.param.fontScale == 1.0 ? std::string("DefaultFont")
-                                                                : std::string("FontOneAndAHalf");
-                         });
+// Every walk at the default font and at one and a half times it.
+const auto kFonts = ::testing::Values(WalkCase{"the default font", 1.0}, WalkCase{"font 1.5x", 1.5});
+std::string fontName(const ::testing::TestParamInfo<WalkCase>& info) {
+    return info.param.fontScale == 1.0 ? std::string("DefaultFont") : std::string("FontOneAndAHalf");
+}
+
+INSTANTIATE_TEST_SUITE_P(At1366x768, KeyboardWalk, kFonts, fontName);
+
+// The answers to presses, walked as a person with a screen reader walks them: each result is announced and
+// comes wholly into sight on its page (Test & Load Models beside its button, Show Log before anything was
+// logged, a connection pane's test: PostgreSQL, and Redis with its warning of a password sent unencrypted,
+// and the security review when the engine crashed, which tells a sentence and no traceback); a pane that
+// is left takes its rows out of what the reader sees.
+class PressAnswers : public KeyboardWalk {
+protected:
+    // The engine of this walk: PostgreSQL and Redis connections that test well, one saved Redis
+    // connection without TLS, and a security review that crashes.
+    static void engineAnswers(FakeEngineScript& script) {
+        script.when({QStringLiteral("pg"), QStringLiteral("test"), QStringLiteral("...")})
+            .readInput()
+            .out(
+                R"({"connection":"prod","server":{"version":"16.2","database":"shop","user":"monitor",)"
+                R"("isReplica":false,"isSuperuser":false,"sessions":14,"maxConnections":200,"tls":"TLSv1.3"}})");
+        script.when({QStringLiteral("redis"), QStringLiteral("list"), QStringLiteral("--json")})
+            .out(R"({"connections":[{"name":"cache","host":"redis.internal","port":6379,"user":"",)"
+                 R"("sslMode":"disable"}]})");
+        script.when({QStringLiteral("redis"), QStringLiteral("test"), QStringLiteral("...")})
+            .readInput()
+            .out(R"({"server":{"version":"7.2.4","product":"Redis 7.2.4","user":"default","clients":42,)"
+                 R"("keys":18250}})");
+        script.when({QStringLiteral("security"), QStringLiteral("review"), QStringLiteral("...")})
+            .readInput()
+            .err(
+                "Traceback (most recent call last):\n  File \"/opt/engine/security.py\", line 88, in review\n"
+                "    rows = cursor.fetchall()\nKeyError: 'controls'\n")
+            .exit(1);
+    }
+
+    static std::function<bool(const Control&)> named(AtspiRole role, const QString& name) {
+        return [role, name](const Control& c) { return c.role == role && c.name == name; };
+    }
+
+    // Waits until a status line of the window says something that starts with one of `starts`: it must
+    // have been announced so and come wholly into sight. What it says; empty when it never did.
+    QString expectAnswer(const QString& window, const QStringList& starts, const QString& after) {
+        const auto answer = [&]() -> std::optional<Control> {
+            for (const Control& line : reader.notifications(window)) {
+                for (const QString& start : starts)
+                    if (line.name.startsWith(start)) return line;
+            }
+            return std::nullopt;
+        };
+        std::optional<Control> line = answer();
+        QDeadlineTimer deadline(20000);
+        while (!line && !deadline.hasExpired()) {
+            reader.focusAfter(reader.focusChanges(), 100);
+            line = answer();
+        }
+        if (!line) {
+            QStringList said;
+            for (const Control& shown : reader.notifications(window)) said << shown.name;
+            ADD_FAILURE() << after.toStdString() << ": no status line says "
+                          << starts.join(QStringLiteral(" or ")).toStdString() << "; they say "
+                          << said.join(QStringLiteral(" | ")).toStdString();
+            table << after + QStringLiteral(" | no answer");
+            return {};
+        }
+        // The page scrolls once the text has its height, a moment after it shows.
+        QString cut = reader.cutOffBy(line->id);
+        QDeadlineTimer settling(3000);
+        while (!cut.isEmpty() && !settling.hasExpired()) {
+            reader.focusAfter(reader.focusChanges(), 100);
+            cut = reader.cutOffBy(line->id);
+        }
+        reader.takePendingEvents();
+        const std::string said = line->name.toStdString();
+        EXPECT_EQ(cut, QString()) << after.toStdString() << ": \"" << said << "\" is cut off";
+        EXPECT_TRUE(reader.announcements().contains(line->name))
+            << after.toStdString() << ": \"" << said << "\" was never announced; announced: "
+            << reader.announcements().join(QStringLiteral(" | ")).toStdString();
+        table << QStringLiteral("%1 | answer at %2%3: %4")
+                     .arg(after, rectText(reader.extentsNow(line->id)),
+                          cut.isEmpty() ? QString() : QStringLiteral(" cut off by ") + cut,
+                          line->name.left(70).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        return line->name;
+    }
+
+    // Opens the pane of a tile with Space, and chooses its saved connection `row` with Down on its list,
+    // once the list is read: the list.
+    std::optional<Control> openAndChoose(const QString& label, const QString& row, Walker& walker) {
+        if (!walker.tabTo([&](const Control& c) { return isTileOf(c, label); }, 40) ||
+            !walker.pressAndFollow(QStringLiteral("space"), 20000)) {
+            ADD_FAILURE() << label.toStdString() << ": Space on its tile opens nothing";
+            return std::nullopt;
+        }
+        std::optional<Control> list =
+            walker.tabTo([](const Control& c) { return c.role == ATSPI_ROLE_LIST; }, 40);
+        if (!list) {
+            ADD_FAILURE() << label.toStdString() << ": Tab does not reach its list of connections";
+            return std::nullopt;
+        }
+        QDeadlineTimer reading(20000);
+        while (!reader.shows(list->windowId, row) && !reading.hasExpired())
+            reader.focusAfter(reader.focusChanges(), 100);
+        walker.pressAndFollow(QStringLiteral("Down"), 2000);
+        return list;
+    }
+
+    // Presses a button of the focused pane from the keyboard and waits until its run has ended.
+    void press(const QString& button, Walker& walker) {
+        const std::optional<Control> found = walker.tabTo(named(ATSPI_ROLE_PUSH_BUTTON, button), 60);
+        if (!found) {
+            ADD_FAILURE() << "Tab does not reach " << button.toStdString();
+            return;
+        }
+        walker.focusAfterPressing(*found);
+    }
+
+    void goBack(Walker& walker) {
+        const auto isBack = [](const Control& c) {
+            return c.role == ATSPI_ROLE_PUSH_BUTTON && c.name.contains(QStringLiteral("Extensions"));
+        };
+        EXPECT_TRUE(walker.tabTo(isBack, 60) && walker.pressAndFollow(QStringLiteral("space")))
+            << "no way back to the tiles by keyboard";
+    }
+};
+
+TEST_P(PressAnswers, EachIsAnnouncedAndWhollyInSight) {
+    screen_ = std::make_unique<PrivateScreen>(QSize(1366, 768));
+    ASSERT_TRUE(screen().started()) << "no X server of our own";
+    WalkedProgram program(screen(), {GetParam().fontScale}, &engineAnswers);
+    ASSERT_TRUE(program.start()) << WalkedProgram::programPath().toStdString();
+    ASSERT_TRUE(reader.attach(program.pid(), 60000)) << "the program never reached the accessibility bus";
+    Walker walker(reader, screen());
+    // To the settings window as the walk above goes: the status menu of a third launch.
+    ASSERT_TRUE(program.launchAgain());
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Ask"))) << windowList();
+    ASSERT_TRUE(inStatusMenu(walker, QString(), QStringLiteral("Escape"))) << windowList();
+    ASSERT_TRUE(program.launchAgain());
+    ASSERT_TRUE(inStatusMenu(walker, QStringLiteral("Settings"), QStringLiteral("Return"))) << windowList();
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Settings"))) << windowList();
+    const std::optional<Control> first = walker.tabTo(inWindow(QStringLiteral("Settings")), 3);
+    ASSERT_TRUE(first) << "the settings window has no focus; " << windowList();
+    const QString settings = first->windowId;
+
+    // General: no model is reachable in this session.
+    press(QStringLiteral("Test & Load Models"), walker);
+    expectAnswer(settings, {QStringLiteral("Connection failed"), QStringLiteral("Connected.")},
+                 QStringLiteral("Settings: General, Test & Load Models"));
+
+    ASSERT_TRUE(walker.tabTo([](const Control& c) { return c.role == ATSPI_ROLE_PAGE_TAB_LIST; }, 60));
+    const std::optional<Control> tab = walker.pressAndFollow(QStringLiteral("Right"));
+    ASSERT_TRUE(tab && tab->name.contains(QStringLiteral("Extensions")));
+    QDeadlineTimer loading(20000);
+    while (!reader.shows(settings, WalkedProgram::extensionLabels().first()) && !loading.hasExpired())
+        reader.focusAfter(reader.focusChanges(), 100);
+
+    if (const std::optional<Control> list =
+            openAndChoose(QStringLiteral("PostgreSQL"), QStringLiteral("prod"), walker)) {
+        press(QStringLiteral("Test Connection"), walker);
+        expectAnswer(settings, {QStringLiteral("Connected.")},
+                     QStringLiteral("Extensions: PostgreSQL, Test Connection"));
+        goBack(walker);
+        EXPECT_EQ(reader.itemsClaimingSight(list->id), QStringList())
+            << "the rows of the PostgreSQL pane, left";
+    }
+    if (openAndChoose(QStringLiteral("Redis"), QStringLiteral("cache"), walker)) {
+        // The saved connection's password typed again: it goes unencrypted, which the answer says last.
+        ASSERT_TRUE(walker.tabTo([](const Control& c) { return c.role == ATSPI_ROLE_PASSWORD_TEXT; }, 40));
+        ASSERT_TRUE(screen().press(QStringLiteral("x")));
+        press(QStringLiteral("Test Connection"), walker);
+        const QString answer = expectAnswer(settings, {QStringLiteral("Connected.")},
+                                            QStringLiteral("Extensions: Redis, Test Connection"));
+        EXPECT_TRUE(answer.contains(QStringLiteral("Not encrypted"))) << answer.toStdString();
+        goBack(walker);
+    }
+    if (walker.tabTo([](const Control& c) { return isTileOf(c, QStringLiteral("Security review")); }, 40) &&
+        walker.pressAndFollow(QStringLiteral("space"), 20000)) {
+        press(QStringLiteral("Run Review"), walker);
+        expectAnswer(settings, {QStringLiteral("The Quenmar engine stopped unexpectedly.")},
+                     QStringLiteral("Extensions: Security review, an engine that crashed"));
+        for (const QString& said : reader.announcements())
+            EXPECT_FALSE(said.contains(QStringLiteral("Traceback"))) << said.toStdString();
+    } else {
+        ADD_FAILURE() << "Security review: Space on its tile opens nothing";
+    }
+
+    // Back on General, last (what Show Log opened might take the keyboard): the log switched on, and Show
+    // Log before anything was logged.
+    ASSERT_TRUE(walker.tabTo([](const Control& c) { return c.role == ATSPI_ROLE_PAGE_TAB_LIST; }, 60));
+    const std::optional<Control> general = walker.pressAndFollow(QStringLiteral("Left"));
+    ASSERT_TRUE(general && general->name.contains(QStringLiteral("General")));
+    ASSERT_TRUE(walker.tabTo(named(ATSPI_ROLE_CHECK_BOX, QStringLiteral("Write a diagnostic log")), 60));
+    ASSERT_TRUE(screen().press(QStringLiteral("space")));
+    expectAnswer(settings, {QStringLiteral("Diagnostic log on.")},
+                 QStringLiteral("Settings: General, the diagnostic log switched on"));
+    ASSERT_TRUE(walker.tabTo(named(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Show Log")), 60));
+    ASSERT_TRUE(screen().press(QStringLiteral("space")));
+    expectAnswer(settings, {QStringLiteral("Nothing logged yet.")},
+                 QStringLiteral("Settings: General, Show Log before anything was logged"));
+
+    QString output;
+    EXPECT_TRUE(program.stop(&output)) << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(At1366x768, PressAnswers, kFonts, fontName);
 
 // Where the focus goes while buttons hold themselves and sheets come and go: the Extensions tab opened
 // from the status menu starts at its first tile; Run Review, and a website sheet's Preview and Add and

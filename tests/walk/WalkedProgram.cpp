@@ -151,9 +151,11 @@ bool PrivateScreen::popupShown() {
     return anyTopLevel([](const TopLevel& top) { return top.popup && top.width > 8 && top.height > 8; });
 }
 
-WalkedProgram::WalkedProgram(PrivateScreen& screen, ProgramOptions options)
+WalkedProgram::WalkedProgram(PrivateScreen& screen, ProgramOptions options,
+                             const std::function<void(FakeEngineScript&)>& answers)
     : screen_(screen), options_(options), engine_(std::make_unique<FakeEngine>()) {
     FakeEngineScript script;
+    if (answers) answers(script);
     script.when({QStringLiteral("extensions")}).out(catalogue());
     // The first pane has one saved connection, so that its buttons have something to run on.
     for (const auto& entry : catalogueEntries) {

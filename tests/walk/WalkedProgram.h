@@ -10,6 +10,8 @@
 //
 // Every process is stopped by its own process id when its object goes.
 
+#include "fake-engine/FakeEngine.h"
+
 #include <QProcess>
 #include <QSize>
 #include <QString>
@@ -19,10 +21,6 @@
 #include <memory>
 
 typedef struct _XDisplay Display;
-
-namespace quenmar::test {
-class FakeEngine;
-}
 
 namespace quenmar::test::walk {
 
@@ -71,7 +69,10 @@ struct ProgramOptions {
 
 class WalkedProgram {
 public:
-    WalkedProgram(PrivateScreen& screen, ProgramOptions options);
+    // `answers`: the engine's answers for this walk, looked up before the walk's usual ones (the catalogue,
+    // the lists, and "{}" for anything else).
+    WalkedProgram(PrivateScreen& screen, ProgramOptions options,
+                  const std::function<void(FakeEngineScript&)>& answers = {});
     ~WalkedProgram();
     WalkedProgram(const WalkedProgram&) = delete;
     WalkedProgram& operator=(const WalkedProgram&) = delete;

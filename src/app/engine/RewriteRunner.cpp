@@ -1,5 +1,6 @@
 #include "app/engine/RewriteRunner.h"
 
+#include "app/engine/EngineCrash.h"
 #include "app/engine/EngineProcess.h"
 #include "app/engine/EngineQueue.h"
 #include "app/engine/EngineText.h"
@@ -109,7 +110,14 @@ Result<QByteArray, RewriteRunnerError> RewriteRunner::singleShotBody(const Singl
     }
     if (cancelled) return RewriteRunnerError::cancelled();
     if (output.limitExceeded) return RewriteRunnerError::failed(*output.limitExceeded);
-    if (output.exitStatus != 0) return RewriteRunnerError::failed(decodedEngineText(output.standardError));
+    if (output.exitStatus != 0) {
+        if (const std::optional<EngineCrash> crash =
+                EngineCrash::of(output.exitStatus, output.endedBySignal, output.standardError)) {
+            crash->log();
+            return RewriteRunnerError::failed(EngineCrash::message());
+        }
+        return RewriteRunnerError::failed(decodedEngineText(output.standardError));
+    }
     // The engine exited cleanly without taking the whole request: it cannot have answered it.
     if (output.inputError) return RewriteRunnerError::failed(*output.inputError);
     return output.standardOutput;

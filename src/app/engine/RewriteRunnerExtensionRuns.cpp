@@ -3,6 +3,7 @@
 // generation so that no read joins across a change.
 
 #include "app/engine/AssistOutputReader.h"
+#include "app/engine/EngineCrash.h"
 #include "app/engine/EngineProcess.h"
 #include "app/engine/EngineText.h"
 #include "app/engine/ExtensionCommand.h"
@@ -13,11 +14,17 @@
 namespace quenmar {
 namespace {
 
-// The engine's failure text: its trimmed standard error, where a bare "Quenmar:" prefix counts as nothing.
-ExtensionFailure engineFailure(const QByteArray& standardError, const QString& whenSilent) {
+// The engine's failure text: its trimmed standard error, where a bare "Quenmar:" prefix counts as nothing;
+// for a crash, a sentence (the report goes to the diagnostic log).
+ExtensionFailure engineFailure(const EngineProcess::Output& output, const QString& whenSilent) {
+    if (const std::optional<EngineCrash> crash =
+            EngineCrash::of(output.exitStatus, output.endedBySignal, output.standardError)) {
+        crash->log();
+        return ExtensionFailure::failed(EngineCrash::message());
+    }
     static const QRegularExpression barePrefix(QStringLiteral("^Quenmar:\\s*$"),
                                                QRegularExpression::CaseInsensitiveOption);
-    QString message = decodedEngineText(standardError);
+    QString message = decodedEngineText(output.standardError);
     if (barePrefix.match(message).hasMatch()) message.clear();
     if (message.isEmpty()) message = whenSilent;
     return ExtensionFailure::failed(message);
@@ -128,7 +135,7 @@ Result<QString, ExtensionRunError> RewriteRunner::startExtension(const QStringLi
     if (keepOutputOnFailure && !output.standardOutput.isEmpty())
         return decodedEngineText(output.standardOutput);
     return ExtensionRunError(
-        engineFailure(output.standardError, QStringLiteral("The extension failed without saying why.")));
+        engineFailure(output, QStringLiteral("The extension failed without saying why.")));
 }
 
 void RewriteRunner::runExtensionStreaming(const QStringList& arguments, std::optional<QByteArray> input,
@@ -174,7 +181,7 @@ Result<QString, ExtensionRunError> RewriteRunner::streamExtension(
     if (output.limitExceeded) return ExtensionRunError(EngineProcessError{*output.limitExceeded});
     if (output.exitStatus != 0) {
         return ExtensionRunError(
-            engineFailure(output.standardError, QStringLiteral("The engine stopped without saying why.")));
+            engineFailure(output, QStringLiteral("The engine stopped without saying why.")));
     }
     if (output.inputError) return ExtensionRunError(EngineProcessError{*output.inputError});
     return decodedEngineText(result);

@@ -200,6 +200,17 @@ public:
         }
         showStoredSecret(connections_.at(row).name);
         rowSelected(connections_.at(row));
+        chosenForm_ = form_.read();
+    }
+
+    // Leaving the pane: a form edited since its row was chosen holds an unsaved draft, which no saved row
+    // may stand highlighted over when the person comes back. The draft stays; the row is no longer chosen.
+    void panelWasHidden() override {
+        ConnectionsPaneControllerBase::panelWasHidden();
+        if (chosenForm_ && form_.read() != *chosenForm_) {
+            chosenForm_.reset();
+            showConnections();
+        }
     }
 
     // Each flow starts only while its button is free: a key that reaches the action around a disabled
@@ -310,6 +321,8 @@ protected:
     void applyConnections(typename Commands::ListResponse listed) {
         connections_ = std::move(listed.connections);
         unusable_ = std::move(listed.unusable);
+        // The rows come again, none chosen.
+        chosenForm_.reset();
         showConnections();
         view_.showEmptyList(listIsEmpty() ? Family::listStatus(0) : QString());
     }
@@ -441,6 +454,8 @@ private:
     RequestGeneration secretLooks_;
     // The values of the last test, while it is the last and it succeeded.
     std::optional<Record> tested_;
+    // The form as the chosen row filled it, while that row is chosen.
+    std::optional<Form> chosenForm_;
 };
 
 }  // namespace quenmar

@@ -135,6 +135,7 @@ TextColor lineColor(const ActivityLine& line) {
         case ui::Tone::tertiary:
             return TextColor(TextColorRole::tertiaryLabel);
         case ui::Tone::orange:
+        case ui::Tone::caution:
             return TextColor(TextColorRole::orange);
         case ui::Tone::red:
             return TextColor(TextColorRole::red);

@@ -105,14 +105,14 @@ void SettingsWindowController::diagnosticsChanged() {
 }
 
 void SettingsWindowController::showDiagnosticLog() {
-    if (!setup_.showLog) return;
-    const QString folder = DiagnosticLog::folder();
-    const QString log = QDir(folder).filePath(DiagnosticLog::logName);
-    if (QFileInfo(log).isFile()) {
-        setup_.showLog(log, true);
-    } else {
-        setup_.showLog(folder, false);
+    const QString log = QDir(DiagnosticLog::folder()).filePath(DiagnosticLog::logName);
+    // Before the first line there is nothing to show: the folder alone would open in whatever program the
+    // desktop gives folders, which tells the person nothing.
+    if (!QFileInfo(log).isFile()) {
+        showStatus({SettingsTexts::nothingLogged});
+        return;
     }
+    if (setup_.showLog) setup_.showLog(log);
 }
 
 void SettingsWindowController::showStreamAnswerInfo() {

@@ -85,7 +85,7 @@ void SettingsWindowController::refreshPrivacyNotice() {
     update(SettingsControl::privacyLabel, [&](SettingsControlState& state) {
         state.text =
             external ? SettingsTexts::externalPrefix + notice + SettingsTexts::externalSuffix : notice;
-        state.tone = external ? ui::Tone::orange : ui::Tone::secondary;
+        state.tone = external ? ui::Tone::caution : ui::Tone::secondary;
     });
 }
 

@@ -124,6 +124,8 @@ inline const QString loginApproval =
 inline const QString diagnosticsOn =
     QStringLiteral("Diagnostic log on. Reproduce the problem, then press Show Log.");
 inline const QString diagnosticsOff = QStringLiteral("Diagnostic log off.");
+inline const QString nothingLogged =
+    QStringLiteral("Nothing logged yet. Reproduce the problem, then press Show Log.");
 inline const QString diagnosticsStaysOn =
     QStringLiteral("The diagnostic log stays on while QUENMAR_DIAGNOSTICS is set.");
 inline const QString couldNotSwitchOn = QStringLiteral("Could not switch on the diagnostic log. ");

@@ -82,8 +82,8 @@ public:
         SaveHandler onSave;
         // The application's version, as the version line shows it after "Quenmar ".
         QString version;
-        // Reveals a file in the file manager (`reveal`), or opens a folder.
-        std::function<void(const QString& path, bool reveal)> showLog;
+        // Shows the diagnostic log file in the file manager.
+        std::function<void(const QString& logFile)> showLog;
         ui::Dialogs* dialogs = nullptr;
         // The desktop's screens when not given.
         const AssistScreens* screens = nullptr;

@@ -95,8 +95,8 @@ public:
         // The History window of saved conversations; without it there is none.
         std::function<std::unique_ptr<ConversationHistoryView>()> makeConversationHistoryView;
         std::function<std::unique_ptr<SettingsWindowView>(const SettingsViewContext&)> makeSettingsView;
-        // Reveals the diagnostic log in the file manager (`reveal`), or opens its folder.
-        std::function<void(const QString& path, bool reveal)> showLog;
+        // Shows the diagnostic log file in the file manager.
+        std::function<void(const QString& logFile)> showLog;
         std::shared_ptr<platform::LoginItemService> loginItemService;
         bool isPackagedApplication = false;
         std::function<std::unique_ptr<StatusItem>(StatusMenuActions)> makeStatusItem;

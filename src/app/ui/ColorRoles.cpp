@@ -55,12 +55,20 @@ QColor ColorRoles::red() const {
     return fixedRed(dark_);
 }
 
+QColor ColorRoles::caution() const {
+    return fixedCaution(dark_);
+}
+
 QColor fixedOrange(bool dark) {
     return dark ? QColor(0xFF, 0x9F, 0x0A) : QColor(0xB3, 0x47, 0x00);
 }
 
 QColor fixedRed(bool dark) {
     return dark ? QColor(0xFF, 0x69, 0x61) : QColor(0xD7, 0x00, 0x15);
+}
+
+QColor fixedCaution(bool dark) {
+    return dark ? QColor::fromRgbF(1.0f, 0.72f, 0.35f) : QColor::fromRgbF(0.66f, 0.34f, 0.0f);
 }
 
 namespace {

@@ -40,6 +40,8 @@ public:
     // The fixed orange of warnings and the fixed red of failures, in their light or dark variant.
     QColor orange() const;
     QColor red() const;
+    // The privacy notice's fixed caution colour, in its light or dark variant.
+    QColor caution() const;
 
 private:
     QPalette palette_;
@@ -51,6 +53,8 @@ private:
 // light window; the dark ones bright enough on a dark window.
 QColor fixedOrange(bool dark);
 QColor fixedRed(bool dark);
+// The caution of a notice about where data goes: brown on a light window, a light orange on a dark one.
+QColor fixedCaution(bool dark);
 
 // How far apart two colours read (1 to 21, as the accessibility guidelines measure it), `foreground` laid
 // over `background` by its opacity.

@@ -2,7 +2,8 @@
 
 // The tone of a status or note line, decided by a model and painted by a view: plain for the window's own
 // text colour, secondary for ordinary reports (tertiary for the least of them), label for text that must
-// read as primary, the fixed red of failures and orange of warnings.
+// read as primary, the fixed red of failures and orange of warnings, and the caution of the settings'
+// privacy notice (a colour of its own, browner than the warning orange on a light window).
 // Models keep the tone; views ask `toneColor` with the palette they paint on, again on a palette change.
 
 #include "app/ui/ColorRoles.h"
@@ -11,7 +12,7 @@
 
 namespace quenmar::ui {
 
-enum class Tone { secondary, label, red, orange, plain, tertiary };
+enum class Tone { secondary, label, red, orange, plain, tertiary, caution };
 
 inline QColor toneColor(Tone tone, const ColorRoles& colours) {
     switch (tone) {
@@ -27,6 +28,8 @@ inline QColor toneColor(Tone tone, const ColorRoles& colours) {
             return colours.color(ColorRole::label);
         case Tone::tertiary:
             return colours.color(ColorRole::tertiaryLabel);
+        case Tone::caution:
+            return colours.caution();
     }
     return colours.color(ColorRole::secondaryLabel);
 }

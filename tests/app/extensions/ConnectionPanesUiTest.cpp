@@ -26,12 +26,14 @@
 #include "app/extensions/views/RedisConnectionForm.h"
 #include "app/extensions/views/SplunkConnectionForm.h"
 #include "app/ui/LiteralText.h"
+#include "app/ui/views/SettingsScrollContent.h"
 #include "app/ui/views/TonedLabel.h"
 #include "support/GTestQtPrinters.h"
 #include "support/knowledge/LiteralTextProbe.h"
 #include "support/widgets/WindowChecks.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1298,24 +1300,33 @@ TYPED_TEST(ConnectionPanesUi, AnEmptyListSaysSoInItself) {
     EXPECT_FALSE(ui.status().isEmpty());
 }
 
-// Once a press was answered, choosing a saved row leaves the page where the person put it, whatever the
-// row's note says: only the answer to a press scrolls the status line into sight.
-TYPED_TEST(ConnectionPanesUi, ChoosingARowLeavesThePageWhereItWas) {
+// On the settings window's page, the answer to a press comes wholly into sight once it has its height: a
+// failure of four lines that follows the one line of "Connecting…". Choosing a saved row afterwards leaves
+// the page where the person put it, whatever the row's note says.
+TYPED_TEST(ConnectionPanesUi, TheAnswerToAPressIsWhollyInSightAndChoosingARowMovesNothing) {
     typename TestFixture::Ui ui;
-    const auto release = [](QScrollArea* page) {
+    const auto release = [](ui::SettingsScrollContent* page) {
         page->takeWidget();
         delete page;
     };
-    const std::unique_ptr<QScrollArea, decltype(release)> page(new QScrollArea, release);
-    page->setWidgetResizable(true);
-    page->setWidget(ui.pane.get());
+    const std::unique_ptr<ui::SettingsScrollContent, decltype(release)> page(
+        new ui::SettingsScrollContent(ui.pane.get()), release);
     page->resize(ui.pane->minimumSizeHint().width() + 40, 300);
     page->show();
     TestFixture::testFirstRow(ui);
     ASSERT_EQ(ui.runs->runs.size(), 2u);
-    ui.finish(1, ExtensionRunError(ExtensionFailure::failed("Quenmar: refused")));
+    const QString answer =
+        "Quenmar: the server refused the connection.\nIt has too many clients.\nTry again later,\nor ask "
+        "its administrator.";
+    ui.finish(1, ExtensionRunError(ExtensionFailure::failed(answer)));
     TypeParam::step();
-    EXPECT_GT(page->verticalScrollBar()->value(), 0) << "the answer to the press is in sight";
+    auto* status = ui.template find<ui::StatusLine>("statusLabel");
+    ASSERT_EQ(status->wholeText(), answer);
+    const QRect shown(status->mapTo(page->viewport(), QPoint()), status->size());
+    EXPECT_TRUE(page->viewport()->rect().contains(shown))
+        << "the status line from y " << shown.top() << " to " << shown.bottom() << " in a view of height "
+        << page->viewport()->height();
+
     auto* list = ui.template find<QListWidget>("connectionList");
     for (int row = 0; row < list->count(); ++row) {
         page->verticalScrollBar()->setValue(0);
@@ -1323,6 +1334,65 @@ TYPED_TEST(ConnectionPanesUi, ChoosingARowLeavesThePageWhereItWas) {
         TypeParam::step();
         EXPECT_EQ(page->verticalScrollBar()->value(), 0) << "row " << row;
     }
+}
+
+// A pane that is left takes its rows out of what a screen reader sees: none of them still says it shows
+// or has the focus, whichever row was current or chosen.
+TYPED_TEST(ConnectionPanesUi, ALeftPanesRowsNeitherShowNorHaveTheFocus) {
+    typename TestFixture::Ui ui;
+    TestFixture::read(ui);
+    auto* list = ui.template find<QListWidget>("connectionList");
+    ASSERT_GT(list->count(), 0);
+    ui.select(0);
+    TypeParam::step();
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(rows, nullptr);
+    const auto claims = [&](const char* what) {
+        QStringList found;
+        for (int i = 0; i < rows->childCount(); ++i) {
+            QAccessibleInterface* row = rows->child(i);
+            if (!row || row->role() != QAccessible::ListItem) continue;
+            const QAccessible::State state = row->state();
+            if (!state.invisible) found << row->text(QAccessible::Name) + " shows";
+            if (state.focused) found << row->text(QAccessible::Name) + " has the focus";
+        }
+        return found.join(QStringLiteral("; ")).toStdString() + " (" + what + ")";
+    };
+    ASSERT_NE(claims("shown"), std::string(" (shown)")) << "the rows of a shown pane show";
+    ui.pane->hide();
+    EXPECT_EQ(claims("left"), std::string(" (left)"));
+    // Back again, the chosen row is the current one.
+    ui.pane->show();
+    TypeParam::step();
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_TRUE(list->item(0)->isSelected());
+}
+
+// What the pane shows on return is what is there: a chosen row the form still shows stays chosen; a form
+// edited since (an unsaved draft) is kept, and no saved row stands highlighted over it.
+TYPED_TEST(ConnectionPanesUi, BackInThePaneADraftIsUnderNoSavedRow) {
+    typename TestFixture::Ui ui;
+    TestFixture::read(ui);
+    auto* list = ui.template find<QListWidget>("connectionList");
+    const auto leaveAndComeBack = [&] {
+        ui.pane->helpPanel().panelWasHidden();
+        ui.pane->hide();
+        TypeParam::step();
+        ui.pane->show();
+        ui.pane->helpPanel().showStaticHelp(list->count());
+        ui.pane->helpPanel().refreshIfStale(30);
+        TypeParam::step();
+    };
+    ui.select(0);
+    TypeParam::step();
+    leaveAndComeBack();
+    EXPECT_TRUE(list->item(0)->isSelected()) << "the chosen row, still in the form";
+
+    ui.type("nameField", "draft-copy");
+    leaveAndComeBack();
+    EXPECT_EQ(list->selectedItems().size(), 0);
+    EXPECT_EQ(list->currentRow(), -1);
+    EXPECT_EQ(ui.template find<QLineEdit>("nameField")->text(), "draft-copy") << "the draft is kept";
 }
 
 TYPED_TEST(ConnectionPanesUi, Screenshot) {

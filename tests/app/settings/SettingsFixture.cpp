@@ -45,7 +45,7 @@ SettingsWindowController& SettingsFixture::make(std::unique_ptr<SettingsWindowVi
         return std::nullopt;
     };
     setup.version = QStringLiteral("1.4.0 (build 57)");
-    setup.showLog = [this](const QString& path, bool reveal) { shownLogs.append({path, reveal}); };
+    setup.showLog = [this](const QString& logFile) { shownLogs.append(logFile); };
     setup.dialogs = &dialogs;
     if (!realDesktop || useFakeScreens) setup.screens = &screens;
     if (!window) {

@@ -81,7 +81,7 @@ struct SettingsFixture : ConversationsRig {
     // What the controller handed out.
     QList<AppConfiguration> applied;
     std::optional<QString> applyFailure;
-    QList<std::pair<QString, bool>> shownLogs;
+    QStringList shownLogs;
     int closed = 0;
 
     RecordingSettingsView* view = nullptr;

@@ -192,14 +192,19 @@ TEST_F(SettingsImmediateTest, TheEnvironmentKeepsTheLogOnAndTheSwitchSaysSo) {
     EXPECT_FALSE(markerExists()) << "the marker stays deleted";
 }
 
-TEST_F(SettingsImmediateTest, ShowLogRevealsTheLogOrOpensItsFolder) {
+// Before anything was logged, Show Log says so and opens nothing; then it shows the log.
+TEST_F(SettingsImmediateTest, ShowLogSaysNothingIsLoggedYetOrRevealsTheLog) {
+    controller().show(SettingsTab::general);
     view->click(showLogButton);
+    EXPECT_EQ(shownLogs, QStringList());
+    EXPECT_EQ((*this)[statusLabel].text,
+              QString("Nothing logged yet. Reproduce the problem, then press Show Log."));
+    EXPECT_EQ((*this)[statusLabel].tone, ui::Tone::secondary);
     QFile log(logFolder.filePath(DiagnosticLog::logName));
     ASSERT_TRUE(log.open(QIODevice::WriteOnly));
     log.close();
     view->click(showLogButton);
-    EXPECT_EQ(shownLogs,
-              (QList<std::pair<QString, bool>>{{logFolder.path(), false}, {log.fileName(), true}}));
+    EXPECT_EQ(shownLogs, QStringList{log.fileName()});
 }
 
 TEST_F(SettingsImmediateTest, TheStatusLineIsRedForErrorsAndItsTooltipIsTheMessage) {

@@ -74,7 +74,7 @@ TEST_F(SettingsProviderTest, TheNoticeFollowsTheTypedEndpointInItsColour) {
         EXPECT_EQ(notice.text.endsWith(" Quenmar never silently falls back to a cloud provider."),
                   c.external);
         EXPECT_TRUE(notice.text.contains(c.names));
-        EXPECT_EQ(notice.tone, c.external ? ui::Tone::orange : ui::Tone::secondary);
+        EXPECT_EQ(notice.tone, c.external ? ui::Tone::caution : ui::Tone::secondary);
     }
     // Other fields leave it alone.
     const QString before = (*this)[privacyLabel].text;

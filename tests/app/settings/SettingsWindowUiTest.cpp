@@ -7,8 +7,11 @@
 #include "app/settings/SettingsTexts.h"
 #include "app/settings/views/SettingsGeneralTab.h"
 #include "app/ui/ColorRoles.h"
+#include "app/ui/views/TonedLabel.h"
 #include "support/LocalHttpServer.h"
+#include "support/widgets/WindowChecks.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -332,7 +335,7 @@ TEST_F(SettingsWindowUiTest, PictureOfManagedSettings) {
     saveScreenshots(*window, "settings-managed");
 }
 
-TEST_F(SettingsWindowUiTest, ProviderRowsLeaveTheGridAndTheNoticeTakesTheWarningOrange) {
+TEST_F(SettingsWindowUiTest, ProviderRowsLeaveTheGridAndTheNoticeTakesItsCautionColour) {
     defaults.setValue("provider", "anthropic");
     defaults.setValue("ollamaURL", "https://api.anthropic.com/v1/messages");
     defaults.setValue("authenticateWithAPIKey", true);
@@ -349,13 +352,13 @@ TEST_F(SettingsWindowUiTest, ProviderRowsLeaveTheGridAndTheNoticeTakesTheWarning
     EXPECT_TRUE(rowShown(SettingsControl::workspaceIDRow));
     auto* notice = widget<QLabel>(SettingsControl::privacyLabel);
     EXPECT_TRUE(notice->text().startsWith("External: "));
-    // The orange of every warning, on the palette the window paints with.
-    EXPECT_EQ(notice->palette().color(QPalette::WindowText), ui::ColorRoles(window->palette()).orange());
+    // The notice's own caution colour, not the warning orange: brown on the light palette, a light orange
+    // on the dark one.
+    EXPECT_EQ(notice->palette().color(QPalette::WindowText).name(), QString("#a85700"));
     saveScreenshots(*window->generalTab(), "settings-anthropic");
     window->setPalette(darkPalette());
     settle();
-    EXPECT_EQ(notice->palette().color(QPalette::WindowText), ui::ColorRoles(window->palette()).orange());
-    EXPECT_NE(ui::ColorRoles(window->palette()).orange(), ui::ColorRoles(QPalette()).orange());
+    EXPECT_EQ(notice->palette().color(QPalette::WindowText).name(), QString("#ffb859"));
 
     auto* provider = widget<QComboBox>(SettingsControl::providerPopup);
     provider->setCurrentIndex(0);
@@ -469,34 +472,50 @@ TEST_F(SettingsWindowUiTest, ARefusedSaveByReturnMarksTheFieldItNamesAndKeepsThe
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(SettingsWindowUiTest, ATestFailureIsShownBesideTheTestButton) {
+// The test's result stands beside its button, where the person who pressed it looks: a status line that
+// readers hear, scrolled wholly into sight once it has its height, also on a page scrolled so that the
+// button stood at its foot (a short screen, 1.5 times the font: the result is taller than the button).
+TEST_F(SettingsWindowUiTest, ATestFailureIsShownBesideTheTestButtonAnnouncedAndWhollyInSight) {
     // Nothing listens on the discard port: the connection is refused.
     defaults.setValue("ollamaURL", "http://127.0.0.1:9/api/chat");
-    screen(QRect(0, 0, 1366, 768));
+    screen(QRect(0, 0, 1366, 380));
+    const ScaledApplicationFont font(1.5);
     build(true);
     controller().show(general);
     settle();
     auto* test = widget<QPushButton>(testButton);
     auto* result = widget<QLabel>(testResultLabel);
     EXPECT_FALSE(result->isVisible()) << "nothing beside the button before a test";
-    test->click();
+    test->setFocus();
+    settle();
+    auto* scroll = window->page(general)->findChild<QScrollArea*>();
+    scroll->verticalScrollBar()->setValue(test->mapTo(scroll->widget(), QPoint(0, test->height())).y() -
+                                          scroll->viewport()->height());
+    QTest::keyClick(test, Qt::Key_Space);
     const QDeadlineTimer deadline(10000);
     while (controller().isTestingConnection() && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     settle();
     EXPECT_TRUE(result->text().startsWith("Connection failed: ")) << result->text().toStdString();
     EXPECT_TRUE(result->isVisible());
-    EXPECT_EQ(result->palette().color(QPalette::WindowText), ui::fixedRed(false));
-    EXPECT_EQ(result->accessibleName(), QString()) << "named by its text, which a reader hears change";
+    EXPECT_EQ(seenOf(result, scroll).size(), result->size());
+    EXPECT_EQ(seenOf(test, scroll).size(), test->size());
+    EXPECT_EQ(window->focusWidget(), test);
     // On the button's line, right of it.
     const QRect button = inWindow(test, window);
     const QRect beside = inWindow(result, window);
     EXPECT_GT(beside.left(), button.right());
     EXPECT_LE(beside.top(), button.center().y());
     EXPECT_GE(beside.bottom(), button.center().y());
-    auto* scroll = window->page(general)->findChild<QScrollArea*>();
-    EXPECT_EQ(seenOf(result, scroll).size(), result->size());
     EXPECT_EQ(widget<QLabel>(statusLabel)->text(), QString());
+    // A notification, which a reader speaks as it shows, named by what it says; red.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(result);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Notification);
+    EXPECT_EQ(accessible->text(QAccessible::Name), result->text());
+    auto* line = qobject_cast<ui::StatusLine*>(result);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->toneColour(), ui::fixedRed(false));
     saveScreenshots(*window, "settings-test-failure");
 }
 

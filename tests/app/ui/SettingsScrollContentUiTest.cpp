@@ -1,19 +1,22 @@
 // The settings tabs' scroll frame: its size hint is the content's whole height at the frame's width, a
 // shorter frame scrolls vertically only, and every change of the content's size is announced with the frame
 // as the poster; whatever takes the focus comes wholly into sight; the wheel scrolls the page past the
-// boxes on it and steps a box only once it has the focus.
+// boxes on it and steps a box only once it has the focus; the answer to a press comes into sight.
 #include "app/ui/SettingsContentNotices.h"
 #include "app/ui/views/SettingsScrollContent.h"
+#include "app/ui/views/TonedLabel.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -192,6 +195,76 @@ TEST(SettingsScrollContent, TheWheelScrollsPastBoxesAndStepsOnlyTheFocusedOne) {
     spin->setFocus();
     wheelDown(spin);
     EXPECT_EQ(spin->value(), 4);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+// After a press on one of its buttons the page brings each new status of its into sight, whole, as tall as
+// its new text makes it; a status nobody asked for, or one after the person acted again in the window, or
+// after the button went, or after a press on another window's page, leaves the page where it is. What
+// another window (a dialog the press opened) takes otherwise is part of the press.
+TEST(SettingsScrollContent, TheAnswerToAPressComesWhollyIntoSightUntilThePersonActsAgain) {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    auto* button = new QPushButton(QStringLiteral("Test"));
+    auto* field = new QLineEdit;
+    auto* spacer = new QWidget;
+    spacer->setFixedHeight(600);
+    auto* status = new StatusLine;
+    layout->addWidget(button);
+    layout->addWidget(field);
+    layout->addWidget(spacer);
+    layout->addWidget(status);
+    SettingsScrollContent frame(content);
+    frame.resize(300, 200);
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    QApplication::processEvents();
+    QWidget dialog;
+    auto* dialogButton = new QPushButton(QStringLiteral("OK"), &dialog);
+    dialog.show();
+    QScrollBar* bar = frame.verticalScrollBar();
+    const auto wholeInSight = [&] {
+        return frame.viewport()->rect().contains(
+            QRect(status->mapTo(frame.viewport(), QPoint(0, 0)), status->size()));
+    };
+    const QString threeLines = QStringLiteral("The answer,\non three\nlines.");
+    const auto answer = [&](const QString& text) {
+        bar->setValue(0);
+        status->setStatus(text, Tone::secondary);
+        QApplication::processEvents();
+    };
+
+    answer(QStringLiteral("Nobody asked."));
+    EXPECT_EQ(bar->value(), 0);
+    QTest::mouseClick(button, Qt::LeftButton);
+    answer(threeLines);
+    EXPECT_TRUE(wholeInSight());
+    // Also the same text again, for a press made again.
+    QTest::keyClick(button, Qt::Key_Space);
+    answer(threeLines);
+    EXPECT_TRUE(wholeInSight());
+    // A key in a dialog is part of the press; one in the page's window is another act.
+    QTest::keyClick(dialogButton, Qt::Key_Space);
+    answer(QStringLiteral("After the dialog."));
+    EXPECT_TRUE(wholeInSight());
+    QTest::keyClick(field, Qt::Key_A);
+    answer(QStringLiteral("After typing."));
+    EXPECT_EQ(bar->value(), 0);
+    // A press on another window's page (a sheet's) waits there.
+    auto* sheetButton = new QPushButton(QStringLiteral("Preview"));
+    SettingsScrollContent sheet(sheetButton);
+    sheet.show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(sheetButton, Qt::LeftButton);
+    answer(QStringLiteral("After a press on the sheet."));
+    EXPECT_EQ(bar->value(), 0);
+    QTest::mouseClick(button, Qt::LeftButton);
+    wheelDown(frame.viewport());
+    answer(QStringLiteral("After the wheel."));
+    EXPECT_EQ(bar->value(), 0);
+    QTest::mouseClick(button, Qt::LeftButton);
+    button->hide();
+    answer(QStringLiteral("After the button went."));
     EXPECT_EQ(bar->value(), 0);
 }
 

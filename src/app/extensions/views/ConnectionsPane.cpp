@@ -1,6 +1,7 @@
 #include "app/extensions/views/ConnectionsPane.h"
 
 #include "app/ui/Fonts.h"
+#include "app/ui/views/PaneList.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TonedLabel.h"
 
@@ -9,7 +10,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -32,9 +32,9 @@ QPushButton* button(const QString& title, const QString& objectName, QWidget* pa
 }  // namespace
 
 // The saved connections; while it holds none it says so inside itself, where the person looks for them.
-class ConnectionsPane::ConnectionList final : public QListWidget {
+class ConnectionsPane::ConnectionList final : public ui::PaneList {
 public:
-    explicit ConnectionList(QWidget* parent) : QListWidget(parent) {}
+    explicit ConnectionList(QWidget* parent) : ui::PaneList(parent) {}
 
     void setEmptySentence(const QString& sentence) {
         if (sentence == emptySentence_) return;
@@ -46,7 +46,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        QListWidget::paintEvent(event);
+        ui::PaneList::paintEvent(event);
         if (count() > 0 || emptySentence_.isEmpty()) return;
         QPainter painter(viewport());
         // The window's text face, not the rows' monospaced one: it is a sentence, not a row.
@@ -115,9 +115,16 @@ ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* f
 
     setVisualTabOrder(form);
 
-    connect(testButton_, &QPushButton::clicked, this, [this] { press(actions_.test); });
-    connect(saveButton_, &QPushButton::clicked, this, [this] { press(actions_.save); });
-    connect(removeButton_, &QPushButton::clicked, this, [this] { press(actions_.remove); });
+    // The page around the pane keeps each press's answer in sight (SettingsScrollContent).
+    connect(testButton_, &QPushButton::clicked, this, [this] {
+        if (actions_.test) actions_.test();
+    });
+    connect(saveButton_, &QPushButton::clicked, this, [this] {
+        if (actions_.save) actions_.save();
+    });
+    connect(removeButton_, &QPushButton::clicked, this, [this] {
+        if (actions_.remove) actions_.remove();
+    });
     // The selection, not the current row, is what the user chose: a list that has the keyboard focus makes
     // its first row current on its own, without selecting it, and a click on that row would then change
     // nothing.
@@ -175,25 +182,6 @@ void ConnectionsPane::setVisualTabOrder(QWidget* form) {
     for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order.at(i - 1), order.at(i));
 }
 
-void ConnectionsPane::press(const std::function<void()>& action) {
-    answerDue_ = true;
-    if (action) action();
-    // A refusal answered at once; a flow answers until it ends (showBusy(false)).
-    if (!busyNow_) answerDue_ = false;
-}
-
-void ConnectionsPane::keepAnswerInSight() {
-    // The answer to a press shows where the person looks, however far the page scrolled.
-    if (!answerDue_) return;
-    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-        if (auto* scroller = qobject_cast<QScrollArea*>(up)) {
-            scroller->ensureWidgetVisible(status_, 0, 8);
-            scroller->ensureWidgetVisible(saveButton_, 0, 8);
-            return;
-        }
-    }
-}
-
 void ConnectionsPane::showRows(const QStringList& rows) {
     const QSignalBlocker blocker(list_);
     list_->clear();
@@ -208,18 +196,14 @@ void ConnectionsPane::showRows(const QStringList& rows) {
 void ConnectionsPane::showStatus(const ui::StatusText& status) {
     // The line keeps the whole text as its tooltip when it is cut; a status's own tooltip replaces it.
     status_->setStatus(status);
-    keepAnswerInSight();
 }
 
 void ConnectionsPane::showBusy(bool busy) {
-    busyNow_ = busy;
     if (busy) {
         busy_->start();
     } else {
         busy_->stop();
     }
-    keepAnswerInSight();
-    if (!busy) answerDue_ = false;
 }
 
 void ConnectionsPane::showEmptyList(const QString& sentence) {

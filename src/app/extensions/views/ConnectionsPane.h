@@ -83,12 +83,6 @@ private:
     static QList<QWidget*> focusChain(QWidget* within);
     // Tab goes down the pane as it reads: the list, the form, the buttons.
     void setVisualTabOrder(QWidget* form);
-    // A button's press: its answer is due until the flow it started ends (at once when it started none).
-    void press(const std::function<void()>& action);
-    // Scrolls the buttons and the status line into the enclosing page's view while the answer to a press
-    // is due; a status that answers nothing the person did (a selected row's note, a list read) leaves the
-    // page where the person put it.
-    void keepAnswerInSight();
     QWidget* control(PaneControl which) const;
 
     std::unique_ptr<ConnectionsPaneControllerBase> controller_;
@@ -101,8 +95,6 @@ private:
     ui::SpinningIndicator* busy_;
     ui::StatusLine* status_;
     QVBoxLayout* stack_;
-    bool answerDue_ = false;
-    bool busyNow_ = false;
     // A control a flow disables gives the focus to the spinner and gets it back when the flow ends.
     ui::FocusReturn focusReturn_;
 };

@@ -5,6 +5,7 @@
 #include "app/ui/LiteralText.h"
 #include "app/ui/views/FlowRow.h"
 #include "app/ui/views/FocusReturn.h"
+#include "app/ui/views/PaneList.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TonedLabel.h"
 
@@ -74,7 +75,7 @@ KnowledgePaneWidget::KnowledgePaneWidget(QWidget* parent) : QWidget(parent) {
     embeddings_->setObjectName(QStringLiteral("embeddings"));
     embeddings_->setFixedWidth(ui::scaled(kKnowledgePaneInnerWidth));
 
-    list_ = new QListWidget(this);
+    list_ = new ui::PaneList(this);
     list_->setObjectName(QStringLiteral("sourceList"));
     list_->setAccessibleName(QStringLiteral("Sources"));
     list_->setFixedSize(ui::scaled(kKnowledgePaneInnerWidth), ui::scaled(kFirstListHeight));

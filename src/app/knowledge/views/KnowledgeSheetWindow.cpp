@@ -1,6 +1,7 @@
 #include "app/knowledge/views/KnowledgeSheetWindow.h"
 
 #include "app/ui/Fonts.h"
+#include "app/ui/views/SettingsScrollContent.h"
 #include "app/ui/views/WindowFit.h"
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -21,14 +21,11 @@ KnowledgeSheetWindow::KnowledgeSheetWindow(QWidget* content, const QString& titl
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose);
-    scroll_ = new QScrollArea(this);
+    // A settings page's frame: it also keeps the answer to a press (the sheet's message) in sight.
+    scroll_ = new ui::SettingsScrollContent(content, this);
     scroll_->setObjectName(QStringLiteral("sheetScroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The frame around the content is no stop of Tab; the controls in it are.
     scroll_->setFocusPolicy(Qt::NoFocus);
-    scroll_->setWidget(content);
     // The content asks for more room when it needs it (a longer message).
     content->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);

@@ -7,15 +7,17 @@
 //
 // It opens centred over the settings window, within the free area of the screen: as tall as its content
 // needs while the screen has the room, and scrolling its content where it has not (a short screen, a
-// large font).
+// large font) in a settings page's frame, which keeps the answer to a press (the sheet's message) in sight.
 
 #include <QDialog>
 #include <QPointer>
 
-class QScrollArea;
-
 #include <functional>
 #include <memory>
+
+namespace quenmar::ui {
+class SettingsScrollContent;
+}
 
 namespace quenmar {
 
@@ -64,7 +66,7 @@ private:
     // Sized to the content at its width, within that room; `growOnly` keeps a taller window as it is.
     void fit(bool growOnly);
 
-    QScrollArea* scroll_;
+    ui::SettingsScrollContent* scroll_;
     bool dismissing_ = false;
 };
 

@@ -5,10 +5,12 @@
 #include "app/ui/LiteralText.h"
 #include "app/ui/SymbolIcons.h"
 #include "app/ui/Tone.h"
+#include "app/ui/views/TonedLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,6 +74,13 @@ QWidget* makeWidget(SettingsControl control, const EventsSource& events) {
             return label;
         }
         case SettingsControlKind::wrappingLabel: {
+            if (control == SettingsControl::testResultLabel) {
+                // A result a reader hears as it comes, and that the page keeps in sight; in the window's
+                // own font, beside the button.
+                auto* line = new ui::StatusLine;
+                line->setFont(QFont());
+                return line;
+            }
             // Results may carry an engine's or a server's words: shown as written, never as markup.
             auto* label = new QLabel;
             label->setTextFormat(Qt::PlainText);
@@ -162,12 +171,14 @@ void apply(QWidget* widget, SettingsControl control, const SettingsControlState&
         case SettingsControlKind::label:
         case SettingsControlKind::wrappingLabel:
             if (auto* status = qobject_cast<SettingsStatusLabel*>(widget)) {
-                // The shared status line paints its own tone.
+                // The shared status lines paint their own tone.
                 status->setMessage(state.text, state.tone);
+            } else if (auto* line = qobject_cast<ui::StatusLine*>(widget)) {
+                line->setStatus(state.text, state.tone);
             } else {
                 static_cast<QLabel*>(widget)->setText(state.text);
             }
-            if (!qobject_cast<SettingsStatusLabel*>(widget) &&
+            if (!qobject_cast<ui::StatusLine*>(widget) &&
                 (widget->property(kToneProperty).toInt() != int(state.tone) ||
                  !widget->property(kToneProperty).isValid())) {
                 const QWidget* window = widget->window();

@@ -178,15 +178,11 @@ int main(int argc, char** argv) {
         attachMainMenu(window.get());
         return window;
     };
-    services.showLog = [&application](const QString& path, bool reveal) {
-        const auto openFolder = [path, reveal] {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(reveal ? QFileInfo(path).absolutePath() : path));
-        };
-        if (reveal) {
-            platform::revealInFileManager(path, &application, openFolder);
-        } else {
-            openFolder();
-        }
+    services.showLog = [&application](const QString& logFile) {
+        // Without a file manager on the bus, the folder that holds the log.
+        platform::revealInFileManager(logFile, &application, [logFile] {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(logFile).absolutePath()));
+        });
     };
     services.makeDocumentSummaryView = [&] {
         auto window = std::make_unique<DocumentSummaryWindow>();

@@ -2,12 +2,15 @@
 
 #include "app/ui/SettingsContentNotices.h"
 
+#include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QResizeEvent>
@@ -15,6 +18,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <utility>
 
 namespace quenmar::ui {
 namespace {
@@ -43,28 +47,58 @@ QString nameOf(QComboBox* box) {
     return {};
 }
 
+// A key that only modifies the next one is no act of its own.
+bool isModifier(int key) {
+    switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // What every control on a scrolled page is given as it shows, one filter on the application for every page,
 // also for controls added to a page later (the extension panes):
 // - the wheel scrolls the page, and steps a box, spin box or slider only once that control has the keyboard
 //   focus: a person scrolling past a box must not change the setting in it;
 // - the text field of a box one can type in carries the box's name, so that a reader landing in it says
-//   which box it is (Qt leaves it unnamed, its value as its description).
+//   which box it is (Qt leaves it unnamed, its value as its description);
+// - a press on a page's button makes that page wait on the answer, until the person acts again in its
+//   window.
 class PageControls final : public QObject {
 public:
     static void install() {
-        static QPointer<PageControls> installed;
-        if (installed) return;
-        installed = new PageControls(qApp);
-        qApp->installEventFilter(installed);
+        if (installed()) return;
+        installed() = new PageControls(qApp);
+        qApp->installEventFilter(installed());
+    }
+
+    // The page whose answer is due: the person's last act in its window was a press on one of its buttons,
+    // and the button is still there.
+    static SettingsScrollContent* answering() {
+        const PageControls* controls = installed();
+        if (!controls || !controls->pressed_ || !controls->pressed_->isVisible()) return nullptr;
+        return controls->answering_;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if (type != QEvent::Wheel && type != QEvent::Show && type != QEvent::Polish) return false;
+        const bool act = type == QEvent::KeyPress || type == QEvent::MouseButtonPress ||
+                         type == QEvent::MouseButtonDblClick || type == QEvent::Wheel;
+        if (!act && type != QEvent::Show && type != QEvent::Polish) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget) return false;
-        if (type != QEvent::Wheel) {
+        if (act) noteAct(widget, event);
+        if (type == QEvent::Show || type == QEvent::Polish) {
             if (!takesValueFromWheel(widget) || !pageOf(widget)) return false;
             // The wheel would hand such a control the focus before any filter sees the event.
             if (widget->focusPolicy() == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
@@ -75,6 +109,7 @@ protected:
             }
             return false;
         }
+        if (type != QEvent::Wheel) return false;
         QWidget* control = widget;
         while (control && !takesValueFromWheel(control) && !qobject_cast<SettingsScrollContent*>(control) &&
                !control->isWindow())
@@ -91,6 +126,27 @@ protected:
 
 private:
     using QObject::QObject;
+
+    static QPointer<PageControls>& installed() {
+        static QPointer<PageControls> controls;
+        return controls;
+    }
+
+    // Each act of the person ends the wait of the page in its window; a press on a page's button starts
+    // that page's. Mouse events travel up from the child under the pointer, so a button holding a child
+    // is seen after it. What a dialog or a menu the press opened takes is part of the press.
+    void noteAct(QWidget* widget, QEvent* event) {
+        if (event->type() == QEvent::KeyPress && isModifier(static_cast<QKeyEvent*>(event)->key())) return;
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        SettingsScrollContent* page =
+            event->type() != QEvent::Wheel && button && button->isEnabled() ? pageOf(button) : nullptr;
+        if (!page && answering_ && answering_->window() != widget->window()) return;
+        answering_ = page;
+        pressed_ = page ? button : nullptr;
+    }
+
+    QPointer<SettingsScrollContent> answering_;
+    QPointer<QAbstractButton> pressed_;
 };
 
 }  // namespace
@@ -187,6 +243,43 @@ bool SettingsScrollContent::eventFilter(QObject* watched, QEvent* event) {
         layOutContent();
     }
     return QScrollArea::eventFilter(watched, event);
+}
+
+void SettingsScrollContent::answerShown(QWidget& line) {
+    SettingsScrollContent* page = pageOf(&line);
+    if (!page || page != PageControls::answering()) return;
+    page->answers_.append(&line);
+    if (page->revealQueued_) return;
+    // Once this turn is over: what the flow shows as it ends (its result, a warning after it) comes in the
+    // same turn, after its spinner stopped.
+    page->revealQueued_ = true;
+    QMetaObject::invokeMethod(page, &SettingsScrollContent::revealAnswers, Qt::QueuedConnection);
+}
+
+void SettingsScrollContent::revealAnswers() {
+    revealQueued_ = false;
+    const QList<QPointer<QWidget>> answers = std::exchange(answers_, {});
+    if (PageControls::answering() != this) return;
+    for (const QPointer<QWidget>& line : answers) {
+        if (!line || !line->isVisible() || !widget() || !widget()->isAncestorOf(line)) continue;
+        // Where the line is once it has the height of its new text, not where its old one left it.
+        layOutAround(line);
+        const QRect area(line->mapTo(widget(), QPoint(0, 0)), line->size());
+        const int margin = 8;
+        if (area.height() + 2 * margin > viewport()->height()) {
+            ensureVisible(area.left(), area.top(), 0, margin);
+        } else {
+            ensureVisible(area.left(), area.center().y(), 0, (area.height() + 1) / 2 + margin);
+        }
+    }
+}
+
+void SettingsScrollContent::layOutAround(QWidget* widget) {
+    for (QWidget* up = widget; up; up = up->parentWidget()) {
+        if (QLayout* layout = up->layout()) layout->activate();
+        if (up == this->widget()) break;
+    }
+    layOutContent();
 }
 
 void SettingsScrollContent::resizeEvent(QResizeEvent* event) {

@@ -3,6 +3,7 @@
 #include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
 #include "app/ui/views/AccessibleAnnouncement.h"
+#include "app/ui/views/SettingsScrollContent.h"
 
 #include <QEvent>
 
@@ -78,6 +79,8 @@ void StatusLine::setStatus(const StatusText& status) {
     const bool partial = maximumLines_ > 0 || shown.size() != status.text.size();
     setWholeTextTip(!status.toolTip.isEmpty() ? status.toolTip : partial ? status.text : QString());
     if (isNew) announceResult(*this);
+    // Also a text shown again: the person may have pressed again with the page scrolled elsewhere.
+    if (!status.text.isEmpty()) SettingsScrollContent::answerShown(*this);
 }
 
 void StatusLine::setMaximumLines(int lines) {

@@ -45,7 +45,9 @@ public:
 // The one line through which a pane or window reports progress, results and errors, and the one place a
 // status is cut: owners hand it the whole text. It shows at most kMaximumCharacters of a text; with a
 // maximum number of lines, longer text is cut at a line's end. Whenever the text is cut, the tooltip holds
-// all of it (itself bounded), shown literally; a status's own tool tip goes there instead.
+// all of it (itself bounded), shown literally; a status's own tool tip goes there instead. A new text is
+// announced to screen readers; on a settings page that waits on the answer to a press, it is scrolled into
+// sight (SettingsScrollContent).
 class StatusLine : public TonedLabel {
     Q_OBJECT
 

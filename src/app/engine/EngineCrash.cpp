@@ -1,0 +1,66 @@
+#include "app/engine/EngineCrash.h"
+
+#include "app/config/DiagnosticLog.h"
+
+#include <QRegularExpression>
+
+#include <csignal>
+
+namespace quenmar {
+namespace {
+
+// The signals whose default action dumps core: the program faulted, nobody asked it to stop.
+bool isFault(int signal) {
+    switch (signal) {
+        case SIGQUIT:
+        case SIGILL:
+        case SIGTRAP:
+        case SIGABRT:
+        case SIGBUS:
+        case SIGFPE:
+        case SIGSEGV:
+        case SIGSYS:
+        case SIGXCPU:
+        case SIGXFSZ:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool EngineCrash::isCrashReport(const QString& standardError) {
+    // Python's report of an uncaught exception, or of a fault it caught itself; a JavaScript stack frame:
+    // indented "at", maybe a function, and a file (an absolute path, or a node: or file: address) with its
+    // line and column. A sentence an engine writes itself has neither.
+    static const QRegularExpression report(
+        QStringLiteral(R"(^(?:Traceback \(most recent call last\):|Fatal Python error:)|)"
+                       R"(^[ \t]+at (?:[^\n()]+ \()?(?:/|node:|file:)[^\n()]*:\d+:\d+\)?[ \t]*$)"),
+        QRegularExpression::MultilineOption);
+    return report.match(standardError).hasMatch();
+}
+
+std::optional<EngineCrash> EngineCrash::of(int status, bool endedBySignal, QByteArrayView standardError) {
+    if (status == 0 && !endedBySignal) return std::nullopt;
+    // Read whatever its bytes: a crash report cut inside a character is still one.
+    const QString text = QString::fromUtf8(standardError);
+    const bool faulted = endedBySignal && isFault(status);
+    if (!faulted && !isCrashReport(text)) return std::nullopt;
+    const QString ending = endedBySignal ? QStringLiteral("ended by signal %1").arg(status)
+                                         : QStringLiteral("exit status %1").arg(status);
+    const QString report = text.trimmed();
+    return EngineCrash(report.isEmpty() ? ending : ending + QStringLiteral(": ") + report);
+}
+
+QString EngineCrash::message() {
+    return QStringLiteral(
+        "The Quenmar engine stopped unexpectedly. What it reported is in the diagnostic log when diagnostics "
+        "are on.");
+}
+
+void EngineCrash::log() const {
+    DiagnosticLog::failure(QStringLiteral("engine"), QStringLiteral("EngineCrash"), detail_);
+}
+
+}  // namespace quenmar
