@@ -102,11 +102,17 @@ bool KeyboardClipboardFallback::waitForPasteboardChange(std::int64_t changeCount
     }
 }
 
-bool KeyboardClipboardFallback::takesCommandKeysAsInterrupt(
+std::optional<ApplicationFamily> KeyboardClipboardFallback::targetFamily(
     std::optional<std::int32_t> targetProcessIdentifier) {
     const auto target = targetProcessIdentifier ? workspace_.runningApplication(*targetProcessIdentifier)
                                                 : workspace_.frontmostApplication();
-    return target && target->family == ApplicationFamily::interruptingTerminal;
+    if (!target) return std::nullopt;
+    return target->family;
+}
+
+bool KeyboardClipboardFallback::takesCommandKeysAsInterrupt(
+    std::optional<std::int32_t> targetProcessIdentifier) {
+    return targetFamily(targetProcessIdentifier) == ApplicationFamily::interruptingTerminal;
 }
 
 BridgeResult<void> KeyboardClipboardFallback::postKey(std::uint16_t keyCode, std::uint64_t flags,
@@ -159,25 +165,37 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
     const int attempts = policy == ClipboardSelectionReadPolicy::shortcut ? timing::shortcutCopyAttempts
                                                                           : timing::copyAttempts;
     bool responded = false;
+    // A program of no known family that did not answer Ctrl+C may have taken it for something else (a
+    // terminal's interrupt): it gets no second one, and the attempts left wait for a late copy instead.
+    bool keysUnanswered = false;
+    int requests = 0;
+    std::int64_t changeCount = 0;
 
     for (int attempt = 1; attempt <= attempts; ++attempt) {
-        // An empty private item first, so that any change afterwards is the target's copy.
-        stagePrivately(QString());
-        const std::int64_t changeCount = pasteboard_.changeCount();
-
         const bool useMenu = copyCommand && !(guarded && attempt == attempts);
+        // An empty private item first, so that any change afterwards is the target's copy; kept while
+        // only waiting, so that a late copy is not wiped.
+        if (useMenu || !keysUnanswered) {
+            stagePrivately(QString());
+            changeCount = pasteboard_.changeCount();
+        }
+
         bool menuWorked = false;
+        bool keysPosted = false;
         double wait = timing::copyKeyWait;
         if (useMenu && copyCommand().has_value()) {
             menuWorked = true;
+            ++requests;
             trace.increment(SelectionCaptureTrace::Key::menuPresses);
             wait = guarded ? timing::guardedMenuPressWait : timing::menuPressWait;
-        } else {
+        } else if (!keysUnanswered) {
             const auto posted = postKey(keycode::C, keyflag::Command, targetProcessIdentifier);
             if (!posted) {
                 saved.restore(pasteboard_);
                 return unexpected(posted.error());
             }
+            keysPosted = true;
+            ++requests;
             trace.increment(SelectionCaptureTrace::Key::keyPresses);
         }
 
@@ -196,13 +214,15 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
         } else if (menuEndsRead) {
             saved.restore(pasteboard_);
             return unexpected(BridgeError::noTextSelected());
+        } else if (keysPosted && targetFamily(targetProcessIdentifier) == ApplicationFamily::other) {
+            keysUnanswered = true;
         }
         if (attempt < attempts) clock_.sleep(timing::pauseBetweenAttempts);
     }
 
     saved.restore(pasteboard_);
     if (responded) return unexpected(BridgeError::noTextSelected());
-    return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::didNotRespondToCopy(attempts)));
+    return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::didNotRespondToCopy(requests)));
 }
 
 BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString& replacement,

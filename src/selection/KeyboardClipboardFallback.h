@@ -74,6 +74,9 @@ public:
     ReleaseScheduler& releaseScheduler() { return *releaseScheduler_; }
 
 private:
+    // The family of the target (the front application when none is given); none when it has gone.
+    std::optional<platform::ApplicationFamily> targetFamily(
+        std::optional<std::int32_t> targetProcessIdentifier);
     bool takesCommandKeysAsInterrupt(std::optional<std::int32_t> targetProcessIdentifier);
 
     platform::Pasteboard& pasteboard_;

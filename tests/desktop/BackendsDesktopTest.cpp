@@ -314,6 +314,17 @@ TEST(DesktopAccessibility, FailuresReadAsResultCodes) {
         [&] { return element->copyAttributeValue(ax::Value).error == platform::kAXErrorInvalidUIElement; }));
 }
 
+// Reading leaves the environment of the programs this process starts as it was: a Qt program started with
+// the accessibility bus's address in its environment does not offer itself to accessibility. A suite of its
+// own, so that its process starts reading here.
+TEST(DesktopAccessibilityStart, AQtProgramStartedAfterTheFirstReadIsReadable) {
+    EXPECT_TRUE(desktop().accessibility->isProcessTrusted(false));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS"));
+    Target later({Toolkit::qt, QStringLiteral("later"), {}, QStringLiteral("entry"), {}});
+    ASSERT_TRUE(later.started());
+    EXPECT_TRUE(later.bringToFront());
+}
+
 TEST(DesktopWorkspace, FrontApplicationFollowsActivationAndCarriesItsDesktopEntry) {
     // A desktop entry named after the Qt program's window class gives its identifier and display name.
     const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");

@@ -63,6 +63,7 @@ Target::Target(const TargetOptions& options) : options_(options) {
     if (options.toolkit == Toolkit::gtk) {
         args << QStringLiteral("--keys") << dir_.filePath(QStringLiteral("keys"));
         if (!options.lie.isEmpty()) args << QStringLiteral("--lie") << options.lie;
+        if (!options.role.isEmpty()) args << QStringLiteral("--role") << options.role;
         if (options.windowClass.size() == 2) {
             args << QStringLiteral("--name=") + options.windowClass[0]
                  << QStringLiteral("--class=") + options.windowClass[1];

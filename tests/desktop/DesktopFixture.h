@@ -28,6 +28,7 @@ struct TargetOptions {
     QStringList windowClass = {};             // WM_CLASS instance and class (GTK only); empty: the default
     QString lie =
         {};  // GTK only: the field reports this kind of selection outside its text (see GtkTarget.c)
+    QString role = {};  // GTK only: "terminal": the focused widget tells accessibility it is a terminal
 };
 
 // One running target program. Stopped (by its own pid) when destroyed.

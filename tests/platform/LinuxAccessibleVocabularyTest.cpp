@@ -28,7 +28,7 @@ TEST(AccessibleRoles, TextRolesReadAsTheRolesCallersLookFor) {
         {u"static", false, false, false, "AXStaticText", ""},
         {u"paragraph", true, true, false, "AXTextArea", ""},
         {u"paragraph", false, false, false, "AXStaticText", ""},
-        {u"terminal", true, false, false, "AXTextArea", ""},
+        {u"terminal", true, false, false, "AXTextArea", "AXTerminal"},
         {u"frame", false, false, false, "AXWindow", "AXStandardWindow"},
         {u"dialog", false, false, false, "AXWindow", "AXDialog"},
         {u"menu bar", false, false, false, "AXMenuBar", ""},

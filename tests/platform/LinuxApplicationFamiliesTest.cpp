@@ -35,6 +35,15 @@ TEST(LinuxApplicationFamilies, EveryNameAProgramGoesByFindsItsFamily) {
         {{{}, {}, {"wezterm-gui"}}, F::terminal},
         {{{}, {"foot", "foot"}, {"footclient"}}, F::terminal},
         {{{"com.mitchellh.ghostty"}, {}, {}}, F::terminal},
+        // Terminals of recent desktops and of their own makers.
+        {{{"org.gnome.Ptyxis"}, {"ptyxis", "Ptyxis"}, {"ptyxis"}}, F::terminal},
+        {{{"app.devsuite.Ptyxis.desktop"}, {}, {}}, F::terminal},
+        {{{}, {"tabby", "Tabby"}, {"tabby"}}, F::terminal},
+        {{{"com.system76.CosmicTerm"}, {}, {"cosmic-term"}}, F::terminal},
+        {{{}, {"hyper", "Hyper"}, {}}, F::terminal},
+        {{{"dev.warp.Warp"}, {"dev.warp.Warp", "dev.warp.Warp"}, {"warp-terminal"}}, F::terminal},
+        {{{}, {"pterm", "Pterm"}, {"pterm"}}, F::interruptingTerminal},
+        {{{}, {"putty", "Putty"}, {}}, F::interruptingTerminal},
         // A script's interpreter is not the program; the name it runs under is.
         {{{}, {}, {"python3.11", "terminator"}}, F::terminal},
         {{{"org.gnome.Nautilus"}, {"org.gnome.Nautilus", "Org.gnome.Nautilus"}, {"nautilus"}},
@@ -63,8 +72,16 @@ TEST(LinuxApplicationFamilies, EveryNameAProgramGoesByFindsItsFamily) {
         {{{"chromium_chromium"}, {}, {}}, F::browser},
         {{{"code_code"}, {}, {}}, F::codeEditor},
         {{{"ALACRITTY_alacritty"}, {}, {}}, F::terminal},
-        // The first name the table knows decides, desktop entries first.
-        {{{"org.example.Unknown", "org.kde.dolphin"}, {"konsole", "konsole"}, {}}, F::fileManager},
+        // A terminal's name wins over any other family's: a terminal with a browser's or an editor's class
+        // (an Electron program's, say) gets a terminal's keys; the xterm family's, which are none, win
+        // over the other terminals'.
+        {{{"org.mozilla.firefox"}, {"Navigator", "firefox"}, {"hyper"}}, F::terminal},
+        {{{}, {"code", "Code"}, {"tabby"}}, F::terminal},
+        {{{"org.kde.dolphin"}, {"konsole", "konsole"}, {}}, F::terminal},
+        {{{"org.gnome.Terminal"}, {"xterm", "XTerm"}, {}}, F::interruptingTerminal},
+        // Otherwise the first name the table knows decides, desktop entries first.
+        {{{"org.example.Unknown", "org.kde.dolphin"}, {"code", "Code"}, {}}, F::fileManager},
+        {{{}, {"chromium", "Chromium"}, {"code"}}, F::browser},
         // A name that merely contains a program's name is not that program; an underscore elsewhere than in
         // a desktop entry is no Snap form.
         {{{}, {"xterm-notes", "XtermNotes"}, {}}, F::other},

@@ -7,6 +7,7 @@
 
 #include "AccessibleReader.h"
 #include "DesktopFixture.h"
+#include "MenuChoice.h"
 #include "RealPrograms.h"
 #include "fake-engine/FakeEngine.h"
 #include "support/GTestQtPrinters.h"
@@ -120,19 +121,7 @@ private:
     Display* display_;
 };
 
-// Chooses the item named `name` of the menu just opened with the keys alone, as a screen reader's user does:
-// Down until the item has the focus, then Return. (A pop-up menu is no child of its application on the
-// accessibility bus; its items are known by their focus.)
-bool chooseMenuItem(walk::AccessibleReader& reader, const QString& name) {
-    for (int step = 0; step < 20; ++step) {
-        const int seen = reader.focusChanges();
-        if (!desktoptest::pressKeys({QStringLiteral("Down")})) return false;
-        const std::optional<walk::Control> item = reader.focusAfter(seen, 5000);
-        if (!item) return false;
-        if (item->name == name) return desktoptest::pressKeys({QStringLiteral("Return")});
-    }
-    return false;
-}
+using walk::chooseMenuItem;
 
 class RunCommand : public ::testing::Test {
 protected:

@@ -307,15 +307,18 @@ TEST_F(AccessibilityRead, FileManagerIsRefusedUnderTheHotKeyOnly) {
 TEST_F(AccessibilityRead, BrowsersAndCodeEditorsAreReadThroughTheClipboard) {
     const struct {
         const char* bundle;
+        ApplicationFamily family;
         bool hasCopyItem;
         TracePairs expectedTrace;
     } cases[] = {
-        {"com.google.Chrome.canary", true, captureTrace(2, 0, 0, 0, 1, 1)},
-        {"com.microsoft.VSCodeInsiders", false, captureTrace(2, 0, 0, 2, 0, 1)},
+        {"com.google.Chrome.canary", ApplicationFamily::browser, true, captureTrace(2, 0, 0, 0, 1, 1)},
+        {"com.microsoft.VSCodeInsiders", ApplicationFamily::codeEditor, false,
+         captureTrace(2, 0, 0, 2, 0, 1)},
     };
     for (const auto& c : cases) {
         SelectionCaptureTrace::shared().reset();
         auto app = d.addFrontApplication(pid, QString::fromUtf8(c.bundle), QStringLiteral("App"));
+        for (RunningApplication& running : d.workspace.applications) running.family = c.family;
         d.addTextField(pid, QStringLiteral("ax text is stale"), {0, 2});
         FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
         target.selection = QStringLiteral("copied text");

@@ -65,25 +65,52 @@ TEST_F(ClipboardFallback, ReadReturnsTheCopiedTextAndPutsTheUserClipboardBack) {
 }
 
 TEST_F(ClipboardFallback, TargetThatIgnoresCopyFailsAfterItsAttempts) {
+    // A program of a known family is asked again; one of no known family (a terminal the table does not
+    // know would take each Ctrl+C as an interrupt) is asked once and waited for as long.
     target.copyBehaviour = CopyBehaviour::ignores;
     const struct {
+        ApplicationFamily family;
         Policy policy;
         int attempts;
-    } cases[] = {{Policy::plain, 3}, {Policy::shortcut, 2}};
+        int keyPresses;
+    } cases[] = {
+        {ApplicationFamily::browser, Policy::plain, 3, 3},
+        {ApplicationFamily::browser, Policy::shortcut, 2, 2},
+        {ApplicationFamily::terminal, Policy::plain, 3, 3},
+        {ApplicationFamily::other, Policy::plain, 3, 1},
+        {ApplicationFamily::other, Policy::shortcut, 2, 1},
+        {ApplicationFamily::other, Policy::guardedReread, 3, 1},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.family));
+        SCOPED_TRACE(int(c.policy));
+        d.workspace.applications.first().family = c.family;
         const double start = d.clock.now();
         d.keyEvents.posted.clear();
+        SelectionCaptureTrace::shared().reset();
         const auto text = fallback->readSelectedText(pid, c.policy, {});
         ASSERT_FALSE(text);
         EXPECT_EQ(
             text.error().message(),
             QStringLiteral("Keyboard/clipboard fallback failed: the target application did not respond to "
                            "Cmd+C after %1 attempt(s)")
-                .arg(c.attempts));
-        EXPECT_EQ(d.keyEvents.posted.size(), c.attempts);
+                .arg(c.keyPresses));
+        EXPECT_EQ(d.keyEvents.posted.size(), c.keyPresses);
+        EXPECT_EQ(trace(), captureTrace(0, 0, 0, c.keyPresses, 0, 0));
         EXPECT_NEAR(d.clock.now() - start, c.attempts * 1.0 + (c.attempts - 1) * 0.08, 1e-6);
         EXPECT_EQ(d.pasteboard.contents(), userClipboard);
     }
+}
+
+TEST_F(ClipboardFallback, AProgramOfNoKnownFamilyThatCopiesLateIsReadWithoutASecondCtrlC) {
+    // Its copy lands after the first attempt's wait, while the next attempt only waits.
+    target.copyDelay = 1.5;
+    const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, QStringLiteral("selected words"));
+    EXPECT_EQ(d.keyEvents.posted.size(), 1);
+    EXPECT_EQ(target.copyRequests, 1);
+    EXPECT_EQ(d.pasteboard.contents(), userClipboard);
 }
 
 TEST_F(ClipboardFallback, CopyWithoutTextMeansNothingIsSelected) {

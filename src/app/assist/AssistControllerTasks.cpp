@@ -2,6 +2,7 @@
 // writes a translation back over the selection it came from only while that selection is unchanged.
 
 #include "app/assist/AssistController.h"
+#include "app/assist/WriteBackTexts.h"
 
 #include "common/DeliverOn.h"
 #include "common/Utf8.h"
@@ -166,18 +167,22 @@ void AssistController::replaceAfterFocusRestoration(const QString& text,
 void AssistController::replaceNow(const QString& text, AssistSelection& selection,
                                   AssistConversation& conversation) {
     const BridgeResult<void> written = selection.replaceIfCurrent(text);
-    if (written.has_value()) {
+    const ReplacementWrite write = selection.lastWrite();
+    // Written and seen in place (or with nothing to check it by): done, and the window closes.
+    if (written.has_value() && !isUnverified(write.check)) {
         conversation.controller().showReplacementSucceeded();
         return;
     }
-    const BridgeError& error = written.error();
-    if (error.kind() == BridgeError::Case::selectionChanged) {
+    if (!written.has_value() && written.error().kind() == BridgeError::Case::selectionChanged) {
         DiagnosticLog::Fields fields;
         for (const auto& [key, value] : ReplacementGuardTrace::shared().snapshot())
             fields.append({key, value});
         dependencies_.diagnostic(QStringLiteral("replace.unapplied"), fields);
     }
-    conversation.controller().showError(error.message());
+    // Not taken, a terminal's, or not seen: said as the rewrite road says it, and the translation stays in
+    // the window to copy.
+    const std::optional<QString> status = WriteBackTexts::checkStatus(write.check);
+    conversation.controller().showError(status ? *status : written.error().message());
 }
 
 }  // namespace quenmar

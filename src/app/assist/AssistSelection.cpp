@@ -14,6 +14,7 @@ public:
     BridgeResult<void> replaceIfCurrent(const QString& text) override {
         return session_->replaceIfCurrent(text);
     }
+    ReplacementWrite lastWrite() const override { return session_->lastWrite(); }
 
 private:
     std::shared_ptr<AppSelectionSession> session_;

@@ -24,6 +24,8 @@ public:
     virtual void markSubmitted() = 0;
     // Writes the text over the selection only when the guard confirms it is unchanged.
     virtual BridgeResult<void> replaceIfCurrent(const QString& text) = 0;
+    // How far the last replaceIfCurrent got and what its check saw: a success may be unverified.
+    virtual ReplacementWrite lastWrite() const = 0;
 };
 
 class SelectionCapturing {

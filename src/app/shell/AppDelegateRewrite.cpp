@@ -4,6 +4,7 @@
 // carries out the chosen action. A rewrite goes back into the document only while the selection is
 // unchanged; otherwise the rewritten text waits in an Assist window for copying.
 
+#include "app/assist/WriteBackTexts.h"
 #include "app/assistwindow/AssistWindowTexts.h"
 #include "app/config/DiagnosticLog.h"
 #include "app/shell/AppDelegate.h"
@@ -35,23 +36,6 @@ DiagnosticLog::Fields logFields(const QList<QPair<QString, std::int64_t>>& pairs
 qint64 routeCode(const std::optional<ReplacementStrategy>& route) {
     if (!route) return 0;
     return *route == ReplacementStrategy::directAccessibility ? 1 : 2;
-}
-
-// Why a rewrite is offered for copying, in the words of its Assist window.
-QString offeredStatus(const ReplacementWrite& write, const std::optional<BridgeError>& error) {
-    namespace texts = AssistWindowTexts;
-    switch (write.check) {
-        case WriteCheck::terminal:
-            return texts::terminalStatus;
-        case WriteCheck::seenAbsent:
-        case WriteCheck::pasteNotTaken:
-        case WriteCheck::refused:
-            return texts::notTakenStatus;
-        default:
-            break;
-    }
-    if (!error || error->kind() == BridgeError::Case::selectionChanged) return texts::unappliedStatus;
-    return texts::unwrittenStatus(error->message());
 }
 
 // A capture that found nothing to copy opens the panel as if nothing were selected.
@@ -219,7 +203,7 @@ void AppDelegate::startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSes
             fields.append(
                 {QStringLiteral("code"), selection->lastError() ? selection->lastError()->code() : 0});
             DiagnosticLog::record(QStringLiteral("rewrite.unapplied"), fields);
-            offerRewrite(mode, error.payload(), offeredStatus(write, selection->lastError()));
+            offerRewrite(mode, error.payload(), WriteBackTexts::offeredStatus(write, selection->lastError()));
         }));
 }
 

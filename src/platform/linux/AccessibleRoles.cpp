@@ -22,7 +22,6 @@ const QHash<QString, QString>& plainRoles() {
         {QStringLiteral("file chooser"), QStringLiteral("AXWindow")},
         {QStringLiteral("entry"), QStringLiteral("AXTextField")},
         {QStringLiteral("document web"), QStringLiteral("AXWebArea")},
-        {QStringLiteral("terminal"), QStringLiteral("AXTextArea")},
         {QStringLiteral("document text"), QStringLiteral("AXTextArea")},
         {QStringLiteral("document email"), QStringLiteral("AXTextArea")},
         {QStringLiteral("editbar"), QStringLiteral("AXTextField")},
@@ -84,11 +83,17 @@ const QHash<QString, QString>& plainRoles() {
 
 }  // namespace
 
+const QString& terminalSubrole() {
+    static const QString name = QStringLiteral("AXTerminal");
+    return name;
+}
+
 AXRoleNames axRoleNames(const AccessibleRoleFacts& facts) {
     const QString name = normalized(facts.roleName);
     if (name == QLatin1String("text")) {
         return {facts.multiLine ? QStringLiteral("AXTextArea") : QStringLiteral("AXTextField"), {}};
     }
+    if (name == QLatin1String("terminal")) return {QStringLiteral("AXTextArea"), terminalSubrole()};
     if (name == QLatin1String("password text")) {
         return {QStringLiteral("AXTextField"), QStringLiteral("AXSecureTextField")};
     }

@@ -22,4 +22,8 @@ struct AXRoleNames {
 
 AXRoleNames axRoleNames(const AccessibleRoleFacts& facts);
 
+// The subrole of a terminal's text: read like any text area, it is told apart because keys typed or
+// posted there go to the program running in it.
+const QString& terminalSubrole();
+
 }  // namespace quenmar::platform

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <optional>
+
 namespace quenmar::platform {
 namespace {
 
@@ -45,6 +47,13 @@ QList<ApplicationFamilyMember> makeMembers() {
          F::terminal,
          {"foot", "footclient", "org.codeberg.dnkl.foot", "org.codeberg.dnkl.footclient"}},
         {"Ghostty", F::terminal, {"ghostty", "com.mitchellh.ghostty"}},
+        {"Ptyxis",
+         F::terminal,
+         {"ptyxis", "org.gnome.ptyxis", "org.gnome.ptyxis.devel", "app.devsuite.ptyxis"}},
+        {"Tabby", F::terminal, {"tabby"}},
+        {"COSMIC Terminal", F::terminal, {"cosmic-term", "com.system76.cosmicterm"}},
+        {"Hyper", F::terminal, {"hyper"}},
+        {"Warp", F::terminal, {"warp-terminal", "warp-terminal-preview", "dev.warp.warp"}},
         {"Other terminals",
          F::terminal,
          {"sakura", "terminology", "guake", "tilda", "yakuake", "org.kde.yakuake", "deepin-terminal",
@@ -54,6 +63,8 @@ QList<ApplicationFamilyMember> makeMembers() {
         {"rxvt-unicode (urxvt)",
          F::interruptingTerminal,
          {"urxvt", "rxvt", "urxvt-unicode", "rxvt-unicode", "urxvtc", "urxvtd"}},
+        // They copy by selecting, and not every version takes Ctrl+Shift+C as a copy: no key is sent there.
+        {"PuTTY, pterm", F::interruptingTerminal, {"pterm", "putty"}},
         {"Other xterm-like terminals",
          F::interruptingTerminal,
          {"st", "st-256color", "eterm", "aterm", "mlterm", "9term"}},
@@ -103,10 +114,19 @@ ApplicationFamily applicationFamily(const ApplicationIdentity& identity) {
     for (const QString& id : identity.desktopEntries) names << desktopEntryForms(id);
     for (const QString& name : identity.windowClass + identity.executables) names << name.trimmed().toLower();
     const auto& index = familyByIdentity();
+    std::optional<ApplicationFamily> first;
+    bool terminal = false;
     for (const QString& name : names) {
-        if (const auto it = index.constFind(name); it != index.constEnd()) return *it;
+        const auto it = index.constFind(name);
+        if (it == index.constEnd()) continue;
+        // Taken for anything else, a terminal gets keys that interrupt the program running in it: any of
+        // its names makes it one, and the xterm family's keys, which are never sent, outrank the others'.
+        if (*it == ApplicationFamily::interruptingTerminal) return *it;
+        terminal = terminal || *it == ApplicationFamily::terminal;
+        if (!first) first = *it;
     }
-    return ApplicationFamily::other;
+    if (terminal) return ApplicationFamily::terminal;
+    return first.value_or(ApplicationFamily::other);
 }
 
 }  // namespace quenmar::platform

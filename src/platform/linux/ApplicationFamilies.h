@@ -29,8 +29,10 @@ struct ApplicationIdentity {
     QStringList executables;     // base names of the executable (and of the script it runs)
 };
 
-// The family of a program, its names compared without regard to case; the first name the table knows
-// decides, desktop entries first.
+// The family of a program, its names compared without regard to case: a terminal when any of its names
+// is one's (the xterm family first), else the first name the table knows decides, desktop entries first.
+// A program whose names the table does not know may still be a terminal by what has its focus
+// (X11Workspace asks).
 ApplicationFamily applicationFamily(const ApplicationIdentity& identity);
 
 }  // namespace quenmar::platform

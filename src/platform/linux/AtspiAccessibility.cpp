@@ -64,24 +64,28 @@ void switchAccessibilityOn(DBusConnection* bus) {
 }
 
 // libatspi looks for the accessibility bus on the X display first, over an X connection of its own, and
-// only then asks the session bus. Hand it the address from the session bus connection held already.
-void provideAccessibilityBusAddress(DBusConnection* bus) {
-    if (atspi::client().tried || qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS")) return;
+// only then asks the session bus. Hand it the address from the session bus connection held already; true
+// when it was set here.
+bool provideAccessibilityBusAddress(DBusConnection* bus) {
+    if (atspi::client().tried || qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS")) return false;
     DBusMessage* call =
         dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
-    if (!call) return;
+    if (!call) return false;
     DBusError error;
     dbus_error_init(&error);
     DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, 1000, &error);
     dbus_message_unref(call);
     dbus_error_free(&error);
-    if (!reply) return;
+    if (!reply) return false;
     const char* address = nullptr;
+    bool provided = false;
     if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &address, DBUS_TYPE_INVALID) && address &&
         *address) {
         qputenv("AT_SPI_BUS_ADDRESS", QByteArray(address));
+        provided = true;
     }
     dbus_message_unref(reply);
+    return provided;
 }
 
 }  // namespace
@@ -105,9 +109,13 @@ bool AtspiAccessibility::isProcessTrustedHere(bool prompt) {
     dbus_connection_set_exit_on_disconnect(bus, FALSE);
     const bool enabled = readAccessibilitySwitch(bus).value_or(false);
     if (!enabled && prompt) switchAccessibilityOn(bus);
-    if (enabled) provideAccessibilityBusAddress(bus);
+    const bool provided = enabled && provideAccessibilityBusAddress(bus);
     dbus_connection_unref(bus);
-    if (!enabled || !atspi::ensureClient()) return false;
+    const bool started = enabled && atspi::ensureClient();
+    // The library connects once, as it starts. Left set, the address would reach every program started
+    // from here on, and a Qt program started with it does not offer itself to accessibility.
+    if (provided) qunsetenv("AT_SPI_BUS_ADDRESS");
+    if (!started) return false;
     c.trustedUntil = atspi::now() + 5.0;
     return true;
 }

@@ -361,9 +361,19 @@ bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags,
     const auto name = keyNamed(keyCode);
     if (!c || !name || !preflightPostEventAccess()) return false;
 
-    // The shortcut modifier of the program that will receive the keys: terminals copy and paste with Shift
-    // added (Ctrl+C alone interrupts their program), and in the xterm family any Ctrl chord on C interrupts
-    // it, so nothing is sent there.
+    // A key the user still holds (the end of a shortcut chord) would combine with ours, and applications
+    // ignore a synthesised Ctrl+C while it lasts.
+    waitUntilNoKeyIsDown(1.0);
+
+    // Toolkits ignore key events sent to a window directly, so a process not in front is brought there
+    // first; its window gets the keys directly only when that fails.
+    const bool inFront =
+        !toProcess || workspace_.frontmostProcess() == toProcess || workspace_.activate(*toProcess);
+
+    // The shortcut modifier of the program that will receive the keys, asked once it is in front (what
+    // has its focus can make it a terminal): terminals copy and paste with Shift added (Ctrl+C alone
+    // interrupts their program), and in the xterm family any Ctrl chord on C interrupts it, so nothing is
+    // sent there.
     if (flags & keyflag::Command) {
         switch (workspace_.familyOf(toProcess)) {
             case ApplicationFamily::terminal:
@@ -400,34 +410,26 @@ bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags,
     }
     modifiers.removeAll(KeyCode(0));
 
-    // A key the user still holds (the end of a shortcut chord) would combine with ours, and applications
-    // ignore a synthesised Ctrl+C while it lasts.
-    waitUntilNoKeyIsDown(1.0);
-
-    if (toProcess && workspace_.frontmostProcess() != toProcess) {
-        // Not the front application. Toolkits ignore key events sent to a window directly, so bring the
-        // process's window to the front first; send the keys to its window only when that fails.
-        if (!workspace_.activate(*toProcess)) {
-            const auto window = workspace_.windowOf(*toProcess);
-            if (!window) return false;
-            std::lock_guard lock(c->mutex());
-            c->syncAndCheckErrors();
-            for (int type : {KeyPress, KeyRelease}) {
-                XEvent event{};
-                event.xkey.type = type;
-                event.xkey.display = d;
-                event.xkey.window = *window;
-                event.xkey.root = c->root();
-                event.xkey.subwindow = None;
-                event.xkey.time = CurrentTime;
-                event.xkey.x = event.xkey.y = event.xkey.x_root = event.xkey.y_root = 1;
-                event.xkey.state = state;
-                event.xkey.keycode = key;
-                event.xkey.same_screen = True;
-                XSendEvent(d, *window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-            }
-            return c->syncAndCheckErrors();
+    if (!inFront) {
+        const auto window = workspace_.windowOf(*toProcess);
+        if (!window) return false;
+        std::lock_guard lock(c->mutex());
+        c->syncAndCheckErrors();
+        for (int type : {KeyPress, KeyRelease}) {
+            XEvent event{};
+            event.xkey.type = type;
+            event.xkey.display = d;
+            event.xkey.window = *window;
+            event.xkey.root = c->root();
+            event.xkey.subwindow = None;
+            event.xkey.time = CurrentTime;
+            event.xkey.x = event.xkey.y = event.xkey.x_root = event.xkey.y_root = 1;
+            event.xkey.state = state;
+            event.xkey.keycode = key;
+            event.xkey.same_screen = True;
+            XSendEvent(d, *window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
         }
+        return c->syncAndCheckErrors();
     }
 
     // Bracket our events with exact readings of the synthetic keyboard's clock and record the span.

@@ -1,5 +1,6 @@
 #include "platform/linux/X11Workspace.h"
 
+#include "platform/linux/AccessibleRoles.h"
 #include "platform/linux/ApplicationFamilies.h"
 #include "platform/linux/DesktopEntry.h"
 
@@ -14,6 +15,7 @@
 #include <X11/Xutil.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -201,23 +203,36 @@ std::optional<std::int32_t> X11Workspace::frontmostProcess() {
 std::optional<RunningApplication> X11Workspace::frontmostApplication() {
     Connection* c = Connection::shared();
     if (!c) return std::nullopt;
-    std::lock_guard lock(c->mutex());
-    auto w = frontWindow(*c);
-    if (!w) return std::nullopt;
-    auto pid = windowPid(*c, *w);
-    if (!pid) return std::nullopt;
-    return describe(*c, *w, *pid);
+    std::optional<RunningApplication> front;
+    {
+        std::lock_guard lock(c->mutex());
+        auto w = frontWindow(*c);
+        if (!w) return std::nullopt;
+        auto pid = windowPid(*c, *w);
+        if (!pid) return std::nullopt;
+        front = describe(*c, *w, *pid);
+    }
+    addFocusedFamily(*front);
+    return front;
 }
 
 std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t pid) {
     if (!processExists(pid)) return std::nullopt;
     Connection* c = Connection::shared();
     if (c) {
-        std::lock_guard lock(c->mutex());
-        if (auto front = frontWindow(*c); front && windowPid(*c, *front) == pid)
-            return describe(*c, *front, pid);
-        const QList<Window> windows = windowsOf(*c, pid);
-        if (!windows.isEmpty()) return describe(*c, windows.first(), pid);
+        std::optional<RunningApplication> found;
+        bool inFront = false;
+        {
+            std::lock_guard lock(c->mutex());
+            if (auto front = frontWindow(*c); front && windowPid(*c, *front) == pid) {
+                found = describe(*c, *front, pid);
+                inFront = true;
+            } else if (const QList<Window> windows = windowsOf(*c, pid); !windows.isEmpty()) {
+                found = describe(*c, windows.first(), pid);
+            }
+        }
+        if (inFront) addFocusedFamily(*found);
+        if (found) return found;
     }
     // A process without a window of its own: known by its command name only.
     RunningApplication app;
@@ -229,6 +244,19 @@ std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t 
     }
     app.family = applicationFamily({{}, {}, executableNames(pid)});
     return app;
+}
+
+void X11Workspace::addFocusedFamily(RunningApplication& front) {
+    // Our own windows are no terminal, and reading our own tree from here would wait on ourselves.
+    if (!accessibility_ || isTerminal(front.family) || front.processIdentifier == ::getpid()) return;
+    if (!accessibility_->isProcessTrusted(false)) return;
+    const AXElementRef application = accessibility_->applicationElement(front.processIdentifier);
+    const AXResult focused = application ? application->copyAttributeValue(ax::FocusedUIElement) : AXResult{};
+    const auto* element = focused.ok() ? std::get_if<AXElementRef>(&focused.value) : nullptr;
+    if (!element || !*element) return;
+    const AXResult subrole = (*element)->copyAttributeValue(ax::Subrole);
+    const auto* name = subrole.ok() ? std::get_if<QString>(&subrole.value) : nullptr;
+    if (name && *name == terminalSubrole()) front.family = ApplicationFamily::terminal;
 }
 
 ApplicationFamily X11Workspace::familyOf(std::optional<std::int32_t> pid) {

@@ -106,6 +106,7 @@ public:
     int submits = 0;
     QStringList written;
     std::optional<BridgeError> refusal;
+    ReplacementWrite write;  // what a replacement reports of itself, refused or not
 
     const AppSelectionDetails& details() const override { return captured_; }
     void markSubmitted() override { ++submits; }
@@ -114,6 +115,7 @@ public:
         written << text;
         return {};
     }
+    ReplacementWrite lastWrite() const override { return write; }
 
 private:
     AppSelectionDetails captured_;

@@ -168,6 +168,47 @@ TEST_F(SelectionTasksTest, ReplaceIsTriedOnTheTwelfthPollWhateverIsInFront) {
               "untouched. Select the text and try again.");
 }
 
+// Replace says "Replaced" (and closes the window) only for a write its check saw in place; every other
+// outcome is told as the rewrite road tells it, and the translation stays to copy.
+TEST_F(SelectionTasksTest, ReplaceTellsWhatTheWriteReallyDid) {
+    const struct {
+        const char* name;
+        std::optional<BridgeError> refusal;
+        WriteCheck check;
+        QString status;  // the window's status line afterwards
+    } cases[] = {
+        {"seen in place", std::nullopt, WriteCheck::seenInPlace, AssistWindowTexts::replacedStatus},
+        {"taken only in part", std::nullopt, WriteCheck::unconfirmed,
+         bridge_text::unverifiedWrite(WriteCheck::unconfirmed) +
+             " Look at your document, and copy the completed result from here if it is not there."},
+        {"pasted where no text shows", std::nullopt, WriteCheck::noText,
+         bridge_text::unverifiedWrite(WriteCheck::noText) +
+             " Look at your document, and copy the completed result from here if it is not there."},
+        {"paste not taken", BridgeError::replacementNotApplied(), WriteCheck::pasteNotTaken,
+         AssistWindowTexts::notTakenStatus},
+        {"a terminal", BridgeError::terminalSelectionNotReplaceable(), WriteCheck::terminal,
+         AssistWindowTexts::terminalStatus},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto selection = selectionOf("Hola");
+        const auto conversation = run("translate", selection);
+        runnerOf(*conversation).finishTask(resultOf(AssistTask::translate, "Hello"));
+        settle();
+        selection->refusal = c.refusal;
+        selection->write = {ReplacementStrategy::keyboardClipboard, c.check};
+        windowOf(*conversation).replaceHandler("Hello");
+        const bool done = c.check == WriteCheck::seenInPlace;
+        EXPECT_EQ(windowOf(*conversation).controls().status,
+                  done ? c.status : AssistWindowTexts::errorStatus(c.status));
+        if (!done) {
+            EXPECT_EQ(lastShown(), "quenmar:" + c.status);
+        }
+        EXPECT_EQ(windowOf(*conversation).controls().replaceEnabled, !done);
+        EXPECT_EQ(windowOf(*conversation).latestAnswer(), "Hello");
+    }
+}
+
 TEST_F(SelectionTasksTest, ReplaceNeedsATranslationAndItsApplication) {
     const auto conversation = run("explain", selectionOf("x"));
     runnerOf(*conversation).finishTask(resultOf(AssistTask::explain, "y"));

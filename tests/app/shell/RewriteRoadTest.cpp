@@ -175,7 +175,8 @@ TEST_F(RewriteRoad, TheCaptureOpensThePanelWithThePreviewAndLogsOneLine) {
 
 TEST_F(RewriteRoad, CaptureOutcomes) {
     // An application without a readable text field that ignores the copy keys: as if nothing were
-    // selected. No permission: the error state. Each capture logs its line with the time last.
+    // selected (of no known family, it gets one Ctrl+C, waited for as long as two). No permission: the
+    // error state. Each capture logs its line with the time last.
     launch();
     fixture.desktop.addFrontApplication(43, QStringLiteral("com.example.Silent"), QStringLiteral("Silent"));
     pressShortcut(5.0);
@@ -207,7 +208,7 @@ TEST_F(RewriteRoad, CaptureOutcomes) {
     const QStringList lines = logLines("shortcut.capture");
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(
-        QRegularExpression(" key_presses=2 menu_presses=0 web=0 ms=2[0-9]{3}$").match(lines[0]).hasMatch())
+        QRegularExpression(" key_presses=1 menu_presses=0 web=0 ms=2[0-9]{3}$").match(lines[0]).hasMatch())
         << lines[0].toStdString();
     EXPECT_TRUE(lines[1].endsWith(" ms=0")) << lines[1].toStdString();
     EXPECT_FALSE(fixture.delegate->selectionCaptureInProgress);

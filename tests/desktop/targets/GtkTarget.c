@@ -10,6 +10,7 @@
 //                    "past-end" (1 to 10 past the end) or "caret-past-end" (no selection, the caret 5 past
 //                    the end); the field itself keeps its real text and selection; or "slow-count": the
 //                    field is truthful, but after each SIGUSR1 its next character count answers 0.8 s late
+//   --role terminal  the focused widget tells accessibility it is a terminal
 //   GTK's own --name NAME and --class CLASS set the window class (WM_CLASS) the desktop sees.
 // Prints "ready" on standard output once the window is shown.
 #include <gtk/gtk-a11y.h>
@@ -208,6 +209,7 @@ int main(int argc, char** argv) {
     const char* editor_text = "";
     const char* focus = "entry";
     const char* select = NULL;
+    const char* role = NULL;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!strcmp(argv[i], "--entry"))
             entry_text = argv[i + 1];
@@ -223,6 +225,8 @@ int main(int argc, char** argv) {
             keys_path = argv[i + 1];
         else if (!strcmp(argv[i], "--lie"))
             lie = argv[i + 1];
+        else if (!strcmp(argv[i], "--role"))
+            role = argv[i + 1];
     }
 
     if (lie) signal(SIGUSR1, on_usr1);
@@ -273,6 +277,8 @@ int main(int argc, char** argv) {
     gtk_container_add(GTK_CONTAINER(window), box);
 
     const gboolean in_editor = !strcmp(focus, "editor");
+    if (role && !strcmp(role, "terminal"))
+        atk_object_set_role(gtk_widget_get_accessible(in_editor ? editor : entry), ATK_ROLE_TERMINAL);
     gtk_widget_show_all(window);
     if (in_editor)
         gtk_widget_grab_focus(editor);

@@ -1,0 +1,25 @@
+#pragma once
+
+// What a person is told about a result written back into another program's document that does not stand
+// there for sure, by what the write's own check saw. The rewrite road and the Assist window's Replace say
+// the same for the same outcome.
+
+#include "selection/BridgeError.h"
+#include "selection/SelectionSnapshot.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace quenmar::WriteBackTexts {
+
+// The line for what the check saw when that is why the result may not be in the document: the program did
+// not take it, it is a terminal's, or it was written but could not be seen there. Nothing when the check
+// has nothing of the kind to tell (seen in place, or nothing written: then the error says why).
+std::optional<QString> checkStatus(WriteCheck check);
+
+// The Assist window's line under a result offered for copying instead of standing in the document: the
+// check's line, else why nothing was written.
+QString offeredStatus(const ReplacementWrite& write, const std::optional<BridgeError>& error);
+
+}  // namespace quenmar::WriteBackTexts
