@@ -10,6 +10,7 @@
 //
 // Every process is stopped by its own process id when its object goes.
 
+#include <QJsonObject>
 #include <QProcess>
 #include <QSize>
 #include <QString>
@@ -67,6 +68,8 @@ struct ProgramOptions {
     // The application font's size against the default: the fonts' resolution is raised, the rest of the
     // interface is not scaled.
     double fontScale = 1.0;
+    // Settings the program finds in its settings file at start (key and JSON value).
+    QJsonObject settings;
 };
 
 class WalkedProgram {
