@@ -39,7 +39,7 @@ MenuDescription ApplicationMainMenu::fileMenu(const FileMenu& file) {
     if (file.history) {
         menu.entries << MenuEntry{}
                      << MenuEntry{QStringLiteral("&History…"), QStringLiteral("showConversationHistory"),
-                                        QStringLiteral("Ctrl+H")};
+                                  QStringLiteral("Ctrl+H")};
     }
     return menu;
 }

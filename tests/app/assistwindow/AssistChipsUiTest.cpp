@@ -146,9 +146,8 @@ TEST(AssistUsageRing, ShowsTheFractionHeldToAWholeRingAndRoundsHalvesUp) {
         EXPECT_EQ(ring->shownText(), c.shown + "%") << what;
         const QString said = c.shown == "<1" ? QStringLiteral("less than 1") : c.shown;
         EXPECT_EQ(ring->accessibleDescription(), said + " percent") << what;
-        EXPECT_EQ(ring->toolTip(),
-                  (c.shown == "<1" ? QStringLiteral("Less than 1") : c.shown) +
-                      "% of the model's context window is used by this conversation.")
+        EXPECT_EQ(ring->toolTip(), (c.shown == "<1" ? QStringLiteral("Less than 1") : c.shown) +
+                                       "% of the model's context window is used by this conversation.")
             << what;
         EXPECT_EQ(ring->size(), QSize(50, 22));
     }

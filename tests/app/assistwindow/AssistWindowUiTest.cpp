@@ -181,8 +181,8 @@ TEST(AssistWindow, EscapeStopsOrClosesTheListElseClosesTheWindow) {
          },
          false, true},
         {"a chat at rest", [](auto& f) { f.c().showChat("llama3", false, false); }, false, false},
-        {"a finished translation", [](auto& f) { f.c().showResult(taskResult(AssistTask::translate), false); },
-         false, false},
+        {"a finished translation",
+         [](auto& f) { f.c().showResult(taskResult(AssistTask::translate), false); }, false, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
