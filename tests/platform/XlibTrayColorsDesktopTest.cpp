@@ -84,11 +84,41 @@ TEST(XlibTrayColors, FollowsTheColoursTheTrayPublishes) {
     EXPECT_EQ(colours.foreground(), std::nullopt);
 }
 
+// A tray that publishes no colours is seen: what the screen shows around an icon's place, most of it.
+TEST(XlibTrayColors, ThePanelAroundAnIconIsSeenOnTheScreen) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XlibTrayColors colours;
+    const QRect icon(300, 200, 22, 22);
+    for (const unsigned long pixel : {0xE8E8E8ul, 0x303038ul}) {
+        SCOPED_TRACE(pixel);
+        // A panel of one colour under the icon's place, with a differently coloured icon in it.
+        XSetWindowAttributes attributes;
+        attributes.override_redirect = True;
+        attributes.background_pixel = pixel;
+        const Window panel = XCreateWindow(display, DefaultRootWindow(display), icon.x() - 40, icon.y() - 6,
+                                           200, 34, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                           CWOverrideRedirect | CWBackPixel, &attributes);
+        attributes.background_pixel = 0xFF0000;
+        const Window drawn = XCreateWindow(display, panel, 40, 6, 22, 22, 0, CopyFromParent, InputOutput,
+                                           CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapWindow(display, drawn);
+        XMapRaised(display, panel);
+        XSync(display, False);
+        EXPECT_EQ(colours.backgroundAround(icon), QColor::fromRgb(QRgb(pixel)));
+        XDestroyWindow(display, panel);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    EXPECT_EQ(colours.backgroundAround(QRect()), std::nullopt) << "no place known yet";
+}
+
 TEST(XlibTrayColors, WithoutADisplayThereAreNoColours) {
     QProcessEnvironment environment;
     environment.insert("DISPLAY", ":999");
     EXPECT_EQ(XlibTrayColors(environment).foreground(), std::nullopt);
     EXPECT_EQ(XlibTrayColors(QProcessEnvironment()).foreground(), std::nullopt);
+    EXPECT_EQ(XlibTrayColors(environment).backgroundAround(QRect(0, 0, 22, 22)), std::nullopt);
 }
 
 }  // namespace

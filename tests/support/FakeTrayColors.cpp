@@ -8,4 +8,10 @@ void FakeTrayColors::set(std::optional<QColor> foreground) {
     emit changed();
 }
 
+void FakeTrayColors::setBackground(std::optional<QColor> background) {
+    if (background == background_) return;
+    background_ = background;
+    emit changed();
+}
+
 }  // namespace quenmar::test

@@ -13,12 +13,17 @@ public:
     using TrayColors::TrayColors;
 
     std::optional<QColor> foreground() const override { return foreground_; }
+    // What the tray shows around any icon.
+    std::optional<QColor> backgroundAround(const QRect&) const override { return background_; }
 
     // Emits `changed()` when the colour differs from before, as the tray host's property change would.
     void set(std::optional<QColor> foreground);
+    // The panel as it is seen; emits `changed()` when it differs, so that the glyph is drawn again.
+    void setBackground(std::optional<QColor> background);
 
 private:
     std::optional<QColor> foreground_;
+    std::optional<QColor> background_;
 };
 
 }  // namespace quenmar::test

@@ -47,6 +47,45 @@ class LiteralTextTest(unittest.TestCase):
                 line = source.count("\n", 0, source.rindex(body.split("\n")[-1])) + 1
                 self.assertEqual(scan({"src/a/View.cpp": source}), [("src/a/View.cpp", line, what)])
 
+    def test_outside_text_in_a_menu_or_tab_title_is_reported_unless_it_passed_the_menu_helper(self):
+        # "&" in a menu's or a tab's title marks a shortcut letter: outside text goes through literalMenuText.
+        header = ("class Bar {\n    QTabBar* bar_;\n    QTabWidget* tabs_ = new QTabWidget;\n"
+                  "    QAction* update_;\n};\n")
+        reported = [
+            ("menu->addAction(row.title);", "menu title"),
+            ("menu->addAction(icon, reply, this, [] {});", "menu title"),
+            ("menu->addMenu(ui::symbolIcon(n), row.title);", "menu title"),
+            ("auto* action = new QAction(reply, parent);", "menu title"),
+            ("update_->setText(reply);", "menu title"),
+            ("QMenu* sub = menu->addMenu(QString());\nsub->setTitle(row.title);", "menu title"),
+            ("bar_->setTabText(n, reply);", "tab title"),
+            ("bar_->insertTab(n, parent->windowTitle());", "tab title"),
+            ("tabs_->addTab(parent, row.title);", "tab title"),
+            ("for (const QString& group : row.groups) menu->addAction(group);", "menu title"),
+            ("menu->addAction(ui::literalToolTip(reply));", "menu title"),  # the tool tip's escapes
+        ]
+        for body, what in reported:
+            with self.subTest(body=body):
+                source = function(body)
+                line = source.count("\n", 0, source.rindex(body.split("\n")[-1])) + 1
+                self.assertEqual(scan({"src/a/Bar.h": header, "src/a/View.cpp": source}),
+                                 [("src/a/View.cpp", line, what)])
+        passed = [
+            'menu->addAction(QStringLiteral("Rename…"));',
+            "menu->addAction(ui::literalMenuText(row.title), this, [] {});",
+            "auto* action = new QAction(ui::literalMenuText(reply), parent);",
+            "auto* list = new QWidgetAction(menu);\nmenu->addAction(list);",
+            "QMenu* sub = build(row);\nmenu->addMenu(sub);\nsub->setTitle(ui::literalMenuText(row.title));",
+            "update_->setText(ui::literalMenuText(reply));",
+            "bar_->setTabText(n, ui::literalMenuText(reply));",
+            'tabs_->insertTab(n, parent, QStringLiteral("General"));',
+            "host->addTab(parent, row.page);",  # not a tab bar: our own call
+            "label->setText(row.title);\nwindow->setTitle(row.title);",  # neither a menu nor an action
+        ]
+        for body in passed:
+            with self.subTest(body=body):
+                self.assertEqual(scan({"src/a/Bar.h": header, "src/a/View.cpp": function(body)}), [])
+
     def test_own_text_and_text_that_passed_the_helper_are_passed_over(self):
         cases = [
             'w->setToolTip(QStringLiteral("Close"));',

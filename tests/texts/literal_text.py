@@ -13,6 +13,10 @@ to that:
   from QLabel sets itself to plain text in its constructor;
 - a receiver set to Qt::RichText or Qt::AutoText takes only such text in setText and setInformativeText.
 
+Menus and tab bars have a markup of their own: "&" marks the next letter as the item's shortcut, and a tab
+starts the shortcut column. So the title of a menu item, of a menu, of a tab takes our own literal text or
+text that passed ui::literalMenuText, which shows it as written.
+
 A name is followed to what the same file assigns to it (or, when the file assigns nothing, to what the other
 sources assign to it: a constant, a member); a parameter, a field of a record or a call of our own is not
 followed and must pass the helper where it is shown. EXEMPT lists the few places that cannot be proven here,
@@ -34,11 +38,18 @@ EXEMPT = [
      "the tray item's own setter, which shows its text literally (TrayStatusItem::setToolTip)"),
     ("src/app/shell/AppDelegateHotKey.cpp", "statusItem_->setToolTip(",
      "the tray item's own setter, which shows its text literally (TrayStatusItem::setToolTip)"),
+    ("src/app/shell/views/MainMenuBar.cpp", "addMenu(description.title)",
+     "the main menu's own titles with their shortcut letters (ApplicationMainMenu)"),
+    ("src/app/shell/views/MainMenuBar.cpp", "addAction(entry.title)",
+     "the main menu's own titles with their shortcut letters (ApplicationMainMenu)"),
+    ("src/app/shell/views/TrayStatusItem.cpp", "menu_.addAction(title)",
+     "the status menu's own titles, listed in its constructor"),
 ]
 
-# Calls whose result is literal whatever they are given.
+# Calls whose result is literal whatever they are given: as a tool tip, as a title of a menu or a tab.
 LITERAL_CALLS = re.compile(r"^(?:(?:quenmar::)?ui::)?literalToolTip$|^Qt::convertFromPlainText$|"
                            r"^QString::number$")
+MENU_LITERAL_CALLS = re.compile(r"^(?:(?:quenmar::)?ui::)?literalMenuText$|^QString::number$")
 # Calls that make a text out of texts: literal when every argument is.
 TEXT_CALLS = re.compile(r"^(QStringLiteral|QLatin1String|QLatin1StringView|QLatin1Char|QChar|QString|"
                         r"QString::fromUtf8|QString::fromLatin1|tr|QObject::tr)$")
@@ -47,6 +58,18 @@ KEEPING_METHODS = {"arg", "replace", "trimmed", "simplified", "left", "right", "
                    "leftJustified", "rightJustified"}
 # Methods whose result is literal whatever they are called on.
 LITERAL_METHODS = {"toHtmlEscaped", "toolTip"}
+
+
+class Rules:
+    """What makes a text literal where it is shown."""
+
+    def __init__(self, calls, methods):
+        self.calls = calls
+        self.methods = methods
+
+
+TOOL_TIP = Rules(LITERAL_CALLS, LITERAL_METHODS)
+MENU = Rules(MENU_LITERAL_CALLS, set())
 
 IDENTIFIER = re.compile(r"^(?:this->)?(?:[A-Za-z_]\w*::)*([A-Za-z_]\w*)$")
 STRING = re.compile(r'^(?:(?:u8|u|U|L)?R?"[S\n]*"\s*)+(?:_s|_L1|_qs)?$')
@@ -172,6 +195,8 @@ def strip_parens(expr):
 
 # A parameter's name in a declaration: "(const QString& text," or ", QString *text)".
 PARAMETER = re.compile(r"[(,]\s*(?:const\s+)?[\w:<>]+(?:\s*[&*]+\s*|\s+)([A-Za-z_]\w*)\s*(?=[,)=])")
+# The variable of a range loop, which holds whatever the range holds: "for (const QString& name : names)".
+RANGE_VARIABLE = re.compile(r"\bfor\s*\(\s*(?:const\s+)?[\w:<>]+(?:\s*[&*]+\s*|\s+)([A-Za-z_]\w*)\s*:(?!:)")
 
 
 class Source:
@@ -182,7 +207,7 @@ class Source:
         self.sources = sources  # all of them, for names this file does not assign
         # Names this file takes as parameters (of functions or lambdas) anywhere: what they hold is not
         # known here.
-        self.parameters = set(PARAMETER.findall(self.code))
+        self.parameters = set(PARAMETER.findall(self.code)) | set(RANGE_VARIABLE.findall(self.code))
 
     def line(self, offset):
         return self.code.count("\n", 0, offset) + 1
@@ -190,26 +215,26 @@ class Source:
     def original(self, start, end):
         return " ".join(self.text[start:end].split())
 
-    def passes(self, expr, seen=frozenset()):
+    def passes(self, expr, seen=frozenset(), rules=TOOL_TIP):
         expr = strip_parens(expr)
         if expr in EMPTY or STRING.match(expr) or NUMBER.match(expr) or CHARACTER.match(expr):
             return True
         choice = ternary(expr)
         if choice:
-            return self.passes(choice[1], seen) and self.passes(choice[2], seen)
+            return self.passes(choice[1], seen, rules) and self.passes(choice[2], seen, rules)
         pieces = split_top(expr, "+")
         if len(pieces) > 1:
-            return all(self.passes(p, seen) for p in pieces if p.strip())
+            return all(self.passes(p, seen, rules) for p in pieces if p.strip())
         if expr.startswith("*"):
-            return self.passes(expr[1:], seen)
+            return self.passes(expr[1:], seen, rules)
         if expr.endswith(")"):
-            return self.call_passes(expr, seen)
+            return self.call_passes(expr, seen, rules)
         match = IDENTIFIER.match(expr)
         if match:
-            return self.name_passes(match.group(1), seen)
+            return self.name_passes(match.group(1), seen, rules)
         return False
 
-    def call_passes(self, expr, seen):
+    def call_passes(self, expr, seen, rules):
         # The opening bracket of the last call.
         depth = 0
         for start in range(len(expr) - 1, -1, -1):
@@ -221,20 +246,20 @@ class Source:
         method = re.search(r"(\.|->)\s*([A-Za-z_]\w*)$", callee)
         if method:
             base, name = callee[:method.start()], method.group(2)
-            if name in LITERAL_METHODS:
+            if name in rules.methods:
                 return True
             if name in KEEPING_METHODS:
-                return self.passes(base, seen) and all(
-                    self.passes(a, seen) for a in arguments if name in ("arg", "replace"))
+                return self.passes(base, seen, rules) and all(
+                    self.passes(a, seen, rules) for a in arguments if name in ("arg", "replace"))
             return False
         callee = re.sub(r"\s+", "", callee)
-        if LITERAL_CALLS.match(callee):
+        if rules.calls.match(callee):
             return True
         if TEXT_CALLS.match(callee):
-            return all(self.passes(a, seen) for a in arguments)
+            return all(self.passes(a, seen, rules) for a in arguments)
         return False
 
-    def name_passes(self, name, seen):
+    def name_passes(self, name, seen, rules):
         if name in seen:
             return True  # what else is assigned to it decides
         if name in self.parameters:
@@ -244,7 +269,7 @@ class Source:
         if not definitions:
             # A constant or a member assigned elsewhere: what every other file assigns to the name decides.
             definitions = [(source, value) for source in self.sources for value in source.definitions(name)]
-        return bool(definitions) and all(source.passes(value, seen) for source, value in definitions)
+        return bool(definitions) and all(source.passes(value, seen, rules) for source, value in definitions)
 
     def definitions(self, name):
         """What this file assigns to `name`, appends to it or initialises it with."""
@@ -316,8 +341,8 @@ def sets_itself_plain(name, header, sources):
 def scan_source(source, classes):
     hits = []
 
-    def check(text, span, what):
-        if not source.passes(text):
+    def check(text, span, what, rules=TOOL_TIP):
+        if not source.passes(text, rules=rules):
             # Shown with its receiver ("status_->setToolTip(...)").
             receiver = re.search(r"[\w.>-]*$", source.code[max(0, span[0] - 80):span[0]]).group(0)
             call = source.original(span[0] - len(receiver), span[1])
@@ -374,7 +399,44 @@ def scan_source(source, classes):
         for _, arguments, span in source.calls(prefix + r"(?:setText|setInformativeText)\s*\("):
             check(arguments[0], span, "rich text")
 
+    # Titles of menu items, menus and tabs.
+    def receiver(span):
+        found = re.search(r"(\w+)\s*(?:->|\.)\s*$", source.code[max(0, span[0] - 80):span[0]])
+        return found.group(1) if found else None
+
+    for m, arguments, span in source.calls(r"\b(addAction|addMenu)\s*\("):
+        texts = [a for a in arguments if a and not looks_like_icon(a)]
+        if not texts or holds(source, texts[0], r"\w*(?:Action|Menu)"):
+            continue  # an action or a menu made elsewhere
+        check(texts[0], span, "menu title", MENU)
+    for m, arguments, span in source.calls(r"\bnew\s+QAction\s*\("):
+        texts = [a for a in arguments if a and not looks_like_icon(a)]
+        if len(texts) > 1 or (texts and not is_parent(texts[0], source)):
+            check(texts[0], span, "menu title", MENU)
+    for m, arguments, span in source.calls(r"\b(setTitle|setText)\s*\("):
+        kind = r"\w*Menu" if m.group(1) == "setTitle" else r"Q\w*Action"
+        name = receiver(span)
+        if name and holds(source, name, kind):
+            check(arguments[-1], span, "menu title", MENU)
+    for m, arguments, span in source.calls(r"\b(setTabText|insertTab|addTab)\s*\("):
+        name = receiver(span)
+        if name and holds(source, name, r"\w*Tab(?:Bar|Widget)"):
+            check(arguments[-1], span, "tab title", MENU)
+
     return hits
+
+
+def looks_like_icon(argument):
+    return re.search(r"[Ii]con\b|[Ii]con\(|QPixmap", argument) is not None
+
+
+def holds(source, name, kind):
+    """Whether `name` is declared in any source as a pointer to (or made as) a class named by `kind`."""
+    name = re.escape(name)
+    pattern = re.compile(r"\b(?:" + kind + r")\s*\*\s*(?:const\s+)?" + name + r"\b|\b" + name +
+                         r"\s*(?:=|\(|\{)\s*new\s+(?:" + kind + r")\b|\b" + name +
+                         r"\s*=\s*[\w.>-]*\baddMenu\s*\(")
+    return any(pattern.search(other.code) for other in [source] + source.sources)
 
 
 def is_parent(argument, source):
@@ -414,9 +476,9 @@ def scan(root):
 
 def main():
     return source_tree.run(__doc__, scan,
-                           "{count} tool tips or labels may show outside text as rich text; pass the text "
-                           "through ui::literalToolTip (app/ui/LiteralText.h), or set the label to "
-                           "Qt::PlainText.")
+                           "{count} tool tips, labels or titles may show outside text as markup; pass the "
+                           "text through ui::literalToolTip or, for a menu or a tab, ui::literalMenuText "
+                           "(app/ui/LiteralText.h), or set the label to Qt::PlainText.")
 
 
 if __name__ == "__main__":

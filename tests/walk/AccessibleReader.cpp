@@ -426,6 +426,23 @@ bool AccessibleReader::shows(const QString& windowId, const QString& text) {
     return found;
 }
 
+QStringList AccessibleReader::shownTexts(const QString& windowId) {
+    QStringList texts;
+    if (AtspiAccessible* window = known_.value(windowId)) {
+        visitShown(window, [&](AtspiAccessible* child, AtspiRole, AtspiStateSet*) {
+            const QString name = takeText(atspi_accessible_get_name(child, nullptr));
+            if (!name.isEmpty()) texts << name;
+            if (AtspiText* text = atspi_accessible_get_text_iface(child)) {
+                const QString held = takeText(atspi_text_get_text(text, 0, -1, nullptr));
+                if (!held.isEmpty() && held != name) texts << held;
+                g_object_unref(text);
+            }
+            return true;
+        });
+    }
+    return texts;
+}
+
 AtspiAccessible* AccessibleReader::application() {
     AtspiAccessible* found = nullptr;
     AtspiAccessible* desktop = atspi_get_desktop(0);
@@ -470,6 +487,18 @@ std::optional<QString> AccessibleReader::waitForWindow(const QString& name, int 
     QDeadlineTimer deadline(timeoutMs);
     while (!look() && !deadline.hasExpired()) runEvents(std::min<qint64>(100, deadline.remainingTime()));
     return id;
+}
+
+QStringList AccessibleReader::shownWindows() {
+    QStringList ids;
+    if (AtspiAccessible* program = application()) {
+        visitShown(program, [&](AtspiAccessible* window, AtspiRole, AtspiStateSet*) {
+            ids << idOf(keep(window));
+            return false;  // the windows only
+        });
+        g_object_unref(program);
+    }
+    return ids;
 }
 
 QStringList AccessibleReader::windows() {

@@ -74,10 +74,15 @@ public:
     QStringList tabs(const QString& id, int* selected);
     // Whether the window shows a control of this role whose name holds `text`.
     bool shows(const QString& windowId, const QString& text);
+    // What a reader could say of everything the window shows, in tree order: each name, and the text of
+    // what holds text (a field, a transcript's bubble), empty ones left out.
+    QStringList shownTexts(const QString& windowId);
     // Whether one of the program's menus is open.
     bool menuOpen();
     // The id of a shown top-level window whose name holds `name`, once one shows; none when none did in time.
     std::optional<QString> waitForWindow(const QString& name, int timeoutMs);
+    // The ids of the program's shown top-level windows, now.
+    QStringList shownWindows();
     // The program's windows as "role 'name' shown|hidden", for failure messages.
     QStringList windows();
 

@@ -10,6 +10,10 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -241,7 +245,7 @@ TEST_P(KeyboardWalk, EveryWindowIsGoneRoundByTabInReadingOrderNamedAndOnScreen) 
     screen_ = std::make_unique<PrivateScreen>(QSize(1366, 768));
     PrivateScreen& screen = *screen_;
     ASSERT_TRUE(screen.started()) << "no X server of our own";
-    WalkedProgram program(screen, {GetParam().fontScale});
+    WalkedProgram program(screen, {GetParam().fontScale, {}});
     ASSERT_TRUE(program.start()) << WalkedProgram::programPath().toStdString();
     ASSERT_TRUE(reader.attach(program.pid(), 60000)) << "the program never reached the accessibility bus";
     Walker walker(reader, screen);
@@ -444,7 +448,7 @@ protected:
 TEST_P(PressAnswers, EachIsAnnouncedAndWhollyInSight) {
     screen_ = std::make_unique<PrivateScreen>(QSize(1366, 768));
     ASSERT_TRUE(screen().started()) << "no X server of our own";
-    WalkedProgram program(screen(), {GetParam().fontScale}, &engineAnswers);
+    WalkedProgram program(screen(), {GetParam().fontScale, {}}, &engineAnswers);
     ASSERT_TRUE(program.start()) << WalkedProgram::programPath().toStdString();
     ASSERT_TRUE(reader.attach(program.pid(), 60000)) << "the program never reached the accessibility bus";
     Walker walker(reader, screen());
@@ -595,7 +599,7 @@ protected:
 TEST_P(FocusWalk, TheFocusStaysWithTheButtonsAndComesBackFromSheets) {
     screen_ = std::make_unique<PrivateScreen>(QSize(1366, 768));
     ASSERT_TRUE(screen().started()) << "no X server of our own";
-    WalkedProgram program(screen(), {GetParam().fontScale});
+    WalkedProgram program(screen(), {GetParam().fontScale, {}});
     ASSERT_TRUE(program.start()) << WalkedProgram::programPath().toStdString();
     ASSERT_TRUE(reader.attach(program.pid(), 60000)) << "the program never reached the accessibility bus";
     Walker walker(reader, screen());
@@ -663,6 +667,205 @@ INSTANTIATE_TEST_SUITE_P(At1366x768, FocusWalk,
                              return info.param.fontScale == 1.0 ? std::string("DefaultFont")
                                                                 : std::string("FontOneAndAHalf");
                          });
+
+}  // namespace
+}  // namespace quenmar::test::walk
+
+// Explain / Ask from the tray while another program is in front and its selection cannot be read (the
+// keyboard-and-clipboard fallback is off), with tabs and kept conversations on, twice, under a window
+// manager at one and a half times the font on a 1280 × 800 screen: the Ask window comes, has the keyboard
+// (what is typed lands in it, not in the other program), lies on the screen, says why no selection came
+// once, and offers no Replace.
+namespace quenmar::test::walk {
+namespace {
+
+// A program of the session on the private screen, ended with the test.
+class ScreenProgram {
+public:
+    ScreenProgram(const PrivateScreen& screen, const QString& program, const QStringList& arguments) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), screen.name());
+        process_.setProcessEnvironment(environment);
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        process_.start(program, arguments);
+    }
+    ~ScreenProgram() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    QProcess& process() { return process_; }
+
+private:
+    QProcess process_;
+};
+
+class ExplainOrAskWalk : public ::testing::Test {
+protected:
+    // Moves down the status menu a launch popped up to the item whose name starts with `item` and presses
+    // Return on it.
+    bool choose(Walker& walker, PrivateScreen& screen, const QString& item) {
+        if (!waitForPopup(screen, true)) return false;
+        std::optional<Control> now;
+        for (int i = 0; i < 20 && !(now && now->role == ATSPI_ROLE_MENU_ITEM && now->name.startsWith(item));
+             ++i)
+            now = walker.pressAndFollow(QStringLiteral("Down"));
+        return now && now->name.startsWith(item) && screen.press(QStringLiteral("Return")) &&
+               waitForPopup(screen, false);
+    }
+    bool waitForPopup(PrivateScreen& screen, bool shown) {
+        QDeadlineTimer deadline(20000);
+        while (screen.popupShown() != shown && !deadline.hasExpired())
+            reader.focusAfter(reader.focusChanges(), 50);
+        return screen.popupShown() == shown;
+    }
+    // The window manager activates a window as a click would.
+    static bool activate(const PrivateScreen& screen, const QString& title) {
+        ScreenProgram tool(screen, QStringLiteral("xdotool"),
+                           {QStringLiteral("search"), QStringLiteral("--name"), title,
+                            QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+        return tool.process().waitForFinished(10000) && tool.process().exitCode() == 0;
+    }
+    // The shown window of ours that holds `text`, once one does.
+    std::optional<QString> windowHolding(const QString& text) {
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired()) {
+            for (const QString& window : reader.shownWindows()) {
+                if (reader.shownTexts(window).join(QLatin1Char('\n')).contains(text)) return window;
+            }
+            reader.focusAfter(reader.focusChanges(), 100);
+        }
+        return std::nullopt;
+    }
+
+    AccessibleReader reader;
+};
+
+TEST_F(ExplainOrAskWalk, WithNothingToReadTheAskWindowComesWithTheKeyboardAndSaysWhyOnce) {
+    const QString refusal = QStringLiteral("This application requires keyboard/clipboard fallback");
+    PrivateScreen screen(QSize(1280, 800));
+    ASSERT_TRUE(screen.started()) << "no X server of our own";
+    ScreenProgram windowManager(screen, QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    const QJsonObject settings{
+        {"allowClipboardFallback", false}, {"assistTabs", true}, {"conversationsKeep", true}};
+    WalkedProgram program(screen, {1.5, settings});
+    ASSERT_TRUE(program.start()) << WalkedProgram::programPath().toStdString();
+    ASSERT_TRUE(reader.attach(program.pid(), 60000)) << "the program never reached the accessibility bus";
+    Walker walker(reader, screen);
+    // Another program, its text focused and nothing selected in it; it writes its text to a file.
+    QTemporaryDir scratch;
+    const QString typed = scratch.filePath(QStringLiteral("typed"));
+    ScreenProgram other(screen, QStringLiteral(QUENMAR_TEST_BIN_DIR "/quenmar_gtk_target"),
+                        {QStringLiteral("--editor"), QStringLiteral("Some words"), QStringLiteral("--focus"),
+                         QStringLiteral("editor"), QStringLiteral("--state"), typed});
+    ASSERT_TRUE(other.process().waitForReadyRead(20000)) << "the other program did not start";
+
+    // The launch that opens the program's first Ask window pops up the status menu over it.
+    ASSERT_TRUE(program.launchAgain());
+    ASSERT_TRUE(waitForPopup(screen, true));
+    screen.press(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitForPopup(screen, false));
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(activate(screen, QStringLiteral("GTK target")));
+        ASSERT_TRUE(program.launchAgain());
+        ASSERT_TRUE(choose(walker, screen, QStringLiteral("Explain")))
+            << "no Explain / Ask… in the status menu";
+        const std::optional<QString> window = windowHolding(refusal);
+        ASSERT_TRUE(window) << "no window says why: " << reader.windows().join(", ").toStdString();
+        const QString title = reader.windowName(*window);
+        EXPECT_TRUE(title.contains(QStringLiteral("New conversation")) ||
+                    title.contains(QStringLiteral("Ask")))
+            << "Explain / Ask with nothing to explain is Ask, not " << title.toStdString();
+        const QStringList said = reader.shownTexts(*window);
+        EXPECT_EQ(said.filter(refusal).size(), 1) << "said " << said.filter(refusal).size() << " times";
+        EXPECT_TRUE(said.filter(QStringLiteral("Replace selection")).isEmpty()) << "Replace offered";
+        const QRect frame = reader.extentsNow(*window);
+        EXPECT_TRUE(QRect(QPoint(0, 0), screen.size()).contains(frame))
+            << "the window at " << rectText(frame).toStdString() << " leaves the screen";
+
+        // What is typed next goes to the question box, not to the other program.
+        const QString word = round == 1 ? QStringLiteral("why") : QStringLiteral("how");
+        for (const QChar letter : word) screen.press(QString(letter));
+        QDeadlineTimer deadline(10000);
+        while (!reader.shownTexts(*window).join(QLatin1Char('\n')).contains(word) && !deadline.hasExpired())
+            reader.focusAfter(reader.focusChanges(), 100);
+        EXPECT_TRUE(reader.shownTexts(*window).join(QLatin1Char('\n')).contains(word))
+            << "the Ask window did not get what was typed";
+        QFile state(typed);
+        EXPECT_TRUE(!state.open(QIODevice::ReadOnly) || !state.readAll().contains(word.toUtf8()))
+            << "what was typed went into the other program";
+    }
+    QString output;
+    EXPECT_TRUE(program.stop(&output)) << output.toStdString();
+}
+
+}  // namespace
+}  // namespace quenmar::test::walk
+
+// The menu bar of an Ask window by keyboard, as on other Linux desktops' windows: Alt with a menu's letter,
+// F10 and Alt alone open a menu instead of typing into the question box, and History… has a key of its own,
+// which brings the History window, which says which conversations it keeps.
+namespace quenmar::test::walk {
+namespace {
+
+class MenuBarWalk : public ::testing::Test {
+protected:
+    bool waitForPopup(PrivateScreen& screen, bool shown) {
+        QDeadlineTimer deadline(20000);
+        while (screen.popupShown() != shown && !deadline.hasExpired())
+            reader.focusAfter(reader.focusChanges(), 50);
+        return screen.popupShown() == shown;
+    }
+    AccessibleReader reader;
+};
+
+TEST_F(MenuBarWalk, MenusOpenByKeyboardAndHistoryHasAKey) {
+    PrivateScreen screen(QSize(1366, 768));
+    ASSERT_TRUE(screen.started()) << "no X server of our own";
+    const QJsonObject settings{{"assistTabs", true}, {"conversationsKeep", true}};
+    WalkedProgram program(screen, {1.0, settings});
+    ASSERT_TRUE(program.start()) << WalkedProgram::programPath().toStdString();
+    ASSERT_TRUE(reader.attach(program.pid(), 60000)) << "the program never reached the accessibility bus";
+    Walker walker(reader, screen);
+    ASSERT_TRUE(program.launchAgain());
+    ASSERT_TRUE(waitForPopup(screen, true));
+    screen.press(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitForPopup(screen, false));
+    ASSERT_TRUE(screen.focusWindow(QStringLiteral("New conversation")));
+    const std::optional<Control> question =
+        walker.tabTo([](const Control& c) { return c.name == QStringLiteral("Question"); }, 12);
+    ASSERT_TRUE(question) << "Tab does not reach the question box";
+    const QString ask = question->windowId;
+
+    // Alt with a menu's letter opens that menu, F10 the first one.
+    for (const char* keys : {"alt+f", "F10"}) {
+        SCOPED_TRACE(keys);
+        screen.press(QString::fromLatin1(keys));
+        ASSERT_TRUE(waitForPopup(screen, true)) << "no menu opened";
+        const std::optional<Control> item = walker.pressAndFollow(QStringLiteral("Down"));
+        EXPECT_TRUE(item && item->role == ATSPI_ROLE_MENU_ITEM) << "the keyboard is not in the menu";
+        // Escape closes the menu (the bar may keep its title chosen: the next keys work from there too).
+        screen.press(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitForPopup(screen, false));
+        EXPECT_FALSE(reader.shownTexts(ask).contains(QStringLiteral("f")))
+            << "the key typed a letter into the question box";
+    }
+
+    screen.press(QStringLiteral("ctrl+h"));
+    const std::optional<QString> history =
+        reader.waitForWindow(QStringLiteral("Conversation History"), 20000);
+    ASSERT_TRUE(history) << "Ctrl+H brings no History: " << reader.windows().join(", ").toStdString();
+    EXPECT_TRUE(
+        reader.shownTexts(*history).join('\n').contains(QStringLiteral("Conversations asked in Ask tabs")))
+        << "History does not say which conversations it keeps";
+    QString output;
+    EXPECT_TRUE(program.stop(&output)) << output.toStdString();
+}
 
 }  // namespace
 }  // namespace quenmar::test::walk

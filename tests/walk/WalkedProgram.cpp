@@ -212,8 +212,18 @@ bool WalkedProgram::start() {
         !place(FakeEngine::executablePath(),
                home_.filePath(QStringLiteral("prefix/libexec/quenmar/quenmar-engine"))))
         return false;
+    const QProcessEnvironment started = environment();
+    if (!options_.settings.isEmpty()) {
+        const QString folder = home_.filePath(QStringLiteral("config/Quenmar"));
+        QFile file(folder + QStringLiteral("/settings.json"));
+        if (!QDir().mkpath(folder) ||
+            !QFile::setPermissions(
+                folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
+            !file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(options_.settings).toJson()) < 0)
+            return false;
+    }
     endWithThisProcess(process_);
-    process_.setProcessEnvironment(environment());
+    process_.setProcessEnvironment(started);
     // Into a file: a pipe nobody reads while the walk runs would stop the program once full.
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(home_.filePath(QStringLiteral("output.log")));

@@ -12,6 +12,7 @@
 
 #include "fake-engine/FakeEngine.h"
 
+#include <QJsonObject>
 #include <QProcess>
 #include <QSize>
 #include <QString>
@@ -65,6 +66,8 @@ struct ProgramOptions {
     // The application font's size against the default: the fonts' resolution is raised, the rest of the
     // interface is not scaled.
     double fontScale = 1.0;
+    // Settings the program finds in its settings file at start (key and JSON value).
+    QJsonObject settings;
 };
 
 class WalkedProgram {

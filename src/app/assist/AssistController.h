@@ -191,6 +191,8 @@ private:
     void readFiles(QStringList paths, std::weak_ptr<AssistConversation> conversation,
                    QList<AssistAddedFile> added);
     void replaceNow(const QString& text, AssistSelection& selection, AssistConversation& conversation);
+    // A selection task whose selection could not be read.
+    void refuseTask(AssistTask task, const BridgeError& error);
     void replaceAfterFocusRestoration(const QString& text, std::shared_ptr<AssistSelection> selection,
                                       platform::RunningApplication target, int attempt,
                                       std::shared_ptr<AssistConversation> conversation);

@@ -27,22 +27,45 @@ void AssistController::runAssistTask(const QString& word) {
     auto captured = dependencies_.capture->capture(*task == AssistTask::explain, kContextLimit, kContextLimit,
                                                    allowFallback);
     if (!captured.has_value()) {
-        const BridgeError& error = captured.error();
-        // Nothing selected, or nothing focused at all (an empty desktop): there is nothing to explain, so
-        // Explain opens the chat.
-        const bool chatInstead = *task == AssistTask::explain &&
-                                 (error.kind() == BridgeError::Case::noTextSelected ||
-                                  error.kind() == BridgeError::Case::focusedApplicationUnavailable ||
-                                  (error.kind() == BridgeError::Case::clipboardFallbackFailed &&
-                                   error.text().contains(QStringLiteral("did not respond to Cmd+C"))));
-        if (chatInstead) {
-            startAskSession(false, false);
-        } else if (conversations_) {
-            if (const auto active = conversations_->active()) active->controller().showError(error.message());
-        }
+        refuseTask(*task, captured.error());
         return;
     }
     startAssist(*task, captured.value(), std::nullopt, nullptr);
+}
+
+void AssistController::refuseTask(AssistTask task, const BridgeError& error) {
+    // Nothing selected, or nothing focused at all (an empty desktop).
+    const bool nothingSelected = error.kind() == BridgeError::Case::noTextSelected ||
+                                 error.kind() == BridgeError::Case::focusedApplicationUnavailable ||
+                                 (error.kind() == BridgeError::Case::clipboardFallbackFailed &&
+                                  error.text().contains(QStringLiteral("did not respond to Cmd+C")));
+    if (task == AssistTask::explain) {
+        // Explain / Ask without a selection to explain is Ask: the chat opens, and says why no text came
+        // with it when some may have been selected.
+        startAskSession(false, false);
+        if (!nothingSelected && conversations_) {
+            if (const auto active = conversations_->active(); active && active->isOpen)
+                active->controller().showUnreadSelection(error.message());
+        }
+        return;
+    }
+    // The other tasks say so in the task's own window, never in another conversation's (where a
+    // translation's Replace would stand beside the refusal).
+    if (!conversations_) return;
+    const std::shared_ptr<AssistConversation> conversation = conversations_->conversationForSelectionWork();
+    if (!conversation) {
+        showTabLimit();
+        return;
+    }
+    AssistWindowController& window = conversation->controller();
+    if (conversation->isStandalone || !window.hasContent) {
+        conversation->translationSelection.reset();
+        window.showRefusal(task, error.message());
+    } else {
+        // Without tabs the one conversation holds a chat: the refusal joins it rather than wiping it.
+        window.showError(error.message());
+    }
+    conversations_->opened(conversation);
 }
 
 void AssistController::startAssist(AssistTask task, const std::shared_ptr<AssistSelection>& selection,

@@ -152,7 +152,14 @@ public:
     void showUnappliedRewrite(const QString& text, const QString& modeName);
     void showUnappliedRewrite(const QString& text, const QString& modeName, const QString& status);
     void showReplacementSucceeded();
+    // A failure, said once: in the status line, and as a bubble too when it ends a question of a
+    // conversation (whose record it joins) or the status line cannot hold it whole. Replace is withdrawn.
     void showError(const QString& message);
+    // A selection task refused before it started (the selection could not be read): the window is the
+    // task's, with nothing in it but the refusal.
+    void showRefusal(AssistTask task, const QString& message);
+    // A chat opened in place of an explanation whose selection could not be read, saying why.
+    void showUnreadSelection(const QString& reason);
     // Ends the window's session: cancels running work, empties the window, tells the owner once, and
     // closes the window (a tab or a standalone one) or hides it for reuse.
     void closeOrCancel();
@@ -293,6 +300,7 @@ public:
     void copyTranscript() override;
     void saveTranscript() override;
     void windowDidChangeScreen() override;
+    void windowFramed() override;
 
     // --- Texts --------------------------------------------------------------------------------------
     static inline const QString footerText = QStringLiteral(

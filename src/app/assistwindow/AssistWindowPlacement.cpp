@@ -66,6 +66,12 @@ void AssistWindowController::windowDidChangeScreen() {
     keepInsideScreen();
 }
 
+// A frame planned before the window manager added its title bar and borders may reach past the screen
+// (a window opened on the whole usable area): it is brought inside once they are known.
+void AssistWindowController::windowFramed() {
+    keepInsideScreen();
+}
+
 void AssistWindowController::screenParametersChanged() {
     keepInsideScreen();
 }

@@ -5,6 +5,8 @@
 
 #include "app/assistwindow/AssistWindowTexts.h"
 
+#include <algorithm>
+
 namespace quenmar {
 
 namespace texts = AssistWindowTexts;
@@ -166,13 +168,13 @@ void AssistWindowController::showResult(const AssistResult& result, bool keeping
     setStatus(status.text, status.tone);
     latestAnswer_ = result.text;
     conversational_ = result.task == AssistTask::explain;
-    if (conversational_) appendBubble(MessageRole::note, texts::explainHint);
     translating_ = result.task == AssistTask::translate;
     controls_.languageRowShown = translating_;
     controls_.replaceShown = translating_;
     controls_.replaceEnabled = translating_;
     if (translating_ && result.targetLanguageName) selectLanguageButton(*result.targetLanguageName);
     setComposerEnabled(conversational_);
+    // One note under the answer: what can follow, and whether the conversation is kept.
     if (conversational_) appendBubble(MessageRole::note, texts::followUpNote(keeping));
     controls_.clearShown = conversational_;
     footerButtons(true, conversational_, conversational_, QStringLiteral("Close"));
@@ -228,12 +230,43 @@ void AssistWindowController::showError(const QString& message) {
     controls_.sendShown = conversational_;
     controls_.busy = false;
     if (transcript_.isEmpty()) controls_.heading = texts::errorHeading;
-    // The whole message stays readable in the transcript; the status line carries its start.
-    appendBubble(MessageRole::quenmar, message);
-    setStatus(texts::errorStatus(message), ui::Tone::red);
+    // Said once: the status line carries the message, and a message it cuts stays readable whole in the
+    // transcript, as does a failure in a conversation, which joins its record.
+    const QString status = texts::errorStatus(message);
+    const bool endsAQuestion =
+        std::any_of(transcript_.cbegin(), transcript_.cend(), [](const TranscriptEntry& entry) {
+            return entry.kind == TranscriptEntry::Kind::bubble && entry.role == MessageRole::you;
+        });
+    if (endsAQuestion || !texts::statusHoldsWhole(message)) appendBubble(MessageRole::quenmar, message);
+    setStatus(status, ui::Tone::red);
+    // There is no answer to write back after a failure.
+    controls_.replaceShown = false;
+    controls_.replaceEnabled = false;
     setComposerEnabled(conversational_);
     controls_.closeTitle = QStringLiteral("Close");
     present();
+}
+
+void AssistWindowController::showRefusal(AssistTask task, const QString& message) {
+    beginMode();
+    endBusy();
+    conversational_ = false;
+    translating_ = false;
+    latestAnswer_.clear();
+    firstQuestion_.reset();
+    hideTranslationControls();
+    setAutomaticTitle(texts::taskTitle(task));
+    clearTranscript();
+    hasContent = false;
+    footerButtons(false, false, false, QStringLiteral("Close"));
+    idleControls();
+    hideContext();
+    showError(message);
+}
+
+void AssistWindowController::showUnreadSelection(const QString& reason) {
+    setStatus(texts::errorStatus(reason), ui::Tone::red);
+    push();
 }
 
 void AssistWindowController::configureWebToggle(bool on, bool enabled, const QString& tooltip) {

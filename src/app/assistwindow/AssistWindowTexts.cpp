@@ -49,11 +49,11 @@ QString chatIntroduction(bool keeping) {
 
 QString followUpNote(bool keeping) {
     return keeping ? QStringLiteral(
-                         "Ask a follow-up below. This conversation is kept on this computer, and you "
-                         "can open it again from History.")
+                         "Ask a follow-up below, or type /help for what else you can do. This "
+                         "conversation is kept on this computer, and you can open it again from History.")
                    : QStringLiteral(
-                         "Ask a follow-up below. This session is not saved and ends when you close "
-                         "this window.");
+                         "Ask a follow-up below, or type /help for what else you can do. This session "
+                         "is not saved and ends when you close this window.");
 }
 
 QString chatStatus(const QString& model) {
@@ -99,6 +99,11 @@ QString errorStatus(const QString& message) {
     const qsizetype stop = opening.lastIndexOf(QLatin1Char('.'));
     if (stop >= 0) return opening.left(stop + 1);
     return leadingCharacters(line, kStatusLength);
+}
+
+bool statusHoldsWhole(const QString& message) {
+    const QString line = message.trimmed();
+    return !line.contains(QLatin1Char('\n')) && errorStatus(message) == line;
 }
 
 ui::StatusText contextLine(const AssistContext& context, const QLocale& locale) {

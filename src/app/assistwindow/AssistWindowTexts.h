@@ -25,8 +25,6 @@ QString runningStatus(AssistTask task);
 // The note that opens a chat, and the one after an explanation.
 QString chatIntroduction(bool keeping);
 QString followUpNote(bool keeping);
-inline const QString explainHint =
-    QStringLiteral("Ask a follow-up below, or type /help for what else you can do.");
 inline const QString stoppedNote =
     QStringLiteral("Stopped. The conversation and your selection are still here.");
 inline const QString clearedNote = QStringLiteral(
@@ -64,6 +62,8 @@ ui::StatusText resultStatus(const AssistResult& result, const QLocale& locale = 
 // An error message on one line, cut after its last full stop within 160 characters (grapheme clusters)
 // when it is longer than 140, else at 140.
 QString errorStatus(const QString& message);
+// Whether the status line shows `message` whole: one line, not cut.
+bool statusHoldsWhole(const QString& message);
 
 // The line under the context meter and its tool tip (none without a window description).
 ui::StatusText contextLine(const AssistContext& context, const QLocale& locale = QLocale());

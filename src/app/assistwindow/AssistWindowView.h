@@ -88,6 +88,8 @@ public:
     virtual void saveTranscript() = 0;
     // The window moved to another screen.
     virtual void windowDidChangeScreen() = 0;
+    // The window manager framed the window just shown: its frame, title bar included, is known now.
+    virtual void windowFramed() = 0;
 };
 
 class AssistWindowView {

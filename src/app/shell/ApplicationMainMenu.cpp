@@ -3,42 +3,43 @@
 namespace quenmar {
 
 MenuDescription ApplicationMainMenu::applicationMenu() {
-    return {QStringLiteral("Quenmar"),
+    return {QStringLiteral("&Quenmar"),
             {},
-            {{QStringLiteral("Quit Quenmar"), QStringLiteral("terminate"), QStringLiteral("Ctrl+Q")}}};
+            {{QStringLiteral("&Quit Quenmar"), QStringLiteral("terminate"), QStringLiteral("Ctrl+Q")}}};
 }
 
 MenuDescription ApplicationMainMenu::editMenu() {
-    return {QStringLiteral("Edit"),
+    return {QStringLiteral("&Edit"),
             {},
-            {{QStringLiteral("Undo"), QStringLiteral("undo"), QStringLiteral("Ctrl+Z")},
-             {QStringLiteral("Redo"), QStringLiteral("redo"), QStringLiteral("Ctrl+Shift+Z")},
+            {{QStringLiteral("&Undo"), QStringLiteral("undo"), QStringLiteral("Ctrl+Z")},
+             {QStringLiteral("&Redo"), QStringLiteral("redo"), QStringLiteral("Ctrl+Shift+Z")},
              {},
-             {QStringLiteral("Cut"), QStringLiteral("cut"), QStringLiteral("Ctrl+X")},
-             {QStringLiteral("Copy"), QStringLiteral("copy"), QStringLiteral("Ctrl+C")},
-             {QStringLiteral("Paste"), QStringLiteral("paste"), QStringLiteral("Ctrl+V")},
+             {QStringLiteral("Cu&t"), QStringLiteral("cut"), QStringLiteral("Ctrl+X")},
+             {QStringLiteral("&Copy"), QStringLiteral("copy"), QStringLiteral("Ctrl+C")},
+             {QStringLiteral("&Paste"), QStringLiteral("paste"), QStringLiteral("Ctrl+V")},
              {},
-             {QStringLiteral("Select All"), QStringLiteral("selectAll"), QStringLiteral("Ctrl+A")}}};
+             {QStringLiteral("Select &All"), QStringLiteral("selectAll"), QStringLiteral("Ctrl+A")}}};
 }
 
 MenuDescription ApplicationMainMenu::fileMenu(const FileMenu& file) {
-    MenuDescription menu{QStringLiteral("File"), fileMenuIdentifier, {}};
-    menu.entries << MenuEntry{QStringLiteral("New Tab"), QStringLiteral("openNewAssistTab"),
+    MenuDescription menu{QStringLiteral("&File"), fileMenuIdentifier, {}};
+    menu.entries << MenuEntry{QStringLiteral("&New Tab"), QStringLiteral("openNewAssistTab"),
                               QStringLiteral("Ctrl+T")}
-                 << MenuEntry{QStringLiteral("Close Tab"), QStringLiteral("performClose"),
+                 << MenuEntry{QStringLiteral("&Close Tab"), QStringLiteral("performClose"),
                               QStringLiteral("Ctrl+W")};
     if (file.rename)
-        menu.entries << MenuEntry{QStringLiteral("Rename Tab…"), QStringLiteral("renameAssistTab"), {}};
+        menu.entries << MenuEntry{QStringLiteral("&Rename Tab…"), QStringLiteral("renameAssistTab"), {}};
     if (file.showTab) {
         menu.entries << MenuEntry{}
-                     << MenuEntry{QStringLiteral("Show Next Tab"), QStringLiteral("showNextAssistTab"),
+                     << MenuEntry{QStringLiteral("Show Ne&xt Tab"), QStringLiteral("showNextAssistTab"),
                                   QStringLiteral("Ctrl+Tab")}
-                     << MenuEntry{QStringLiteral("Show Previous Tab"),
+                     << MenuEntry{QStringLiteral("Show &Previous Tab"),
                                   QStringLiteral("showPreviousAssistTab"), QStringLiteral("Ctrl+Shift+Tab")};
     }
     if (file.history) {
         menu.entries << MenuEntry{}
-                     << MenuEntry{QStringLiteral("History…"), QStringLiteral("showConversationHistory"), {}};
+                     << MenuEntry{QStringLiteral("&History…"), QStringLiteral("showConversationHistory"),
+                                  QStringLiteral("Ctrl+H")};
     }
     return menu;
 }

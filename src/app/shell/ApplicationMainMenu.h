@@ -19,6 +19,8 @@ struct FileMenu {
     bool operator==(const FileMenu&) const = default;
 };
 
+// Titles mark the letter that chooses the menu or item with Alt (and within an open menu) with "&", as Qt
+// menus take them: "&File" shows "File".
 struct MenuEntry {
     QString title;     // empty: a separator
     QString action;    // the action's name ("openNewAssistTab", "performClose", "undo", ...)

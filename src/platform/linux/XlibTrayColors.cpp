@@ -1,5 +1,6 @@
 #include "platform/linux/XlibTrayColors.h"
 
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QSocketNotifier>
@@ -8,6 +9,9 @@
 #include "platform/linux/X11Display.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
 
 namespace quenmar::platform {
 
@@ -134,6 +138,39 @@ void XlibTrayColors::readEvents() {
         readColours();
         readEventsLater();
     }
+}
+
+std::optional<QColor> XlibTrayColors::backgroundAround(const QRect& icon) const {
+    const State& s = *state_;
+    if (!s.display || !icon.isValid()) return std::nullopt;
+    // A band two pixels wide, two pixels off the icon on every side, within the screen: the tray's panel.
+    const QRect screen(0, 0, DisplayWidth(s.display, DefaultScreen(s.display)),
+                       DisplayHeight(s.display, DefaultScreen(s.display)));
+    const QRect outer = icon.adjusted(-4, -4, 4, 4);
+    const QRect inner = icon.adjusted(-2, -2, 2, 2);
+    const QRect strips[] = {QRect(outer.left(), outer.top(), outer.width(), 2),
+                            QRect(outer.left(), inner.bottom() + 1, outer.width(), 2),
+                            QRect(outer.left(), inner.top(), 2, inner.height()),
+                            QRect(inner.right() + 1, inner.top(), 2, inner.height())};
+    QHash<QRgb, int> seen;
+    for (const QRect& strip : strips) {
+        const QRect shown = strip.intersected(screen);
+        if (shown.isEmpty()) continue;
+        XImage* image = XGetImage(s.display, s.root, shown.x(), shown.y(), unsigned(shown.width()),
+                                  unsigned(shown.height()), AllPlanes, ZPixmap);
+        x11::takeFirstError(s.display);
+        if (!image) continue;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                // A true-colour screen's pixel is its 8-bit channels.
+                ++seen[QRgb(XGetPixel(image, x, y) & 0xFFFFFFul) | 0xFF000000u];
+            }
+        }
+        XDestroyImage(image);
+    }
+    if (seen.isEmpty()) return std::nullopt;
+    const auto most = std::max_element(seen.cbegin(), seen.cend());
+    return QColor::fromRgb(most.key());
 }
 
 void XlibTrayColors::take(std::optional<QColor> foreground) {

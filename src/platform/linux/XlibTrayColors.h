@@ -5,7 +5,7 @@
 // manager is the owner of the _NET_SYSTEM_TRAY_S<screen> selection; a new one announces itself with a
 // MANAGER message to the root window, and a leaving one is seen by its window's destruction. Over an X
 // connection of its own, whose events the main thread's event loop reads. Without an X display there are
-// no colours.
+// no colours. A tray that publishes none is seen instead: the screen's pixels around a docked icon.
 
 #include "platform/TrayColors.h"
 
@@ -25,6 +25,7 @@ public:
     ~XlibTrayColors() override;
 
     std::optional<QColor> foreground() const override { return foreground_; }
+    std::optional<QColor> backgroundAround(const QRect& icon) const override;
 
     // The foreground of the property's values; none unless there are at least the three of it.
     static std::optional<QColor> foregroundOf(const QList<unsigned long>& values);

@@ -98,28 +98,61 @@ TEST_F(SelectionTasksTest, WithoutSurroundingTextTheContextIsEmpty) {
 }
 
 TEST_F(SelectionTasksTest, CaptureFailures) {
-    capture->next = BridgeError::noTextSelected();
+    // Nothing selected, or nothing focused at all (an empty desktop): Explain / Ask opens the chat.
+    for (const BridgeError& nothing :
+         {BridgeError::noTextSelected(), BridgeError::focusedApplicationUnavailable(-25212)}) {
+        capture->next = nothing;
+        controller->runAssistTask("explain");
+        EXPECT_TRUE(conversations->active()->isOpen);
+        EXPECT_TRUE(showsNewChat());
+        EXPECT_EQ(windowOf(*conversations->active()).controls().statusTone, ui::Tone::secondary);
+    }
+
+    // A selection that could not be read: the chat opens all the same and says why, once.
+    capture->next = BridgeError::clipboardFallbackDisabled();
     controller->runAssistTask("explain");
-    EXPECT_TRUE(conversations->active()->isOpen);  // the chat opened instead
     EXPECT_TRUE(showsNewChat());
+    const AssistWindowControls& chat = windowOf(*conversations->active()).controls();
+    EXPECT_EQ(chat.status, BridgeError::clipboardFallbackDisabled().message());
+    EXPECT_EQ(chat.statusTone, ui::Tone::red);
 
-    controller->runAssistTask("draft-reply");
-    EXPECT_EQ(lastShown(), "quenmar:Select some text first.");
-
-    // Nothing focused (an empty desktop): Explain opens the chat too; the other tasks say why they stop.
-    capture->next = BridgeError::focusedApplicationUnavailable(-25212);
-    controller->runAssistTask("explain");
-    EXPECT_TRUE(showsNewChat()) << "a chat again, the error gone";
+    // The other tasks refuse in a window of their own task, the refusal said once, no Replace beside it.
     for (const char* task : {"draft-reply", "translate"}) {
         SCOPED_TRACE(task);
-        capture->next = BridgeError::focusedApplicationUnavailable(-25212);
+        capture->next = BridgeError::noTextSelected();
         controller->runAssistTask(task);
-        EXPECT_EQ(lastShown(), "quenmar:Could not access the focused application (AX error -25212).");
+        const auto refused = conversations->active();
+        EXPECT_EQ(windowOf(*refused).automaticTitle(),
+                  AssistWindowTexts::taskTitle(*fromRawValue<AssistTask>(QString(task))));
+        EXPECT_EQ(windowOf(*refused).controls().status, "Select some text first.");
+        EXPECT_EQ(viewOf(*refused).outline().filter("Select some text first."), QStringList{});
+        EXPECT_FALSE(windowOf(*refused).controls().replaceShown);
+        EXPECT_FALSE(windowOf(*refused).controls().languageRowShown);
     }
 
     host.consent = false;
     controller->runAssistTask("translate");
     EXPECT_EQ(capture->captures.size(), 5u);
+}
+
+TEST_F(SelectionTasksTest, ARefusalNeverLandsInAnotherTasksWindow) {
+    // A translation is on show with Replace; then Draft a Reply cannot read its selection.
+    const auto translated = run("translate", selectionOf("Hola"));
+    runnerOf(*translated).finishTask(resultOf(AssistTask::translate, "Hello"));
+    settle();
+    ASSERT_TRUE(windowOf(*translated).controls().replaceShown);
+    tabs = true;
+    capture->next = BridgeError::clipboardFallbackDisabled();
+    controller->runAssistTask("draft-reply");
+    ASSERT_EQ(conversations->standaloneWindows.size(), 1u);
+    const auto refused = conversations->standaloneWindows.front();
+    EXPECT_TRUE(refused->isOpen);
+    EXPECT_EQ(windowOf(*refused).automaticTitle(), "Suggested Reply");
+    EXPECT_EQ(windowOf(*refused).controls().status, BridgeError::clipboardFallbackDisabled().message());
+    EXPECT_FALSE(windowOf(*refused).controls().replaceShown);
+    // The translation's window is as it was.
+    EXPECT_EQ(windowOf(*translated).automaticTitle(), "Translation");
+    EXPECT_EQ(viewOf(*translated).outline(), QStringList{"quenmar:Hello"});
 }
 
 TEST_F(SelectionTasksTest, TranslateThenReplaceOnTheThirdPoll) {
@@ -163,9 +196,13 @@ TEST_F(SelectionTasksTest, ReplaceIsTriedOnTheTwelfthPollWhateverIsInFront) {
     EXPECT_EQ(events[1].first, "replace.unapplied");
     EXPECT_EQ(events[1].second.size(), 4);
     EXPECT_EQ(events[1].second[0].first, "reason");
-    EXPECT_EQ(lastShown(),
-              "quenmar:The original selection changed while Quenmar was working, so your document was left "
+    // Said once, in the status line, and Replace withdrawn: writing again would meet the same change.
+    EXPECT_EQ(windowOf(*conversation).controls().status,
+              "The original selection changed while Quenmar was working, so your document was left "
               "untouched. Select the text and try again.");
+    EXPECT_EQ(windowOf(*conversation).controls().statusTone, ui::Tone::red);
+    EXPECT_EQ(lastShown(), "quenmar:Hello");
+    EXPECT_FALSE(windowOf(*conversation).controls().replaceShown);
 }
 
 // Replace says "Replaced" (and closes the window) only for a write its check saw in place; every other
@@ -201,10 +238,13 @@ TEST_F(SelectionTasksTest, ReplaceTellsWhatTheWriteReallyDid) {
         const bool done = c.check == WriteCheck::seenInPlace;
         EXPECT_EQ(windowOf(*conversation).controls().status,
                   done ? c.status : AssistWindowTexts::errorStatus(c.status));
+        // Said once (a bubble holds what the status line cuts), never a second Replace over a write that
+        // may have landed, and the translation stays to copy.
         if (!done) {
-            EXPECT_EQ(lastShown(), "quenmar:" + c.status);
+            EXPECT_LE(viewOf(*conversation).outline().count("quenmar:" + c.status), 1);
+            EXPECT_TRUE(windowOf(*conversation).controls().copyEnabled);
         }
-        EXPECT_EQ(windowOf(*conversation).controls().replaceEnabled, !done);
+        EXPECT_FALSE(windowOf(*conversation).controls().replaceEnabled);
         EXPECT_EQ(windowOf(*conversation).latestAnswer(), "Hello");
     }
 }
@@ -219,7 +259,9 @@ TEST_F(SelectionTasksTest, ReplaceNeedsATranslationAndItsApplication) {
     conversation->translationSelection = selectionOf("z");
     host.target.reset();
     windowOf(*conversation).replaceHandler("y");
-    EXPECT_EQ(lastShown(), "quenmar:Quenmar no longer knows which application this text came from.");
+    EXPECT_EQ(windowOf(*conversation).controls().status,
+              "Quenmar no longer knows which application this text came from.");
+    EXPECT_EQ(windowOf(*conversation).controls().statusTone, ui::Tone::red);
 }
 
 TEST_F(SelectionTasksTest, AnotherLanguageTranslatesAgainInTheSameConversation) {
@@ -319,8 +361,9 @@ TEST_F(SelectionTasksTest, WithTabsOffABusyRunnerShowsItsErrorOnRegenerate) {
     runner.claim.busyElsewhere = true;
     windowOf(*conversation).regenerateHandler(AnswerDetail::detailed);
     settle();
-    EXPECT_EQ(lastShown(),
-              "quenmar:Another Quenmar request is already in progress. Please wait for it to finish.");
+    EXPECT_EQ(windowOf(*conversation).controls().status,
+              "Another Quenmar request is already in progress. Please wait for it to finish.");
+    EXPECT_EQ(windowOf(*conversation).controls().statusTone, ui::Tone::red);
 }
 
 }  // namespace

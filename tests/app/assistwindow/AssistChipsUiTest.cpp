@@ -123,10 +123,16 @@ TEST(AssistUsageRing, ShowsTheFractionHeldToAWholeRingAndRoundsHalvesUp) {
         bool visible;
         double held;
         int percent;
+        QString shown;  // what the ring says, and readers with it
     };
     const Case cases[] = {
-        {1.7, true, 1.0, 100},    {-0.2, true, 0.0, 0}, {std::nullopt, false, 0.0, 0},
-        {0.125, true, 0.125, 13}, {0.5, true, 0.5, 50}, {0.004, true, 0.004, 0},
+        {1.7, true, 1.0, 100, "100"},
+        {-0.2, true, 0.0, 0, "0"},
+        {std::nullopt, false, 0.0, 0, "0"},
+        {0.125, true, 0.125, 13, "13"},
+        {0.5, true, 0.5, 50, "50"},
+        // Some of the window is used after any answer: too little to round to 1 is not "0%".
+        {0.004, true, 0.004, 0, "<1"},
     };
     QWidget parent;
     parent.show();
@@ -137,10 +143,11 @@ TEST(AssistUsageRing, ShowsTheFractionHeldToAWholeRingAndRoundsHalvesUp) {
         EXPECT_EQ(ring->isVisible(), c.visible) << what;
         EXPECT_DOUBLE_EQ(ring->fraction(), c.held) << what;
         EXPECT_EQ(ring->percent(), c.percent) << what;
-        EXPECT_EQ(ring->accessibleDescription(), QStringLiteral("%1 percent").arg(c.percent)) << what;
-        EXPECT_EQ(
-            ring->toolTip(),
-            QStringLiteral("%1% of the model's context window is used by this conversation.").arg(c.percent))
+        EXPECT_EQ(ring->shownText(), c.shown + "%") << what;
+        const QString said = c.shown == "<1" ? QStringLiteral("less than 1") : c.shown;
+        EXPECT_EQ(ring->accessibleDescription(), said + " percent") << what;
+        EXPECT_EQ(ring->toolTip(), (c.shown == "<1" ? QStringLiteral("Less than 1") : c.shown) +
+                                       "% of the model's context window is used by this conversation.")
             << what;
         EXPECT_EQ(ring->size(), QSize(50, 22));
     }

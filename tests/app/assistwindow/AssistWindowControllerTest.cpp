@@ -6,6 +6,8 @@
 #include "app/assistwindow/AssistWindowTexts.h"
 #include "app/assistwindow/core/AssistAccent.h"
 
+#include <functional>
+
 namespace quenmar::test {
 namespace assist_window_controller_test {
 namespace {
@@ -406,8 +408,7 @@ const ModeRow kModes[] = {
      false,
      false,
      false,
-     {"quenmar:The answer.", "note:" + AssistWindowTexts::explainHint,
-      "note:" + AssistWindowTexts::followUpNote(false)}},
+     {"quenmar:The answer.", "note:" + AssistWindowTexts::followUpNote(false)}},
     {"showResult draft reply",
      [](auto& c, auto&) { c.showResult(taskResult(AssistTask::draftReply), true); },
      "Suggested Reply",
@@ -589,6 +590,67 @@ TEST_F(AssistWindowController_, ErrorInAChatKeepsTheHeadingAndFailsTheActivity) 
     EXPECT_EQ(c().currentActivity(), std::nullopt);
     EXPECT_TRUE(window->controls.composerShown && window->controls.composerEnabled);
     EXPECT_TRUE(window->controls.sendShown);
+}
+
+TEST_F(AssistWindowController_, AFailureIsSaidOnceAndWithdrawsReplace) {
+    const QString refusal =
+        "This application requires keyboard/clipboard fallback, but it is disabled by Quenmar settings or "
+        "administrator policy.";
+    const QString cut =
+        "Could not reach the model at http://localhost:11434. The connection was refused, which "
+        "usually means the model server is not running. Start it, or choose another provider.";
+    struct Case {
+        const char* what;
+        std::function<void(AssistWindowController&)> before;
+        QString message;
+        QStringList outline;  // the status line always carries the message (cut when long)
+    };
+    const Case cases[] = {
+        {"a one-line failure outside a conversation: the status line alone",
+         [](auto& c) { c.showResult(taskResult(AssistTask::translate, "Spanish"), false); },
+         refusal,
+         {"quenmar:The answer."}},
+        {"a message the status line cuts: whole in the transcript",
+         [this](auto& c) { c.showRunning(AssistTask::translate, owner->cancelHandler()); },
+         cut,
+         {"quenmar:" + cut}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        make();
+        k.before(c());
+        c().showError(k.message);
+        EXPECT_EQ(window->outline(), k.outline);
+        EXPECT_EQ(window->controls.status, AssistWindowTexts::errorStatus(k.message));
+        EXPECT_EQ(window->controls.statusTone, ui::Tone::red);
+        EXPECT_FALSE(window->controls.replaceShown || window->controls.replaceEnabled)
+            << "Replace offered after a failure";
+    }
+}
+
+TEST_F(AssistWindowController_, ARefusedTaskShowsItsOwnWindowWithTheRefusalAlone) {
+    c().showResult(taskResult(AssistTask::translate, "Spanish"), false);
+    c().showRefusal(AssistTask::draftReply, "Select some text first.");
+    EXPECT_EQ(window->shownTitle, "Suggested Reply");
+    EXPECT_EQ(window->controls.heading, "Could not complete that action");
+    EXPECT_EQ(window->controls.status, "Select some text first.");
+    EXPECT_EQ(window->controls.statusTone, ui::Tone::red);
+    EXPECT_EQ(window->outline(), QStringList{});
+    EXPECT_FALSE(window->controls.languageRowShown);
+    EXPECT_FALSE(window->controls.replaceShown);
+    EXPECT_FALSE(window->controls.composerShown);
+    EXPECT_FALSE(window->controls.copyEnabled);
+    EXPECT_EQ(window->controls.closeTitle, "Close");
+    EXPECT_FALSE(c().translating());
+    EXPECT_GE(window->count("present"), 1);
+
+    // A chat opened in place of an explanation says why no selection came with it, once.
+    c().showChat("llama3", false, false);
+    c().showUnreadSelection("The focused element does not expose selected text (AX error -25212).");
+    EXPECT_EQ(window->controls.status,
+              "The focused element does not expose selected text (AX error -25212).");
+    EXPECT_EQ(window->controls.statusTone, ui::Tone::red);
+    EXPECT_EQ(window->outline(), (QStringList{"logo", "note:" + kIntroduction}));
 }
 
 // --- Close-or-cancel and the session's end -----------------------------------------------------------

@@ -149,5 +149,17 @@ TEST_F(AssistWindowPlacement, ScreenChangesKeepTheWindowInside) {
     EXPECT_EQ(window->frames.size(), 2);
 }
 
+// A window opened on the whole usable area (from the Dock) is framed by the window manager afterwards: its
+// title bar would push it past the screen's bottom, so it is brought back inside once framed.
+TEST_F(AssistWindowPlacement, AWindowFramedAfterItWasPlacedIsBroughtInside) {
+    window->screen = QSize(1280, 800);
+    window->frameNow = QRect(0, 0, 1280, 800);
+    c().windowFramed();  // inside: left alone
+    EXPECT_TRUE(window->frames.isEmpty());
+    window->frameNow = QRect(0, 0, 1282, 822);  // the frame now counts its title bar and borders
+    c().windowFramed();
+    EXPECT_EQ(window->frames.last(), QRect(0, 0, 1280, 800));
+}
+
 }  // namespace
 }  // namespace quenmar::test

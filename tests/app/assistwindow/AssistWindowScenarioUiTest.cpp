@@ -101,8 +101,6 @@ const Run kRuns[] = {
          ask(f);
          QTest::keyClick(f.window, Qt::Key_Escape);
          f.settle();
-         // Once stopped, Escape stops nothing more.
-         QTest::keyClick(f.window, Qt::Key_Escape);
      },
      {kIntroduction, "you:" + kQuestion, "activity", "note:" + texts::stoppedNote},
      [](AssistWindowUiFixture& f) { EXPECT_EQ(f.owner->count("cancel"), 1); }},

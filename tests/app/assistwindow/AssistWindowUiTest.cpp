@@ -14,6 +14,7 @@
 #include "app/ui/views/WidgetDialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -21,6 +22,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace quenmar::test {
 namespace {
@@ -153,12 +156,46 @@ TEST(AssistWindow, TitleChangesReachTheSidebarsAndTheWindowIsOnEveryDesktop) {
     EXPECT_EQ(f.owner->count("sidebarChanged"), 2);
 }
 
-TEST(AssistWindow, EscapeDoesNothingWhileNothingRuns) {
-    AssistWindowUiFixture f;
-    f.c().showChat("llama3", false, false);
-    f.settle();
-    QTest::keyClick(f.window, Qt::Key_Escape);
-    EXPECT_EQ(f.owner->count("cancel"), 0);
+// Escape stops a running question (Stop's key) and closes the "/" list; otherwise it closes the window as
+// Close Tab does.
+TEST(AssistWindow, EscapeStopsOrClosesTheListElseClosesTheWindow) {
+    struct Case {
+        const char* what;
+        std::function<void(AssistWindowUiFixture&)> state;
+        bool stopped;
+        bool stillShown;
+    };
+    const Case cases[] = {
+        {"a question running",
+         [](auto& f) {
+             f.c().showChat("llama3", false, false);
+             f.c().submit("Why?");
+         },
+         true, true},
+        {"the \"/\" list open",
+         [](auto& f) {
+             f.c().showChat("llama3", false, false);
+             f.window->show();
+             QTest::keyClicks(f.window->composerArea()->composer()->textEdit(), "/");
+             ASSERT_TRUE(f.window->suggestions()->isShowing());
+         },
+         false, true},
+        {"a chat at rest", [](auto& f) { f.c().showChat("llama3", false, false); }, false, false},
+        {"a finished translation",
+         [](auto& f) { f.c().showResult(taskResult(AssistTask::translate), false); }, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        AssistWindowUiFixture f;
+        k.state(f);
+        f.settle();
+        QWidget* focus = f.window->focusWidget() ? f.window->focusWidget() : f.window;
+        QTest::keyClick(focus, Qt::Key_Escape);
+        f.settle();
+        EXPECT_EQ(f.owner->count("cancel"), k.stopped ? 1 : 0);
+        EXPECT_EQ(f.window->isVisible(), k.stillShown);
+        EXPECT_FALSE(f.window->suggestions()->isShowing());
+    }
 }
 
 TEST(AssistWindow, BlockedSendShowsItsReasonInOneSheet) {

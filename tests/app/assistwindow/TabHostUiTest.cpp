@@ -6,6 +6,7 @@
 #include "app/assistwindow/views/AssistWindowTabHost.h"
 #include "support/widgets/WidgetTesting.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -170,6 +171,29 @@ TEST(TabHost, AnAssistWindowInAGroupHandsItsWindowOperationsOverAndClosesThrough
     EXPECT_EQ(f.window->tabHost(), nullptr);
     EXPECT_FALSE(f.window->isVisible());
     EXPECT_TRUE(f.window->isWindow());
+}
+
+TEST(TabHost, TitlesFromOutsideAreShownAsWrittenNotAsShortcuts) {
+    // A conversation's title is the person's or the engine's words: "&" in it marks no shortcut letter.
+    AssistWindowUiFixture f;
+    AssistWindowTabHost host;
+    QWidget anchor;
+    anchor.setWindowTitle("Q&A: billing");
+    anchor.show();
+    f.c().setTabbed(true);
+    f.c().showChat("model", false, false);
+    host.addTab(f.window, &anchor);
+    f.c().setCustomTitle(QStringLiteral("R&D budget"));
+    f.window->present();
+    QTabBar* bar = barOf(host, f.window);
+    QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_NE(tabs, nullptr);
+    QStringList read;
+    for (int i = 0; i < tabs->childCount(); ++i) {
+        if (tabs->child(i)->role() == QAccessible::PageTab) read << tabs->child(i)->text(QAccessible::Name);
+    }
+    EXPECT_EQ(read, (QStringList{"Q&A: billing", "R&D budget"}));
+    EXPECT_EQ(qobject_cast<QWidget*>(host.windowOf(f.window))->windowTitle(), "R&D budget");
 }
 
 TEST(TabHostPictures, ThreeTabs) {

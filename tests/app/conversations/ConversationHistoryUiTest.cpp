@@ -191,6 +191,11 @@ TEST_F(ConversationHistoryTest, AnOpenWindowListsAConversationOnceItIsKept) {
 TEST_F(ConversationHistoryTest, EmptyAndFailedListsSaySo) {
     showWith({});
     EXPECT_EQ(child<QLabel>(window, "status")->text(), "No conversations are saved yet.");
+    // Where kept conversations come from, so that an empty list after a selection task explains itself.
+    EXPECT_TRUE(child<QLabel>(window, "keptNote")->isVisible());
+    EXPECT_EQ(child<QLabel>(window, "keptNote")->text(),
+              "Conversations asked in Ask tabs are kept here. An explanation, a reply or a translation of a "
+              "selection opens in a window of its own and is not kept.");
     engine->answer("list", QByteArray(R"({"ok":false,"error":"The store is locked."})"));
     history.show();
     settle();

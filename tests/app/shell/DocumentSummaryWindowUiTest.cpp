@@ -172,6 +172,15 @@ TEST(DocumentSummaryWindowUiTest, ButtonsAndClose) {
     QTest::keyClicks(find, "word");
     QTest::keyClick(find, Qt::Key_Return);
     EXPECT_EQ(child<QPlainTextEdit>(&window, "textView")->textCursor().selectedText(), "word");
+
+    // Escape closes the find bar first, then the window (as its close button does).
+    pressed.clear();
+    QTest::keyClick(find, Qt::Key_Escape);
+    EXPECT_FALSE(find->isVisible());
+    EXPECT_TRUE(window.isVisible());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(pressed, QStringList{"title bar"});
 }
 
 TEST(DocumentSummaryWindowUiTest, UsableByKeyboardAndScreenReader) {

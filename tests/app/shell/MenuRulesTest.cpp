@@ -16,20 +16,20 @@ TEST(MenuRulesTest, FileMenuFollowsTheSettings) {
     ASSERT_EQ(menus.size(), 3);
     EXPECT_EQ(menus[1].identifier, ApplicationMainMenu::fileMenuIdentifier);
     QStringList titles;
-    for (const MenuEntry& entry : menus[1].entries) titles << entry.title;
+    for (const MenuEntry& entry : menus[1].entries) titles << QString(entry.title).remove('&');
     EXPECT_EQ(titles, (QStringList{"New Tab", "Close Tab", "Rename Tab…"}));
     EXPECT_FALSE(menu.refresh(true, false, false));  // unchanged: kept as it is
     EXPECT_TRUE(menu.refresh(true, true, true));
     titles.clear();
     menus = menu.menus();
     ASSERT_GE(menus.size(), 2);
-    for (const MenuEntry& entry : menus[1].entries) titles << entry.title;
+    for (const MenuEntry& entry : menus[1].entries) titles << QString(entry.title).remove('&');
     EXPECT_EQ(titles, (QStringList{"New Tab", "Close Tab", "Rename Tab…", "", "Show Next Tab",
                                    "Show Previous Tab", "", "History…"}));
     EXPECT_TRUE(menu.refresh(false, true, true));
     ASSERT_EQ(menu.menus().size(), 2);
-    EXPECT_EQ(menu.menus()[0].title, QString("Quenmar"));
-    EXPECT_EQ(menu.menus()[1].title, QString("Edit"));
+    EXPECT_EQ(menu.menus()[0].title, QString("&Quenmar"));
+    EXPECT_EQ(menu.menus()[1].title, QString("&Edit"));
 }
 
 TEST(MenuRulesTest, Validation) {

@@ -21,11 +21,17 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 namespace quenmar::test {
@@ -105,19 +111,25 @@ TEST(ShellViewsUiTest, TheTrayGlyphFollowsTheTrayNotTheApplication) {
     struct Step {
         const char* what;
         std::optional<QColor> trayForeground;
+        std::optional<QColor> panelSeen;
         platform::ColorScheme desktop;
         QPalette application;
         QColor ink;
     };
     const Step steps[] = {
-        {"dark desktop, no tray colours", std::nullopt, platform::ColorScheme::dark, lightPalette(),
-         Qt::white},
-        {"the tray publishes its colours", QColor(0xFF, 0xCC, 0x00), platform::ColorScheme::dark,
-         lightPalette(), QColor(0xFF, 0xCC, 0x00)},
-        {"they change", QColor(0x20, 0x40, 0x80), platform::ColorScheme::light, darkPalette(),
-         QColor(0x20, 0x40, 0x80)},
-        {"the tray withdraws them on a light desktop", std::nullopt, platform::ColorScheme::light,
-         darkPalette(), Qt::black},
+        {"dark desktop, no tray colours", std::nullopt, std::nullopt, platform::ColorScheme::dark,
+         lightPalette(), Qt::white},
+        {"the tray publishes its colours", QColor(0xFF, 0xCC, 0x00), std::nullopt,
+         platform::ColorScheme::dark, lightPalette(), QColor(0xFF, 0xCC, 0x00)},
+        {"they change", QColor(0x20, 0x40, 0x80), QColor(0xF0, 0xF0, 0xF0), platform::ColorScheme::light,
+         darkPalette(), QColor(0x20, 0x40, 0x80)},
+        {"the tray withdraws them on a light desktop", std::nullopt, std::nullopt,
+         platform::ColorScheme::light, darkPalette(), Qt::black},
+        // A tray that publishes nothing is seen: its own panel decides, whatever the desktop's style.
+        {"a dark panel on a light desktop", std::nullopt, QColor(0x30, 0x30, 0x38),
+         platform::ColorScheme::light, lightPalette(), Qt::white},
+        {"a light panel on a dark desktop", std::nullopt, QColor(0xE8, 0xE8, 0xE8),
+         platform::ColorScheme::dark, darkPalette(), Qt::black},
     };
     appearance.set(steps[0].desktop);
     QApplication::setPalette(steps[0].application);
@@ -126,6 +138,7 @@ TEST(ShellViewsUiTest, TheTrayGlyphFollowsTheTrayNotTheApplication) {
         SCOPED_TRACE(step.what);
         QApplication::setPalette(step.application);
         tray.set(step.trayForeground);
+        tray.setBackground(step.panelSeen);
         appearance.set(step.desktop);
         EXPECT_EQ(inkOf(item.trayIcon()->icon()), step.ink);
     }
@@ -166,12 +179,84 @@ TEST(ShellViewsUiTest, OnlyAnAssistWindowsMenuBarHasTheFileMenu) {
     const MainMenuBar onSettings(menu, {}, &settings);
     const auto titles = [](const MainMenuBar& bar) {
         QStringList shown;
-        for (const QAction* action : bar.actions()) shown << action->text();
+        for (const QAction* action : bar.actions()) shown << QString(action->text()).remove('&');
         return shown;
     };
     EXPECT_EQ(titles(onAssist), QStringList({"Quenmar", "File", "Edit"}));
     EXPECT_EQ(titles(onSettings), QStringList({"Quenmar", "Edit"}));
     EXPECT_EQ(onSettings.findChild<QAction*>("showConversationHistory"), nullptr);
+}
+
+// The menu bar the way Linux desktops reach it without a mouse: Alt with a menu's letter, F10 for the first
+// menu; History… has a key of its own, which works from the question box.
+TEST(ShellViewsUiTest, TheMenuBarIsReachedByKeyboard) {
+    ApplicationMainMenu menu;
+    menu.refresh(true, true, false);
+    QStringList performed;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* question = new QPlainTextEdit(&window);
+    layout->addWidget(question);
+    auto* bar =
+        new MainMenuBar(menu, {[&](const QString& action) { performed << action; }, {}}, true, &window);
+    layout->setMenuBar(bar);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // Every menu and item has a letter of its own within its menu.
+    const auto letters = [](const QList<QAction*>& actions) {
+        QStringList found;
+        for (const QAction* action : actions) {
+            if (action->isSeparator()) continue;
+            found << QKeySequence::mnemonic(action->text()).toString();
+            EXPECT_FALSE(found.last().isEmpty()) << action->text().toStdString() << " has no letter";
+        }
+        EXPECT_EQ(QSet<QString>(found.begin(), found.end()).size(), found.size())
+            << found.join(' ').toStdString();
+    };
+    letters(bar->actions());
+    for (QAction* title : bar->actions()) letters(title->menu()->actions());
+
+    // Keys as the desktop delivers them: through the window, the focus in the question box.
+    QWindow* native = window.windowHandle();
+    struct Case {
+        const char* what;
+        std::function<void()> press;
+        QString opened;  // the menu open afterwards, by object name
+    };
+    const Case cases[] = {
+        {"Alt+F", [&] { QTest::keyClick(native, Qt::Key_F, Qt::AltModifier); },
+         ApplicationMainMenu::fileMenuIdentifier},
+        {"F10", [&] { QTest::keyClick(native, Qt::Key_F10); }, "Quenmar"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        question->setFocus();
+        k.press();
+        QApplication::processEvents();
+        auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(open, nullptr) << "no menu opened";
+        EXPECT_EQ(open->objectName(), k.opened);
+        QTest::keyClick(open, Qt::Key_Escape);
+        if (QApplication::activePopupWidget()) QApplication::activePopupWidget()->close();
+        QApplication::processEvents();
+        EXPECT_EQ(question->toPlainText(), QString()) << "the key was typed";
+    }
+    // The same Alt+F delivered again, posted (as a screen reader's bridge does), leaves the menu open.
+    question->setFocus();
+    QTest::keyClick(native, Qt::Key_F, Qt::AltModifier);
+    QTest::keyPress(question, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(question, Qt::Key_Alt);
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(QApplication::activePopupWidget()->objectName(), ApplicationMainMenu::fileMenuIdentifier);
+    QApplication::activePopupWidget()->close();
+    QApplication::processEvents();
+    question->setFocus();
+    QTest::keyClick(native, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(performed, QStringList{"showConversationHistory"});
+    EXPECT_EQ(child<QAction>(bar, "showConversationHistory")->shortcut(), QKeySequence("Ctrl+H"));
 }
 
 TEST(ShellViewsUiTest, About) {

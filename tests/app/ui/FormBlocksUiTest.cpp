@@ -4,6 +4,7 @@
 #include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
 #include "app/ui/StatusText.h"
+#include "app/ui/views/AccessibilityRules.h"
 #include "app/ui/views/FlowRow.h"
 #include "app/ui/views/GroupedForm.h"
 #include "app/ui/views/LabelledRow.h"
@@ -13,6 +14,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -244,6 +247,46 @@ TEST(GroupedFormUi, HeightFollowsTheGridUnderTheCap) {
     EXPECT_GT(tall->verticalScrollBar()->maximum(), 0);
     tall->fitHeight(std::nullopt);
     EXPECT_EQ(tall->heightCap(), 240);
+}
+
+// A control held while its form works (or locked) greys the label that names it, in every palette; a
+// control in a row of its own (a path with its Choose… button) too.
+TEST(GroupedFormUi, ALabelGreysWithTheControlItNames) {
+    useAccessibilityRules();
+    auto* box = new QComboBox;
+    box->addItem(QStringLiteral("Verify full"));
+    auto* path = new QLineEdit;
+    auto* chooser = new QWidget;
+    auto* row = new QHBoxLayout(chooser);
+    row->addWidget(path);
+    row->addWidget(new QPushButton(QStringLiteral("Choose…")));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QWidget* grid =
+        GroupedForm::grid({{QStringLiteral("Security"),
+                            {{QStringLiteral("TLS"), box}, {QStringLiteral("CA certificate"), chooser}}}});
+    layout->addWidget(new GroupedForm(grid));
+    box->setEnabled(false);  // before it is shown
+    window.show();
+    QApplication::processEvents();
+    QLabel* boxLabel = GroupedForm::rowLabel(box);
+    QLabel* pathLabel = GroupedForm::rowLabel(chooser);
+    ASSERT_NE(boxLabel, nullptr);
+    ASSERT_NE(pathLabel, nullptr);
+    EXPECT_FALSE(boxLabel->isEnabled());
+    EXPECT_TRUE(pathLabel->isEnabled());
+    path->setEnabled(false);
+    EXPECT_FALSE(pathLabel->isEnabled());
+    box->setEnabled(true);
+    path->setEnabled(true);
+    EXPECT_TRUE(boxLabel->isEnabled());
+    EXPECT_TRUE(pathLabel->isEnabled());
+    // Greyed as the palette greys disabled text, not drawn in the label's own colour.
+    box->setEnabled(false);
+    EXPECT_EQ(boxLabel->palette().color(QPalette::Disabled, QPalette::WindowText),
+              boxLabel->palette().color(QPalette::Disabled, boxLabel->foregroundRole()));
+    EXPECT_NE(boxLabel->palette().color(QPalette::Disabled, QPalette::WindowText),
+              boxLabel->palette().color(QPalette::Active, QPalette::WindowText));
 }
 
 TEST(FlowRowUi, WrapsAndClosesGaps) {

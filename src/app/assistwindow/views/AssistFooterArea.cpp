@@ -2,6 +2,7 @@
 
 #include "app/assistwindow/AssistWindowController.h"
 #include "app/assistwindow/views/AssistChipButton.h"
+#include "app/assistwindow/views/AssistChipFlow.h"
 #include "app/assistwindow/views/AssistFooterRow.h"
 #include "app/assistwindow/views/AssistSpinner.h"
 #include "app/assistwindow/views/AssistUsageRing.h"
@@ -74,11 +75,12 @@ AssistFooterArea::AssistFooterArea(QWidget* window)
     detailPopup_->setFocusPolicy(Qt::TabFocus);
 
     chipRow_->setObjectName(QStringLiteral("chipRow"));
-    auto* chips = new QHBoxLayout(chipRow_);
+    // Chips wrap rather than be cut: their titles name what the next question reads.
+    auto* chips = new AssistChipFlow(chipRow_);
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(ui::scaled(kChipSpacing));
     for (QWidget* view : QList<QWidget*>{systemChip_, modelChip_, filesChip_, detailPopup_})
-        chips->addWidget(view, 0, Qt::AlignVCenter);
+        chips->addWidget(view);
     chipRow_->hide();
     usageRing_->setObjectName(QStringLiteral("usageRing"));
     usageRing_->hide();

@@ -62,7 +62,7 @@ AssistFooterContents AssistFooterRow::contents() const {
     contents.itemSpacing = itemSpacing();
     contents.chipFloor = ui::scaledF(contents.chipFloor);
     contents.chipsRow = itemFor(kChips, chips_);
-    if (const auto* chipLayout = qobject_cast<const QBoxLayout*>(chips_->layout())) {
+    if (const QLayout* chipLayout = chips_->layout()) {
         contents.chipSpacing = std::max(0, chipLayout->spacing());
         for (int i = 0; i < chipLayout->count(); ++i) {
             if (const QWidget* chip = chipLayout->itemAt(i)->widget())

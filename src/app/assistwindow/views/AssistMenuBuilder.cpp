@@ -54,10 +54,10 @@ QMenu* build(const AssistMenu& menu, QWidget* parent) {
                 QAction* action = nullptr;
                 if (entry.submenu) {
                     QMenu* submenu = build(*entry.submenu, built);
-                    submenu->setTitle(entry.title);
+                    submenu->setTitle(ui::literalMenuText(entry.title));
                     action = built->addMenu(submenu);
                 } else {
-                    action = built->addAction(entry.title);
+                    action = built->addAction(ui::literalMenuText(entry.title));
                 }
                 action->setEnabled(entry.enabled);
                 action->setToolTip(ui::literalToolTip(entry.toolTip));

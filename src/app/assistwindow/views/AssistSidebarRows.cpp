@@ -193,7 +193,7 @@ void AssistSidebarRow::rebuildMenu() {
     QMenu* move = menu_->addMenu(QStringLiteral("Move to Group"));
     if (item_) {
         for (const QString& group : item_->otherGroups) {
-            move->addAction(group, this, [this, group] {
+            move->addAction(ui::literalMenuText(group), this, [this, group] {
                 if (item_ && item_->moveToGroup) item_->moveToGroup(group);
             });
         }

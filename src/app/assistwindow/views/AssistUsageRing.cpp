@@ -22,12 +22,20 @@ void AssistUsageRing::setUsage(std::optional<double> fraction, const AssistAccen
     const double value = fraction.value_or(0);
     fraction_ = std::isnan(value) ? 0 : std::clamp(value, 0.0, 1.0);
     stroke_ = style.graphic.toColor();
+    const bool underOne = fraction_ > 0 && percent() == 0;
     const QString percentText = QString::number(percent());
     // Told to readers only when the figure changed, not at every update of the window.
-    const QString description = percentText + QStringLiteral(" percent");
+    const QString description =
+        underOne ? QStringLiteral("less than 1 percent") : percentText + QStringLiteral(" percent");
     if (accessibleDescription() != description) setAccessibleDescription(description);
-    setToolTip(percentText + QStringLiteral("% of the model's context window is used by this conversation."));
+    setToolTip((underOne ? QStringLiteral("Less than 1") : percentText) +
+               QStringLiteral("% of the model's context window is used by this conversation."));
     update();
+}
+
+QString AssistUsageRing::shownText() const {
+    if (fraction_ > 0 && percent() == 0) return QStringLiteral("<1%");
+    return QString::number(percent()) + QLatin1Char('%');
 }
 
 QSize AssistUsageRing::sizeHint() const {
@@ -56,7 +64,7 @@ void AssistUsageRing::paintEvent(QPaintEvent*) {
     painter.setPen(colours.color(ui::ColorRole::secondaryLabel));
     const qreal textX = ui::scaledF(22);
     painter.drawText(QRectF(textX, 0, width() - textX, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::number(percent()) + QLatin1Char('%'));
+                     shownText());
 }
 
 void AssistUsageRing::changeEvent(QEvent* event) {

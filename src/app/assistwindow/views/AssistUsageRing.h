@@ -24,6 +24,9 @@ public:
     double fraction() const { return fraction_; }
     // The fraction in whole percent, halves rounded away from zero.
     int percent() const;
+    // What the ring says: the percentage, or "<1%" for a use too small to round to 1 (an answer always
+    // uses some of the window, and "0%" after one reads as nothing counted).
+    QString shownText() const;
     const QColor& stroke() const { return stroke_; }
 
     // 50 by 22 at the default font, grown with it (the footer plans with it).

@@ -412,8 +412,11 @@ void AssistWindow::closeEvent(QCloseEvent* event) {
 }
 
 void AssistWindow::keyPressEvent(QKeyEvent* event) {
-    // Ctrl+W closes the window (as Close Tab does) when no menu of the window took it first.
-    if (event->matches(QKeySequence::Close)) {
+    // Ctrl+W closes the window (as Close Tab does) when no menu of the window took it first, and so does
+    // Escape that nothing in the window took: Stop takes it while a question runs, the "/" list while it
+    // shows, a tab's name while it is edited.
+    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+    if (event->matches(QKeySequence::Close) || escape) {
         event->accept();
         performClose(this);
         return;
@@ -441,6 +444,19 @@ void AssistWindow::showEvent(QShowEvent* event) {
     }
     watchScreen();
     placeSuggestions();
+    // Not framed yet (the window manager adds its frame a moment later), or no manager to frame it.
+    awaitingFrame_ = isWindow() && frameGeometry().size() == geometry().size();
+}
+
+void AssistWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    noticeFrame();
+}
+
+void AssistWindow::noticeFrame() {
+    if (!awaitingFrame_ || !isWindow() || frameGeometry().size() == geometry().size()) return;
+    awaitingFrame_ = false;
+    if (events_) events_->windowFramed();
 }
 
 void AssistWindow::watchScreen() {
@@ -577,6 +593,7 @@ bool AssistWindow::focusNextPrevChild(bool next) {
 void AssistWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeSuggestions();
+    noticeFrame();
 }
 
 bool AssistWindow::eventFilter(QObject* watched, QEvent* event) {

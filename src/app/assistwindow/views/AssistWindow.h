@@ -149,6 +149,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -159,6 +160,8 @@ private:
     void wireControls();
     void watchScreen();
     void placeSuggestions();
+    // Tells the controller once the window manager's frame of a window just shown is known.
+    void noticeFrame();
     void willClose();
     QWidget* topLevel() const;
 
@@ -185,6 +188,7 @@ private:
     QPointer<QObject> performCloseSender_;
     bool inPerformClose_ = false;
     bool closingByCode_ = false;
+    bool awaitingFrame_ = false;
     WId hintedWindow_ = 0;
     QPointer<QWindow> watchedWindow_;
 };

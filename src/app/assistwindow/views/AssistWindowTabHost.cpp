@@ -3,6 +3,7 @@
 #include "app/assistwindow/views/AssistWindow.h"
 #include "app/ui/LiteralText.h"
 #include "app/ui/views/MenuWindowPresenter.h"
+#include "app/ui/views/WindowFit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -58,13 +59,14 @@ public:
         // group would give the focus to its first control instead.
         const QPointer<QWidget> focus = page->focusWidget();
         flags_.insert(page, flags);
+        titles_.insert(page, page->windowTitle());
         pages_.insert(index, page);
         connect(page, &QObject::destroyed, &host_, &AssistWindowTabHost::pageGone, Qt::UniqueConnection);
         stack_->addWidget(page);
         page->show();
         {
             const QSignalBlocker quiet(bar_);
-            bar_->insertTab(index, page->windowTitle());
+            bar_->insertTab(index, ui::literalMenuText(page->windowTitle()));
             bar_->setTabToolTip(index, ui::literalToolTip(page->windowTitle()));
         }
         showIndex(bar_->currentIndex());
@@ -82,6 +84,7 @@ public:
         }
         stack_->removeWidget(page);
         showIndex(bar_->currentIndex());
+        titles_.remove(page);
         return flags_.take(page);
     }
 
@@ -91,6 +94,7 @@ public:
         if (index < 0) return;
         pages_.removeAt(index);
         flags_.remove(page);
+        titles_.remove(page);
         const QSignalBlocker quiet(bar_);
         bar_->removeTab(index);
     }
@@ -104,7 +108,8 @@ public:
     void setTitle(QWidget* page, const QString& title) {
         const int index = int(pages_.indexOf(page));
         if (index < 0) return;
-        bar_->setTabText(index, title);
+        titles_.insert(page, title);
+        bar_->setTabText(index, ui::literalMenuText(title));
         bar_->setTabToolTip(index, ui::literalToolTip(title));
         if (page == selected()) setWindowTitle(title);
     }
@@ -127,14 +132,31 @@ protected:
             hinted_ = winId();
             host_.hints_->showOnAllDesktops(hinted_);
         }
+        // The window manager frames the window a moment after it shows: a frame planned without its title
+        // bar (a page opened on the whole usable area) is brought inside the screen then.
+        awaitingFrame_ = frameGeometry().size() == geometry().size();
+    }
+    void moveEvent(QMoveEvent* event) override {
+        QWidget::moveEvent(event);
+        fitOnceFramed();
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        fitOnceFramed();
     }
 
 private:
+    void fitOnceFramed() {
+        if (!awaitingFrame_ || frameGeometry().size() == geometry().size()) return;
+        awaitingFrame_ = false;
+        ui::fitIntoScreen(*this, ui::Placement::kept);
+    }
+
     void showIndex(int index) {
         if (index < 0 || index >= pages_.size()) return;
         QWidget* page = pages_.at(index);
-        // The tab's text is the page's title as the page last set it.
-        setWindowTitle(bar_->tabText(index));
+        // The page's title as it last set it (its tab shows it literally, its "&" doubled).
+        setWindowTitle(titles_.value(page));
         if (stack_->currentWidget() == page) return;
         stack_->setCurrentWidget(page);
         // The page now in front is the key one when its group is active, as a window made key would be.
@@ -149,7 +171,10 @@ private:
     QStackedWidget* stack_ = nullptr;
     QList<QWidget*> pages_;
     QHash<QWidget*, Qt::WindowFlags> flags_;
+    // Each page's title as set, shown by the window while its tab is selected.
+    QHash<QWidget*, QString> titles_;
     WId hinted_ = 0;
+    bool awaitingFrame_ = false;
 };
 
 namespace {

@@ -5,6 +5,7 @@
 #include "app/ui/views/AccessibleAnnouncement.h"
 #include "app/ui/views/AccessibleWindowRole.h"
 #include "app/ui/views/MenuWindowPresenter.h"
+#include "app/ui/views/TonedLabel.h"
 #include "app/ui/views/WindowFit.h"
 
 #include <QCloseEvent>
@@ -55,6 +56,11 @@ ConversationHistoryWindow::ConversationHistoryWindow(QWidget* parent)
     search_->setAccessibleName(QStringLiteral("Filter by title"));
     search_->setClearButtonEnabled(true);
 
+    // Which conversations come here: the windows a selection task opens are not kept, and a person who
+    // looks for one here should learn that from the window rather than from an empty list.
+    auto* kept = new ui::NoteLabel(keptNote, this);
+    kept->setObjectName(QStringLiteral("keptNote"));
+
     rows_ = new ConversationHistoryTableModel(this);
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("table"));
@@ -96,6 +102,7 @@ ConversationHistoryWindow::ConversationHistoryWindow(QWidget* parent)
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
     layout->addWidget(search_);
+    layout->addWidget(kept);
     layout->addWidget(table_, 1);
     layout->addLayout(bottom);
 

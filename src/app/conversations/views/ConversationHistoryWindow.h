@@ -1,10 +1,12 @@
 #pragma once
 
-// The "Conversation History" window: a filter field, the table of saved conversations (title, date,
-// systems), a status line and the Delete and Open buttons. Closing only hides it.
+// The "Conversation History" window: a filter field, a note on which conversations are kept, the table of
+// saved conversations (title, date, systems), a status line and the Delete and Open buttons. Closing only
+// hides it.
 
 #include "app/conversations/ConversationHistoryView.h"
 
+#include <QString>
 #include <QWidget>
 
 class QLabel;
@@ -20,6 +22,11 @@ class ConversationHistoryWindow final : public QWidget, public ConversationHisto
     Q_OBJECT
 
 public:
+    // Which conversations the window lists, under the filter field.
+    static inline const QString keptNote = QStringLiteral(
+        "Conversations asked in Ask tabs are kept here. An explanation, a reply or a translation of a "
+        "selection opens in a window of its own and is not kept.");
+
     explicit ConversationHistoryWindow(QWidget* parent = nullptr);
 
     void showRows(const QList<ConversationHistoryRow>& rows) override;

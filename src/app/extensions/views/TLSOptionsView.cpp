@@ -21,10 +21,11 @@ const QString kCaPlaceholder = QStringLiteral("optional: CA certificate (.pem) f
 TLSOptionsView::TLSOptionsView(QList<TLSMode> modes, bool offersKeyPassphrase, ui::Dialogs& dialogs,
                                QWidget* parent)
     : QObject(parent), modes_(std::move(modes)), files_(new PemFileChooser(dialogs, this)) {
-    // Its longest choice does not fit the default column: cut with an ellipsis, whole in the list.
+    // Its longer choices do not fit the default column (less so with a large font): the box then shows the
+    // mode's name whole ("Verify full"), the list every choice with what it means.
     modePopup = new ui::ElidingComboBox(parent);
     modePopup->setObjectName(QStringLiteral("tlsModePopup"));
-    for (const TLSMode& mode : modes_) modePopup->addItem(mode.title, mode.value);
+    for (const TLSMode& mode : modes_) addMode(mode);
     modePopup->setToolTip(QStringLiteral(
         "Require encrypts without checking the certificate. Verify full is the strictest: use it with the CA "
         "that signed the server's certificate. Prefer connects unencrypted when the server offers no TLS, so "
@@ -63,7 +64,7 @@ void TLSOptionsView::load(const std::optional<QString>& mode, const std::optiona
     // unchanged unless another is picked.
     while (modePopup->count() > modes_.size()) modePopup->removeItem(modePopup->count() - 1);
     if (const std::optional<TLSMode> kept = mode ? TLSModes::unlisted(modes_, *mode) : std::nullopt) {
-        modePopup->addItem(kept->title, kept->value);
+        addMode(*kept);
         modePopup->setCurrentIndex(modePopup->count() - 1);
     } else {
         modePopup->setCurrentIndex(TLSModes::loadedIndex(modes_, mode));
@@ -72,6 +73,14 @@ void TLSOptionsView::load(const std::optional<QString>& mode, const std::optiona
     PemFileChooser::setPath(certField, cert.value_or(QString()));
     PemFileChooser::setPath(keyField, key.value_or(QString()));
     modeChanged();
+}
+
+void TLSOptionsView::addMode(const TLSMode& mode) {
+    modePopup->addItem(mode.title, mode.value);
+    // The name before the title's explanation ("Verify full" of "Verify full: trusted CA and …").
+    const QString name = mode.title.section(QLatin1Char(':'), 0, 0).trimmed();
+    if (name != mode.title)
+        modePopup->setItemData(modePopup->count() - 1, name, ui::ElidingComboBox::shortTextRole);
 }
 
 QList<ui::FormRow> TLSOptionsView::rows() {

@@ -56,6 +56,7 @@ public:
     QLineEdit* passphraseField;  // null unless offered
 
 private:
+    void addMode(const TLSMode& mode);
     void select(const QString& mode);
     void modeChanged();
     void insecureChanged();

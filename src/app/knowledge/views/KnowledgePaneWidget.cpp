@@ -267,7 +267,7 @@ QMenu* KnowledgePaneWidget::buildMenu(const KnowledgeMenu& entries, QWidget* par
     auto* menu = new QMenu(parent);
     menu->setToolTipsVisible(true);
     for (const KnowledgeMenuEntry& entry : entries) {
-        QAction* item = menu->addAction(entry.title);
+        QAction* item = menu->addAction(ui::literalMenuText(entry.title));
         item->setEnabled(entry.enabled);
         item->setToolTip(ui::literalToolTip(entry.toolTip));
         if (entry.enabled && entry.action) QObject::connect(item, &QAction::triggered, menu, entry.action);

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -174,6 +175,17 @@ void DocumentSummaryWindow::orderOut() {
 
 void DocumentSummaryWindow::dismissed() {
     MenuWindowPresenter::dismissed(this);
+}
+
+void DocumentSummaryWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape that the find bar did not take closes the window, as its close button does; a summary still
+    // running stops.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void DocumentSummaryWindow::closeEvent(QCloseEvent* event) {

@@ -3,13 +3,49 @@
 #include "app/ui/LiteralText.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QShortcut>
+#include <QShortcutEvent>
 #include <QTextEdit>
+
+#include <utility>
 
 namespace quenmar {
 
 namespace {
+
+bool isEditing(const QString& action) {
+    static const QStringList editing{QStringLiteral("undo"),  QStringLiteral("redo"),
+                                     QStringLiteral("cut"),   QStringLiteral("copy"),
+                                     QStringLiteral("paste"), QStringLiteral("selectAll")};
+    return editing.contains(action);
+}
+
+// With a screen reader's bridge on, every key is delivered a second time, posted once the bridge has shown
+// it to the reader; the Alt of Alt+F, posted again, would reach the menu it opened and close it, as Alt
+// pressed in a menu does. The desktop's own keys are spontaneous. (A filter of its own: the bar's is
+// Qt's, for the objects it watches itself.)
+class EchoedAltFilter final : public QObject {
+public:
+    explicit EchoedAltFilter(QMenuBar& bar) : QObject(&bar), bar_(bar) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) ||
+            event->spontaneous())
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return (key == Qt::Key_Alt || key == Qt::Key_Meta) && open &&
+               bar_.actions().contains(open->menuAction());
+    }
+
+private:
+    QMenuBar& bar_;
+};
 
 // Told by class name: the shell's views do not link the Assist windows' library.
 bool isAssistWindow(const QWidget* window) {
@@ -25,14 +61,42 @@ MainMenuBar::MainMenuBar(const ApplicationMainMenu& menu, Handlers handlers, boo
                          QWidget* parent)
     : QMenuBar(parent), menu_(menu), handlers_(std::move(handlers)), withFileMenu_(withFileMenu) {
     setObjectName(QStringLiteral("mainMenuBar"));
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    f10->setContext(Qt::WindowShortcut);
+    connect(f10, &QShortcut::activated, this, &MainMenuBar::openFirstMenu);
+    new EchoedAltFilter(*this);
     rebuild();
+}
+
+void MainMenuBar::openFirstMenu() {
+    const QList<QAction*> menus = actions();
+    if (!menus.isEmpty() && isVisible() && window()->isActiveWindow()) setActiveAction(menus.first());
+}
+
+bool MainMenuBar::event(QEvent* event) {
+    // Alt with a menu's letter opens that menu, as F10 opens the first: the style's own handling of the
+    // letter also put the bar into its keyboard mode, which a screen reader's bridge (delivering the Alt a
+    // second time) turned off again, closing the menu just opened.
+    if (event->type() == QEvent::Shortcut) {
+        const QKeySequence chord = static_cast<QShortcutEvent*>(event)->key();
+        for (QAction* menu : actions()) {
+            if (menu->isVisible() && menu->isEnabled() && QKeySequence::mnemonic(menu->text()) == chord) {
+                setActiveAction(menu);
+                return true;
+            }
+        }
+    }
+    return QMenuBar::event(event);
 }
 
 void MainMenuBar::rebuild() {
     clear();
     for (const MenuDescription& description : menu_.menus(withFileMenu_)) {
         QMenu* menu = addMenu(description.title);
-        menu->setObjectName(description.identifier.isEmpty() ? description.title : description.identifier);
+        // Named by its title as shown, without the letter's mark.
+        menu->setObjectName(description.identifier.isEmpty()
+                                ? QString(description.title).remove(QLatin1Char('&'))
+                                : description.identifier);
         for (const MenuEntry& entry : description.entries) addEntry(menu, entry);
         connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
             if (!handlers_.validate) return;
@@ -57,8 +121,10 @@ void MainMenuBar::addEntry(QMenu* menu, const MenuEntry& entry) {
     action->setData(entry.action);
     if (!entry.shortcut.isEmpty()) {
         action->setShortcut(QKeySequence(entry.shortcut, QKeySequence::PortableText));
-        // Editing chords belong to the focused field first.
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        // Editing chords belong to the focused field first; the others act on the window wherever its focus
+        // is (only the window's shown bar: a tab group's hidden pages keep theirs to themselves).
+        action->setShortcutContext(isEditing(entry.action) ? Qt::WidgetWithChildrenShortcut
+                                                           : Qt::WindowShortcut);
     }
     connect(action, &QAction::triggered, this, [this, action, name = entry.action] {
         if (name == QLatin1String("terminate")) {

@@ -3,6 +3,10 @@
 // The main menu as a menu bar on one of our windows, built from the delegate's description. Each bar
 // rebuilds only when the description changed, so actions stay the same objects otherwise. A bar holds what
 // acts on its window: the File menu (the tab commands and History) only on an Assist window.
+//
+// It is reached as on other Linux desktops' windows: Alt with a menu's underlined letter opens that menu,
+// F10 opens the first one; the File and application menus' keys work anywhere in the window, the Edit keys
+// belong to the focused field.
 
 #include "app/shell/ApplicationMainMenu.h"
 #include "app/shell/MenuValidation.h"
@@ -30,7 +34,11 @@ public:
     // Builds the bar again from the description.
     void rebuild();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    void openFirstMenu();
     void addEntry(QMenu* menu, const MenuEntry& entry);
     bool routeToFocus(const QString& action);
     void closeWindow(QAction* action);

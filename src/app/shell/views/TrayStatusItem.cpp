@@ -16,6 +16,16 @@ TrayStatusItem::TrayStatusItem(StatusMenuActions actions, TrayGlyphColours colou
     qApp->installEventFilter(this);
     followColours(colours);
     tray_.show();
+    // The tray's colours around the icon can be seen once the tray host has docked it, a moment after it
+    // was shown: looked at again until the icon has its place (a few seconds at most).
+    dockedCheck_.setInterval(250);
+    connect(&dockedCheck_, &QTimer::timeout, this, [this] {
+        if (tray_.geometry().isValid() || ++dockedChecks_ >= kDockedChecks) {
+            dockedCheck_.stop();
+            repaintGlyph();
+        }
+    });
+    dockedCheck_.start();
     menu_.setObjectName(QStringLiteral("statusMenu"));
     // No item shows a key: the tray's menu belongs to no window, so a shortcut listed there could never fire.
     // Each item calls the action in force when it is chosen (see setActions).
@@ -96,6 +106,10 @@ bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
 QColor TrayStatusItem::glyphColour() const {
     if (trayColours_) {
         if (const std::optional<QColor> foreground = trayColours_->foreground()) return *foreground;
+        // A tray that publishes no colours is looked at: a light panel under a dark desktop style gets a
+        // black glyph, as its own icons are.
+        if (const std::optional<QColor> panel = trayColours_->backgroundAround(tray_.geometry()))
+            return panel->lightnessF() >= 0.5 ? Qt::black : Qt::white;
     }
     // Panels follow the desktop's style, which need not be the application's palette.
     switch (appearance_ ? appearance_->colorScheme() : platform::ColorScheme::unknown) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The status item as a tray icon with the status menu. The glyph is drawn in the tray's colours, not the
-// application's: the tray host's own foreground where it publishes one, else white on a dark desktop and
-// black on a light one; only when neither is known does the application palette's text colour decide.
+// application's: the tray host's own foreground where it publishes one, else black on a light panel and
+// white on a dark one as the tray is seen around the icon, else by the desktop's light or dark style; only
+// when none is known does the application palette's text colour decide.
 
 #include "app/shell/StatusItem.h"
 #include "platform/Appearance.h"
@@ -12,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace quenmar {
 
@@ -62,6 +64,9 @@ private:
     QAction* update_ = nullptr;
     QAction* extensions_ = nullptr;
     bool busy_ = false;
+    static constexpr int kDockedChecks = 20;
+    QTimer dockedCheck_;
+    int dockedChecks_ = 0;
 };
 
 }  // namespace quenmar

@@ -9,6 +9,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace quenmar::ui {
@@ -109,6 +110,32 @@ protected:
     }
 };
 
+// A label follows the enabled state of the control it names. Forms keep a label beside its control (the
+// control may sit in a row of its own, with a Choose… button), so the labels looked at are those of the
+// control's parent and grandparent.
+class LabelsFollowTheirControls final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::EnabledChange && !qobject_cast<QLabel*>(widget)) {
+            QWidget* around = widget->parentWidget();
+            for (int level = 0; around && level < 2; ++level, around = around->parentWidget()) {
+                for (QLabel* label : around->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+                    if (label->buddy() == widget) label->setEnabled(widget->isEnabled());
+                }
+            }
+        } else if (event->type() == QEvent::Show) {
+            auto* label = qobject_cast<QLabel*>(widget);
+            if (label && label->buddy()) label->setEnabled(label->buddy()->isEnabled());
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 void useAccessibilityRules() {
@@ -121,6 +148,8 @@ void useAccessibilityRules() {
         auto* placeholders = new ReadablePlaceholders(QCoreApplication::instance());
         QCoreApplication::instance()->installEventFilter(placeholders);
         ReadablePlaceholders::mend();
+        QCoreApplication::instance()->installEventFilter(
+            new LabelsFollowTheirControls(QCoreApplication::instance()));
         return true;
     }();
     Q_UNUSED(installed);

@@ -5,8 +5,10 @@
 // combo box is named by its label (its accessible name, or the label whose buddy it is), as every other
 // field is, with its current item as its value. Qt names combo boxes on this desktop by their current item,
 // so a reader would announce "Short" instead of "Answer length". A box without any label keeps Qt's name.
-// Status lines are notifications whose new results are spoken (AccessibleAnnouncement.h). And every field's
-// placeholder keeps a readable contrast whatever palette the desktop or our dark mode sets.
+// Status lines are notifications whose new results are spoken (AccessibleAnnouncement.h). Every field's
+// placeholder keeps a readable contrast whatever palette the desktop or our dark mode sets. And a label
+// that names a control (its buddy) is disabled, greyed, with it, so that a box a form holds while it works
+// or an administrator locks does not keep a label that reads as usable.
 
 class QWidget;
 

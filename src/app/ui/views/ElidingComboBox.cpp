@@ -17,7 +17,11 @@ QString ElidingComboBox::shownText() const {
     int room = textArea(option).width();
     // The label is drawn with the icon, if any, before it.
     if (!option.currentIcon.isNull()) room -= option.iconSize.width() + 4;
-    return option.fontMetrics.elidedText(option.currentText, Qt::ElideRight, std::max(room, 0));
+    room = std::max(room, 0);
+    const QString shorter = currentData(shortTextRole).toString();
+    if (!shorter.isEmpty() && option.fontMetrics.horizontalAdvance(option.currentText) > room)
+        return option.fontMetrics.elidedText(shorter, Qt::ElideRight, room);
+    return option.fontMetrics.elidedText(option.currentText, Qt::ElideRight, room);
 }
 
 void ElidingComboBox::paintEvent(QPaintEvent* event) {

@@ -1,23 +1,29 @@
 // Pictures at one and a half times the default font, as a desktop set to 144 dpi draws them: the rewrite
-// panel, the About panel, the summary window, a connection pane and the Assist window with a short
-// conversation, light and dark, written to <build>/screenshots/<name>-large-light.png and -dark.png to be
-// set beside the pictures at the default font. Our own windows are also checked for views cut off or drawn
-// over each other. The scale is fixed when the application starts, so this program has its own entry.
+// panel, the About panel, the summary window, connection panes and the Assist window with a short
+// conversation and with an explanation on a 1366 × 768 screen, light and dark, written to
+// <build>/screenshots/<name>-large-light.png and -dark.png to be set beside the pictures at the default font.
+// Our own windows are also checked for views cut off or drawn over each other. The scale is fixed when the
+// application starts, so this program has its own entry.
 
 #include "app/assistwindow/AssistWindowUiFixture.h"
 #include "app/assistwindow/views/AssistChipButton.h"
+#include "app/assistwindow/views/AssistUsageRing.h"
 #include "app/extensions/PaneUiTesting.h"
 #include "app/extensions/PostgresFamily.h"
+#include "app/extensions/RedisFamily.h"
 #include "app/extensions/views/PostgresConnectionForm.h"
+#include "app/extensions/views/RedisConnectionForm.h"
 #include "app/shell/RewritePanelController.h"
 #include "app/shell/views/AboutPanel.h"
 #include "app/shell/views/DocumentSummaryWindow.h"
 #include "app/shell/views/RewritePanel.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/views/ElidingComboBox.h"
 #include "support/widgets/WidgetTesting.h"
 #include "support/widgets/WindowChecks.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QFont>
 #include <QLabel>
@@ -157,6 +163,58 @@ TEST(LargeFontScreenshots, AssistWindow) {
     }
     // The composer up close: its "+" is drawn in both palettes.
     saveScreenshots(*f.window->composerArea()->composer(), QStringLiteral("assist-composer-large"));
+}
+
+// An explanation on a 1366 × 768 screen, placed as the window places itself: its chips whole (they wrap
+// rather than read "Nothing att…"), one note under the answer, and a ring that says a small use is one.
+TEST(LargeFontScreenshots, AnExplanationOnASmallScreenShowsItsChipsWhole) {
+    AssistWindowUiFixture f;
+    const QRect available(0, 27, 1366, 741);
+    f.screens.all = {{QRect(0, 0, 1366, 768), available}};
+    f.screens.at = QPoint(600, 400);
+    AssistResult result;
+    result.task = AssistTask::explain;
+    result.model = "gemma3:12b";
+    result.text = "The retry waits longer each time (1 s, 4 s, 16 s) and gives up after the third.";
+    f.c().showResult(result, false);
+    f.c().setChips({}, {}, "gemma3:12b", {"Selection"}, {}, {});
+    f.c().updateContext({.fraction = 0.003,
+                         .percent = 0,
+                         .used = 390,
+                         .remaining = 127610,
+                         .state = "ok",
+                         .window = "128K tokens"});
+    f.settle();
+    saveScreenshots(*f.window, QStringLiteral("assist-explanation-large"));
+    EXPECT_TRUE(available.contains(f.window->frameGeometry()));
+    for (const QString& name :
+         {QStringLiteral("systemChip"), QStringLiteral("modelChip"), QStringLiteral("filesChip")}) {
+        const auto* chip = child<AssistChipButton>(f.window, name);
+        EXPECT_TRUE(chip->isVisible()) << name.toStdString();
+        EXPECT_GE(chip->width(), chip->sizeHint().width()) << name.toStdString() << " is cut";
+    }
+    const auto* detail = child<QComboBox>(f.window, QStringLiteral("detailPopup"));
+    EXPECT_GE(detail->width(), detail->sizeHint().width()) << "the answer length is cut";
+    EXPECT_EQ(clippedViews(*f.window), QStringList{});
+    EXPECT_EQ(f.c().transcript().size(), 2) << "the answer and one note";
+    EXPECT_EQ(child<AssistUsageRing>(f.window, QStringLiteral("usageRing"))->shownText(), "<1%");
+}
+
+// A connection form's TLS choice at its own width: every mode shown whole in the box (the longer ones by
+// their names), never cut mid-word.
+TEST(LargeFontScreenshots, TheTlsChoiceIsShownWhole) {
+    PaneUi<RedisFamily, RedisConnectionForm> f;
+    f.pane->helpPanel().refreshIfStale(30);
+    f.finish(0, R"({"connections":[]})");
+    layOutAsPage(*f.pane);
+    auto* popup = child<ui::ElidingComboBox>(f.pane.get(), QStringLiteral("tlsModePopup"));
+    for (int i = 0; i < popup->count(); ++i) {
+        popup->setCurrentIndex(i);
+        SCOPED_TRACE(popup->currentText().toStdString());
+        EXPECT_FALSE(popup->shownText().endsWith(QChar(0x2026))) << popup->shownText().toStdString();
+        if (popup->currentData().toString() == QLatin1String("verify-full"))
+            saveScreenshots(*f.pane, QStringLiteral("redis-pane-large"));
+    }
 }
 
 }  // namespace
