@@ -231,7 +231,9 @@ TEST_F(RunCommand, StartsDocksAnswersTheShortcutAndTheMenuAndQuitsCleanly) {
     // Quit from the menu: the program ends by itself, successfully, having said nothing on standard error.
     ASSERT_TRUE(tray.click(*icon));
     ASSERT_TRUE(chooseMenuItem(reader, QStringLiteral("Quit Quenmar")));
-    ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not quit";
+    // The reader's waits run the event loop, which may already have seen the program end.
+    ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(30000))
+        << "the program did not quit";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(output("stderr.log"), QString());

@@ -144,7 +144,9 @@ TEST_F(QuitAfterRewrites, QuitFromTheTrayEndsTheProgramCleanly) {
         {"mousemove", "--window", QString::fromLatin1(trayIcon()), "5", "5", "sleep", "0.3", "click", "1"});
     ASSERT_TRUE(clicked && clicked->exitCode == 0);
     ASSERT_TRUE(walk::chooseMenuItem(reader, QStringLiteral("Quit Quenmar")));
-    ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not quit";
+    // The reader's waits run the event loop, which may already have seen the program end.
+    ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(60000))
+        << "the program did not quit";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(stderrText(), QString());
