@@ -1,5 +1,7 @@
 #include "app/config/UrlUserInfo.h"
 
+#include <QUrl>
+
 namespace quenmar {
 namespace {
 
@@ -63,6 +65,15 @@ bool textIsAddress(const QString& typed) {
 QString urlUserInfoRefusal(const QString& field, const QString& instead) {
     return field + QStringLiteral(" must not contain a user name or password: use ") + instead +
            QStringLiteral(" instead.");
+}
+
+std::optional<QString> urlWithoutUserInfo(const QString& text) {
+    if (!urlCarriesUserInfo(text)) return text;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid()) return std::nullopt;
+    const QString plain = url.adjusted(QUrl::RemoveUserInfo).toString(QUrl::FullyEncoded);
+    if (urlCarriesUserInfo(plain)) return std::nullopt;
+    return plain;
 }
 
 }  // namespace quenmar

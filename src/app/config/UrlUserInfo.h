@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace quenmar {
 
 // True when the text's authority (after an optional scheme and any slashes, up to the first "/", "\",
@@ -22,6 +24,10 @@ bool wordIsUrlWithUserInfo(const QString& text);
 // or is an address carrying a user name or password without one ("admin:pw@files.example/ca.pem"): an
 // address, where a path of this computer is wanted.
 bool textIsAddress(const QString& text);
+
+// The URL without its user name and password (the text unchanged when it carries none); none when it
+// carries one that cannot be taken out (a text no strict reader takes for a URL).
+std::optional<QString> urlWithoutUserInfo(const QString& text);
 
 // "<field> must not contain a user name or password: use <instead> instead." For the connection panes,
 // `instead` is the user and password fields.

@@ -28,6 +28,33 @@ bool isFault(int signal) {
     }
 }
 
+// An interpreter's report quotes what it failed on: an exception's message or a source line may hold a
+// value of the request or the answer, which the log never keeps. What it keeps is where the error happened
+// and what kind it was: the report's header, its frames (file, line, function) and the exception's type.
+QString reportOutline(const QString& report) {
+    static const QRegularExpression header(
+        QStringLiteral(R"(^(Traceback \(most recent call last\):|Fatal Python error:))"));
+    static const QRegularExpression frame(
+        QStringLiteral(R"(^\s*(?:File "[^"\n]*", line \d+(?:, in \S+)?|)"
+                       R"(at (?:[^\n()]+ \()?(?:/|node:|file:)[^\n()]*:\d+:\d+\)?|)"
+                       R"((?:/|node:|file:)\S*:\d+)\s*$)"));
+    static const QRegularExpression kind(QStringLiteral(R"(^([A-Za-z_][\w.]*)(?::|$))"));
+    QStringList kept;
+    for (const QString& line : report.split(QLatin1Char('\n'))) {
+        if (const auto m = header.match(line); m.hasMatch()) {
+            kept.append(m.captured(1));
+        } else if (frame.match(line).hasMatch()) {
+            kept.append(line.trimmed());
+        } else if (const auto m = kind.match(line); m.hasMatch()) {
+            kept.append(m.captured(1));
+        }
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
+// The most the log keeps of an engine's own words before a fault.
+constexpr qsizetype kLoggedWords = 2000;
+
 }  // namespace
 
 bool EngineCrash::isCrashReport(const QString& standardError) {
@@ -49,7 +76,7 @@ std::optional<EngineCrash> EngineCrash::of(int status, bool endedBySignal, QByte
     if (!faulted && !isCrashReport(text)) return std::nullopt;
     const QString ending = endedBySignal ? QStringLiteral("ended by signal %1").arg(status)
                                          : QStringLiteral("exit status %1").arg(status);
-    const QString report = text.trimmed();
+    const QString report = isCrashReport(text) ? reportOutline(text) : text.trimmed().right(kLoggedWords);
     return EngineCrash(report.isEmpty() ? ending : ending + QStringLiteral(": ") + report);
 }
 

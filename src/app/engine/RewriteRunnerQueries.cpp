@@ -8,25 +8,8 @@
 #include "app/engine/RewriteRunner.h"
 
 #include <QFileInfo>
-#include <QUrl>
 
 namespace quenmar {
-
-namespace {
-
-// Whether the endpoint answers needs no login, and a user name or password in the address would be readable
-// by every local user on the engine's command line (an administrator's or the environment's address may
-// carry one). None when the address carries one that cannot be taken out.
-std::optional<QString> addressWithoutLogin(const QString& endpoint) {
-    if (!urlCarriesUserInfo(endpoint)) return endpoint;
-    const QUrl url(endpoint, QUrl::StrictMode);
-    if (!url.isValid()) return std::nullopt;
-    const QString plain = url.adjusted(QUrl::RemoveUserInfo).toString();
-    if (urlCarriesUserInfo(plain)) return std::nullopt;
-    return plain;
-}
-
-}  // namespace
 
 RewriteRunner::QueryOutput RewriteRunner::runQuery(const QStringList& arguments) {
     auto command = engineCommand(arguments);
@@ -58,7 +41,10 @@ void RewriteRunner::runOptionalQuery(const QStringList& arguments,
 
 void RewriteRunner::checkEndpoint(const QString& endpoint, qint64 timeoutMilliseconds,
                                   std::function<void(std::optional<EndpointReachability>)> completion) {
-    const auto address = addressWithoutLogin(endpoint);
+    // Whether the endpoint answers needs no login, and a user name or password in the address would be
+    // readable by every local user on the engine's command line (an administrator's or the environment's
+    // address may carry one): it is checked without, or not at all when the login cannot be taken out.
+    const auto address = urlWithoutUserInfo(endpoint);
     if (!address) {
         EngineQueue::run([completion = std::move(completion)] { completion(std::nullopt); },
                          EngineQueue::Lane::background);

@@ -40,12 +40,17 @@ const Case kCases[] = {
      "Quenmar: cannot read /etc/ssl/ca.pem\n  at line 3:4\n  at 10:30:00", ""},
     {"a Python traceback",
      "Traceback (most recent call last):\n  File \"/opt/engine/cli.py\", line 12, in <module>\n    main()\n"
-     "KeyError: 'host'\n",
-     1, 0, kCrashed, "exit status 1: Traceback (most recent call last):   File \"/opt/engine/cli.py\""},
+     "KeyError: 'the selected secret'\n",
+     1, 0, kCrashed,
+     "exit status 1: Traceback (most recent call last): File \"/opt/engine/cli.py\", line 12, in <module> "
+     "KeyError"},
     {"a JavaScript error nobody caught",
-     "/opt/engine/cli.js:40\n    throw new Error('boom');\n    ^\n\nError: boom\n"
+     "/opt/engine/cli.js:40\n    throw new Error('the selected secret');\n    ^\n\nError: the selected "
+     "secret\n"
      "    at main (/opt/engine/cli.js:40:11)\n    at node:internal/main/run_main_module:23:47\n",
-     1, 0, kCrashed, "exit status 1: /opt/engine/cli.js:40"},
+     1, 0, kCrashed,
+     "exit status 1: /opt/engine/cli.js:40 Error at main (/opt/engine/cli.js:40:11) at "
+     "node:internal/main/run_main_module:23:47"},
     {"a segmentation fault", "Quenmar: reading the catalogue\n", 0, SIGSEGV, kCrashed,
      "ended by signal 11: Quenmar: reading the catalogue"},
     {"an abort without a word", "", 0, SIGABRT, kCrashed, "ended by signal 6"},
@@ -100,6 +105,8 @@ protected:
         ASSERT_GE(at, 0) << lines.first().toStdString();
         EXPECT_TRUE(lines.first().mid(at + prefix.size()).startsWith(c.logged))
             << lines.first().toStdString();
+        // A report's messages and source lines may quote the request or the answer: never logged.
+        EXPECT_FALSE(lines.first().contains("the selected secret")) << lines.first().toStdString();
     }
 
     QTemporaryDir logs;
