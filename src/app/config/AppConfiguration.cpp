@@ -189,8 +189,9 @@ SettledConfiguration AppConfiguration::validatedSettingAside() const {
     SettledConfiguration settled{*this, {}};
     AppConfiguration& c = settled.configuration;
     const AppConfiguration defaults = defaultsFor(provider);
-    // Each failed check sets aside the first value it judges that is not its default yet; no row is set
-    // aside twice, and the defaults pass every check, so this ends.
+    // Each failed check sets aside the first value it judges whose default mends it: a default under which
+    // the same check still fails is put back, so that a pair (an endpoint and its key) loses only the value
+    // at fault. No row is set aside twice, and the defaults pass every check, so this ends.
     for (;;) {
         const Validation validation = c.validated();
         if (const auto* valid = std::get_if<AppConfiguration>(&validation)) {
@@ -201,25 +202,31 @@ SettledConfiguration AppConfiguration::validatedSettingAside() const {
         const auto judges = [&](const QList<AppConfigurationError::Case>& checks) {
             return checks.contains(error.kind());
         };
+        // Takes `fallen` when it differs from what runs now and the check no longer fails the same way.
+        const auto mends = [&](const AppConfiguration& fallen, const QString& key) {
+            if (fallen == c) return false;
+            const Validation retried = fallen.validated();
+            const auto* still = std::get_if<AppConfigurationError>(&retried);
+            if (still && *still == error) return false;
+            c = fallen;
+            settled.setAside.append({key, error});
+            return true;
+        };
         bool setAside = false;
         for (const ValueSetting& row : valueSettings()) {
             if (!judges(row.fallsBackOn)) continue;
             AppConfiguration fallen = c;
             row.copy(defaults, fallen);
-            if (fallen == c) continue;
-            c = fallen;
-            settled.setAside.append({row.key, error});
-            setAside = true;
-            break;
+            if ((setAside = mends(fallen, row.key))) break;
         }
         for (const SwitchSetting& row : switchSettings()) {
-            if (setAside || !judges(row.fallsBackOn) || c.*row.member == defaults.*row.member) continue;
-            c.*row.member = defaults.*row.member;
-            settled.setAside.append({row.key, error});
-            setAside = true;
+            if (setAside || !judges(row.fallsBackOn)) continue;
+            AppConfiguration fallen = c;
+            fallen.*row.member = defaults.*row.member;
+            setAside = mends(fallen, row.key);
         }
         if (!setAside) {
-            // No row answers for the check: the connection as a whole falls back.
+            // No row's default alone mends the check: the connection as a whole falls back.
             settled.setAside.append({QString(), error});
             c = c.fallbackPreservingManagedControls();
         }

@@ -105,7 +105,8 @@ struct AppConfiguration {
     AppConfiguration fallbackPreservingManagedControls() const;
     // What a loaded configuration runs on: `validated()` of this one in which each value that fails a check
     // falls back alone to its provider's default, as the settings table's rows say which values a check
-    // judges; every other value is kept. One bad value must not cost the person every other setting.
+    // judges (the first of them whose default no longer fails that check); every other value is kept. One
+    // bad value must not cost the person any other setting.
     SettledConfiguration validatedSettingAside() const;
     // The built-in defaults with `provider` and what goes with it: its endpoint and model, remote access
     // off, authentication on only where the provider takes nothing else.

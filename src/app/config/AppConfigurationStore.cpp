@@ -415,10 +415,7 @@ void AppConfigurationStore::save(const AppConfiguration& c) {
         d.remove(key::contextTokens);
     }
     d.setValue(key::hotKey, rawValue(c.hotKey));
-    setOrRemove(key::cloudConsentProvider, c.cloudConsentProvider
-                                               ? std::optional<QString>(rawValue(*c.cloudConsentProvider))
-                                               : std::nullopt);
-    setOrRemove(key::cloudConsentEndpoint, c.cloudConsentEndpoint);
+    saveConsent(c);
     setOrRemove(key::anthropicWorkspaceID, c.anthropicWorkspaceID);
     d.setValue(key::metricEmbeddingURL, c.metricEmbeddingURL);
     d.setValue(key::metricEmbeddingModel, c.metricEmbeddingModel);
@@ -430,6 +427,31 @@ void AppConfigurationStore::save(const AppConfiguration& c) {
     for (const SwitchSetting& row : switchSettings()) {
         if (!row.savedByStore || (row.source == SwitchSource::variableFirst && isLocked(row))) continue;
         d.setValue(row.key, c.*row.member);
+    }
+}
+
+void AppConfigurationStore::saveConsent(const AppConfiguration& c) {
+    if (c.cloudConsentProvider) {
+        defaults_.setValue(key::cloudConsentProvider, rawValue(*c.cloudConsentProvider));
+    } else {
+        defaults_.remove(key::cloudConsentProvider);
+    }
+    if (c.cloudConsentEndpoint) {
+        defaults_.setValue(key::cloudConsentEndpoint, *c.cloudConsentEndpoint);
+    } else {
+        defaults_.remove(key::cloudConsentEndpoint);
+    }
+}
+
+void AppConfigurationStore::removeLoginFromStoredConsent() {
+    if (defaults_.objectIsForced(key::cloudConsentEndpoint)) return;
+    const std::optional<QString> stored = defaults_.stringValue(key::cloudConsentEndpoint);
+    if (!stored || !urlCarriesUserInfo(*stored)) return;
+    // An address whose login cannot be taken out counts as no consent: it goes, password and all.
+    if (const auto plain = AppConfiguration::consentAddress(stored->trimmed())) {
+        defaults_.setValue(key::cloudConsentEndpoint, *plain);
+    } else {
+        defaults_.remove(key::cloudConsentEndpoint);
     }
 }
 

@@ -47,6 +47,13 @@ public:
     // would store as the person's own that carries a user name or password is refused and nothing is
     // written: its password would reach every engine run's environment.
     std::optional<AppConfigurationError> saveMetricEmbedding(const AppConfiguration& configuration);
+    // Writes only the two consent keys from `configuration` (an absent value removes its key): agreeing to
+    // an endpoint stores that agreement and nothing else, so that a value launch set aside or one the
+    // environment supplies does not become the person's stored choice.
+    void saveConsent(const AppConfiguration& configuration);
+    // Rewrites the person's own stored consent address without its user name and password when it carries
+    // them (an earlier version kept it so); nothing else is written, and a forced value is left alone.
+    void removeLoginFromStoredConsent();
     // For every watched key an administrator forces: the key to the text of its value (empty when it has
     // none). The administrator's file is read again first, so that polling sees changes made on disk.
     QMap<QString, QString> managedSnapshot() const;

@@ -175,7 +175,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // 10. A key from the environment, when the store has none.
     importAPIKeyFromEnvironment();
     // 11. Nothing is written back: what the person stored stays as they stored it, a value set aside
-    // included, which they may mend in Settings; what the environment sets is never stored.
+    // included, which they may mend in Settings; what the environment sets is never stored. The one
+    // exception is a consent address an earlier version kept with its password: the password goes.
+    configurationStore_->removeLoginFromStoredConsent();
     // 12-14. The engine runner with the secret stores.
     platform::Keychain& keychain = services_.keychain ? *services_.keychain : platform::systemKeychain();
     RewriteRunner::Dependencies dependencies;

@@ -55,7 +55,9 @@ bool AppDelegate::ensureEndpointConsent() {
     AppConfiguration consented = configuration_;
     consented.cloudConsentProvider = configuration_.provider;
     consented.cloudConsentEndpoint = AppConfiguration::consentAddress(endpoint);
-    configurationStore_->save(consented);
+    // Only the agreement is stored: the configuration in force also holds the environment's values and
+    // the defaults of values launch set aside, which are not the person's stored choices.
+    configurationStore_->saveConsent(consented);
     configuration_ = consented;
     updateRunners(consented);
     return true;

@@ -326,7 +326,7 @@ TEST(AppConfiguration, FallbackKeepsTheSwitchesAndAdministratorFields) {
 
 // Each value that fails a check falls back alone, to what its provider starts with; the check that judges
 // a pair (an endpoint and its key, a provider and its key) sets aside the one the table names first whose
-// default passes, and every other value is kept.
+// default passes that check, and every other value is kept.
 TEST(AppConfiguration, AValueThatFailsFallsBackAlone) {
     using E = AppConfigurationError;
     struct Case {
@@ -340,6 +340,22 @@ TEST(AppConfiguration, AValueThatFailsFallsBackAlone) {
         {"nothing fails", [](AppConfiguration&) {}, {}, [](AppConfiguration&) {}},
         {"a key over the local endpoint's plain HTTP",
          [](AppConfiguration& c) { c.authenticateWithAPIKey = true; },
+         {{"authenticateWithAPIKey", E::authenticationRequiresHTTPS}},
+         [](AppConfiguration& c) { c.authenticateWithAPIKey = false; }},
+        // The endpoint's default would fail the same way: the endpoint is kept and the key goes.
+        {"a key over the local endpoint's plain HTTP, spelled another way",
+         [](AppConfiguration& c) {
+             c.ollamaURL = "http://localhost:11434/api/chat";
+             c.authenticateWithAPIKey = true;
+         },
+         {{"authenticateWithAPIKey", E::authenticationRequiresHTTPS}},
+         [](AppConfiguration& c) { c.authenticateWithAPIKey = false; }},
+        {"a key over Ollama elsewhere on plain HTTP",
+         [](AppConfiguration& c) {
+             c.ollamaURL = "http://10.0.0.5:11434/api/chat";
+             c.allowRemoteOllama = true;
+             c.authenticateWithAPIKey = true;
+         },
          {{"authenticateWithAPIKey", E::authenticationRequiresHTTPS}},
          [](AppConfiguration& c) { c.authenticateWithAPIKey = false; }},
         {"Anthropic without its key",

@@ -341,8 +341,12 @@ TEST(AppDelegateLaunchTest, AStoredEndpointWithAPasswordSurvivesLaunchAndIsToldO
     EXPECT_FALSE(c.allowClipboardFallback);
     EXPECT_TRUE(c.sendsSurroundingText);
     EXPECT_FALSE(c.checksQuenmarSite);
-    for (const auto& [key, value] : stored)
-        EXPECT_EQ(fixture.defaults.userValue(key), value) << key.toStdString();
+    // Only the consent loses its password: it is kept without the login and compared so.
+    for (const auto& [key, value] : stored) {
+        EXPECT_EQ(fixture.defaults.userValue(key),
+                  key == "cloudConsentEndpoint" ? QJsonValue("https://gw.example/v1") : value)
+            << key.toStdString();
+    }
 
     ASSERT_EQ(fixture.dialogs.asked.size(), 1);
     const ui::Alert& told = fixture.dialogs.asked.first().alert;
@@ -354,6 +358,52 @@ TEST(AppDelegateLaunchTest, AStoredEndpointWithAPasswordSurvivesLaunchAndIsToldO
     fixture.delegate.reset();
     EXPECT_EQ(fixture.launch().configuration().ollamaURL, QString("https://u:p@gw.example/v1"));
     EXPECT_EQ(fixture.dialogs.asked.size(), 1);
+}
+
+// A consent address an earlier version stored with its login loses the login at launch: that one key is
+// written, nothing else, and an administrator's value is left alone.
+TEST(AppDelegateLaunchTest, AStoredConsentLosesItsLoginAtLaunch) {
+    struct Case {
+        const char* name;
+        QString stored;
+        std::optional<QString> forced;
+        std::optional<QString> expected;  // what the person's file holds after launch
+    };
+    const QList<Case> cases{
+        {"a login", "https://u:p@gw.example/v1", std::nullopt, "https://gw.example/v1"},
+        {"a user name alone", " https://u@gw.example/v1 ", std::nullopt, "https://gw.example/v1"},
+        {"none", "https://gw.example/v1", std::nullopt, "https://gw.example/v1"},
+        // No consent counts for it, so nothing is lost with the password.
+        {"a login that cannot be taken out", "https://u:p@[bad/x", std::nullopt, std::nullopt},
+        {"under an administrator's value", "https://u:p@gw.example/v1", "https://a:b@gw.example/v1",
+         "https://u:p@gw.example/v1"},
+    };
+    const QList<std::pair<QString, QJsonValue>> others{
+        {"provider", "openai"},           {"ollamaURL", "https://gw.example/v1"}, {"model", "gpt-x"},
+        {"authenticateWithAPIKey", true}, {"cloudConsentProvider", "openai"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellFixture fixture;
+        for (const auto& [key, value] : others) fixture.defaults.setValue(key, value);
+        fixture.defaults.setValue("cloudConsentEndpoint", c.stored);
+        if (c.forced) fixture.defaults.force("cloudConsentEndpoint", *c.forced);
+        const int changes = fixture.defaults.changeCount();
+
+        fixture.launch();
+        EXPECT_EQ(fixture.defaults.userValue("cloudConsentEndpoint"),
+                  c.expected ? std::optional<QJsonValue>(*c.expected) : std::nullopt);
+        EXPECT_EQ(fixture.defaults.changeCount() - changes, c.expected == c.stored ? 0 : 1);
+        QStringList keys = fixture.defaults.userKeys();
+        keys.sort();
+        QStringList expectedKeys{"authenticateWithAPIKey", "cloudConsentProvider", "model", "ollamaURL",
+                                 "provider"};
+        if (c.expected) expectedKeys.insert(1, "cloudConsentEndpoint");
+        EXPECT_EQ(keys, expectedKeys);
+        for (const auto& [key, value] : others)
+            EXPECT_EQ(fixture.defaults.userValue(key), value) << key.toStdString();
+        EXPECT_EQ(fixture.delegate->configuration().hasCurrentEndpointConsent(), c.expected.has_value());
+    }
 }
 
 // Neither an administrator's nor the environment's endpoint is the person's to move: nothing is told.

@@ -9,6 +9,8 @@
 #include "selection/FakePasteTaker.h"
 #include "support/FakeTargetApplication.h"
 
+#include <QJsonValue>
+#include <QMap>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -516,6 +518,41 @@ TEST_F(RewriteRoad, ConsentIsAskedOncePerProviderAndEndpoint) {
     EXPECT_FALSE(tryShortcut());
     ASSERT_EQ(fixture.dialogs.asked.size(), 3);
     EXPECT_EQ(fixture.dialogs.asked[2].alert.title, QString("Confirm where your selected text is sent"));
+}
+
+// Agreeing to an endpoint stores the agreement and nothing else: the environment's values stay unstored and
+// a value launch set aside stays as the person stored it.
+TEST_F(RewriteRoad, AgreeingToAnEndpointStoresTheAgreementAlone) {
+    fixture.environment.insert("QUENMAR_PROVIDER", "openai");
+    fixture.environment.insert("QUENMAR_ENDPOINT_URL", "https://api.example.com/v1/responses");
+    fixture.environment.insert("QUENMAR_MODEL", "gpt-corp");
+    fixture.environment.insert("QUENMAR_API_KEY", "sk-1");
+    fixture.defaults.setValue("timeoutMilliseconds", -1);
+    fixture.defaults.setValue("hotKey", "commandShiftR");
+    fixture.dialogs.answerNextAlert(0);  // the time-out set aside, told
+    AppDelegate& delegate = launch();
+    ASSERT_EQ(fixture.dialogs.asked.size(), 1);
+    const auto stored = [&] {
+        QMap<QString, QJsonValue> values;
+        for (const QString& key : fixture.defaults.userKeys())
+            values.insert(key, *fixture.defaults.userValue(key));
+        return values;
+    };
+    const QMap<QString, QJsonValue> before = stored();
+
+    fixture.dialogs.answerNextAlert(QStringLiteral("I Understand and Use This Endpoint"));
+    pressShortcut();
+    ASSERT_EQ(fixture.dialogs.asked.size(), 2);
+    EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::actions);
+
+    QMap<QString, QJsonValue> expected = before;
+    expected.insert("cloudConsentProvider", "openai");
+    expected.insert("cloudConsentEndpoint", "https://api.example.com/v1/responses");
+    EXPECT_EQ(stored(), expected);
+    // What runs takes the agreement.
+    EXPECT_TRUE(delegate.configuration().hasCurrentEndpointConsent());
+    EXPECT_TRUE(delegate.runner()->configuration().hasCurrentEndpointConsent());
+    EXPECT_EQ(delegate.configuration().timeoutMilliseconds, 30000);
 }
 
 TEST_F(RewriteRoad, AnotherRequestInProgressIsRefusedWithTheNotice) {
