@@ -241,12 +241,7 @@ bool AppConfiguration::hasCurrentEndpointConsent() const {
 }
 
 std::optional<QString> AppConfiguration::consentAddress(const QString& endpoint) {
-    if (!urlCarriesUserInfo(endpoint)) return endpoint;
-    const QUrl url(endpoint, QUrl::StrictMode);
-    if (!url.isValid()) return std::nullopt;
-    const QString plain = url.adjusted(QUrl::RemoveUserInfo).toString(QUrl::FullyEncoded);
-    if (urlCarriesUserInfo(plain)) return std::nullopt;
-    return plain;
+    return urlWithoutUserInfo(endpoint);
 }
 
 bool AppConfiguration::sendsContentOffDevice() const {

@@ -51,7 +51,7 @@ struct SwitchSetting {
     // Whether the control is held with the rest of the form while a connection test runs.
     bool heldWhileTesting = true;
     // The checks whose failure sets the loaded value aside for its provider's default (see
-    // `AppConfiguration::settledForUse`).
+    // `AppConfiguration::validatedSettingAside`).
     QList<AppConfigurationError::Case> fallsBackOn{};
 };
 
@@ -71,7 +71,7 @@ struct ValueSetting {
     // What the person calls it: the title of its control.
     QString title{};
     // The checks whose failure sets the loaded value aside for its provider's default, tried in the
-    // table's order (see `AppConfiguration::settledForUse`).
+    // table's order (see `AppConfiguration::validatedSettingAside`).
     QList<AppConfigurationError::Case> fallsBackOn{};
 };
 
