@@ -129,6 +129,16 @@ bool AssistWindowController::windowShouldClose(bool fromWindowButton) {
     return !(closeTabHandler && closeTabHandler());
 }
 
+bool AssistWindowController::escapeClosesWindow() {
+    // Escape never throws away what was typed: it closes the "/" list, and the window only while the
+    // question box is empty and nothing runs (Stop's key takes it then).
+    if (window_->suggestionsShowing()) {
+        window_->dismissSuggestions();
+        return false;
+    }
+    return !isProcessing_ && window_->composerText().isEmpty();
+}
+
 void AssistWindowController::windowWillClose() {
     leaveSession();
     window_->releasePresence();
@@ -202,6 +212,9 @@ void AssistWindowController::composerAppearanceChanged() {
 
 void AssistWindowController::setComposerEnabled(bool enabled) {
     controls_.composerShown = conversational_;
+    // Every mode passes here: the web-search button comes and goes with the conversation, whether or not
+    // its state is told again afterwards.
+    controls_.webShown = conversational_;
     controls_.sendShown = conversational_ && !controls_.stopShown;
     controls_.composerEnabled = enabled;
     controls_.sendEnabled = enabled;
