@@ -7,6 +7,7 @@
 #include "app/assist/core/AssistTabs.h"
 #include "app/assistwindow/AssistWindowTexts.h"
 #include "app/ui/Dialogs.h"
+#include "app/ui/Fonts.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -87,7 +88,9 @@ void AssistWindowController::setUsesSidebar(bool usesSidebar) {
 }
 
 QSize AssistWindowController::minimumSizeOn(const std::optional<QSize>& visible) const {
-    const QSize least(usesSidebar_ ? kMinimumWidthWithSidebar : kMinimumWidth, kMinimumHeight);
+    // Grown with the desktop's text, as the views inside it (the sidebar among them) are.
+    const QSize least(ui::scaled(usesSidebar_ ? kMinimumWidthWithSidebar : kMinimumWidth),
+                      ui::scaled(kMinimumHeight));
     return visible ? least.boundedTo(*visible) : least;
 }
 
