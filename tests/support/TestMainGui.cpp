@@ -1,6 +1,6 @@
 // Test entry for widget tests: a widget application on the offscreen platform unless told otherwise, with
-// the same look on every machine: a desktop-sized screen at 96 dpi, the Fusion style, its own light palette
-// and one font.
+// the same look on every machine: a desktop-sized screen at 96 dpi (raised by the tests of larger fonts), the
+// Fusion style, its own light palette and one font.
 #include <QApplication>
 #include <QFont>
 #include <QStyle>
@@ -12,6 +12,9 @@ int main(int argc, char** argv) {
     // The offscreen platform's own screen is 800 by 800, which makes dialogs narrower than on a desktop.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen:configfile=") + QUENMAR_OFFSCREEN_SCREEN);
+    // A test at a larger font raises the screens' font resolution (ScaledApplicationFont): with Qt's own
+    // scaling off, the resolution, not the pixel ratio, grows, as on the desktops the program is tested on.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", QByteArrayLiteral("0"));
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(QApplication::style()->standardPalette());

@@ -7,6 +7,7 @@
 #include "app/assist/core/AssistTabs.h"
 #include "app/assistwindow/AssistWindowTexts.h"
 #include "app/ui/Dialogs.h"
+#include "app/ui/Fonts.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -87,7 +88,9 @@ void AssistWindowController::setUsesSidebar(bool usesSidebar) {
 }
 
 QSize AssistWindowController::minimumSizeOn(const std::optional<QSize>& visible) const {
-    const QSize least(usesSidebar_ ? kMinimumWidthWithSidebar : kMinimumWidth, kMinimumHeight);
+    // Grown with the desktop's text, as the views inside it (the sidebar among them) are.
+    const QSize least(ui::scaled(usesSidebar_ ? kMinimumWidthWithSidebar : kMinimumWidth),
+                      ui::scaled(kMinimumHeight));
     return visible ? least.boundedTo(*visible) : least;
 }
 
@@ -127,6 +130,16 @@ bool AssistWindowController::windowShouldClose(bool fromWindowButton) {
     // The owner answers true when it has dealt with the close itself; the window then stays.
     if (fromWindowButton) return !(closeWindowHandler && closeWindowHandler());
     return !(closeTabHandler && closeTabHandler());
+}
+
+bool AssistWindowController::escapeClosesWindow() {
+    // Escape never throws away what was typed: it closes the "/" list, and the window only while the
+    // question box is empty and nothing runs (Stop's key takes it then).
+    if (window_->suggestionsShowing()) {
+        window_->dismissSuggestions();
+        return false;
+    }
+    return !isProcessing_ && window_->composerText().isEmpty();
 }
 
 void AssistWindowController::windowWillClose() {
@@ -202,6 +215,9 @@ void AssistWindowController::composerAppearanceChanged() {
 
 void AssistWindowController::setComposerEnabled(bool enabled) {
     controls_.composerShown = conversational_;
+    // Every mode passes here: the web-search button comes and goes with the conversation, whether or not
+    // its state is told again afterwards.
+    controls_.webShown = conversational_;
     controls_.sendShown = conversational_ && !controls_.stopShown;
     controls_.composerEnabled = enabled;
     controls_.sendEnabled = enabled;

@@ -152,8 +152,9 @@ public:
     void showUnappliedRewrite(const QString& text, const QString& modeName);
     void showUnappliedRewrite(const QString& text, const QString& modeName, const QString& status);
     void showReplacementSucceeded();
-    // A failure, said once: in the status line, and as a bubble too when it ends a question of a
-    // conversation (whose record it joins) or the status line cannot hold it whole. Replace is withdrawn.
+    // A failure, said once: in the status line, or as a bubble when it ends a question of a conversation
+    // (whose record it joins) or the status line cannot hold it whole, the status line then saying where
+    // the reason is. Replace is withdrawn.
     void showError(const QString& message);
     // A selection task refused before it started (the selection could not be read): the window is the
     // task's, with nothing in it but the refusal.
@@ -273,6 +274,7 @@ public:
 
     // --- What the window reports (AssistWindowEvents) ------------------------------------------------
     bool windowShouldClose(bool fromWindowButton) override;
+    bool escapeClosesWindow() override;
     void windowWillClose() override;
     void windowDidBecomeKey() override;
     void windowTitleChanged() override;

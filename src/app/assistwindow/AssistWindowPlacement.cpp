@@ -5,6 +5,7 @@
 #include "app/assistwindow/AssistWindowController.h"
 
 #include "app/assistwindow/AssistWindowGeometry.h"
+#include "app/ui/Fonts.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -44,8 +45,8 @@ void AssistWindowController::positionAtRightEdge() {
     }
     QRect frame = openedFromDock ? visible : AssistWindowGeometry::initialFrame(visible);
     if (usesSidebar_ && !openedFromDock) {
-        // Widened to the left, making room for the sidebar.
-        const int width = std::min(frame.width() + kSidebarWidth, visible.width());
+        // Widened to the left, making room for the sidebar (as wide as the desktop's text makes it).
+        const int width = std::min(frame.width() + ui::scaled(kSidebarWidth), visible.width());
         const int x = std::max(visible.x(), frame.x() + frame.width() - width);
         frame = QRect(x, frame.y(), width, frame.height());
     }

@@ -229,16 +229,19 @@ void AssistWindowController::showError(const QString& message) {
     controls_.stopEnabled = false;
     controls_.sendShown = conversational_;
     controls_.busy = false;
-    if (transcript_.isEmpty()) controls_.heading = texts::errorHeading;
-    // Said once: the status line carries the message, and a message it cuts stays readable whole in the
-    // transcript, as does a failure in a conversation, which joins its record.
-    const QString status = texts::errorStatus(message);
+    const bool headed = transcript_.isEmpty();
+    if (headed) controls_.heading = texts::errorHeading;
+    // Said once: the status line carries a message it holds whole. One it would cut stays readable whole in
+    // the transcript, as does a failure in a conversation, which joins its record; the status line then
+    // says where to read it (and is announced as it changes).
     const bool endsAQuestion =
         std::any_of(transcript_.cbegin(), transcript_.cend(), [](const TranscriptEntry& entry) {
             return entry.kind == TranscriptEntry::Kind::bubble && entry.role == MessageRole::you;
         });
-    if (endsAQuestion || !texts::statusHoldsWhole(message)) appendBubble(MessageRole::quenmar, message);
-    setStatus(status, ui::Tone::red);
+    const bool inBubble = endsAQuestion || !texts::statusHoldsWhole(message);
+    if (inBubble) appendBubble(MessageRole::quenmar, message);
+    const QString pointer = headed ? texts::reasonBelowStatus : texts::failedReasonBelowStatus;
+    setStatus(inBubble ? pointer : texts::errorStatus(message), ui::Tone::red);
     // There is no answer to write back after a failure.
     controls_.replaceShown = false;
     controls_.replaceEnabled = false;

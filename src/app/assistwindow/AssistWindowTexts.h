@@ -34,6 +34,11 @@ inline const QString thinking = QStringLiteral("Thinking…");
 inline const QString compacting = QStringLiteral("Making room in the conversation…");
 inline const QString waitingForDecision = QStringLiteral("Waiting for your decision.");
 inline const QString errorHeading = QStringLiteral("Could not complete that action");
+// The status line while a bubble holds a failure's message: where to read it, under the failure's heading
+// or, in a conversation, saying the failure too.
+inline const QString reasonBelowStatus = QStringLiteral("The reason is below.");
+inline const QString failedReasonBelowStatus =
+    QStringLiteral("Could not complete that action. The reason is below.");
 inline const QString replacedStatus = QStringLiteral("Replaced the selection with this translation.");
 inline const QString unappliedStatus = QStringLiteral(
     "The original selection changed, so your document was left untouched. Copy the completed result if you "

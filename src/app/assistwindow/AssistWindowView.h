@@ -56,6 +56,10 @@ public:
     // The tab bar's new-tab button.
     virtual void newWindowForTab() = 0;
 
+    // Escape that no control of the window took (Stop's key and the "/" list's take theirs first). True:
+    // close the window as Close Tab does.
+    virtual bool escapeClosesWindow() = 0;
+
     virtual void send() = 0;
     virtual void stopRunning() = 0;
     virtual void closeButtonPressed() = 0;

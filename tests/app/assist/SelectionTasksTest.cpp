@@ -236,12 +236,14 @@ TEST_F(SelectionTasksTest, ReplaceTellsWhatTheWriteReallyDid) {
         selection->write = {ReplacementStrategy::keyboardClipboard, c.check};
         windowOf(*conversation).replaceHandler("Hello");
         const bool done = c.check == WriteCheck::seenInPlace;
+        // Said once: in the status line when it holds it whole, else in a bubble with the status line
+        // saying where; never a second Replace over a write that may have landed, and the translation
+        // stays to copy.
+        const bool whole = done || AssistWindowTexts::statusHoldsWhole(c.status);
         EXPECT_EQ(windowOf(*conversation).controls().status,
-                  done ? c.status : AssistWindowTexts::errorStatus(c.status));
-        // Said once (a bubble holds what the status line cuts), never a second Replace over a write that
-        // may have landed, and the translation stays to copy.
+                  whole ? c.status : AssistWindowTexts::failedReasonBelowStatus);
         if (!done) {
-            EXPECT_LE(viewOf(*conversation).outline().count("quenmar:" + c.status), 1);
+            EXPECT_EQ(viewOf(*conversation).outline().count("quenmar:" + c.status), whole ? 0 : 1);
             EXPECT_TRUE(windowOf(*conversation).controls().copyEnabled);
         }
         EXPECT_FALSE(windowOf(*conversation).controls().replaceEnabled);

@@ -162,6 +162,38 @@ TEST_F(AssistWindowController_, CloseDecision) {
     }
 }
 
+// Escape that no control took: it closes the "/" list first, and the window only while the question box is
+// empty and nothing runs, so that it never throws away what was typed.
+TEST_F(AssistWindowController_, EscapeClosesOnlyAWindowWithNothingTyped) {
+    struct Case {
+        const char* name;
+        std::function<void(AssistWindowController&, RecordingAssistWindow&)> state;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"empty", [](auto&, auto&) {}, true},
+        {"a question typed", [](auto&, auto& w) { w.composer = "Why"; }, false},
+        {"the list open",
+         [](auto& c, auto& w) {
+             w.composer = "/";
+             c.composerTextChanged("/");
+         },
+         false},
+        {"a question running", [](auto& c, auto&) { c.submit("Why?"); }, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        make();
+        c().showChat("llama3", false, false);
+        k.state(c(), *window);
+        const QString typed = window->composer;
+        EXPECT_EQ(c().escapeClosesWindow(), k.closes);
+        EXPECT_TRUE(window->suggestions.isEmpty()) << "the list stays open";
+        EXPECT_EQ(window->composer, typed);
+        EXPECT_EQ(owner->count("cancel"), 0) << "Stop's key stops; this one does not";
+    }
+}
+
 TEST_F(AssistWindowController_, BlockedSendDimsTheButtonAndExplainsOnce) {
     c().showChat("llama3", false, false);
     c().setSendBlockedReason("Two questions are running. Wait for one to finish.");
@@ -491,6 +523,8 @@ TEST_P(AssistWindowModes, LeaveTheWindowInTheirState) {
     EXPECT_EQ(c().latestAnswer(), row.latestAnswer);
     EXPECT_EQ(shown.composerShown, row.composerShown);
     EXPECT_EQ(shown.composerEnabled, row.composerEnabled);
+    // The web-search button is there exactly in a conversation, told or not of its state since.
+    EXPECT_EQ(shown.webShown, row.conversational);
     EXPECT_EQ(shown.copyEnabled, row.copy);
     EXPECT_EQ(shown.exportEnabled, row.save);
     EXPECT_EQ(shown.clearEnabled, row.clear);
@@ -570,7 +604,7 @@ TEST_F(AssistWindowController_, ErrorOnAnEmptyTranscriptSetsTheHeading) {
     c().showRunning(AssistTask::explain, owner->cancelHandler());
     c().showError("The engine stopped.\nIt said: no model.");
     EXPECT_EQ(window->controls.heading, "Could not complete that action");
-    EXPECT_EQ(window->controls.status, "The engine stopped. It said: no model.");
+    EXPECT_EQ(window->controls.status, "The reason is below.");
     EXPECT_EQ(window->controls.statusTone, ui::Tone::red);
     EXPECT_EQ(window->outline(), QStringList{"quenmar:The engine stopped.\nIt said: no model."});
     EXPECT_FALSE(c().isProcessing());
@@ -603,17 +637,28 @@ TEST_F(AssistWindowController_, AFailureIsSaidOnceAndWithdrawsReplace) {
         const char* what;
         std::function<void(AssistWindowController&)> before;
         QString message;
-        QStringList outline;  // the status line always carries the message (cut when long)
+        QStringList outline;
+        QString status;  // the message, or where to read it when a bubble holds it
     };
     const Case cases[] = {
         {"a one-line failure outside a conversation: the status line alone",
          [](auto& c) { c.showResult(taskResult(AssistTask::translate, "Spanish"), false); },
          refusal,
-         {"quenmar:The answer."}},
-        {"a message the status line cuts: whole in the transcript",
+         {"quenmar:The answer."},
+         refusal},
+        {"a message the status line cuts: whole in the transcript, under the failure's heading",
          [this](auto& c) { c.showRunning(AssistTask::translate, owner->cancelHandler()); },
          cut,
-         {"quenmar:" + cut}},
+         {"quenmar:" + cut},
+         "The reason is below."},
+        {"a failure that ends a question: in the conversation's record",
+         [](auto& c) {
+             c.showChat("llama3", false, false);
+             c.submit("Why?");
+         },
+         "Could not reach the model.",
+         {"note:" + kIntroduction, "you:Why?", "activity", "quenmar:Could not reach the model."},
+         "Could not complete that action. The reason is below."},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -621,7 +666,7 @@ TEST_F(AssistWindowController_, AFailureIsSaidOnceAndWithdrawsReplace) {
         k.before(c());
         c().showError(k.message);
         EXPECT_EQ(window->outline(), k.outline);
-        EXPECT_EQ(window->controls.status, AssistWindowTexts::errorStatus(k.message));
+        EXPECT_EQ(window->controls.status, k.status);
         EXPECT_EQ(window->controls.statusTone, ui::Tone::red);
         EXPECT_FALSE(window->controls.replaceShown || window->controls.replaceEnabled)
             << "Replace offered after a failure";

@@ -104,7 +104,7 @@ const Run kRuns[] = {
      },
      {kIntroduction, "you:" + kQuestion, "activity", "note:" + texts::stoppedNote},
      [](AssistWindowUiFixture& f) { EXPECT_EQ(f.owner->count("cancel"), 1); }},
-    {"Error_OnAnEmptyTranscriptCutAtASentence",
+    {"Error_OnAnEmptyTranscriptTooLongForTheStatus",
      [](AssistWindowUiFixture& f) {
          f.c().showRunning(AssistTask::explain, f.owner->cancelHandler());
          f.c().showError(QString(89, 'a') + "." + QString(79, 'b') + "." + QString(130, 'c'));
@@ -112,11 +112,12 @@ const Run kRuns[] = {
      {"quenmar:" + QString(89, 'a') + "." + QString(79, 'b') + "." + QString(130, 'c')},
      [](AssistWindowUiFixture& f) {
          EXPECT_EQ(f.window->headerLabel()->text(), "Could not complete that action");
-         EXPECT_EQ(f.window->statusLabel()->text(), QString(89, 'a') + ".");
+         // The bubble holds it whole; the status line says where, under the failure's heading.
+         EXPECT_EQ(f.window->statusLabel()->text(), "The reason is below.");
          EXPECT_EQ(f.window->statusLabel()->tone(), ui::Tone::red);
          EXPECT_TRUE(f.window->statusLabel()->isVisible());
      }},
-    {"Error_ExactlyAHundredAndForty",
+    {"Error_EndingAQuestion",
      [](AssistWindowUiFixture& f) {
          ask(f);
          f.c().showError(QString(139, 'x') + "!" + QString(20, 'y'));
@@ -124,19 +125,16 @@ const Run kRuns[] = {
      {kIntroduction, "you:" + kQuestion, "activity", "quenmar:" + QString(139, 'x') + "!" + QString(20, 'y')},
      [](AssistWindowUiFixture& f) {
          EXPECT_EQ(f.window->headerLabel()->text(), "Ask Quenmar");
-         EXPECT_EQ(f.window->statusLabel()->text(), QString(139, 'x') + "!");
+         EXPECT_EQ(f.window->statusLabel()->text(), "Could not complete that action. The reason is below.");
          EXPECT_TRUE(activityTitle(f).contains("Failed"));
      }},
-    {"Error_NoEmojiSplit",
+    {"Error_WithAnEmojiWholeInItsBubble",
      [](AssistWindowUiFixture& f) {
          f.c().showRunning(AssistTask::translate, f.owner->cancelHandler());
          f.c().showError(QString(139, 'x') + QString::fromUtf8("\xF0\x9F\x98\x80") + QString(30, 'y'));
      },
      {"quenmar:" + QString(139, 'x') + QString::fromUtf8("\xF0\x9F\x98\x80") + QString(30, 'y')},
-     [](AssistWindowUiFixture& f) {
-         EXPECT_EQ(f.window->statusLabel()->text(),
-                   QString(139, 'x') + QString::fromUtf8("\xF0\x9F\x98\x80"));
-     }},
+     [](AssistWindowUiFixture& f) { EXPECT_EQ(f.window->statusLabel()->text(), "The reason is below."); }},
     {"WebApprovalThenResuming",
      [](AssistWindowUiFixture& f) {
          ask(f);

@@ -156,14 +156,18 @@ TEST(AssistWindow, TitleChangesReachTheSidebarsAndTheWindowIsOnEveryDesktop) {
     EXPECT_EQ(f.owner->count("sidebarChanged"), 2);
 }
 
-// Escape stops a running question (Stop's key) and closes the "/" list; otherwise it closes the window as
-// Close Tab does.
-TEST(AssistWindow, EscapeStopsOrClosesTheListElseClosesTheWindow) {
+// Escape never throws away what was typed: it stops a running question (Stop's key) and closes the "/" list;
+// it closes the window as Close Tab does only while the question box is empty, wherever the focus is.
+TEST(AssistWindow, EscapeStopsClosesTheListOrClosesAnEmptyWindow) {
     struct Case {
         const char* what;
         std::function<void(AssistWindowUiFixture&)> state;
         bool stopped;
         bool stillShown;
+    };
+    const auto typed = [](AssistWindowUiFixture& f, const char* text) {
+        f.window->show();
+        QTest::keyClicks(f.window->composerArea()->composer()->textEdit(), text);
     };
     const Case cases[] = {
         {"a question running",
@@ -173,11 +177,23 @@ TEST(AssistWindow, EscapeStopsOrClosesTheListElseClosesTheWindow) {
          },
          true, true},
         {"the \"/\" list open",
-         [](auto& f) {
+         [&](auto& f) {
              f.c().showChat("llama3", false, false);
-             f.window->show();
-             QTest::keyClicks(f.window->composerArea()->composer()->textEdit(), "/");
+             typed(f, "/");
              ASSERT_TRUE(f.window->suggestions()->isShowing());
+         },
+         false, true},
+        {"a question typed",
+         [&](auto& f) {
+             f.c().showChat("llama3", false, false);
+             typed(f, "Why is checkout slow");
+         },
+         false, true},
+        {"a follow-up typed, the focus on Copy",
+         [&](AssistWindowUiFixture& f) {
+             f.c().showResult(taskResult(AssistTask::explain), false);
+             typed(f, "And then?");
+             f.window->findChild<QWidget*>("copyButton")->setFocus();
          },
          false, true},
         {"a chat at rest", [](auto& f) { f.c().showChat("llama3", false, false); }, false, false},
@@ -189,12 +205,16 @@ TEST(AssistWindow, EscapeStopsOrClosesTheListElseClosesTheWindow) {
         AssistWindowUiFixture f;
         k.state(f);
         f.settle();
+        const QString before = f.window->composerText();
         QWidget* focus = f.window->focusWidget() ? f.window->focusWidget() : f.window;
         QTest::keyClick(focus, Qt::Key_Escape);
         f.settle();
         EXPECT_EQ(f.owner->count("cancel"), k.stopped ? 1 : 0);
         EXPECT_EQ(f.window->isVisible(), k.stillShown);
         EXPECT_FALSE(f.window->suggestions()->isShowing());
+        if (k.stillShown) {
+            EXPECT_EQ(f.window->composerText(), before) << "what was typed is gone";
+        }
     }
 }
 

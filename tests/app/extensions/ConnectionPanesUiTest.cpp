@@ -25,6 +25,7 @@
 #include "app/extensions/views/PrometheusConnectionForm.h"
 #include "app/extensions/views/RedisConnectionForm.h"
 #include "app/extensions/views/SplunkConnectionForm.h"
+#include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
 #include "app/ui/views/SettingsScrollContent.h"
 #include "app/ui/views/TonedLabel.h"
@@ -1231,8 +1232,9 @@ TYPED_TEST(ConnectionPanesUi, UsableByKeyboardScreenReaderAndLargeFont) {
         EXPECT_EQ(ui.pane->template findChildren<QScrollArea*>().size(), 0);
         EXPECT_LE(ui.pane->minimumSizeHint().width(), 1280 - 80);
         auto* name = ui.template find<QLineEdit>("nameField");
+        // The pane's margin and the form's spacing grow with the font, as its label column does.
         EXPECT_EQ(name->mapTo(ui.pane.get(), QPoint()).x(),
-                  20 + connectionLabelColumnWidth(name->font()) + 10);
+                  ui::scaled(20) + connectionLabelColumnWidth(name->font()) + ui::scaled(10));
         if (scale > 1 && !TypeParam::largeFontShot.isEmpty()) {
             EXPECT_FALSE(saveScreenshots(*ui.pane, TypeParam::largeFontShot).light.isNull());
         }

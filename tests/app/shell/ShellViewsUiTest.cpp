@@ -259,6 +259,53 @@ TEST(ShellViewsUiTest, TheMenuBarIsReachedByKeyboard) {
     EXPECT_EQ(child<QAction>(bar, "showConversationHistory")->shortcut(), QKeySequence("Ctrl+H"));
 }
 
+// The filter that keeps a screen reader's echoed Alt from a menu just opened sees every event of the program:
+// it is there only while one of the bar's menus is open, whatever the number of windows with a bar.
+TEST(ShellViewsUiTest, TheMenuBarWatchesTheProgramsKeysOnlyWhileAMenuIsOpen) {
+    ApplicationMainMenu menu;
+    menu.refresh(true, true, false);
+    const auto filters = [](const QObject& bar) {
+        return bar.findChildren<QObject*>(QStringLiteral("echoedAltFilter")).size();
+    };
+    QWidget other;
+    const MainMenuBar idle(menu, {}, true, &other);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new QPlainTextEdit(&window));
+    auto* bar = new MainMenuBar(menu, {}, true, &window);
+    layout->setMenuBar(bar);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(filters(idle), 0);
+    EXPECT_EQ(filters(*bar), 0);
+
+    // Open, and from one menu to the next: one filter; closed: none.
+    QTest::keyClick(window.windowHandle(), Qt::Key_F10);
+    QApplication::processEvents();
+    auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(filters(*bar), 1);
+    QTest::keyClick(open, Qt::Key_Right);
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    EXPECT_NE(QApplication::activePopupWidget(), open);
+    EXPECT_EQ(filters(*bar), 1);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    if (QApplication::activePopupWidget()) QApplication::activePopupWidget()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(filters(*bar), 0);
+    EXPECT_EQ(filters(idle), 0);
+
+    // A bar that goes while its menu is open takes its filter along.
+    QTest::keyClick(window.windowHandle(), Qt::Key_F10);
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    delete bar;
+    QApplication::processEvents();
+    EXPECT_EQ(window.findChildren<QObject*>(QStringLiteral("echoedAltFilter")).size(), 0);
+}
+
 TEST(ShellViewsUiTest, About) {
     AboutPanel panel("1.4.0 (build 57 \u00B7 beta \u00B7 1a2b3c4)");
     EXPECT_EQ(child<QLabel>(&panel, "version")->text(),

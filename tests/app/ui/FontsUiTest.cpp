@@ -1,11 +1,14 @@
-// Fonts at pixel sizes, and the two measurers.
+// Fonts at pixel sizes, the tests' larger fonts, and the two measurers.
 #include "app/ui/Fonts.h"
 #include "app/ui/TextMeasurer.h"
 #include "support/ui/FakeTextMeasurer.h"
 #include "support/widgets/WidgetTesting.h"
+#include "support/widgets/WindowChecks.h"
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QLabel>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,38 @@ TEST(Fonts, SystemAndMonospacedFontsAreTheDesktopsWithTheWeightAsked) {
     EXPECT_TRUE(test::drawsFixedPitch(mono)) << QFontInfo(mono).family().toStdString();
     EXPECT_FALSE(test::drawsFixedPitch(system)) << QFontInfo(system).family().toStdString();
     EXPECT_EQ(mono.weight(), QFont::Bold);
+}
+
+// The tests' larger font is the one a desktop set to larger text gives the program: every size the program
+// grows by the font scale, the fonts given in points and the style's metrics grow with it, and all of it
+// returns to the default afterwards.
+TEST(Fonts, ATestsLargerFontGrowsWhatTheDesktopsWould) {
+    const auto sizes = [] {
+        QLabel label(QStringLiteral("Aa"));
+        QFont points = label.font();
+        points.setPointSizeF(9);
+        return QList<qreal>{fontScale(),
+                            QFontInfo(QApplication::font()).pixelSize() * 1.0,
+                            pixelSize(systemFont(11)),
+                            pixelSize(monospacedFont(12)),
+                            QFontInfo(points).pixelSize() * 1.0,
+                            qreal(QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth)),
+                            qreal(scaled(20))};
+    };
+    const QList<qreal> normal = sizes();
+    ASSERT_DOUBLE_EQ(normal.first(), 1.0);
+    for (const double scale : {1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        {
+            const test::ScaledApplicationFont large(scale);
+            const QList<qreal> grown = sizes();
+            for (qsizetype i = 0; i < normal.size(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_NEAR(grown.at(i), normal.at(i) * scale, 1.0);
+            }
+        }
+        EXPECT_EQ(sizes(), normal);
+    }
 }
 
 TEST(TextMeasurer, RealWidthsGrowWithTheTextAndTheSize) {

@@ -1,5 +1,7 @@
 #include "support/widgets/WindowChecks.h"
 
+#include "app/ui/Fonts.h"
+#include "support/widgets/FontResolution.h"
 #include "support/widgets/WidgetTesting.h"
 
 #include <QAbstractButton>
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quenmar::test {
 
@@ -194,13 +197,22 @@ QStringList tabOrderAgainstRows(QWidget& window) {
     return problems;
 }
 
-ScaledApplicationFont::ScaledApplicationFont(double scale) : original_(QApplication::font()) {
-    QFont font = original_;
-    font.setPixelSize(qRound(original_.pixelSize() * scale));
+ScaledApplicationFont::ScaledApplicationFont(double scale)
+    : original_(QApplication::font()), originalResolution_(screenFontResolution()) {
+    // As the program meets a desktop set to larger text: the screens' font resolution grows, and with it
+    // the desktop's font (its size, given in points, now takes more pixels).
+    const qreal pixels = ui::pixelSize(original_);
+    setScreenFontResolution(int(std::lround(originalResolution_ * scale)));
+    // A font made now, at the new resolution, with the desktop font's family and style (a copy, a default
+    // font or one resolved against it would keep the resolution the desktop font was made at).
+    QFont font(original_.family(), -1, original_.weight(), original_.italic());
+    font.setStyleHint(original_.styleHint(), original_.styleStrategy());
+    ui::setPixelSize(font, pixels * scale);
     QApplication::setFont(font);
 }
 
 ScaledApplicationFont::~ScaledApplicationFont() {
+    setScreenFontResolution(originalResolution_);
     QApplication::setFont(original_);
 }
 

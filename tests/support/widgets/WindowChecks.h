@@ -57,7 +57,9 @@ QList<QWidget*> inVisualRows(QWidget& window, QList<QWidget*> controls);
 // orders ("Tab: a, b, c" and "rows: a, c, b"), and any control that acts but Tab never reaches.
 QStringList tabOrderAgainstRows(QWidget& window);
 
-// The application's font at `scale` times its pixel size while it lives; windows made meanwhile take it.
+// A desktop asking for `scale` times the default text while it lives: the screens' font resolution and the
+// application's font grow by `scale` (see FontResolution.h), so that ui::fontScale, the fonts given in
+// points and the style's metrics follow as in the program. Windows made meanwhile take it.
 class ScaledApplicationFont {
 public:
     explicit ScaledApplicationFont(double scale);
@@ -67,6 +69,7 @@ public:
 
 private:
     QFont original_;
+    int originalResolution_;
 };
 
 // What a screen reader calls the control; empty when it has no name.

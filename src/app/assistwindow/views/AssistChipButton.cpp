@@ -40,8 +40,8 @@ AssistChipButton::AssistChipButton(const QString& symbol, const QString& title, 
 }
 
 QFont AssistChipButton::chipFont() {
-    static const QFont font = ui::systemFont(11);
-    return font;
+    // Made afresh: the desktop's font and its resolution may change while the program runs.
+    return ui::systemFont(11);
 }
 
 void AssistChipButton::configure(const QString& symbol, const QString& title) {

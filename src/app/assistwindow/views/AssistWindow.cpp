@@ -412,13 +412,17 @@ void AssistWindow::closeEvent(QCloseEvent* event) {
 }
 
 void AssistWindow::keyPressEvent(QKeyEvent* event) {
-    // Ctrl+W closes the window (as Close Tab does) when no menu of the window took it first, and so does
-    // Escape that nothing in the window took: Stop takes it while a question runs, the "/" list while it
-    // shows, a tab's name while it is edited.
-    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
-    if (event->matches(QKeySequence::Close) || escape) {
+    // Ctrl+W closes the window (as Close Tab does) when no menu of the window took it first. Escape that
+    // nothing in the window took (Stop, the "/" list, a tab's name while it is edited) closes it when the
+    // controller says so.
+    if (event->matches(QKeySequence::Close)) {
         event->accept();
         performClose(this);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (events_ && events_->escapeClosesWindow()) performClose(this);
         return;
     }
     QWidget::keyPressEvent(event);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QShortcut>
 #include <QShortcutEvent>
 #include <QTextEdit>
@@ -24,13 +25,19 @@ bool isEditing(const QString& action) {
     return editing.contains(action);
 }
 
+}  // namespace
+
 // With a screen reader's bridge on, every key is delivered a second time, posted once the bridge has shown
 // it to the reader; the Alt of Alt+F, posted again, would reach the menu it opened and close it, as Alt
 // pressed in a menu does. The desktop's own keys are spontaneous. (A filter of its own: the bar's is
-// Qt's, for the objects it watches itself.)
-class EchoedAltFilter final : public QObject {
+// Qt's, for the objects it watches itself.) It sees every event of the program, so it lives only while
+// one of the bar's menus is open; its removal from the application comes with its end.
+class MainMenuBar::EchoedAltFilter final : public QObject {
 public:
-    explicit EchoedAltFilter(QMenuBar& bar) : QObject(&bar), bar_(bar) { qApp->installEventFilter(this); }
+    explicit EchoedAltFilter(QMenuBar& bar) : QObject(&bar), bar_(bar) {
+        setObjectName(QStringLiteral("echoedAltFilter"));
+        qApp->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -46,6 +53,8 @@ protected:
 private:
     QMenuBar& bar_;
 };
+
+namespace {
 
 // Told by class name: the shell's views do not link the Assist windows' library.
 bool isAssistWindow(const QWidget* window) {
@@ -64,7 +73,6 @@ MainMenuBar::MainMenuBar(const ApplicationMainMenu& menu, Handlers handlers, boo
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     f10->setContext(Qt::WindowShortcut);
     connect(f10, &QShortcut::activated, this, &MainMenuBar::openFirstMenu);
-    new EchoedAltFilter(*this);
     rebuild();
 }
 
@@ -89,8 +97,21 @@ bool MainMenuBar::event(QEvent* event) {
     return QMenuBar::event(event);
 }
 
+void MainMenuBar::menuShown() {
+    if (!echoedAltFilter_) echoedAltFilter_ = new EchoedAltFilter(*this);
+}
+
+void MainMenuBar::menuHidden(const QMenu* menu) {
+    // Going from one menu to the next hides one and shows the other: the filter stays while any is open.
+    for (const QAction* title : actions()) {
+        if (title->menu() && title->menu() != menu && title->menu()->isVisible()) return;
+    }
+    delete echoedAltFilter_;
+}
+
 void MainMenuBar::rebuild() {
     clear();
+    delete echoedAltFilter_;
     for (const MenuDescription& description : menu_.menus(withFileMenu_)) {
         QMenu* menu = addMenu(description.title);
         // Named by its title as shown, without the letter's mark.
@@ -98,7 +119,9 @@ void MainMenuBar::rebuild() {
                                 ? QString(description.title).remove(QLatin1Char('&'))
                                 : description.identifier);
         for (const MenuEntry& entry : description.entries) addEntry(menu, entry);
+        connect(menu, &QMenu::aboutToHide, this, [this, menu] { menuHidden(menu); });
         connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
+            menuShown();
             if (!handlers_.validate) return;
             for (QAction* action : menu->actions()) {
                 const QString name = action->data().toString();

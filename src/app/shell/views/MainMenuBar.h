@@ -12,6 +12,7 @@
 #include "app/shell/MenuValidation.h"
 
 #include <QMenuBar>
+#include <QPointer>
 
 #include <functional>
 
@@ -38,7 +39,12 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    class EchoedAltFilter;
+
     void openFirstMenu();
+    // One of the bar's menus opens or closes: the filter of echoed Alt keys is there while any is open.
+    void menuShown();
+    void menuHidden(const QMenu* menu);
     void addEntry(QMenu* menu, const MenuEntry& entry);
     bool routeToFocus(const QString& action);
     void closeWindow(QAction* action);
@@ -46,6 +52,7 @@ private:
     const ApplicationMainMenu& menu_;
     Handlers handlers_;
     bool withFileMenu_;
+    QPointer<EchoedAltFilter> echoedAltFilter_;
 };
 
 }  // namespace quenmar
