@@ -141,23 +141,6 @@ QString BridgeError::message() const {
 }
 
 namespace bridge_text {
-QString unverifiedWrite(WriteCheck check) {
-    switch (check) {
-        case WriteCheck::noText:
-            return QStringLiteral(
-                "The rewrite was pasted, but this application shows no text to check it against.");
-        case WriteCheck::readFailed:
-            return QStringLiteral(
-                "The rewrite was pasted, but this application did not answer when its text was read back.");
-        case WriteCheck::unconfirmed:
-            return QStringLiteral(
-                "The application took the rewrite only in part, and what it holds now could not be put back "
-                "exactly, so it was left as it is.");
-        default:
-            return {};
-    }
-}
-
 QString didNotRespondToCopy(int attempts) {
     return QStringLiteral("the target application did not respond to Cmd+C after ") +
            QString::number(attempts) + QStringLiteral(" attempt(s)");

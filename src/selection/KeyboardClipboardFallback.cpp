@@ -88,6 +88,10 @@ std::shared_ptr<PasteboardConsumptionTracker> KeyboardClipboardFallback::stagePr
     // The item keeps its tracker for as long as it is on the pasteboard: the wait before the restore lets
     // go of it before the restore runs, and a target that reads in between must still get the text.
     item.provider = [tracker](const QString& type) { return tracker->provideData(type); };
+    item.onRead = [weak = std::weak_ptr<PasteboardConsumptionTracker>(tracker)](
+                      const QString& type, std::optional<std::int32_t> reader) {
+        if (const auto t = weak.lock()) t->noteRead(type, reader);
+    };
     item.data = {{pasteboard::ConcealedType, QByteArray()}, {pasteboard::TransientType, QByteArray()}};
     if (!pasteboard_.writeItems({item})) return nullptr;
     return tracker;
@@ -244,8 +248,8 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
     return {};
 }
 
-bool KeyboardClipboardFallback::lastPasteTaken() const {
-    return lastPaste_ && lastPaste_->isConsumed();
+bool KeyboardClipboardFallback::lastPasteTaken(std::int32_t targetProcessIdentifier) const {
+    return lastPaste_ && lastPaste_->readBy(targetProcessIdentifier);
 }
 
 }  // namespace quenmar

@@ -53,9 +53,9 @@ public:
     // Pastes `replacement` over the target's selection and schedules the pasteboard restore. Success means
     // the keys were posted, not that the target accepted them.
     BridgeResult<void> replaceSelectedText(const QString& replacement, std::int32_t targetProcessIdentifier);
-    // Whether the target asked for the text the last paste staged: it took the paste, even when its text
-    // shows it only later.
-    bool lastPasteTaken() const;
+    // Whether the target's own process asked for the text the last paste staged: it took the paste, even
+    // when its text shows it only later. Another program reading it (a clipboard manager) is no paste.
+    bool lastPasteTaken(std::int32_t targetProcessIdentifier) const;
 
     // Replaces the pasteboard contents with one private item whose text is provided on demand; nothing when
     // the pasteboard refused it.

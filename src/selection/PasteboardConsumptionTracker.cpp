@@ -26,6 +26,21 @@ bool PasteboardConsumptionTracker::isConsumed() const {
     return consumed_;
 }
 
+void PasteboardConsumptionTracker::noteRead(const QString& type, std::optional<std::int32_t> readerProcess) {
+    if (type != platform::pasteboard::StringType) return;
+    std::lock_guard lock(mutex_);
+    if (readerProcess) {
+        readers_.insert(*readerProcess);
+    } else {
+        unnamedReader_ = true;
+    }
+}
+
+bool PasteboardConsumptionTracker::readBy(std::int32_t process) const {
+    std::lock_guard lock(mutex_);
+    return unnamedReader_ || readers_.count(process) > 0;
+}
+
 void PasteboardConsumptionTracker::whenReleasable(double minimumWait, double graceWait,
                                                   std::function<void()> then, QThreadPool* pool) {
     using namespace std::chrono;

@@ -1,15 +1,19 @@
 #pragma once
 
 // The data provider of one staged replacement: hands the text to the first reader and lets the restore that
-// follows a paste wait until the target has taken it.
+// follows a paste wait until the target has taken it. It also keeps who read the text: a clipboard manager
+// or any other program may read it too, and only the target's own read says the target took the paste.
 
 #include <QByteArray>
 #include <QString>
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 
 class QThreadPool;
 
@@ -25,6 +29,10 @@ public:
     // tracker then counts as consumed); nothing for any other type.
     QByteArray provideData(const QString& type);
     bool isConsumed() const;
+    // Another program read the text: its process, or nothing when the desktop could not tell who read.
+    void noteRead(const QString& type, std::optional<std::int32_t> readerProcess);
+    // Whether `process` read the text, or someone the desktop could not name did (who may have been it).
+    bool readBy(std::int32_t process) const;
 
     // On a background thread of `pool` (the global pool when none): waits until the text was taken or
     // `graceWait` seconds have passed, then, if less than `minimumWait` seconds have passed, for the rest;
@@ -46,6 +54,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable condition_;
     bool consumed_ = false;
+    std::set<std::int32_t> readers_;
+    bool unnamedReader_ = false;
 };
 
 }  // namespace quenmar

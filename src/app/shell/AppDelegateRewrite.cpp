@@ -11,6 +11,7 @@
 #include "selection/AppSelectionSession.h"
 #include "selection/ReplacementGuardTrace.h"
 #include "selection/SelectionCaptureTrace.h"
+#include "selection/WriteOutcome.h"
 
 #include <QPointer>
 
@@ -37,21 +38,14 @@ qint64 routeCode(const std::optional<ReplacementStrategy>& route) {
     return *route == ReplacementStrategy::directAccessibility ? 1 : 2;
 }
 
-// Why a rewrite is offered for copying, in the words of its Assist window.
+// Why a rewrite is offered for copying, in the words of its Assist window: what the write found
+// (WriteOutcome.h says it for every surface), else the failure's own message.
 QString offeredStatus(const ReplacementWrite& write, const std::optional<BridgeError>& error) {
-    namespace texts = AssistWindowTexts;
-    switch (write.check) {
-        case WriteCheck::terminal:
-            return texts::terminalStatus;
-        case WriteCheck::seenAbsent:
-        case WriteCheck::pasteNotTaken:
-        case WriteCheck::refused:
-            return texts::notTakenStatus;
-        default:
-            break;
-    }
-    if (!error || error->kind() == BridgeError::Case::selectionChanged) return texts::unappliedStatus;
-    return texts::unwrittenStatus(error->message());
+    if (write.check != WriteCheck::notWritten)
+        return AssistWindowTexts::unwrittenStatus(writeSentence(write.check));
+    if (!error || error->kind() == BridgeError::Case::selectionChanged)
+        return AssistWindowTexts::unappliedStatus;
+    return AssistWindowTexts::unwrittenStatus(error->message());
 }
 
 // A capture that found nothing to copy opens the panel as if nothing were selected.
@@ -234,7 +228,7 @@ void AppDelegate::showUnverifiedRewrite(RewriteMode mode, const QString& text,
                                         const ReplacementWrite& write) {
     // Written, but not seen in place: the panel says so and keeps the rewrite a click away.
     const QString message =
-        bridge_text::unverifiedWrite(write.check) +
+        writeSentence(write.check) +
         QStringLiteral(" Look at your document: Copy puts the rewrite on the clipboard, Show opens it.");
     QPointer<AppDelegate> self(this);
     panel().showUnverified(
@@ -242,8 +236,9 @@ void AppDelegate::showUnverifiedRewrite(RewriteMode mode, const QString& text,
         [self, text] {
             if (self && self->services_.copyToClipboard) self->services_.copyToClipboard(text);
         },
-        [self, mode, text] {
-            if (self) self->offerRewrite(mode, text, AssistWindowTexts::uncheckedStatus);
+        [self, mode, text, check = write.check] {
+            if (self)
+                self->offerRewrite(mode, text, AssistWindowTexts::uncheckedStatus(writeSentence(check)));
         });
 }
 
