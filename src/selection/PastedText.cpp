@@ -55,8 +55,10 @@ std::optional<PasteAnchors> pasteAnchors(const TextAround& read, const QString& 
     const qsizetype from = std::max<qsizetype>(0, found - kPasteAnchorLength);
     const qsizetype end = found + s.size();
     const qsizetype to = std::min<qsizetype>(w.text.size(), end + kPasteAnchorLength);
-    return PasteAnchors{w.text.mid(from, found - from), w.text.mid(end, to - end), s, w.atStart && from == 0,
-                        w.atEnd && to == w.text.size()};
+    // Only an empty anchor takes the end of the text as its anchor: a longer one holds the person's own text,
+    // and the text beyond it may grow (a live document).
+    return PasteAnchors{w.text.mid(from, found - from), w.text.mid(end, to - end), s, w.atStart && found == 0,
+                        w.atEnd && end == w.text.size()};
 }
 
 bool holdsPastedReplacement(const TextAround& after, const PasteAnchors& anchors, const QString& replacement,

@@ -16,14 +16,14 @@
 namespace quenmar {
 
 // The person's text right before and right after the selection, and the selection itself, in comparable
-// form. Near an end of the text an anchor is shorter than usual, and that end is part of it: a replacement
-// that is a part of the selection would otherwise be found in the unchanged text.
+// form. A selection at an end of the text has an empty anchor there, and that end is the anchor: a
+// replacement that is a part of the selection would otherwise be found in the unchanged text.
 struct PasteAnchors {
     QString before;
     QString after;
     QString selected;
-    bool beforeAtStart = false;  // `before` reaches back to the start of the text
-    bool afterAtEnd = false;     // `after` reaches to the end of the text
+    bool beforeAtStart = false;  // the selection began the text (`before` is empty)
+    bool afterAtEnd = false;     // the selection ended the text (`after` is empty)
     friend bool operator==(const PasteAnchors&, const PasteAnchors&) = default;
 };
 
