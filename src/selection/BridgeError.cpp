@@ -122,10 +122,9 @@ QString BridgeError::message() const {
                 "untouched. "
                 "Select the text and try again.");
         case Case::replacementNotApplied:
-            return QStringLiteral(
-                "The application did not take the rewritten text, so your document was left unchanged. "
-                "Select "
-                "the text and try again.");
+            // The write's own sentence (WriteOutcome.h), and what to do.
+            return writeSentence(WriteCheck::pasteNotTaken) +
+                   QStringLiteral(" Select the text and try again.");
         case Case::terminalCopyInterrupts:
             return QStringLiteral(
                 "This terminal would take Ctrl+C as an interrupt, so Quenmar cannot copy from it. Copy the "
@@ -133,9 +132,7 @@ QString BridgeError::message() const {
                 "with the terminal's own copy command and rewrite it in an editor, or use a terminal that "
                 "exposes its text.");
         case Case::terminalSelectionNotReplaceable:
-            return QStringLiteral(
-                "A terminal's selection is its output, which no rewrite can replace: typed in, it would "
-                "go to the program running there. Nothing was typed into the terminal.");
+            return writeSentence(WriteCheck::terminal);
     }
     return {};
 }

@@ -79,10 +79,11 @@ KeyboardClipboardFallback::KeyboardClipboardFallback(Pasteboard& pasteboard, Key
       clock_(clock),
       releaseScheduler_(std::move(releaseScheduler)) {}
 
-std::shared_ptr<PasteboardConsumptionTracker> KeyboardClipboardFallback::stagePrivately(const QString& text) {
+std::shared_ptr<PasteboardConsumptionTracker> KeyboardClipboardFallback::stagePrivately(
+    const QString& text, std::optional<std::int32_t> reader) {
     pasteboard_.clearContents();
-    auto tracker =
-        std::make_shared<PasteboardConsumptionTracker>(PasteboardConsumptionTracker::Token{}, text.toUtf8());
+    auto tracker = std::make_shared<PasteboardConsumptionTracker>(PasteboardConsumptionTracker::Token{},
+                                                                  text.toUtf8(), reader);
     PasteboardItem item;
     item.promisedTypes = {pasteboard::StringType};
     // The item keeps its tracker for as long as it is on the pasteboard: the wait before the restore lets
@@ -217,7 +218,9 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
     const auto snapshot = PendingRestores::shared().capture(pasteboard_);
     if (!snapshot) return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
     const PasteboardSnapshot& saved = *snapshot;
-    const auto tracker = stagePrivately(replacement);
+    // The restore waits for the target itself: a clipboard manager reading the text first must not put the
+    // person's contents back before the target pastes.
+    const auto tracker = stagePrivately(replacement, targetProcessIdentifier);
     if (!tracker) {
         saved.restore(pasteboard_);
         return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));

@@ -58,8 +58,9 @@ public:
     bool lastPasteTaken(std::int32_t targetProcessIdentifier) const;
 
     // Replaces the pasteboard contents with one private item whose text is provided on demand; nothing when
-    // the pasteboard refused it.
-    std::shared_ptr<PasteboardConsumptionTracker> stagePrivately(const QString& text);
+    // the pasteboard refused it. Staged for `reader`, it counts as taken once that process read it.
+    std::shared_ptr<PasteboardConsumptionTracker> stagePrivately(
+        const QString& text, std::optional<std::int32_t> reader = std::nullopt);
     // Whether the change count moves away from `changeCount` within `timeout` seconds, running the current
     // event loop in short slices meanwhile.
     bool waitForPasteboardChange(std::int64_t changeCount, double timeout);

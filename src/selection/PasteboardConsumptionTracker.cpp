@@ -15,7 +15,7 @@ QByteArray PasteboardConsumptionTracker::provideData(const QString& type) {
     if (type != platform::pasteboard::StringType) return {};
     {
         std::lock_guard lock(mutex_);
-        consumed_ = true;
+        if (!reader_) consumed_ = true;
     }
     condition_.notify_all();
     return data_;
@@ -28,12 +28,16 @@ bool PasteboardConsumptionTracker::isConsumed() const {
 
 void PasteboardConsumptionTracker::noteRead(const QString& type, std::optional<std::int32_t> readerProcess) {
     if (type != platform::pasteboard::StringType) return;
-    std::lock_guard lock(mutex_);
-    if (readerProcess) {
-        readers_.insert(*readerProcess);
-    } else {
-        unnamedReader_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        if (readerProcess) {
+            readers_.insert(*readerProcess);
+        } else {
+            unnamedReader_ = true;
+        }
+        if (reader_ && (!readerProcess || *readerProcess == *reader_)) consumed_ = true;
     }
+    condition_.notify_all();
 }
 
 bool PasteboardConsumptionTracker::readBy(std::int32_t process) const {

@@ -28,6 +28,8 @@ public:
     // The pasteboard's request for the promised bytes: the staged text for the string type (and the
     // tracker then counts as consumed); nothing for any other type.
     QByteArray provideData(const QString& type);
+    // Whether the text was taken: by the process it was staged for, when it was staged for one (another
+    // program reading it first, a clipboard manager, must not end the wait for the target).
     bool isConsumed() const;
     // Another program read the text: its process, or nothing when the desktop could not tell who read.
     void noteRead(const QString& type, std::optional<std::int32_t> readerProcess);
@@ -47,10 +49,12 @@ private:
 
 public:
     // Only the fallback's stagePrivately creates trackers.
-    PasteboardConsumptionTracker(Token, QByteArray data) : data_(std::move(data)) {}
+    PasteboardConsumptionTracker(Token, QByteArray data, std::optional<std::int32_t> reader = std::nullopt)
+        : data_(std::move(data)), reader_(reader) {}
 
 private:
     QByteArray data_;
+    std::optional<std::int32_t> reader_;  // the process the text is staged for
     mutable std::mutex mutex_;
     std::condition_variable condition_;
     bool consumed_ = false;

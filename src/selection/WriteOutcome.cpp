@@ -37,9 +37,9 @@ QString writeSentence(WriteCheck check) {
                 "The application did not take the rewrite, so your document was left unchanged.");
         case WriteCheck::terminal:
             return QStringLiteral(
-                "A terminal's selection is its output, which no rewrite can replace, so nothing was typed "
-                "into "
-                "the terminal.");
+                "A terminal's selection is its output, which no rewrite can replace: typed in, it would go "
+                "to "
+                "the program running there. Nothing was typed into the terminal.");
         case WriteCheck::noText:
             return QStringLiteral(
                 "The application took the rewrite from the clipboard, but it shows no text to check where it "

@@ -230,6 +230,19 @@ INSTANTIATE_TEST_SUITE_P(
             kRewrite,
             {},
             true},
+        // A clipboard manager reads the pasted text at once, the program only a second later: the person's
+        // clipboard is not put back before the program took the rewrite.
+        EdgeCase{"ClipboardReadFirstPasteTakenLate",
+                 kPasteRoute + QStringList{"--slow-paste", "1000"},
+                 Through::road,
+                 "rewrite.applied route=2",
+                 true,
+                 true,
+                 kText,
+                 kSelected,
+                 kRewrite,
+                 {},
+                 true},
         // A word processor's copy as a C string (a NUL at its end) of a selection that ends its paragraph:
         // the engine gets neither the NUL nor the paragraph mark, and the document no new paragraph.
         EdgeCase{"NulInTheSelection",

@@ -11,6 +11,7 @@
 //   --truncate N      an accessibility insertion takes only its first N characters
 //   --swallow-paste   Ctrl+V and Shift+Insert are dropped
 //   --paste-at-end    Ctrl+V puts the clipboard's text at the end of the text, leaving the selection as it is
+//   --slow-paste MS   Ctrl+V pastes only MS milliseconds later (a busy program)
 //   --single-line     accessibility sees a one-line field (a direct write stays a direct write)
 //   --insert-at-end   an accessibility insertion goes to the end of the text, wherever it was asked for
 //   --paragraphs      a word processor's paragraphs: Copy gives the selection as a C string (its bytes and a
@@ -32,6 +33,7 @@ static gint shift;
 static gboolean read_only_a11y, refuse_writes, swallow_paste, paste_at_end, single_line, insert_at_end,
     paragraphs;
 static gint truncate_to = -1;
+static gint slow_paste_ms;
 
 // ---- an accessible text view with the hostile behaviours ---------------------------------------------
 
@@ -152,6 +154,11 @@ static void append_text(GtkClipboard* clipboard, const gchar* text, gpointer vie
     gtk_text_buffer_insert(buffer, &end, text, -1);
 }
 
+static gboolean paste_later(gpointer view) {
+    g_signal_emit_by_name(view, "paste-clipboard");
+    return G_SOURCE_REMOVE;
+}
+
 static gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
     (void)data;
     const guint key = gdk_keyval_to_lower(event->keyval);
@@ -161,6 +168,10 @@ static gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
     if (paste_at_end) {
         gtk_clipboard_request_text(gtk_widget_get_clipboard(widget, GDK_SELECTION_CLIPBOARD), append_text,
                                    widget);
+        return TRUE;
+    }
+    if (slow_paste_ms > 0 && !swallow_paste) {
+        g_timeout_add((guint)slow_paste_ms, paste_later, widget);
         return TRUE;
     }
     return swallow_paste;
@@ -282,6 +293,8 @@ int main(int argc, char** argv) {
             refuse_writes = TRUE;
         } else if (!strcmp(argv[i], "--swallow-paste")) {
             swallow_paste = TRUE;
+        } else if (!strcmp(argv[i], "--slow-paste")) {
+            slow_paste_ms = atoi(next), ++i;
         } else if (!strcmp(argv[i], "--paste-at-end")) {
             paste_at_end = TRUE;
         } else if (!strcmp(argv[i], "--single-line")) {
