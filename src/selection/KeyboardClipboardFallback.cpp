@@ -211,7 +211,8 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
 }
 
 BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString& replacement,
-                                                                  std::int32_t targetProcessIdentifier) {
+                                                                  std::int32_t targetProcessIdentifier,
+                                                                  bool checked) {
     if (takesCommandKeysAsInterrupt(targetProcessIdentifier))
         return unexpected(BridgeError::terminalCopyInterrupts());
     // A clipboard that cannot be saved whole is left alone, and the replacement is not staged.
@@ -225,6 +226,7 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
         saved.restore(pasteboard_);
         return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
     }
+    if (checked) tracker->holdUntilChecked();
     lastPaste_ = tracker;
     if (requiresSelectionCollapse(replacement)) {
         const auto deleted = postKey(keycode::Delete, 0, targetProcessIdentifier);
@@ -249,6 +251,10 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
             held->saved.restore(*pasteboard);
     });
     return {};
+}
+
+void KeyboardClipboardFallback::lastPasteChecked() {
+    if (lastPaste_) lastPaste_->checked();
 }
 
 bool KeyboardClipboardFallback::lastPasteTaken(std::int32_t targetProcessIdentifier) const {

@@ -51,8 +51,12 @@ public:
                                            ClipboardSelectionReadPolicy policy,
                                            const CopyAction& copyCommand);
     // Pastes `replacement` over the target's selection and schedules the pasteboard restore. Success means
-    // the keys were posted, not that the target accepted them.
-    BridgeResult<void> replaceSelectedText(const QString& replacement, std::int32_t targetProcessIdentifier);
+    // the keys were posted, not that the target accepted them. With `checked`, the caller looks for the
+    // paste in the target's text and says when that is over (lastPasteChecked): the restore waits for it.
+    BridgeResult<void> replaceSelectedText(const QString& replacement, std::int32_t targetProcessIdentifier,
+                                           bool checked = false);
+    // The last paste was seen in the target's text, or looking for it is over.
+    void lastPasteChecked();
     // Whether the target's own process asked for the text the last paste staged: it took the paste, even
     // when its text shows it only later. Another program reading it (a clipboard manager) is no paste.
     bool lastPasteTaken(std::int32_t targetProcessIdentifier) const;
@@ -82,7 +86,7 @@ private:
     platform::Workspace& workspace_;
     platform::Clock& clock_;
     std::shared_ptr<ReleaseScheduler> releaseScheduler_;
-    std::shared_ptr<const PasteboardConsumptionTracker> lastPaste_;
+    std::shared_ptr<PasteboardConsumptionTracker> lastPaste_;
 };
 
 }  // namespace quenmar

@@ -560,8 +560,9 @@ BridgeResult<void> MacOSAccessibilityAdapter::paste(const SelectionSnapshot& sna
     // before and after, where accessibility shows it.
     const TextProbe probe = textProbe(payload.processIdentifier, payload.selectedText);
     write.route = ReplacementStrategy::keyboardClipboard;
-    const auto pasted =
-        keyboardClipboardFallback_->replaceSelectedText(replacement, payload.processIdentifier);
+    // Where the paste is looked for in the target's text, the clipboard keeps it until it was seen there.
+    const auto pasted = keyboardClipboardFallback_->replaceSelectedText(
+        replacement, payload.processIdentifier, probe.anchors.has_value());
     if (!pasted) return pasted;
     if (!probe.anchors) {
         // No text to read back: whether the target took the paste from the clipboard is all there is to know.
@@ -569,6 +570,7 @@ BridgeResult<void> MacOSAccessibilityAdapter::paste(const SelectionSnapshot& sna
             waitForPasteTaken(payload.processIdentifier) ? probe.missing : WriteCheck::pasteNotTaken;
     } else {
         write.check = waitForPastedText(probe, replacement, payload.processIdentifier);
+        keyboardClipboardFallback_->lastPasteChecked();
     }
     if (write.readBack() || isUnverified(write.check)) return {};
     return unexpected(BridgeError::replacementNotApplied());
@@ -585,6 +587,12 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelection(const SelectionSn
     if (isTerminal(payload.processIdentifier)) {
         outcome.check = WriteCheck::terminal;
         return unexpected(BridgeError::terminalSelectionNotReplaceable());
+    }
+    // A rewrite that changes nothing is not written: there is nothing to check, and a paste that a busy
+    // program takes late could only do harm.
+    if (canonicallyEqual(replacement, payload.selectedText)) {
+        outcome.check = WriteCheck::seenInPlace;
+        return {};
     }
     if (snapshot.replacementStrategy == ReplacementStrategy::keyboardClipboard)
         return paste(snapshot, replacement, allowClipboardFallback, justVerified, outcome);

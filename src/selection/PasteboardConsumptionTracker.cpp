@@ -45,6 +45,24 @@ bool PasteboardConsumptionTracker::readBy(std::int32_t process) const {
     return unnamedReader_ || readers_.count(process) > 0;
 }
 
+void PasteboardConsumptionTracker::holdUntilChecked() {
+    std::lock_guard lock(mutex_);
+    checking_ = true;
+}
+
+void PasteboardConsumptionTracker::checked() {
+    {
+        std::lock_guard lock(mutex_);
+        checked_ = true;
+    }
+    condition_.notify_all();
+}
+
+bool PasteboardConsumptionTracker::isReleasable() const {
+    std::lock_guard lock(mutex_);
+    return consumed_ && (!checking_ || checked_);
+}
+
 void PasteboardConsumptionTracker::whenReleasable(double minimumWait, double graceWait,
                                                   std::function<void()> then, QThreadPool* pool) {
     using namespace std::chrono;
@@ -55,7 +73,12 @@ void PasteboardConsumptionTracker::whenReleasable(double minimumWait, double gra
         const auto minimum = duration_cast<steady_clock::duration>(duration<double>(minimumWait));
         {
             std::unique_lock lock(self->mutex_);
-            self->condition_.wait_until(lock, start + grace, [&] { return self->consumed_; });
+            const auto releasable = [&] { return self->consumed_ && (!self->checking_ || self->checked_); };
+            self->condition_.wait_until(lock, start + grace, releasable);
+            if (self->consumed_) {
+                const auto longest = duration_cast<steady_clock::duration>(duration<double>(kLongestCheck));
+                self->condition_.wait_until(lock, start + longest, releasable);
+            }
         }
         const auto elapsed = steady_clock::now() - start;
         if (elapsed < minimum) std::this_thread::sleep_for(minimum - elapsed);

@@ -23,6 +23,9 @@ class KeyboardClipboardFallback;
 
 class PasteboardConsumptionTracker : public std::enable_shared_from_this<PasteboardConsumptionTracker> {
 public:
+    // The longest a taken paste keeps the clipboard while it is looked for in the target's text.
+    static constexpr double kLongestCheck = 12.0;
+
     const QByteArray& data() const { return data_; }
 
     // The pasteboard's request for the promised bytes: the staged text for the string type (and the
@@ -35,9 +38,17 @@ public:
     void noteRead(const QString& type, std::optional<std::int32_t> readerProcess);
     // Whether `process` read the text, or someone the desktop could not name did (who may have been it).
     bool readBy(std::int32_t process) const;
+    // The paste is being looked for in the target's text: a read alone does not free the clipboard then (a
+    // program may read it when it changes, and paste only later, busy, from what is there by that time);
+    // checked() does, once the paste was seen or the looking is over.
+    void holdUntilChecked();
+    void checked();
+    // Taken, and checked where it is looked for: the restore may run.
+    bool isReleasable() const;
 
     // On a background thread of `pool` (the global pool when none): waits until the text was taken or
-    // `graceWait` seconds have passed, then, if less than `minimumWait` seconds have passed, for the rest;
+    // `graceWait` seconds have passed (and, once taken, until it was checked, at most kLongestCheck
+    // seconds), then, if less than `minimumWait` seconds have passed, for the rest;
     // then runs `then` on the main thread through its event loop (inline when the process has no
     // application object). Real time: this is the wait for another process.
     void whenReleasable(double minimumWait, double graceWait, std::function<void()> then,
@@ -58,6 +69,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable condition_;
     bool consumed_ = false;
+    bool checking_ = false;
+    bool checked_ = false;
     std::set<std::int32_t> readers_;
     bool unnamedReader_ = false;
 };

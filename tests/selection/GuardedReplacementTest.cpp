@@ -633,6 +633,36 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
     }
 }
 
+// A program may read the clipboard as soon as it changes and paste only later, busy, from what the clipboard
+// then holds: the person's contents go back only once the paste was seen (or looking for it is over), so
+// that the late paste still gets the rewrite, never the person's clipboard. A rewrite that changes nothing
+// is not pasted at all.
+TEST_F(Guard, AProgramThatReadsTheClipboardEarlyAndPastesLateGetsTheRewrite) {
+    d.addFrontApplication(pid, QStringLiteral("org.example.Browser"), QStringLiteral("Browser"));
+    setFamily(pid, ApplicationFamily::browser);
+    field = d.addTextField(pid, QStringLiteral("page text and page"), {0, 4});
+    FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
+    target.selection = QStringLiteral("page");
+    target.pasteReadDelay = 0.05;  // its early read
+    d.pasteboard.copyString(QStringLiteral("the person's clipboard"));
+    PasteTaker takesPastes(d, field, 1.5);  // its paste
+    const auto request = requestFromCapture(QStringLiteral("site"));
+    ReplacementWrite write;
+    ASSERT_TRUE(adapter.replaceSelectionIfCurrent(request, 500, 500, true, &write));
+    EXPECT_EQ(write.check, WriteCheck::seenInPlace);
+    EXPECT_EQ(field->copyAttributeValue(ax::Value).value, AXValue(QStringLiteral("site text and page")));
+    d.clock.runEventLoop(1.0);
+    EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("the person's clipboard"));
+
+    d.keyEvents.posted.clear();
+    field->set(ax::SelectedTextRange, AXTextRange{0, 4}).set(ax::SelectedText, QStringLiteral("site"));
+    target.selection = QStringLiteral("site");
+    const auto same = requestFromCapture(QStringLiteral("site"));
+    ASSERT_TRUE(adapter.replaceSelectionIfCurrent(same, 500, 500, true, &write));
+    EXPECT_EQ(write.check, WriteCheck::seenInPlace);
+    for (const auto& key : d.keyEvents.posted) EXPECT_NE(key.keyCode, keycode::V);
+}
+
 // What a paste is checked by: the person's text right around the selection, before and after it, and the
 // selection gone from there. Near an end of the text the end is part of the anchor, so that the unchanged
 // text never reads as a replacement that is a part of the selection.

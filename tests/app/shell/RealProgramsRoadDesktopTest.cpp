@@ -73,10 +73,13 @@ protected:
 
     RealProgramTarget& target() { return *running(); }
 
-    // The shortcut pressed in the program: the panel shows the selection.
+    // The shortcut pressed in the program: the panel shows the selection, and has the keyboard for its keys
+    // (a busy window manager gives it later than it shows).
     void openThePanel() {
         ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("super+shift+r")}));
-        ASSERT_TRUE(desktoptest::waitUntil([&] { return panel && panel->isVisible(); }, 15.0)) << roadState();
+        ASSERT_TRUE(desktoptest::waitUntil(
+            [&] { return panel && panel->isVisible() && panel->isActiveWindow(); }, 15.0))
+            << roadState();
         EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("selectionPreview"))->text(),
                   QStringLiteral("“%1”").arg(kSelected));
     }

@@ -85,7 +85,10 @@ protected:
                              .out(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
         launch();
         ASSERT_TRUE(xdotool({"key", "super+shift+r"}));
-        ASSERT_TRUE(desktoptest::waitUntil([&] { return panel && panel->isVisible(); }, 20.0)) << roadState();
+        // Shown, and with the keyboard for its keys (a busy window manager gives it later than it shows).
+        ASSERT_TRUE(desktoptest::waitUntil(
+            [&] { return panel && panel->isVisible() && panel->isActiveWindow(); }, 20.0))
+            << roadState();
         ASSERT_EQ(delegate->panelController()->presentationState(), PresentationState::actions)
             << roadState();
         ASSERT_TRUE(xdotool({"key", "ctrl+1"}));
