@@ -42,10 +42,13 @@ void BridgeExecution::printLine(const QString& text) {
     streams_.writeStandardOutput(encodeUtf8(text) + '\n');
 }
 
-void BridgeExecution::noteUnverified(const ReplacementWrite& write) {
-    // Written, but not seen in place: the script is told so beside "replaced" (its exit status stays 0).
-    const QString note = bridge_text::unverifiedWrite(write.check);
-    if (!note.isEmpty()) streams_.writeStandardError(encodeUtf8(kErrorPrefix + note) + '\n');
+int BridgeExecution::reportWrite(const ReplacementWrite& write) {
+    if (!isUnverified(write.check)) {
+        printLine(QStringLiteral("replaced"));
+        return kExitSuccess;
+    }
+    streams_.writeStandardError(encodeUtf8(kErrorPrefix + writeSentence(write.check)) + '\n');
+    return kExitUnverified;
 }
 
 void BridgeExecution::writeDocument(const QByteArray& bytes) {
@@ -104,9 +107,7 @@ Outcome BridgeExecution::execute(const BridgeCommand& command) {
                 const auto replaced =
                     service_.replaceCurrentSelection(text, c.beforeLimit, c.afterLimit, &write);
                 if (!replaced) return failed(replaced.error());
-                printLine(QStringLiteral("replaced"));
-                noteUnverified(write);
-                return kExitSuccess;
+                return reportWrite(write);
             },
             [&](const ReplaceSelectionRequestCommand& c) -> Outcome {
                 const QByteArray request = streams_.readStandardInput();
@@ -118,9 +119,7 @@ Outcome BridgeExecution::execute(const BridgeCommand& command) {
                 const auto replaced =
                     service_.replaceSelectionIfCurrent(request, c.beforeLimit, c.afterLimit, &write);
                 if (!replaced) return failed(replaced.error());
-                printLine(QStringLiteral("replaced"));
-                noteUnverified(write);
-                return kExitSuccess;
+                return reportWrite(write);
             },
             [&](const DiagnoseSelectionCommand& c) -> Outcome {
                 wait(c.delay);

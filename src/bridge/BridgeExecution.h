@@ -23,13 +23,16 @@ QString failureMessage(const ExecutionFailure& failure);
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitNotGranted = 2;
+// The replacement was written or pasted, but not seen where the selection was: what the document holds is not
+// known. Nothing on standard output, what was checked on standard error; not a failure to retry.
+inline constexpr int kExitUnverified = 3;
 
 class BridgeExecution {
 public:
     BridgeExecution(QuenmarAccessibilityService& service, platform::Clock& clock, BridgeStreams& streams);
 
-    // The exit status on success (0, or 2 when permission-status found no permission); nothing has been
-    // written to standard output when it fails.
+    // The exit status on success (0; 2 when permission-status found no permission; 3 for a replacement not
+    // seen in place); nothing has been written to standard output when it fails.
     Result<int, ExecutionFailure> execute(const BridgeCommand& command);
     // The replacement text of replace-selection when --replacement was not given; kept exactly as read.
     BridgeResult<QString> readReplacementFromStandardInput();
@@ -38,7 +41,8 @@ private:
     void wait(double delay);
     void printLine(const QString& text);
     void writeDocument(const QByteArray& bytes);
-    void noteUnverified(const ReplacementWrite& write);
+    // "replaced" for a write seen in place; for one not seen there, what was checked, and its own status.
+    int reportWrite(const ReplacementWrite& write);
 
     QuenmarAccessibilityService& service_;
     platform::Clock& clock_;

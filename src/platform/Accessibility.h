@@ -31,6 +31,11 @@ inline constexpr AXError kAXErrorNoValue = -25212;
 // A write changed the element's text, but what it holds now could not be proven to be either the new text or
 // the old one: it is left as it is rather than undone on a guess.
 inline constexpr AXError kAXErrorWriteUnconfirmed = -25290;
+// A write was made, but the element's text could not be read back afterwards: what it holds is not known.
+inline constexpr AXError kAXErrorWriteUnread = -25291;
+// A write changed the element's text, but not where the selection was (the toolkit put it elsewhere): the
+// selection stands as it was, and the text may hold the replacement at another place.
+inline constexpr AXError kAXErrorWriteElsewhere = -25292;
 
 // The "not found" location of a text range.
 inline constexpr std::int64_t kNotFound = std::numeric_limits<std::int64_t>::max();

@@ -27,11 +27,18 @@ inline const QString TransientType = QStringLiteral("org.nspasteboard.TransientT
 // owns the pasteboard (the main thread).
 using PasteboardDataProvider = std::function<QByteArray(const QString& type)>;
 
+// Told of every other program's read of a promised type, after it was answered: the type and the reading
+// program's process, where the desktop can tell it. Reads of our own (a snapshot of our contents) are not
+// told. Called on any thread.
+using PasteboardReadObserver =
+    std::function<void(const QString& type, std::optional<std::int32_t> readerProcess)>;
+
 // An item to write: data set now, and types whose data is produced on demand by `provider`.
 struct PasteboardItem {
     QList<QPair<QString, QByteArray>> data;
     QStringList promisedTypes;
     PasteboardDataProvider provider;
+    PasteboardReadObserver onRead = {};
 };
 
 // What one item offers: each type with its bytes, in the item's order.

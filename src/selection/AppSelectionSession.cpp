@@ -16,10 +16,11 @@ AppSelectionSession::AppSelectionSession(std::shared_ptr<MacOSAccessibilityAdapt
       allowClipboardFallback_(allowClipboardFallback),
       expectedInputActivity_(snapshot_.payload.inputActivity) {
     const SelectionPayload& p = snapshot_.payload;
+    captured_ = CapturedText::from(p.selectedText);
     details_.applicationName = p.applicationName.value_or(QString());
-    details_.selectedText = p.selectedText;
-    details_.contextBefore = p.contextBefore;
-    details_.contextAfter = p.contextAfter;
+    details_.selectedText = captured_.text;
+    details_.contextBefore = withoutNul(p.contextBefore);
+    details_.contextAfter = withoutNul(p.contextAfter);
     details_.selectionMethod = p.selectionMethod;
     details_.usesClipboardFallback = snapshot_.replacementStrategy == ReplacementStrategy::keyboardClipboard;
 }
@@ -36,7 +37,7 @@ BridgeResult<void> AppSelectionSession::replaceIfCurrent(const QString& replacem
     request.expectedBundleIdentifier = p.bundleIdentifier;
     request.expectedSelectedRange = p.selectedRange;
     request.expectedInputActivity = expectedInputActivity_;
-    request.replacementText = replacement;
+    request.replacementText = captured_.fit(replacement);
     auto written = adapter_->replaceSelectionIfCurrent(
         request, kContextLimit, kContextLimit, allowClipboardFallback_, &lastWrite_, snapshot_.window);
     lastError_ = written ? std::nullopt : std::optional<BridgeError>(written.error());

@@ -3,6 +3,7 @@
 // One capture as the application keeps it between reading the selection and writing a result back.
 
 #include "selection/BridgeError.h"
+#include "selection/CapturedText.h"
 #include "selection/SelectionSnapshot.h"
 
 #include <QString>
@@ -14,7 +15,8 @@ namespace quenmar {
 
 class MacOSAccessibilityAdapter;
 
-// What the application shows of a capture.
+// What the application shows of a capture, and sends to the engine: the selection as the person selected
+// it (see CapturedText).
 struct AppSelectionDetails {
     QString applicationName;  // empty when the system gave none
     QString selectedText;
@@ -40,8 +42,8 @@ public:
     // The user submitted an action on the captured text now: input made before this moment no longer
     // counts against the guard, input after it does.
     void markSubmitted();
-    // Writes the replacement only after the guard confirms the selection is unchanged; on any refusal or
-    // failure the document is untouched.
+    // Writes the replacement, fitted to the selection (CapturedText::fit), only after the guard confirms the
+    // selection is unchanged; on any refusal or failure the document is untouched.
     BridgeResult<void> replaceIfCurrent(const QString& replacement);
     // Brings back the window that held the selection; false when it is not known or has gone.
     bool raiseWindow();
@@ -52,6 +54,7 @@ public:
     const std::optional<BridgeError>& lastError() const { return lastError_; }
 
 private:
+    CapturedText captured_;
     AppSelectionDetails details_;
     std::shared_ptr<MacOSAccessibilityAdapter> adapter_;
     SelectionSnapshot snapshot_;

@@ -122,10 +122,9 @@ QString BridgeError::message() const {
                 "untouched. "
                 "Select the text and try again.");
         case Case::replacementNotApplied:
-            return QStringLiteral(
-                "The application did not take the rewritten text, so your document was left unchanged. "
-                "Select "
-                "the text and try again.");
+            // The write's own sentence (WriteOutcome.h), and what to do.
+            return writeSentence(WriteCheck::pasteNotTaken) +
+                   QStringLiteral(" Select the text and try again.");
         case Case::terminalCopyInterrupts:
             return QStringLiteral(
                 "This terminal would take Ctrl+C as an interrupt, so Quenmar cannot copy from it. Copy the "
@@ -133,31 +132,12 @@ QString BridgeError::message() const {
                 "with the terminal's own copy command and rewrite it in an editor, or use a terminal that "
                 "exposes its text.");
         case Case::terminalSelectionNotReplaceable:
-            return QStringLiteral(
-                "A terminal's selection is its output, which no rewrite can replace: typed in, it would "
-                "go to the program running there. Nothing was typed into the terminal.");
+            return writeSentence(WriteCheck::terminal);
     }
     return {};
 }
 
 namespace bridge_text {
-QString unverifiedWrite(WriteCheck check) {
-    switch (check) {
-        case WriteCheck::noText:
-            return QStringLiteral(
-                "The rewrite was pasted, but this application shows no text to check it against.");
-        case WriteCheck::readFailed:
-            return QStringLiteral(
-                "The rewrite was pasted, but this application did not answer when its text was read back.");
-        case WriteCheck::unconfirmed:
-            return QStringLiteral(
-                "The application took the rewrite only in part, and what it holds now could not be put back "
-                "exactly, so it was left as it is.");
-        default:
-            return {};
-    }
-}
-
 QString didNotRespondToCopy(int attempts) {
     return QStringLiteral("the target application did not respond to Cmd+C after ") +
            QString::number(attempts) + QStringLiteral(" attempt(s)");

@@ -89,8 +89,6 @@ inline const QString couldNotCreateKeyEvents = QStringLiteral("could not create 
 inline const QString copyCommandUnavailable =
     QStringLiteral("the target application's Copy command was unavailable");
 QString didNotRespondToCopy(int attempts);
-// The sentence for a write that could not be checked (an unverified WriteCheck); empty for any other.
-QString unverifiedWrite(WriteCheck check);
 inline const QString emptyReplacement = QStringLiteral("Replacement text must not be empty.");
 inline const QString invalidRequestJson = QStringLiteral("Guarded replacement request is invalid JSON.");
 inline const QString emptyExpectedOrReplacement =

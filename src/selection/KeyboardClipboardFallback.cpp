@@ -79,15 +79,20 @@ KeyboardClipboardFallback::KeyboardClipboardFallback(Pasteboard& pasteboard, Key
       clock_(clock),
       releaseScheduler_(std::move(releaseScheduler)) {}
 
-std::shared_ptr<PasteboardConsumptionTracker> KeyboardClipboardFallback::stagePrivately(const QString& text) {
+std::shared_ptr<PasteboardConsumptionTracker> KeyboardClipboardFallback::stagePrivately(
+    const QString& text, std::optional<std::int32_t> reader) {
     pasteboard_.clearContents();
-    auto tracker =
-        std::make_shared<PasteboardConsumptionTracker>(PasteboardConsumptionTracker::Token{}, text.toUtf8());
+    auto tracker = std::make_shared<PasteboardConsumptionTracker>(PasteboardConsumptionTracker::Token{},
+                                                                  text.toUtf8(), reader);
     PasteboardItem item;
     item.promisedTypes = {pasteboard::StringType};
     // The item keeps its tracker for as long as it is on the pasteboard: the wait before the restore lets
     // go of it before the restore runs, and a target that reads in between must still get the text.
     item.provider = [tracker](const QString& type) { return tracker->provideData(type); };
+    item.onRead = [weak = std::weak_ptr<PasteboardConsumptionTracker>(tracker)](
+                      const QString& type, std::optional<std::int32_t> reader) {
+        if (const auto t = weak.lock()) t->noteRead(type, reader);
+    };
     item.data = {{pasteboard::ConcealedType, QByteArray()}, {pasteboard::TransientType, QByteArray()}};
     if (!pasteboard_.writeItems({item})) return nullptr;
     return tracker;
@@ -226,18 +231,22 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
 }
 
 BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString& replacement,
-                                                                  std::int32_t targetProcessIdentifier) {
+                                                                  std::int32_t targetProcessIdentifier,
+                                                                  bool checked) {
     if (takesCommandKeysAsInterrupt(targetProcessIdentifier))
         return unexpected(BridgeError::terminalCopyInterrupts());
     // A clipboard that cannot be saved whole is left alone, and the replacement is not staged.
     const auto snapshot = PendingRestores::shared().capture(pasteboard_);
     if (!snapshot) return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
     const PasteboardSnapshot& saved = *snapshot;
-    const auto tracker = stagePrivately(replacement);
+    // The restore waits for the target itself: a clipboard manager reading the text first must not put the
+    // person's contents back before the target pastes.
+    const auto tracker = stagePrivately(replacement, targetProcessIdentifier);
     if (!tracker) {
         saved.restore(pasteboard_);
         return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
     }
+    if (checked) tracker->holdUntilChecked();
     lastPaste_ = tracker;
     if (requiresSelectionCollapse(replacement)) {
         const auto deleted = postKey(keycode::Delete, 0, targetProcessIdentifier);
@@ -264,8 +273,12 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
     return {};
 }
 
-bool KeyboardClipboardFallback::lastPasteTaken() const {
-    return lastPaste_ && lastPaste_->isConsumed();
+void KeyboardClipboardFallback::lastPasteChecked() {
+    if (lastPaste_) lastPaste_->checked();
+}
+
+bool KeyboardClipboardFallback::lastPasteTaken(std::int32_t targetProcessIdentifier) const {
+    return lastPaste_ && lastPaste_->readBy(targetProcessIdentifier);
 }
 
 }  // namespace quenmar

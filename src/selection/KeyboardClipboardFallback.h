@@ -51,15 +51,20 @@ public:
                                            ClipboardSelectionReadPolicy policy,
                                            const CopyAction& copyCommand);
     // Pastes `replacement` over the target's selection and schedules the pasteboard restore. Success means
-    // the keys were posted, not that the target accepted them.
-    BridgeResult<void> replaceSelectedText(const QString& replacement, std::int32_t targetProcessIdentifier);
-    // Whether the target asked for the text the last paste staged: it took the paste, even when its text
-    // shows it only later.
-    bool lastPasteTaken() const;
+    // the keys were posted, not that the target accepted them. With `checked`, the caller looks for the
+    // paste in the target's text and says when that is over (lastPasteChecked): the restore waits for it.
+    BridgeResult<void> replaceSelectedText(const QString& replacement, std::int32_t targetProcessIdentifier,
+                                           bool checked = false);
+    // The last paste was seen in the target's text, or looking for it is over.
+    void lastPasteChecked();
+    // Whether the target's own process asked for the text the last paste staged: it took the paste, even
+    // when its text shows it only later. Another program reading it (a clipboard manager) is no paste.
+    bool lastPasteTaken(std::int32_t targetProcessIdentifier) const;
 
     // Replaces the pasteboard contents with one private item whose text is provided on demand; nothing when
-    // the pasteboard refused it.
-    std::shared_ptr<PasteboardConsumptionTracker> stagePrivately(const QString& text);
+    // the pasteboard refused it. Staged for `reader`, it counts as taken once that process read it.
+    std::shared_ptr<PasteboardConsumptionTracker> stagePrivately(
+        const QString& text, std::optional<std::int32_t> reader = std::nullopt);
     // Whether the change count moves away from `changeCount` within `timeout` seconds, running the current
     // event loop in short slices meanwhile.
     bool waitForPasteboardChange(std::int64_t changeCount, double timeout);
@@ -84,7 +89,7 @@ private:
     platform::Workspace& workspace_;
     platform::Clock& clock_;
     std::shared_ptr<ReleaseScheduler> releaseScheduler_;
-    std::shared_ptr<const PasteboardConsumptionTracker> lastPaste_;
+    std::shared_ptr<PasteboardConsumptionTracker> lastPaste_;
 };
 
 }  // namespace quenmar

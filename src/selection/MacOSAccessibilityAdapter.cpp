@@ -480,43 +480,52 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
 MacOSAccessibilityAdapter::TextProbe MacOSAccessibilityAdapter::textProbe(std::int32_t processIdentifier,
                                                                           const QString& selectedText) {
     TextProbe probe;
+    const std::int64_t reach = kPasteAnchorLength + kPasteMovedBy;
     const AXElementRef applicationElement = desktop_.accessibility->applicationElement(processIdentifier);
     auto [element, code] = readFocusedUIElement(applicationElement);
-    // A program that names no focused element just after a copy (its menu may hold the focus a moment) is
-    // searched for the text element holding the selection, as a capture does.
-    if (!element && code != kAXErrorCannotComplete) element = findFocusedTextDescendant(applicationElement);
     std::int32_t owner = 0;
-    if (!element || element->processIdentifier(owner) != kAXErrorSuccess || owner != processIdentifier) {
-        if (code == kAXErrorCannotComplete) probe.missing = WriteCheck::readFailed;
-        return probe;
-    }
+    if (element && (element->processIdentifier(owner) != kAXErrorSuccess || owner != processIdentifier))
+        element = nullptr;
     AXSelectionContext around;
-    const AXError read = element->copySelectionContext(kPasteAnchorLength + kPasteMovedBy,
-                                                       kPasteAnchorLength + kPasteMovedBy, around);
-    if (read != kAXErrorSuccess) {
-        if (read == kAXErrorCannotComplete) probe.missing = WriteCheck::readFailed;
+    AXError read = element ? element->copySelectionContext(reach, reach, around) : kAXErrorNoValue;
+    // A program that names no focused text (its menu may hold the focus a moment after a copy) is searched
+    // for the text element holding the selection, as a capture does. What is found there lies inside the
+    // program's own windows, though another process may draw it: a browser's page is one.
+    if (read != kAXErrorSuccess && code != kAXErrorCannotComplete && read != kAXErrorCannotComplete) {
+        if (const AXElementRef inside = findFocusedTextDescendant(applicationElement)) {
+            element = inside;
+            read = element->copySelectionContext(reach, reach, around);
+        }
+    }
+    if (!element || read != kAXErrorSuccess) {
+        if (code == kAXErrorCannotComplete || read == kAXErrorCannotComplete)
+            probe.missing = WriteCheck::readFailed;
         return probe;
     }
     probe.element = element;
-    probe.anchors = pasteAnchors(around, selectedText);
+    probe.around = around;
+    probe.anchors = pasteAnchors(TextAround{around, reach, reach}, selectedText);
     return probe;
 }
 
-WriteCheck MacOSAccessibilityAdapter::waitForPastedText(const TextProbe& probe, const QString& replacement) {
+WriteCheck MacOSAccessibilityAdapter::waitForPastedText(const TextProbe& probe, const QString& replacement,
+                                                        std::int32_t processIdentifier) {
     const double started = desktop_.clock->now();
     const std::int64_t reach = kPasteAnchorLength + kPasteMovedBy;
     bool read = false;
     for (;;) {
+        const bool taken = keyboardClipboardFallback_->lastPasteTaken(processIdentifier);
         // Only the text around the caret is read: the paste leaves it after the replacement (or selects
         // it), wherever the rest of the document moved.
         AXSelectionContext around;
         if (probe.element->copySelectionContext(replacement.size() + reach, reach, around) ==
             kAXErrorSuccess) {
             read = true;
-            if (holdsPastedReplacement(around, *probe.anchors, replacement)) return WriteCheck::seenInPlace;
+            if (holdsPastedReplacement(TextAround{around, replacement.size() + reach, reach}, *probe.anchors,
+                                       replacement, taken, probe.around))
+                return WriteCheck::seenInPlace;
         }
         const double waited = desktop_.clock->now() - started;
-        const bool taken = keyboardClipboardFallback_->lastPasteTaken();
         if (waited >= kTakenPasteReadBackTime || (waited >= kPasteReadBackTime && !taken)) {
             if (!taken) return WriteCheck::pasteNotTaken;
             return read ? WriteCheck::seenAbsent : WriteCheck::readFailed;
@@ -526,9 +535,9 @@ WriteCheck MacOSAccessibilityAdapter::waitForPastedText(const TextProbe& probe, 
     }
 }
 
-bool MacOSAccessibilityAdapter::waitForPasteTaken() {
+bool MacOSAccessibilityAdapter::waitForPasteTaken(std::int32_t processIdentifier) {
     const double started = desktop_.clock->now();
-    while (!keyboardClipboardFallback_->lastPasteTaken()) {
+    while (!keyboardClipboardFallback_->lastPasteTaken(processIdentifier)) {
         if (desktop_.clock->now() - started >= kPasteReadBackTime) return false;
         desktop_.clock->runEventLoop(kPasteReadBackSlice);
     }
@@ -551,14 +560,17 @@ BridgeResult<void> MacOSAccessibilityAdapter::paste(const SelectionSnapshot& sna
     // before and after, where accessibility shows it.
     const TextProbe probe = textProbe(payload.processIdentifier, payload.selectedText);
     write.route = ReplacementStrategy::keyboardClipboard;
-    const auto pasted =
-        keyboardClipboardFallback_->replaceSelectedText(replacement, payload.processIdentifier);
+    // Where the paste is looked for in the target's text, the clipboard keeps it until it was seen there.
+    const auto pasted = keyboardClipboardFallback_->replaceSelectedText(
+        replacement, payload.processIdentifier, probe.anchors.has_value());
     if (!pasted) return pasted;
     if (!probe.anchors) {
         // No text to read back: whether the target took the paste from the clipboard is all there is to know.
-        write.check = waitForPasteTaken() ? probe.missing : WriteCheck::pasteNotTaken;
+        write.check =
+            waitForPasteTaken(payload.processIdentifier) ? probe.missing : WriteCheck::pasteNotTaken;
     } else {
-        write.check = waitForPastedText(probe, replacement);
+        write.check = waitForPastedText(probe, replacement, payload.processIdentifier);
+        keyboardClipboardFallback_->lastPasteChecked();
     }
     if (write.readBack() || isUnverified(write.check)) return {};
     return unexpected(BridgeError::replacementNotApplied());
@@ -575,6 +587,12 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelection(const SelectionSn
     if (isTerminal(payload.processIdentifier)) {
         outcome.check = WriteCheck::terminal;
         return unexpected(BridgeError::terminalSelectionNotReplaceable());
+    }
+    // A rewrite that changes nothing is not written: there is nothing to check, and a paste that a busy
+    // program takes late could only do harm.
+    if (canonicallyEqual(replacement, payload.selectedText)) {
+        outcome.check = WriteCheck::seenInPlace;
+        return {};
     }
     if (snapshot.replacementStrategy == ReplacementStrategy::keyboardClipboard)
         return paste(snapshot, replacement, allowClipboardFallback, justVerified, outcome);
@@ -604,16 +622,32 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelection(const SelectionSn
     } else if (payload.selectedRange) {
         return unexpected(BridgeError::selectionChanged());
     }
+    if (pastesBetter(snapshot, allowClipboardFallback)) {
+        // The selection was just read where it stands. A paste goes wherever the keyboard focus is: a copy
+        // proves the selection there first, unless this element holds the focus.
+        SelectionSnapshot byPaste = snapshot;
+        byPaste.replacementStrategy = ReplacementStrategy::keyboardClipboard;
+        return paste(byPaste, replacement, true, isFocused(snapshot.element), outcome);
+    }
     // The element reads its text back after writing it (see Accessibility.h): success means it holds it.
     outcome.route = ReplacementStrategy::directAccessibility;
     const AXError result = snapshot.element->setAttributeValue(ax::SelectedText, replacement);
-    if (result == kAXErrorSuccess) {
-        outcome.check = WriteCheck::seenInPlace;
-        return {};
-    }
-    if (result == kAXErrorWriteUnconfirmed) {
-        outcome.check = WriteCheck::unconfirmed;
-        return {};
+    switch (result) {
+        case kAXErrorSuccess:
+            outcome.check = WriteCheck::seenInPlace;
+            return {};
+        case kAXErrorWriteUnconfirmed:
+            outcome.check = WriteCheck::unconfirmed;
+            return {};
+        case kAXErrorWriteUnread:
+            outcome.check = WriteCheck::readFailed;
+            return {};
+        case kAXErrorWriteElsewhere:
+            // Pasting now would put a second copy into the document.
+            outcome.check = WriteCheck::elsewhere;
+            return {};
+        default:
+            break;
     }
     outcome.check = WriteCheck::refused;
     // A target that could not be reached wrote nothing, and the caller may try again; one that refused the
@@ -631,6 +665,11 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelection(const SelectionSn
         return unexpected(BridgeError::replacementFailed(result));
     }
     return pasted;
+}
+
+bool MacOSAccessibilityAdapter::pastesBetter(const SelectionSnapshot& snapshot, bool allowClipboardFallback) {
+    if (!allowClipboardFallback || !snapshot.element) return false;
+    return copyOptionalStringAttribute(snapshot.element, ax::Role) == QStringLiteral("AXTextArea");
 }
 
 BridgeResult<AccessibilityDiagnosticPayload> MacOSAccessibilityAdapter::diagnoseSelection() {

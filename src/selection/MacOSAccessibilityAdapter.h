@@ -95,6 +95,7 @@ private:
     struct TextProbe {
         platform::AXElementRef element;
         std::optional<PasteAnchors> anchors;
+        platform::AXSelectionContext around;  // the read the anchors came from
         WriteCheck missing = WriteCheck::noText;
     };
 
@@ -113,10 +114,15 @@ private:
         ClipboardSelectionReadPolicy policy, const std::optional<CopyCommand>& copyCommand);
     TextProbe textProbe(std::int32_t processIdentifier, const QString& selectedText);
     // What the text around the caret shows after a paste, read until the replacement stands between the
-    // anchors or the wait is over (longer once the target took the paste from the clipboard).
-    WriteCheck waitForPastedText(const TextProbe& probe, const QString& replacement);
-    // Whether the target takes the last paste from the clipboard within the read-back time.
-    bool waitForPasteTaken();
+    // anchors or the wait is over (longer once the target's process took the paste from the clipboard).
+    WriteCheck waitForPastedText(const TextProbe& probe, const QString& replacement,
+                                 std::int32_t processIdentifier);
+    // Whether the target's process takes the last paste from the clipboard within the read-back time.
+    bool waitForPasteTaken(std::int32_t processIdentifier);
+    // Whether a direct write into this element is better made as a paste: a document keeps an undo
+    // history, and accessibility writes a replacement as two edits (two steps back), where the program's
+    // own paste replaces the selection in one.
+    bool pastesBetter(const SelectionSnapshot& snapshot, bool allowClipboardFallback);
     BridgeResult<void> paste(const SelectionSnapshot& snapshot, const QString& replacement,
                              bool allowClipboardFallback, bool justVerified, ReplacementWrite& write);
     void rememberWindow(SelectionSnapshot& snapshot);

@@ -15,7 +15,7 @@ QByteArray PasteboardConsumptionTracker::provideData(const QString& type) {
     if (type != platform::pasteboard::StringType) return {};
     {
         std::lock_guard lock(mutex_);
-        consumed_ = true;
+        if (!reader_) consumed_ = true;
     }
     condition_.notify_all();
     return data_;
@@ -24,6 +24,43 @@ QByteArray PasteboardConsumptionTracker::provideData(const QString& type) {
 bool PasteboardConsumptionTracker::isConsumed() const {
     std::lock_guard lock(mutex_);
     return consumed_;
+}
+
+void PasteboardConsumptionTracker::noteRead(const QString& type, std::optional<std::int32_t> readerProcess) {
+    if (type != platform::pasteboard::StringType) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (readerProcess) {
+            readers_.insert(*readerProcess);
+        } else {
+            unnamedReader_ = true;
+        }
+        if (reader_ && (!readerProcess || *readerProcess == *reader_)) consumed_ = true;
+    }
+    condition_.notify_all();
+}
+
+bool PasteboardConsumptionTracker::readBy(std::int32_t process) const {
+    std::lock_guard lock(mutex_);
+    return unnamedReader_ || readers_.count(process) > 0;
+}
+
+void PasteboardConsumptionTracker::holdUntilChecked() {
+    std::lock_guard lock(mutex_);
+    checking_ = true;
+}
+
+void PasteboardConsumptionTracker::checked() {
+    {
+        std::lock_guard lock(mutex_);
+        checked_ = true;
+    }
+    condition_.notify_all();
+}
+
+bool PasteboardConsumptionTracker::isReleasable() const {
+    std::lock_guard lock(mutex_);
+    return consumed_ && (!checking_ || checked_);
 }
 
 void PasteboardConsumptionTracker::whenReleasable(double minimumWait, double graceWait,
@@ -36,7 +73,12 @@ void PasteboardConsumptionTracker::whenReleasable(double minimumWait, double gra
         const auto minimum = duration_cast<steady_clock::duration>(duration<double>(minimumWait));
         {
             std::unique_lock lock(self->mutex_);
-            self->condition_.wait_until(lock, start + grace, [&] { return self->consumed_; });
+            const auto releasable = [&] { return self->consumed_ && (!self->checking_ || self->checked_); };
+            self->condition_.wait_until(lock, start + grace, releasable);
+            if (self->consumed_) {
+                const auto longest = duration_cast<steady_clock::duration>(duration<double>(kLongestCheck));
+                self->condition_.wait_until(lock, start + longest, releasable);
+            }
         }
         const auto elapsed = steady_clock::now() - start;
         if (elapsed < minimum) std::this_thread::sleep_for(minimum - elapsed);

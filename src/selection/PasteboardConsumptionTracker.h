@@ -1,15 +1,19 @@
 #pragma once
 
 // The data provider of one staged replacement: hands the text to the first reader and lets the restore that
-// follows a paste wait until the target has taken it.
+// follows a paste wait until the target has taken it. It also keeps who read the text: a clipboard manager
+// or any other program may read it too, and only the target's own read says the target took the paste.
 
 #include <QByteArray>
 #include <QString>
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 
 class QThreadPool;
 
@@ -19,15 +23,32 @@ class KeyboardClipboardFallback;
 
 class PasteboardConsumptionTracker : public std::enable_shared_from_this<PasteboardConsumptionTracker> {
 public:
+    // The longest a taken paste keeps the clipboard while it is looked for in the target's text.
+    static constexpr double kLongestCheck = 12.0;
+
     const QByteArray& data() const { return data_; }
 
     // The pasteboard's request for the promised bytes: the staged text for the string type (and the
     // tracker then counts as consumed); nothing for any other type.
     QByteArray provideData(const QString& type);
+    // Whether the text was taken: by the process it was staged for, when it was staged for one (another
+    // program reading it first, a clipboard manager, must not end the wait for the target).
     bool isConsumed() const;
+    // Another program read the text: its process, or nothing when the desktop could not tell who read.
+    void noteRead(const QString& type, std::optional<std::int32_t> readerProcess);
+    // Whether `process` read the text, or someone the desktop could not name did (who may have been it).
+    bool readBy(std::int32_t process) const;
+    // The paste is being looked for in the target's text: a read alone does not free the clipboard then (a
+    // program may read it when it changes, and paste only later, busy, from what is there by that time);
+    // checked() does, once the paste was seen or the looking is over.
+    void holdUntilChecked();
+    void checked();
+    // Taken, and checked where it is looked for: the restore may run.
+    bool isReleasable() const;
 
     // On a background thread of `pool` (the global pool when none): waits until the text was taken or
-    // `graceWait` seconds have passed, then, if less than `minimumWait` seconds have passed, for the rest;
+    // `graceWait` seconds have passed (and, once taken, until it was checked, at most kLongestCheck
+    // seconds), then, if less than `minimumWait` seconds have passed, for the rest;
     // then runs `then` on the main thread through its event loop (inline when the process has no
     // application object). Real time: this is the wait for another process.
     void whenReleasable(double minimumWait, double graceWait, std::function<void()> then,
@@ -39,13 +60,19 @@ private:
 
 public:
     // Only the fallback's stagePrivately creates trackers.
-    PasteboardConsumptionTracker(Token, QByteArray data) : data_(std::move(data)) {}
+    PasteboardConsumptionTracker(Token, QByteArray data, std::optional<std::int32_t> reader = std::nullopt)
+        : data_(std::move(data)), reader_(reader) {}
 
 private:
     QByteArray data_;
+    std::optional<std::int32_t> reader_;  // the process the text is staged for
     mutable std::mutex mutex_;
     std::condition_variable condition_;
     bool consumed_ = false;
+    bool checking_ = false;
+    bool checked_ = false;
+    std::set<std::int32_t> readers_;
+    bool unnamedReader_ = false;
 };
 
 }  // namespace quenmar

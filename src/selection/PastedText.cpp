@@ -17,27 +17,66 @@ qsizetype distance(qsizetype a, qsizetype b) {
     return a > b ? a - b : b - a;
 }
 
+// One read as a comparable window, and whether it reaches the ends of the text.
+struct Window {
+    QString text;
+    qsizetype selectionStart = 0;
+    bool atStart = false;
+    bool atEnd = false;
+};
+
+Window windowOf(const TextAround& read) {
+    const QString before = comparable(read.around.before);
+    return {before + comparable(read.around.selected) + comparable(read.around.after), before.size(),
+            read.around.before.size() < read.beforeLimit, read.around.after.size() < read.afterLimit};
+}
+
+// Whether `before` + `middle` + `after` stands at `at` in the window, with the ends of the text where the
+// anchors reach them.
+bool standsAt(const Window& w, qsizetype at, const PasteAnchors& anchors, const QString& middle) {
+    const QString needle = anchors.before + middle + anchors.after;
+    if (w.text.mid(at, needle.size()) != needle) return false;
+    if (anchors.beforeAtStart && !(w.atStart && at == 0)) return false;
+    if (anchors.afterAtEnd && !(w.atEnd && at + needle.size() == w.text.size())) return false;
+    return true;
+}
+
 }  // namespace
 
-std::optional<PasteAnchors> pasteAnchors(const platform::AXSelectionContext& around,
-                                         const QString& selected) {
+std::optional<PasteAnchors> pasteAnchors(const TextAround& read, const QString& selected) {
     const QString s = comparable(selected);
     if (s.isEmpty()) return std::nullopt;
-    const QString before = comparable(around.before);
-    const QString window = before + comparable(around.selected) + comparable(around.after);
+    const Window w = windowOf(read);
     qsizetype found = -1;
-    for (qsizetype i = window.indexOf(s); i >= 0; i = window.indexOf(s, i + 1)) {
-        if (found < 0 || distance(i, before.size()) < distance(found, before.size())) found = i;
+    for (qsizetype i = w.text.indexOf(s); i >= 0; i = w.text.indexOf(s, i + 1)) {
+        if (found < 0 || distance(i, w.selectionStart) < distance(found, w.selectionStart)) found = i;
     }
     if (found < 0) return std::nullopt;
     const qsizetype from = std::max<qsizetype>(0, found - kPasteAnchorLength);
-    return PasteAnchors{window.mid(from, found - from), window.mid(found + s.size(), kPasteAnchorLength)};
+    const qsizetype end = found + s.size();
+    const qsizetype to = std::min<qsizetype>(w.text.size(), end + kPasteAnchorLength);
+    // Only an empty anchor takes the end of the text as its anchor: a longer one holds the person's own text,
+    // and the text beyond it may grow (a live document).
+    return PasteAnchors{w.text.mid(from, found - from), w.text.mid(end, to - end), s, w.atStart && found == 0,
+                        w.atEnd && end == w.text.size()};
 }
 
-bool holdsPastedReplacement(const platform::AXSelectionContext& around, const PasteAnchors& anchors,
-                            const QString& replacement) {
-    const QString window = comparable(around.before + around.selected + around.after);
-    return window.contains(anchors.before + comparable(replacement) + anchors.after);
+bool holdsPastedReplacement(const TextAround& after, const PasteAnchors& anchors, const QString& replacement,
+                            bool takenByTarget, const platform::AXSelectionContext& before) {
+    const Window w = windowOf(after);
+    const QString r = comparable(replacement);
+    // Nothing to change: the text asked for is there whether or not the paste arrived.
+    const bool unchanging = r == anchors.selected;
+    const QString needle = anchors.before + r + anchors.after;
+    for (qsizetype i = w.text.indexOf(needle); i >= 0; i = w.text.indexOf(needle, i + 1)) {
+        if (!standsAt(w, i, anchors, r)) continue;
+        if (unchanging || !standsAt(w, i, anchors, anchors.selected)) return true;
+        // The selection may still stand there untouched: only a paste the program took, which changed its
+        // text, tells the two apart.
+        const QString earlier = comparable(before.before + before.selected + before.after);
+        if (takenByTarget && !earlier.isEmpty() && !w.text.contains(earlier)) return true;
+    }
+    return false;
 }
 
 }  // namespace quenmar

@@ -245,6 +245,77 @@ TEST_F(Bridge, KeyboardRoutePasteStaysUntilTheClipboardIsRestored) {
     EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("user clipboard"));
 }
 
+// "replaced" and status 0 only for a replacement seen where the selection was; one the target took but that
+// could not be seen there is neither a success nor a failure to retry: what was checked, and status 3; one
+// the target never took is a failure.
+TEST_F(Bridge, OnlyAReplacementSeenInPlaceIsReplaced) {
+    // A fresh bridge and desktop per case.
+    struct World : Bridge {
+        void TestBody() override {}
+        using Bridge::d;
+        using Bridge::err;
+        using Bridge::field;
+        using Bridge::out;
+        using Bridge::run;
+    };
+    const struct {
+        const char* name;
+        std::function<void(World&, FakeTargetApplication&, std::optional<PasteTaker>&)> arrange;
+        int status;
+        QByteArray out;
+        QString err;
+    } cases[] = {
+        {"written and seen", [](World&, auto&, auto&) {}, 0, "replaced\n", {}},
+        {"pasted and seen",
+         [](World& b, auto&, std::optional<PasteTaker>& taker) {
+             b.field->setSettable(ax::SelectedText, false);
+             taker.emplace(b.d, b.field);
+         },
+         0,
+         "replaced\n",
+         {}},
+        {"taken, not seen where the selection was",
+         [](World& b, auto&, auto&) { b.field->setSettable(ax::SelectedText, false); },
+         3,
+         {},
+         writeSentence(WriteCheck::seenAbsent)},
+        {"taken where no text shows",
+         [](World& b, auto&, auto&) {
+             b.field->setSettable(ax::SelectedText, false);
+             b.field->fail(ax::Value, kAXErrorAttributeUnsupported);
+         },
+         3,
+         {},
+         writeSentence(WriteCheck::noText)},
+        {"never taken",
+         [](World& b, FakeTargetApplication& target, auto&) {
+             b.field->setSettable(ax::SelectedText, false);
+             target.pasteReadDelay.reset();
+         },
+         1,
+         {},
+         BridgeError::replacementNotApplied().message()},
+        {"written elsewhere by the toolkit",
+         [](World& b, auto&, auto&) { b.field->failWrites(ax::SelectedText, kAXErrorWriteElsewhere); },
+         3,
+         {},
+         writeSentence(WriteCheck::elsewhere)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World b;
+        FakeTargetApplication target(b.d.clock, b.d.keyEvents, b.d.pasteboard, 42);
+        target.selection = QStringLiteral("a/b");
+        std::optional<PasteTaker> taker;
+        c.arrange(b, target, taker);
+        EXPECT_EQ(b.run({"replace-selection", "--replacement", "x/y"}), c.status);
+        EXPECT_EQ(b.out, c.out);
+        EXPECT_EQ(b.err(),
+                  c.err.isEmpty() ? QByteArray() : (kErrorPrefix + c.err + QLatin1Char('\n')).toUtf8());
+        b.d.clock.runEventLoop(3.0);
+    }
+}
+
 // The real program: what needs no desktop works without a display.
 TEST(BridgeProgramProcess, HelpAndArgumentErrorsNeedNoDisplay) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

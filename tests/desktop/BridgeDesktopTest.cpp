@@ -2,6 +2,7 @@
 #include "DesktopFixture.h"
 
 #include "platform/Clock.h"
+#include "selection/WriteOutcome.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -201,11 +202,14 @@ TEST(BridgeClipboardRoute, PastesIntoAnApplicationWithoutAccessibleTextAndPutsTh
     owner.emplace(mine);
     ASSERT_TRUE(owner->started());
 
+    // The application took the paste, but shows no text to see it in: not "replaced", and not a failure.
     auto run =
         runBridge({QStringLiteral("replace-selection"), QStringLiteral("--replacement"), kReplacement});
     ASSERT_TRUE(run);
-    EXPECT_EQ(run->exitCode, 0) << run->err.toStdString();
-    EXPECT_EQ(run->out, "replaced\n");
+    EXPECT_EQ(run->exitCode, 3) << run->err.toStdString();
+    EXPECT_EQ(run->out, "");
+    EXPECT_EQ(QString::fromUtf8(run->err), QStringLiteral("Quenmar macOS bridge: ") +
+                                               writeSentence(WriteCheck::noText) + QLatin1Char('\n'));
     EXPECT_TRUE(target.waitForText(kBefore + kReplacement + kAfter, false));
 
     // The application that copied it has gone meanwhile: the keeper holds the user's clipboard.

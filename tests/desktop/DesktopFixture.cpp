@@ -258,6 +258,23 @@ ClipboardOwner::~ClipboardOwner() {
     stopClipboardProgram(process_);
 }
 
+ClipboardManager::ClipboardManager() {
+    started_ = startClipboardProgram(process_, QStringLiteral("quenmar_clipboard_tool"),
+                                     {QStringLiteral("watch"), dir_.filePath(QStringLiteral("read"))});
+}
+
+ClipboardManager::~ClipboardManager() {
+    stopClipboardProgram(process_);
+}
+
+QStringList ClipboardManager::texts() const {
+    QFile f(dir_.filePath(QStringLiteral("read")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
 QList<HostileClipboardKind> hostileClipboardKinds() {
     return {
         {"slow", {QStringLiteral("--delay"), QStringLiteral("1.5")}},

@@ -120,6 +120,25 @@ private:
     bool started_ = false;
 };
 
+// Another program that reads the clipboard's text whenever its owner changes, as a clipboard manager does
+// (targets/ClipboardTool.c "watch"), until it is destroyed.
+class ClipboardManager {
+public:
+    ClipboardManager();
+    ~ClipboardManager();
+    ClipboardManager(const ClipboardManager&) = delete;
+    ClipboardManager& operator=(const ClipboardManager&) = delete;
+
+    bool started() const { return started_; }
+    // The texts it read, one a line, in order.
+    QStringList texts() const;
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    bool started_ = false;
+};
+
 // Another application (a plain X client) that owns the clipboard and misbehaves as its arguments say (see
 // targets/HostileClipboardOwner.c: --delay, --types, --size, --bogus, --silent) until it is destroyed.
 // The ways a hostile clipboard owner misbehaves: answering after the time an answer may take, answering

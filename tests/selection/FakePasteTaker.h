@@ -19,7 +19,9 @@ public:
                 if (key.keyCode != platform::keycode::V || key.flags != platform::keyflag::Command) return;
                 d.clock.scheduleAfter(delay, [&d, field, shownAfter, alive] {
                     if (!*alive) return;
-                    const QString pasted = d.pasteboard.string().value_or(QString());
+                    std::int32_t owner = 0;
+                    field->processIdentifier(owner);
+                    const QString pasted = d.pasteboard.stringReadBy(owner).value_or(QString());
                     d.clock.scheduleAfter(shownAfter, [field, pasted, alive] {
                         if (!*alive) return;
                         const auto value = field->copyAttributeValue(platform::ax::Value);

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 using namespace quenmar;
 using namespace quenmar::test;
@@ -319,6 +320,11 @@ TEST_F(Guard, ADirectWriteTheTargetRefusesIsPastedAfterACopyProvesTheSelection) 
          ReplacementStrategy::directAccessibility, WriteCheck::unconfirmed, false},
         {"unreachable: tried again later", kAXErrorCannotComplete, true, "quick", false,
          ReplacementStrategy::directAccessibility, WriteCheck::refused, false},
+        // The toolkit put the insertion at another place: a paste now would leave a second copy.
+        {"written elsewhere, never pasted over", kAXErrorWriteElsewhere, true, "quick", true,
+         ReplacementStrategy::directAccessibility, WriteCheck::elsewhere, false},
+        {"written, not read back, never pasted over", kAXErrorWriteUnread, true, "quick", true,
+         ReplacementStrategy::directAccessibility, WriteCheck::readFailed, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,6 +350,104 @@ TEST_F(Guard, ADirectWriteTheTargetRefusesIsPastedAfterACopyProvesTheSelection) 
         EXPECT_EQ(pasted, c.pasted);
         d.clock.runEventLoop(3.0);
     }
+}
+
+// Accessibility writes a replacement as two edits, which a document's own undo takes back in two steps (the
+// first showing both texts side by side); the program's own paste replaces the selection in one. A document
+// (a text area) is therefore pasted into, once its selection reads as it was; a one-line field, and any text
+// where the clipboard route is off, is written directly.
+TEST_F(Guard, ADocumentIsPastedIntoSoThatItsOwnUndoTakesTheRewriteBackInOneStep) {
+    FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
+    target.selection = QStringLiteral("quick");
+    const struct {
+        const char* name;
+        QString role;
+        bool focused;
+        bool allowFallback;
+        std::optional<ReplacementStrategy> route;
+        QList<std::uint16_t> keys;
+    } cases[] = {
+        {"a document with the focus",
+         QStringLiteral("AXTextArea"),
+         true,
+         true,
+         ReplacementStrategy::keyboardClipboard,
+         {keycode::V}},
+        // Keys go where the focus is: a copy proves the selection there first.
+        {"a document without the focus",
+         QStringLiteral("AXTextArea"),
+         false,
+         true,
+         ReplacementStrategy::keyboardClipboard,
+         {keycode::C, keycode::V}},
+        {"a document, the clipboard route off",
+         QStringLiteral("AXTextArea"),
+         true,
+         false,
+         ReplacementStrategy::directAccessibility,
+         {}},
+        {"a one-line field",
+         QStringLiteral("AXTextField"),
+         true,
+         true,
+         ReplacementStrategy::directAccessibility,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->unset(ax::Value)
+            .set(ax::Value, QStringLiteral("The quick brown fox"))
+            .set(ax::SelectedTextRange, AXTextRange{4, 5})
+            .set(ax::SelectedText, QStringLiteral("quick"))
+            .set(ax::Role, c.role)
+            .set(ax::Focused, c.focused);
+        field->writes.clear();
+        const auto request = requestFromCapture(QStringLiteral("slow"));
+        d.keyEvents.posted.clear();
+        PasteTaker takesPastes(d, field);
+        ReplacementWrite write;
+        const auto result = adapter.replaceSelectionIfCurrent(request, 500, 500, c.allowFallback, &write);
+        ASSERT_TRUE(result) << result.error().message().toStdString();
+        EXPECT_EQ(write.route, c.route);
+        EXPECT_EQ(write.check, WriteCheck::seenInPlace);
+        QList<std::uint16_t> keys;
+        for (const auto& key : d.keyEvents.posted) keys << key.keyCode;
+        EXPECT_EQ(keys, c.keys);
+        if (c.route == ReplacementStrategy::directAccessibility) {
+            EXPECT_TRUE(written());
+        } else {
+            EXPECT_FALSE(written());
+            EXPECT_EQ(field->copyAttributeValue(ax::Value).value,
+                      AXValue(QStringLiteral("The slow brown fox")));
+        }
+        d.clock.runEventLoop(3.0);
+    }
+}
+
+// A browser draws its page in a process of its own: the text element holding the selection lies inside the
+// browser's window but belongs to another process. A paste there is read back in that element.
+TEST_F(Guard, APasteIsReadBackInTextAnotherProcessDrawsInsideTheTargetsWindow) {
+    const FakeElementRef browser =
+        d.addFrontApplication(pid, QStringLiteral("org.example.Browser"), QStringLiteral("Browser"));
+    setFamily(pid, ApplicationFamily::browser);
+    auto page = FakeElement::make(QStringLiteral("page text"), 4711);
+    page->set(ax::Value, QStringLiteral("teh cat sat on the mat"))
+        .set(ax::SelectedTextRange, AXTextRange{0, 7})
+        .set(ax::SelectedText, QStringLiteral("teh cat"))
+        .set(ax::Role, QStringLiteral("AXTextArea"))
+        .set(ax::Focused, true);
+    d.window(pid)->addChild(page);
+    browser->fail(ax::FocusedUIElement, kAXErrorNoValue);
+    FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
+    target.selection = QStringLiteral("teh cat");
+    PasteTaker takesPastes(d, page);
+    const auto request = requestFromCapture(QStringLiteral("The cat"));
+    EXPECT_EQ(request.expectedProcessIdentifier, pid);
+    ReplacementWrite write;
+    ASSERT_TRUE(adapter.replaceSelectionIfCurrent(request, 500, 500, true, &write));
+    EXPECT_EQ(write.route, ReplacementStrategy::keyboardClipboard);
+    EXPECT_EQ(write.check, WriteCheck::seenInPlace);
+    d.clock.runEventLoop(3.0);
 }
 
 // A terminal's selection is its output: nothing is raised, read, typed or pasted there, on either route.
@@ -427,14 +531,22 @@ TEST_F(Guard, SessionDetailsAndSubmissionMoment) {
 }
 
 // A paste is only keys sent: the text around the target's selection is read back afterwards, where it shows
-// any. Three outcomes: seen in place (applied), seen without it or never taken from the clipboard (not
-// applied), or taken where no text shows (unverified).
+// any, and the clipboard tells whether the target's own process took the text. Three outcomes: seen in place
+// (applied); never taken by the target (not applied: a clipboard manager reading it is no paste); or taken
+// but not seen where the selection was, or taken where no text shows (unverified: the document may have
+// changed).
 TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
     d.addFrontApplication(pid, QStringLiteral("org.example.Browser"), QStringLiteral("Browser"));
     setFamily(pid, ApplicationFamily::browser);
-    field = d.addTextField(pid, QStringLiteral("page text and page"), {0, 4});
+    const QString text = QStringLiteral("page text and page");
+    field = d.addTextField(pid, text, {0, 4});
     FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
-    target.selection = QStringLiteral("page");
+    // Another program that reads the clipboard whenever something is pasted, as a clipboard manager does.
+    bool managerReads = false;
+    const int manager = d.keyEvents.addListener([&](const PostedKey& key) {
+        if (managerReads && key.keyCode == keycode::V) d.pasteboard.stringReadBy(4242);
+    });
+    const auto stopManager = qScopeGuard([&] { d.keyEvents.removeListener(manager); });
 
     struct Case {
         const char* name;
@@ -444,24 +556,62 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
         bool written;
         WriteCheck check;
         double shownAfter = 0;  // after the target took the text
+        bool managerReads = false;
+        AXTextRange selection = {0, 4};
+        QString replacement = QStringLiteral("site");
     };
     const Case cases[] = {
         {"the text arrives", true, true, true, true, WriteCheck::seenInPlace},
         {"taken at once, shown seconds later", true, true, true, true, WriteCheck::seenInPlace, 5.0},
-        {"taken, never shown", false, true, true, false, WriteCheck::seenAbsent},
+        {"taken, never shown where the selection was", false, true, true, true, WriteCheck::seenAbsent},
         {"never taken from the clipboard", false, false, true, false, WriteCheck::pasteNotTaken},
+        {"read only by a clipboard manager", false, false, true, false, WriteCheck::pasteNotTaken, 0, true},
+        {"a prefix of a selection that ends the text, never taken",
+         false,
+         false,
+         true,
+         false,
+         WriteCheck::pasteNotTaken,
+         0,
+         false,
+         {14, 4},
+         QStringLiteral("pa")},
+        {"a prefix of a selection that ends the text, arrives",
+         true,
+         true,
+         true,
+         true,
+         WriteCheck::seenInPlace,
+         0,
+         false,
+         {14, 4},
+         QStringLiteral("pa")},
+        {"a suffix of a selection that begins the text, never taken",
+         false,
+         false,
+         true,
+         false,
+         WriteCheck::pasteNotTaken,
+         0,
+         false,
+         {0, 4},
+         QStringLiteral("ge")},
         {"no text to read back, taken", false, true, false, true, WriteCheck::noText},
+        {"no text to read back, read only by a clipboard manager", false, false, false, false,
+         WriteCheck::pasteNotTaken, 0, true},
         {"no text to read back, never taken", false, false, false, false, WriteCheck::pasteNotTaken},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         field->unset(ax::Value)
-            .set(ax::Value, QStringLiteral("page text and page"))
-            .set(ax::SelectedTextRange, AXTextRange{0, 4})
-            .set(ax::SelectedText, QStringLiteral("page"));
-        const auto request = requestFromCapture(QStringLiteral("site"));
+            .set(ax::Value, text)
+            .set(ax::SelectedTextRange, c.selection)
+            .set(ax::SelectedText, text.mid(c.selection.location, c.selection.length));
+        target.selection = text.mid(c.selection.location, c.selection.length);
+        const auto request = requestFromCapture(c.replacement);
         if (!c.exposesText) field->fail(ax::Value, kAXErrorAttributeUnsupported);
         target.pasteReadDelay = c.readsClipboard ? std::optional<double>(0.05) : std::nullopt;
+        managerReads = c.managerReads;
         std::optional<PasteTaker> takesPastes;
         if (c.showsPaste) takesPastes.emplace(d, field, 0.2, c.shownAfter);
 
@@ -483,19 +633,66 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
     }
 }
 
-// What a paste is checked by: the person's text right around the selection, before and after it.
+// A program may read the clipboard as soon as it changes and paste only later, busy, from what the clipboard
+// then holds: the person's contents go back only once the paste was seen (or looking for it is over), so
+// that the late paste still gets the rewrite, never the person's clipboard. A rewrite that changes nothing
+// is not pasted at all.
+TEST_F(Guard, AProgramThatReadsTheClipboardEarlyAndPastesLateGetsTheRewrite) {
+    d.addFrontApplication(pid, QStringLiteral("org.example.Browser"), QStringLiteral("Browser"));
+    setFamily(pid, ApplicationFamily::browser);
+    field = d.addTextField(pid, QStringLiteral("page text and page"), {0, 4});
+    FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
+    target.selection = QStringLiteral("page");
+    target.pasteReadDelay = 0.05;  // its early read
+    d.pasteboard.copyString(QStringLiteral("the person's clipboard"));
+    PasteTaker takesPastes(d, field, 1.5);  // its paste
+    const auto request = requestFromCapture(QStringLiteral("site"));
+    ReplacementWrite write;
+    ASSERT_TRUE(adapter.replaceSelectionIfCurrent(request, 500, 500, true, &write));
+    EXPECT_EQ(write.check, WriteCheck::seenInPlace);
+    EXPECT_EQ(field->copyAttributeValue(ax::Value).value, AXValue(QStringLiteral("site text and page")));
+    d.clock.runEventLoop(1.0);
+    EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("the person's clipboard"));
+
+    d.keyEvents.posted.clear();
+    field->set(ax::SelectedTextRange, AXTextRange{0, 4}).set(ax::SelectedText, QStringLiteral("site"));
+    target.selection = QStringLiteral("site");
+    const auto same = requestFromCapture(QStringLiteral("site"));
+    ASSERT_TRUE(adapter.replaceSelectionIfCurrent(same, 500, 500, true, &write));
+    EXPECT_EQ(write.check, WriteCheck::seenInPlace);
+    for (const auto& key : d.keyEvents.posted) EXPECT_NE(key.keyCode, keycode::V);
+}
+
+// What a paste is checked by: the person's text right around the selection, before and after it, and the
+// selection gone from there. Near an end of the text the end is part of the anchor, so that the unchanged
+// text never reads as a replacement that is a part of the selection.
 TEST(PastedText, TheReplacementMustStandBetweenThePersonsTextAroundTheSelection) {
-    const auto around = [](const char16_t* before, const char16_t* selected, const char16_t* after) {
-        return AXSelectionContext{QString::fromUtf16(before), QString::fromUtf16(selected),
-                                  QString::fromUtf16(after), std::nullopt};
+    // A read of the text around a selection that reaches neither end of the text, or (`ends`) both: a side
+    // that came back shorter than asked for reached that end.
+    const auto read = [](const char16_t* before, const char16_t* selected, const char16_t* after, bool ends) {
+        const AXSelectionContext context{QString::fromUtf16(before), QString::fromUtf16(selected),
+                                         QString::fromUtf16(after), std::nullopt};
+        return TextAround{context, context.before.size() + (ends ? 1 : 0),
+                          context.after.size() + (ends ? 1 : 0)};
     };
+    const auto around = [&](const char16_t* before, const char16_t* selected, const char16_t* after) {
+        return read(before, selected, after, false);
+    };
+    const auto whole = [&](const char16_t* before, const char16_t* selected, const char16_t* after) {
+        return read(before, selected, after, true);
+    };
+    // Text further off than the anchors reach, before the selection "ba" and after the rewrite "b".
+    const char16_t* kFar0 = u"0000000000xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxb";
+    const char16_t* kFar1 = u"1111111111xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxbb";
+    const char16_t* kAs = u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
     const struct {
         const char* name;
-        AXSelectionContext probe;
+        TextAround probe;
         const char16_t* selected;
-        AXSelectionContext after;
+        TextAround after;
         const char16_t* replacement;
         bool holds;
+        bool taken = false;
     } cases[] = {
         {"arrived", around(u"Intro ", u"teh cat", u" sat."), u"teh cat",
          around(u"Intro The cat", u"", u" sat."), u"The cat", true},
@@ -507,8 +704,8 @@ TEST(PastedText, TheReplacementMustStandBetweenThePersonsTextAroundTheSelection)
          around(u"Intro The cat", u"", u"teh cat sat."), u"The cat", false},
         {"only deleted", around(u"Intro ", u"teh cat", u" sat."), u"teh cat",
          around(u"Intro ", u"", u" sat."), u"The cat", false},
-        {"the text changed elsewhere", around(u"Intro ", u"teh cat", u" sat."), u"teh cat",
-         around(u"more text. Intro The cat", u"", u" sat. And more"), u"The cat", true},
+        {"the text changed elsewhere", around(u"xxxxIntro ", u"teh cat", u" sat. yyy"), u"teh cat",
+         around(u"more text. xxxxIntro The cat", u"", u" sat. yyy and more"), u"The cat", true},
         {"offsets reported a few units off", around(u"Intro te", u"h cat s", u"at."), u"teh cat",
          around(u"Intro The cat s", u"", u"at."), u"The cat", true},
         {"stored line breaks", around(u"one\r\n", u"two", u"\r\nend"), u"two",
@@ -517,12 +714,36 @@ TEST(PastedText, TheReplacementMustStandBetweenThePersonsTextAroundTheSelection)
          true},
         {"nothing to change", around(u"a ", u"same", u" b"), u"same", around(u"a same", u"", u" b"), u"same",
          true},
+        // A shorter rewrite at the end of the text: the unchanged text holds its letters right after the
+        // person's text, but not at the end.
+        {"a prefix of a selection that ends the text, nothing arrived", whole(u"Intro ", u"SELECTME", u""),
+         u"SELECTME", whole(u"Intro ", u"SELECTME", u""), u"SELECT", false},
+        {"a prefix of a selection that ends the text, arrived", whole(u"Intro ", u"SELECTME", u""),
+         u"SELECTME", whole(u"Intro SELECT", u"", u""), u"SELECT", true},
+        {"a suffix of a selection that begins the text, nothing arrived", whole(u"", u"SELECTME", u" tail."),
+         u"SELECTME", whole(u"", u"SELECTME", u" tail."), u"ME", false},
+        {"a suffix of a selection that begins the text, arrived", whole(u"", u"SELECTME", u" tail."),
+         u"SELECTME", whole(u"ME", u"", u" tail."), u"ME", true},
+        {"a longer rewrite that begins with the selection at the end", whole(u"the ", u"cat", u""), u"cat",
+         whole(u"the cats", u"", u""), u"cats", true},
+        // The selection and the rewrite could both be read there: only a paste the program took, which
+        // changed its text, tells them apart.
+        {"both readable, not taken", around(u"xxxxxxxb", u"ba", u"aaaaaaaa"), u"ba",
+         around(u"xxxxxxxb", u"ba", u"aaaaaaaa"), u"b", false},
+        {"both readable, taken, text as it was", around(u"xxxxxxxb", u"ba", u"aaaaaaaa"), u"ba",
+         around(u"xxxxxxxb", u"ba", u"aaaaaaaa"), u"b", false, true},
+        {"both readable, text changed further off, not taken", around(kFar0, u"ba", kAs), u"ba",
+         around(kFar1, u"", kAs), u"b", false},
+        {"both readable, text changed further off, taken", around(kFar0, u"ba", kAs), u"ba",
+         around(kFar1, u"", kAs), u"b", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto anchors = pasteAnchors(c.probe, QString::fromUtf16(c.selected));
         ASSERT_TRUE(anchors);
-        EXPECT_EQ(holdsPastedReplacement(c.after, *anchors, QString::fromUtf16(c.replacement)), c.holds);
+        EXPECT_EQ(holdsPastedReplacement(c.after, *anchors, QString::fromUtf16(c.replacement), c.taken,
+                                         c.probe.around),
+                  c.holds);
     }
     // Text that does not show the selection cannot anchor a check.
     EXPECT_FALSE(pasteAnchors(around(u"Intro ", u"other", u" sat."), QStringLiteral("teh cat")));

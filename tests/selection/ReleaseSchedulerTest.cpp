@@ -112,6 +112,25 @@ TEST(PasteboardConsumptionTracker, ProvidesOnlyTheStringType) {
     EXPECT_TRUE(tracker->isConsumed());
 }
 
+// Text staged for a paste is taken only when the target's own process reads it: a clipboard manager that
+// reads it first does not end the wait before the person's clipboard is put back, nor count as the paste.
+TEST(PasteboardConsumptionTracker, OnlyTheTargetsReadTakesAPaste) {
+    FakeDesktop d;
+    auto scheduler = std::make_shared<FakeReleaseScheduler>(d.clock);
+    KeyboardClipboardFallback fallback{d.pasteboard, d.keyEvents, d.workspace, d.clock, scheduler};
+    d.pasteboard.copyString(QStringLiteral("the user's clipboard"));
+    ASSERT_TRUE(fallback.replaceSelectedText(QStringLiteral("pasted"), 42));
+    EXPECT_EQ(d.pasteboard.stringReadBy(4242), QStringLiteral("pasted"));  // a clipboard manager
+    d.clock.runEventLoop(1.0);
+    EXPECT_FALSE(fallback.lastPasteTaken(42));
+    EXPECT_TRUE(scheduler->releasedAt.isEmpty());
+    EXPECT_EQ(d.pasteboard.stringReadBy(42), QStringLiteral("pasted"));  // the target, a second later
+    EXPECT_TRUE(fallback.lastPasteTaken(42));
+    d.clock.runEventLoop(0.1);
+    ASSERT_EQ(scheduler->releasedAt.size(), 1);
+    EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("the user's clipboard"));
+}
+
 // The background wait lets go of the tracker before the restore runs on the main thread; a target that reads
 // in between must still get the staged text, not an empty paste.
 TEST(PasteboardConsumptionTracker, StagedTextStaysReadableWhileItsItemIsOnThePasteboard) {

@@ -9,7 +9,7 @@
 //   platform::Desktop desktop = d.desktop();                   // hand this to the code under test
 //
 // addTextField makes the field the application's "AXFocusedUIElement" and the only child of its focused
-// window; the field's selected text is settable unless told otherwise.
+// window; the field is a one-line field ("AXTextField"), its selected text settable unless told otherwise.
 
 #include "support/FakeAccessibility.h"
 #include "support/FakeClock.h"

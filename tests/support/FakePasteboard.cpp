@@ -52,13 +52,27 @@ bool FakePasteboard::writeItems(const QList<platform::PasteboardItem>& items) {
     }
     writeLog.append(logged);
     if (refuseWrites) return false;
-    for (const auto& item : items) items_.append(Item{item.data, item.promisedTypes, item.provider});
+    for (const auto& item : items)
+        items_.append(Item{item.data, item.promisedTypes, item.provider, item.onRead});
     return true;
 }
 
 std::optional<QString> FakePasteboard::string() {
     for (int i = 0; i < items_.size(); ++i) {
         if (const auto bytes = data(i, StringType)) return QString::fromUtf8(*bytes);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> FakePasteboard::stringReadBy(std::optional<std::int32_t> reader) {
+    for (int i = 0; i < items_.size(); ++i) {
+        const auto bytes = data(i, StringType);
+        if (!bytes) continue;
+        if (i < items_.size() && items_[i].onRead) {
+            const auto onRead = items_[i].onRead;
+            onRead(StringType, reader);
+        }
+        return QString::fromUtf8(*bytes);
     }
     return std::nullopt;
 }
@@ -89,7 +103,7 @@ void FakePasteboard::copyString(const QString& text) {
 
 void FakePasteboard::copyItems(const QList<PasteboardData>& items) {
     clearContents();
-    for (const auto& data : items) items_.append(Item{data, {}, {}});
+    for (const auto& data : items) items_.append(Item{data, {}, {}, {}});
 }
 
 QList<PasteboardData> FakePasteboard::contents() const {

@@ -31,6 +31,9 @@ public:
     std::optional<QByteArray> data(int item, const QString& type) override;
     bool writeItems(const QList<platform::PasteboardItem>& items) override;
     std::optional<QString> string() override;
+    // The plain text as another program reads it: items that watch their reads learn `reader` (nothing: a
+    // reader the desktop could not name).
+    std::optional<QString> stringReadBy(std::optional<std::int32_t> reader);
     // The items as data() gives them; nothing when the owner is silent or they hold more than the limit.
     std::optional<QList<platform::PasteboardItemData>> readAll(
         const platform::PasteboardReadLimits& limits) override;
@@ -54,6 +57,7 @@ private:
         PasteboardData data;
         QStringList promisedTypes;
         platform::PasteboardDataProvider provider;
+        platform::PasteboardReadObserver onRead;
     };
     std::int64_t changeCount_ = 0;
     QList<Item> items_;

@@ -4,7 +4,7 @@
 //
 //   auto scheduler = std::make_shared<FakeReleaseScheduler>(desktop.clock);
 //
-// It notices the tracker's consumption every `step` seconds of fake time (as the background wait would),
+// It notices that the tracker is releasable every `step` seconds of fake time (as the background wait would),
 // and delivers the action with FakeClock::post, so it runs only inside runEventLoop, like a queued call to
 // the main thread. `releasedAt` records when each action ran. Header-only: it needs the selection library,
 // which the shared fakes do not link.
@@ -38,10 +38,13 @@ public:
 private:
     void poll(std::shared_ptr<PasteboardConsumptionTracker> tracker, double start, double minimumWait,
               double graceWait, std::function<void()> then) {
-        const double next = std::min(clock_.now() + step_, start + graceWait);
+        const double at = clock_.now();
+        const double next = at < start + graceWait ? std::min(at + step_, start + graceWait) : at + step_;
         clock_.schedule(next, [=, this] {
             const double now = clock_.now();
-            if (tracker->isConsumed() || now >= start + graceWait - 1e-9) {
+            const bool waited = now >= start + graceWait - 1e-9;
+            if (tracker->isReleasable() || (waited && !tracker->isConsumed()) ||
+                now >= start + PasteboardConsumptionTracker::kLongestCheck - 1e-9) {
                 clock_.post(std::max(now, start + minimumWait), [=, this] {
                     releasedAt.append(clock_.now());
                     then();

@@ -15,7 +15,7 @@ FakeTargetApplication::FakeTargetApplication(FakeClock& clock, FakeKeyEvents& ke
             if (!pasteReadDelay) return;
             clock_.scheduleAfter(*pasteReadDelay, [this, alive = alive_] {
                 if (!*alive) return;
-                pasted.append({pasteboard_.string().value_or(QString()), clock_.now()});
+                pasted.append({pasteboard_.stringReadBy(this->pid).value_or(QString()), clock_.now()});
             });
         } else if (key.keyCode == keycode::Delete && key.flags == 0) {
             deletes.append(clock_.now());

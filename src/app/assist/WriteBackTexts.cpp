@@ -5,24 +5,10 @@
 namespace quenmar::WriteBackTexts {
 
 std::optional<QString> checkStatus(WriteCheck check) {
-    namespace texts = AssistWindowTexts;
-    switch (check) {
-        case WriteCheck::terminal:
-            return texts::terminalStatus;
-        case WriteCheck::seenAbsent:
-        case WriteCheck::pasteNotTaken:
-        case WriteCheck::refused:
-            return texts::notTakenStatus;
-        default:
-            break;
-    }
-    if (isUnverified(check)) {
-        return bridge_text::unverifiedWrite(check) +
-               QStringLiteral(
-                   " Look at your document, and copy the completed result from here if it is not "
-                   "there.");
-    }
-    return std::nullopt;
+    if (check == WriteCheck::notWritten || check == WriteCheck::seenInPlace) return std::nullopt;
+    // The write's own sentence says what was checked; the rest says what the person can do next.
+    if (isUnverified(check)) return AssistWindowTexts::uncheckedStatus(writeSentence(check));
+    return AssistWindowTexts::unwrittenStatus(writeSentence(check));
 }
 
 QString offeredStatus(const ReplacementWrite& write, const std::optional<BridgeError>& error) {

@@ -43,17 +43,15 @@ inline const QString replacedStatus = QStringLiteral("Replaced the selection wit
 inline const QString unappliedStatus = QStringLiteral(
     "The original selection changed, so your document was left untouched. Copy the completed result if you "
     "still want it.");
-// The other reasons a rewrite is offered here instead of standing in the document.
-inline const QString notTakenStatus = QStringLiteral(
-    "The application did not take the rewrite, so your document was left unchanged. Copy the completed "
-    "result if you still want it.");
-inline const QString terminalStatus = QStringLiteral(
-    "A terminal's selection is its output, which no rewrite can replace, so nothing was typed into the "
-    "terminal. Copy the completed result to use it.");
-inline const QString uncheckedStatus = QStringLiteral(
-    "The rewrite was put into the application, but Quenmar could not check that it arrived. Look at your "
-    "document, and copy the completed result from here if it is not there.");
-// A write that failed for another reason: its own sentence first.
+// A rewrite that went to the application but was not seen where the selection was: what was checked, then
+// what to do.
+inline QString uncheckedStatus(const QString& checked) {
+    return checked.trimmed() +
+           QStringLiteral(
+               " Look at your document, and copy the completed result from here if it is not there.");
+}
+// A rewrite offered here for another reason: that reason's sentence first (for a write that did not land,
+// the sentence of what it found, selection/WriteOutcome.h).
 inline QString unwrittenStatus(const QString& reason) {
     return reason.trimmed() + QStringLiteral(" Copy the completed result if you still want it.");
 }

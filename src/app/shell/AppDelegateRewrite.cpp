@@ -12,6 +12,7 @@
 #include "selection/AppSelectionSession.h"
 #include "selection/ReplacementGuardTrace.h"
 #include "selection/SelectionCaptureTrace.h"
+#include "selection/WriteOutcome.h"
 
 #include <QPointer>
 
@@ -218,7 +219,7 @@ void AppDelegate::showUnverifiedRewrite(RewriteMode mode, const QString& text,
                                         const ReplacementWrite& write) {
     // Written, but not seen in place: the panel says so and keeps the rewrite a click away.
     const QString message =
-        bridge_text::unverifiedWrite(write.check) +
+        writeSentence(write.check) +
         QStringLiteral(" Look at your document: Copy puts the rewrite on the clipboard, Show opens it.");
     QPointer<AppDelegate> self(this);
     panel().showUnverified(
@@ -226,8 +227,9 @@ void AppDelegate::showUnverifiedRewrite(RewriteMode mode, const QString& text,
         [self, text] {
             if (self && self->services_.copyToClipboard) self->services_.copyToClipboard(text);
         },
-        [self, mode, text] {
-            if (self) self->offerRewrite(mode, text, AssistWindowTexts::uncheckedStatus);
+        [self, mode, text, check = write.check] {
+            if (self)
+                self->offerRewrite(mode, text, AssistWindowTexts::uncheckedStatus(writeSentence(check)));
         });
 }
 

@@ -172,6 +172,7 @@ struct Window {
     QString text;
     TextUnit unit = TextUnit::codePoint;
     bool atStart = false;
+    std::int64_t count = 0;  // the length of the whole text when the window was read
 
     qsizetype indexOf(std::int64_t offset) const {
         const std::int64_t n = offset - from;
@@ -189,7 +190,7 @@ Got<Window> windowOf(AtspiText* text, AtspiAccessible* a, TextUnit unit, std::in
     to = std::clamp<std::int64_t>(to, from, count.value);
     auto got = textBetween(text, a, from, to);
     if (!got.ok()) return {{}, got.error};
-    return {{from, got.value, unit, from == 0}, kAXErrorSuccess};
+    return {{from, got.value, unit, from == 0, count.value}, kAXErrorSuccess};
 }
 
 bool selectRange(AtspiText* text, AtspiAccessible* a, std::int64_t start, std::int64_t end) {
@@ -208,6 +209,7 @@ public:
     // Reads the selection's text and the anchors around it.
     AXError begin(const ToolkitRange& at, std::int64_t count) {
         start_ = at.start;
+        count_ = count;
         const std::int64_t from = std::max<std::int64_t>(0, at.start - kAnchorLength);
         const std::int64_t to = std::min<std::int64_t>(count, at.end + kAnchorLength);
         auto window = windowOf(text_, a_, unit_, from, to);
@@ -257,14 +259,14 @@ public:
                                         anchors_.afterAtEnd};
         insert(at.end, replacement);
         auto window = readBack(original_.size() + replacement.size());
-        if (!window.ok()) return kAXErrorWriteUnconfirmed;
+        if (!window.ok()) return kAXErrorWriteUnread;
         const Window& w = window.value;
         const auto inserted = findWritten(w.text, w.atStart, w.indexOf(at.end), afterOriginal, replacement);
         if (!inserted) return takeOut(w, w.indexOf(at.end), afterOriginal, replacement.size());
         const qsizetype originalStart = inserted->start - original_.size();
         if (!original_.isEmpty()) remove(w.offsetOf(originalStart), w.offsetOf(inserted->start));
         auto again = readBack(original_.size() + replacement.size());
-        if (!again.ok()) return kAXErrorWriteUnconfirmed;
+        if (!again.ok()) return kAXErrorWriteUnread;
         const Window& v = again.value;
         if (const auto written = findWritten(v.text, v.atStart, v.indexOf(at.start), anchors_, replacement)) {
             // Leave the caret after the inserted text, as typing would (some widgets move it to the end).
@@ -279,7 +281,8 @@ public:
 
 private:
     // Takes out what stands between the person's text and the text after the selection, where the anchors
-    // prove it, and makes the selection again: the toolkit's refusal. Nothing when nothing was taken in.
+    // prove it, and makes the selection again: the toolkit's refusal. Nothing when nothing was taken in
+    // there; a text that changed length all the same took the write somewhere else.
     AXError takeOut(const Window& w, qsizetype expected, const TextAnchors& around, qsizetype longest) {
         const auto span = findBetweenAnchors(w.text, w.atStart, expected, around, longest + kMovedBy);
         if (!span) return kAXErrorWriteUnconfirmed;
@@ -287,10 +290,11 @@ private:
             if (!remove(w.offsetOf(span->start), w.offsetOf(span->start + span->length)))
                 return kAXErrorWriteUnconfirmed;
             auto again = readBack(original_.size() + longest);
-            if (!again.ok()) return kAXErrorWriteUnconfirmed;
+            if (!again.ok()) return kAXErrorWriteUnread;
             return restored(again.value, again.value.indexOf(start_)) ? refusal() : kAXErrorWriteUnconfirmed;
         }
-        return restored(w, w.indexOf(start_)) ? refusal() : kAXErrorWriteUnconfirmed;
+        if (!restored(w, w.indexOf(start_))) return kAXErrorWriteUnconfirmed;
+        return w.count == count_ ? refusal() : kAXErrorWriteElsewhere;
     }
 
     Got<Window> readBack(qsizetype longest) {
@@ -315,6 +319,7 @@ private:
     AtspiAccessible* a_;
     TextUnit unit_;
     std::int64_t start_ = 0;
+    std::int64_t count_ = 0;  // the text's length before the write
     TextAnchors anchors_;
     QString original_;
     AXError failure_ = kAXErrorSuccess;

@@ -24,8 +24,10 @@ AXError selectionContext(AtspiAccessible* a, std::int64_t before, std::int64_t a
 // toolkit expects), then read back what stands between the person's text before and after the selection.
 // A toolkit may take less than it was given (a length limit, a character it refuses) or nothing at all: what
 // took the selection's place is then taken out and the original put back, with the selection made again,
-// and the call fails with the toolkit's refusal (kAXErrorFailure when it gave none). When that place cannot
-// be proven, the text is left as it is and the call fails with kAXErrorWriteUnconfirmed.
+// and the call fails with the toolkit's refusal (kAXErrorFailure when it gave none); but when the text
+// changed length all the same (the toolkit put the insertion elsewhere), with kAXErrorWriteElsewhere. When
+// that place cannot be proven, the text is left as it is and the call fails with kAXErrorWriteUnconfirmed,
+// or with kAXErrorWriteUnread when the text could not be read back at all.
 AXError replaceSelectedText(AtspiAccessible* a, const QString& replacement);
 
 }  // namespace quenmar::platform::atspi

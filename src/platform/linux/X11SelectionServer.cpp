@@ -85,10 +85,11 @@ SelectionServer::~SelectionServer() {
     while (!transfers_.empty()) endTransfer(transfers_.size() - 1);
 }
 
-bool SelectionServer::own(Time time, ClipboardContents contents, Provider provider) {
+bool SelectionServer::own(Time time, ClipboardContents contents, Provider provider, ReadObserver observer) {
     offered_.clear();
     sources_.clear();
     provider_ = std::move(provider);
+    observer_ = std::move(observer);
     time_ = time;
 
     bool concealed = false;
@@ -220,15 +221,18 @@ bool SelectionServer::convert(Window requestor, Atom target, Atom property, bool
     }
     const Target* offered = targetFor(target);
     if (!offered) return false;
+    const std::string source = offered->source;  // the provider may change what is offered
     auto answer = produce(*offered);
     if (!answer) return false;
     auto& [type, bytes] = *answer;
     if (bytes.size() > chunk_) {
         if (!allowIncremental) return false;
         startTransfer(requestor, property, type, std::move(bytes));
-        return true;
+    } else {
+        XChangeProperty(display_, requestor, property, type, 8, PropModeReplace, bytes.data(),
+                        int(bytes.size()));
     }
-    XChangeProperty(display_, requestor, property, type, 8, PropModeReplace, bytes.data(), int(bytes.size()));
+    answeredReads_.push_back(source);
     return true;
 }
 
@@ -311,6 +315,12 @@ bool SelectionServer::handle(const XEvent& event) {
     }
     XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
     XFlush(display_);
+    // The reader has its answer first; then whoever watches the reads is told.
+    std::vector<std::string> reads;
+    reads.swap(answeredReads_);
+    if (reply.xselection.property == None || !observer_) return true;
+    const ReadObserver observer = observer_;
+    for (const std::string& type : reads) observer(request.requestor, type);
     return true;
 }
 

@@ -23,6 +23,9 @@ class SelectionServer {
 public:
     // Produces the data of a promised type when it is first asked for.
     using Provider = std::function<Bytes(const std::string& type)>;
+    // Told of every answered request for the contents' data (not the protocol's own targets): who asked,
+    // and for which of the contents' types.
+    using ReadObserver = std::function<void(Window requestor, const std::string& type)>;
 
     // `window` is ours: it owns the selection and receives its events (with PropertyChangeMask selected).
     SelectionServer(Display* display, Window window, Atom selection);
@@ -32,7 +35,7 @@ public:
 
     // Puts these contents on the selection at server time `time` (never CurrentTime); false when the server
     // gave the selection to someone else.
-    bool own(Time time, ClipboardContents contents, Provider provider);
+    bool own(Time time, ClipboardContents contents, Provider provider, ReadObserver observer = {});
     bool owns() const { return owned_; }
     Time ownedSince() const { return time_; }
 
@@ -81,6 +84,8 @@ private:
     std::vector<Target> offered_;
     std::map<std::string, std::optional<Bytes>> sources_;  // nothing yet: promised
     Provider provider_;
+    ReadObserver observer_;
+    std::vector<std::string> answeredReads_;  // the types answered for the request being handled
     std::vector<std::unique_ptr<Transfer>> transfers_;
     std::map<Window, int> watched_;
 };

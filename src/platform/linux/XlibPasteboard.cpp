@@ -14,6 +14,7 @@
 #include "platform/linux/X11SelectionServer.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/XRes.h>
 #include <X11/extensions/Xfixes.h>
 
 #include <poll.h>
@@ -148,6 +149,8 @@ struct XlibPasteboard::State {
     int retiredProperties = 0;
     bool xfixes = false;
     int xfixesEventBase = 0;
+    bool xres = false;
+    Atom wmPid = None;
     std::unique_ptr<x11::SelectionServer> server;
 
     std::int64_t count = 0;
@@ -222,6 +225,11 @@ struct XlibPasteboard::State {
             int major = 5, minor = 0;
             xfixes = XFixesQueryVersion(display, &major, &minor) != 0;
         }
+        int resEvents = 0, resErrors = 0, resMajor = 0, resMinor = 0;
+        xres = XResQueryExtension(display, &resEvents, &resErrors) &&
+               XResQueryVersion(display, &resMajor, &resMinor) &&
+               (resMajor > 1 || (resMajor == 1 && resMinor >= 2));
+        wmPid = XInternAtom(display, "_NET_WM_PID", False);
         if (xfixes) {
             XFixesSelectSelectionInput(display, window, clipboard,
                                        XFixesSetSelectionOwnerNotifyMask |
@@ -231,6 +239,39 @@ struct XlibPasteboard::State {
         lastOwner = XGetSelectionOwner(display, clipboard);
         server = std::make_unique<x11::SelectionServer>(display, window, clipboard);
         return true;
+    }
+
+    // The process of the client that made `requestor`: the X server knows it for a local client (X-Resource
+    // 1.2); otherwise the window may name it (_NET_WM_PID, as toolkits set it on their windows).
+    std::optional<std::int32_t> processOfWindow(Window requestor) {
+        if (xres) {
+            XResClientIdSpec spec{requestor, XRES_CLIENT_ID_PID_MASK};
+            long count = 0;
+            XResClientIdValue* values = nullptr;
+            std::optional<std::int32_t> pid;
+            if (XResQueryClientIds(display, 1, &spec, &count, &values) == Success) {
+                for (long i = 0; i < count; ++i) {
+                    if (XResGetClientIdType(&values[i]) != XRES_CLIENT_ID_PID) continue;
+                    const pid_t p = XResGetClientPid(&values[i]);
+                    if (p > 0) pid = std::int32_t(p);
+                }
+                XResClientIdsDestroy(count, values);
+            }
+            if (pid) return pid;
+        }
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::optional<std::int32_t> pid;
+        if (XGetWindowProperty(display, requestor, wmPid, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                               &after, &data) == Success &&
+            data && format == 32 && items == 1) {
+            const unsigned long value = *reinterpret_cast<unsigned long*>(data);
+            if (value > 0 && value <= 0x7fffffff) pid = std::int32_t(value);
+        }
+        if (data) XFree(data);
+        return pid;
     }
 
     static bool onApplicationThread() {
@@ -641,12 +682,13 @@ struct XlibPasteboard::State {
         return result;
     }
 
-    bool take(x11::ClipboardContents contents, x11::SelectionServer::Provider provider) {
+    bool take(x11::ClipboardContents contents, x11::SelectionServer::Provider provider,
+              x11::SelectionServer::ReadObserver observer = {}) {
         sync();
         const auto time = serverTime();
         ++count;
         if (!time) return false;
-        const bool owned = server->own(*time, std::move(contents), std::move(provider));
+        const bool owned = server->own(*time, std::move(contents), std::move(provider), std::move(observer));
         lastOwner = window;
         drain();
         return owned;
@@ -824,6 +866,13 @@ bool XlibPasteboard::writeItems(const QList<PasteboardItem>& items) {
             return toBytes(p(QString::fromStdString(type)));
         };
     }
+    x11::SelectionServer::ReadObserver observer;
+    if (merged.onRead) {
+        // Runs while the state is locked, from the server's handling of a request.
+        observer = [onRead = merged.onRead, state = state_.get()](Window requestor, const std::string& type) {
+            onRead(QString::fromStdString(type), state->processOfWindow(requestor));
+        };
+    }
 
     std::lock_guard lock(state_->mutex);
     if (!state_->open()) return false;
@@ -835,7 +884,7 @@ bool XlibPasteboard::writeItems(const QList<PasteboardItem>& items) {
         });
     state_->lastWrite = {};
     if (!state_->lastWritePrivate) state_->lastWrite.data = contents.data;
-    return state_->take(std::move(contents), std::move(provider));
+    return state_->take(std::move(contents), std::move(provider), std::move(observer));
 }
 
 std::optional<QString> XlibPasteboard::string() {

@@ -1,5 +1,6 @@
 #include "AssistFixture.h"
 #include "app/assistwindow/AssistWindowTexts.h"
+#include "selection/WriteOutcome.h"
 
 #include <gtest/gtest.h>
 
@@ -216,15 +217,13 @@ TEST_F(SelectionTasksTest, ReplaceTellsWhatTheWriteReallyDid) {
     } cases[] = {
         {"seen in place", std::nullopt, WriteCheck::seenInPlace, AssistWindowTexts::replacedStatus},
         {"taken only in part", std::nullopt, WriteCheck::unconfirmed,
-         bridge_text::unverifiedWrite(WriteCheck::unconfirmed) +
-             " Look at your document, and copy the completed result from here if it is not there."},
+         AssistWindowTexts::uncheckedStatus(writeSentence(WriteCheck::unconfirmed))},
         {"pasted where no text shows", std::nullopt, WriteCheck::noText,
-         bridge_text::unverifiedWrite(WriteCheck::noText) +
-             " Look at your document, and copy the completed result from here if it is not there."},
+         AssistWindowTexts::uncheckedStatus(writeSentence(WriteCheck::noText))},
         {"paste not taken", BridgeError::replacementNotApplied(), WriteCheck::pasteNotTaken,
-         AssistWindowTexts::notTakenStatus},
+         AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::pasteNotTaken))},
         {"a terminal", BridgeError::terminalSelectionNotReplaceable(), WriteCheck::terminal,
-         AssistWindowTexts::terminalStatus},
+         AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::terminal))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -36,10 +36,6 @@ bool sameProcess(RealProgram a, RealProgram b) {
     return a == b || (firefox(a) && firefox(b));
 }
 
-bool readsThroughTheClipboard(RealProgram program) {
-    return program == RealProgram::firefoxTextarea || program == RealProgram::firefoxContentEditable;
-}
-
 class RealProgramRoad : public RewriteRoadDesktopFixture, public ::testing::WithParamInterface<RealProgram> {
 protected:
     static std::unique_ptr<RealProgramTarget>& running() {
@@ -77,10 +73,13 @@ protected:
 
     RealProgramTarget& target() { return *running(); }
 
-    // The shortcut pressed in the program: the panel shows the selection.
+    // The shortcut pressed in the program: the panel shows the selection, and has the keyboard for its keys
+    // (a busy window manager gives it later than it shows).
     void openThePanel() {
         ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("super+shift+r")}));
-        ASSERT_TRUE(desktoptest::waitUntil([&] { return panel && panel->isVisible(); }, 15.0)) << roadState();
+        ASSERT_TRUE(desktoptest::waitUntil(
+            [&] { return panel && panel->isVisible() && panel->isActiveWindow(); }, 15.0))
+            << roadState();
         EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("selectionPreview"))->text(),
                   QStringLiteral("“%1”").arg(kSelected));
     }
@@ -113,9 +112,25 @@ TEST_P(RealProgramRoad, TheHotKeyAndCtrl1RewriteTheSelectionInPlace) {
         << target().text().value_or(QString()).toStdString() << " " << roadState();
     ASSERT_TRUE(desktoptest::waitUntil([&] { return !delegate->requestInProgress; }, kLoadedBound));
     EXPECT_FALSE(panel->isVisible()) << roadState();
-    const QString route = readsThroughTheClipboard(GetParam()) ? QStringLiteral("2") : QStringLiteral("1");
-    EXPECT_TRUE(log().contains(QStringLiteral(" rewrite.applied route=%1 readback=1 ").arg(route)))
-        << roadState();
+    // Each of these is a document: pasted into, so that its own undo takes the rewrite back in one step.
+    EXPECT_TRUE(log().contains(QStringLiteral(" rewrite.applied route=2 readback=1 "))) << roadState();
+}
+
+// One Ctrl+Z in the program takes the rewrite back to the text as it was, with no stop in between (an
+// accessibility write is two edits, the first of them showing both texts side by side).
+TEST_P(RealProgramRoad, OneUndoTakesTheRewriteBack) {
+    engine.setScript(FakeEngineScript()
+                         .when({"rewrite-request", "..."})
+                         .readInput()
+                         .out(QStringLiteral("{\"replacementText\":\"%1\"}").arg(kRewrite).toUtf8()));
+    launch();
+    openThePanel();
+    ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("ctrl+1")}));
+    ASSERT_TRUE(target().waitForText(kRewritten, kLoadedBound))
+        << target().text().value_or(QString()).toStdString() << " " << roadState();
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return !delegate->requestInProgress; }, kLoadedBound));
+    ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("ctrl+z")}));
+    EXPECT_TRUE(target().waitForText(kText)) << target().text().value_or(QString()).toStdString();
 }
 
 TEST_P(RealProgramRoad, TypingWhileTheEngineAnswersKeepsTheTypingAndOffersTheRewrite) {

@@ -13,6 +13,8 @@
 #include "platform/Desktop.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -39,8 +41,13 @@ struct EdgeCase {
     // The road: the log's event and its write check ("check=N"), none for an applied one; the bridge: its
     // exit status.
     QString outcome;
-    bool rewritten;  // the document holds the rewrite; otherwise it holds its text as it was
+    bool rewritten;  // the document holds the rewrite in place; otherwise its text as it was
     bool accessible = true;
+    QString text = kText;  // the editor's text, its selection and the engine's rewrite
+    QString selected = kSelected;
+    QString rewrite = kRewrite;
+    QString document = {};          // what the document holds afterwards, where neither of the above
+    bool clipboardManager = false;  // another program reads the clipboard whenever it changes
 };
 
 void PrintTo(const EdgeCase& c, std::ostream* out) {
@@ -68,16 +75,20 @@ protected:
         return match.hasMatch() ? match.captured(1) : QString();
     }
 
-    // The shortcut, then Fix grammar (Ctrl+1) with the engine answering the rewrite, until the road logs how
+    // The shortcut, then Fix grammar (Ctrl+1) with the engine answering `rewrite`, until the road logs how
     // the rewrite ended.
-    void rewriteThroughTheRoad() {
+    void rewriteThroughTheRoad(const QString& rewrite = kRewrite) {
+        QJsonObject reply{{QStringLiteral("replacementText"), rewrite}};
         engine.setScript(FakeEngineScript()
                              .when({"rewrite-request", "..."})
                              .readInput()
-                             .out(QStringLiteral("{\"replacementText\":\"%1\"}").arg(kRewrite).toUtf8()));
+                             .out(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
         launch();
         ASSERT_TRUE(xdotool({"key", "super+shift+r"}));
-        ASSERT_TRUE(desktoptest::waitUntil([&] { return panel && panel->isVisible(); }, 20.0)) << roadState();
+        // Shown, and with the keyboard for its keys (a busy window manager gives it later than it shows).
+        ASSERT_TRUE(desktoptest::waitUntil(
+            [&] { return panel && panel->isVisible() && panel->isActiveWindow(); }, 20.0))
+            << roadState();
         ASSERT_EQ(delegate->panelController()->presentationState(), PresentationState::actions)
             << roadState();
         ASSERT_TRUE(xdotool({"key", "ctrl+1"}));
@@ -90,63 +101,88 @@ class RewriteEdgesDesktop : public RewriteEdges, public ::testing::WithParamInte
 TEST_P(RewriteEdgesDesktop, EachCaseGivesItsOutcomeAndKeepsEveryCharacter) {
     const EdgeCase& c = GetParam();
     desktoptest::WindowManager windowManager;
-    desktoptest::HostileTarget target(QStringList(c.arguments) << QStringLiteral("--text") << kText
-                                                               << QStringLiteral("--select") << kSelected,
+    std::optional<desktoptest::ClipboardManager> clipboardManager;
+    if (c.clipboardManager) {
+        clipboardManager.emplace();
+        ASSERT_TRUE(clipboardManager->started());
+    }
+    desktoptest::HostileTarget target(QStringList(c.arguments) << QStringLiteral("--text") << c.text
+                                                               << QStringLiteral("--select") << c.selected,
                                       c.accessible);
     ASSERT_TRUE(target.started());
     ASSERT_TRUE(target.bringToFront());
     ASSERT_TRUE(desktoptest::waitUntil([&] { return target.text().has_value(); }));
     const QString before = withoutGrowth(*target.text());
-    ASSERT_TRUE(before.endsWith(kText));
-    const QString expected =
-        before.chopped(kText.size()) + (c.rewritten ? QStringLiteral("Intro DONE tail.") : kText);
+    ASSERT_TRUE(before.endsWith(c.text));
+    QString rewritten = c.text;
+    rewritten.replace(c.text.indexOf(c.selected), c.selected.size(), c.rewrite);
+    const QString expected = before.chopped(c.text.size()) + (!c.document.isEmpty() ? c.document
+                                                              : c.rewritten         ? rewritten
+                                                                                    : c.text);
 
     if (c.through == Through::bridge) {
         const auto run = desktoptest::runProgram(
             desktoptest::bridgeProgram(),
-            {QStringLiteral("replace-selection"), QStringLiteral("--replacement"), kRewrite});
+            {QStringLiteral("replace-selection"), QStringLiteral("--replacement"), c.rewrite});
         ASSERT_TRUE(run);
         EXPECT_EQ(QString::number(run->exitCode), c.outcome) << run->err.toStdString();
+        // "replaced" only for a rewrite seen in place.
+        EXPECT_EQ(run->out, c.outcome == QLatin1String("0") ? QByteArray("replaced\n") : QByteArray());
     } else {
-        ASSERT_NO_FATAL_FAILURE(rewriteThroughTheRoad());
+        ASSERT_NO_FATAL_FAILURE(rewriteThroughTheRoad(c.rewrite));
         EXPECT_TRUE(rewriteLine().startsWith(c.outcome)) << rewriteLine().toStdString();
         // What the document did not take is offered, never left to be lost or written twice.
         const bool offered = c.outcome.startsWith(QStringLiteral("rewrite.unapplied"));
         const auto window = offeredRewriteWindow();
-        EXPECT_EQ(window && window->latestAnswer() == kRewrite, offered) << roadState();
+        EXPECT_EQ(window && window->latestAnswer() == c.rewrite, offered) << roadState();
         if (c.outcome.startsWith(QStringLiteral("rewrite.unverified"))) {
             EXPECT_EQ(delegate->panelController()->presentationState(), PresentationState::notice);
+        }
+        // Nothing the person did not select goes to the engine: no NUL, no program's paragraph mark.
+        for (const FakeEngineRun& run : engine.runs()) {
+            EXPECT_FALSE(run.input.value_or(QByteArray()).contains("\\u0000"));
         }
     }
     // The editor's own record of its text, also where accessibility shows none.
     EXPECT_TRUE(desktoptest::waitUntil(
         [&] { return withoutGrowth(target.text().value_or(QString())) == expected; }, 10.0))
         << withoutGrowth(target.text().value_or(QString())).right(80).toStdString();
+    if (clipboardManager) {
+        EXPECT_FALSE(clipboardManager->texts().isEmpty());
+    }
 }
 
 const QStringList kPasteRoute = {QStringLiteral("--read-only-a11y")};
+// A one-line field: written directly, not pasted (a document is pasted, for its undo's sake).
+const QStringList kField = {QStringLiteral("--single-line")};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RewriteEdgesDesktop,
     ::testing::Values(
         // Two windows of one program: the one that held the selection comes back, not the other.
-        EdgeCase{"TwoWindows",
-                 {"--second", "the other window's text"},
-                 Through::road,
-                 "rewrite.applied route=1",
-                 true},
+        EdgeCase{"TwoWindows", kField + QStringList{"--second", "the other window's text"}, Through::road,
+                 "rewrite.applied route=1", true},
+        // A document is pasted into, so that one Ctrl+Z there takes the rewrite back.
+        EdgeCase{"DocumentPasted", {}, Through::road, "rewrite.applied route=2", true},
         // The target refuses accessibility writes: the paste route takes over.
-        EdgeCase{"RefusedDirectWrite", {"--refuse-writes"}, Through::road, "rewrite.applied route=2", true},
-        EdgeCase{"RefusedDirectWriteByTheBridge", {"--refuse-writes"}, Through::bridge, "0", true},
+        EdgeCase{"RefusedDirectWrite", kField + QStringList{"--refuse-writes"}, Through::road,
+                 "rewrite.applied route=2", true},
+        EdgeCase{"RefusedDirectWriteByTheBridge", kField + QStringList{"--refuse-writes"}, Through::bridge,
+                 "0", true},
         // It takes only part of a write: undone exactly, then pasted.
-        EdgeCase{"ShortenedDirectWrite", {"--truncate", "2"}, Through::road, "rewrite.applied route=2", true},
+        EdgeCase{"ShortenedDirectWrite", kField + QStringList{"--truncate", "2"}, Through::road,
+                 "rewrite.applied route=2", true},
         // Its text grows elsewhere while the write runs: written, and no character lost.
-        EdgeCase{"GrowingTextDirectWrite", {"--grow", "5"}, Through::bridge, "0", true},
-        EdgeCase{"GrowingTextDirectWriteByTheRoad",
-                 {"--grow", "5"},
-                 Through::road,
-                 "rewrite.applied route=1",
-                 true},
+        EdgeCase{"GrowingTextDirectWrite", kField + QStringList{"--grow", "5"}, Through::bridge, "0", true},
+        EdgeCase{"GrowingTextDirectWriteByTheRoad", kField + QStringList{"--grow", "5"}, Through::road,
+                 "rewrite.applied route=1", true},
+        // The toolkit puts a direct write at the end of the text: that is said, and nothing is pasted over
+        // the selection (which would leave a second copy).
+        EdgeCase{"InsertAtAnotherOffset", kField + QStringList{"--insert-at-end"}, Through::bridge, "3",
+                 false, true, kText, kSelected, kRewrite, kText + kRewrite},
+        EdgeCase{"InsertAtAnotherOffsetByTheRoad", kField + QStringList{"--insert-at-end"}, Through::road,
+                 "rewrite.unverified route=1 check=9", false, true, kText, kSelected, kRewrite,
+                 kText + kRewrite},
         // A browser's page (copied and pasted), its text growing and its accessible text reported a few
         // characters off its offsets: the paste is seen in place.
         EdgeCase{"GrowingShiftedTextPaste",
@@ -164,6 +200,17 @@ INSTANTIATE_TEST_SUITE_P(
             Through::road,
             "rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=2 written=1 check=3",
             false},
+        // A shorter rewrite of a selection that ends the text, Ctrl+V swallowed: the unchanged text holds the
+        // rewrite's letters right after the person's text, but nothing arrived.
+        EdgeCase{
+            "PrefixRewriteAtTheEndSwallowed", kPasteRoute + QStringList{"--swallow-paste"}, Through::road,
+            "rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=2 written=1 check=3",
+            false, true, QStringLiteral("Intro SELECTME"), kSelected, QStringLiteral("SELECT")},
+        // The program takes the paste but puts it at the end of its text: the person is told to look, never
+        // that the document was left unchanged.
+        EdgeCase{"PastePutElsewhere", kPasteRoute + QStringList{"--paste-at-end"}, Through::road,
+                 "rewrite.unverified route=2 check=2", false, true, kText, kSelected, kRewrite,
+                 kText + kRewrite},
         // No text exposed: a paste taken is unverified, one nobody took is not applied.
         EdgeCase{"NoTextPasteTaken", {}, Through::road, "rewrite.unverified route=2 check=6", true, false},
         EdgeCase{
@@ -172,7 +219,45 @@ INSTANTIATE_TEST_SUITE_P(
             Through::road,
             "rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=2 written=1 check=3",
             false,
-            false}),
+            false},
+        // ... also when a clipboard manager read the clipboard meanwhile: only the target's own read counts.
+        EdgeCase{
+            "NoTextPasteSwallowedClipboardRead",
+            {"--swallow-paste"},
+            Through::road,
+            "rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=2 written=1 check=3",
+            false,
+            false,
+            kText,
+            kSelected,
+            kRewrite,
+            {},
+            true},
+        // A clipboard manager reads the pasted text at once, the program only a second later: the person's
+        // clipboard is not put back before the program took the rewrite.
+        EdgeCase{"ClipboardReadFirstPasteTakenLate",
+                 kPasteRoute + QStringList{"--slow-paste", "1000"},
+                 Through::road,
+                 "rewrite.applied route=2",
+                 true,
+                 true,
+                 kText,
+                 kSelected,
+                 kRewrite,
+                 {},
+                 true},
+        // A word processor's copy as a C string (a NUL at its end) of a selection that ends its paragraph:
+        // the engine gets neither the NUL nor the paragraph mark, and the document no new paragraph.
+        EdgeCase{"NulInTheSelection",
+                 {"--paragraphs"},
+                 Through::road,
+                 "rewrite.unverified route=2 check=6",
+                 false,
+                 false,
+                 QStringLiteral("Intro\nSELECTME\ntail."),
+                 QStringLiteral("SELECTME\n"),
+                 QStringLiteral("DONE\n"),
+                 QStringLiteral("Intro\nDONE\ntail.")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A terminal's selection is its output: the rewrite of a line selected in GNOME Terminal is offered with the
@@ -234,7 +319,8 @@ TEST_F(TerminalEdgeDesktop, ATerminalsSelectionIsOfferedAndNothingIsTypedIntoIt)
     const auto window = offeredRewriteWindow();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->latestAnswer(), kRewrite);
-    EXPECT_EQ(window->controls().status, AssistWindowTexts::terminalStatus);
+    EXPECT_EQ(window->controls().status,
+              AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::terminal)));
     QFile file(received);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray());

@@ -68,6 +68,7 @@ struct RoadWorld {
     ShellFixture fixture;
     FakeElementRef field;
     std::unique_ptr<PasteTaker> pasteTaker;  // the field takes what is pasted, when set
+    bool takesPastes = true;                 // the program reads what a paste stages on the clipboard
 };
 
 class RewriteRoad : public ::testing::Test, public RoadWorld {};
@@ -247,29 +248,30 @@ TEST_F(RewriteRoad, ARewriteIsWrittenBackAndTheRoadEndsIdle) {
         << applied[0].toStdString();
 }
 
-// A paste is only keys sent: when the program's text does not show the rewrite afterwards, the rewrite is
-// offered for copying as for a moved selection, and the log says it was pasted but did not arrive.
+// A paste is only keys sent: when the program never takes it from the clipboard, the rewrite is offered for
+// copying as for a moved selection, and the log says it was pasted but never taken.
 TEST_F(RewriteRoad, APasteTheProgramDoesNotTakeIsOfferedForCopying) {
     fixture.engine.setScript(FakeEngineScript().whenAny().readInput().out(R"({"replacementText":"2"})"));
     field->setSettable(platform::ax::SelectedText, false);
     FakeTargetApplication target(fixture.desktop.clock, fixture.desktop.keyEvents, fixture.desktop.pasteboard,
                                  kEditor);
     target.selection = QStringLiteral("two");
+    target.pasteReadDelay.reset();
     AppDelegate& delegate = launch();
     pressShortcut();
     choose(PanelAction::rewrite(RewriteMode::grammar));
     fixture.desktop.clock.runEventLoop(0.1);
     ASSERT_TRUE(waitUntil([&] { return !delegate.requestInProgress; }));
-    ASSERT_FALSE(target.pasted.isEmpty());
     ASSERT_EQ(fixture.assistWindows.size(), 1);
     EXPECT_EQ(fixture.assistWindows.last()->outline().last(), QString("quenmar:2"));
     EXPECT_TRUE(fixture.assistWindows.last()->visible);
-    EXPECT_EQ(fixture.assistWindows.last()->controls.status, AssistWindowTexts::notTakenStatus);
+    EXPECT_EQ(fixture.assistWindows.last()->controls.status,
+              AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::pasteNotTaken)));
     const QStringList lines = logLines("rewrite.unapplied");
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(
         lines[0].endsWith(" rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=2 "
-                          "written=1 check=2 code=0"))
+                          "written=1 check=3 code=0"))
         << lines[0].toStdString();
     EXPECT_TRUE(logLines("rewrite.applied").isEmpty());
 }
@@ -295,18 +297,33 @@ TEST_F(RewriteRoad, EveryRewriteEndsAppliedUnappliedOrUnverifiedAndSaysWhy) {
              t.pasteTaker = std::make_unique<PasteTaker>(t.fixture.desktop, t.field);
          },
          "rewrite.applied route=2 readback=1", std::nullopt, PresentationState::hidden},
-        // ... and when the paste is not seen either, offered rather than left in the panel's red.
-        {"refused by the target, the paste not seen",
-         [](RoadWorld& t) { t.field->failWrites(platform::ax::SelectedText, platform::kAXErrorFailure); },
-         "rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=2 written=1 check=2 "
+        // ... and when the program never takes the paste either, offered rather than left in the panel's red.
+        {"refused by the target, the paste never taken",
+         [](RoadWorld& t) {
+             t.field->failWrites(platform::ax::SelectedText, platform::kAXErrorFailure);
+             t.takesPastes = false;
+         },
+         "rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=2 written=1 check=3 "
          "code=0",
-         AssistWindowTexts::notTakenStatus, PresentationState::hidden},
+         AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::pasteNotTaken)),
+         PresentationState::hidden},
+        // The program took the paste, but its text does not show it where the selection was: the document may
+        // hold it elsewhere, so the person is told to look.
+        {"refused by the target, the paste taken but not seen",
+         [](RoadWorld& t) { t.field->failWrites(platform::ax::SelectedText, platform::kAXErrorFailure); },
+         "rewrite.unverified route=2 check=2", std::nullopt, PresentationState::notice},
         {"pasted where no text shows",
          [&](RoadWorld& t) {
              pasteRoute(t);
              t.field->fail(platform::ax::Value, platform::kAXErrorAttributeUnsupported);
          },
          "rewrite.unverified route=2 check=6", std::nullopt, PresentationState::notice},
+        // The toolkit put the direct write at another place: nothing is pasted over it.
+        {"written elsewhere by the toolkit",
+         [](RoadWorld& t) {
+             t.field->failWrites(platform::ax::SelectedText, platform::kAXErrorWriteElsewhere);
+         },
+         "rewrite.unverified route=1 check=9", std::nullopt, PresentationState::notice},
         {"a terminal",
          [](RoadWorld& t) {
              for (platform::RunningApplication& a : t.fixture.desktop.workspace.applications)
@@ -314,7 +331,7 @@ TEST_F(RewriteRoad, EveryRewriteEndsAppliedUnappliedOrUnverifiedAndSaysWhy) {
          },
          "rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=0 written=0 check=5 "
          "code=0",
-         AssistWindowTexts::terminalStatus, PresentationState::hidden},
+         AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::terminal)), PresentationState::hidden},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,6 +342,7 @@ TEST_F(RewriteRoad, EveryRewriteEndsAppliedUnappliedOrUnverifiedAndSaysWhy) {
                                      t.fixture.desktop.pasteboard, kEditor);
         target.selection = QStringLiteral("two");
         c.arrange(t);
+        if (!t.takesPastes) target.pasteReadDelay.reset();
         AppDelegate& delegate = t.launch();
         t.pressShortcut();
         t.fixture.desktop.keyEvents.posted.clear();
@@ -350,13 +368,15 @@ TEST_F(RewriteRoad, EveryRewriteEndsAppliedUnappliedOrUnverifiedAndSaysWhy) {
             const RewritePanelContent& content = t.fixture.panel->content;
             EXPECT_TRUE(content.offersRewrite);
             EXPECT_FALSE(content.statusIsError);
-            EXPECT_TRUE(content.status.startsWith(bridge_text::unverifiedWrite(WriteCheck::noText)));
+            const WriteCheck check = WriteCheck(c.logLine.section(QStringLiteral("check="), 1).toInt());
+            EXPECT_TRUE(content.status.startsWith(writeSentence(check))) << content.status.toStdString();
             t.fixture.panel->onCopyRewrite();
             EXPECT_EQ(t.fixture.copied, QStringList{"2"});
             t.fixture.panel->onShowRewrite();
             EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::hidden);
             ASSERT_EQ(t.fixture.assistWindows.size(), 1);
-            EXPECT_EQ(t.fixture.assistWindows.last()->controls.status, AssistWindowTexts::uncheckedStatus);
+            EXPECT_EQ(t.fixture.assistWindows.last()->controls.status,
+                      AssistWindowTexts::uncheckedStatus(writeSentence(check)));
         }
         // Nothing is ever typed into a terminal.
         if (QString(c.name) == "a terminal") {

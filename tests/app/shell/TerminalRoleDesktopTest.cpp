@@ -9,6 +9,7 @@
 
 #include "app/assistwindow/AssistWindowTexts.h"
 #include "platform/Desktop.h"
+#include "selection/WriteOutcome.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST_F(TerminalByRoleDesktop, AProgramWhoseFocusedElementIsATerminalGetsNothingT
     const auto window = offeredRewriteWindow();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->latestAnswer(), QStringLiteral("The cat"));
-    EXPECT_EQ(window->controls().status, AssistWindowTexts::terminalStatus);
+    EXPECT_EQ(window->controls().status, AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::terminal)));
     EXPECT_TRUE(target.waitForText(QStringLiteral("teh cat sat"), true, 1.0));
     for (const QString& key : target.keysPressed()) {
         EXPECT_FALSE(key.endsWith(QLatin1String("+c")) || key.endsWith(QLatin1String("+v")))

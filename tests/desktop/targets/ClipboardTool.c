@@ -2,6 +2,9 @@
  *   quenmar_clipboard_tool own TEXTFILE [HTMLFILE]  puts the text (and HTML) on the clipboard, prints
  *                                                   "ready" and serves it until it is stopped
  *   quenmar_clipboard_tool read OUTFILE             writes the clipboard's text to OUTFILE and exits
+ *   quenmar_clipboard_tool watch OUTFILE            reads the clipboard's text whenever its owner changes,
+ *                                                   as a clipboard manager does, and appends each text it
+ *                                                   got to OUTFILE as a line; prints "ready" once watching
  * GTK answers large contents incrementally (INCR), as many X11 programs do. */
 #include <gtk/gtk.h>
 
@@ -29,6 +32,24 @@ static void cleared(GtkClipboard* clipboard, gpointer user) {
     (void)user;
 }
 
+static const gchar* watch_path;
+
+static void got_text(GtkClipboard* clipboard, const gchar* text, gpointer user) {
+    (void)clipboard;
+    (void)user;
+    if (!text) return;
+    FILE* f = fopen(watch_path, "ab");
+    if (!f) return;
+    fprintf(f, "%s\n", text);
+    fclose(f);
+}
+
+static void owner_changed(GtkClipboard* clipboard, GdkEvent* event, gpointer user) {
+    (void)event;
+    (void)user;
+    gtk_clipboard_request_text(clipboard, got_text, NULL);
+}
+
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
@@ -45,6 +66,15 @@ int main(int argc, char** argv) {
         if (!gtk_clipboard_set_with_data(clipboard, targets, (guint)count, provide, cleared, NULL)) return 1;
         gtk_target_table_free(targets, count);
         gtk_target_list_unref(list);
+        gdk_display_sync(gdk_display_get_default());
+        printf("ready\n");
+        fflush(stdout);
+        gtk_main();
+        return 0;
+    }
+    if (argc >= 3 && !strcmp(argv[1], "watch")) {
+        watch_path = argv[2];
+        g_signal_connect(clipboard, "owner-change", G_CALLBACK(owner_changed), NULL);
         gdk_display_sync(gdk_display_get_default());
         printf("ready\n");
         fflush(stdout);

@@ -1,6 +1,7 @@
 // A GTK 3 editor that makes writing into it hard, for the rewrite road's edge cases. One multi-line editor
 // (with an Edit > Copy menu item on Ctrl+C) holds the text, its selection made; it has the focus. Arguments:
-//   --text TEXT       the editor's text, after the padding    --select TEXT  select its first occurrence there
+//   --text TEXT       the editor's text, after the padding    --select TEXT  select its first occurrence
+//   there
 //   --pad BYTES       that much generated text before it (lines of words), so that the document is long
 //   --pad-kind KIND   "plain" (the default) or "decomposed": "e" with a combining accent, over and over
 //   --grow MS         appends one character at the end of the text every MS milliseconds (a live document)
@@ -9,6 +10,12 @@
 //   --refuse-writes   accessibility writes (insert, delete) are taken and do nothing
 //   --truncate N      an accessibility insertion takes only its first N characters
 //   --swallow-paste   Ctrl+V and Shift+Insert are dropped
+//   --paste-at-end    Ctrl+V puts the clipboard's text at the end of the text, leaving the selection as it is
+//   --slow-paste MS   Ctrl+V pastes only MS milliseconds later (a busy program)
+//   --single-line     accessibility sees a one-line field (a direct write stays a direct write)
+//   --insert-at-end   an accessibility insertion goes to the end of the text, wherever it was asked for
+//   --paragraphs      a word processor's paragraphs: Copy gives the selection as a C string (its bytes and a
+//                     NUL), and a paste over a selection that ends with a line break keeps that line break
 //   --second TEXT     a second window of this process, titled "Hostile second", with its own editor
 //   --state FILE      after every change (at most every 50 ms), the first editor's text goes to FILE
 // The first window is titled "Hostile first". Prints "ready" on standard output once it is shown.
@@ -23,8 +30,10 @@ static GtkWidget* editor;
 static const char* state_path;
 static guint state_pending;
 static gint shift;
-static gboolean read_only_a11y, refuse_writes, swallow_paste;
+static gboolean read_only_a11y, refuse_writes, swallow_paste, paste_at_end, single_line, insert_at_end,
+    paragraphs;
 static gint truncate_to = -1;
+static gint slow_paste_ms;
 
 // ---- an accessible text view with the hostile behaviours ---------------------------------------------
 
@@ -48,7 +57,8 @@ static void hostile_insert(AtkEditableText* editable, const gchar* string, gint 
         const gchar* cut = g_utf8_offset_to_pointer(string, truncate_to);
         if (length < 0 || cut - string < length) length = (gint)(cut - string);
     }
-    parent_editable->insert_text(editable, string, length, position);
+    gint at_end = parent_text->get_character_count(ATK_TEXT(editable));
+    parent_editable->insert_text(editable, string, length, insert_at_end ? &at_end : position);
 }
 
 static void hostile_delete(AtkEditableText* editable, gint start, gint end) {
@@ -59,6 +69,10 @@ static void hostile_delete(AtkEditableText* editable, gint start, gint end) {
 static AtkStateSet* hostile_states(AtkObject* object) {
     AtkStateSet* states = parent_object_class->ref_state_set(object);
     if (read_only_a11y) atk_state_set_remove_state(states, ATK_STATE_EDITABLE);
+    if (single_line) {
+        atk_state_set_remove_state(states, ATK_STATE_MULTI_LINE);
+        atk_state_set_add_state(states, ATK_STATE_SINGLE_LINE);
+    }
     return states;
 }
 
@@ -130,19 +144,78 @@ static gboolean grow(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
+// Ctrl+V with --paste-at-end: the clipboard's text goes to the end of the text.
+static void append_text(GtkClipboard* clipboard, const gchar* text, gpointer view) {
+    (void)clipboard;
+    if (!text) return;
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(buffer, &end);
+    gtk_text_buffer_insert(buffer, &end, text, -1);
+}
+
+static gboolean paste_later(gpointer view) {
+    g_signal_emit_by_name(view, "paste-clipboard");
+    return G_SOURCE_REMOVE;
+}
+
 static gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
-    (void)widget;
     (void)data;
-    if (!swallow_paste) return FALSE;
     const guint key = gdk_keyval_to_lower(event->keyval);
-    return ((event->state & GDK_CONTROL_MASK) && key == GDK_KEY_v) ||
-           ((event->state & GDK_SHIFT_MASK) && key == GDK_KEY_Insert);
+    const gboolean paste = ((event->state & GDK_CONTROL_MASK) && key == GDK_KEY_v) ||
+                           ((event->state & GDK_SHIFT_MASK) && key == GDK_KEY_Insert);
+    if (!paste) return FALSE;
+    if (paste_at_end) {
+        gtk_clipboard_request_text(gtk_widget_get_clipboard(widget, GDK_SELECTION_CLIPBOARD), append_text,
+                                   widget);
+        return TRUE;
+    }
+    if (slow_paste_ms > 0 && !swallow_paste) {
+        g_timeout_add((guint)slow_paste_ms, paste_later, widget);
+        return TRUE;
+    }
+    return swallow_paste;
+}
+
+// --paragraphs: a paste over a selection that ends with a line break keeps that line break.
+static void on_paste(GtkTextView* view, gpointer data) {
+    (void)data;
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
+    GtkTextIter start, end;
+    if (!gtk_text_buffer_get_selection_bounds(buffer, &start, &end)) return;
+    GtkTextIter last = end;
+    if (gtk_text_iter_backward_char(&last) && gtk_text_iter_get_char(&last) == '\n' &&
+        !gtk_text_iter_equal(&start, &last))
+        gtk_text_buffer_select_range(buffer, &start, &last);
+}
+
+static gchar* copied;
+
+static void provide_copy(GtkClipboard* clipboard, GtkSelectionData* data, guint info, gpointer user) {
+    (void)clipboard;
+    (void)info;
+    (void)user;
+    // The C string's terminating NUL goes with it.
+    gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8, (const guchar*)copied,
+                           (gint)strlen(copied) + 1);
 }
 
 static void on_copy(GtkMenuItem* item, gpointer view) {
     (void)item;
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
-    gtk_text_buffer_copy_clipboard(buffer, gtk_widget_get_clipboard(view, GDK_SELECTION_CLIPBOARD));
+    GtkClipboard* clipboard = gtk_widget_get_clipboard(view, GDK_SELECTION_CLIPBOARD);
+    if (!paragraphs) {
+        gtk_text_buffer_copy_clipboard(buffer, clipboard);
+        return;
+    }
+    GtkTextIter start, end;
+    if (!gtk_text_buffer_get_selection_bounds(buffer, &start, &end)) return;
+    g_free(copied);
+    copied = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+    static const GtkTargetEntry targets[] = {{(gchar*)"UTF8_STRING", 0, 0},
+                                             {(gchar*)"text/plain;charset=utf-8", 0, 0},
+                                             {(gchar*)"text/plain", 0, 0}};
+    gtk_clipboard_set_with_data(clipboard, targets, G_N_ELEMENTS(targets), provide_copy, NULL, NULL);
 }
 
 static GtkWidget* first_window;
@@ -170,6 +243,7 @@ static GtkWidget* editor_window(const char* title, const char* text, GtkWidget**
     GtkWidget* view = g_object_new(hostile_view_get_type(), NULL);
     gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), text, -1);
     g_signal_connect(view, "key-press-event", G_CALLBACK(on_key), NULL);
+    if (paragraphs) g_signal_connect(view, "paste-clipboard", G_CALLBACK(on_paste), NULL);
 
     GtkAccelGroup* accel = gtk_accel_group_new();
     gtk_window_add_accel_group(GTK_WINDOW(window), accel);
@@ -195,8 +269,8 @@ static GtkWidget* editor_window(const char* title, const char* text, GtkWidget**
 
 // `bytes` of generated text, whole units of the kind's piece.
 static GString* padding(long bytes, const char* kind) {
-    const char* piece = strcmp(kind, "decomposed") ? "lorem ipsum dolor sit amet, line of the long document\n"
-                                                   : "e\xcc\x81";
+    const char* piece =
+        strcmp(kind, "decomposed") ? "lorem ipsum dolor sit amet, line of the long document\n" : "e\xcc\x81";
     const size_t n = strlen(piece);
     GString* text = g_string_sized_new(bytes + 64);
     while ((long)(text->len + n) <= bytes) g_string_append_len(text, piece, (gssize)n);
@@ -219,6 +293,16 @@ int main(int argc, char** argv) {
             refuse_writes = TRUE;
         } else if (!strcmp(argv[i], "--swallow-paste")) {
             swallow_paste = TRUE;
+        } else if (!strcmp(argv[i], "--slow-paste")) {
+            slow_paste_ms = atoi(next), ++i;
+        } else if (!strcmp(argv[i], "--paste-at-end")) {
+            paste_at_end = TRUE;
+        } else if (!strcmp(argv[i], "--single-line")) {
+            single_line = TRUE;
+        } else if (!strcmp(argv[i], "--insert-at-end")) {
+            insert_at_end = TRUE;
+        } else if (!strcmp(argv[i], "--paragraphs")) {
+            paragraphs = TRUE;
         } else if (!strcmp(argv[i], "--text")) {
             text = next, ++i;
         } else if (!strcmp(argv[i], "--select")) {

@@ -1,0 +1,56 @@
+#pragma once
+
+// What a write into another program is known to have done, and the one sentence that tells each outcome:
+// the rewrite panel, the Assist windows and the bridge all say what is written here (each adds only what the
+// person can do next). A sentence says only what was checked: the rewrite seen where the selection was, the
+// target's own process taking it from the clipboard, or neither.
+
+#include <QString>
+
+#include <optional>
+
+namespace quenmar {
+
+enum class ReplacementStrategy {
+    directAccessibility,  // write into the element's selected-text attribute
+    keyboardClipboard,    // paste with a synthesised Command-V
+};
+
+// What the target's text showed after a write, with why. The numbers are the diagnostic log's.
+enum class WriteCheck {
+    notWritten = 0,     // refused before anything was written or pasted
+    seenInPlace = 1,    // applied: the replacement stands where the selection stood
+    seenAbsent = 2,     // unverified: the target took the paste, but its text does not show it there
+    pasteNotTaken = 3,  // not applied: the target's own process never took the paste from the clipboard
+    refused = 4,        // not applied: the target refused the direct write; its text is as it was
+    terminal = 5,       // not applied: a terminal's selection is its output, and nothing is typed into one
+    noText = 6,         // unverified: the target took the paste but shows no text (or not the selection)
+    readFailed = 7,     // unverified: its text could not be read back after the write
+    unconfirmed = 8,    // unverified: a direct write left a text that is neither the old one nor the new one
+    elsewhere = 9,  // unverified: a direct write changed the target's text, but not where the selection was
+};
+
+enum class WriteOutcome {
+    applied,     // seen where the selection was
+    unapplied,   // the document holds its text as it was
+    unverified,  // the document may have changed: the person is told to look, and keeps the rewrite
+};
+
+WriteOutcome writeOutcome(WriteCheck check);
+
+inline bool isUnverified(WriteCheck check) {
+    return writeOutcome(check) == WriteOutcome::unverified;
+}
+
+// The sentence true of what was checked; empty for notWritten, whose failure has its own message.
+QString writeSentence(WriteCheck check);
+
+// How far a write went, for the diagnostic log and for what the person is told.
+struct ReplacementWrite {
+    std::optional<ReplacementStrategy> route;  // the route that wrote or pasted; none when refused before
+    WriteCheck check = WriteCheck::notWritten;
+    // The target's text was read back and holds the replacement.
+    bool readBack() const { return check == WriteCheck::seenInPlace; }
+};
+
+}  // namespace quenmar
