@@ -35,7 +35,8 @@ void AssistWindowController::positionAtRightEdge() {
     if (window_->isShown() || window_->tabGroupSize() > 1) return;
 
     const QRect visible = screen->available;
-    window_->setWindowMinimumSize(minimumSizeOn(visible.size()));
+    const QSize least = minimumSizeOn(visible.size());
+    window_->setWindowMinimumSize(least);
     if (sidebarFrameProvider) {
         if (const std::optional<QRect> frame = sidebarFrameProvider()) {
             window_->setFrame(*frame);
@@ -50,7 +51,11 @@ void AssistWindowController::positionAtRightEdge() {
         const int x = std::max(visible.x(), frame.x() + frame.width() - width);
         frame = QRect(x, frame.y(), width, frame.height());
     }
-    window_->setFrame(frame);
+    // Never narrower or shorter than the window may be (its least size grows with the desktop's text),
+    // widened to the left from the same right edge, and kept on the screen.
+    if (frame.width() < least.width()) frame.setLeft(frame.right() + 1 - least.width());
+    if (frame.height() < least.height()) frame.setHeight(least.height());
+    window_->setFrame(AssistWindowGeometry::constrained(frame, visible));
     openedFromDock = false;
 }
 

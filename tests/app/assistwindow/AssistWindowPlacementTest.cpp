@@ -103,7 +103,8 @@ TEST_F(AssistWindowPlacement, SidebarWidensToTheLeftAndNarrowScreensLowerTheMini
     screens.all = {{QRect(0, 0, 500, 380), QRect(0, 0, 500, 380)}};
     reopen();
     EXPECT_EQ(window->minimumSize, QSize(500, 380));
-    EXPECT_EQ(window->frames.last(), QRect(0, 16, 500, 348));
+    // Planned no smaller than the window may be, so it stands wholly on the screen from the start.
+    EXPECT_EQ(window->frames.last(), QRect(0, 0, 500, 380));
 }
 
 TEST_F(AssistWindowPlacement, FromTheDockFillsTheScreenOnceEvenWithTheSidebar) {

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quenmar::test {
 namespace {
 
@@ -309,7 +311,10 @@ TEST_F(KnowledgeConfluenceSheetUiTest, TheSheetOpensOverItsWindowWithinTheScreen
     };
     EXPECT_TRUE(area.contains(window->frameGeometry()))
         << text(window->frameGeometry()) << " in " << text(area);
-    EXPECT_NEAR(window->frameGeometry().center().x(), parent.frameGeometry().center().x(), 1);
+    // Centred over its window as far as the screen lets it.
+    const int half = window->frameGeometry().width() / 2;
+    EXPECT_NEAR(window->frameGeometry().center().x(),
+                std::clamp(parent.frameGeometry().center().x(), area.left() + half, area.right() - half), 1);
     auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("sheetScroll"));
     ASSERT_NE(scroll, nullptr);
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the content scrolls";

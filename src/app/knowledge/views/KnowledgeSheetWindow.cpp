@@ -26,6 +26,8 @@ KnowledgeSheetWindow::KnowledgeSheetWindow(QWidget* content, const QString& titl
     scroll_->setObjectName(QStringLiteral("sheetScroll"));
     // The frame around the content is no stop of Tab; the controls in it are.
     scroll_->setFocusPolicy(Qt::NoFocus);
+    // Wider than the screen (a very large font on a small one), the content scrolls sideways too.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The content asks for more room when it needs it (a longer message).
     content->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
@@ -74,14 +76,14 @@ bool KnowledgeSheetWindow::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-int KnowledgeSheetWindow::roomForContent() const {
+QSize KnowledgeSheetWindow::roomForContent() const {
     const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
     const QScreen* screen = over && over->screen() ? over->screen() : this->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return QWIDGETSIZE_MAX;
-    int frame = frameGeometry().height() - geometry().height();
-    if (frame == 0 && over) frame = over->frameGeometry().height() - over->geometry().height();
-    return screen->availableGeometry().height() - frame;
+    if (!screen) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isNull() && over) frame = over->frameGeometry().size() - over->geometry().size();
+    return screen->availableGeometry().size() - frame;
 }
 
 void KnowledgeSheetWindow::fit(bool growOnly) {
@@ -94,16 +96,18 @@ void KnowledgeSheetWindow::fit(bool growOnly) {
     QLayout* stack = content->layout();
     const bool wraps = stack && stack->hasHeightForWidth();
     const int least = wraps ? stack->totalMinimumHeightForWidth(width) : content->minimumSizeHint().height();
+    const QSize room = roomForContent();
+    // Where the screen is too narrow (a very large font), the content scrolls sideways under a bar of its own.
+    const int sideways = width > room.width() ? scroll_->horizontalScrollBar()->sizeHint().height() : 0;
     const int wanted =
-        std::max(least, wraps ? stack->totalHeightForWidth(width) : content->sizeHint().height());
-    const int room = roomForContent();
+        std::max(least, wraps ? stack->totalHeightForWidth(width) : content->sizeHint().height()) + sideways;
     // Where the screen is too short, the content scrolls under a scroll bar of its own.
-    const int bar = wanted > room ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
-    setFixedWidth(width + bar);
-    const int fitting = std::min(wanted, room);
+    const int bar = wanted > room.height() ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
+    setFixedWidth(std::min(width + bar, room.width()));
+    const int fitting = std::min(wanted, room.height());
     setMinimumHeight(fitting);
     // It grows when its content needs more room (a longer message), and does not jump back meanwhile.
-    const int height = growOnly ? std::min(std::max(this->height(), fitting), room) : fitting;
+    const int height = growOnly ? std::min(std::max(this->height(), fitting), room.height()) : fitting;
     if (height != this->height()) resize(this->width(), height);
 }
 

@@ -62,7 +62,7 @@ protected:
 private:
     // The free height of the screen for the window's content: the screen's free area less the window
     // manager's frame (the parent's, until this window has one).
-    int roomForContent() const;
+    QSize roomForContent() const;
     // Sized to the content at its width, within that room; `growOnly` keeps a taller window as it is.
     void fit(bool growOnly);
 

@@ -186,7 +186,9 @@ TEST(LargeFontScreenshots, AnExplanationOnASmallScreenShowsItsChipsWhole) {
                          .window = "128K tokens"});
     f.settle();
     saveScreenshots(*f.window, QStringLiteral("assist-explanation-large"));
-    EXPECT_TRUE(available.contains(f.window->frameGeometry()));
+    EXPECT_TRUE(available.contains(f.window->frameGeometry()))
+        << f.window->frameGeometry().x() << "," << f.window->frameGeometry().y() << " "
+        << f.window->frameGeometry().width() << "x" << f.window->frameGeometry().height();
     for (const QString& name :
          {QStringLiteral("systemChip"), QStringLiteral("modelChip"), QStringLiteral("filesChip")}) {
         const auto* chip = child<AssistChipButton>(f.window, name);
