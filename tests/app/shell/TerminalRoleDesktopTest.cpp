@@ -49,7 +49,8 @@ TEST_F(TerminalByRoleDesktop, AProgramWhoseFocusedElementIsATerminalGetsNothingT
     const auto window = offeredRewriteWindow();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->latestAnswer(), QStringLiteral("The cat"));
-    EXPECT_EQ(window->controls().status, AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::terminal)));
+    EXPECT_EQ(window->controls().status,
+              AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::terminal)));
     EXPECT_TRUE(target.waitForText(QStringLiteral("teh cat sat"), true, 1.0));
     for (const QString& key : target.keysPressed()) {
         EXPECT_FALSE(key.endsWith(QLatin1String("+c")) || key.endsWith(QLatin1String("+v")))
