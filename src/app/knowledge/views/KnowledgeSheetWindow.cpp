@@ -97,7 +97,8 @@ void KnowledgeSheetWindow::fit(bool growOnly) {
     const bool wraps = stack && stack->hasHeightForWidth();
     const int least = wraps ? stack->totalMinimumHeightForWidth(width) : content->minimumSizeHint().height();
     const QSize room = roomForContent();
-    // Where the screen is too narrow (a very large font), the content scrolls sideways under a bar of its own.
+    // Where the screen is too narrow (a very large font), the content scrolls sideways under a bar of its
+    // own.
     const int sideways = width > room.width() ? scroll_->horizontalScrollBar()->sizeHint().height() : 0;
     const int wanted =
         std::max(least, wraps ? stack->totalHeightForWidth(width) : content->sizeHint().height()) + sideways;
