@@ -58,7 +58,7 @@ QLineEdit* KnowledgeConfluenceSheetView::lineEdit(const char* name, const QStrin
 
 QPushButton* KnowledgeConfluenceSheetView::button(const char* name, const QString& title,
                                                   const QString& toolTip) {
-    auto* button = new QPushButton(title, this);
+    auto* button = new QPushButton(ui::literalButtonText(title), this);
     button->setObjectName(QLatin1String(name));
     button->setToolTip(ui::literalToolTip(toolTip));
     button->setAutoDefault(false);
@@ -282,7 +282,8 @@ void KnowledgeConfluenceSheetView::showSpaces() {
     spaceBoxes_.clear();
     const QStringList& chosen = session_->form().chosenSpaces;
     for (const KnowledgeConfluenceSpace& space : shownSpaces_) {
-        auto* box = new QCheckBox(KnowledgeConfluenceSheetModel::spaceTitle(space));
+        // The wiki's words: an "&" in them marks no shortcut letter.
+        auto* box = new QCheckBox(ui::literalButtonText(KnowledgeConfluenceSheetModel::spaceTitle(space)));
         box->setObjectName(QStringLiteral("spaceBox%1").arg(spaceBoxes_.size()));
         box->setChecked(chosen.contains(space.key));
         connect(box, &QCheckBox::clicked, this, &KnowledgeConfluenceSheetView::readFields);

@@ -173,7 +173,7 @@ void KnowledgePaneWidget::keepController(std::unique_ptr<QObject> controller) {
 
 QPushButton* KnowledgePaneWidget::addButton(KnowledgeButton button, const char* name, const QString& title,
                                             const QString& toolTip) {
-    auto* push = new QPushButton(title, this);
+    auto* push = new QPushButton(ui::literalButtonText(title), this);
     push->setObjectName(QLatin1String(name));
     push->setToolTip(ui::literalToolTip(toolTip));
     push->setAutoDefault(false);

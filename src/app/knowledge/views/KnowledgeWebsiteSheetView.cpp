@@ -38,7 +38,7 @@ QLineEdit* field(const QString& objectName, const QString& placeholder, int widt
 
 QPushButton* button(const QString& objectName, const QString& title, const QString& toolTip,
                     QWidget* parent) {
-    auto* push = new QPushButton(title, parent);
+    auto* push = new QPushButton(ui::literalButtonText(title), parent);
     push->setObjectName(objectName);
     push->setToolTip(ui::literalToolTip(toolTip));
     push->setAutoDefault(false);
