@@ -176,6 +176,8 @@ void ConnectionsPane::showBusy(bool busy) {
     if (busy) {
         busy_->start();
     } else {
+        // A focus still waiting on the spinner goes back to the pane's buttons before it hides.
+        focusReturn_.release();
         busy_->stop();
     }
 }
