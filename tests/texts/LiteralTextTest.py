@@ -86,6 +86,74 @@ class LiteralTextTest(unittest.TestCase):
             with self.subTest(body=body):
                 self.assertEqual(scan({"src/a/Bar.h": header, "src/a/View.cpp": function(body)}), [])
 
+    def test_outside_text_in_a_button_title_is_reported_unless_it_passed_the_button_helper(self):
+        # "&" in a button's, check box's or radio button's title marks a shortcut letter ("R&D" shows "RD").
+        header = ("class Sheet {\n    QCheckBox* box_;\n    QPushButton* close_ = nullptr;\n};\n"
+                  "class Chip : public QPushButton {};\n")
+        reported = [
+            ("auto* box = new QCheckBox(row.title, parent);", "button title"),
+            ("auto* b = new QPushButton(icon, reply, parent);", "button title"),
+            ("layout->addWidget(new QRadioButton(row.title));", "button title"),
+            ("auto* chip = new Chip(reply);", "button title"),  # made from a Qt button
+            ("box_->setText(reply);", "button title"),
+            ("close_->setText(row.title);", "button title"),
+            ("static_cast<QAbstractButton*>(parent)->setText(row.title);", "button title"),
+            ("box->addButton(row.title, QDialogButtonBox::AcceptRole);", "button title"),
+            ("addButton(reply, roleOf(row));", "button title"),
+            ("for (const QString& space : row.spaces) new QCheckBox(space, parent);", "button title"),
+            ("box_->setText(ui::literalToolTip(reply));", "button title"),  # the tool tip's escapes
+        ]
+        for body, what in reported:
+            with self.subTest(body=body):
+                source = function(body)
+                line = source.count("\n", 0, source.rindex(body.split("\n")[-1])) + 1
+                self.assertEqual(scan({"src/a/Sheet.h": header, "src/a/Sheet.cpp": source}),
+                                 [("src/a/Sheet.cpp", line, what)])
+        passed = [
+            'auto* b = new QPushButton(QStringLiteral("Preview"), parent);',
+            "auto* box = new QCheckBox(ui::literalButtonText(row.title), parent);",
+            "auto* box = new QCheckBox(parent);\nbox_->setText(ui::literalButtonText(reply));",
+            "close_->setText(ui::literalMenuText(reply));",
+            'box->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);',
+            "group->addButton(box_, n);",  # a button joins a group: no title
+            "auto* b = new QPushButton(parent);",
+            "label->setText(reply);",  # not a button
+        ]
+        for body in passed:
+            with self.subTest(body=body):
+                self.assertEqual(scan({"src/a/Sheet.h": header, "src/a/Sheet.cpp": function(body)}), [])
+        # A name as common as "result" is a button only where this file or its header says so.
+        elsewhere = "QPushButton* make() {\n    auto* result = new QPushButton(parent);\n    return result;\n}\n"
+        self.assertEqual(scan({"src/a/Other.cpp": elsewhere,
+                               "src/a/Sheet.cpp": function("row.result->setText(reply);")}), [])
+
+    def test_a_parameter_of_a_function_of_the_file_holds_what_its_calls_give_it(self):
+        # A helper of the file alone (no class's, not in its header) and a lambda are followed to their calls.
+        helper = ("namespace {\nQPushButton* button(const QString& title, QWidget* parent) {\n"
+                  "    return new QPushButton(title, parent);\n}\n}  // namespace\n")
+        own = helper + function('button(QStringLiteral("Preview"), parent);\nbutton(QStringLiteral("Stop"), parent);')
+        self.assertEqual(scan({"src/a/Sheet.cpp": own}), [])
+        outside = helper + function('button(QStringLiteral("Preview"), parent);\nbutton(row.title, parent);')
+        self.assertEqual(scan({"src/a/Sheet.cpp": outside}), [("src/a/Sheet.cpp", 3, "button title")])
+        uncalled = helper + function("")
+        self.assertEqual(scan({"src/a/Sheet.cpp": uncalled}), [("src/a/Sheet.cpp", 3, "button title")])
+        # A function of a class, or one the header declares, may be called with anything from elsewhere.
+        member = ("QPushButton* Sheet::button(const QString& title) {\n    return new QPushButton(title, this);\n}\n"
+                  + function('button(QStringLiteral("Preview"));'))
+        self.assertEqual(scan({"src/a/Sheet.cpp": member}), [("src/a/Sheet.cpp", 2, "button title")])
+        declared = {"src/a/Sheet.h": "QPushButton* button(const QString& title, QWidget* parent);\n",
+                    "src/a/Sheet.cpp": own}
+        self.assertEqual(scan(declared), [("src/a/Sheet.cpp", 3, "button title")])
+        lambda_ = function("const auto make = [&](const QString& name, const QString& label) {\n"
+                           "    w->setToolTip(label);\n};\n"
+                           'make(QStringLiteral("a"), QStringLiteral("Allow"));\nmake(reply, QStringLiteral("Skip"));')
+        self.assertEqual(scan({"src/a/View.cpp": lambda_}), [])
+        # A loop over a list of our own titles holds them; over anything else, what is not known here.
+        loops = function('for (const QString& title : {QStringLiteral("To English"), QStringLiteral("To Spanish")})'
+                         "\n    new QPushButton(title, parent);\n"
+                         "for (const QString& title : row.titles)\n    new QPushButton(title, parent);")
+        self.assertEqual(scan({"src/a/View.cpp": loops}), [("src/a/View.cpp", 5, "button title")])
+
     def test_own_text_and_text_that_passed_the_helper_are_passed_over(self):
         cases = [
             'w->setToolTip(QStringLiteral("Close"));',

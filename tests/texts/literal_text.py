@@ -13,9 +13,12 @@ to that:
   from QLabel sets itself to plain text in its constructor;
 - a receiver set to Qt::RichText or Qt::AutoText takes only such text in setText and setInformativeText.
 
-Menus and tab bars have a markup of their own: "&" marks the next letter as the item's shortcut, and a tab
-starts the shortcut column. So the title of a menu item, of a menu, of a tab takes our own literal text or
-text that passed ui::literalMenuText, which shows it as written.
+Menus, tab bars and buttons have a markup of their own: "&" marks the next letter as the item's shortcut
+(a space named "R&D" would show as "RD" and answer Alt+D), and in a menu a tab starts the shortcut column.
+So the title of a menu item, of a menu, of a tab takes our own literal text or text that passed
+ui::literalMenuText, and the title of a button, a check box or a radio button (made with it, set on it, or
+added to a message box or button box) our own literal text or text that passed ui::literalButtonText; both
+show it as written.
 
 A name is followed to what the same file assigns to it (or, when the file assigns nothing, to what the other
 sources assign to it: a constant, a member); a parameter, a field of a record or a call of our own is not
@@ -44,12 +47,19 @@ EXEMPT = [
      "the main menu's own titles with their shortcut letters (ApplicationMainMenu)"),
     ("src/app/shell/views/TrayStatusItem.cpp", "menu_.addAction(title)",
      "the status menu's own titles, listed in its constructor"),
+    ("src/app/assistwindow/views/AssistChoiceSheet.cpp", "addButton(buttons[i].title",
+     "its one caller's own titles, Search this and Cancel (AssistWindowController::showClarificationOptions)"),
+    ("src/app/assistwindow/views/AssistFooterArea.cpp", "closeButton_->setText(controls.closeTitle)",
+     "the footer's own Close and Cancel (AssistWindowController::footerButtons)"),
 ]
 
 # Calls whose result is literal whatever they are given: as a tool tip, as a title of a menu or a tab.
 LITERAL_CALLS = re.compile(r"^(?:(?:quenmar::)?ui::)?literalToolTip$|^Qt::convertFromPlainText$|"
                            r"^QString::number$")
 MENU_LITERAL_CALLS = re.compile(r"^(?:(?:quenmar::)?ui::)?literalMenuText$|^QString::number$")
+BUTTON_LITERAL_CALLS = re.compile(r"^(?:(?:quenmar::)?ui::)?literal(?:Button|Menu)Text$|^QString::number$")
+# Qt's buttons that draw their title with its shortcut letter; classes of the sources made from them count too.
+BUTTON_CLASSES = ["QPushButton", "QCheckBox", "QRadioButton", "QToolButton", "QCommandLinkButton"]
 # Calls that make a text out of texts: literal when every argument is.
 TEXT_CALLS = re.compile(r"^(QStringLiteral|QLatin1String|QLatin1StringView|QLatin1Char|QChar|QString|"
                         r"QString::fromUtf8|QString::fromLatin1|tr|QObject::tr)$")
@@ -70,6 +80,7 @@ class Rules:
 
 TOOL_TIP = Rules(LITERAL_CALLS, LITERAL_METHODS)
 MENU = Rules(MENU_LITERAL_CALLS, set())
+BUTTON = Rules(BUTTON_LITERAL_CALLS, set())
 
 IDENTIFIER = re.compile(r"^(?:this->)?(?:[A-Za-z_]\w*::)*([A-Za-z_]\w*)$")
 STRING = re.compile(r'^(?:(?:u8|u|U|L)?R?"[S\n]*"\s*)+(?:_s|_L1|_qs)?$')
@@ -199,15 +210,108 @@ PARAMETER = re.compile(r"[(,]\s*(?:const\s+)?[\w:<>]+(?:\s*[&*]+\s*|\s+)([A-Za-z
 RANGE_VARIABLE = re.compile(r"\bfor\s*\(\s*(?:const\s+)?[\w:<>]+(?:\s*[&*]+\s*|\s+)([A-Za-z_]\w*)\s*:(?!:)")
 
 
+# Where a function's or a lambda's parameter list may open: "name(", "Class::name(", "name = [&](".
+CALLABLE = re.compile(r"(?:\b([A-Za-z_]\w*)\s*=\s*\[[^\]]*\]|(?<![\w.>])(?:[A-Za-z_]\w*::)*([A-Za-z_]\w*))\s*\(")
+# What stands between a definition's parameter list and its body.
+BODY_AFTER = re.compile(r"\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?(?:mutable\s*)?"
+                        r"(?:->\s*[\w:<>*&\s]+?)?\{")
+NOT_FUNCTIONS = {"if", "for", "while", "switch", "catch", "return", "sizeof", "decltype", "alignof"}
+
+
+class Scope:
+    """Where a name stands for a parameter or a range loop's variable: from its declaration to the end of the
+    function's or the loop's body."""
+
+    def __init__(self, name, start, end, **facts):
+        self.name, self.start, self.end = name, start, end
+        self.__dict__.update(facts)
+
+
 class Source:
     def __init__(self, path, text, sources):
         self.path = path
         self.text = text
         self.code = mask(text)
         self.sources = sources  # all of them, for names this file does not assign
-        # Names this file takes as parameters (of functions or lambdas) anywhere: what they hold is not
-        # known here.
-        self.parameters = set(PARAMETER.findall(self.code)) | set(RANGE_VARIABLE.findall(self.code))
+        # Names this file takes as parameters (of functions or lambdas) anywhere, and variables of range
+        # loops: where no scope of its own tells what one holds, it is not known.
+        self.parameters = set(PARAMETER.findall(self.code))
+        self.range_variables = set(RANGE_VARIABLE.findall(self.code))
+        self._scopes = None
+
+    def scopes(self):
+        if self._scopes is None:
+            self._scopes = self.parameter_scopes() + self.range_scopes()
+        return self._scopes
+
+    def parameter_scopes(self):
+        """The parameters of the functions and lambdas defined here. Those of a lambda, and of a function
+        that is no class's and that the file's header does not declare, hold what the calls here give them;
+        any other function may be called from elsewhere."""
+        scopes = []
+        header = os.path.splitext(self.path)[0] + ".h"
+        declared = [s for s in self.sources if s.path == header]
+        for m in CALLABLE.finditer(self.code):
+            name = m.group(1) or m.group(2)
+            if name in NOT_FUNCTIONS:
+                continue
+            close = closing(self.code, m.end() - 1)
+            body = BODY_AFTER.match(self.code, close + 1) if close > 0 else None
+            if not body:
+                continue
+            end = closing(self.code, body.end() - 1)
+            local = m.group(1) is not None or not (self.path.endswith(".h") or "::" in m.group(0) or any(
+                re.search(r"\b" + re.escape(name) + r"\s*\(", h.code) for h in declared))
+            for index, parameter in enumerate(split_top(self.code[m.end():close], ",")):
+                found = PARAMETER.match("(" + parameter + ")")
+                if found:
+                    scopes.append(Scope(found.group(1), m.end(), end if end > 0 else len(self.code),
+                                        function=name, index=index, definition=m.start(), local=local))
+        return scopes
+
+    def range_scopes(self):
+        scopes = []
+        for m in RANGE_VARIABLE.finditer(self.code):
+            close = closing(self.code, self.code.index("(", m.start()))
+            if close < 0:
+                continue
+            after = re.compile(r"\s*\{").match(self.code, close + 1)
+            end = closing(self.code, after.end() - 1) if after else self.code.find(";", close)
+            scopes.append(Scope(m.group(1), m.start(), end if end > 0 else len(self.code),
+                                range=self.code[m.end():close], range_at=m.end()))
+        return scopes
+
+    def scope_of(self, name, at):
+        """The innermost scope where `name` declared as a parameter or a loop's variable holds at `at`."""
+        if at is None:
+            return None
+        around = [s for s in self.scopes() if s.name == name and s.start <= at <= s.end]
+        return max(around, key=lambda s: s.start) if around else None
+
+    def scope_passes(self, scope, seen, rules):
+        seen = seen | {scope.name}
+        if hasattr(scope, "range"):
+            # A loop over a braced list holds its items; over anything else, what is not known here.
+            items = scope.range.strip()
+            if not (items.startswith("{") and closing(items, 0) == len(items) - 1):
+                return False
+            return all(self.passes(item, seen, rules, scope.range_at) for item in split_top(items[1:-1], ",")
+                       if item.strip())
+        if not scope.local:
+            return False
+        calls = 0
+        for call in re.finditer(r"(?<![\w.>:])" + re.escape(scope.function) + r"\s*\(", self.code):
+            if call.start() <= scope.definition <= call.end():
+                continue
+            end = closing(self.code, call.end() - 1)
+            arguments = [a.strip() for a in split_top(self.code[call.end():end], ",")] if end > 0 else []
+            if any(PARAMETER.match("(" + a + ")") for a in arguments):
+                continue  # a declaration, not a call
+            calls += 1
+            if scope.index >= len(arguments) or not self.passes(arguments[scope.index], seen, rules,
+                                                                call.start()):
+                return False
+        return calls > 0
 
     def line(self, offset):
         return self.code.count("\n", 0, offset) + 1
@@ -215,26 +319,27 @@ class Source:
     def original(self, start, end):
         return " ".join(self.text[start:end].split())
 
-    def passes(self, expr, seen=frozenset(), rules=TOOL_TIP):
+    def passes(self, expr, seen=frozenset(), rules=TOOL_TIP, at=None):
+        """Whether `expr`, standing at offset `at` of the file, shows literally under `rules`."""
         expr = strip_parens(expr)
         if expr in EMPTY or STRING.match(expr) or NUMBER.match(expr) or CHARACTER.match(expr):
             return True
         choice = ternary(expr)
         if choice:
-            return self.passes(choice[1], seen, rules) and self.passes(choice[2], seen, rules)
+            return self.passes(choice[1], seen, rules, at) and self.passes(choice[2], seen, rules, at)
         pieces = split_top(expr, "+")
         if len(pieces) > 1:
-            return all(self.passes(p, seen, rules) for p in pieces if p.strip())
+            return all(self.passes(p, seen, rules, at) for p in pieces if p.strip())
         if expr.startswith("*"):
-            return self.passes(expr[1:], seen, rules)
+            return self.passes(expr[1:], seen, rules, at)
         if expr.endswith(")"):
-            return self.call_passes(expr, seen, rules)
+            return self.call_passes(expr, seen, rules, at)
         match = IDENTIFIER.match(expr)
         if match:
-            return self.name_passes(match.group(1), seen, rules)
+            return self.name_passes(match.group(1), seen, rules, at)
         return False
 
-    def call_passes(self, expr, seen, rules):
+    def call_passes(self, expr, seen, rules, at):
         # The opening bracket of the last call.
         depth = 0
         for start in range(len(expr) - 1, -1, -1):
@@ -249,30 +354,34 @@ class Source:
             if name in rules.methods:
                 return True
             if name in KEEPING_METHODS:
-                return self.passes(base, seen, rules) and all(
-                    self.passes(a, seen, rules) for a in arguments if name in ("arg", "replace"))
+                return self.passes(base, seen, rules, at) and all(
+                    self.passes(a, seen, rules, at) for a in arguments if name in ("arg", "replace"))
             return False
         callee = re.sub(r"\s+", "", callee)
         if rules.calls.match(callee):
             return True
         if TEXT_CALLS.match(callee):
-            return all(self.passes(a, seen, rules) for a in arguments)
+            return all(self.passes(a, seen, rules, at) for a in arguments)
         return False
 
-    def name_passes(self, name, seen, rules):
+    def name_passes(self, name, seen, rules, at):
         if name in seen:
             return True  # what else is assigned to it decides
-        if name in self.parameters:
+        scope = self.scope_of(name, at)
+        if scope:
+            return self.scope_passes(scope, seen, rules)
+        if name in self.parameters or name in self.range_variables:
             return False
         seen = seen | {name}
         definitions = [(self, value) for value in self.definitions(name)]
         if not definitions:
             # A constant or a member assigned elsewhere: what every other file assigns to the name decides.
             definitions = [(source, value) for source in self.sources for value in source.definitions(name)]
-        return bool(definitions) and all(source.passes(value, seen, rules) for source, value in definitions)
+        return bool(definitions) and all(source.passes(value, seen, rules, offset)
+                                         for source, (value, offset) in definitions)
 
     def definitions(self, name):
-        """What this file assigns to `name`, appends to it or initialises it with."""
+        """(value, offset) of what this file assigns to `name`, appends to it or initialises it with."""
         values = []
         for m in re.finditer(r"\b" + re.escape(name) + r"\s*(\+?=(?!=)|\{|\()", self.code):
             before = self.code[:m.start()].rstrip()
@@ -280,7 +389,7 @@ class Source:
                 if before.endswith((".", "->")) and not before.endswith("this->"):
                     continue
                 end = self.code.find(";", m.end())
-                values.append(self.code[m.end():end])
+                values.append((self.code[m.end():end], m.end()))
                 continue
             # Initialised in braces or brackets: a declaration (a type before the name) or a member
             # initialiser (after ":" or ","); otherwise it is a call.
@@ -289,7 +398,7 @@ class Source:
                 continue
             end = closing(self.code, m.end() - 1)
             if end > 0:
-                values.append(self.code[m.end():end])
+                values.append((self.code[m.end():end], m.end()))
         return values
 
     def calls(self, pattern):
@@ -301,6 +410,23 @@ class Source:
                 continue
             arguments = split_top(self.code[start + 1:end], ",")
             yield m, [a.strip() for a in arguments], (m.start(), end + 1)
+
+
+def button_classes(sources):
+    """Qt's buttons that draw their title, and every class made from one of them in the sources."""
+    bases = {}
+    for source in sources:
+        for m in re.finditer(r"\bclass\s+(\w+)\s*(?:final\s*)?:\s*public\s+(?:[\w:]+::)?(\w+)", source.code):
+            bases[m.group(1)] = m.group(2)
+    classes = list(BUTTON_CLASSES)
+    changed = True
+    while changed:
+        changed = False
+        for name, base in bases.items():
+            if base in classes and name not in classes:
+                classes.append(name)
+                changed = True
+    return classes
 
 
 def label_classes(sources):
@@ -338,11 +464,11 @@ def sets_itself_plain(name, header, sources):
     return False
 
 
-def scan_source(source, classes):
+def scan_source(source, classes, buttons=BUTTON_CLASSES):
     hits = []
 
     def check(text, span, what, rules=TOOL_TIP):
-        if not source.passes(text, rules=rules):
+        if not source.passes(text, rules=rules, at=span[0]):
             # Shown with its receiver ("status_->setToolTip(...)").
             receiver = re.search(r"[\w.>-]*$", source.code[max(0, span[0] - 80):span[0]]).group(0)
             call = source.original(span[0] - len(receiver), span[1])
@@ -423,6 +549,24 @@ def scan_source(source, classes):
         if name and holds(source, name, r"\w*Tab(?:Bar|Widget)"):
             check(arguments[-1], span, "tab title", MENU)
 
+    # Titles of buttons, check boxes and radio buttons: made with one, set on one (held as one, or cast to
+    # one), or added to a message box or a button box with its role.
+    button_kind = "|".join(buttons)
+    for m, arguments, span in source.calls(r"\bnew\s+(?:" + button_kind + r")\s*[({]"):
+        texts = [a for a in arguments if a and not looks_like_icon(a)]
+        if texts and not (len(texts) == 1 and is_parent(texts[0], source)):
+            check(texts[0], span, "button title", BUTTON)
+    for m, arguments, span in source.calls(r"\bsetText\s*\("):
+        name = receiver(span)
+        before = source.code[max(0, span[0] - 120):span[0]]
+        cast = re.search(r"cast\s*<\s*(?:const\s+)?(?:" + button_kind + r"|QAbstractButton)\s*\*\s*>\s*"
+                         r"\([^()]*\)\s*->\s*$", before)
+        if cast or (name and holds(source, name, button_kind + "|QAbstractButton", near=True)):
+            check(arguments[-1], span, "button title", BUTTON)
+    for m, arguments, span in source.calls(r"\baddButton\s*\("):
+        if len(arguments) == 2 and re.search(r"[Rr]ole", arguments[1]):
+            check(arguments[0], span, "button title", BUTTON)
+
     return hits
 
 
@@ -430,13 +574,16 @@ def looks_like_icon(argument):
     return re.search(r"[Ii]con\b|[Ii]con\(|QPixmap", argument) is not None
 
 
-def holds(source, name, kind):
-    """Whether `name` is declared in any source as a pointer to (or made as) a class named by `kind`."""
+def holds(source, name, kind, near=False):
+    """Whether `name` is declared as a pointer to (or made as) a class named by `kind`: in any source, or
+    with `near` (a name as common as "result" or "box"), in this file or its header."""
     name = re.escape(name)
     pattern = re.compile(r"\b(?:" + kind + r")\s*\*\s*(?:const\s+)?" + name + r"\b|\b" + name +
                          r"\s*(?:=|\(|\{)\s*new\s+(?:" + kind + r")\b|\b" + name +
                          r"\s*=\s*[\w.>-]*\baddMenu\s*\(")
-    return any(pattern.search(other.code) for other in [source] + source.sources)
+    header = os.path.splitext(source.path)[0] + ".h"
+    others = [s for s in source.sources if s.path == header] if near else source.sources
+    return any(pattern.search(other.code) for other in [source] + others)
 
 
 def is_parent(argument, source):
@@ -468,9 +615,10 @@ def scan(root):
     for path, text in source_tree.read_sources(root, SOURCE_SUFFIXES):
         sources.append(Source(path, text, sources))
     classes, places = label_classes(sources)
+    buttons = button_classes(sources)
     hits = label_class_hits(classes, places)
     for source in sources:
-        hits.extend(scan_source(source, classes))
+        hits.extend(scan_source(source, classes, buttons))
     return sorted(hits)
 
 
@@ -478,6 +626,7 @@ def main():
     return source_tree.run(__doc__, scan,
                            "{count} tool tips, labels or titles may show outside text as markup; pass the "
                            "text through ui::literalToolTip or, for a menu or a tab, ui::literalMenuText "
+                           "and for a button ui::literalButtonText "
                            "(app/ui/LiteralText.h), or set the label to Qt::PlainText.")
 
 

@@ -527,7 +527,8 @@ INSTANTIATE_TEST_SUITE_P(At1366x768, PressAnswers, kFonts, fontName);
 
 // Where the focus goes while buttons hold themselves and sheets come and go: the Extensions tab opened
 // from the status menu starts at its first tile; Run Review, and a website sheet's Preview and Add and
-// Index, keep the focus through their runs; closing the sheet gives it back to the button that opened it.
+// Index, keep the focus through their runs, and Stop gives it back to the run's button; closing the sheet
+// gives it back to the button that opened it.
 class FocusWalk : public KeyboardWalk {
 protected:
     // Types `text` key by key, as a person on a US keyboard.
@@ -594,12 +595,43 @@ protected:
         EXPECT_EQ(label, QStringLiteral("push button 'Add Source\u2026'"))
             << sheet.toStdString() << ": closing the sheet gave the focus elsewhere";
     }
+
+    // `started` pressed starts a run that never ends by itself; Stop, reached by Tab and pressed, ends it
+    // and stays off: the focus is back on `started`, not on what follows the spinner (the report, Close).
+    void expectStopGivesTheFocusBackTo(Walker& walker, const QString& started, const QString& sheet) {
+        const std::optional<Control> button = walker.tabTo(named(ATSPI_ROLE_PUSH_BUTTON, started), 40);
+        if (!button || !screen().press(QStringLiteral("space")) ||
+            !walker.tabTo(named(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Stop")), 40) ||
+            !screen().press(QStringLiteral("space"))) {
+            ADD_FAILURE() << sheet.toStdString() << ": no run of " << started.toStdString()
+                          << " to stop by keyboard";
+            return;
+        }
+        QDeadlineTimer stopping(20000);
+        while (!reader.hasState(button->id, ATSPI_STATE_ENABLED) && !stopping.hasExpired())
+            reader.focusAfter(reader.focusChanges(), 100);
+        // The focus given back comes as an event of its own.
+        reader.focusAfter(reader.focusChanges(), 300);
+        const std::optional<Control> now = reader.focused();
+        const QString label = now ? now->label() : QStringLiteral("nothing");
+        table << QStringLiteral("%1 | focus after Stop: %2").arg(sheet, label);
+        EXPECT_EQ(label, QStringLiteral("push button '%1'").arg(started))
+            << sheet.toStdString() << ": Stop threw the focus away";
+    }
 };
+
+// A website that never answers a preview: its run lasts until Stop.
+const QString kSiteThatNeverAnswers = QStringLiteral("https://never.example/");
 
 TEST_P(FocusWalk, TheFocusStaysWithTheButtonsAndComesBackFromSheets) {
     screen_ = std::make_unique<PrivateScreen>(QSize(1366, 768));
     ASSERT_TRUE(screen().started()) << "no X server of our own";
-    WalkedProgram program(screen(), {GetParam().fontScale, {}});
+    WalkedProgram program(screen(), {GetParam().fontScale, {}}, [](FakeEngineScript& script) {
+        script
+            .when({QStringLiteral("knowledge"), QStringLiteral("website"), QStringLiteral("preview"),
+                   QStringLiteral("--url"), kSiteThatNeverAnswers, QStringLiteral("...")})
+            .hang();
+    });
     ASSERT_TRUE(program.start()) << WalkedProgram::programPath().toStdString();
     ASSERT_TRUE(reader.attach(program.pid(), 60000)) << "the program never reached the accessibility bus";
     Walker walker(reader, screen());
@@ -650,6 +682,10 @@ TEST_P(FocusWalk, TheFocusStaysWithTheButtonsAndComesBackFromSheets) {
     EXPECT_EQ(
         expectFocusKeptBy({QStringLiteral("Preview"), QStringLiteral("Add and Index")}, website, walker), 2)
         << "a button of the website sheet started no run";
+    ASSERT_TRUE(walker.tabTo(isField(QStringLiteral("Address")), 30));
+    ASSERT_TRUE(screen().press(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(typeText(kSiteThatNeverAnswers));
+    expectStopGivesTheFocusBackTo(walker, QStringLiteral("Preview"), QStringLiteral("Add a website"));
     expectClosedBackTo(walker, QStringLiteral("Add a website"));
 
     // The Confluence sheet: on the screen, gone round in reading order, and closed back to Add Source….

@@ -28,6 +28,10 @@ QString literalMenuText(const QString& text) {
     return shown;
 }
 
+QString literalButtonText(const QString& text) {
+    return literalMenuText(text);
+}
+
 QString excerpt(const QString& text, qsizetype limit) {
     if (text.size() <= limit) return text;
     qsizetype end = qMax<qsizetype>(0, limit - 1);

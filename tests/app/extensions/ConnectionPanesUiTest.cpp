@@ -15,6 +15,7 @@
 #include "app/extensions/PrometheusFamily.h"
 #include "app/extensions/RedisFamily.h"
 #include "app/extensions/SplunkFamily.h"
+#include "app/extensions/views/ConnectionsPane.h"
 #include "app/extensions/views/ElasticsearchConnectionForm.h"
 #include "app/extensions/views/FormFields.h"
 #include "app/extensions/views/InfluxConnectionForm.h"
@@ -36,8 +37,10 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -1416,6 +1419,36 @@ TYPED_TEST(ConnectionPanesUi, Screenshot) {
     const Screenshots shots = saveScreenshots(*ui.pane, c.name);
     EXPECT_FALSE(shots.light.isNull());
     QLocale::setDefault(before);
+}
+
+// Tab goes down the pane as it reads, also through a form or a foot whose controls were made in another
+// order than they stand in (a row added above later); the pane once chained them by creation.
+TEST(ConnectionsPaneTabs, TabFollowsTheRowsNotTheOrderTheControlsWereMadeIn) {
+    const auto madeBottomUp = [](const QString& top, const QString& bottom) {
+        auto* block = new QWidget;
+        auto* lower = new QLineEdit(block);
+        lower->setObjectName(bottom);
+        auto* upper = new QLineEdit(block);
+        upper->setObjectName(top);
+        auto* grid = new QGridLayout(block);
+        grid->addWidget(upper, 0, 0);
+        grid->addWidget(lower, 1, 0);
+        return block;
+    };
+    ConnectionsPane pane({QStringLiteral("Family"), QStringLiteral("Its connections.")},
+                         madeBottomUp(QStringLiteral("hostField"), QStringLiteral("portField")));
+    pane.setFoot(madeBottomUp(QStringLiteral("metricField"), QStringLiteral("labelField")));
+    QWidget* first = pane.findChild<QWidget*>(QStringLiteral("connectionList"));
+    ASSERT_TRUE(first);
+    QStringList order;
+    QWidget* at = first;
+    do {
+        if ((at->focusPolicy() & Qt::TabFocus) && pane.isAncestorOf(at) && at->isVisibleTo(&pane))
+            order << at->objectName();
+        at = at->nextInFocusChain();
+    } while (at != first);
+    EXPECT_EQ(order, (QStringList{"connectionList", "hostField", "portField", "testButton", "saveButton",
+                                  "removeButton", "metricField", "labelField"}));
 }
 
 }  // namespace

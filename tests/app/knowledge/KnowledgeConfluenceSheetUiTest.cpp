@@ -7,17 +7,20 @@
 #include "ConfluenceSessionFixture.h"
 #include "app/knowledge/views/KnowledgeReportView.h"
 #include "app/knowledge/views/KnowledgeSheetWindow.h"
+#include "app/ui/views/AccessibilityRules.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "support/GTestQtPrinters.h"
 #include "support/ui/FakeDialogs.h"
 #include "support/widgets/WidgetTesting.h"
 #include "support/widgets/WindowChecks.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -30,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace quenmar::test {
 namespace {
@@ -43,6 +47,8 @@ const QString twoSpaces = QStringLiteral(
 
 class KnowledgeConfluenceSheetUiTest : public ::testing::Test, protected ConfluenceSessionFixture {
 protected:
+    // As the program has them: a label greys with the field it names.
+    KnowledgeConfluenceSheetUiTest() { ui::useAccessibilityRules(); }
     ~KnowledgeConfluenceSheetUiTest() override {
         if (sheet) sheet->window()->deleteLater();
         settle();
@@ -154,6 +160,23 @@ TEST_F(KnowledgeConfluenceSheetUiTest, EditsAreReadBackIntoTheForm) {
     EXPECT_EQ(held->form().maxPages, " 12 ");
 }
 
+// A space's title is the wiki's text: "R&D" reads "R&D", and its "&" marks no shortcut letter (it was
+// shown as "RD", ticked by Alt+D).
+TEST_F(KnowledgeConfluenceSheetUiTest, ASpaceTitleIsShownAsTheWikiWritesIt) {
+    open(Kind::add(), addForm());
+    type("secretField", QStringLiteral("tok"));
+    click("spacesButton");
+    succeed({R"({"type":"test","spaces":[{"key":"RD","name":"R&D"},{"key":"OPS","name":"Ops &\tRuns"}]})"});
+    for (const auto& [name, shown] :
+         {std::pair{"spaceBox0", "RD  R&D"}, std::pair{"spaceBox1", "OPS  Ops & Runs"}}) {
+        auto* box = find<QCheckBox>(name);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(box);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->text(QAccessible::Name), QString::fromUtf8(shown)) << name;
+        EXPECT_TRUE(QKeySequence::mnemonic(box->text()).isEmpty()) << name;
+    }
+}
+
 TEST_F(KnowledgeConfluenceSheetUiTest, SpaceBoxesAreRebuiltOnlyForAnotherListing) {
     open(Kind::add(), addForm());
     type("secretField", QStringLiteral("tok"));
@@ -194,6 +217,12 @@ TEST_F(KnowledgeConfluenceSheetUiTest, ARunDisablesTheFormUntilItEnds) {
          {"nameField", "addressField", "secretField", "caField", "pagesField", "authPopUp", "scopePopUp",
           "spaceBox0", "spacesButton", "countButton", "indexButton", "closeButton"})
         EXPECT_FALSE(find<QWidget>(name)->isEnabled()) << name;
+    // A label is greyed with the field it names.
+    const auto labelOf = [this](const char* field) {
+        return sheet->findChild<QFormLayout*>()->labelForField(find<QWidget>(field));
+    };
+    for (const char* name : {"nameField", "addressField", "secretField", "pagesField"})
+        EXPECT_FALSE(labelOf(name)->isEnabled()) << name;
     EXPECT_TRUE(find<ui::SpinningIndicator>("spinner")->isSpinning());
     auto* stop = find<QPushButton>("stopButton");
     EXPECT_TRUE(stop->isVisible() && stop->isEnabled());
@@ -209,6 +238,7 @@ TEST_F(KnowledgeConfluenceSheetUiTest, ARunDisablesTheFormUntilItEnds) {
     EXPECT_EQ(closes, 0);
     fail({}, QStringLiteral("terminated"));
     EXPECT_TRUE(find<QWidget>("nameField")->isEnabled());
+    EXPECT_TRUE(labelOf("nameField")->isEnabled());
     EXPECT_TRUE(stop->isHidden());
     EXPECT_FALSE(find<ui::SpinningIndicator>("spinner")->isSpinning());
     EXPECT_EQ(find<QLabel>("messageLabel")->text(), "Stopped.");

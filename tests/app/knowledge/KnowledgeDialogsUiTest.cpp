@@ -6,6 +6,7 @@
 
 #include "app/knowledge/views/KnowledgeRebuildSheetView.h"
 #include "app/knowledge/views/StoreSheet.h"
+#include "app/ui/views/AccessibilityRules.h"
 #include "app/ui/views/AlertBox.h"
 #include "support/GTestQtPrinters.h"
 #include "support/ui/FakeDialogs.h"
@@ -27,6 +28,9 @@ namespace {
 
 class KnowledgeDialogsUiTest : public ::testing::Test {
 protected:
+    // As the program has them: a label greys with the field it names.
+    KnowledgeDialogsUiTest() { ui::useAccessibilityRules(); }
+
     // The next box is handed to `answer`, which returns the button pressed.
     void nextBox(std::function<ui::AlertAnswer(ui::AlertBox&)> answer) { answer_ = std::move(answer); }
 

@@ -5,6 +5,7 @@
 
 #include "app/ui/ColorRoles.h"
 #include "app/ui/SettingsContentNotices.h"
+#include "app/ui/views/AccessibilityRules.h"
 #include "support/GTestQtPrinters.h"
 #include "support/widgets/WidgetTesting.h"
 
@@ -47,6 +48,8 @@ struct Framed {
     QWidget window;
     KnowledgeEmbeddingsView* view;
     Framed() {
+        // As the program has them: a label greys with the field it names.
+        ui::useAccessibilityRules();
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(20, 16, 20, 18);
         view = new KnowledgeEmbeddingsView(nullptr, &window);

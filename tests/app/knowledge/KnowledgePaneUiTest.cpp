@@ -166,6 +166,31 @@ TEST_F(KnowledgePaneUiTest, TheButtonThatOpenedASheetHasTheFocusWhenItCloses) {
     EXPECT_EQ(QApplication::focusWidget(), add);
 }
 
+// Stop pressed from the keyboard is off while the load stops and hidden after it: the focus waits on the
+// spinner, then comes back to the button that started the load; before, Qt handed it on down the pane.
+TEST_F(KnowledgePaneUiTest, StopFromTheKeyboardGivesTheFocusBackToTheButtonThatStartedTheLoad) {
+    const QList<B> busy{B::addSource, B::update, B::test, B::remove, B::more};
+    for (B button : busy) pane.showButton(button, {true, true, QString()});
+    pane.showStatus({QStringLiteral("Loaded."), ui::Tone::secondary});
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    auto* update = find<QPushButton>("updateButton");
+    update->setFocus(Qt::TabFocusReason);
+    // The controller's order: the buttons go off, then the progress row shows.
+    for (B button : busy) pane.showButton(button, {true, false, QString()});
+    pane.showProgress({QStringLiteral("Loading docs…"), true, true, true});
+    auto* stop = find<QPushButton>("stopButton");
+    stop->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(stop, Qt::Key_Space);
+    EXPECT_EQ(stops, 1);
+    pane.showProgress({QStringLiteral("Stopping…"), true, true, false});
+    EXPECT_EQ(QApplication::focusWidget(), find<ui::SpinningIndicator>("spinner"));
+    for (B button : busy) pane.showButton(button, {true, true, QString()});
+    pane.showProgress({});
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), update);
+}
+
 TEST_F(KnowledgePaneUiTest, AMenuPutsEachReasonUnderItsItem) {
     int picked = 0;
     const KnowledgeMenu entries{

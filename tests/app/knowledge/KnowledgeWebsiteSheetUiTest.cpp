@@ -6,6 +6,7 @@
 #include "KnowledgeWebsiteFixtures.h"
 #include "app/engine/ExtensionFailure.h"
 #include "app/ui/ColorRoles.h"
+#include "app/ui/views/AccessibilityRules.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TonedLabel.h"
 #include "support/FakeExtensionRuns.h"
@@ -43,7 +44,8 @@ const QString previewLine = jsonLine(websiteFixture("website-preview.json"));
 
 struct Sheet {
     explicit Sheet(Kind kind = Kind::add(), KnowledgeWebsiteForm form = {}, bool locked = false)
-        : session(std::make_shared<KnowledgeWebsiteSession>(kind, runs, std::move(form), locked)),
+        : session((ui::useAccessibilityRules(),
+                   std::make_shared<KnowledgeWebsiteSession>(kind, runs, std::move(form), locked))),
           view(session) {
         view.show();
     }
@@ -67,6 +69,14 @@ struct Sheet {
         QStringList labels;
         for (QLabel* label : view.findChildren<QLabel*>()) {
             if (label->buddy() && label->isVisible()) labels << label->text();
+        }
+        return labels;
+    }
+    // Labels of the grid that are greyed.
+    QStringList greyedLabels() {
+        QStringList labels;
+        for (QLabel* label : view.findChildren<QLabel*>()) {
+            if (label->buddy() && label->isVisible() && !label->isEnabled()) labels << label->text();
         }
         return labels;
     }
@@ -167,6 +177,8 @@ TEST(KnowledgeWebsiteSheet, OnlyStopWorksDuringARunAndNothingWhileStoppingOrSavi
     EXPECT_TRUE(sheet.button("stopButton")->isVisible());
     EXPECT_TRUE(sheet.button("stopButton")->isEnabled());
     EXPECT_TRUE(sheet.control<ui::SpinningIndicator>("spinner")->isSpinning());
+    // As the program shows them: a label is greyed with the field it names.
+    EXPECT_EQ(sheet.greyedLabels(), sheet.rowLabels());
 
     sheet.button("stopButton")->click();
     EXPECT_TRUE(sheet.button("stopButton")->isVisible());
@@ -177,6 +189,7 @@ TEST(KnowledgeWebsiteSheet, OnlyStopWorksDuringARunAndNothingWhileStoppingOrSavi
     EXPECT_FALSE(sheet.button("stopButton")->isVisible());
     EXPECT_TRUE(sheet.button("indexButton")->isEnabled());
     EXPECT_FALSE(sheet.control<ui::SpinningIndicator>("spinner")->isSpinning());
+    EXPECT_EQ(sheet.greyedLabels(), QStringList{});
 
     Sheet saving(Kind::refresh("site"), {.name = "site"});
     saving.button("saveButton")->click();
@@ -199,6 +212,30 @@ TEST(KnowledgeWebsiteSheet, APressedButtonHasTheFocusBackWhenItsRunEnds) {
     sheet.runs->finish(0, ExtensionRunError(ExtensionFailure::failed("the site did not answer")));
     settle();
     EXPECT_EQ(QApplication::focusWidget(), preview);
+}
+
+// Stop pressed from the keyboard stays off once the run is over: the focus it held comes back to the button
+// that started the run; before, the spinner hid under it and Qt handed it on to the report.
+TEST(KnowledgeWebsiteSheet, StopFromTheKeyboardGivesTheFocusBackToTheRunsButton) {
+    for (const char* started : {"previewButton", "indexButton"}) {
+        SCOPED_TRACE(started);
+        Sheet sheet(Kind::add(), typed());
+        sheet.view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet.view));
+        QPushButton* button = sheet.button(started);
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_FALSE(button->isEnabled()) << "no run started";
+        QPushButton* stop = sheet.button("stopButton");
+        stop->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(stop, Qt::Key_Space);
+        ASSERT_TRUE(sheet.session->phase().is(Case::stopping));
+        EXPECT_EQ(QApplication::focusWidget(), sheet.control<ui::SpinningIndicator>("spinner"));
+        sheet.runs->finish(0, ExtensionRunError(ExtensionFailure::failed("terminated")));
+        settle();
+        ASSERT_FALSE(stop->isEnabled());
+        EXPECT_EQ(QApplication::focusWidget(), button);
+    }
 }
 
 TEST(KnowledgeWebsiteSheet, CloseEscapeAndTheWindowManagerWaitForTheSave) {

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,6 +22,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace quenmar::ui {
 namespace {
@@ -266,6 +269,43 @@ TEST(SettingsScrollContent, TheAnswerToAPressComesWhollyIntoSightUntilThePersonA
     button->hide();
     answer(QStringLiteral("After the button went."));
     EXPECT_EQ(bar->value(), 0);
+}
+
+// Only a key that presses the button makes the page wait: Tab or an arrow on a button (moving between
+// tiles) is the person moving on, and a status that comes later leaves the page where they are (it was
+// pulled to the status by any key on a button).
+TEST(SettingsScrollContent, OnlyAKeyThatPressesAButtonMakesThePageWait) {
+    const QList<std::pair<Qt::Key, bool>> keys{
+        {Qt::Key_Space, true}, {Qt::Key_Return, true}, {Qt::Key_Enter, true}, {Qt::Key_Select, true},
+        {Qt::Key_Tab, false},  {Qt::Key_Right, false}, {Qt::Key_Down, false}, {Qt::Key_Backtab, false},
+    };
+    for (const auto& [key, presses] : keys) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        auto* tile = new QPushButton(QStringLiteral("Tile"));
+        // Return and Enter press it, as they press the focused button of a sheet or the settings window.
+        tile->setAutoDefault(true);
+        auto* spacer = new QWidget;
+        spacer->setFixedHeight(600);
+        auto* status = new StatusLine;
+        layout->addWidget(tile);
+        layout->addWidget(new QPushButton(QStringLiteral("Next tile")));
+        layout->addWidget(spacer);
+        layout->addWidget(status);
+        SettingsScrollContent frame(content);
+        frame.resize(300, 200);
+        frame.show();
+        QApplication::setActiveWindow(&frame);
+        QApplication::processEvents();
+        tile->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tile, key);
+        QScrollBar* bar = frame.verticalScrollBar();
+        bar->setValue(0);
+        status->setStatus(QStringLiteral("Loaded 2 models."), Tone::secondary);
+        QApplication::processEvents();
+        EXPECT_EQ(bar->value() > 0, presses);
+    }
 }
 
 // A reader landing in the text of a box one can type in hears the box's name: its label's, or its own.

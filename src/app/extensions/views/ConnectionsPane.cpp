@@ -3,6 +3,7 @@
 #include "app/ui/Fonts.h"
 #include "app/ui/views/PaneList.h"
 #include "app/ui/views/SpinningIndicator.h"
+#include "app/ui/views/TabChain.h"
 #include "app/ui/views/TonedLabel.h"
 
 #include <QFrame>
@@ -113,7 +114,8 @@ ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* f
     stack->addWidget(status_);
     stack->addStretch(1);
 
-    setVisualTabOrder(form);
+    // The form is made before the pane, so by creation its fields would come before the list above it.
+    ui::TabChain::inReadingOrder(this);
 
     // The page around the pane keeps each press's answer in sight (SettingsScrollContent).
     connect(testButton_, &QPushButton::clicked, this, [this] {
@@ -151,35 +153,7 @@ void ConnectionsPane::setFoot(QWidget* foot) {
     stack_->insertWidget(end, separator);
     stack_->insertWidget(end + 1, foot);
     // The foot's controls come after the status line.
-    QWidget* last = removeButton_;
-    for (QWidget* control : focusChain(foot)) {
-        setTabOrder(last, control);
-        last = control;
-    }
-}
-
-QList<QWidget*> ConnectionsPane::focusChain(QWidget* within) {
-    // The order the children were placed in (placing one in a grid makes it the grid's last child); the
-    // inner parts of a control (a spin box's field) and popups are the control's own business.
-    QList<QWidget*> chain;
-    const auto insideChain = [&chain, within](const QWidget* child) {
-        for (const QWidget* up = child->parentWidget(); up && up != within; up = up->parentWidget()) {
-            if (chain.contains(up)) return true;
-        }
-        return false;
-    };
-    for (QWidget* child : within->findChildren<QWidget*>()) {
-        if (!(child->focusPolicy() & Qt::TabFocus) || child->window() != within->window()) continue;
-        if (!insideChain(child)) chain.append(child);
-    }
-    return chain;
-}
-
-void ConnectionsPane::setVisualTabOrder(QWidget* form) {
-    // The form is made before the pane, so by creation its fields would come before the list above it.
-    QList<QWidget*> order{list_};
-    order << focusChain(form) << testButton_ << saveButton_ << removeButton_;
-    for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order.at(i - 1), order.at(i));
+    ui::TabChain::inReadingOrder(this);
 }
 
 void ConnectionsPane::showRows(const QStringList& rows) {
@@ -202,6 +176,8 @@ void ConnectionsPane::showBusy(bool busy) {
     if (busy) {
         busy_->start();
     } else {
+        // A focus still waiting on the spinner goes back to the pane's buttons before it hides.
+        focusReturn_.release();
         busy_->stop();
     }
 }

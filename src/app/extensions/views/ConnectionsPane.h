@@ -79,10 +79,6 @@ public:
     void showEmptyList(const QString& sentence) override;
 
 private:
-    // The controls of `within` that take the focus by Tab, in the order they were made.
-    static QList<QWidget*> focusChain(QWidget* within);
-    // Tab goes down the pane as it reads: the list, the form, the buttons.
-    void setVisualTabOrder(QWidget* form);
     QWidget* control(PaneControl which) const;
 
     std::unique_ptr<ConnectionsPaneControllerBase> controller_;

@@ -1,6 +1,7 @@
 #include "app/extensions/views/SecurityReviewPane.h"
 
 #include "app/ui/Fonts.h"
+#include "app/ui/LiteralText.h"
 #include "app/ui/views/TonedLabel.h"
 
 #include <QHBoxLayout>
@@ -83,7 +84,7 @@ SecurityReviewPane::~SecurityReviewPane() = default;
 
 QPushButton* SecurityReviewPane::button(const QString& title, const QString& objectName,
                                         void (SecurityReviewViewController::*action)()) {
-    auto* result = new QPushButton(title, this);
+    auto* result = new QPushButton(ui::literalButtonText(title), this);
     result->setObjectName(objectName);
     result->setAutoDefault(false);
     connect(result, &QPushButton::clicked, this, [this, action] { (controller_.get()->*action)(); });

@@ -58,7 +58,7 @@ QLineEdit* KnowledgeConfluenceSheetView::lineEdit(const char* name, const QStrin
 
 QPushButton* KnowledgeConfluenceSheetView::button(const char* name, const QString& title,
                                                   const QString& toolTip) {
-    auto* button = new QPushButton(title, this);
+    auto* button = new QPushButton(ui::literalButtonText(title), this);
     button->setObjectName(QLatin1String(name));
     button->setToolTip(ui::literalToolTip(toolTip));
     button->setAutoDefault(false);
@@ -196,7 +196,9 @@ QWidget* KnowledgeConfluenceSheetView::buildForm() {
         title->setTextFormat(Qt::PlainText);
         title->setObjectName(QStringLiteral("label%1").arg(static_cast<int>(row)));
         grid_->addRow(title, control);
-        // Named for screen readers by its label, also where Qt would not find the buddy.
+        // Greyed with its control while a run holds the form (the program's accessibility rules follow
+        // the buddy); named for screen readers by its label, also where Qt would not find the buddy.
+        title->setBuddy(control);
         control->setAccessibleName(label);
     };
     if (adding) {
@@ -267,7 +269,11 @@ void KnowledgeConfluenceSheetView::sync() {
         button->setVisible(state.shown);
         focus_.setEnabled(button, state.enabled);
     }
-    if (!look.spinning && spinner_->isSpinning()) spinner_->stop();
+    if (!look.spinning && spinner_->isSpinning()) {
+        // Stop, pressed, stays off: the focus it left on the spinner goes back before the spinner hides.
+        focus_.release();
+        spinner_->stop();
+    }
     messageLabel_->setStatus(look.message);
     messageLabel_->setVisible(!look.message.text.isEmpty());
     if (keptNote_->text() != look.keptNote) keptNote_->setText(look.keptNote);
@@ -282,7 +288,8 @@ void KnowledgeConfluenceSheetView::showSpaces() {
     spaceBoxes_.clear();
     const QStringList& chosen = session_->form().chosenSpaces;
     for (const KnowledgeConfluenceSpace& space : shownSpaces_) {
-        auto* box = new QCheckBox(KnowledgeConfluenceSheetModel::spaceTitle(space));
+        // The wiki's words: an "&" in them marks no shortcut letter.
+        auto* box = new QCheckBox(ui::literalButtonText(KnowledgeConfluenceSheetModel::spaceTitle(space)));
         box->setObjectName(QStringLiteral("spaceBox%1").arg(spaceBoxes_.size()));
         box->setChecked(chosen.contains(space.key));
         connect(box, &QCheckBox::clicked, this, &KnowledgeConfluenceSheetView::readFields);

@@ -68,7 +68,7 @@ std::optional<QStringList> chooseVersions(const RunAlertBox& run, const QStringL
     stack->setSpacing(ui::scaled(kVersionSpacing));
     QList<QCheckBox*> boxes;
     for (const Q::VersionBox& version : question.boxes) {
-        auto* box = new QCheckBox(version.title, column);
+        auto* box = new QCheckBox(ui::literalButtonText(version.title), column);
         box->setObjectName(QStringLiteral("versionBox%1").arg(boxes.size()));
         stack->addWidget(box, 0, Qt::AlignLeft);
         boxes.append(box);
@@ -92,7 +92,7 @@ std::optional<KnowledgeStoreForm> centralStore(const RunAlertBox& run) {
 std::optional<bool> confirmDocumentUpdate(const RunAlertBox& run, const QString& name,
                                           const KnowledgeDocumentRoots& roots, bool removable) {
     const Q::DocumentUpdateQuestion question = Q::confirmDocumentUpdate(name, roots, removable);
-    auto* gone = new QCheckBox(question.boxTitle);
+    auto* gone = new QCheckBox(ui::literalButtonText(question.boxTitle));
     gone->setObjectName(QStringLiteral("removeGoneBox"));
     gone->setEnabled(question.boxEnabled);
     gone->setToolTip(ui::literalToolTip(question.boxToolTip));

@@ -173,7 +173,7 @@ void KnowledgePaneWidget::keepController(std::unique_ptr<QObject> controller) {
 
 QPushButton* KnowledgePaneWidget::addButton(KnowledgeButton button, const char* name, const QString& title,
                                             const QString& toolTip) {
-    auto* push = new QPushButton(title, this);
+    auto* push = new QPushButton(ui::literalButtonText(title), this);
     push->setObjectName(QLatin1String(name));
     push->setToolTip(ui::literalToolTip(toolTip));
     push->setAutoDefault(false);
@@ -256,10 +256,16 @@ void KnowledgePaneWidget::showActionNote(const QString& text) {
 void KnowledgePaneWidget::showProgress(const KnowledgeProgressLook& progress) {
     if (progressLabel_->text() != progress.text) progressLabel_->setText(progress.text);
     progressLabel_->setVisible(!progress.text.isEmpty());
-    if (progress.spinning != spinner_->isSpinning()) progress.spinning ? spinner_->start() : spinner_->stop();
-    spinner_->setVisible(progress.spinning);
+    if (progress.spinning && !spinner_->isSpinning()) spinner_->start();
+    // Stop pressed from the keyboard holds the focus on the spinner; hidden, it is off as well.
+    focus_.setEnabled(stopButton_, progress.stopShown && progress.stopEnabled);
     stopButton_->setVisible(progress.stopShown);
-    stopButton_->setEnabled(progress.stopEnabled);
+    if (!progress.spinning && spinner_->isSpinning()) {
+        // Stop stays off once the run is over: the focus goes back to the button that started it before
+        // the spinner hides (Qt would hand it on to whatever follows).
+        focus_.release();
+        spinner_->stop();
+    }
     progressRow_->setVisible(progress.rowShown());
 }
 

@@ -38,7 +38,7 @@ QLineEdit* field(const QString& objectName, const QString& placeholder, int widt
 
 QPushButton* button(const QString& objectName, const QString& title, const QString& toolTip,
                     QWidget* parent) {
-    auto* push = new QPushButton(title, parent);
+    auto* push = new QPushButton(ui::literalButtonText(title), parent);
     push->setObjectName(objectName);
     push->setToolTip(ui::literalToolTip(toolTip));
     push->setAutoDefault(false);
@@ -266,7 +266,12 @@ void KnowledgeWebsiteSheetView::sync() {
     };
     for (const auto& [control, state] : controls) focus_.setEnabled(control, state.enabled);
     stopButton_->setVisible(look.stop.shown);
-    if (!look.spinning && spinner_->isSpinning()) spinner_->stop();
+    if (!look.spinning && spinner_->isSpinning()) {
+        // Stop, pressed, stays off: the focus it left on the spinner goes back to the run's button before
+        // the spinner hides (Qt would hand it on to the report).
+        focus_.release();
+        spinner_->stop();
+    }
     if (embeddingNote_->text() != look.embeddingNote) embeddingNote_->setText(look.embeddingNote);
     embeddingNote_->setVisible(!look.embeddingNote.isEmpty());
     messageLabel_->setStatus(look.message);

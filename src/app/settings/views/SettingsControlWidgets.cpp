@@ -164,7 +164,7 @@ void apply(QWidget* widget, SettingsControl control, const SettingsControlState&
     switch (kind(control)) {
         case SettingsControlKind::checkbox: {
             auto* box = static_cast<QCheckBox*>(widget);
-            box->setText(state.text);
+            box->setText(ui::literalButtonText(state.text));
             box->setChecked(state.on);
             break;
         }
@@ -200,8 +200,7 @@ void apply(QWidget* widget, SettingsControl control, const SettingsControlState&
         case SettingsControlKind::infoButton:
             if (kind(control) == SettingsControlKind::button)
                 // A title is shown as written: "&" is no mnemonic marker here.
-                static_cast<QAbstractButton*>(widget)->setText(
-                    QString(state.text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+                static_cast<QAbstractButton*>(widget)->setText(ui::literalButtonText(state.text));
             break;
         case SettingsControlKind::row:
             return;

@@ -214,10 +214,13 @@ void SettingsWindow::apply(SettingsControl control, const SettingsControlState& 
         return;
     }
     QWidget* widget = controlWidget(control);
-    if (widget && !state.look.enabled) parkFocusOf(widget);
+    // A control that disables itself under the keyboard (a button whose run has started) would send the
+    // focus down the window and out to the tab bar: it waits on nothing instead, and comes back when the
+    // control is enabled again, unless the person has put it somewhere meanwhile.
+    if (widget && !state.look.enabled) focusReturn_.setEnabled(widget, false);
     SettingsControlWidgets::apply(widget, control, state);
     if (!widget) return;
-    if (state.look.enabled) giveFocusBackTo(widget);
+    if (state.look.enabled) focusReturn_.setEnabled(widget, true);
     // A reader hears why the control's value was refused when it reaches the control.
     widget->setAccessibleDescription(state.problem);
     if (!state.problem.isEmpty()) {
@@ -300,8 +303,7 @@ void SettingsWindow::present() {
 }
 
 void SettingsWindow::orderOut() {
-    parkedFocus_ = nullptr;
-    parkedFor_ = nullptr;
+    focusReturn_.forget();
     hide();
     MenuWindowPresenter::dismissed(this);
 }
@@ -391,26 +393,6 @@ ConversationsPaneModel* SettingsWindow::conversationsPane() {
 // --- Events
 // -------------------------------------------------------------------------------------------------
 
-// A control that disables itself under the keyboard (a button whose run has started) would send the focus
-// down the window and out to the tab bar: it is taken off instead, and given back when the control is
-// enabled again, unless the user has put it somewhere meanwhile.
-void SettingsWindow::parkFocusOf(QWidget* control) {
-    QWidget* focus = focusWidget();
-    if (!control->isEnabled() || !focus || (focus != control && !control->isAncestorOf(focus))) return;
-    parkedFocus_ = focus;
-    parkedFor_ = control;
-    focus->clearFocus();
-}
-
-void SettingsWindow::giveFocusBackTo(QWidget* control) {
-    if (parkedFor_ != control) return;
-    const QPointer<QWidget> focus = parkedFocus_;
-    parkedFocus_ = nullptr;
-    parkedFor_ = nullptr;
-    if (focus && !focusWidget() && focus->isEnabled() && focus->isVisibleTo(this))
-        focus->setFocus(Qt::OtherFocusReason);
-}
-
 void SettingsWindow::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
@@ -439,8 +421,7 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event) {
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
-    parkedFocus_ = nullptr;
-    parkedFor_ = nullptr;
+    focusReturn_.forget();
     MenuWindowPresenter::dismissed(this);
     if (events_) events_->windowWillClose();
 }

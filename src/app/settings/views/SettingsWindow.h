@@ -8,6 +8,7 @@
 // stays on a control that disables itself while it acts.
 
 #include "app/settings/SettingsWindowView.h"
+#include "app/ui/views/FocusReturn.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -99,8 +100,6 @@ private:
     int requiredWidth(QWidget* page) const;
     // The page's whole height at the window's width.
     int pageHeight(QWidget* page, int width) const;
-    void parkFocusOf(QWidget* control);
-    void giveFocusBackTo(QWidget* control);
     void refitToKnownFrame();
     void currentTabChanged();
     void repaintTones();
@@ -123,9 +122,8 @@ private:
     QList<QWidget*> secondaryTexts_;
     std::optional<SettingsTab> reportedTab_;
     QPointer<QWidget> explanation_;
-    // The focus taken off a control that disabled itself, and that control.
-    QPointer<QWidget> parkedFocus_;
-    QPointer<QWidget> parkedFor_;
+    // The focus taken off a control that disabled itself, until the control is back.
+    ui::FocusReturn focusReturn_;
 };
 
 }  // namespace quenmar

@@ -138,7 +138,7 @@ void DocumentSummaryWindow::setState(const DocumentSummaryViewState& state, bool
     }
     copy_->setEnabled(state.copyEnabled);
     save_->setEnabled(state.saveEnabled);
-    close_->setText(state.closeTitle);
+    close_->setText(ui::literalButtonText(state.closeTitle));
     if (state.busy) {
         spinner_->start();
     } else {

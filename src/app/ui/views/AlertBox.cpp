@@ -2,6 +2,7 @@
 
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/LiteralText.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -48,7 +49,8 @@ AlertBox::AlertBox(const Alert& alert, QWidget* parent) : QMessageBox(parent) {
     QList<AlertButton> buttons = alert.buttons;
     if (buttons.isEmpty()) buttons.append({QStringLiteral("OK")});
     for (int i = 0; i < buttons.size(); ++i) {
-        QPushButton* button = addButton(buttons[i].title, roleOf(buttons[i], i));
+        // A title may be outside text (a choice the model offers): its "&" marks no shortcut letter.
+        QPushButton* button = addButton(literalButtonText(buttons[i].title), roleOf(buttons[i], i));
         button->setObjectName(QStringLiteral("alertButton%1").arg(i));
         buttons_.append(button);
         destructive_.append(buttons[i].destructive);

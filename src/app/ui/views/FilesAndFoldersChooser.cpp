@@ -61,8 +61,9 @@ FilesAndFoldersChooser::FilesAndFoldersChooser(const OpenPanel& panel, Picker pi
     editRow->addStretch(1);
 
     auto* buttons = new QDialogButtonBox(this);
-    promptButton_ = buttons->addButton(panel.prompt.isEmpty() ? QStringLiteral("Open") : panel.prompt,
-                                       QDialogButtonBox::AcceptRole);
+    promptButton_ =
+        buttons->addButton(panel.prompt.isEmpty() ? QStringLiteral("Open") : literalButtonText(panel.prompt),
+                           QDialogButtonBox::AcceptRole);
     promptButton_->setObjectName(QStringLiteral("promptButton"));
     promptButton_->setDefault(true);
     QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);

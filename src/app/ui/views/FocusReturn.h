@@ -4,13 +4,17 @@
 // focus on to whatever Qt finds next: down the form, into the report, out to the tab bar, where the next
 // key acts on something the person never chose. Controls switched through a FocusReturn keep it instead:
 // while the control is off the focus waits on the holder (a busy indicator, named for screen readers) or,
-// without one, on nothing, and it comes back to the control once the control is enabled again, unless
-// the person has put it elsewhere meanwhile.
+// without one, on nothing, and it comes back once a control it waits for is enabled again, unless the
+// person has put it elsewhere meanwhile. The focus may move on from the holder to another control of the
+// run (Stop) and be parked there too: it then comes back to the first of them enabled again, the button
+// that started the run, since Stop itself stays off once the run is over.
 //
 //   ui::FocusReturn focus{spinner};
 //   spinner->start();  focus.setEnabled(previewButton, false);   // a run starts
-//   focus.setEnabled(previewButton, true);  spinner->stop();     // it ended: enable first, then stop
+//   focus.setEnabled(previewButton, true);                       // it ended: enable first,
+//   focus.release();  spinner->stop();                           // then let the holder go and stop it
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -22,13 +26,26 @@ public:
 
     // `control->setEnabled(enabled)`, keeping the focus as above.
     void setEnabled(QWidget* control, bool enabled);
-    // Forgets a control waiting for the focus (its window closed).
+    // Before the holder hides (its run is over): a focus still waiting on it, or on nothing, goes to the
+    // first control it waits for that is enabled again, else to the nearest enabled control before the last
+    // of them in Tab order, rather than to whatever Qt finds after the holder. A focus the person moved is
+    // left where it is.
+    void release();
+    // Forgets the controls waiting for the focus (their window closed).
     void forget();
 
 private:
+    struct Parked {
+        QPointer<QWidget> control;  // disabled under the focus
+        QPointer<QWidget> focus;    // where in it the focus was
+    };
+
+    bool waiting(const QWidget* focus) const;
+    static bool canTakeBack(const Parked& parked);
+
     QPointer<QWidget> holder_;
-    QPointer<QWidget> control_;  // the control disabled under the focus
-    QPointer<QWidget> focus_;    // where in it the focus was
+    QPointer<QWidget> window_;  // the parked controls' window
+    QList<Parked> parked_;      // in the order they were parked
 };
 
 }  // namespace quenmar::ui

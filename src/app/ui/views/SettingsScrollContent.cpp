@@ -72,7 +72,9 @@ bool isModifier(int key) {
 // - the text field of a box one can type in carries the box's name, so that a reader landing in it says
 //   which box it is (Qt leaves it unnamed, its value as its description);
 // - a press on a page's button makes that page wait on the answer, until the person acts again in its
-//   window.
+//   window. A press is what the button itself takes as one (its `pressed`: a click, Space, Return or Select
+//   on it, its shortcut), never merely a key that reached it: Tab or an arrow moving between tiles only
+//   moves about, and a status that comes later must not pull the page away from where the person is.
 class PageControls final : public QObject {
 public:
     static void install() {
@@ -99,6 +101,7 @@ protected:
         if (!widget) return false;
         if (act) noteAct(widget, event);
         if (type == QEvent::Show || type == QEvent::Polish) {
+            if (auto* button = qobject_cast<QAbstractButton*>(widget)) watchPresses(button);
             if (!takesValueFromWheel(widget) || !pageOf(widget)) return false;
             // The wheel would hand such a control the focus before any filter sees the event.
             if (widget->focusPolicy() == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
@@ -132,17 +135,24 @@ private:
         return controls;
     }
 
-    // Each act of the person ends the wait of the page in its window; a press on a page's button starts
-    // that page's. Mouse events travel up from the child under the pointer, so a button holding a child
-    // is seen after it. What a dialog or a menu the press opened takes is part of the press.
+    // Each act of the person ends the wait of the page in its window; what a dialog or a menu a press opened
+    // takes is part of the press. The act that presses a button comes first, then the button's `pressed`.
     void noteAct(QWidget* widget, QEvent* event) {
         if (event->type() == QEvent::KeyPress && isModifier(static_cast<QKeyEvent*>(event)->key())) return;
-        auto* button = qobject_cast<QAbstractButton*>(widget);
-        SettingsScrollContent* page =
-            event->type() != QEvent::Wheel && button && button->isEnabled() ? pageOf(button) : nullptr;
-        if (!page && answering_ && answering_->window() != widget->window()) return;
-        answering_ = page;
-        pressed_ = page ? button : nullptr;
+        if (answering_ && answering_->window() != widget->window()) return;
+        answering_ = nullptr;
+        pressed_ = nullptr;
+    }
+
+    // A press on a page's button starts that page's wait.
+    void watchPresses(QAbstractButton* button) {
+        static const char* const watched = "quenmarPressWatched";
+        if (button->property(watched).toBool() || !pageOf(button)) return;
+        button->setProperty(watched, true);
+        connect(button, &QAbstractButton::pressed, this, [this, button] {
+            answering_ = pageOf(button);
+            pressed_ = answering_ ? button : nullptr;
+        });
     }
 
     QPointer<SettingsScrollContent> answering_;
