@@ -843,8 +843,8 @@ TEST_F(ExplainOrAskWalk, WithNothingToReadTheAskWindowComesWithTheKeyboardAndSay
 }  // namespace
 }  // namespace quenmar::test::walk
 
-// The menu bar of an Ask window by keyboard, as on other Linux desktops' windows: Alt with a menu's letter,
-// F10 and Alt alone open a menu instead of typing into the question box, and History… has a key of its own,
+// The menu bar of an Ask window by keyboard, as on other Linux desktops' windows: Alt with a menu's letter
+// and F10 open a menu instead of typing into the question box, and History… has a key of its own,
 // which brings the History window, which says which conversations it keeps.
 namespace quenmar::test::walk {
 namespace {
