@@ -28,10 +28,12 @@ inline const QString TransientType = QStringLiteral("org.nspasteboard.TransientT
 using PasteboardDataProvider = std::function<QByteArray(const QString& type)>;
 
 // Told of every other program's read of a promised type, after it was answered: the type and the reading
-// program's process, where the desktop can tell it. Reads of our own (a snapshot of our contents) are not
-// told. Called on any thread.
+// program's process, where the desktop can tell it. A sandboxed program has a number in each process
+// namespace it runs in, and knows itself (and names its windows) by the innermost: the list holds every one,
+// outermost first; it is empty when the desktop could not tell who read. Reads of our own (a snapshot of our
+// contents) are not told. Called on any thread.
 using PasteboardReadObserver =
-    std::function<void(const QString& type, std::optional<std::int32_t> readerProcess)>;
+    std::function<void(const QString& type, const QList<std::int32_t>& readerProcesses)>;
 
 // An item to write: data set now, and types whose data is produced on demand by `provider`.
 struct PasteboardItem {

@@ -90,8 +90,8 @@ std::shared_ptr<PasteboardConsumptionTracker> KeyboardClipboardFallback::stagePr
     // go of it before the restore runs, and a target that reads in between must still get the text.
     item.provider = [tracker](const QString& type) { return tracker->provideData(type); };
     item.onRead = [weak = std::weak_ptr<PasteboardConsumptionTracker>(tracker)](
-                      const QString& type, std::optional<std::int32_t> reader) {
-        if (const auto t = weak.lock()) t->noteRead(type, reader);
+                      const QString& type, const QList<std::int32_t>& readers) {
+        if (const auto t = weak.lock()) t->noteRead(type, readers);
     };
     item.data = {{pasteboard::ConcealedType, QByteArray()}, {pasteboard::TransientType, QByteArray()}};
     if (!pasteboard_.writeItems({item})) return nullptr;

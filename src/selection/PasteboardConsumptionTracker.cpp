@@ -26,16 +26,13 @@ bool PasteboardConsumptionTracker::isConsumed() const {
     return consumed_;
 }
 
-void PasteboardConsumptionTracker::noteRead(const QString& type, std::optional<std::int32_t> readerProcess) {
+void PasteboardConsumptionTracker::noteRead(const QString& type, const QList<std::int32_t>& readerProcesses) {
     if (type != platform::pasteboard::StringType) return;
     {
         std::lock_guard lock(mutex_);
-        if (readerProcess) {
-            readers_.insert(*readerProcess);
-        } else {
-            unnamedReader_ = true;
-        }
-        if (reader_ && (!readerProcess || *readerProcess == *reader_)) consumed_ = true;
+        readers_.insert(readerProcesses.cbegin(), readerProcesses.cend());
+        if (readerProcesses.isEmpty()) unnamedReader_ = true;
+        if (reader_ && (readerProcesses.isEmpty() || readerProcesses.contains(*reader_))) consumed_ = true;
     }
     condition_.notify_all();
 }
@@ -60,6 +57,10 @@ void PasteboardConsumptionTracker::checked() {
 
 bool PasteboardConsumptionTracker::isReleasable() const {
     std::lock_guard lock(mutex_);
+    return releasableLocked();
+}
+
+bool PasteboardConsumptionTracker::releasableLocked() const {
     return consumed_ && (!checking_ || checked_);
 }
 
@@ -73,7 +74,7 @@ void PasteboardConsumptionTracker::whenReleasable(double minimumWait, double gra
         const auto minimum = duration_cast<steady_clock::duration>(duration<double>(minimumWait));
         {
             std::unique_lock lock(self->mutex_);
-            const auto releasable = [&] { return self->consumed_ && (!self->checking_ || self->checked_); };
+            const auto releasable = [&] { return self->releasableLocked(); };
             self->condition_.wait_until(lock, start + grace, releasable);
             if (self->consumed_) {
                 const auto longest = duration_cast<steady_clock::duration>(duration<double>(kLongestCheck));

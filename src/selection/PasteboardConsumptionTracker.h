@@ -1,10 +1,11 @@
 #pragma once
 
-// The data provider of one staged replacement: hands the text to the first reader and lets the restore that
+// The data provider of one staged replacement: hands the text to every reader and lets the restore that
 // follows a paste wait until the target has taken it. It also keeps who read the text: a clipboard manager
 // or any other program may read it too, and only the target's own read says the target took the paste.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <condition_variable>
@@ -34,9 +35,11 @@ public:
     // Whether the text was taken: by the process it was staged for, when it was staged for one (another
     // program reading it first, a clipboard manager, must not end the wait for the target).
     bool isConsumed() const;
-    // Another program read the text: its process, or nothing when the desktop could not tell who read.
-    void noteRead(const QString& type, std::optional<std::int32_t> readerProcess);
-    // Whether `process` read the text, or someone the desktop could not name did (who may have been it).
+    // Another program read the text: its process by each number it has in nested process namespaces (a
+    // sandboxed target names its window by its innermost), or none when the desktop could not tell who read.
+    void noteRead(const QString& type, const QList<std::int32_t>& readerProcesses);
+    // Whether `process` read the text (by any of its numbers), or someone the desktop could not name did (who
+    // may have been it).
     bool readBy(std::int32_t process) const;
     // The paste is being looked for in the target's text: a read alone does not free the clipboard then (a
     // program may read it when it changes, and paste only later, busy, from what is there by that time);
@@ -64,6 +67,8 @@ public:
         : data_(std::move(data)), reader_(reader) {}
 
 private:
+    bool releasableLocked() const;  // with mutex_ held
+
     QByteArray data_;
     std::optional<std::int32_t> reader_;  // the process the text is staged for
     mutable std::mutex mutex_;

@@ -5,12 +5,16 @@
 #include "support/GTestQtPrinters.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <mutex>
 #include <thread>
 
 using namespace quenmar;
@@ -145,6 +149,55 @@ TEST(DesktopPasteboard, AnOwnerThatStopsAnsweringHoldsReadsUpOnceAndOnlyForAMome
     ClipboardOwner owner(next);
     ASSERT_TRUE(owner.started());
     EXPECT_EQ(pasteboard->string(), QString::fromUtf8(next));
+}
+
+// A program in a process namespace of its own (a sandbox, a container) knows itself, and names its windows,
+// by another number than the desktop knows it by: its read is told with both, the desktop's first.
+TEST(DesktopPasteboard, AReadByASandboxedProgramIsToldWithItsNumberInEveryNamespace) {
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-Urpf"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "this system gives an unprivileged user no process namespace of its own";
+    platform::Pasteboard* pasteboard = desktop().pasteboard;
+    pasteboard->clearContents();
+    std::mutex mutex;
+    QList<QList<std::int32_t>> reads;
+    platform::PasteboardItem item;
+    item.promisedTypes = {StringType};
+    item.provider = [](const QString&) { return QByteArray("read in a sandbox"); };
+    item.onRead = [&](const QString& type, const QList<std::int32_t>& readers) {
+        std::lock_guard lock(mutex);
+        if (type == StringType) reads.append(readers);
+    };
+    ASSERT_TRUE(pasteboard->writeItems({item}));
+
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QProcess reader;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    reader.setProcessEnvironment(env);
+    // In the new namespace the reader is its first process.
+    reader.start(QStringLiteral("unshare"),
+                 {QStringLiteral("-Urpf"), testBinary(QStringLiteral("quenmar_clipboard_tool")),
+                  QStringLiteral("read"), out});
+    ASSERT_TRUE(reader.waitForStarted(5000));
+    auto& clock = platform::systemClock();
+    const double deadline = clock.now() + 20.0;
+    while (reader.state() != QProcess::NotRunning && clock.now() < deadline) clock.runEventLoop(0.02);
+    if (reader.state() != QProcess::NotRunning) {
+        reader.kill();
+        reader.waitForFinished(5000);
+        FAIL() << "the sandboxed reader did not finish";
+    }
+    EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("read in a sandbox"));
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(reads.isEmpty());
+    EXPECT_EQ(reads.first().size(), 2) << ::testing::PrintToString(reads.first());
+    EXPECT_EQ(reads.first().value(1), 1);
+    EXPECT_GT(reads.first().value(0), 1);
+    pasteboard->clearContents();
 }
 
 // Reading everything another application holds has one deadline and one byte budget: an owner that answers

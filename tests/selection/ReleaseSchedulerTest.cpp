@@ -131,6 +131,29 @@ TEST(PasteboardConsumptionTracker, OnlyTheTargetsReadTakesAPaste) {
     EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("the user's clipboard"));
 }
 
+// A sandboxed target (in a process namespace of its own) names its window by its inner number, while the
+// desktop knows a reader by its outer one first: a read by the target under either number takes the paste,
+// and a sandboxed clipboard manager's does not.
+TEST(PasteboardConsumptionTracker, ASandboxedTargetTakesAPasteUnderEitherNumber) {
+    for (const std::int32_t target : {2, 51234}) {
+        SCOPED_TRACE(target);
+        FakeDesktop d;
+        auto scheduler = std::make_shared<FakeReleaseScheduler>(d.clock);
+        KeyboardClipboardFallback fallback{d.pasteboard, d.keyEvents, d.workspace, d.clock, scheduler};
+        d.pasteboard.copyString(QStringLiteral("the user's clipboard"));
+        ASSERT_TRUE(fallback.replaceSelectedText(QStringLiteral("pasted"), target));
+        EXPECT_EQ(d.pasteboard.stringReadBy(QList<std::int32_t>{7000, 3}), QStringLiteral("pasted"));
+        d.clock.runEventLoop(1.0);
+        EXPECT_FALSE(fallback.lastPasteTaken(target));
+        EXPECT_TRUE(scheduler->releasedAt.isEmpty());
+        EXPECT_EQ(d.pasteboard.stringReadBy(QList<std::int32_t>{51234, 812, 2}), QStringLiteral("pasted"));
+        EXPECT_TRUE(fallback.lastPasteTaken(target));
+        d.clock.runEventLoop(0.1);
+        ASSERT_EQ(scheduler->releasedAt.size(), 1);
+        EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("the user's clipboard"));
+    }
+}
+
 // The background wait lets go of the tracker before the restore runs on the main thread; a target that reads
 // in between must still get the staged text, not an empty paste.
 TEST(PasteboardConsumptionTracker, StagedTextStaysReadableWhileItsItemIsOnThePasteboard) {

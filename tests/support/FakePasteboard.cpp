@@ -65,12 +65,16 @@ std::optional<QString> FakePasteboard::string() {
 }
 
 std::optional<QString> FakePasteboard::stringReadBy(std::optional<std::int32_t> reader) {
+    return stringReadBy(reader ? QList<std::int32_t>{*reader} : QList<std::int32_t>{});
+}
+
+std::optional<QString> FakePasteboard::stringReadBy(const QList<std::int32_t>& readerProcesses) {
     for (int i = 0; i < items_.size(); ++i) {
         const auto bytes = data(i, StringType);
         if (!bytes) continue;
         if (i < items_.size() && items_[i].onRead) {
             const auto onRead = items_[i].onRead;
-            onRead(StringType, reader);
+            onRead(StringType, readerProcesses);
         }
         return QString::fromUtf8(*bytes);
     }

@@ -32,8 +32,9 @@ public:
     bool writeItems(const QList<platform::PasteboardItem>& items) override;
     std::optional<QString> string() override;
     // The plain text as another program reads it: items that watch their reads learn `reader` (nothing: a
-    // reader the desktop could not name).
+    // reader the desktop could not name), or a sandboxed reader's numbers, outermost first.
     std::optional<QString> stringReadBy(std::optional<std::int32_t> reader);
+    std::optional<QString> stringReadBy(const QList<std::int32_t>& readerProcesses);
     // The items as data() gives them; nothing when the owner is silent or they hold more than the limit.
     std::optional<QList<platform::PasteboardItemData>> readAll(
         const platform::PasteboardReadLimits& limits) override;

@@ -1,6 +1,7 @@
 #include "platform/linux/XlibPasteboard.h"
 
 #include "platform/linux/ClipboardKeeper.h"
+#include "platform/linux/ProcessNamespaces.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -241,9 +242,11 @@ struct XlibPasteboard::State {
         return true;
     }
 
-    // The process of the client that made `requestor`: the X server knows it for a local client (X-Resource
-    // 1.2); otherwise the window may name it (_NET_WM_PID, as toolkits set it on their windows).
-    std::optional<std::int32_t> processOfWindow(Window requestor) {
+    // The process of the client that made `requestor`, with its numbers in nested process namespaces: the X
+    // server knows it for a local client (X-Resource 1.2), by the number /proc here gives it; otherwise the
+    // window may name it (_NET_WM_PID, as toolkits set it on their windows), by the number it knows itself
+    // by. Empty when neither tells.
+    QList<std::int32_t> processesOfWindow(Window requestor) {
         if (xres) {
             XResClientIdSpec spec{requestor, XRES_CLIENT_ID_PID_MASK};
             long count = 0;
@@ -257,21 +260,21 @@ struct XlibPasteboard::State {
                 }
                 XResClientIdsDestroy(count, values);
             }
-            if (pid) return pid;
+            if (pid) return processIdsInNamespaces(*pid);
         }
         Atom type = None;
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        std::optional<std::int32_t> pid;
+        QList<std::int32_t> pids;
         if (XGetWindowProperty(display, requestor, wmPid, 0, 1, False, XA_CARDINAL, &type, &format, &items,
                                &after, &data) == Success &&
             data && format == 32 && items == 1) {
             const unsigned long value = *reinterpret_cast<unsigned long*>(data);
-            if (value > 0 && value <= 0x7fffffff) pid = std::int32_t(value);
+            if (value > 0 && value <= 0x7fffffff) pids.append(std::int32_t(value));
         }
         if (data) XFree(data);
-        return pid;
+        return pids;
     }
 
     static bool onApplicationThread() {
@@ -870,7 +873,7 @@ bool XlibPasteboard::writeItems(const QList<PasteboardItem>& items) {
     if (merged.onRead) {
         // Runs while the state is locked, from the server's handling of a request.
         observer = [onRead = merged.onRead, state = state_.get()](Window requestor, const std::string& type) {
-            onRead(QString::fromStdString(type), state->processOfWindow(requestor));
+            onRead(QString::fromStdString(type), state->processesOfWindow(requestor));
         };
     }
 
