@@ -28,6 +28,8 @@ QString executableOf(RealProgram program) {
         case RealProgram::firefoxTextarea:
         case RealProgram::firefoxContentEditable:
             return QStringLiteral("firefox-esr");
+        case RealProgram::epiphanyTextarea:
+            return QStringLiteral("epiphany");
     }
     return {};
 }
@@ -163,6 +165,8 @@ QString realProgramName(RealProgram program) {
             return QStringLiteral("Firefox ESR, textarea");
         case RealProgram::firefoxContentEditable:
             return QStringLiteral("Firefox ESR, contenteditable");
+        case RealProgram::epiphanyTextarea:
+            return QStringLiteral("Epiphany, textarea");
     }
     return {};
 }
@@ -206,6 +210,17 @@ RealProgramTarget::RealProgramTarget(RealProgram program) : program_(program) {
                          QUrl::fromLocalFile(page).toString()};
             break;
         }
+        case RealProgram::epiphanyTextarea: {
+            const QString profile = dir_.filePath(QStringLiteral("profile"));
+            const QString page = dir_.filePath(QStringLiteral("page.html"));
+            if (!QDir().mkpath(profile) || !writeFile(page, kPage)) return;
+            // The page process's sandbox needs user namespaces a test session may not have; the page is a
+            // local file and every network name fails here.
+            env.insert(QStringLiteral("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"), QStringLiteral("1"));
+            env.insert(QStringLiteral("WEBKIT_DISABLE_COMPOSITING_MODE"), QStringLiteral("1"));
+            arguments = {QStringLiteral("--profile=") + profile, QUrl::fromLocalFile(page).toString()};
+            break;
+        }
     }
     process_.setProcessEnvironment(env);
     process_.setWorkingDirectory(home);
@@ -241,13 +256,16 @@ bool RealProgramTarget::bringToFront(RealProgram program, double timeout) {
     // In Firefox the focus moves to the other block some time after its key: until then the block that had
     // it is still the focused element.
     std::optional<QString> block;
-    if (program == RealProgram::firefoxTextarea) block = QStringLiteral("plain");
+    if (program == RealProgram::firefoxTextarea || program == RealProgram::epiphanyTextarea)
+        block = QStringLiteral("plain");
     if (program == RealProgram::firefoxContentEditable) block = QStringLiteral("rich");
     platform::Workspace* workspace = desktop().workspace;
     if (!waitUntil([&] { return process_.state() == QProcess::Running && workspace->activate(pid_); },
                    timeout))
         return false;
-    if (program == RealProgram::firefoxTextarea && !pressKeys({QStringLiteral("F2")})) return false;
+    if ((program == RealProgram::firefoxTextarea || program == RealProgram::epiphanyTextarea) &&
+        !pressKeys({QStringLiteral("F2")}))
+        return false;
     if (program == RealProgram::firefoxContentEditable && !pressKeys({QStringLiteral("F4")})) return false;
     // The element found is kept: asking again at once can fail where a loaded program answered late (the
     // backend then answers nothing from it for a moment).
@@ -271,7 +289,9 @@ bool RealProgramTarget::prepare(RealProgram program, const QString& text, int se
             !waitForText(text))
             return false;
     }
-    QStringList keys{QStringLiteral("ctrl+Home")};
+    // Epiphany keeps Ctrl+Home from its page; the texts of these tests are one line.
+    QStringList keys{program == RealProgram::epiphanyTextarea ? QStringLiteral("Home")
+                                                              : QStringLiteral("ctrl+Home")};
     for (int i = 0; i < selectedLength; ++i) keys << QStringLiteral("shift+Right");
     if (!pressKeys(keys)) return false;
     return pollUntil([&] { return selectedText() == text.left(selectedLength); }, 10.0);

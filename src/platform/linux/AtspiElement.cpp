@@ -134,7 +134,9 @@ AXError AtspiElement::processIdentifierHere(std::int32_t& pid) {
     if (!ensureClient()) return kAXErrorAPIDisabled;
     auto got = pidOf(obj_.get());
     if (!got.ok()) return got.error;
-    pid = got.value;
+    // An object belongs to the program whose window holds it, though another process may draw it (a browser's
+    // page process): that program is the one written to, raised and checked on.
+    pid = pid_ > 0 ? pid_ : got.value;
     return kAXErrorSuccess;
 }
 

@@ -21,7 +21,10 @@ States statesOf(AtspiAccessible* a) {
     GArray* states = atspi_state_set_get_states(set);
     const bool empty = !states || states->len == 0;
     if (states) g_array_free(states, TRUE);
-    if (empty) s.error = call.code();
+    if (empty) {
+        s.stateless = !call.failed() && !call.timedOut();
+        s.error = call.code();
+    }
     return s;
 }
 

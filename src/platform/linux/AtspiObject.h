@@ -14,6 +14,9 @@ namespace quenmar::platform::atspi {
 struct States {
     AXError error = kAXErrorSuccess;
     std::shared_ptr<AtspiStateSet> set;
+    // The object answered at once with no state at all: an embedding toolkit's socket and the root of the
+    // content embedded there (a browser's page from another process) do. `error` is set as for a failed call.
+    bool stateless = false;
     bool has(AtspiStateType s) const { return set && atspi_state_set_contains(set.get(), s); }
 };
 

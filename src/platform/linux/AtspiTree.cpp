@@ -42,18 +42,11 @@ std::optional<QList<Obj>> collectionMatches(const Obj& root, AtspiStateType stat
     return result;
 }
 
-// The focused object inside a window: one query where the toolkit can search its own tree (GTK), a
-// bounded walk over the showing part of the tree otherwise (Qt). A focused object with text wins over a
-// focused container.
-Obj focusedIn(const Obj& window) {
-    if (auto matches = collectionMatches(window, ATSPI_STATE_FOCUSED, ATSPI_ROLE_INVALID, 0)) {
-        Obj first;
-        for (const Obj& m : *matches) {
-            if (hasText(m.get())) return m;
-            if (!first) first = m;
-        }
-        return first;
-    }
+// A bounded walk over the showing part of the tree under `window` for the focused object, one with text
+// first. It also goes into a focused container that is not showing (the focus is somewhere inside it) and
+// into a node without any state: content another process embeds there (a browser's page) hangs in below such
+// nodes.
+Obj focusedByWalk(const Obj& window) {
     std::queue<Obj> queue;
     queue.push(window);
     Obj firstFocused;
@@ -63,16 +56,36 @@ Obj focusedIn(const Obj& window) {
         queue.pop();
         ++visited;
         const States s = statesOf(node.get());
-        if (s.error != kAXErrorSuccess) continue;
-        if (s.has(ATSPI_STATE_FOCUSED) && node != window) {
+        if (s.error != kAXErrorSuccess && !s.stateless) continue;
+        const bool focused = s.has(ATSPI_STATE_FOCUSED);
+        if (focused && node != window) {
             if (hasText(node.get())) return node;
             if (!firstFocused) firstFocused = node;
         }
-        if ((node == window || s.has(ATSPI_STATE_SHOWING)) && !s.has(ATSPI_STATE_MANAGES_DESCENDANTS)) {
+        const bool inside = node == window || s.stateless || focused || s.has(ATSPI_STATE_SHOWING);
+        if (inside && !s.has(ATSPI_STATE_MANAGES_DESCENDANTS)) {
             for (const Obj& child : childrenOf(node.get()).value) queue.push(child);
         }
     }
     return firstFocused;
+}
+
+// The focused object inside a window: one query where the toolkit can search its own tree (GTK), the walk
+// otherwise (Qt). A focused object with text wins over a focused container. The toolkit's own search does not
+// reach content another process embeds (a browser's page): when it finds no focused text, the walk looks
+// there. Without that the caller would go asking every text of the page for its selection, and a browser's
+// page process can die of being asked that on the container of the field that holds the selection.
+Obj focusedIn(const Obj& window) {
+    if (auto matches = collectionMatches(window, ATSPI_STATE_FOCUSED, ATSPI_ROLE_INVALID, 0)) {
+        Obj first;
+        for (const Obj& m : *matches) {
+            if (hasText(m.get())) return m;
+            if (!first) first = m;
+        }
+        if (Obj walked = focusedByWalk(window); walked && hasText(walked.get())) return walked;
+        return first;
+    }
+    return focusedByWalk(window);
 }
 
 }  // namespace

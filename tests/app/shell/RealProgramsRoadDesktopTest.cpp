@@ -173,6 +173,8 @@ std::string programName(const ::testing::TestParamInfo<RealProgram>& info) {
             return "Textarea";
         case RealProgram::firefoxContentEditable:
             return "ContentEditable";
+        case RealProgram::epiphanyTextarea:
+            return "Epiphany";
     }
     return "Unknown";
 }
