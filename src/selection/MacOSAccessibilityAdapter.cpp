@@ -25,6 +25,9 @@ constexpr int kRangeRereadAttempts = 10;
 constexpr double kPasteReadBackTime = 3.0;
 // A target that took the staged text has the paste: a busy one may show it in its text later than that.
 constexpr double kTakenPasteReadBackTime = 8.0;
+// A taken paste that arrived in the text around the caret, but not where the selection was, is told once
+// that text stayed the same this long: a program that pastes in steps has made its last one by then.
+constexpr double kSettledPasteTime = 0.5;
 constexpr double kPasteReadBackSlice = 0.02;
 
 // The capture trace's code for a failed direct read.
@@ -513,6 +516,9 @@ WriteCheck MacOSAccessibilityAdapter::waitForPastedText(const TextProbe& probe, 
     const double started = desktop_.clock->now();
     const std::int64_t reach = kPasteAnchorLength + kPasteMovedBy;
     bool read = false;
+    // The text last read while the paste stood there elsewhere, and since when it read so.
+    std::optional<QString> elsewhere;
+    double elsewhereSince = 0;
     for (;;) {
         const bool taken = keyboardClipboardFallback_->lastPasteTaken(processIdentifier);
         // Only the text around the caret is read: the paste leaves it after the replacement (or selects
@@ -521,9 +527,21 @@ WriteCheck MacOSAccessibilityAdapter::waitForPastedText(const TextProbe& probe, 
         if (probe.element->copySelectionContext(replacement.size() + reach, reach, around) ==
             kAXErrorSuccess) {
             read = true;
-            if (holdsPastedReplacement(TextAround{around, replacement.size() + reach, reach}, *probe.anchors,
-                                       replacement, taken, probe.around))
+            const TextAround now{around, replacement.size() + reach, reach};
+            if (holdsPastedReplacement(now, *probe.anchors, replacement, taken, probe.around))
                 return WriteCheck::seenInPlace;
+            if (taken && probe.beforePaste &&
+                holdsReplacementElsewhere(now, *probe.beforePaste, replacement)) {
+                const QString seen = around.before + around.selected + around.after;
+                if (elsewhere != seen) {
+                    elsewhere = seen;
+                    elsewhereSince = desktop_.clock->now();
+                } else if (desktop_.clock->now() - elsewhereSince >= kSettledPasteTime) {
+                    return WriteCheck::seenAbsent;
+                }
+            } else {
+                elsewhere.reset();
+            }
         }
         const double waited = desktop_.clock->now() - started;
         if (waited >= kTakenPasteReadBackTime || (waited >= kPasteReadBackTime && !taken)) {
@@ -558,7 +576,13 @@ BridgeResult<void> MacOSAccessibilityAdapter::paste(const SelectionSnapshot& sna
     }
     // Posted keys say nothing about what the target did with them: the text around its selection is read
     // before and after, where accessibility shows it.
-    const TextProbe probe = textProbe(payload.processIdentifier, payload.selectedText);
+    TextProbe probe = textProbe(payload.processIdentifier, payload.selectedText);
+    if (probe.anchors) {
+        const std::int64_t reach = kPasteAnchorLength + kPasteMovedBy;
+        AXSelectionContext around;
+        if (probe.element->copySelectionContext(replacement.size() + reach, reach, around) == kAXErrorSuccess)
+            probe.beforePaste = TextAround{around, replacement.size() + reach, reach};
+    }
     write.route = ReplacementStrategy::keyboardClipboard;
     // Where the paste is looked for in the target's text, the clipboard keeps it until it was seen there.
     const auto pasted = keyboardClipboardFallback_->replaceSelectedText(

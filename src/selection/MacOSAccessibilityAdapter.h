@@ -97,6 +97,8 @@ private:
         std::optional<PasteAnchors> anchors;
         platform::AXSelectionContext around;  // the read the anchors came from
         WriteCheck missing = WriteCheck::noText;
+        // The text around the caret just before the paste, read as the wait for it reads.
+        std::optional<TextAround> beforePaste;
     };
 
     struct FocusedElement {
@@ -114,7 +116,8 @@ private:
         ClipboardSelectionReadPolicy policy, const std::optional<CopyCommand>& copyCommand);
     TextProbe textProbe(std::int32_t processIdentifier, const QString& selectedText);
     // What the text around the caret shows after a paste, read until the replacement stands between the
-    // anchors or the wait is over (longer once the target's process took the paste from the clipboard).
+    // anchors, or the target took it and it arrived elsewhere there and the text settled, or the wait is
+    // over (longer once the target's process took the paste from the clipboard).
     WriteCheck waitForPastedText(const TextProbe& probe, const QString& replacement,
                                  std::int32_t processIdentifier);
     // Whether the target's process takes the last paste from the clipboard within the read-back time.

@@ -41,6 +41,12 @@ bool standsAt(const Window& w, qsizetype at, const PasteAnchors& anchors, const 
     return true;
 }
 
+qsizetype occurrences(const QString& text, const QString& part) {
+    qsizetype count = 0;
+    for (qsizetype i = text.indexOf(part); i >= 0; i = text.indexOf(part, i + part.size())) ++count;
+    return count;
+}
+
 }  // namespace
 
 std::optional<PasteAnchors> pasteAnchors(const TextAround& read, const QString& selected) {
@@ -77,6 +83,13 @@ bool holdsPastedReplacement(const TextAround& after, const PasteAnchors& anchors
         if (takenByTarget && !earlier.isEmpty() && !w.text.contains(earlier)) return true;
     }
     return false;
+}
+
+bool holdsReplacementElsewhere(const TextAround& after, const TextAround& before,
+                               const QString& replacement) {
+    const QString r = comparable(replacement);
+    if (r.isEmpty()) return false;
+    return occurrences(windowOf(after).text, r) > occurrences(windowOf(before).text, r);
 }
 
 }  // namespace quenmar

@@ -52,4 +52,8 @@ std::optional<PasteAnchors> pasteAnchors(const TextAround& read, const QString& 
 bool holdsPastedReplacement(const TextAround& after, const PasteAnchors& anchors, const QString& replacement,
                             bool takenByTarget = false, const platform::AXSelectionContext& before = {});
 
+// Whether the replacement arrived in the text read around the program's caret after a paste, wherever it
+// stands there: it shows more often than in `before`, the same read made before the paste.
+bool holdsReplacementElsewhere(const TextAround& after, const TextAround& before, const QString& replacement);
+
 }  // namespace quenmar

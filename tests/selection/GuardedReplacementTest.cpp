@@ -559,11 +559,35 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
         bool managerReads = false;
         AXTextRange selection = {0, 4};
         QString replacement = QStringLiteral("site");
+        bool pastedAtEnd = false;  // the paste goes to the end of the text, the selection stays
     };
     const Case cases[] = {
         {"the text arrives", true, true, true, true, WriteCheck::seenInPlace},
         {"taken at once, shown seconds later", true, true, true, true, WriteCheck::seenInPlace, 5.0},
         {"taken, never shown where the selection was", false, true, true, true, WriteCheck::seenAbsent},
+        // Told as soon as the text settled, not after the longest wait.
+        {"taken, shown at the end of the text",
+         true,
+         true,
+         true,
+         true,
+         WriteCheck::seenAbsent,
+         0,
+         false,
+         {0, 4},
+         QStringLiteral("site"),
+         true},
+        {"taken, shown at the end of the text a second later",
+         true,
+         true,
+         true,
+         true,
+         WriteCheck::seenAbsent,
+         1.0,
+         false,
+         {0, 4},
+         QStringLiteral("site"),
+         true},
         {"never taken from the clipboard", false, false, true, false, WriteCheck::pasteNotTaken},
         {"read only by a clipboard manager", false, false, true, false, WriteCheck::pasteNotTaken, 0, true},
         {"a prefix of a selection that ends the text, never taken",
@@ -613,7 +637,7 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
         target.pasteReadDelay = c.readsClipboard ? std::optional<double>(0.05) : std::nullopt;
         managerReads = c.managerReads;
         std::optional<PasteTaker> takesPastes;
-        if (c.showsPaste) takesPastes.emplace(d, field, 0.2, c.shownAfter);
+        if (c.showsPaste) takesPastes.emplace(d, field, 0.2, c.shownAfter, c.pastedAtEnd);
 
         ReplacementWrite write;
         const double started = d.clock.now();
@@ -625,7 +649,8 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
         EXPECT_EQ(write.check, c.check);
         EXPECT_EQ(write.route, ReplacementStrategy::keyboardClipboard);
         EXPECT_EQ(write.readBack(), c.check == WriteCheck::seenInPlace);
-        // Read back as soon as the text arrives; a few seconds at most otherwise, longer once it was taken.
+        // Read back as soon as the text arrives (and settles, where it arrives elsewhere); a few seconds at
+        // most otherwise, longer once it was taken.
         EXPECT_LT(d.clock.now() - started, c.showsPaste ? c.shownAfter + 1.0 : c.readsClipboard ? 9.0 : 4.0);
         EXPECT_EQ(guardTrace(),
                   (TracePairs{{"reason", 0}, {"error", 0}, {"expected_chars", 0}, {"current_chars", 0}}));

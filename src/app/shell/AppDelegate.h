@@ -326,6 +326,9 @@ private:
     std::unique_ptr<MainThreadScheduler> ownScheduler_;
     std::unique_ptr<RewritePanelController> panelController_;
     std::optional<std::int32_t> rewriteTargetApplication_;
+    // A shortcut's handling is under way (its notice, its consent alert or its capture): those run an event
+    // loop of their own, and a press meanwhile would open a panel that their modal alert keeps from keys.
+    bool shortcutHandling_ = false;
     bool migratedConnectionSecrets_ = false;
     bool managedByPolicy_ = false;
     std::optional<QString> extensionPolicyReason_;

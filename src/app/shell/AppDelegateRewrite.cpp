@@ -15,6 +15,7 @@
 #include "selection/WriteOutcome.h"
 
 #include <QPointer>
+#include <QScopedValueRollback>
 
 #include <cmath>
 
@@ -63,7 +64,8 @@ RewritePanelController& AppDelegate::panel() {
 void AppDelegate::showRewritePanel() {
     if (!launched_) return;
     if (panel().presentationState() == PresentationState::actions) return;
-    if (selectionCaptureInProgress) return;
+    if (selectionCaptureInProgress || shortcutHandling_) return;
+    const QScopedValueRollback<bool> handling(shortcutHandling_, true);
     if (!mayStartOutsideTab()) {
         showRequestInProgressNotice();
         return;

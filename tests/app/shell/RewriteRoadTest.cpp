@@ -590,6 +590,32 @@ TEST_F(RewriteRoad, AnotherRequestInProgressIsRefusedWithTheNotice) {
     EXPECT_TRUE(delegate.requestInProgress);
 }
 
+// The notice is modal and runs its own event loop: the request may end and the shortcut come again while it
+// is open. That press opens no panel behind it (the alert would keep the panel's keys from it, and a panel
+// left showing its actions ignores every later shortcut); once the notice is closed the road is free.
+TEST_F(RewriteRoad, AShortcutWhileTheNoticeIsOpenLeavesNothingBehindIt) {
+    fixture.engine.setScript(FakeEngineScript().whenAny().readInput().out("{\"replacementText\":\"2\"}"));
+    AppDelegate& delegate = launch();
+    delegate.requestInProgress = true;
+    fixture.dialogs.answerNextAlert(0);
+    fixture.dialogs.whileNextAlertOpen = [&] {
+        delegate.requestInProgress = false;
+        pressShortcut();
+    };
+    pressShortcut();
+    EXPECT_EQ(fixture.dialogs.asked.size(), 1);
+    EXPECT_TRUE(logLines("shortcut.capture").isEmpty());
+    EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::hidden);
+
+    pressShortcut();
+    ASSERT_EQ(delegate.panelController()->presentationState(), PresentationState::actions);
+    choose(PanelAction::rewrite(RewriteMode::grammar));
+    fixture.desktop.clock.runEventLoop(0.2);
+    ASSERT_TRUE(waitUntil([&] { return !delegate.requestInProgress; }));
+    EXPECT_EQ(rewriteRuns(), 1);
+    EXPECT_EQ(logLines("rewrite.applied").size(), 1);
+}
+
 TEST_F(RewriteRoad, WithThisApplicationInFrontThePanelWorksOnTheOneBefore) {
     AppDelegate& delegate = launch();
     pressShortcut();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace quenmar::test {
 
 FakeDialogs::~FakeDialogs() {
@@ -71,6 +73,10 @@ void FakeDialogs::later(std::function<void()> call) {
 }
 
 ui::AlertAnswer FakeDialogs::runAlert(const ui::Alert& alert) {
+    if (whileNextAlertOpen) {
+        const std::function<void()> meanwhile = std::exchange(whileNextAlertOpen, nullptr);
+        meanwhile();
+    }
     return alertAnswer(alert, false, nullptr);
 }
 

@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <variant>
 
 namespace quenmar::test {
@@ -48,6 +49,9 @@ public:
 
     // Every question so far, in order.
     QList<Question> asked;
+    // Runs while a modal alert is open, before it is answered, as the alert's own event loop would run
+    // what happens meanwhile. Called once, then cleared.
+    std::function<void()> whileNextAlertOpen;
 
     ui::AlertAnswer runAlert(const ui::Alert& alert) override;
     std::optional<QStringList> runOpenPanel(const ui::OpenPanel& panel) override;
