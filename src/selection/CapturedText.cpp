@@ -1,12 +1,13 @@
 #include "selection/CapturedText.h"
 
 namespace quenmar {
-namespace {
 
 bool isLineBreak(QChar c) {
     return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x0B) || c == QChar(0x0C) ||
            c == QChar(0x85) || c == QChar(0x2028) || c == QChar(0x2029);
 }
+
+namespace {
 
 // Where the trailing line breaks of `text` begin.
 qsizetype endingStart(const QString& text) {

@@ -25,4 +25,7 @@ struct CapturedText {
 // `text` without NUL characters.
 QString withoutNul(QString text);
 
+// Whether `c` breaks a line: LF, CR, vertical tab, form feed, next line, line or paragraph separator.
+bool isLineBreak(QChar c);
+
 }  // namespace quenmar

@@ -1,5 +1,6 @@
 #include "selection/KeyboardClipboardFallback.h"
 
+#include "selection/CapturedText.h"
 #include "selection/PasteboardSnapshot.h"
 #include "selection/SelectionCaptureTrace.h"
 
@@ -143,9 +144,7 @@ bool KeyboardClipboardFallback::requiresSelectionCollapse(const QString& text) {
     qsizetype i = 0;
     while (i < text.size()) {
         const QChar c = text.at(i);
-        const bool lineBreak = c == QChar(0x0A) || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x0D) ||
-                               c == QChar(0x85) || c == QChar(0x2028) || c == QChar(0x2029);
-        if (!lineBreak && !c.isSpace()) break;
+        if (!isLineBreak(c) && !c.isSpace()) break;
         ++i;
     }
     if (i == text.size()) return false;

@@ -20,8 +20,9 @@ namespace {
 
 // How often the write reads a selection whose range did not answer (about a second in all).
 constexpr int kRangeRereadAttempts = 10;
-// How long a paste may take to show in the target's text: the target asks for the clipboard's contents
-// first, and the staged text stays on the clipboard this long at most (fallback_timing::graceWait).
+// How long a paste the target has not taken may take to show in its text (the target asks for the
+// clipboard's contents first). The clipboard holds the rewrite until the check is over, so a target that
+// reads it late still gets the rewrite, never the person's old contents.
 constexpr double kPasteReadBackTime = 3.0;
 // A target that took the staged text has the paste: a busy one may show it in its text later than that.
 constexpr double kTakenPasteReadBackTime = 8.0;
@@ -584,9 +585,10 @@ BridgeResult<void> MacOSAccessibilityAdapter::paste(const SelectionSnapshot& sna
             probe.beforePaste = TextAround{around, replacement.size() + reach, reach};
     }
     write.route = ReplacementStrategy::keyboardClipboard;
-    // Where the paste is looked for in the target's text, the clipboard keeps it until it was seen there.
-    const auto pasted = keyboardClipboardFallback_->replaceSelectedText(
-        replacement, payload.processIdentifier, probe.anchors.has_value());
+    // The clipboard keeps the rewrite until the check below is over: what it says must be what the target
+    // got, and a target that reads late would otherwise paste the person's old contents.
+    const auto pasted =
+        keyboardClipboardFallback_->replaceSelectedText(replacement, payload.processIdentifier, true);
     if (!pasted) return pasted;
     if (!probe.anchors) {
         // No text to read back: whether the target took the paste from the clipboard is all there is to know.
@@ -594,8 +596,8 @@ BridgeResult<void> MacOSAccessibilityAdapter::paste(const SelectionSnapshot& sna
             waitForPasteTaken(payload.processIdentifier) ? probe.missing : WriteCheck::pasteNotTaken;
     } else {
         write.check = waitForPastedText(probe, replacement, payload.processIdentifier);
-        keyboardClipboardFallback_->lastPasteChecked();
     }
+    keyboardClipboardFallback_->lastPasteChecked();
     if (write.readBack() || isUnverified(write.check)) return {};
     return unexpected(BridgeError::replacementNotApplied());
 }

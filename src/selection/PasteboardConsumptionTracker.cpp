@@ -55,13 +55,23 @@ void PasteboardConsumptionTracker::checked() {
     condition_.notify_all();
 }
 
-bool PasteboardConsumptionTracker::isReleasable() const {
-    std::lock_guard lock(mutex_);
-    return releasableLocked();
+void PasteboardConsumptionTracker::stopWaiting() {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    condition_.notify_all();
 }
 
-bool PasteboardConsumptionTracker::releasableLocked() const {
-    return consumed_ && (!checking_ || checked_);
+bool PasteboardConsumptionTracker::restoreDue(double elapsed, double graceWait) const {
+    std::lock_guard lock(mutex_);
+    return dueLocked(elapsed, graceWait);
+}
+
+bool PasteboardConsumptionTracker::dueLocked(double elapsed, double graceWait) const {
+    if (stopped_ || elapsed >= kLongestCheck) return true;
+    if (checking_) return checked_;
+    return consumed_ || elapsed >= graceWait;
 }
 
 void PasteboardConsumptionTracker::whenReleasable(double minimumWait, double graceWait,
@@ -70,15 +80,16 @@ void PasteboardConsumptionTracker::whenReleasable(double minimumWait, double gra
     auto self = shared_from_this();
     auto wait = [self, minimumWait, graceWait, then = std::move(then)] {
         const auto start = steady_clock::now();
-        const auto grace = duration_cast<steady_clock::duration>(duration<double>(graceWait));
         const auto minimum = duration_cast<steady_clock::duration>(duration<double>(minimumWait));
         {
             std::unique_lock lock(self->mutex_);
-            const auto releasable = [&] { return self->releasableLocked(); };
-            self->condition_.wait_until(lock, start + grace, releasable);
-            if (self->consumed_) {
-                const auto longest = duration_cast<steady_clock::duration>(duration<double>(kLongestCheck));
-                self->condition_.wait_until(lock, start + longest, releasable);
+            for (;;) {
+                const double elapsed = duration<double>(steady_clock::now() - start).count();
+                if (self->dueLocked(elapsed, graceWait)) break;
+                // The rule can change by itself only at the grace time and at the longest check.
+                const double next = elapsed < graceWait ? graceWait : kLongestCheck;
+                self->condition_.wait_until(
+                    lock, start + duration_cast<steady_clock::duration>(duration<double>(next)));
             }
         }
         const auto elapsed = steady_clock::now() - start;

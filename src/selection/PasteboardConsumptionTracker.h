@@ -24,7 +24,8 @@ class KeyboardClipboardFallback;
 
 class PasteboardConsumptionTracker : public std::enable_shared_from_this<PasteboardConsumptionTracker> {
 public:
-    // The longest a taken paste keeps the clipboard while it is looked for in the target's text.
+    // The longest a paste keeps the clipboard while it is looked for in the target's text: a bound should
+    // the check never say it is over (it says so well before).
     static constexpr double kLongestCheck = 12.0;
 
     const QByteArray& data() const { return data_; }
@@ -41,19 +42,24 @@ public:
     // Whether `process` read the text (by any of its numbers), or someone the desktop could not name did (who
     // may have been it).
     bool readBy(std::int32_t process) const;
-    // The paste is being looked for in the target's text: a read alone does not free the clipboard then (a
-    // program may read it when it changes, and paste only later, busy, from what is there by that time);
-    // checked() does, once the paste was seen or the looking is over.
+    // The paste is being looked for in the target's text: only checked() frees the clipboard then, once the
+    // paste was seen or the looking is over. Neither a read (a program may read the clipboard when it
+    // changes, and paste only later, busy, from what is there by that time) nor the grace time (a busy
+    // program may read it first after that, and must not paste the person's old clipboard) does.
     void holdUntilChecked();
     void checked();
-    // Taken, and checked where it is looked for: the restore may run.
-    bool isReleasable() const;
+    // Ends the wait before the restore now, whatever the check: the restore's owner is going away.
+    void stopWaiting();
 
-    // On a background thread of `pool` (the global pool when none): waits until the text was taken or
-    // `graceWait` seconds have passed (and, once taken, until it was checked, at most kLongestCheck
-    // seconds), then, if less than `minimumWait` seconds have passed, for the rest;
-    // then runs `then` on the main thread through its event loop (inline when the process has no
-    // application object). Real time: this is the wait for another process.
+    // The one rule of the wait before the restore, for the real wait and for the fakes of tests: whether the
+    // restore may run `elapsed` seconds after the paste (the minimum wait aside). Checked: once the check is
+    // over; else once the text was taken or `graceWait` has passed; at most kLongestCheck either way.
+    bool restoreDue(double elapsed, double graceWait) const;
+
+    // On a background thread of `pool` (the global pool when none): waits until restoreDue, then, if less
+    // than `minimumWait` seconds have passed, for the rest; then runs `then` on the main thread through its
+    // event loop (inline when the process has no application object). Real time: this is the wait for
+    // another process.
     void whenReleasable(double minimumWait, double graceWait, std::function<void()> then,
                         QThreadPool* pool = nullptr);
 
@@ -67,7 +73,7 @@ public:
         : data_(std::move(data)), reader_(reader) {}
 
 private:
-    bool releasableLocked() const;  // with mutex_ held
+    bool dueLocked(double elapsed, double graceWait) const;  // with mutex_ held
 
     QByteArray data_;
     std::optional<std::int32_t> reader_;  // the process the text is staged for
@@ -76,6 +82,7 @@ private:
     bool consumed_ = false;
     bool checking_ = false;
     bool checked_ = false;
+    bool stopped_ = false;
     std::set<std::int32_t> readers_;
     bool unnamedReader_ = false;
 };

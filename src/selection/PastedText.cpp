@@ -1,6 +1,7 @@
 #include "selection/PastedText.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace quenmar {
 namespace {
@@ -21,14 +22,24 @@ qsizetype distance(qsizetype a, qsizetype b) {
 struct Window {
     QString text;
     qsizetype selectionStart = 0;
+    qsizetype selectionEnd = 0;  // the caret, where nothing is selected
     bool atStart = false;
     bool atEnd = false;
 };
 
 Window windowOf(const TextAround& read) {
     const QString before = comparable(read.around.before);
-    return {before + comparable(read.around.selected) + comparable(read.around.after), before.size(),
+    const QString selected = comparable(read.around.selected);
+    return {before + selected + comparable(read.around.after), before.size(), before.size() + selected.size(),
             read.around.before.size() < read.beforeLimit, read.around.after.size() < read.afterLimit};
+}
+
+// How far the `length` characters at `from` stand from the program's selection (or caret): none when they
+// touch it.
+qsizetype farFromSelection(const Window& w, qsizetype from, qsizetype length) {
+    if (from + length < w.selectionStart) return w.selectionStart - (from + length);
+    if (from > w.selectionEnd) return from - w.selectionEnd;
+    return 0;
 }
 
 // Whether `before` + `middle` + `after` stands at `at` in the window, with the ends of the text where the
@@ -73,10 +84,24 @@ bool holdsPastedReplacement(const TextAround& after, const PasteAnchors& anchors
     const QString r = comparable(replacement);
     // Nothing to change: the text asked for is there whether or not the paste arrived.
     const bool unchanging = r == anchors.selected;
+    // Where the selection still stands with the person's text around it, nearest the program's selection: a
+    // rewrite found further off is a like block nearby (already rewritten the same way), not this paste.
+    const qsizetype beforeLength = anchors.before.size();
+    const QString selectionNeedle = anchors.before + anchors.selected + anchors.after;
+    std::optional<qsizetype> selectionFar;
+    for (qsizetype j = w.text.indexOf(selectionNeedle); j >= 0; j = w.text.indexOf(selectionNeedle, j + 1)) {
+        if (!standsAt(w, j, anchors, anchors.selected)) continue;
+        const qsizetype far = farFromSelection(w, j + beforeLength, anchors.selected.size());
+        if (!selectionFar || far < *selectionFar) selectionFar = far;
+    }
     const QString needle = anchors.before + r + anchors.after;
     for (qsizetype i = w.text.indexOf(needle); i >= 0; i = w.text.indexOf(needle, i + 1)) {
         if (!standsAt(w, i, anchors, r)) continue;
-        if (unchanging || !standsAt(w, i, anchors, anchors.selected)) return true;
+        if (unchanging) return true;
+        if (!standsAt(w, i, anchors, anchors.selected)) {
+            if (!selectionFar || farFromSelection(w, i + beforeLength, r.size()) < *selectionFar) return true;
+            continue;
+        }
         // The selection may still stand there untouched: only a paste the program took, which changed its
         // text, tells the two apart.
         const QString earlier = comparable(before.before + before.selected + before.after);

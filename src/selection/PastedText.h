@@ -46,9 +46,10 @@ struct TextAround {
 std::optional<PasteAnchors> pasteAnchors(const TextAround& read, const QString& selected);
 
 // Whether the text around the program's caret (or selection) after a paste holds `replacement` right between
-// the anchors, where the selection no longer stands. Where both could be read there (a replacement that
-// extends the selection), the paste must have been taken by the program and the text must differ from
-// `before`, the read made before the paste.
+// the anchors, where the selection no longer stands, and nearer the program's selection than any place the
+// selection still stands between them (a like block nearby may hold the same rewrite). Where both could be
+// read there (a replacement that extends the selection), the paste must have been taken by the program and
+// the text must differ from `before`, the read made before the paste.
 bool holdsPastedReplacement(const TextAround& after, const PasteAnchors& anchors, const QString& replacement,
                             bool takenByTarget = false, const platform::AXSelectionContext& before = {});
 

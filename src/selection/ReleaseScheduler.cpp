@@ -3,12 +3,18 @@
 namespace quenmar {
 
 ThreadReleaseScheduler::ThreadReleaseScheduler() : pending_(std::make_shared<std::atomic<int>>(0)) {
-    // Each wait holds a thread for up to the grace time; several pastes in a row must not queue behind
-    // each other.
+    // Each wait holds a thread until its paste's check is over; several pastes in a row must not queue
+    // behind each other.
     pool_.setMaxThreadCount(8);
 }
 
 ThreadReleaseScheduler::~ThreadReleaseScheduler() {
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& waiting : waiting_) {
+            if (const auto tracker = waiting.lock()) tracker->stopWaiting();
+        }
+    }
     pool_.waitForDone();
 }
 
@@ -16,6 +22,11 @@ void ThreadReleaseScheduler::whenReleasable(const std::shared_ptr<PasteboardCons
                                             double minimumWait, double graceWait,
                                             std::function<void()> then) {
     ++*pending_;
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(waiting_, [](const auto& waiting) { return waiting.expired(); });
+        waiting_.push_back(tracker);
+    }
     tracker->whenReleasable(
         minimumWait, graceWait,
         [pending = pending_, then = std::move(then)] {

@@ -12,14 +12,17 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace quenmar {
 
 class ReleaseScheduler {
 public:
     virtual ~ReleaseScheduler() = default;
-    // Runs `then` on the main thread once the tracker's text was taken (never before `minimumWait`) or once
-    // `graceWait` has passed.
+    // Runs `then` on the main thread once the tracker's rule says the restore is due (restoreDue: a checked
+    // paste once its check is over, any other once its text was taken or `graceWait` has passed, at most
+    // PasteboardConsumptionTracker::kLongestCheck), never before `minimumWait`.
     virtual void whenReleasable(const std::shared_ptr<PasteboardConsumptionTracker>& tracker,
                                 double minimumWait, double graceWait, std::function<void()> then) = 0;
     // Whether an action was scheduled that has not run yet.
@@ -29,7 +32,8 @@ public:
 class ThreadReleaseScheduler final : public ReleaseScheduler {
 public:
     ThreadReleaseScheduler();
-    // Waits for waits still running (at most the grace time).
+    // Ends the waits still running and waits for their threads (at most the minimum wait), so that the
+    // process ending (quitting from the tray, after its event loop) is not held by a check never told over.
     ~ThreadReleaseScheduler() override;
 
     void whenReleasable(const std::shared_ptr<PasteboardConsumptionTracker>& tracker, double minimumWait,
@@ -38,6 +42,8 @@ public:
 
 private:
     std::shared_ptr<std::atomic<int>> pending_;
+    std::mutex mutex_;
+    std::vector<std::weak_ptr<PasteboardConsumptionTracker>> waiting_;  // the trackers waited on
     QThreadPool pool_;
 };
 

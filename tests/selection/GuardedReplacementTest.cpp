@@ -688,6 +688,43 @@ TEST_F(Guard, AProgramThatReadsTheClipboardEarlyAndPastesLateGetsTheRewrite) {
     for (const auto& key : d.keyEvents.posted) EXPECT_NE(key.keyCode, keycode::V);
 }
 
+// A busy program may first read the clipboard after the grace time, while the paste is still being looked
+// for: it gets the rewrite, never the person's old clipboard, and what it is told is what it got; the
+// person's clipboard comes back once the check is over. With text to read back and without.
+TEST_F(Guard, AProgramThatReadsTheClipboardLateGetsTheRewrite) {
+    const double lateRead = fallback_timing::graceWait + 0.3;
+    d.addFrontApplication(pid, QStringLiteral("org.example.Browser"), QStringLiteral("Browser"));
+    setFamily(pid, ApplicationFamily::browser);
+    const QString text = QStringLiteral("page text and page");
+    field = d.addTextField(pid, text, {0, 4});
+    FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
+    target.selection = QStringLiteral("page");
+    target.pasteReadDelay = lateRead;
+    for (const bool exposesText : {true, false}) {
+        SCOPED_TRACE(exposesText ? "text read back" : "no text to read back");
+        field->set(ax::Value, text)
+            .set(ax::SelectedTextRange, AXTextRange{0, 4})
+            .set(ax::SelectedText, QStringLiteral("page"));
+        target.pasted.clear();
+        d.pasteboard.copyString(QStringLiteral("the person's clipboard"));
+        std::optional<PasteTaker> takesPastes;
+        if (exposesText) takesPastes.emplace(d, field, lateRead);
+        const auto request = requestFromCapture(QStringLiteral("site"));
+        if (!exposesText) field->fail(ax::Value, kAXErrorAttributeUnsupported);
+        ReplacementWrite write;
+        EXPECT_TRUE(adapter.replaceSelectionIfCurrent(request, 500, 500, true, &write));
+        ASSERT_FALSE(target.pasted.isEmpty());
+        EXPECT_EQ(target.pasted[0].first, QStringLiteral("site"));
+        EXPECT_EQ(write.check, exposesText ? WriteCheck::seenInPlace : WriteCheck::noText);
+        if (exposesText) {
+            EXPECT_EQ(field->copyAttributeValue(ax::Value).value,
+                      AXValue(QStringLiteral("site text and page")));
+        }
+        d.clock.runEventLoop(1.0);
+        EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("the person's clipboard"));
+    }
+}
+
 // What a paste is checked by: the person's text right around the selection, before and after it, and the
 // selection gone from there. Near an end of the text the end is part of the anchor, so that the unchanged
 // text never reads as a replacement that is a part of the selection.
@@ -710,6 +747,20 @@ TEST(PastedText, TheReplacementMustStandBetweenThePersonsTextAroundTheSelection)
     const char16_t* kFar0 = u"0000000000xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxb";
     const char16_t* kFar1 = u"1111111111xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxbb";
     const char16_t* kAs = u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+    // A filler longer than the anchors: blocks it separates have the same text around them.
+    const char16_t* kDashes = u"----------------------------------------";
+    const auto join = [](std::initializer_list<const char16_t*> parts) {
+        QString text;
+        for (const char16_t* part : parts) text += QString::fromUtf16(part);
+        return text;
+    };
+    const QString rewrittenBlock = join({kDashes, u"The cat", kDashes});
+    const QString twoBlocks = join({kDashes, u"teh cat", kDashes});
+    const auto dashes = [&](const QString& before, const char16_t* selected, const char16_t* after) {
+        const AXSelectionContext context{before, QString::fromUtf16(selected), QString::fromUtf16(after),
+                                         std::nullopt};
+        return TextAround{context, context.before.size() + 1000, context.after.size() + 1000};
+    };
     const struct {
         const char* name;
         TextAround probe;
@@ -761,6 +812,15 @@ TEST(PastedText, TheReplacementMustStandBetweenThePersonsTextAroundTheSelection)
          around(kFar1, u"", kAs), u"b", false},
         {"both readable, text changed further off, taken", around(kFar0, u"ba", kAs), u"ba",
          around(kFar1, u"", kAs), u"b", true, true},
+        // A like block nearby already holds the same rewrite: only where the selection stood counts.
+        {"a rewritten like block nearby, nothing arrived", dashes(rewrittenBlock, u"teh cat", kDashes),
+         u"teh cat", dashes(rewrittenBlock, u"teh cat", kDashes), u"The cat", false},
+        {"a rewritten like block nearby, nothing arrived, taken", dashes(rewrittenBlock, u"teh cat", kDashes),
+         u"teh cat", dashes(rewrittenBlock, u"teh cat", kDashes), u"The cat", false, true},
+        {"a rewritten like block nearby, arrived", dashes(rewrittenBlock, u"teh cat", kDashes), u"teh cat",
+         dashes(rewrittenBlock + QStringLiteral("The cat"), u"", kDashes), u"The cat", true},
+        {"an unchanged like block nearby, arrived", dashes(twoBlocks, u"teh cat", kDashes), u"teh cat",
+         dashes(twoBlocks + QStringLiteral("The cat"), u"", kDashes), u"The cat", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

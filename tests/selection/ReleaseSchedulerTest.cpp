@@ -75,6 +75,54 @@ TEST_F(RealRelease, ReadBetweenMinimumAndGraceIsReleasedRightAfterIt) {
     EXPECT_LT(r.after, 2.0);
 }
 
+// A paste being looked for in the target's text keeps the clipboard past the grace time, read or not, until
+// its check is over: a busy target that reads it late must still get the rewrite.
+TEST_F(RealRelease, ACheckedPasteIsReleasedOnlyOnceItsCheckIsOver) {
+    for (const bool read : {false, true}) {
+        SCOPED_TRACE(read ? "read" : "not read");
+        auto tracker = fallback.stagePrivately(QStringLiteral("pasted"));
+        ASSERT_TRUE(tracker);
+        tracker->holdUntilChecked();
+        if (read) {
+            EXPECT_EQ(d.pasteboard.string(), QStringLiteral("pasted"));
+        }
+        QElapsedTimer timer;
+        timer.start();
+        double after = 0;
+        QEventLoop loop;
+        scheduler->whenReleasable(tracker, 0.01, 0.05, [&] {
+            after = timer.nsecsElapsed() / 1e9;
+            loop.quit();
+        });
+        QTimer::singleShot(400, &loop, [tracker] { tracker->checked(); });
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_FALSE(scheduler->hasPending());
+        EXPECT_GE(after, 0.4);
+    }
+}
+
+// The scheduler ends with the program (quitting, after its event loop): it holds the quit for no check that
+// was never told over, nor for the grace time.
+TEST(RealReleaseScheduler, ItsEndDoesNotWaitForPastesStillHeld) {
+    FakeDesktop d;
+    QElapsedTimer timer;
+    {
+        auto scheduler = std::make_shared<ThreadReleaseScheduler>();
+        KeyboardClipboardFallback fallback{d.pasteboard, d.keyEvents, d.workspace, d.clock, scheduler};
+        auto checked = fallback.stagePrivately(QStringLiteral("checked"));
+        ASSERT_TRUE(checked);
+        checked->holdUntilChecked();
+        scheduler->whenReleasable(checked, 0.01, 10.0, [] {});
+        auto unread = fallback.stagePrivately(QStringLiteral("unread"));
+        ASSERT_TRUE(unread);
+        scheduler->whenReleasable(unread, 0.01, 10.0, [] {});
+        timer.start();
+    }
+    EXPECT_LT(timer.elapsed(), 2000);
+    QCoreApplication::processEvents();
+}
+
 // A service may go away right after a paste; its restore must still run, later, on the main thread.
 TEST(RealReleaseAfterTheService, RestoreStillRunsOnceTheServiceIsGone) {
     FakeDesktop d;

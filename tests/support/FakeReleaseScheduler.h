@@ -4,10 +4,10 @@
 //
 //   auto scheduler = std::make_shared<FakeReleaseScheduler>(desktop.clock);
 //
-// It notices that the tracker is releasable every `step` seconds of fake time (as the background wait would),
-// and delivers the action with FakeClock::post, so it runs only inside runEventLoop, like a queued call to
-// the main thread. `releasedAt` records when each action ran. Header-only: it needs the selection library,
-// which the shared fakes do not link.
+// It asks the tracker's own rule (restoreDue) every `step` seconds of fake time, and at the grace time, as
+// the background wait would, and delivers the action with FakeClock::post, so it runs only inside
+// runEventLoop, like a queued call to the main thread. `releasedAt` records when each action ran.
+// Header-only: it needs the selection library, which the shared fakes do not link.
 
 #include "selection/ReleaseScheduler.h"
 #include "support/FakeClock.h"
@@ -42,9 +42,8 @@ private:
         const double next = at < start + graceWait ? std::min(at + step_, start + graceWait) : at + step_;
         clock_.schedule(next, [=, this] {
             const double now = clock_.now();
-            const bool waited = now >= start + graceWait - 1e-9;
-            if (tracker->isReleasable() || (waited && !tracker->isConsumed()) ||
-                now >= start + PasteboardConsumptionTracker::kLongestCheck - 1e-9) {
+            // At the grace time exactly, where fake time may land a hair short of it.
+            if (tracker->restoreDue(now - start + 1e-9, graceWait)) {
                 clock_.post(std::max(now, start + minimumWait), [=, this] {
                     releasedAt.append(clock_.now());
                     then();
