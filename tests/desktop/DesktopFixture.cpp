@@ -295,14 +295,16 @@ HostileClipboardOwner::~HostileClipboardOwner() {
     stopClipboardProgram(process_);
 }
 
-std::optional<QByteArray> clipboardTextReadElsewhere(double timeout) {
+std::optional<QByteArray> clipboardTextReadElsewhere(double timeout, const QStringList& launcher) {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out"));
     QProcess reader;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
     reader.setProcessEnvironment(env);
-    reader.start(testBinary(QStringLiteral("quenmar_clipboard_tool")), {QStringLiteral("read"), out});
+    QStringList command = launcher;
+    command << testBinary(QStringLiteral("quenmar_clipboard_tool")) << QStringLiteral("read") << out;
+    reader.start(command.takeFirst(), command);
     if (!reader.waitForStarted(5000)) return std::nullopt;
     auto& clock = platform::systemClock();
     const double deadline = clock.now() + timeout;

@@ -167,8 +167,9 @@ private:
 };
 
 // The clipboard's text as another application (a GTK program) reads it, while this process waits in the
-// event loop in the slices the selection library waits in; nothing when the read failed.
-std::optional<QByteArray> clipboardTextReadElsewhere(double timeout = 20.0);
+// event loop in the slices the selection library waits in; nothing when the read failed. `launcher` (a
+// program and its arguments) starts the reader inside it, e.g. in a process namespace of its own.
+std::optional<QByteArray> clipboardTextReadElsewhere(double timeout = 20.0, const QStringList& launcher = {});
 
 // The running processes of the clipboard keeper program.
 QList<int> clipboardKeepers();

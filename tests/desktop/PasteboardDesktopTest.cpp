@@ -5,9 +5,7 @@
 #include "support/GTestQtPrinters.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -169,29 +167,9 @@ TEST(DesktopPasteboard, AReadByASandboxedProgramIsToldWithItsNumberInEveryNamesp
     };
     ASSERT_TRUE(pasteboard->writeItems({item}));
 
-    QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("out"));
-    QProcess reader;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
-    reader.setProcessEnvironment(env);
     // In the new namespace the reader is its first process.
-    reader.start(QStringLiteral("unshare"),
-                 {QStringLiteral("-Urpf"), testBinary(QStringLiteral("quenmar_clipboard_tool")),
-                  QStringLiteral("read"), out});
-    ASSERT_TRUE(reader.waitForStarted(5000));
-    auto& clock = platform::systemClock();
-    const double deadline = clock.now() + 20.0;
-    while (reader.state() != QProcess::NotRunning && clock.now() < deadline) clock.runEventLoop(0.02);
-    if (reader.state() != QProcess::NotRunning) {
-        reader.kill();
-        reader.waitForFinished(5000);
-        FAIL() << "the sandboxed reader did not finish";
-    }
-    EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
-    QFile f(out);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("read in a sandbox"));
+    EXPECT_EQ(clipboardTextReadElsewhere(20.0, {QStringLiteral("unshare"), QStringLiteral("-Urpf")}),
+              QByteArray("read in a sandbox"));
     std::lock_guard lock(mutex);
     ASSERT_FALSE(reads.isEmpty());
     EXPECT_EQ(reads.first().size(), 2) << ::testing::PrintToString(reads.first());

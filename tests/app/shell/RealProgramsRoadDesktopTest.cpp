@@ -83,6 +83,17 @@ protected:
         EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("selectionPreview"))->text(),
                   QStringLiteral("“%1”").arg(kSelected));
     }
+
+    // The program started with an engine that answers the rewrite, the panel opened, Fix grammar pressed.
+    void fixGrammar() {
+        engine.setScript(FakeEngineScript()
+                             .when({"rewrite-request", "..."})
+                             .readInput()
+                             .out(QStringLiteral("{\"replacementText\":\"%1\"}").arg(kRewrite).toUtf8()));
+        launch();
+        ASSERT_NO_FATAL_FAILURE(openThePanel());
+        ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("ctrl+1")}));
+    }
 };
 
 TEST_P(RealProgramRoad, TheBridgeReadsAndReplacesTheSelection) {
@@ -101,13 +112,7 @@ TEST_P(RealProgramRoad, TheBridgeReadsAndReplacesTheSelection) {
 }
 
 TEST_P(RealProgramRoad, TheHotKeyAndCtrl1RewriteTheSelectionInPlace) {
-    engine.setScript(FakeEngineScript()
-                         .when({"rewrite-request", "..."})
-                         .readInput()
-                         .out(QStringLiteral("{\"replacementText\":\"%1\"}").arg(kRewrite).toUtf8()));
-    launch();
-    openThePanel();
-    ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("ctrl+1")}));
+    ASSERT_NO_FATAL_FAILURE(fixGrammar());
     EXPECT_TRUE(target().waitForText(kRewritten, kLoadedBound))
         << target().text().value_or(QString()).toStdString() << " " << roadState();
     ASSERT_TRUE(desktoptest::waitUntil([&] { return !delegate->requestInProgress; }, kLoadedBound));
@@ -119,13 +124,7 @@ TEST_P(RealProgramRoad, TheHotKeyAndCtrl1RewriteTheSelectionInPlace) {
 // One Ctrl+Z in the program takes the rewrite back to the text as it was, with no stop in between (an
 // accessibility write is two edits, the first of them showing both texts side by side).
 TEST_P(RealProgramRoad, OneUndoTakesTheRewriteBack) {
-    engine.setScript(FakeEngineScript()
-                         .when({"rewrite-request", "..."})
-                         .readInput()
-                         .out(QStringLiteral("{\"replacementText\":\"%1\"}").arg(kRewrite).toUtf8()));
-    launch();
-    openThePanel();
-    ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("ctrl+1")}));
+    ASSERT_NO_FATAL_FAILURE(fixGrammar());
     ASSERT_TRUE(target().waitForText(kRewritten, kLoadedBound))
         << target().text().value_or(QString()).toStdString() << " " << roadState();
     ASSERT_TRUE(desktoptest::waitUntil([&] { return !delegate->requestInProgress; }, kLoadedBound));
