@@ -44,6 +44,21 @@ TEST(LinuxApplicationFamilies, EveryNameAProgramGoesByFindsItsFamily) {
         {{{"dev.warp.Warp"}, {"dev.warp.Warp", "dev.warp.Warp"}, {"warp-terminal"}}, F::terminal},
         {{{}, {"pterm", "Pterm"}, {"pterm"}}, F::interruptingTerminal},
         {{{}, {"putty", "Putty"}, {}}, F::interruptingTerminal},
+        // Debian's other terminals, as they show themselves: without accessibility, their names are all
+        // that tells them from a program a Ctrl+C would only copy in.
+        {{{}, {"Zutty", "Zutty"}, {"zutty"}}, F::terminal},
+        {{{"zutty"}, {}, {}}, F::terminal},
+        {{{"pangoterm"}, {"pangoterm", "Pangoterm"}, {"pangoterm"}}, F::terminal},
+        {{{}, {"terminus", "Terminus"}, {"terminus"}}, F::terminal},
+        {{{"lomiri-terminal-app"}, {}, {"lomiri-terminal-app"}}, F::terminal},
+        {{{"gtkterm"}, {"gtkterm", "Gtkterm"}, {"gtkterm"}}, F::terminal},
+        {{{"qterminal-drop"}, {}, {}}, F::terminal},
+        {{{"termit"}, {"termit", "Termit"}, {"termit"}}, F::interruptingTerminal},
+        {{{"Terminal"}, {"Terminal", "GNUstep"}, {"Terminal"}}, F::interruptingTerminal},
+        {{{}, {}, {"stterm"}}, F::interruptingTerminal},
+        {{{}, {"xgterm", "XGterm"}, {"xgterm"}}, F::interruptingTerminal},
+        {{{"xiterm+thai"}, {}, {}}, F::interruptingTerminal},
+        {{{}, {}, {"txiterm"}}, F::interruptingTerminal},
         // A script's interpreter is not the program; the name it runs under is.
         {{{}, {}, {"python3.11", "terminator"}}, F::terminal},
         {{{"org.gnome.Nautilus"}, {"org.gnome.Nautilus", "Org.gnome.Nautilus"}, {"nautilus"}},

@@ -39,7 +39,7 @@ QList<ApplicationFamilyMember> makeMembers() {
         {"Terminator", F::terminal, {"terminator"}},
         {"MATE Terminal", F::terminal, {"mate-terminal"}},
         {"LXTerminal", F::terminal, {"lxterminal"}},
-        {"QTerminal", F::terminal, {"qterminal"}},
+        {"QTerminal", F::terminal, {"qterminal", "qterminal-drop"}},
         {"Alacritty", F::terminal, {"alacritty", "org.alacritty.alacritty"}},
         {"kitty", F::terminal, {"kitty"}},
         {"WezTerm", F::terminal, {"wezterm", "wezterm-gui", "org.wezfurlong.wezterm"}},
@@ -54,6 +54,12 @@ QList<ApplicationFamilyMember> makeMembers() {
         {"COSMIC Terminal", F::terminal, {"cosmic-term", "com.system76.cosmicterm"}},
         {"Hyper", F::terminal, {"hyper"}},
         {"Warp", F::terminal, {"warp-terminal", "warp-terminal-preview", "dev.warp.warp"}},
+        {"Zutty", F::terminal, {"zutty"}},
+        {"PangoTerm", F::terminal, {"pangoterm"}},
+        {"Terminus", F::terminal, {"terminus"}},
+        {"Lomiri Terminal", F::terminal, {"lomiri-terminal-app"}},
+        // A serial line's terminal: Ctrl+C would reach the program on the other end.
+        {"GTKTerm", F::terminal, {"gtkterm"}},
         {"Other terminals",
          F::terminal,
          {"sakura", "terminology", "guake", "tilda", "yakuake", "org.kde.yakuake", "deepin-terminal",
@@ -65,9 +71,14 @@ QList<ApplicationFamilyMember> makeMembers() {
          {"urxvt", "rxvt", "urxvt-unicode", "rxvt-unicode", "urxvtc", "urxvtd"}},
         // They copy by selecting, and not every version takes Ctrl+Shift+C as a copy: no key is sent there.
         {"PuTTY, pterm", F::interruptingTerminal, {"pterm", "putty"}},
+        // They copy on Ctrl+Insert or on GNUstep's Alt+C; Ctrl+Shift+C reaches their program as Ctrl+C.
+        {"Termit", F::interruptingTerminal, {"termit"}},
+        // Its window class is every GNUstep program's: it is known by its instance, entry and executable.
+        {"GNUstep Terminal", F::interruptingTerminal, {"terminal"}},
         {"Other xterm-like terminals",
          F::interruptingTerminal,
-         {"st", "st-256color", "eterm", "aterm", "mlterm", "9term"}},
+         {"st", "st-256color", "stterm", "eterm", "aterm", "mlterm", "9term", "xgterm", "xiterm+thai",
+          "txiterm"}},
 
         {"Nautilus (Files)", F::fileManager, {"nautilus", "org.gnome.nautilus"}},
         {"Dolphin", F::fileManager, {"dolphin", "org.kde.dolphin"}},
