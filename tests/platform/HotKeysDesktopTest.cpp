@@ -42,7 +42,7 @@ class HotKeysDesktop : public ::testing::Test {
 protected:
     void TearDown() override {
         // Leave no key down and Caps Lock off for the tests after this one.
-        xdotool({"keyup", "shift", "super", "r", "Caps_Lock"});
+        xdotool({"keyup", "shift", "super", "r", "v", "Caps_Lock"});
     }
 };
 
@@ -70,14 +70,17 @@ TEST_F(HotKeysDesktop, APressReachesTheHandlerWithItsIdAlsoWithCapsLockOn) {
     ASSERT_TRUE(xdotool({"key", "Caps_Lock"}));
     EXPECT_TRUE(eventually([&] { return pressed.size() == 2; }));
 
-    // Other combinations and a released registration do not reach it.
+    // Other combinations and a released registration do not reach it. A combination still registered,
+    // pressed after them, arrives after anything they would have brought: once it is in, they are judged.
     ASSERT_TRUE(xdotool({"key", "super+r"}));
     hotKeys.unregisterHotKey(key);
     ASSERT_TRUE(xdotool({"key", "super+shift+r"}));
-    QCoreApplication::processEvents();
-    QThread::msleep(200);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(pressed.size(), 2);
+    HotKeys::Reference sentinel = 0;
+    ASSERT_EQ(hotKeys.registerHotKey(kV, kSuperShift, 2, &sentinel), hotKeyStatus::noError);
+    ASSERT_TRUE(xdotool({"key", "super+shift+v"}));
+    ASSERT_TRUE(eventually([&] { return pressed.size() >= 3; }));
+    EXPECT_EQ(pressed, (QList<std::uint32_t>{1, 1, 2}));
+    hotKeys.unregisterHotKey(sentinel);
     hotKeys.removeHandler(handler);
 }
 

@@ -90,8 +90,12 @@ TEST(ShellDesktopTest, TermEndsTheProgramWhileTheSettingsWindowIsOpen) {
         const QByteArray icon = output(
             "xwininfo -root -tree | grep -i -A200 trayer | grep -i quenmar | head -n1 | awk '{print $1}'");
         ASSERT_FALSE(icon.isEmpty());
+        // The menu is a window of the program's own: its keys go to it once it is shown.
+        const QString shown =
+            QStringLiteral("xdotool search --onlyvisible --pid %1 '' | wc -l").arg(running.processId());
+        const int before = output(shown).toInt();
         output("xdotool mousemove --window " + icon + " 5 5 click 1");
-        QThread::msleep(300);
+        ASSERT_TRUE(waitUntil([&] { return output(shown).toInt() > before; }));
         output("xdotool key Down Down Down Down Down Down Down Return");
         const QString findSettings = "xdotool search --onlyvisible --name 'Quenmar Settings'";
         ASSERT_TRUE(waitUntil([&] { return !output(findSettings).isEmpty(); }));
