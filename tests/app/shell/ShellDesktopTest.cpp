@@ -93,9 +93,9 @@ TEST(ShellDesktopTest, TermEndsTheProgramWhileTheSettingsWindowIsOpen) {
         // The menu is a window of the program's own: its keys go to it once it is shown.
         const QString shown =
             QStringLiteral("xdotool search --onlyvisible --pid %1 '' | wc -l").arg(running.processId());
-        const int before = output(shown).toInt();
+        const int windowsBefore = output(shown).toInt();
         output("xdotool mousemove --window " + icon + " 5 5 click 1");
-        ASSERT_TRUE(waitUntil([&] { return output(shown).toInt() > before; }));
+        ASSERT_TRUE(waitUntil([&] { return output(shown).toInt() > windowsBefore; }));
         output("xdotool key Down Down Down Down Down Down Down Return");
         const QString findSettings = "xdotool search --onlyvisible --name 'Quenmar Settings'";
         ASSERT_TRUE(waitUntil([&] { return !output(findSettings).isEmpty(); }));
