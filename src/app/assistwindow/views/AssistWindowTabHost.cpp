@@ -203,7 +203,7 @@ bool awaitsKey(const QWidget* page) {
 // or was just presented, or when no other window of ours has it; otherwise where it is, the keyboard left
 // with the window that has it (a setting changed there rearranges the Ask windows without taking it away).
 void showInPlaceOf(QWidget* window, const QWidget* page, bool presented) {
-    const QWidget* key = QApplication::activeWindow();
+    QWidget* key = QApplication::activeWindow();
     if (presented || !key || key == window || key == page) {
         MenuWindowPresenter::present(window);
         return;
@@ -212,6 +212,9 @@ void showInPlaceOf(QWidget* window, const QWidget* page, bool presented) {
     window->setAttribute(Qt::WA_ShowWithoutActivating, true);
     window->show();
     window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    // Without a window manager to honour that, a window shown takes the keyboard: it goes back at once.
+    key->raise();
+    key->activateWindow();
 }
 
 QSize decorationOf(const QWidget* window) {
