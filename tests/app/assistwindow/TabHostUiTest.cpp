@@ -142,25 +142,39 @@ TEST(TabHost, OrderingBelowKeepsTheOtherWindowInFrontAndKey) {
 // takes that focus along: the window must not go on pointing at the field once the page is gone, and the
 // next keys go to the tab now in front, where its focus was.
 TEST(TabHost, AClosedTabTakesTheWindowsFocusAlongAndTheNextTabGetsItBack) {
+    // A page that keeps the focus within itself, as an Assist window keeps Tab in its reading order.
+    class InwardPage final : public QWidget {
+    public:
+        InwardPage() : field(new QLineEdit(this)), other(new QLineEdit(this)) {}
+        QLineEdit* field;
+        QLineEdit* other;
+
+    protected:
+        bool focusNextPrevChild(bool) override {
+            (field->hasFocus() ? other : field)->setFocus();
+            return true;
+        }
+    };
     Pages pages;
     AssistWindowTabHost host;
     auto* staying = new QLineEdit(pages[0]);
-    auto* leaving = new QLineEdit(pages[1]);
+    auto leaving = std::make_unique<InwardPage>();
     pages[0]->show();
-    host.addTab(pages[1], pages[0]);
+    host.addTab(leaving.get(), pages[0]);
     auto* group = qobject_cast<QWidget*>(host.windowOf(pages[0]));
     host.present(pages[0]);
     QApplication::processEvents();
     staying->setFocus();
-    host.present(pages[1]);
-    leaving->setFocus();
+    host.present(leaving.get());
+    leaving->field->setFocus();
     QApplication::processEvents();
-    ASSERT_EQ(group->focusWidget(), leaving);
+    ASSERT_EQ(group->focusWidget(), leaving->field);
 
-    host.closePage(pages[1]);
-    const QWidget* gone = leaving;
-    pages.widgets[1].reset();
-    ASSERT_NE(group->focusWidget(), gone) << "the window still points at a field of the closed tab";
+    host.closePage(leaving.get());
+    const QWidgetList gone = {leaving->field, leaving->other};
+    leaving.reset();
+    ASSERT_FALSE(gone.contains(group->focusWidget()))
+        << "the window still points at a field of the closed tab";
     EXPECT_EQ(group->focusWidget(), staying);
     // Keys come through the window, as a person's do.
     QTest::keyClick(group->windowHandle(), Qt::Key_A);
