@@ -392,9 +392,10 @@ QString AccessibleReader::cutOffBy(const QString& id) {
     return cut;
 }
 
-QStringList AccessibleReader::tabs(const QString& id, int* selected) {
+QStringList AccessibleReader::tabs(const QString& id, int* selected, QList<QRect>* extents) {
     QStringList names;
     *selected = -1;
+    if (extents) extents->clear();
     AtspiAccessible* bar = known_.value(id);
     const int count = bar ? atspi_accessible_get_child_count(bar, nullptr) : 0;
     for (int i = 0; i < count; ++i) {
@@ -409,6 +410,7 @@ QStringList AccessibleReader::tabs(const QString& id, int* selected) {
         if (has(states, ATSPI_STATE_SELECTED)) *selected = int(names.size());
         if (states) g_object_unref(states);
         names << takeText(atspi_accessible_get_name(tab, nullptr));
+        if (extents) *extents << extentsOf(tab);
         g_object_unref(tab);
     }
     return names;

@@ -70,8 +70,8 @@ public:
     QString windowName(const QString& windowId);
     AtspiRole windowRole(const QString& windowId);
 
-    // The window's tabs of the tab bar `id`, by name, and which one is selected.
-    QStringList tabs(const QString& id, int* selected);
+    // The window's tabs of the tab bar `id`, by name, and which one is selected (and where each is).
+    QStringList tabs(const QString& id, int* selected, QList<QRect>* extents = nullptr);
     // Whether the window shows a control of this role whose name holds `text`.
     bool shows(const QString& windowId, const QString& text);
     // What a reader could say of everything the window shows, in tree order: each name, and the text of

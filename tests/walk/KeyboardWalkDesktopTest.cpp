@@ -840,6 +840,138 @@ TEST_F(ExplainOrAskWalk, WithNothingToReadTheAskWindowComesWithTheKeyboardAndSay
     EXPECT_TRUE(program.stop(&output)) << output.toStdString();
 }
 
+// Tabs in Ask closed as a person closes them, in the program as built and under the sanitizers: a second,
+// empty tab by Escape, by Ctrl+W and by its close button, a new tab after each; then a tab holding a kept
+// conversation: Escape leaves it, Ctrl+W asks with the keyboard on Cancel and Return keeps the tab; and
+// Explain / Ask… chosen from the tray while that question is open brings the question back with the
+// keyboard, and opens its chat once the question is answered.
+class TabsWalk : public ExplainOrAskWalk {
+protected:
+    // The tabs of the Ask window's bar, with where each is; none when the window shows no bar.
+    QStringList tabs(const QString& window, QList<QRect>* extents = nullptr) {
+        int selected = -1;
+        for (const Control& control : reader.actingControls(window)) {
+            if (control.role == ATSPI_ROLE_PAGE_TAB_LIST) return reader.tabs(control.id, &selected, extents);
+        }
+        return {};
+    }
+    bool waitForTabs(const QString& window, qsizetype count) {
+        QDeadlineTimer deadline(20000);
+        while (tabs(window).size() != count && !deadline.hasExpired())
+            reader.focusAfter(reader.focusChanges(), 100);
+        return tabs(window).size() == count;
+    }
+    // Waits until the window shows `text` (or, with `shown` false, no longer does).
+    bool waitForText(const QString& window, const QString& text, bool shown = true) {
+        QDeadlineTimer deadline(20000);
+        const auto holds = [&] { return reader.shownTexts(window).join(QLatin1Char('\n')).contains(text); };
+        while (holds() != shown && !deadline.hasExpired()) reader.focusAfter(reader.focusChanges(), 100);
+        return holds() == shown;
+    }
+    static bool click(const PrivateScreen& screen, QPoint at) {
+        ScreenProgram tool(screen, QStringLiteral("xdotool"),
+                           {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+        return tool.process().waitForFinished(10000) && tool.process().exitCode() == 0;
+    }
+};
+
+TEST_F(TabsWalk, TabsCloseByKeysAndTheirButtonAndAKeptOneAsksWithCancelFirst) {
+    const QString answer = QStringLiteral("The disk holds old logs.");
+    const QString question = QStringLiteral("Close this tab?");
+    PrivateScreen screen(QSize(1366, 768));
+    ASSERT_TRUE(screen.started()) << "no X server of our own";
+    const QJsonObject settings{{"assistTabs", true}, {"conversationsKeep", true}};
+    WalkedProgram program(screen, {1.0, settings}, [&](FakeEngineScript& script) {
+        script.when({"assist-chat"})
+            .readInput()
+            .out(QStringLiteral(R"({"answer":"%1","status":{},"evidence":{"excerpted":false,)"
+                                R"("matchedTerms":[],"totalLines":0},"turns":[],"compactedTurnCount":0})")
+                     .arg(answer)
+                     .toUtf8());
+        script.when({"conversations", "save"}).readInput().out(R"({"ok":true})");
+    });
+    ASSERT_TRUE(program.start()) << WalkedProgram::programPath().toStdString();
+    ASSERT_TRUE(reader.attach(program.pid(), 60000)) << "the program never reached the accessibility bus";
+    Walker walker(reader, screen);
+    ASSERT_TRUE(program.launchAgain());
+    ASSERT_TRUE(waitForPopup(screen, true));
+    screen.press(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitForPopup(screen, false));
+    ASSERT_TRUE(screen.focusWindow(QStringLiteral("New conversation")));
+    const std::optional<QString> window = reader.waitForWindow(QStringLiteral("New conversation"), 20000);
+    ASSERT_TRUE(window) << reader.windows().join(", ").toStdString();
+    ASSERT_TRUE(waitForTabs(*window, 1)) << "the Ask window shows no tab bar";
+
+    // A second, empty tab, closed three ways, and another tab after each close.
+    const QStringList closings = {QStringLiteral("Escape"), QStringLiteral("ctrl+w"), QStringLiteral("x")};
+    for (const QString& closing : closings) {
+        SCOPED_TRACE(closing.toStdString());
+        screen.press(QStringLiteral("ctrl+t"));
+        ASSERT_TRUE(waitForTabs(*window, 2)) << "Ctrl+T opened no tab";
+        if (closing == QLatin1String("x")) {
+            QList<QRect> places;
+            tabs(*window, &places);
+            ASSERT_EQ(places.size(), 2);
+            // The close button stands at the right end of the tab.
+            const QRect tab = places.last();
+            ASSERT_TRUE(click(screen, QPoint(tab.right() - tab.height() / 2, tab.center().y())));
+        } else {
+            screen.press(closing);
+        }
+        ASSERT_TRUE(waitForTabs(*window, 1)) << "the tab did not close";
+        screen.press(QStringLiteral("ctrl+t"));
+        ASSERT_TRUE(waitForTabs(*window, 2)) << "no tab after the close: the program ended";
+        screen.press(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitForTabs(*window, 1));
+    }
+
+    // A conversation kept on this computer: Escape leaves it, keys go on to the question box.
+    for (const QString& key : QStringList{"w", "h", "y", "Return"}) screen.press(key);
+    ASSERT_TRUE(waitForText(*window, answer)) << "no answer came";
+    screen.press(QStringLiteral("Escape"));
+    screen.press(QStringLiteral("q"));
+    screen.press(QStringLiteral("z"));
+    ASSERT_TRUE(waitForText(*window, QStringLiteral("qz"))) << "the question box lost the keyboard";
+    for (const QString& shown : reader.shownWindows())
+        EXPECT_FALSE(reader.shownTexts(shown).join(QLatin1Char('\n')).contains(question))
+            << "Escape asked to delete the conversation";
+    screen.press(QStringLiteral("BackSpace"));
+    screen.press(QStringLiteral("BackSpace"));
+
+    // Ctrl+W asks first, the keyboard on Cancel: Return keeps the tab and its conversation.
+    int seen = reader.focusChanges();
+    screen.press(QStringLiteral("ctrl+w"));
+    const std::optional<QString> prompt = windowHolding(question);
+    ASSERT_TRUE(prompt) << "Ctrl+W closed a kept conversation without asking";
+    std::optional<Control> focus = reader.focusAfter(seen, 10000);
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->name, QStringLiteral("Cancel"))
+        << "the keyboard starts on " << focus->label().toStdString();
+    screen.press(QStringLiteral("Return"));
+    ASSERT_TRUE(waitForText(*prompt, question, false)) << "Return left the question open";
+    EXPECT_EQ(tabs(*window).size(), 1);
+    EXPECT_TRUE(waitForText(*window, answer)) << "Return deleted the kept conversation";
+
+    // Explain / Ask… while the question is open: the question comes back with the keyboard, and the chat
+    // opens once it is answered.
+    screen.press(QStringLiteral("ctrl+w"));
+    const std::optional<QString> asking = windowHolding(question);
+    ASSERT_TRUE(asking);
+    ASSERT_TRUE(program.launchAgain());
+    seen = reader.focusChanges();
+    ASSERT_TRUE(choose(walker, screen, QStringLiteral("Explain"))) << "no Explain / Ask… in the status menu";
+    focus = reader.focusAfter(seen, 10000);
+    while (focus && focus->windowId != *asking) focus = reader.focusAfter(reader.focusChanges(), 10000);
+    ASSERT_TRUE(focus) << "the question did not get the keyboard back";
+    EXPECT_EQ(tabs(*window).size(), 1) << "a tab opened under the question";
+    screen.press(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitForTabs(*window, 2)) << "the chat asked for did not open once the question was answered";
+
+    QString output;
+    EXPECT_TRUE(program.stop(&output)) << output.toStdString();
+}
+
 }  // namespace
 }  // namespace quenmar::test::walk
 

@@ -34,6 +34,15 @@ AssistTabHistory* AssistController::tabHistory() const {
 
 void AssistController::startAskSession(bool fromDock, bool forceNewTab) {
     if (!conversations_) return;
+    // A tab opened now would stand under a prompt that asks about another tab: the chat waits for its
+    // answer, and the prompt comes to the front with the keyboard meanwhile.
+    if (conversations_->closePromptOpen()) {
+        const QPointer<AssistController> self(this);
+        conversations_->afterClosePrompt([self, fromDock, forceNewTab] {
+            if (self) self->startAskSession(fromDock, forceNewTab);
+        });
+        return;
+    }
     std::shared_ptr<AssistConversation> conversation;
     if (forceNewTab) {
         conversations_->revealAskWindow(nullptr);

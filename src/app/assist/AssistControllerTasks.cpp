@@ -40,6 +40,14 @@ void AssistController::refuseTask(AssistTask task, const BridgeError& error) {
                                  (error.kind() == BridgeError::Case::clipboardFallbackFailed &&
                                   error.text().contains(QStringLiteral("did not respond to Cmd+C")));
     if (task == AssistTask::explain) {
+        // The chat waits while a close prompt is open (see startAskSession), and what it says with it.
+        if (conversations_ && conversations_->closePromptOpen()) {
+            const QPointer<AssistController> self(this);
+            conversations_->afterClosePrompt([self, task, error] {
+                if (self) self->refuseTask(task, error);
+            });
+            return;
+        }
         // Explain / Ask without a selection to explain is Ask: the chat opens, and says why no text came
         // with it when some may have been selected.
         startAskSession(false, false);
@@ -202,10 +210,16 @@ void AssistController::replaceNow(const QString& text, AssistSelection& selectio
             fields.append({key, value});
         dependencies_.diagnostic(QStringLiteral("replace.unapplied"), fields);
     }
-    // Not taken, a terminal's, or not seen: said as the rewrite road says it, and the translation stays in
-    // the window to copy.
-    const std::optional<QString> status = WriteBackTexts::checkStatus(write.check);
-    conversation.controller().showError(status ? *status : written.error().message());
+    // Not seen in place: a notice, as the rewrite panel tells it; refused: why, and Replace again once the
+    // text is selected. The translation stays in the window to copy either way.
+    const WriteBackTexts::ReplaceReport report = WriteBackTexts::replaceReport(
+        write, written.has_value() ? std::nullopt : std::optional<BridgeError>(written.error()));
+    if (report.kind == WriteBackTexts::ReplaceReport::Kind::notice) {
+        conversation.controller().showReplaceUnverified(report.text);
+    } else {
+        conversation.controller().showReplaceRefused(
+            report.text, report.kind == WriteBackTexts::ReplaceReport::Kind::retry);
+    }
 }
 
 }  // namespace quenmar

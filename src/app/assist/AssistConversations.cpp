@@ -83,6 +83,10 @@ void AssistConversations::installCollectionHandlers(const std::shared_ptr<Assist
         if (!self || !conversation) return false;
         return self->tabCloseRequested(conversation);
     };
+    handlers.closeDeletesConversation = [self, weak] {
+        const auto conversation = weak.lock();
+        return self && conversation && self->closeDeletes(*conversation);
+    };
     handlers.sidebarFrameProvider = [self, weak]() -> std::optional<QRect> {
         const auto conversation = weak.lock();
         if (!self || !conversation || !self->sideLayout()) return std::nullopt;
@@ -289,22 +293,80 @@ void AssistConversations::settleLeftOver(AssistConversation& conversation) {
     conversation.controller().closeOrCancel();
 }
 
+bool AssistConversations::closeDeletes(const AssistConversation& conversation) const {
+    return tabsEnabled() && conversation.isOpen && keeper && keeper->hasSavableContent(conversation);
+}
+
 bool AssistConversations::tabCloseRequested(const std::shared_ptr<AssistConversation>& conversation) {
     if (!tabsEnabled() || !conversation->isOpen) return false;
-    const bool savable = keeper && keeper->hasSavableContent(*conversation);
-    if (!savable && !conversation->controller().isProcessing()) return false;
-    if (closeConfirmer) {
-        const AssistCloseRequest request{1, std::nullopt, conversation->saveState.savedID.has_value()};
-        const QPointer<AssistConversations> self(this);
-        const std::weak_ptr<AssistConversation> weak = conversation;
-        closeConfirmer(request, &conversation->controller(), [self, weak](bool confirmed) {
-            const auto closing = weak.lock();
-            if (!confirmed || !closing) return;
-            if (self && self->keeper) self->keeper->cleared(*closing);
-            closing->controller().closeOrCancel();
-        });
-    }
+    if (!closeDeletes(*conversation) && !conversation->controller().isProcessing()) return false;
+    const AssistCloseRequest request{1, std::nullopt, conversation->saveState.savedID.has_value()};
+    const QPointer<AssistConversations> self(this);
+    const std::weak_ptr<AssistConversation> weak = conversation;
+    askBeforeClosing(request, conversation, [self, weak](bool confirmed) {
+        const auto closing = weak.lock();
+        if (!confirmed || !closing) return;
+        if (self && self->keeper) self->keeper->cleared(*closing);
+        closing->controller().closeOrCancel();
+    });
     return true;
+}
+
+namespace {
+
+// One open close prompt: ended once, when its answer came or when nothing can answer it any more.
+class ClosePromptTicket {
+public:
+    explicit ClosePromptTicket(std::function<void()> ended) : ended_(std::move(ended)) {}
+    ~ClosePromptTicket() { end(); }
+    ClosePromptTicket(const ClosePromptTicket&) = delete;
+    ClosePromptTicket& operator=(const ClosePromptTicket&) = delete;
+    void end() {
+        if (const auto ended = std::exchange(ended_, nullptr)) ended();
+    }
+
+private:
+    std::function<void()> ended_;
+};
+
+}  // namespace
+
+void AssistConversations::askBeforeClosing(const AssistCloseRequest& request,
+                                           const std::shared_ptr<AssistConversation>& asking,
+                                           std::function<void(bool)> completion) {
+    if (!closeConfirmer) return;
+    ++promptsOpen_;
+    prompting_ = asking;
+    const QPointer<AssistConversations> self(this);
+    const auto ticket = std::make_shared<ClosePromptTicket>([self] {
+        if (self) self->closePromptEnded();
+    });
+    closeConfirmer(request, asking ? &asking->controller() : nullptr,
+                   [ticket, completion = std::move(completion)](bool confirmed) {
+                       if (completion) completion(confirmed);
+                       ticket->end();
+                   });
+}
+
+void AssistConversations::closePromptEnded() {
+    if (--promptsOpen_ > 0) return;
+    promptsOpen_ = 0;
+    prompting_.reset();
+    auto waiting = std::exchange(afterPrompt_, {});
+    if (waiting.empty()) return;
+    // Once the prompt is gone from the screen.
+    QTimer::singleShot(0, this, [waiting = std::move(waiting)] {
+        for (const auto& step : waiting) step();
+    });
+}
+
+void AssistConversations::afterClosePrompt(std::function<void()> step) {
+    if (!closePromptOpen()) {
+        step();
+        return;
+    }
+    afterPrompt_.push_back(std::move(step));
+    if (const auto asking = prompting_.lock(); asking && asking->isOpen) show(asking);
 }
 
 std::shared_ptr<AssistConversation> AssistConversations::find(const AssistConversation& conversation) const {

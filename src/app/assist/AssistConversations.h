@@ -128,6 +128,14 @@ public:
     bool isLeftOver(const AssistConversation& conversation) const;
     void settleLeftOver(AssistConversation& conversation);
     bool tabCloseRequested(const std::shared_ptr<AssistConversation>& conversation);
+    // Whether closing the conversation's tab would delete a conversation worth keeping (the close asks).
+    bool closeDeletes(const AssistConversation& conversation) const;
+    // Whether a close prompt waits for its answer.
+    bool closePromptOpen() const { return promptsOpen_ > 0; }
+    // Runs `step` now when no close prompt is open, else on the turn after the last one was answered;
+    // meanwhile the conversation asked about comes to the front, its prompt with the keyboard. New work
+    // waits so, rather than open a tab under a prompt that asks about another.
+    void afterClosePrompt(std::function<void()> step);
     // The collection's own strong reference to a conversation it holds (in `all` or standalone).
     std::shared_ptr<AssistConversation> find(const AssistConversation& conversation) const;
     // The collection as the conversation keeper and the History window see it; always the same object.
@@ -193,6 +201,11 @@ private:
     int outsideForReasons() const;
     std::vector<std::shared_ptr<AssistConversation>> everyWindowOwner() const;
     void installCollectionHandlers(const std::shared_ptr<AssistConversation>& conversation);
+    // Asks through `closeConfirmer` about `asking`'s window, keeping count of the prompts open.
+    void askBeforeClosing(const AssistCloseRequest& request,
+                          const std::shared_ptr<AssistConversation>& asking,
+                          std::function<void(bool)> completion);
+    void closePromptEnded();
     bool sideLayout() const { return sidebarInEffect && tabsEnabled(); }
     // The conversation's page when a tab host arranges the windows; none otherwise.
     QObject* pageOf(const AssistConversation& conversation) const;
@@ -201,6 +214,10 @@ private:
     AssistSidebarItem sidebarItem(const std::shared_ptr<AssistConversation>& conversation, bool indented);
 
     OpenAssistConversations openConversations_{*this};
+    int promptsOpen_ = 0;
+    // The conversation the last prompt asks about, and what waits for the prompts' answers.
+    std::weak_ptr<AssistConversation> prompting_;
+    std::vector<std::function<void()>> afterPrompt_;
 };
 
 }  // namespace quenmar

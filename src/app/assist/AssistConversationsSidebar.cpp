@@ -256,20 +256,20 @@ void AssistConversations::closeGroup(const QString& group) {
         closeAll();
         return;
     }
-    if (!closeConfirmer) return;
     const bool saved = std::any_of(members.begin(), members.end(),
                                    [](const auto& member) { return member->saveState.savedID.has_value(); });
-    AssistWindowController* window = nullptr;
+    std::shared_ptr<AssistConversation> shown;
     for (const auto& member : members) {
         QObject* page = pageOf(*member);
         if (page && tabHost->isVisible(page)) {
-            window = &member->controller();
+            shown = member;
             break;
         }
     }
-    closeConfirmer(AssistCloseRequest{int(members.size()), group, saved}, window, [closeAll](bool confirmed) {
-        if (confirmed) closeAll();
-    });
+    askBeforeClosing(AssistCloseRequest{int(members.size()), group, saved}, shown,
+                     [closeAll](bool confirmed) {
+                         if (confirmed) closeAll();
+                     });
 }
 
 }  // namespace quenmar

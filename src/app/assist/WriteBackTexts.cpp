@@ -18,4 +18,15 @@ QString offeredStatus(const ReplacementWrite& write, const std::optional<BridgeE
     return AssistWindowTexts::unwrittenStatus(error->message());
 }
 
+ReplaceReport replaceReport(const ReplacementWrite& write, const std::optional<BridgeError>& error) {
+    if (isUnverified(write.check)) return {ReplaceReport::Kind::notice, *checkStatus(write.check)};
+    // A changed selection, or a paste the application never took, left the document as it was: its message
+    // asks for the selection again, and Replace is there to try.
+    if (error && (error->kind() == BridgeError::Case::selectionChanged ||
+                  error->kind() == BridgeError::Case::replacementNotApplied))
+        return {ReplaceReport::Kind::retry, error->message()};
+    if (const auto status = checkStatus(write.check)) return {ReplaceReport::Kind::failure, *status};
+    return {ReplaceReport::Kind::failure, error ? error->message() : QString()};
+}
+
 }  // namespace quenmar::WriteBackTexts

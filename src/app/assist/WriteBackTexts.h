@@ -22,4 +22,16 @@ std::optional<QString> checkStatus(WriteCheck check);
 // check's line, else why nothing was written.
 QString offeredStatus(const ReplacementWrite& write, const std::optional<BridgeError>& error);
 
+// What the Assist window's Replace tells after a write its check did not see in place.
+struct ReplaceReport {
+    enum class Kind {
+        notice,   // written, but not seen where the selection was: look, and copy it if it is not there
+        retry,    // nothing written, and the selection can be made again: Replace stays
+        failure,  // nothing written, and trying again would meet the same refusal
+    };
+    Kind kind = Kind::failure;
+    QString text;
+};
+ReplaceReport replaceReport(const ReplacementWrite& write, const std::optional<BridgeError>& error);
+
 }  // namespace quenmar::WriteBackTexts

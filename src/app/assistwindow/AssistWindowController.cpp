@@ -133,13 +133,14 @@ bool AssistWindowController::windowShouldClose(bool fromWindowButton) {
 }
 
 bool AssistWindowController::escapeClosesWindow() {
-    // Escape never throws away what was typed: it closes the "/" list, and the window only while the
-    // question box is empty and nothing runs (Stop's key takes it then).
+    // Escape never throws anything away: it closes the "/" list, and the window only while nothing is
+    // typed, nothing runs (Stop's key takes it then) and closing would delete no conversation.
     if (window_->suggestionsShowing()) {
         window_->dismissSuggestions();
         return false;
     }
-    return !isProcessing_ && window_->composerText().isEmpty();
+    return !isProcessing_ && window_->composerText().isEmpty() &&
+           !(closeDeletesConversation && closeDeletesConversation());
 }
 
 void AssistWindowController::windowWillClose() {

@@ -112,6 +112,9 @@ public:
     // True when the owner has dealt with the close itself (the window then stays).
     std::function<bool()> closeWindowHandler;
     std::function<bool()> closeTabHandler;
+    // True when closing the window would delete its conversation (the owner asks first): Escape, which
+    // closes only what loses nothing, leaves such a window open.
+    std::function<bool()> closeDeletesConversation;
     // Shows why a send is refused; by default an alert on the window (see the constructor).
     std::function<void(const QString& reason, QObject* window)> blockedSendPresenter;
     // Shows why a question cannot be sent now (through blockedSendPresenter).
@@ -156,6 +159,12 @@ public:
     // (whose record it joins) or the status line cannot hold it whole, the status line then saying where
     // the reason is. Replace is withdrawn.
     void showError(const QString& message);
+    // A Replace its check did not see in place. Refused (nothing written): told as a failure, and Replace
+    // stays while the message invites another try (`retry`: the selection can be made again). Written but
+    // unverified: told as a notice in the status line, the result kept to copy, and Replace withdrawn,
+    // since a second write could put the text in twice.
+    void showReplaceRefused(const QString& message, bool retry);
+    void showReplaceUnverified(const QString& status);
     // A selection task refused before it started (the selection could not be read): the window is the
     // task's, with nothing in it but the refusal.
     void showRefusal(AssistTask task, const QString& message);
@@ -328,6 +337,8 @@ private:
     // Copy, Save Transcript… and Clear usable or not, and the Close button's title.
     void footerButtons(bool copy, bool save, bool clear, const QString& closeTitle);
     void beginMode();
+    // The failed state; Replace is withdrawn unless `keepReplace`.
+    void showFailure(const QString& message, bool keepReplace);
     // Cancels running work, leaves chat mode, empties the window and ends the session.
     void leaveSession();
     void endSession();

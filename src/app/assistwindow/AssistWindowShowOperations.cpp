@@ -220,6 +220,22 @@ void AssistWindowController::showReplacementSucceeded() {
 }
 
 void AssistWindowController::showError(const QString& message) {
+    showFailure(message, false);
+}
+
+void AssistWindowController::showReplaceRefused(const QString& message, bool retry) {
+    // Only a window that offers Replace keeps it.
+    showFailure(message, retry && controls_.replaceShown);
+}
+
+void AssistWindowController::showReplaceUnverified(const QString& status) {
+    // As the rewrite panel tells the same write: a notice, not a failure.
+    setStatus(status, ui::Tone::secondary);
+    controls_.replaceEnabled = false;
+    present();
+}
+
+void AssistWindowController::showFailure(const QString& message, bool keepReplace) {
     ++modeGeneration_;
     removeDraft();
     finishActivity(QStringLiteral("Failed"));
@@ -242,9 +258,10 @@ void AssistWindowController::showError(const QString& message) {
     if (inBubble) appendBubble(MessageRole::quenmar, message);
     const QString pointer = headed ? texts::reasonBelowStatus : texts::failedReasonBelowStatus;
     setStatus(inBubble ? pointer : texts::errorStatus(message), ui::Tone::red);
-    // There is no answer to write back after a failure.
-    controls_.replaceShown = false;
-    controls_.replaceEnabled = false;
+    // There is no answer to write back after a failure, unless it was a refused write of one, which a new
+    // selection lets through.
+    controls_.replaceShown = keepReplace;
+    controls_.replaceEnabled = keepReplace;
     setComposerEnabled(conversational_);
     controls_.closeTitle = QStringLiteral("Close");
     present();

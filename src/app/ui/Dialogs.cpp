@@ -9,4 +9,15 @@ QStringList Alert::buttonTitles() const {
     return titles;
 }
 
+std::optional<int> Alert::defaultButton() const {
+    if (buttons.isEmpty() || !buttons.first().destructive) return 0;
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (buttons[i].title == QLatin1String("Cancel")) return i;
+    }
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (!buttons[i].destructive) return i;
+    }
+    return std::nullopt;
+}
+
 }  // namespace quenmar::ui

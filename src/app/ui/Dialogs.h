@@ -38,7 +38,7 @@ struct Alert {
     QString title = {};
     // The informative text under it; may be empty.
     QString text = {};
-    // In order: the first is the default button (Return); a button titled "Cancel" answers Escape.
+    // In order (see defaultButton for the one Return answers); a button titled "Cancel" answers Escape.
     // Without buttons the alert has one, "OK".
     QList<AlertButton> buttons = {};
     AlertStyle style = AlertStyle::informational;
@@ -46,6 +46,10 @@ struct Alert {
     bool operator==(const Alert&) const = default;
     // The titles of the buttons the alert shows.
     QStringList buttonTitles() const;
+    // The index of the button that Return answers and the keyboard starts on: the first, unless it is
+    // destructive. A destructive button is never the default, so one Return never deletes: "Cancel" is
+    // then, else the first button that is not destructive; none when every button is.
+    std::optional<int> defaultButton() const;
 };
 
 // The index in `Alert::buttons` of the button that ended the alert; `noButton` when the alert went away

@@ -145,6 +145,31 @@ TEST_F(AssistConversationsTest, ClosingATabWithContentAwaitsConfirmation) {
     EXPECT_EQ(conversations->all.front(), first);
 }
 
+// Escape closes only what loses nothing: a tab whose close would delete its conversation stays (Ctrl+W asks
+// first, with Cancel as the default; Escape starts no deletion at all).
+TEST_F(AssistConversationsTest, EscapeLeavesATabWhoseCloseWouldDeleteItsConversation) {
+    struct Case {
+        const char* what;
+        bool tabs;
+        bool savable;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"a tab with nothing worth keeping", true, false, true},
+        {"a tab holding a conversation", true, true, false},
+        {"a window with tabs off, whose close deletes nothing", false, true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        tabs = k.tabs;
+        keeper->savable = k.savable;
+        const auto chat = newChat();
+        ASSERT_TRUE(chat);
+        EXPECT_EQ(windowOf(*chat).escapeClosesWindow(), k.closes);
+        EXPECT_TRUE(chat->isOpen) << "Escape only answers; the window closes it";
+    }
+}
+
 TEST_F(AssistConversationsTest, TheCloseButtonHidesWithTabsOnAndClosesWithTabsOff) {
     const auto conversation = newChat();
     EXPECT_FALSE(windowOf(*conversation).closeWindowHandler());

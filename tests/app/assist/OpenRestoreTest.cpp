@@ -125,6 +125,53 @@ TEST_F(OpenRestoreTest, NewTabAtEightShowsTheNoteAndDoesNothingWithTabsOff) {
     EXPECT_GE(viewOf(*active).count("present"), 1);
 }
 
+// A chat asked for while a tab's close prompt is open (Explain / Ask… from the tray) does not open a tab
+// under the prompt: the prompt's window comes forward, and the chat opens once the prompt is answered.
+TEST_F(OpenRestoreTest, AChatAskedForWhileAClosePromptIsOpenWaitsForItsAnswer) {
+    struct Case {
+        const char* what;
+        std::optional<bool> answer;  // none: the prompt went without one
+        std::size_t openAfter;
+    };
+    const Case cases[] = {
+        {"Cancel", false, 2},
+        {"Close and Delete", true, 1},
+        {"no answer", std::nullopt, 2},
+    };
+    setTabs(true);
+    keeper->savable = true;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (const auto& open : conversations->open()) windowOf(*open).closeOrCancel();
+        settle();
+        const auto asked = openTab();
+        std::function<void(bool)> answer;
+        conversations->closeConfirmer = [&](const AssistCloseRequest&, AssistWindowController*,
+                                            std::function<void(bool)> completion) {
+            answer = std::move(completion);
+        };
+        ASSERT_TRUE(windowOf(*asked).closeTabHandler());
+        tabHost.calls.clear();
+
+        tabsController->startAskSession(false, false);
+        settle();
+        EXPECT_EQ(conversations->open().size(), 1u) << "a tab opened under the prompt";
+        EXPECT_TRUE(tabHost.calls.contains("present " + page(asked)->objectName()))
+            << tabHost.calls.join(", ").toStdString();
+
+        if (k.answer) {
+            answer(*k.answer);
+        } else {
+            answer = nullptr;
+        }
+        settle();
+        EXPECT_EQ(conversations->open().size(), k.openAfter);
+        const auto front = conversations->active();
+        EXPECT_TRUE(front->isOpen);
+        EXPECT_FALSE(windowOf(*front).hasContent) << "the new chat is not the one in front";
+    }
+}
+
 TEST_F(OpenRestoreTest, RenamingToNothingBringsTheAutomaticTitleBack) {
     setTabs(true);
     const auto tab = openTab();

@@ -197,33 +197,46 @@ TEST_F(SelectionTasksTest, ReplaceIsTriedOnTheTwelfthPollWhateverIsInFront) {
     EXPECT_EQ(events[1].first, "replace.unapplied");
     EXPECT_EQ(events[1].second.size(), 4);
     EXPECT_EQ(events[1].second[0].first, "reason");
-    // Said once, in the status line, and Replace withdrawn: writing again would meet the same change.
+    // Said once, in the status line; Replace stays for the try it asks for, once the text is selected.
     EXPECT_EQ(windowOf(*conversation).controls().status,
               "The original selection changed while Quenmar was working, so your document was left "
               "untouched. Select the text and try again.");
     EXPECT_EQ(windowOf(*conversation).controls().statusTone, ui::Tone::red);
     EXPECT_EQ(lastShown(), "quenmar:Hello");
-    EXPECT_FALSE(windowOf(*conversation).controls().replaceShown);
+    EXPECT_TRUE(windowOf(*conversation).controls().replaceShown);
+    EXPECT_TRUE(windowOf(*conversation).controls().replaceEnabled);
+
+    selection->refusal.reset();
+    workspace.frontmost = 77;
+    windowOf(*conversation).replaceHandler("Hello");
+    EXPECT_EQ(selection->written, QStringList{"Hello"});
+    EXPECT_EQ(windowOf(*conversation).controls().status, AssistWindowTexts::replacedStatus);
 }
 
-// Replace says "Replaced" (and closes the window) only for a write its check saw in place; every other
-// outcome is told as the rewrite road tells it, and the translation stays to copy.
+// Replace says "Replaced" (and closes the window) only for a write its check saw in place. A write that
+// went in but was not seen there is the rewrite panel's notice, in its tone, and never a second Replace
+// over it; a refusal is a failure, with Replace kept while its message asks to select the text and try
+// again. The translation stays to copy.
 TEST_F(SelectionTasksTest, ReplaceTellsWhatTheWriteReallyDid) {
+    using ui::Tone;
     const struct {
         const char* name;
         std::optional<BridgeError> refusal;
         WriteCheck check;
         QString status;  // the window's status line afterwards
+        Tone tone;
+        bool replaceAgain;
     } cases[] = {
-        {"seen in place", std::nullopt, WriteCheck::seenInPlace, AssistWindowTexts::replacedStatus},
+        {"seen in place", std::nullopt, WriteCheck::seenInPlace, AssistWindowTexts::replacedStatus,
+         Tone::secondary, false},
         {"taken only in part", std::nullopt, WriteCheck::unconfirmed,
-         AssistWindowTexts::uncheckedStatus(writeSentence(WriteCheck::unconfirmed))},
+         AssistWindowTexts::uncheckedStatus(writeSentence(WriteCheck::unconfirmed)), Tone::secondary, false},
         {"pasted where no text shows", std::nullopt, WriteCheck::noText,
-         AssistWindowTexts::uncheckedStatus(writeSentence(WriteCheck::noText))},
+         AssistWindowTexts::uncheckedStatus(writeSentence(WriteCheck::noText)), Tone::secondary, false},
         {"paste not taken", BridgeError::replacementNotApplied(), WriteCheck::pasteNotTaken,
-         AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::pasteNotTaken))},
+         BridgeError::replacementNotApplied().message(), Tone::red, true},
         {"a terminal", BridgeError::terminalSelectionNotReplaceable(), WriteCheck::terminal,
-         AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::terminal))},
+         AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::terminal)), Tone::red, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,18 +247,17 @@ TEST_F(SelectionTasksTest, ReplaceTellsWhatTheWriteReallyDid) {
         selection->refusal = c.refusal;
         selection->write = {ReplacementStrategy::keyboardClipboard, c.check};
         windowOf(*conversation).replaceHandler("Hello");
-        const bool done = c.check == WriteCheck::seenInPlace;
-        // Said once: in the status line when it holds it whole, else in a bubble with the status line
-        // saying where; never a second Replace over a write that may have landed, and the translation
-        // stays to copy.
-        const bool whole = done || AssistWindowTexts::statusHoldsWhole(c.status);
-        EXPECT_EQ(windowOf(*conversation).controls().status,
-                  whole ? c.status : AssistWindowTexts::failedReasonBelowStatus);
-        if (!done) {
-            EXPECT_EQ(viewOf(*conversation).outline().count("quenmar:" + c.status), whole ? 0 : 1);
-            EXPECT_TRUE(windowOf(*conversation).controls().copyEnabled);
-        }
-        EXPECT_FALSE(windowOf(*conversation).controls().replaceEnabled);
+        const bool failed = c.tone == Tone::red;
+        // Said once: in the status line when it holds it whole (a notice always), else in a bubble with
+        // the status line saying where.
+        const bool whole = !failed || AssistWindowTexts::statusHoldsWhole(c.status);
+        const AssistWindowControls& controls = windowOf(*conversation).controls();
+        EXPECT_EQ(controls.status, whole ? c.status : AssistWindowTexts::failedReasonBelowStatus);
+        EXPECT_EQ(controls.statusTone, c.tone);
+        EXPECT_EQ(viewOf(*conversation).outline().count("quenmar:" + c.status), whole ? 0 : 1);
+        EXPECT_TRUE(controls.copyEnabled);
+        EXPECT_EQ(controls.replaceEnabled, c.replaceAgain);
+        EXPECT_EQ(controls.replaceShown, c.check == WriteCheck::seenInPlace || !failed || c.replaceAgain);
         EXPECT_EQ(windowOf(*conversation).latestAnswer(), "Hello");
     }
 }

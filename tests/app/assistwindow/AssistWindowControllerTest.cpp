@@ -163,7 +163,7 @@ TEST_F(AssistWindowController_, CloseDecision) {
 }
 
 // Escape that no control took: it closes the "/" list first, and the window only while the question box is
-// empty and nothing runs, so that it never throws away what was typed.
+// empty, nothing runs and the close deletes no conversation, so that it never throws anything away.
 TEST_F(AssistWindowController_, EscapeClosesOnlyAWindowWithNothingTyped) {
     struct Case {
         const char* name;
@@ -180,6 +180,8 @@ TEST_F(AssistWindowController_, EscapeClosesOnlyAWindowWithNothingTyped) {
          },
          false},
         {"a question running", [](auto& c, auto&) { c.submit("Why?"); }, false},
+        {"a conversation the close would delete",
+         [](auto& c, auto&) { c.closeDeletesConversation = [] { return true; }; }, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

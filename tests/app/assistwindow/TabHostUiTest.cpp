@@ -8,6 +8,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -134,6 +136,78 @@ TEST(TabHost, OrderingBelowKeepsTheOtherWindowInFrontAndKey) {
     EXPECT_TRUE(pages[0]->isVisible());
     EXPECT_EQ(host.keyWindow(), &settings);
     EXPECT_EQ(host.windowsFrontToBack().value(0), &settings);
+}
+
+// A tab closed while a field of it has the group window's focus (Escape or Ctrl+W in its question box)
+// takes that focus along: the window must not go on pointing at the field once the page is gone, and the
+// next keys go to the tab now in front, where its focus was.
+TEST(TabHost, AClosedTabTakesTheWindowsFocusAlongAndTheNextTabGetsItBack) {
+    // A page that keeps the focus within itself, as an Assist window keeps Tab in its reading order.
+    class InwardPage final : public QWidget {
+    public:
+        InwardPage() : field(new QLineEdit(this)), other(new QLineEdit(this)) {}
+        QLineEdit* field;
+        QLineEdit* other;
+
+    protected:
+        bool focusNextPrevChild(bool) override {
+            (field->hasFocus() ? other : field)->setFocus();
+            return true;
+        }
+    };
+    Pages pages;
+    AssistWindowTabHost host;
+    auto* staying = new QLineEdit(pages[0]);
+    auto leaving = std::make_unique<InwardPage>();
+    pages[0]->show();
+    host.addTab(leaving.get(), pages[0]);
+    auto* group = qobject_cast<QWidget*>(host.windowOf(pages[0]));
+    host.present(pages[0]);
+    QApplication::processEvents();
+    staying->setFocus();
+    host.present(leaving.get());
+    leaving->field->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(group->focusWidget(), leaving->field);
+
+    host.closePage(leaving.get());
+    const QWidgetList gone = {leaving->field, leaving->other};
+    leaving.reset();
+    ASSERT_FALSE(gone.contains(group->focusWidget()))
+        << "the window still points at a field of the closed tab";
+    EXPECT_EQ(group->focusWidget(), staying);
+    // Keys come through the window, as a person's do.
+    QTest::keyClick(group->windowHandle(), Qt::Key_A);
+    EXPECT_EQ(staying->text(), QStringLiteral("a"));
+}
+
+// A prompt stays with the tab it asks about and keeps the keyboard: presenting the group, or another of its
+// tabs, brings the prompt forward over the same tab, never a tab it does not ask about.
+TEST(TabHost, APromptStaysOverItsTabAndTakesTheKeyboardWhenTheGroupIsPresented) {
+    Pages pages;
+    AssistWindowTabHost host;
+    pages[0]->show();
+    host.addTab(pages[1], pages[0]);
+    host.present(pages[0]);
+    QApplication::processEvents();
+    auto* group = qobject_cast<QWidget*>(host.windowOf(pages[0]));
+    QDialog prompt(group);
+    prompt.setWindowModality(Qt::WindowModal);
+    prompt.show();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &other);
+
+    host.present(pages[1]);
+    QApplication::processEvents();
+    EXPECT_TRUE(host.isSelectedTab(pages[0])) << "the prompt floats over a tab it does not ask about";
+    EXPECT_EQ(QApplication::activeWindow(), &prompt) << "no key reaches the prompt";
+
+    prompt.hide();
+    host.present(pages[1]);
+    EXPECT_TRUE(host.isSelectedTab(pages[1]));
 }
 
 TEST(TabHost, AnAssistWindowInAGroupHandsItsWindowOperationsOverAndClosesThroughItsController) {

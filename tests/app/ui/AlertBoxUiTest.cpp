@@ -86,6 +86,38 @@ TEST(AlertBox, KeysAndClicksAnswerWithTheButtonsIndex) {
     }
 }
 
+// One Return never deletes: a destructive button is never the default, and the keyboard does not start on
+// it; Cancel (else the first safe button) takes Return instead. Alerts without one keep their first button.
+TEST(AlertBox, ReturnAndTheFirstFocusNeverGoToADestructiveButton) {
+    const AlertButton cancel{QStringLiteral("Cancel")};
+    const AlertButton keep{QStringLiteral("Keep Them")};
+    const AlertButton remove{QStringLiteral("Delete"), true};
+    struct Case {
+        const char* what;
+        QList<AlertButton> buttons;
+        AlertAnswer onReturn;
+    };
+    const Case cases[] = {
+        {"a destructive first button and Cancel", closeAlert().buttons, 1},
+        {"Cancel before the safe choice", {remove, keep, cancel}, 2},
+        {"no Cancel: the first safe button", {remove, keep}, 1},
+        {"a destructive button after a safe first one", {keep, remove, cancel}, 0},
+        {"nothing destructive", saveAlert().buttons, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Alert alert = closeAlert();
+        alert.buttons = c.buttons;
+        AlertBox box(alert);
+        box.show();
+        QApplication::setActiveWindow(&box);
+        EXPECT_EQ(box.defaultButton(), box.buttonAt(c.onReturn));
+        EXPECT_EQ(box.focusWidget(), box.buttonAt(c.onReturn)) << "the keyboard starts elsewhere";
+        QTest::keyClick(&box, Qt::Key_Return);
+        EXPECT_EQ(box.answer(), c.onReturn);
+    }
+}
+
 TEST(AlertBox, DestructiveButtonsAreRedInBothPalettes) {
     AlertBox box(closeAlert());
     box.show();

@@ -261,7 +261,8 @@ void AssistWindow::present() {
         host_->present(this);
         return;
     }
-    MenuWindowPresenter::present(this);
+    awaitingKey_ = true;
+    presentWithSheet(this);
 }
 
 void AssistWindow::orderOut() {
@@ -367,12 +368,23 @@ QWindow* AssistWindow::nativeWindow() const {
     return top ? top->windowHandle() : nullptr;
 }
 
+QDialog* AssistWindow::shownSheet(const QWidget* window) {
+    if (!window) return nullptr;
+    for (QDialog* dialog : window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+        if (dialog->isVisible() && dialog->windowModality() == Qt::WindowModal) return dialog;
+    return nullptr;
+}
+
+void AssistWindow::presentWithSheet(QWidget* window) {
+    MenuWindowPresenter::present(window);
+    if (QDialog* sheet = shownSheet(window)) {
+        sheet->raise();
+        sheet->activateWindow();
+    }
+}
+
 bool AssistWindow::isShowingSheet() const {
-    const QWidget* top = topLevel();
-    if (!top) return false;
-    for (const QDialog* dialog : top->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
-        if (dialog->isVisible() && dialog->windowModality() == Qt::WindowModal) return true;
-    return false;
+    return shownSheet(topLevel()) != nullptr;
 }
 
 void AssistWindow::beginChoiceSheet(const ui::Alert& alert, const QStringList& choices,
@@ -434,6 +446,7 @@ void AssistWindow::willClose() {
 
 void AssistWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) awaitingKey_ = false;
     if (event->type() == QEvent::WindowTitleChange && events_) events_->windowTitleChanged();
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible() && events_)
         events_->windowDidBecomeKey();

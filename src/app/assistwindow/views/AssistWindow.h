@@ -19,6 +19,7 @@
 
 #include <memory>
 
+class QDialog;
 class QLabel;
 class QPushButton;
 
@@ -60,7 +61,15 @@ public:
     // A controller with a new window of its own: what the conversations make for every conversation.
     static std::unique_ptr<AssistWindowController> makeController(Services services);
 
+    // The prompt shown modal to the top-level `window` (a sheet), if one is.
+    static QDialog* shownSheet(const QWidget* window);
+    // Presents the top-level `window`. Modal to a prompt, it takes no key: the prompt gets the keyboard.
+    static void presentWithSheet(QWidget* window);
+
     // --- The tab host ---------------------------------------------------------------------------------
+    // Presented and not yet made key (the window system makes a window key a moment after it asked): a
+    // group made of the window now is presented in its place.
+    bool awaitingKey() const { return awaitingKey_; }
     void setTabHost(AssistTabHost* host);
     AssistTabHost* tabHost() const { return host_; }
     // How the window asks to be grouped, for the host.
@@ -189,6 +198,7 @@ private:
     bool inPerformClose_ = false;
     bool closingByCode_ = false;
     bool awaitingFrame_ = false;
+    bool awaitingKey_ = false;
     WId hintedWindow_ = 0;
     QPointer<QWindow> watchedWindow_;
 };

@@ -77,6 +77,12 @@ public:
     Qt::WindowFlags take(QWidget* page) {
         const int index = int(pages_.indexOf(page));
         if (index < 0) return {};
+        // The window remembers the widget that has its focus, and a page given a parent of its own takes
+        // that widget along unnoticed: the window would go on pointing at it after the page is destroyed,
+        // and the next key it is sent, or the next look at the focus, reads freed memory. The focus leaves
+        // the page first.
+        const bool hadFocus = focusWidget() && page->isAncestorOf(focusWidget());
+        if (hadFocus) focusWidget()->clearFocus();
         pages_.removeAt(index);
         {
             const QSignalBlocker quiet(bar_);
@@ -84,6 +90,8 @@ public:
         }
         stack_->removeWidget(page);
         showIndex(bar_->currentIndex());
+        // The tab now in front takes the focus back where it had it.
+        if (hadFocus && selected() && selected()->focusWidget()) selected()->focusWidget()->setFocus();
         titles_.remove(page);
         return flags_.take(page);
     }
@@ -100,6 +108,8 @@ public:
     }
 
     void select(QWidget* page) {
+        // A prompt stays over the tab it asks about: no other tab comes in front while one is shown.
+        if (page != selected() && AssistWindow::shownSheet(this)) return;
         const int index = int(pages_.indexOf(page));
         if (index >= 0) bar_->setCurrentIndex(index);
         showIndex(index);
@@ -181,6 +191,30 @@ namespace {
 
 QWidget* widget(QObject* object) {
     return qobject_cast<QWidget*>(object);
+}
+
+// Whether the page was just presented and waits to be made key.
+bool awaitsKey(const QWidget* page) {
+    const auto* window = qobject_cast<const AssistWindow*>(page);
+    return window && window->awaitingKey();
+}
+
+// Shows a group window in place of a page that was in sight: in front with the keyboard when the page had it
+// or was just presented, or when no other window of ours has it; otherwise where it is, the keyboard left
+// with the window that has it (a setting changed there rearranges the Ask windows without taking it away).
+void showInPlaceOf(QWidget* window, const QWidget* page, bool presented) {
+    QWidget* key = QApplication::activeWindow();
+    if (presented || !key || key == window || key == page) {
+        MenuWindowPresenter::present(window);
+        return;
+    }
+    MenuWindowPresenter::shown(window);
+    window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    window->show();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    // Without a window manager to honour that, a window shown takes the keyboard: it goes back at once.
+    key->raise();
+    key->activateWindow();
 }
 
 QSize decorationOf(const QWidget* window) {
@@ -270,7 +304,8 @@ void AssistWindowTabHost::orderFront(QObject* page) {
 
 void AssistWindowTabHost::present(QObject* page) {
     if (AssistTabGroupWindow* group = groupOf(page)) group->select(widget(page));
-    MenuWindowPresenter::present(topOf(page));
+    // A group asking something keeps its prompt in front, with the keyboard: no key would reach it else.
+    AssistWindow::presentWithSheet(topOf(page));
 }
 
 void AssistWindowTabHost::recordShown(QObject* page) {
@@ -306,6 +341,7 @@ std::optional<QList<QObject*>> AssistWindowTabHost::tabGroup(QObject* page) cons
 
 AssistTabGroupWindow* AssistWindowTabHost::makeGroup(QWidget* page) {
     const bool shown = page->isVisible();
+    const bool presented = awaitsKey(page);
     const QRect frame = page->frameGeometry();
     const QSize decoration = decorationOf(page);
     const Qt::WindowFlags flags = page->windowFlags();
@@ -316,7 +352,7 @@ AssistTabGroupWindow* AssistWindowTabHost::makeGroup(QWidget* page) {
     made->insert(page, 0, flags);
     if (auto* window = qobject_cast<AssistWindow*>(page)) window->setTabHost(this);
     placeFrame(made, frame, decoration);
-    if (shown) MenuWindowPresenter::present(made);
+    if (shown) showInPlaceOf(made, page, presented);
     return made;
 }
 
@@ -328,13 +364,14 @@ void AssistWindowTabHost::addTab(QObject* page, QObject* anchor) {
     if (!group) group = makeGroup(anchorWidget);
     if (groupOf(page)) detach(adding);
     const bool shown = adding->isVisible();
+    const bool presented = awaitsKey(adding);
     const Qt::WindowFlags flags = adding->windowFlags();
     if (shown) MenuWindowPresenter::dismissed(adding);
     group->insert(adding, int(group->pages().indexOf(anchorWidget)) + 1, flags);
     if (auto* window = qobject_cast<AssistWindow*>(adding)) window->setTabHost(this);
     if (shown && !group->isVisible()) {
         group->select(adding);
-        MenuWindowPresenter::present(group);
+        showInPlaceOf(group, adding, presented);
     }
 }
 

@@ -56,7 +56,8 @@ AlertBox::AlertBox(const Alert& alert, QWidget* parent) : QMessageBox(parent) {
         destructive_.append(buttons[i].destructive);
         if (roleOf(buttons[i], i) == QMessageBox::RejectRole) setEscapeButton(button);
     }
-    setDefaultButton(buttons_.first());
+    // Return answers the default button, and the keyboard starts on it: never a destructive one.
+    if (const std::optional<int> safe = alert.defaultButton()) setDefaultButton(buttons_.at(*safe));
     colourDestructiveButtons();
 
     // A message box is as narrow as its title, which wraps a longer informative text into a tall column;

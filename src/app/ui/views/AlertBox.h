@@ -1,8 +1,9 @@
 #pragma once
 
 // The message box an alert is shown in: the title in bold, the informative text under it, and the
-// buttons in the alert's order, arranged as the desktop arranges dialog buttons. The first button is the
-// default (Return), a "Cancel" button answers Escape, and a destructive button has a red title. The
+// buttons in the alert's order, arranged as the desktop arranges dialog buttons. The default button
+// (Alert::defaultButton) answers Return and has the keyboard first; a "Cancel" button answers Escape, and
+// a destructive button has a red title. The
 // buttons are named "alertButton0", "alertButton1", ... in order. An accessory widget (a small form, a
 // check box) may stand under the text, above the buttons.
 
