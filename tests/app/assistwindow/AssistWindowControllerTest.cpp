@@ -1,5 +1,5 @@
 // The Assist window controller over a recording window: construction and window behaviour, the show
-// operations' state table, the lifecycle, and the edge cases of the Parts behind them.
+// operations' state table, the lifecycle, and the edge cases behind them.
 
 #include "AssistWindowFixture.h"
 
