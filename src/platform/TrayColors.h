@@ -22,8 +22,9 @@ public:
 
     // The colour for an icon's ordinary drawing; none when there is no tray host or it publishes no colours.
     virtual std::optional<QColor> foreground() const = 0;
-    // The colour the tray shows around an icon placed at `icon` (screen coordinates): what most of a thin
-    // band around it shows. None where that cannot be read (no place known yet, no display).
+    // The colour of the tray's own background around an icon placed at `icon` (screen coordinates): what
+    // most of the window holding the icon shows beside it. None where that cannot be read (no place known
+    // yet, the icon not docked, no display). A tray drawing itself again emits nothing: look again.
     virtual std::optional<QColor> backgroundAround(const QRect& icon) const = 0;
 
     // Q_SIGNALS: the GLib-based backends undefine the "signals" keyword before their headers.

@@ -84,29 +84,47 @@ TEST(XlibTrayColors, FollowsTheColoursTheTrayPublishes) {
     EXPECT_EQ(colours.foreground(), std::nullopt);
 }
 
-// A tray that publishes no colours is seen: what the screen shows around an icon's place, most of it.
+// A tray that publishes no colours is seen: what its own panel shows beside an icon's place, most of it,
+// whatever the desktop around the panel shows.
 TEST(XlibTrayColors, ThePanelAroundAnIconIsSeenOnTheScreen) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     XlibTrayColors colours;
     const QRect icon(300, 200, 22, 22);
-    for (const unsigned long pixel : {0xE8E8E8ul, 0x303038ul}) {
-        SCOPED_TRACE(pixel);
-        // A panel of one colour under the icon's place, with a differently coloured icon in it.
+    const struct {
+        const char* tray;
+        QRect panel;
+        unsigned long panelPixel;
+        unsigned long desktopPixel;
+    } cases[] = {
+        {"a light panel along an edge", icon.adjusted(-40, -6, 138, 6), 0xE8E8E8ul, 0x101010ul},
+        {"a dark panel along an edge", icon.adjusted(-40, -6, 138, 6), 0x303038ul, 0xF0F0F0ul},
+        // A tray just as large as its icons: a pixel of panel around each, the desktop right beyond.
+        {"a light tray as large as its icon", icon.adjusted(-1, -1, 1, 1), 0xDCDAD5ul, 0x000000ul},
+        {"a dark tray as large as its icon", icon.adjusted(-1, -1, 1, 1), 0x202020ul, 0xFFFFFFul},
+    };
+    const auto window = [display](Window parent, const QRect& place, unsigned long pixel) {
         XSetWindowAttributes attributes;
         attributes.override_redirect = True;
         attributes.background_pixel = pixel;
-        const Window panel = XCreateWindow(display, DefaultRootWindow(display), icon.x() - 40, icon.y() - 6,
-                                           200, 34, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                           CWOverrideRedirect | CWBackPixel, &attributes);
-        attributes.background_pixel = 0xFF0000;
-        const Window drawn = XCreateWindow(display, panel, 40, 6, 22, 22, 0, CopyFromParent, InputOutput,
-                                           CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        return XCreateWindow(display, parent, place.x(), place.y(), unsigned(place.width()),
+                             unsigned(place.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                             CWOverrideRedirect | CWBackPixel, &attributes);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tray);
+        // The desktop, the tray's panel on it, and a differently coloured icon docked in the panel.
+        const Window desktop =
+            window(DefaultRootWindow(display), icon.adjusted(-100, -100, 100, 100), c.desktopPixel);
+        const Window panel = window(DefaultRootWindow(display), c.panel, c.panelPixel);
+        const Window drawn = window(panel, icon.translated(-c.panel.topLeft()), 0xFF0000ul);
+        XMapRaised(display, desktop);
         XMapWindow(display, drawn);
         XMapRaised(display, panel);
         XSync(display, False);
-        EXPECT_EQ(colours.backgroundAround(icon), QColor::fromRgb(QRgb(pixel)));
+        EXPECT_EQ(colours.backgroundAround(icon), QColor::fromRgb(QRgb(c.panelPixel)));
         XDestroyWindow(display, panel);
+        XDestroyWindow(display, desktop);
         XSync(display, False);
     }
     XCloseDisplay(display);

@@ -9,8 +9,10 @@ void FakeTrayColors::set(std::optional<QColor> foreground) {
 }
 
 void FakeTrayColors::setBackground(std::optional<QColor> background) {
-    if (background == background_) return;
     background_ = background;
+}
+
+void FakeTrayColors::replaceHost() {
     emit changed();
 }
 

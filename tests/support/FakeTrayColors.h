@@ -18,8 +18,11 @@ public:
 
     // Emits `changed()` when the colour differs from before, as the tray host's property change would.
     void set(std::optional<QColor> foreground);
-    // The panel as it is seen; emits `changed()` when it differs, so that the glyph is drawn again.
+    // The panel as the screen shows it now. Announces nothing: a tray that docks an icon or draws itself
+    // again says so to no one.
     void setBackground(std::optional<QColor> background);
+    // Another tray host takes over: announced whatever its colours, as a new manager of the tray is.
+    void replaceHost();
 
 private:
     std::optional<QColor> foreground_;

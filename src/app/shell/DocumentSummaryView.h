@@ -44,6 +44,8 @@ public:
     std::function<void()> onCloseOrCancel;
     // The user closed the window from its title bar.
     std::function<void()> onWindowWillClose;
+    // Escape that no control of the window took: true closes the window as the title bar does.
+    std::function<bool()> escapeClosesWindow;
 };
 
 }  // namespace quenmar

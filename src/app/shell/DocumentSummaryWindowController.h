@@ -42,6 +42,9 @@ public:
     void closeOrCancel();
     void windowWillClose();
     void cancelIfNeeded();
+    // Escape closes the window only where closing loses nothing: not while a summary is made, and not
+    // while the window holds the only copy of one (neither copied nor saved).
+    bool escapeClosesWindow() const;
 
     // Off screen; the cancelled request's end.
     void orderOut();
@@ -66,6 +69,8 @@ private:
     QString summaryText_;
     QString sourceFileName_ = QStringLiteral("Document");
     bool isProcessing_ = false;
+    // The window shows a summary that is neither copied nor saved: closing it would lose the summary.
+    bool holdsUnkeptSummary_ = false;
     std::function<void()> onCancel_;
 };
 

@@ -72,6 +72,7 @@ std::optional<QColor> XlibTrayColors::foregroundOf(const QList<unsigned long>& v
 void XlibTrayColors::followManager() {
     State& s = *state_;
     x11::takeFirstError(s.display);
+    const Window previous = s.owner;
     const Window owner = XGetSelectionOwner(s.display, s.selection);
     if (owner != s.owner && owner != 0) {
         // Its colour changes, and its end.
@@ -79,16 +80,14 @@ void XlibTrayColors::followManager() {
     }
     // A manager that vanished before it could be watched is no tray.
     s.owner = x11::takeFirstError(s.display) == 0 ? owner : 0;
-    readColours();
+    // Another tray has another panel: told even when neither publishes colours, so the panel is looked at.
+    if (!readColours() && s.owner != previous) Q_EMIT changed();
     readEventsLater();
 }
 
-void XlibTrayColors::readColours() {
+bool XlibTrayColors::readColours() {
     State& s = *state_;
-    if (s.owner == 0) {
-        take(std::nullopt);
-        return;
-    }
+    if (s.owner == 0) return take(std::nullopt);
     Atom type = 0;
     int format = 0;
     unsigned long count = 0;
@@ -105,7 +104,7 @@ void XlibTrayColors::readColours() {
         XFree(data);
     }
     x11::takeFirstError(s.display);
-    take(foregroundOf(values));
+    return take(foregroundOf(values));
 }
 
 void XlibTrayColors::readEventsLater() {
@@ -143,40 +142,52 @@ void XlibTrayColors::readEvents() {
 std::optional<QColor> XlibTrayColors::backgroundAround(const QRect& icon) const {
     const State& s = *state_;
     if (!s.display || !icon.isValid()) return std::nullopt;
-    // A band two pixels wide, two pixels off the icon on every side, within the screen: the tray's panel.
     const QRect screen(0, 0, DisplayWidth(s.display, DefaultScreen(s.display)),
                        DisplayHeight(s.display, DefaultScreen(s.display)));
-    const QRect outer = icon.adjusted(-4, -4, 4, 4);
-    const QRect inner = icon.adjusted(-2, -2, 2, 2);
-    const QRect strips[] = {QRect(outer.left(), outer.top(), outer.width(), 2),
-                            QRect(outer.left(), inner.bottom() + 1, outer.width(), 2),
-                            QRect(outer.left(), inner.top(), 2, inner.height()),
-                            QRect(inner.right() + 1, inner.top(), 2, inner.height())};
-    QHash<QRgb, int> seen;
-    for (const QRect& strip : strips) {
-        const QRect shown = strip.intersected(screen);
-        if (shown.isEmpty()) continue;
-        XImage* image = XGetImage(s.display, s.root, shown.x(), shown.y(), unsigned(shown.width()),
-                                  unsigned(shown.height()), AllPlanes, ZPixmap);
-        x11::takeFirstError(s.display);
-        if (!image) continue;
-        for (int y = 0; y < shown.height(); ++y) {
-            for (int x = 0; x < shown.width(); ++x) {
-                // A true-colour screen's pixel is its 8-bit channels.
-                ++seen[QRgb(XGetPixel(image, x, y) & 0xFFFFFFul) | 0xFF000000u];
-            }
-        }
-        XDestroyImage(image);
+    // The tray's own background: what the window holding the icon (the tray's panel, of which a docked
+    // icon is a descendant) shows beside it. A tray is often just as large as its icons, so what lies a
+    // little off the icon may be the desktop under the panel, not the panel.
+    QRect holder = screen;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    if (XTranslateCoordinates(s.display, s.root, s.root, icon.center().x(), icon.center().y(), &x, &y,
+                              &child) &&
+        child != 0) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(s.display, child, &attributes))
+            holder = QRect(attributes.x + attributes.border_width, attributes.y + attributes.border_width,
+                           attributes.width, attributes.height);
     }
+    x11::takeFirstError(s.display);
+    // Near the icon only: a panel along a whole edge shows other icons and labels further away.
+    const int reach = std::max(icon.width(), icon.height());
+    const QRect area = holder.intersected(screen).intersected(icon.adjusted(-reach, -reach, reach, reach));
+    if (area.isEmpty()) return std::nullopt;
+    XImage* image = XGetImage(s.display, s.root, area.x(), area.y(), unsigned(area.width()),
+                              unsigned(area.height()), AllPlanes, ZPixmap);
+    x11::takeFirstError(s.display);
+    if (!image) return std::nullopt;
+    QHash<QRgb, int> seen;
+    for (int row = 0; row < area.height(); ++row) {
+        for (int column = 0; column < area.width(); ++column) {
+            // The icon's own pixels are ours.
+            if (icon.contains(area.x() + column, area.y() + row)) continue;
+            // A true-colour screen's pixel is its 8-bit channels.
+            ++seen[QRgb(XGetPixel(image, column, row) & 0xFFFFFFul) | 0xFF000000u];
+        }
+    }
+    XDestroyImage(image);
     if (seen.isEmpty()) return std::nullopt;
     const auto most = std::max_element(seen.cbegin(), seen.cend());
     return QColor::fromRgb(most.key());
 }
 
-void XlibTrayColors::take(std::optional<QColor> foreground) {
-    if (foreground == foreground_) return;
+bool XlibTrayColors::take(std::optional<QColor> foreground) {
+    if (foreground == foreground_) return false;
     foreground_ = foreground;
     Q_EMIT changed();
+    return true;
 }
 
 }  // namespace quenmar::platform

@@ -5,7 +5,8 @@
 // manager is the owner of the _NET_SYSTEM_TRAY_S<screen> selection; a new one announces itself with a
 // MANAGER message to the root window, and a leaving one is seen by its window's destruction. Over an X
 // connection of its own, whose events the main thread's event loop reads. Without an X display there are
-// no colours. A tray that publishes none is seen instead: the screen's pixels around a docked icon.
+// no colours. A tray that publishes none is seen instead: the screen's pixels of the tray's panel beside a
+// docked icon.
 
 #include "platform/TrayColors.h"
 
@@ -34,10 +35,11 @@ private:
     struct State;
     // Finds the tray's manager, watches its window and reads its colours.
     void followManager();
-    void readColours();
+    // Both true when `changed()` was emitted.
+    bool readColours();
     void readEvents();
     void readEventsLater();
-    void take(std::optional<QColor> foreground);
+    bool take(std::optional<QColor> foreground);
 
     std::unique_ptr<State> state_;
     std::optional<QColor> foreground_;

@@ -20,6 +20,7 @@
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QApplication>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -470,10 +471,107 @@ TEST_F(ConversationHistoryTest, UsableByKeyboardAndScreenReader) {
     EXPECT_EQ(accessible->text(QAccessible::Name), "Conversation History");
 }
 
+// The row that has the keyboard is the chosen one, as in any list, and Open and Delete act on it.
+TEST_F(ConversationHistoryTest, TheArrowKeysChooseTheRow) {
+    engine->answer("load", QByteArray(R"({"ok":true,"conversation":{"document":)" + document("Why?") + "}}"));
+    showWith({storedRow("A", "Disk space on db-2", "2024-05-03T00:00:00Z"),
+              storedRow("B", "Backups", "2024-05-02T00:00:00Z"),
+              storedRow("C", "Backup rota", "2024-05-01T00:00:00Z")});
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* search = child<QLineEdit>(window, "search");
+    const auto chosen = [this] { return history.history().visible().value(window->selectedRow()).title; };
+    const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+
+    // Entered by Tab, the list has its first row chosen; the arrow keys move the choice.
+    search->setFocus();
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), table());
+    EXPECT_EQ(chosen(), "Disk space on db-2");
+    EXPECT_TRUE(openEnabled());
+    EXPECT_TRUE(deleteEnabled());
+    const struct {
+        Qt::Key key;
+        const char* title;
+    } moves[] = {{Qt::Key_Down, "Backups"},          {Qt::Key_Down, "Backup rota"},
+                 {Qt::Key_Down, "Backup rota"},      {Qt::Key_Up, "Backups"},
+                 {Qt::Key_Up, "Disk space on db-2"}, {Qt::Key_Up, "Disk space on db-2"}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.title);
+        press(move.key);
+        EXPECT_EQ(chosen(), move.title);
+    }
+
+    // From the filter, Down goes on into what the filter shows, and Delete asks about that row.
+    search->setFocus();
+    QTest::keyClicks(search, "backup");
+    EXPECT_EQ(window->selectedRow(), -1);
+    EXPECT_FALSE(deleteEnabled());
+    press(Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), table());
+    EXPECT_EQ(chosen(), "Backups");
+    press(Qt::Key_Down);
+    dialogs.answerNextAlert("Delete");
+    child<QPushButton>(window, "deleteButton")->click();
+    settle();
+    ASSERT_EQ(engine->runs("delete").size(), 1);
+    ASSERT_TRUE(engine->runs("delete")[0].input);
+    EXPECT_EQ(QJsonDocument::fromJson(*engine->runs("delete")[0].input).object(), QJsonObject({{"id", "C"}}));
+
+    // A list of one row: chosen as it takes the keyboard, so that Return opens it.
+    search->setText("backups");
+    search->setFocus();
+    press(Qt::Key_Tab);
+    EXPECT_EQ(chosen(), "Backups");
+    press(Qt::Key_Return);
+    settle();
+    ASSERT_EQ(engine->runs("load").size(), 1);
+    ASSERT_TRUE(engine->runs("load")[0].input);
+    EXPECT_EQ(QJsonDocument::fromJson(*engine->runs("load")[0].input).object().value("id"), "B");
+}
+
+// Escape closes the window, which loses nothing: the filter and the rows are there at the next show.
+TEST_F(ConversationHistoryTest, EscapeClosesTheWindowAndKeepsTheFilter) {
+    showWith({storedRow("A", "Disk space on db-2", "2024-05-03T00:00:00Z"),
+              storedRow("B", "Backups", "2024-05-02T00:00:00Z")});
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* search = child<QLineEdit>(window, "search");
+    search->setFocus();
+    QTest::keyClicks(search, "disk");
+    for (QWidget* focus : {static_cast<QWidget*>(search), static_cast<QWidget*>(table())}) {
+        SCOPED_TRACE(focus->objectName().toStdString());
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(MenuWindowPresenter::visibleCount(), 0);
+        history.show();
+        settle();
+        EXPECT_EQ(search->text(), "disk");
+        EXPECT_EQ(shownTitles(), QStringList{"Disk space on db-2"});
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    EXPECT_TRUE(engine->runs("delete").isEmpty());
+}
+
 TEST_F(ConversationHistoryTest, FitsItsScreenAndClipsNothingAtALargerFont) {
     const ScaledApplicationFont font(1.5);
-    showWith({storedRow("A", "Why is the disk filling up?", "2024-05-03T08:00:00Z")});
+    showWith({storedRow("A", "Why is the disk filling up?", "2024-05-03T08:00:00Z"),
+              storedRow("B", "Backups", "2024-12-28T23:58:00Z", {"pg:orders"}),
+              storedRow("C", "Rota", "2024-11-30T12:45:00Z")});
     select(0);
+    // No date is cut, nor the column's title.
+    const int date = 1;
+    EXPECT_GE(table()->columnWidth(date), table()->horizontalHeader()->sectionSizeHint(date));
+    for (int row = 0; row < table()->model()->rowCount(); ++row) {
+        const QModelIndex cell = table()->model()->index(row, date);
+        SCOPED_TRACE(cell.data().toString().toStdString());
+        EXPECT_GE(table()->columnWidth(date), table()->sizeHintForIndex(cell).width());
+    }
+    // As it opens at the larger font.
+    saveScreenshots(*window, QStringLiteral("conversation-history-large-font"));
+
     // Asked to be larger than the screen, it is shown within the screen's free area.
     window->resize(3000, 2000);
     history.show();

@@ -1,11 +1,14 @@
 // The Document Summary window offscreen: its geometry, what each state shows (a file's name as written),
 // its buttons and close, and pictures of processing, a result and a failure in light and dark.
 
+#include "app/shell/DocumentSummaryWindowController.h"
 #include "app/shell/views/DocumentSummaryWindow.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/SpinningIndicator.h"
+#include "support/WaitUntil.h"
 #include "support/knowledge/LiteralTextProbe.h"
+#include "support/ui/FakeDialogs.h"
 #include "support/widgets/WidgetTesting.h"
 #include "support/widgets/WindowChecks.h"
 
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 
@@ -173,14 +177,84 @@ TEST(DocumentSummaryWindowUiTest, ButtonsAndClose) {
     QTest::keyClick(find, Qt::Key_Return);
     EXPECT_EQ(child<QPlainTextEdit>(&window, "textView")->textCursor().selectedText(), "word");
 
-    // Escape closes the find bar first, then the window (as its close button does).
+    // Escape closes the find bar first, then the window as its title bar does, where the controller lets it.
     pressed.clear();
+    bool escapeCloses = false;
+    window.escapeClosesWindow = [&] { return escapeCloses; };
     QTest::keyClick(find, Qt::Key_Escape);
     EXPECT_FALSE(find->isVisible());
     EXPECT_TRUE(window.isVisible());
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Escape);
+    const auto escape = [] {
+        QTest::keyClick(
+            QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(),
+            Qt::Key_Escape);
+    };
+    escape();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(pressed, QStringList{});
+    escapeCloses = true;
+    escape();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(pressed, QStringList{"title bar"});
+}
+
+// Escape with its controller: it closes the window only where closing loses nothing. A summary being made
+// goes on, and one shown but neither copied nor saved stays on screen; nothing is cancelled by the key.
+TEST(DocumentSummaryWindowUiTest, EscapeNeverThrowsTheSummaryAway) {
+    MenuWindowPresenter::reset();
+    test::FakeDialogs dialogs;
+    QTemporaryDir folder;
+    auto made = std::make_unique<DocumentSummaryWindow>();
+    DocumentSummaryWindow* window = made.get();
+    DocumentSummaryWindowController controller({&dialogs, [](const QString&) {}}, std::move(made));
+    int cancels = 0;
+    const auto process = [&] { controller.showProcessing("Report.pdf", 120, "Ollama", [&] { ++cancels; }); };
+    const auto summarized = [&] {
+        process();
+        controller.showResult({"The summary.", 1, 10, "llama3"});
+    };
+    // Saved to `path`, the save's report awaited.
+    const auto saved = [&](const QString& path) {
+        summarized();
+        const QString before = controller.state().status;
+        dialogs.answerNextSavePanel(folder.filePath(path));
+        child<QPushButton>(window, "saveButton")->click();
+        ASSERT_TRUE(test::waitUntil([&] { return controller.state().status != before; }));
+    };
+
+    const struct {
+        const char* state;
+        std::function<void()> reach;
+        bool closes;
+    } cases[] = {
+        {"reading the document", [&] { controller.showReading("Report.pdf", [&] { ++cancels; }); }, false},
+        {"summarizing", process, false},
+        {"a summary neither copied nor saved", summarized, false},
+        {"a copied summary",
+         [&] {
+             summarized();
+             child<QPushButton>(window, "copyButton")->click();
+         },
+         true},
+        {"a saved summary", [&] { saved("out.md"); }, true},
+        {"a summary whose save failed", [&] { saved("missing/out.md"); }, false},
+        {"a failure", [&] { controller.showError("The engine failed.", "Report.pdf"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        c.reach();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        const int cancelsBefore = cancels;
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Escape);
+        EXPECT_EQ(window->isVisible(), !c.closes);
+        EXPECT_EQ(MenuWindowPresenter::visibleCount(), c.closes ? 0 : 1);
+        EXPECT_EQ(cancels, cancelsBefore);
+        // The Cancel or Close button still ends it.
+        if (window->isVisible()) child<QPushButton>(window, "closeButton")->click();
+        EXPECT_FALSE(window->isVisible());
+    }
+    MenuWindowPresenter::reset();
 }
 
 TEST(DocumentSummaryWindowUiTest, UsableByKeyboardAndScreenReader) {

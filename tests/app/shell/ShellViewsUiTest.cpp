@@ -11,6 +11,7 @@
 #include "support/FakeAppearance.h"
 #include "support/FakePreferences.h"
 #include "support/FakeTrayColors.h"
+#include "support/WaitUntil.h"
 #include "support/widgets/WidgetTesting.h"
 #include "support/widgets/WindowChecks.h"
 
@@ -139,6 +140,7 @@ TEST(ShellViewsUiTest, TheTrayGlyphFollowsTheTrayNotTheApplication) {
         QApplication::setPalette(step.application);
         tray.set(step.trayForeground);
         tray.setBackground(step.panelSeen);
+        tray.replaceHost();
         appearance.set(step.desktop);
         EXPECT_EQ(inkOf(item.trayIcon()->icon()), step.ink);
     }
@@ -146,6 +148,29 @@ TEST(ShellViewsUiTest, TheTrayGlyphFollowsTheTrayNotTheApplication) {
     TrayStatusItem unknown(StatusMenuActions{});
     EXPECT_EQ(inkOf(unknown.trayIcon()->icon()), darkPalette().color(QPalette::WindowText));
     QApplication::setPalette(original);
+}
+
+// Neither docking the icon nor drawing the panel beside it is announced: the tray is seen some moments
+// after the icon was shown, or after another tray host took over, and the glyph follows what is seen then.
+TEST(ShellViewsUiTest, TheTrayGlyphFollowsThePanelOnceItIsDrawn) {
+    FakeTrayColors tray;
+    FakeAppearance appearance;
+    appearance.set(platform::ColorScheme::light);
+    TrayStatusItem item(StatusMenuActions{}, {&tray, &appearance});
+    const auto inkBecomes = [&item](const QColor& ink) {
+        // Well before the few seconds the item looks for.
+        return waitUntil([&] { return inkOf(item.trayIcon()->icon()) == ink; }, std::chrono::seconds(3));
+    };
+    // Not docked yet: the desktop's style is all there is.
+    EXPECT_EQ(inkOf(item.trayIcon()->icon()), Qt::black);
+    tray.setBackground(QColor(0x30, 0x30, 0x38));
+    EXPECT_TRUE(inkBecomes(Qt::white)) << "a dark panel drawn after the icon was shown";
+
+    // A light tray takes over; the icon is docked there a moment later.
+    tray.replaceHost();
+    EXPECT_EQ(inkOf(item.trayIcon()->icon()), Qt::white);
+    tray.setBackground(QColor(0xDC, 0xDA, 0xD5));
+    EXPECT_TRUE(inkBecomes(Qt::black)) << "a light panel drawn after the tray changed";
 }
 
 TEST(ShellViewsUiTest, MenuBarKeepsItsActionsUntilTheMenuChanges) {

@@ -2,6 +2,7 @@
 
 #include "app/conversations/views/ConversationHistoryTableModel.h"
 #include "app/ui/ColorRoles.h"
+#include "app/ui/Fonts.h"
 #include "app/ui/views/AccessibleAnnouncement.h"
 #include "app/ui/views/AccessibleWindowRole.h"
 #include "app/ui/views/MenuWindowPresenter.h"
@@ -10,15 +11,20 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quenmar {
 
@@ -40,6 +46,23 @@ protected:
     }
 };
 
+// The list of saved conversations. The row that has the keyboard is the chosen one, as in any list: the
+// arrow keys move it and choose it, and a list entered by Tab starts with its current row chosen, so that
+// Open and Delete act on the row a person sees marked.
+class HistoryTable final : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QTableView::focusInEvent(event);
+        // A click chooses its own row.
+        if (event->reason() == Qt::MouseFocusReason || !model()) return;
+        const QModelIndex current = currentIndex().isValid() ? currentIndex() : model()->index(0, 0);
+        if (current.isValid() && !selectionModel()->isRowSelected(current.row())) setCurrentIndex(current);
+    }
+};
+
 }  // namespace
 
 ConversationHistoryWindow::ConversationHistoryWindow(QWidget* parent)
@@ -47,14 +70,19 @@ ConversationHistoryWindow::ConversationHistoryWindow(QWidget* parent)
                           Qt::WindowMaximizeButtonHint) {
     ui::exposeWidgetWindowsAsWindows();
     setWindowTitle(QStringLiteral("Conversation History"));
-    setMinimumSize(480, 300);
-    resize(640, 420);
+    // Sizes at the default font, grown with the desktop's font as the text is, and never past the screen.
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize()
+                                                          : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setMinimumSize(QSize(ui::scaled(480), ui::scaled(300)).boundedTo(screen));
+    resize(QSize(ui::scaled(640), ui::scaled(420)).boundedTo(screen));
 
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("search"));
     search_->setPlaceholderText(QStringLiteral("Filter by title"));
     search_->setAccessibleName(QStringLiteral("Filter by title"));
     search_->setClearButtonEnabled(true);
+    // Down and Up go on from the filter into the list.
+    search_->installEventFilter(this);
 
     // Which conversations come here: the windows a selection task opens are not kept, and a person who
     // looks for one here should learn that from the window rather than from an empty list.
@@ -62,7 +90,7 @@ ConversationHistoryWindow::ConversationHistoryWindow(QWidget* parent)
     kept->setObjectName(QStringLiteral("keptNote"));
 
     rows_ = new ConversationHistoryTableModel(this);
-    table_ = new QTableView(this);
+    table_ = new HistoryTable(this);
     table_->setObjectName(QStringLiteral("table"));
     table_->setAccessibleName(QStringLiteral("Saved conversations"));
     // Tab leaves the table for the buttons; the arrow keys move between its rows.
@@ -79,9 +107,9 @@ ConversationHistoryWindow::ConversationHistoryWindow(QWidget* parent)
     table_->horizontalHeader()->setHighlightSections(false);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    table_->setColumnWidth(ConversationHistoryTableModel::title, 260);
-    table_->setColumnWidth(ConversationHistoryTableModel::date, 150);
-    table_->setColumnWidth(ConversationHistoryTableModel::systems, 160);
+    table_->setColumnWidth(ConversationHistoryTableModel::title, ui::scaled(260));
+    table_->setColumnWidth(ConversationHistoryTableModel::date, ui::scaled(kDateWidth));
+    table_->setColumnWidth(ConversationHistoryTableModel::systems, ui::scaled(160));
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
@@ -99,8 +127,8 @@ ConversationHistoryWindow::ConversationHistoryWindow(QWidget* parent)
     bottom->addWidget(deleteButton_);
     bottom->addWidget(openButton_);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(12);
+    layout->setContentsMargins(ui::scaled(16), ui::scaled(16), ui::scaled(16), ui::scaled(16));
+    layout->setSpacing(ui::scaled(12));
     layout->addWidget(search_);
     layout->addWidget(kept);
     layout->addWidget(table_, 1);
@@ -132,6 +160,17 @@ ConversationHistoryWindow::ConversationHistoryWindow(QWidget* parent)
 
 void ConversationHistoryWindow::showRows(const QList<ConversationHistoryRow>& rows) {
     rows_->setRows(rows);
+    fitDateColumn();
+}
+
+void ConversationHistoryWindow::fitDateColumn() {
+    // A date is short and cut it says nothing: its column is as wide as the widest one shown, whatever the
+    // font and the locale's way of writing dates. The titles and systems are cut at their ends instead.
+    const int date = ConversationHistoryTableModel::date;
+    int width = std::max(table_->columnWidth(date), table_->horizontalHeader()->sectionSizeHint(date));
+    for (int row = 0; row < rows_->rowCount(); ++row)
+        width = std::max(width, table_->sizeHintForIndex(rows_->index(row, date)).width());
+    table_->setColumnWidth(date, width);
 }
 
 int ConversationHistoryWindow::selectedRow() const {
@@ -155,6 +194,30 @@ void ConversationHistoryWindow::present() {
     placed_ = true;
     MenuWindowPresenter::present(this);
     ui::fitIntoScreen(*this, ui::Placement::kept);
+}
+
+bool ConversationHistoryWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && key->modifiers() == Qt::NoModifier &&
+            rows_->rowCount() > 0) {
+            // The list takes the keyboard with its current row chosen (the first, when none is current).
+            table_->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ConversationHistoryWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape that nothing in the window took closes it: closing loses nothing here, since the window and
+    // its filter are kept for the next show and whatever the list started goes on.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ConversationHistoryWindow::closeEvent(QCloseEvent* event) {

@@ -40,9 +40,15 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The date column's width at the default font.
+    static constexpr int kDateWidth = 150;
+
     void applyColours();
+    void fitDateColumn();
 
     QLineEdit* search_;
     QTableView* table_;

@@ -178,11 +178,11 @@ void DocumentSummaryWindow::dismissed() {
 }
 
 void DocumentSummaryWindow::keyPressEvent(QKeyEvent* event) {
-    // Escape that the find bar did not take closes the window, as its close button does; a summary still
-    // running stops.
+    // Escape that the find bar did not take closes the window as its title bar does, where the controller
+    // says closing loses nothing: a summary still being made, or one not yet copied or saved, stays.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
-        close();
+        if (escapeClosesWindow && escapeClosesWindow()) close();
         return;
     }
     QWidget::keyPressEvent(event);

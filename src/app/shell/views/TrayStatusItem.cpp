@@ -14,18 +14,16 @@ TrayStatusItem::TrayStatusItem(StatusMenuActions actions, TrayGlyphColours colou
     : QObject(parent), actions_(std::move(actions)) {
     // Shown first: showing sends the request to be docked, which the menu need not hold back.
     qApp->installEventFilter(this);
+    // The tray around the icon can be seen once the tray host has docked it and drawn itself beside it, a
+    // moment after the icon was shown or a new tray host took over: it is looked at again for a few
+    // seconds then, since neither the docking nor the drawing is announced.
+    lookAgain_.setInterval(kLookInterval);
+    connect(&lookAgain_, &QTimer::timeout, this, [this] {
+        if (++looks_ >= kLooks) lookAgain_.stop();
+        repaintGlyph();
+    });
     followColours(colours);
     tray_.show();
-    // The tray's colours around the icon can be seen once the tray host has docked it, a moment after it
-    // was shown: looked at again until the icon has its place (a few seconds at most).
-    dockedCheck_.setInterval(250);
-    connect(&dockedCheck_, &QTimer::timeout, this, [this] {
-        if (tray_.geometry().isValid() || ++dockedChecks_ >= kDockedChecks) {
-            dockedCheck_.stop();
-            repaintGlyph();
-        }
-    });
-    dockedCheck_.start();
     menu_.setObjectName(QStringLiteral("statusMenu"));
     // No item shows a key: the tray's menu belongs to no window, so a shortcut listed there could never fire.
     // Each item calls the action in force when it is chosen (see setActions).
@@ -86,9 +84,15 @@ void TrayStatusItem::followColours(TrayGlyphColours colours) {
     trayColours_ = colours.tray;
     appearance_ = colours.appearance;
     if (trayColours_)
-        connect(trayColours_, &platform::TrayColors::changed, this, &TrayStatusItem::repaintGlyph);
+        connect(trayColours_, &platform::TrayColors::changed, this, &TrayStatusItem::lookAtTray);
     if (appearance_)
         connect(appearance_, &platform::Appearance::changed, this, &TrayStatusItem::repaintGlyph);
+    lookAtTray();
+}
+
+void TrayStatusItem::lookAtTray() {
+    looks_ = 0;
+    lookAgain_.start();
     repaintGlyph();
 }
 
@@ -124,7 +128,12 @@ QColor TrayStatusItem::glyphColour() const {
 }
 
 void TrayStatusItem::repaintGlyph() {
-    tray_.setIcon(ui::MenuBarIcon::make(glyphColour(), busy_ ? 0.65 : 1.0));
+    const QColor colour = glyphColour();
+    // Looked at often while docking: drawn only when it changes.
+    if (colour == drawnColour_ && busy_ == drawnBusy_ && !tray_.icon().isNull()) return;
+    drawnColour_ = colour;
+    drawnBusy_ = busy_;
+    tray_.setIcon(ui::MenuBarIcon::make(colour, busy_ ? 0.65 : 1.0));
 }
 
 void TrayStatusItem::setToolTip(const QString& text) {

@@ -2,8 +2,8 @@
 
 // The status item as a tray icon with the status menu. The glyph is drawn in the tray's colours, not the
 // application's: the tray host's own foreground where it publishes one, else black on a light panel and
-// white on a dark one as the tray is seen around the icon, else by the desktop's light or dark style; only
-// when none is known does the application palette's text colour decide.
+// white on a dark one as the tray's own background is seen beside the icon, else by the desktop's light or
+// dark style; only when none is known does the application palette's text colour decide.
 
 #include "app/shell/StatusItem.h"
 #include "platform/Appearance.h"
@@ -54,6 +54,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Repaints the glyph now and looks at the tray again for a few seconds.
+    void lookAtTray();
     void repaintGlyph();
 
     StatusMenuActions actions_;
@@ -64,9 +66,12 @@ private:
     QAction* update_ = nullptr;
     QAction* extensions_ = nullptr;
     bool busy_ = false;
-    static constexpr int kDockedChecks = 20;
-    QTimer dockedCheck_;
-    int dockedChecks_ = 0;
+    QColor drawnColour_;
+    bool drawnBusy_ = false;
+    static constexpr int kLookInterval = 250;
+    static constexpr int kLooks = 20;
+    QTimer lookAgain_;
+    int looks_ = 0;
 };
 
 }  // namespace quenmar
