@@ -47,6 +47,9 @@ TEST(ModelDiscoveryError, Messages) {
     EXPECT_EQ(ModelDiscoveryError::redirectedElsewhere().message(),
               QStringLiteral("The model-list endpoint redirected to another server; the request was not sent "
                              "there. Check the endpoint address."));
+    EXPECT_EQ(ModelDiscoveryError::tooManyRedirects().message(),
+              QStringLiteral("The model-list endpoint sent too many redirects; no model list was reached. "
+                             "Check the endpoint address."));
     EXPECT_EQ(message(ModelDiscoveryRequestError(APIKeyStoreError::missing())),
               QStringLiteral("Enter an API key before enabling authentication."));
 }
@@ -626,6 +629,50 @@ TEST_F(ModelDiscoveryFetchTest, ARedirectOnTheSameServerIsFollowed) {
         ASSERT_EQ(endpoint.requests().size(), 2);
         EXPECT_EQ(endpoint.requests().at(1).path, "/v2/models");
         EXPECT_EQ(endpoint.requests().at(1).header("Authorization"), "Bearer sk-1");
+    }
+}
+
+// A chain of redirects on the endpoint's own server (a path normalised twice, say) is followed to its end,
+// each address asked once; a loop, or a chain longer than any server needs, ends with its own error, never
+// with a status no server sent.
+TEST_F(ModelDiscoveryFetchTest, RedirectChainsOnTheSameServer) {
+    const QByteArray list = R"({"data":[{"id":"gpt-corp"}]})";
+    {
+        test::LocalHttpServer endpoint;
+        endpoint.redirect("/v1/models", "/v1/models/", 301);
+        endpoint.redirect("/v1/models/", "/v1/models/list", 308);
+        endpoint.redirect("/v1/models/list", "/v2/models", 307);
+        endpoint.reply("/v2/models", 200, list);
+        const auto names = fetch({endpoint.url("/v1/models"), {{"Authorization", "Bearer sk-1"}}, 10000},
+                                 AIProvider::openAI);
+        ASSERT_TRUE(names) << qPrintable(names.error().message());
+        EXPECT_EQ(*names, QStringList{"gpt-corp"});
+        QStringList paths;
+        for (const auto& request : endpoint.requests()) paths << request.path;
+        EXPECT_EQ(paths, (QStringList{"/v1/models", "/v1/models/", "/v1/models/list", "/v2/models"}));
+        EXPECT_EQ(endpoint.requests().last().header("Authorization"), "Bearer sk-1");
+    }
+    struct Case {
+        const char* name;
+        QList<std::pair<QString, QByteArray>> redirects;
+    };
+    QList<std::pair<QString, QByteArray>> endless;
+    for (int i = 0; i < 40; ++i)
+        endless.append({QStringLiteral("/r%1").arg(i), "/r" + QByteArray::number(i + 1)});
+    const Case cases[] = {
+        {"to itself", {{"/r0", "/r0"}}},
+        {"a loop of two", {{"/r0", "/r1"}, {"/r1", "/r0"}}},
+        {"longer than any server needs", endless},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LocalHttpServer endpoint;
+        for (const auto& [path, location] : c.redirects) endpoint.redirect(path, location);
+        const auto names = fetch({endpoint.url("/r0"), {}, 10000}, AIProvider::openAI);
+        ASSERT_FALSE(names.has_value());
+        EXPECT_EQ(names.error(), (ModelListFetchError{ModelDiscoveryError::tooManyRedirects(), {}}))
+            << qPrintable(names.error().message());
+        EXPECT_LE(endpoint.requests().size(), ModelDiscoveryFetch::kMostRedirects + 1);
     }
 }
 
