@@ -56,7 +56,8 @@ inline const QString kProgramStopped = QStringLiteral("The model-list helper pro
 inline const QString kProgramUnreadable =
     QStringLiteral("The model-list helper program gave an answer that could not be read.");
 // The program refused a request whose headers could change what is sent: a name that is no header name
-// (a line break, a NUL, a blank, a colon) or that sets the host, a value with a line break or a NUL.
+// (a line break, a NUL, a blank, a colon) or that sets the host, a value with anything but visible ASCII,
+// spaces and tabs.
 inline const QString kUnsendableHeader =
     QStringLiteral("The request was not sent: one of its headers cannot be sent as given.");
 // The most a reply body may hold: a list of hundreds of models is a few tens of kilobytes.

@@ -688,6 +688,13 @@ TEST_F(ModelDiscoveryFetchTest, HeadersThatCouldRewriteTheRequestAreRefused) {
         {"line feed in a value", {"Authorization", "Bearer k\nX-Injected: 1"}},
         {"carriage return in a value", {"Authorization", "Bearer k\rX-Injected: 1"}},
         {"NUL in a value", {"x-api-key", QByteArray("k\0tail", 6)}},
+        {"vertical tab in a value", {"x-api-key", "k\vtail"}},
+        {"form feed in a value", {"x-api-key", "k\ftail"}},
+        {"escape in a value", {"x-api-key", "k\x1b[2Jtail"}},
+        {"DEL in a value", {"x-api-key", "k\x7ftail"}},
+        {"line separator (U+2028) in a value", {"Authorization", "Bearer k\xe2\x80\xa8X-Injected: 1"}},
+        {"next line (U+0085) in a value", {"Authorization", "Bearer k\xc2\x85X-Injected: 1"}},
+        {"a letter beyond ASCII in a value", {"anthropic-workspace-id", "wrkspc_\xc3\xa9"}},
         {"line break in a name", {"X-A\r\nX-Injected", "1"}},
         {"NUL in a name", {QByteArray("X-A\0B", 5), "1"}},
         {"Host", {"Host", "elsewhere.example"}},
@@ -710,13 +717,16 @@ TEST_F(ModelDiscoveryFetchTest, HeadersThatCouldRewriteTheRequestAreRefused) {
         }
         EXPECT_EQ(endpoint.connections(), 0);
     }
-    // What the settings send is sent: the tab is allowed in a value.
-    test::LocalHttpServer endpoint;
-    endpoint.reply("/api/tags", 200, R"({"models":[{"name":"gemma3"}]})");
-    const auto names =
-        fetch({endpoint.url("/api/tags"), {{"anthropic-workspace-id", "a\tb"}}, 3000}, AIProvider::ollama);
-    ASSERT_TRUE(names) << qPrintable(names.error().message());
-    EXPECT_EQ(endpoint.requests().first().header("anthropic-workspace-id"), "a\tb");
+    // What the settings send is sent: visible ASCII with spaces and tabs, and the bearer of an empty key.
+    for (const QByteArray& value : {QByteArray("a\tb"), QByteArray("Bearer "),
+                                    QByteArray("sk-proj_AZaz09 !\"#$%&'()*+,-./:;<=>?@[\\]^`{|}~")}) {
+        SCOPED_TRACE(value.toStdString());
+        test::LocalHttpServer endpoint;
+        endpoint.reply("/api/tags", 200, R"({"models":[{"name":"gemma3"}]})");
+        const auto names = fetch({endpoint.url("/api/tags"), {{"X-Value", value}}, 3000}, AIProvider::ollama);
+        ASSERT_TRUE(names) << qPrintable(names.error().message());
+        EXPECT_EQ(endpoint.requests().first().header("X-Value"), value.trimmed());
+    }
 }
 
 // What any program in its place is given: the request on standard input, and nothing of the key on the

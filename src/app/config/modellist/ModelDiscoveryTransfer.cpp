@@ -95,9 +95,14 @@ bool isSendableName(const QByteArray& name) {
            name.compare("Host", Qt::CaseInsensitive) != 0;
 }
 
-// A line break in a value would start a header of its own; a NUL ends it early for some servers.
+// A value is a header's text (RFC 9110): visible ASCII, with spaces and tabs. A line break would start a
+// header of its own, a NUL ends it early for some servers, and other control characters, DEL and bytes
+// beyond ASCII (U+2028 and U+0085 among them) are read as line ends, dropped or re-encoded on the way by one
+// program or another. No key, version or workspace id needs them. Blanks at either end are the recipient's
+// to drop, and the bearer of an empty key ends in one.
 bool isSendableValue(const QByteArray& value) {
-    return !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
+    return std::all_of(value.cbegin(), value.cend(),
+                       [](char c) { return (c >= 0x21 && c <= 0x7e) || c == ' ' || c == '\t'; });
 }
 
 // Checked here whatever the caller checked: this program is what sends the headers.
