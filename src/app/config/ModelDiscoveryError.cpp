@@ -22,6 +22,10 @@ QString ModelDiscoveryError::message() const {
             return QStringLiteral(
                 "The model-list endpoint redirected to another server; the request was not sent there. "
                 "Check the endpoint address.");
+        case Case::tooManyRedirects:
+            return QStringLiteral(
+                "The model-list endpoint sent too many redirects; no model list was reached. Check the "
+                "endpoint address.");
     }
     return {};
 }

@@ -13,13 +13,16 @@ public:
     // `tooLarge`: the reply outgrew what any model list needs (raised by whoever reads it).
     // `redirectedElsewhere`: the endpoint sent the request on to another server (another scheme, host or
     // port), where the request, API key included, was not sent (raised by whoever sends it).
+    // `tooManyRedirects`: the endpoint's redirects on its own server came back to an address already asked,
+    // or went on past any chain a server needs (raised by whoever sends it).
     enum class Case {
         unsuccessfulResponse,
         invalidEndpoint,
         invalidResponse,
         noModels,
         tooLarge,
-        redirectedElsewhere
+        redirectedElsewhere,
+        tooManyRedirects
     };
 
     // The reply's HTTP status was not a success (raised by whoever sent the request).
@@ -31,6 +34,7 @@ public:
     static ModelDiscoveryError noModels() { return {Case::noModels, 0}; }
     static ModelDiscoveryError tooLarge() { return {Case::tooLarge, 0}; }
     static ModelDiscoveryError redirectedElsewhere() { return {Case::redirectedElsewhere, 0}; }
+    static ModelDiscoveryError tooManyRedirects() { return {Case::tooManyRedirects, 0}; }
 
     Case kind() const { return kind_; }
     // The HTTP status of `unsuccessfulResponse`; 0 otherwise.
@@ -49,14 +53,15 @@ private:
 };
 
 // The cases' names where an error is handed on as text (the model-list program's answer).
-constexpr RawValueTable<ModelDiscoveryError::Case, 6> rawValueTable(ModelDiscoveryError::Case) {
+constexpr RawValueTable<ModelDiscoveryError::Case, 7> rawValueTable(ModelDiscoveryError::Case) {
     using enum ModelDiscoveryError::Case;
     return {{{unsuccessfulResponse, "unsuccessfulResponse"},
              {invalidEndpoint, "invalidEndpoint"},
              {invalidResponse, "invalidResponse"},
              {noModels, "noModels"},
              {tooLarge, "tooLarge"},
-             {redirectedElsewhere, "redirectedElsewhere"}}};
+             {redirectedElsewhere, "redirectedElsewhere"},
+             {tooManyRedirects, "tooManyRedirects"}}};
 }
 
 }  // namespace quenmar

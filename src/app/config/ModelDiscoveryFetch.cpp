@@ -36,6 +36,8 @@ std::optional<ModelDiscoveryError> discoveryError(ModelDiscoveryError::Case kind
             return ModelDiscoveryError::tooLarge();
         case ModelDiscoveryError::Case::redirectedElsewhere:
             return ModelDiscoveryError::redirectedElsewhere();
+        case ModelDiscoveryError::Case::tooManyRedirects:
+            return ModelDiscoveryError::tooManyRedirects();
     }
     return std::nullopt;
 }

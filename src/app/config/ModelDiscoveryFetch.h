@@ -9,7 +9,9 @@
 // silent and is also the deadline of the whole transfer; a body longer than `kLargestReply` is refused
 // (`ModelDiscoveryError::tooLarge`) as soon as it gets there. The request goes to the endpoint's own server
 // only: a redirect there is followed, one to another scheme, host or port is not
-// (`ModelDiscoveryError::redirectedElsewhere`), so the API key never leaves with it.
+// (`ModelDiscoveryError::redirectedElsewhere`), so the API key never leaves with it; a chain of them that
+// comes back to an address already asked, or goes on past `kMostRedirects`, ends as
+// `ModelDiscoveryError::tooManyRedirects`.
 
 #include "app/config/AIProvider.h"
 #include "app/config/ModelDiscoveryError.h"
@@ -54,7 +56,8 @@ inline const QString kProgramStopped = QStringLiteral("The model-list helper pro
 inline const QString kProgramUnreadable =
     QStringLiteral("The model-list helper program gave an answer that could not be read.");
 // The program refused a request whose headers could change what is sent: a name that is no header name
-// (a line break, a NUL, a blank, a colon) or that sets the host, a value with a line break or a NUL.
+// (a line break, a NUL, a blank, a colon) or that sets the host, a value with anything but visible ASCII,
+// spaces and tabs.
 inline const QString kUnsendableHeader =
     QStringLiteral("The request was not sent: one of its headers cannot be sent as given.");
 // The most a reply body may hold: a list of hundreds of models is a few tens of kilobytes.
@@ -62,6 +65,9 @@ inline constexpr qint64 kLargestReply = 1024 * 1024;
 // The most the program's answer may hold: names printed again take no more room than the reply they came
 // from, so this leaves ample room and still stops a program that prints without end.
 inline constexpr qint64 kLargestAnswer = 2 * kLargestReply;
+// The most redirects on the endpoint's own server that are followed: a server that moved its list, and
+// normalised the path on the way, needs two or three.
+inline constexpr int kMostRedirects = 10;
 // The most its standard input may hold: far more than any address and key.
 inline constexpr qint64 kLargestOrder = 1024 * 1024;
 

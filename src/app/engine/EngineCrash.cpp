@@ -28,17 +28,25 @@ bool isFault(int signal) {
     }
 }
 
-// An interpreter's report quotes what it failed on: an exception's message or a source line may hold a
-// value of the request or the answer, which the log never keeps. What it keeps is where the error happened
-// and what kind it was: the report's header, its frames (file, line, function) and the exception's type.
+// An engine's standard error may quote what it worked on: an exception's message, a source line or a
+// sentence of its own may hold a value of the request or the answer, which the log never keeps. What it
+// keeps is where the error happened and what kind it was: an interpreter report's header, its frames (file,
+// line, function) and the exception's type, the name before its message. Anything else is left out, also
+// when the engine ended by a fault without a report.
 QString reportOutline(const QString& report) {
     static const QRegularExpression header(
         QStringLiteral(R"(^(Traceback \(most recent call last\):|Fatal Python error:))"));
+    // Python's frames (the fault handler's without the comma), JavaScript's "at" frames and the location
+    // line above a thrown source line.
     static const QRegularExpression frame(
-        QStringLiteral(R"(^\s*(?:File "[^"\n]*", line \d+(?:, in \S+)?|)"
+        QStringLiteral(R"(^\s*(?:File "[^"\n]*", line \d+(?:,? in \S+)?|)"
                        R"(at (?:[^\n()]+ \()?(?:/|node:|file:)[^\n()]*:\d+:\d+\)?|)"
                        R"((?:/|node:|file:)\S*:\d+)\s*$)"));
-    static const QRegularExpression kind(QStringLiteral(R"(^([A-Za-z_][\w.]*)(?::|$))"));
+    // A type by the names exceptions are given, so that a word of the engine's own on a line of its own is
+    // no type.
+    static const QRegularExpression kind(
+        QStringLiteral(R"(^((?:[A-Za-z_]\w*\.)*(?=[A-Za-z_])\w*)"
+                       R"((?:Error|Exception|ExceptionGroup|Warning|Interrupt|Exit|Iteration))(?::|$))"));
     QStringList kept;
     for (const QString& line : report.split(QLatin1Char('\n'))) {
         if (const auto m = header.match(line); m.hasMatch()) {
@@ -51,9 +59,6 @@ QString reportOutline(const QString& report) {
     }
     return kept.join(QLatin1Char('\n'));
 }
-
-// The most the log keeps of an engine's own words before a fault.
-constexpr qsizetype kLoggedWords = 2000;
 
 }  // namespace
 
@@ -76,7 +81,7 @@ std::optional<EngineCrash> EngineCrash::of(int status, bool endedBySignal, QByte
     if (!faulted && !isCrashReport(text)) return std::nullopt;
     const QString ending = endedBySignal ? QStringLiteral("ended by signal %1").arg(status)
                                          : QStringLiteral("exit status %1").arg(status);
-    const QString report = isCrashReport(text) ? reportOutline(text) : text.trimmed().right(kLoggedWords);
+    const QString report = reportOutline(text);
     return EngineCrash(report.isEmpty() ? ending : ending + QStringLiteral(": ") + report);
 }
 

@@ -29,9 +29,9 @@ public:
     // The sentence the person reads.
     static QString message();
 
-    // What the log keeps: how the engine ended, and of its standard error the report's frames and the
-    // error's type (never the messages and source lines, which may quote the request or the answer), or,
-    // after a fault without a report, the end of the engine's own words.
+    // What the log keeps: how the engine ended, and of its standard error only the frames and the error's
+    // type (never the messages, source lines or the engine's own words, which may quote the request or the
+    // answer), also after a fault without a report.
     const QString& detail() const { return detail_; }
     // Writes the detail to the diagnostic log, when the log is on.
     void log() const;

@@ -47,6 +47,9 @@ TEST(ModelDiscoveryError, Messages) {
     EXPECT_EQ(ModelDiscoveryError::redirectedElsewhere().message(),
               QStringLiteral("The model-list endpoint redirected to another server; the request was not sent "
                              "there. Check the endpoint address."));
+    EXPECT_EQ(ModelDiscoveryError::tooManyRedirects().message(),
+              QStringLiteral("The model-list endpoint sent too many redirects; no model list was reached. "
+                             "Check the endpoint address."));
     EXPECT_EQ(message(ModelDiscoveryRequestError(APIKeyStoreError::missing())),
               QStringLiteral("Enter an API key before enabling authentication."));
 }
@@ -629,6 +632,50 @@ TEST_F(ModelDiscoveryFetchTest, ARedirectOnTheSameServerIsFollowed) {
     }
 }
 
+// A chain of redirects on the endpoint's own server (a path normalised twice, say) is followed to its end,
+// each address asked once; a loop, or a chain longer than any server needs, ends with its own error, never
+// with a status no server sent.
+TEST_F(ModelDiscoveryFetchTest, RedirectChainsOnTheSameServer) {
+    const QByteArray list = R"({"data":[{"id":"gpt-corp"}]})";
+    {
+        test::LocalHttpServer endpoint;
+        endpoint.redirect("/v1/models", "/v1/models/", 301);
+        endpoint.redirect("/v1/models/", "/v1/models/list", 308);
+        endpoint.redirect("/v1/models/list", "/v2/models", 307);
+        endpoint.reply("/v2/models", 200, list);
+        const auto names = fetch({endpoint.url("/v1/models"), {{"Authorization", "Bearer sk-1"}}, 10000},
+                                 AIProvider::openAI);
+        ASSERT_TRUE(names) << qPrintable(names.error().message());
+        EXPECT_EQ(*names, QStringList{"gpt-corp"});
+        QStringList paths;
+        for (const auto& request : endpoint.requests()) paths << request.path;
+        EXPECT_EQ(paths, (QStringList{"/v1/models", "/v1/models/", "/v1/models/list", "/v2/models"}));
+        EXPECT_EQ(endpoint.requests().last().header("Authorization"), "Bearer sk-1");
+    }
+    struct Case {
+        const char* name;
+        QList<std::pair<QString, QByteArray>> redirects;
+    };
+    QList<std::pair<QString, QByteArray>> endless;
+    for (int i = 0; i < 40; ++i)
+        endless.append({QStringLiteral("/r%1").arg(i), "/r" + QByteArray::number(i + 1)});
+    const Case cases[] = {
+        {"to itself", {{"/r0", "/r0"}}},
+        {"a loop of two", {{"/r0", "/r1"}, {"/r1", "/r0"}}},
+        {"longer than any server needs", endless},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LocalHttpServer endpoint;
+        for (const auto& [path, location] : c.redirects) endpoint.redirect(path, location);
+        const auto names = fetch({endpoint.url("/r0"), {}, 10000}, AIProvider::openAI);
+        ASSERT_FALSE(names.has_value());
+        EXPECT_EQ(names.error(), (ModelListFetchError{ModelDiscoveryError::tooManyRedirects(), {}}))
+            << qPrintable(names.error().message());
+        EXPECT_LE(endpoint.requests().size(), ModelDiscoveryFetch::kMostRedirects + 1);
+    }
+}
+
 // The program sends no header that could change what the request says, whatever its caller checked: it
 // answers why and sends nothing.
 TEST_F(ModelDiscoveryFetchTest, HeadersThatCouldRewriteTheRequestAreRefused) {
@@ -641,6 +688,13 @@ TEST_F(ModelDiscoveryFetchTest, HeadersThatCouldRewriteTheRequestAreRefused) {
         {"line feed in a value", {"Authorization", "Bearer k\nX-Injected: 1"}},
         {"carriage return in a value", {"Authorization", "Bearer k\rX-Injected: 1"}},
         {"NUL in a value", {"x-api-key", QByteArray("k\0tail", 6)}},
+        {"vertical tab in a value", {"x-api-key", "k\vtail"}},
+        {"form feed in a value", {"x-api-key", "k\ftail"}},
+        {"escape in a value", {"x-api-key", "k\x1b[2Jtail"}},
+        {"DEL in a value", {"x-api-key", "k\x7ftail"}},
+        {"line separator (U+2028) in a value", {"Authorization", "Bearer k\xe2\x80\xa8X-Injected: 1"}},
+        {"next line (U+0085) in a value", {"Authorization", "Bearer k\xc2\x85X-Injected: 1"}},
+        {"a letter beyond ASCII in a value", {"anthropic-workspace-id", "wrkspc_\xc3\xa9"}},
         {"line break in a name", {"X-A\r\nX-Injected", "1"}},
         {"NUL in a name", {QByteArray("X-A\0B", 5), "1"}},
         {"Host", {"Host", "elsewhere.example"}},
@@ -663,13 +717,16 @@ TEST_F(ModelDiscoveryFetchTest, HeadersThatCouldRewriteTheRequestAreRefused) {
         }
         EXPECT_EQ(endpoint.connections(), 0);
     }
-    // What the settings send is sent: the tab is allowed in a value.
-    test::LocalHttpServer endpoint;
-    endpoint.reply("/api/tags", 200, R"({"models":[{"name":"gemma3"}]})");
-    const auto names =
-        fetch({endpoint.url("/api/tags"), {{"anthropic-workspace-id", "a\tb"}}, 3000}, AIProvider::ollama);
-    ASSERT_TRUE(names) << qPrintable(names.error().message());
-    EXPECT_EQ(endpoint.requests().first().header("anthropic-workspace-id"), "a\tb");
+    // What the settings send is sent: visible ASCII with spaces and tabs, and the bearer of an empty key.
+    for (const QByteArray& value : {QByteArray("a\tb"), QByteArray("Bearer "),
+                                    QByteArray("sk-proj_AZaz09 !\"#$%&'()*+,-./:;<=>?@[\\]^`{|}~")}) {
+        SCOPED_TRACE(value.toStdString());
+        test::LocalHttpServer endpoint;
+        endpoint.reply("/api/tags", 200, R"({"models":[{"name":"gemma3"}]})");
+        const auto names = fetch({endpoint.url("/api/tags"), {{"X-Value", value}}, 3000}, AIProvider::ollama);
+        ASSERT_TRUE(names) << qPrintable(names.error().message());
+        EXPECT_EQ(endpoint.requests().first().header("X-Value"), value.trimmed());
+    }
 }
 
 // What any program in its place is given: the request on standard input, and nothing of the key on the

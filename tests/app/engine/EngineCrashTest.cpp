@@ -29,7 +29,7 @@ struct Case {
     int exitStatus;  // ignored when `signal` is set
     int signal;
     QString shown;   // what the person reads
-    QString logged;  // the start of the log line's message; empty: nothing logged
+    QString logged;  // the log line's message; empty: nothing logged
 };
 
 const Case kCases[] = {
@@ -51,8 +51,20 @@ const Case kCases[] = {
      1, 0, kCrashed,
      "exit status 1: /opt/engine/cli.js:40 Error at main (/opt/engine/cli.js:40:11) at "
      "node:internal/main/run_main_module:23:47"},
-    {"a segmentation fault", "Quenmar: reading the catalogue\n", 0, SIGSEGV, kCrashed,
-     "ended by signal 11: Quenmar: reading the catalogue"},
+    {"a message that runs on past its type",
+     "Traceback (most recent call last):\n  File \"/opt/engine/cli.py\", line 3, in <module>\n"
+     "ValueError: no model named\nhunter2\n",
+     1, 0, kCrashed,
+     "exit status 1: Traceback (most recent call last): File \"/opt/engine/cli.py\", line 3, in <module> "
+     "ValueError"},
+    // A fault leaves the engine's own words, which the log keeps no more than a report's messages.
+    {"a segmentation fault", "Quenmar: reading the selected secret\n", 0, SIGSEGV, kCrashed,
+     "ended by signal 11"},
+    {"a fault the interpreter reports",
+     "Quenmar: reading the selected secret\nFatal Python error: Segmentation fault\n\n"
+     "Current thread 0x00007f3a (most recent call first):\n  File \"/opt/engine/cli.py\", line 12 in main\n",
+     0, SIGSEGV, kCrashed,
+     "ended by signal 11: Fatal Python error: File \"/opt/engine/cli.py\", line 12 in main"},
     {"an abort without a word", "", 0, SIGABRT, kCrashed, "ended by signal 6"},
     {"a stop is no crash", "Quenmar: stopping\n", 0, SIGTERM, "Quenmar: stopping", ""},
 };
@@ -103,8 +115,7 @@ protected:
         const QString prefix = QStringLiteral(" engine.failed type=EngineCrash message=");
         const qsizetype at = lines.first().indexOf(prefix);
         ASSERT_GE(at, 0) << lines.first().toStdString();
-        EXPECT_TRUE(lines.first().mid(at + prefix.size()).startsWith(c.logged))
-            << lines.first().toStdString();
+        EXPECT_EQ(lines.first().mid(at + prefix.size()), c.logged);
         // A report's messages and source lines may quote the request or the answer: never logged.
         EXPECT_FALSE(lines.first().contains("the selected secret")) << lines.first().toStdString();
     }

@@ -265,5 +265,36 @@ TEST_F(SettingsConnectionTest, ARedirectToAnotherServerIsNotFollowed) {
     EXPECT_EQ(items(), QStringList());
 }
 
+// Redirects on the endpoint's own server: a chain is followed to the list; a loop is told in words, never
+// as a status no server sent.
+TEST_F(SettingsConnectionTest, RedirectsOnTheEndpointsOwnServer) {
+    struct Case {
+        const char* name;
+        QList<std::pair<QString, QByteArray>> redirects;
+        QString line;
+        QStringList items;
+    };
+    const Case cases[] = {
+        {"a path normalised twice",
+         {{"/v1/models", "/v1/models/"}, {"/v1/models/", "/v2/models"}},
+         "Connected. Loaded 1 model. gpt-corp is available.",
+         {"gpt-corp"}},
+        {"a loop",
+         {{"/v1/models", "/v1/models/"}, {"/v1/models/", "/v1/models"}},
+         SettingsTexts::connectionFailed + ModelDiscoveryError::tooManyRedirects().message(),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectionRig t;
+        for (const auto& [path, location] : c.redirects) t.server.redirect(path, location, 301);
+        t.server.reply("/v2/models", 200, R"({"data":[{"id":"gpt-corp"}]})");
+        t.openWith(AIProvider::openAI, "/v1/chat/completions", "gpt-corp");
+        t.test([&] { return !t.controller().isTestingConnection() && t[testButton].look.enabled; });
+        EXPECT_EQ(t[testResultLabel].text, c.line);
+        EXPECT_EQ(t.items(), c.items);
+    }
+}
+
 }  // namespace
 }  // namespace quenmar::test

@@ -4,13 +4,15 @@
 #include "common/DeliverOn.h"
 #include "common/UrlOrigin.h"
 
-#include <QMetaObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
-#include <memory>
+#include <iterator>
+#include <optional>
+#include <utility>
 
 namespace quenmar::ModelDiscoveryTransfer {
 namespace {
@@ -26,6 +28,7 @@ struct Transfer {
     bool tooLarge = false;
     bool pastDeadline = false;
     bool redirectedElsewhere = false;
+    bool tooManyRedirects = false;
 };
 
 ModelListFetchError discoveryFailure(ModelDiscoveryError error) {
@@ -50,6 +53,7 @@ Outcome outcome(QNetworkReply* reply, AIProvider provider, Transfer& transfer) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = status.isValid() ? status.toInt() : 0;
     if (transfer.redirectedElsewhere) return discoveryFailure(ModelDiscoveryError::redirectedElsewhere());
+    if (transfer.tooManyRedirects) return discoveryFailure(ModelDiscoveryError::tooManyRedirects());
     if (transfer.tooLarge) {
         // A refusal with a long page is still a refusal.
         if (status.isValid() && (code < 200 || code > 299))
@@ -91,9 +95,14 @@ bool isSendableName(const QByteArray& name) {
            name.compare("Host", Qt::CaseInsensitive) != 0;
 }
 
-// A line break in a value would start a header of its own; a NUL ends it early for some servers.
+// A value is a header's text (RFC 9110): visible ASCII, with spaces and tabs. A line break would start a
+// header of its own, a NUL ends it early for some servers, and other control characters, DEL and bytes
+// beyond ASCII (U+2028 and U+0085 among them) are read as line ends, dropped or re-encoded on the way by one
+// program or another. No key, version or workspace id needs them. Blanks at either end are the recipient's
+// to drop, and the bearer of an empty key ends in one.
 bool isSendableValue(const QByteArray& value) {
-    return !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
+    return std::all_of(value.cbegin(), value.cend(),
+                       [](char c) { return (c >= 0x21 && c <= 0x7e) || c == ' ' || c == '\t'; });
 }
 
 // Checked here whatever the caller checked: this program is what sends the headers.
@@ -103,18 +112,134 @@ bool isSendable(const QList<ModelDiscoveryRequest::Header>& headers) {
     });
 }
 
-QNetworkRequest networkRequest(const ModelDiscoveryRequest& request) {
-    QNetworkRequest sent(request.url);
-    // Each redirect is looked at before it is followed (see fetch): the headers carry the API key.
-    sent.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    sent.setTransferTimeout(request.transferTimeout > 0 ? request.transferTimeout
-                                                        : ModelDiscoveryRequest::kDefaultTransferTimeout);
-    for (const ModelDiscoveryRequest::Header& header : request.headers) {
-        // An empty value is still sent; Qt drops a header whose value is a null byte array.
-        sent.setRawHeader(header.name, header.value.isNull() ? QByteArray("") : header.value);
-    }
-    return sent;
+// Where a reply sends the request on, when it does: the statuses that repeat the request elsewhere, with
+// the address resolved against the one asked (a relative Location is common).
+std::optional<QUrl> redirectTarget(QNetworkReply* reply) {
+    static constexpr int kRedirects[] = {301, 302, 303, 307, 308};
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() ||
+        std::find(std::begin(kRedirects), std::end(kRedirects), status.toInt()) == std::end(kRedirects))
+        return std::nullopt;
+    const QByteArray location = reply->rawHeader("Location").trimmed();
+    if (location.isEmpty()) return std::nullopt;
+    return reply->url().resolved(QUrl::fromEncoded(location)).adjusted(QUrl::RemoveFragment);
 }
+
+// One model-list request, sent to the endpoint and then, redirect by redirect, to the addresses on the
+// endpoint's own server that the replies name. Each address is asked once: Qt's own following of a chain
+// asked the last address again and again and reported its interim status, so the chain is walked here.
+// One deadline holds for the whole walk; the transfer time-out for each request's silence.
+class Walk : public QObject {
+public:
+    Walk(QNetworkAccessManager& network, ModelDiscoveryRequest request, AIProvider provider,
+         ModelDiscoveryFetch::Completion completion)
+        : QObject(&network),  // ended with the network at the latest
+          network_(network),
+          request_(std::move(request)),
+          provider_(provider),
+          completion_(std::move(completion)),
+          origin_(UrlOrigin::of(request_.url)) {
+        if (request_.transferTimeout <= 0)
+            request_.transferTimeout = ModelDiscoveryRequest::kDefaultTransferTimeout;
+        // The transfer time-out only notices silence: a server that trickles bytes for ever meets this one.
+        deadline_.setSingleShot(true);
+        connect(&deadline_, &QTimer::timeout, this, [this] {
+            transfer_.pastDeadline = true;
+            if (reply_) reply_->abort();
+        });
+    }
+
+    ~Walk() override { drop(); }
+
+    void start() {
+        deadline_.start(request_.transferTimeout);
+        ask(request_.url);
+    }
+
+    // Ends the walk without an answer.
+    void cancel() {
+        completion_ = nullptr;
+        deadline_.stop();
+        drop();
+        deleteLater();
+    }
+
+private:
+    void ask(const QUrl& url) {
+        asked_.append(url.adjusted(QUrl::NormalizePathSegments));
+        QNetworkRequest sent(url);
+        // Each redirect is looked at before anything goes there: the headers carry the API key.
+        sent.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        sent.setTransferTimeout(request_.transferTimeout);
+        for (const ModelDiscoveryRequest::Header& header : request_.headers) {
+            // An empty value is still sent; Qt drops a header whose value is a null byte array.
+            sent.setRawHeader(header.name, header.value.isNull() ? QByteArray("") : header.value);
+        }
+        QNetworkReply* reply = network_.get(sent);
+        reply_ = reply;
+        // The network thread stops reading from the server while this much waits unread, so a server that
+        // sends faster than this thread takes the body is held back rather than buffered without bound.
+        reply->setReadBufferSize(kReadBuffer);
+        connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+        // A redirect is taken as soon as its headers are in: its page is never read.
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { follow(reply); });
+        // Read as it arrives, so that no more than a model list's worth is ever held; a server that never
+        // stops sending is cut off there.
+        connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+            if (!collect(reply, transfer_)) reply->abort();
+        });
+        connect(reply, &QNetworkReply::finished, this, [this, reply] {
+            if (follow(reply)) return;
+            end(outcome(reply, provider_, transfer_));
+        });
+    }
+
+    // Takes the reply's redirect, when it is one: the next address is asked, or the walk ends there.
+    bool follow(QNetworkReply* reply) {
+        const std::optional<QUrl> target = redirectTarget(reply);
+        if (!target) return false;
+        drop();
+        if (UrlOrigin::of(*target) != origin_) {
+            // The headers, API key included, go to the endpoint's own server only.
+            transfer_.redirectedElsewhere = true;
+        } else if (asked_.size() > ModelDiscoveryFetch::kMostRedirects ||
+                   asked_.contains(target->adjusted(QUrl::NormalizePathSegments))) {
+            transfer_.tooManyRedirects = true;
+        } else {
+            ask(*target);
+            return true;
+        }
+        end(outcome(reply, provider_, transfer_));
+        return true;
+    }
+
+    // Lets go of the reply in flight, if any, without hearing from it again.
+    void drop() {
+        if (!reply_) return;
+        QNetworkReply* reply = reply_;
+        reply_ = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+    }
+
+    void end(Outcome result) {
+        deadline_.stop();
+        reply_ = nullptr;
+        if (const ModelDiscoveryFetch::Completion completion = std::exchange(completion_, nullptr))
+            completion(std::move(result));
+        deleteLater();
+    }
+
+    QNetworkAccessManager& network_;
+    ModelDiscoveryRequest request_;
+    AIProvider provider_;
+    ModelDiscoveryFetch::Completion completion_;
+    UrlOrigin origin_;
+    QList<QUrl> asked_;
+    QPointer<QNetworkReply> reply_;
+    Transfer transfer_;
+    QTimer deadline_;
+};
 
 }  // namespace
 
@@ -131,45 +256,10 @@ void fetch(QNetworkAccessManager& network, const ModelDiscoveryRequest& request,
                   std::move(completion))(Outcome(transferFailure(ModelDiscoveryFetch::kUnsendableHeader)));
         return;
     }
-    const QNetworkRequest sent = networkRequest(request);
-    QNetworkReply* reply = network.get(sent);
-    // The network thread stops reading from the server while this much waits unread, so a server that
-    // sends faster than this thread takes the body is held back rather than buffered without bound.
-    reply->setReadBufferSize(kReadBuffer);
-    const auto transfer = std::make_shared<Transfer>();
-    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    // The headers, API key included, go to the endpoint's own server only: a redirect on it is followed,
-    // one to another scheme, host or port ends the transfer before anything is sent there.
-    QObject::connect(reply, &QNetworkReply::redirected, reply,
-                     [reply, transfer, origin = UrlOrigin::of(request.url)](const QUrl& target) {
-                         if (UrlOrigin::of(reply->url().resolved(target)) == origin) {
-                             emit reply->redirectAllowed();
-                             return;
-                         }
-                         transfer->redirectedElsewhere = true;
-                         reply->abort();
-                     });
-    // Read as it arrives, so that no more than a model list's worth is ever held; a server that never stops
-    // sending is cut off there.
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer] {
-        if (!collect(reply, *transfer)) reply->abort();
-    });
-    // The transfer time-out only notices silence: a server that trickles bytes for ever meets this one.
-    QTimer::singleShot(sent.transferTimeout(), reply, [reply, transfer] {
-        transfer->pastDeadline = true;
-        reply->abort();
-    });
-    const auto delivery = std::make_shared<QMetaObject::Connection>();
-    *delivery = QObject::connect(reply, &QNetworkReply::finished, context,
-                                 [reply, provider, transfer, completion = std::move(completion)] {
-                                     completion(outcome(reply, provider, *transfer));
-                                 });
-    // The context's connections are still in place while it announces its destruction, and abort() finishes
-    // the reply at once: drop the delivery first.
-    QObject::connect(context, &QObject::destroyed, reply, [reply, delivery] {
-        QObject::disconnect(*delivery);
-        reply->abort();
-    });
+    auto* walk = new Walk(network, request, provider, deliverOn(context, std::move(completion)));
+    // A destroyed context ends the transfer at once; its answer would be dropped anyway.
+    QObject::connect(context, &QObject::destroyed, walk, [walk] { walk->cancel(); });
+    walk->start();
 }
 
 }  // namespace quenmar::ModelDiscoveryTransfer
