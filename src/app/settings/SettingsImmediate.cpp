@@ -1,5 +1,6 @@
 // What the General tab changes at once, without Save: the trusted CA file, the diagnostic log and the
-// accent; the explanation of streamed answers; and the status line through which the window reports.
+// accent (tried out until Save keeps it); the explanation of streamed answers; and the status line through
+// which the window reports.
 
 #include "app/assistwindow/core/AssistAccent.h"
 #include "app/config/DiagnosticLog.h"
@@ -53,6 +54,8 @@ std::optional<AppConfigurationError> SettingsWindowController::storeTrustedCA() 
     if (auto unusable = TrustedCAFile::check(path)) return unusable;
     // An empty path is stored as such: the key stays, and says there is no file.
     defaults().setValue(ExtensionsTrustedCA::key, path.trimmed());
+    // Stored, it is no edit that Cancel would lose.
+    rememberLoaded(SettingsControl::trustedCAField);
     return std::nullopt;
 }
 
@@ -125,6 +128,26 @@ void SettingsWindowController::accentChanged() {
     if (!forced(AssistAccentSettings::key)) defaults().setValue(AssistAccentSettings::key, *value);
     // Announced also when forced: the windows recolour from whatever the setting holds.
     emit AssistAccentSettings::center().changed();
+}
+
+bool SettingsWindowController::accentTriedOut() const {
+    return accentAtOpening_ && !forced(AssistAccentSettings::key) &&
+           defaults().value(AssistAccentSettings::key) != *accentAtOpening_;
+}
+
+void SettingsWindowController::putBackAccent() {
+    if (accentTriedOut()) {
+        if (const std::optional<QJsonValue>& stored = *accentAtOpening_) {
+            defaults().setValue(AssistAccentSettings::key, *stored);
+        } else {
+            defaults().remove(AssistAccentSettings::key);
+        }
+        update(SettingsControl::accentPopup, [this](SettingsControlState& state) {
+            state.selected = int(AssistAccentSettings::accent(defaults()));
+        });
+        emit AssistAccentSettings::center().changed();
+    }
+    accentAtOpening_.reset();
 }
 
 }  // namespace quenmar

@@ -27,6 +27,34 @@ QString trimmedKey(const QString& text) {
     return text.trimmed();
 }
 
+// The controls whose values Save reads: those that act at once (the diagnostic log, the accent, the
+// Conversations tab's) are not edits that Cancel could throw away.
+bool readBySave(SettingsControl which) {
+    using enum SettingsControl;
+    switch (kind(which)) {
+        case SettingsControlKind::checkbox:
+        case SettingsControlKind::popup:
+        case SettingsControlKind::comboBox:
+        case SettingsControlKind::field:
+        case SettingsControlKind::secureField:
+            return which != diagnosticsCheckbox && which != accentPopup && which != tabsInAskCheckbox &&
+                   which != tabsLayoutPopup;
+        default:
+            return false;
+    }
+}
+
+bool sameValue(SettingsControl which, const SettingsControlState& a, const SettingsControlState& b) {
+    switch (kind(which)) {
+        case SettingsControlKind::checkbox:
+            return a.on == b.on;
+        case SettingsControlKind::popup:
+            return a.selected == b.selected;
+        default:
+            return a.text == b.text;
+    }
+}
+
 }  // namespace
 
 std::optional<SettingsControl> SettingsWindowController::refusedControl(const AppConfigurationError& error) {
@@ -146,6 +174,17 @@ void SettingsWindowController::load(const AppConfiguration& configuration) {
                                         status == platform::LoginItemStatus::requiresApproval);
     });
     refreshProviderControls();
+    loaded_.clear();
+    for (SettingsControl which : settingsControls()) {
+        if (readBySave(which)) rememberLoaded(which);
+    }
+}
+
+bool SettingsWindowController::hasUnsavedEdits() const {
+    if (accentTriedOut()) return true;
+    return std::any_of(loaded_.begin(), loaded_.end(), [this](const auto& entry) {
+        return !sameValue(entry.first, entry.second, control(entry.first));
+    });
 }
 
 AppConfiguration::Validation SettingsWindowController::enteredConfiguration(
@@ -306,8 +345,9 @@ void SettingsWindowController::finishSave(const AppConfiguration& configuration)
           std::pair{notifyQuestionCheckbox, WorkNotificationSettings::includesQuestionKey}}) {
         if (!forced(key)) defaults().setValue(key, control(which).on);
     }
-    // An earlier failure's line goes with the window.
+    // An earlier failure's line goes with the window; the accent shown is the one kept.
     showStatus({});
+    accentAtOpening_.reset();
     view_->orderOut();
 }
 
@@ -321,6 +361,7 @@ void SettingsWindowController::setSaving(bool saving) {
 void SettingsWindowController::cancel() {
     if (saving_) return;
     endConnectionTest();
+    putBackAccent();
     view_->orderOut();
 }
 

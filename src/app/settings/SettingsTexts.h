@@ -179,4 +179,10 @@ inline const QString searchAddressExample =
     QStringLiteral("Enter an http or https address such as %1, or leave it blank.");
 inline const QString chooseCA = QStringLiteral("Choose your organization's certificate authority file");
 
+// Escape, where closing would lose something: the window stays open and says how to go on.
+inline const QString escapeKeepsEdits =
+    QStringLiteral("Your changes are not saved yet: Save keeps them, Cancel discards them.");
+inline const QString escapeKeepsTest =
+    QStringLiteral("The connection test is still running: Cancel stops it and closes the window.");
+
 }  // namespace quenmar::SettingsTexts

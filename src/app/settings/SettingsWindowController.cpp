@@ -230,12 +230,21 @@ void SettingsWindowController::returnPressed(SettingsControl which) {
 }
 
 void SettingsWindowController::cancelPressed() {
-    cancel();
+    if (saving_) return;
+    const bool testing = connectionTestID_ || keyLookupID_;
+    if (!testing && !hasUnsavedEdits()) {
+        cancel();
+        return;
+    }
+    // Edits and the test are on the General tab: the line saying why stands there.
+    select(SettingsTab::general);
+    showStatus({testing ? SettingsTexts::escapeKeepsTest : SettingsTexts::escapeKeepsEdits});
 }
 
 // --- Opening, tabs and closing -----------------------------------------------------------------------------
 
 void SettingsWindowController::show(Tab tab) {
+    if (!view_->isVisible()) accentAtOpening_.emplace(defaults().value(AssistAccentSettings::key));
     load(setup_.configurationStore->load());
     // A test still running reports nothing more, and the form is usable at once.
     endConnectionTest();
@@ -328,6 +337,7 @@ void SettingsWindowController::refreshTabsLayoutControl() {
 }
 
 void SettingsWindowController::windowWillClose() {
+    putBackAccent();
     userMovedWindow_ = false;
     if (onClosed) onClosed();
 }

@@ -16,6 +16,7 @@
 #include "app/settings/SettingsWindowView.h"
 #include "app/ui/StatusText.h"
 
+#include <QJsonValue>
 #include <QList>
 #include <QObject>
 #include <QRectF>
@@ -145,6 +146,7 @@ private:
     void controlChosen(SettingsControl control, int index) override;
     void controlClicked(SettingsControl control) override;
     void returnPressed(SettingsControl control) override;
+    // Escape: Cancel where closing loses nothing; otherwise the window stays open and says why.
     void cancelPressed() override;
     void tabSelected(SettingsTab tab) override;
     void windowMoved() override;
@@ -218,6 +220,15 @@ private:
     void cancel();
     // Ends the current connection test at once; its later results are dropped.
     void endConnectionTest();
+    // Whether Cancel would throw away what the General tab holds: a value that differs from the one loaded
+    // (or stored at once since), or an accent chosen since the window opened.
+    bool hasUnsavedEdits() const;
+    // The value of a control that Save reads, as loaded, to tell edits apart.
+    void rememberLoaded(SettingsControl which) { loaded_[which] = controls_.at(which); }
+    // The accent is tried out at once; until Save keeps it, Cancel and closing the window put back the one
+    // stored when the window opened, everywhere it shows.
+    bool accentTriedOut() const;
+    void putBackAccent();
 
     // The connection test (SettingsConnection.cpp).
     struct ConnectionRun;
@@ -255,6 +266,11 @@ private:
     // The controls held locked, with the tooltip each had before its first lock.
     std::map<SettingsControl, QString> managedLocks_;
 
+    // The General tab's controls that Save reads, as the last load left them.
+    std::map<SettingsControl, SettingsControlState> loaded_;
+    // The accent stored when the window opened (none: no accent stored), while the window is open and
+    // Save has not kept the one shown.
+    std::optional<std::optional<QJsonValue>> accentAtOpening_;
     // While the keyring is asked for Save.
     bool saving_ = false;
     std::optional<SettingsControl> markedControl_;

@@ -89,7 +89,8 @@ public:
 
     // The window.
     virtual bool isVisible() const = 0;
-    // Brings it to the front and records it as presented.
+    // Brings it to the front and records it as presented. Opened while hidden, it shows its pages from the
+    // top, with the keyboard on the first control of the selected one.
     virtual void present() = 0;
     // Takes it off screen without closing it, and out of the presented windows.
     virtual void orderOut() = 0;

@@ -179,7 +179,7 @@ TEST_F(SettingsConnectionTest, OnlyTheCurrentRunReports) {
     holdCheck = true;
     view->click(testButton);
     ASSERT_TRUE(heldCheck);
-    view->pressCancel();
+    view->click(cancelButton);
     EXPECT_TRUE((*this)[saveButton].look.enabled);
     heldCheck(EndpointReachability{true, 200, std::nullopt, std::nullopt});
     const QDeadlineTimer later(500);

@@ -1,5 +1,6 @@
-// What acts at once, without Save: the trusted CA file, the accent, the diagnostic log and Show Log; the
-// explanation of streamed answers; and the status line's words and colours.
+// What acts at once, without Save: the trusted CA file, the accent (tried out until Save keeps it), the
+// diagnostic log and Show Log; the explanation of streamed answers; and the status line's words and
+// colours.
 
 #include "SettingsFixture.h"
 #include "app/assistwindow/core/AssistAccent.h"
@@ -145,6 +146,57 @@ TEST_F(SettingsImmediateTest, TheAccentIsStoredAndAnnouncedAndAForcedOneOnlyAnno
     view->chooseValue(accentPopup, "blue");
     EXPECT_EQ(defaults.userValue("assistAccentColour"), QJsonValue("teal"));
     EXPECT_EQ(announced, 2);
+}
+
+// The accent is tried out at once, in every window that shows it; only Save keeps it. Cancel, Escape's
+// Cancel and closing the window put back the accent stored when the window opened (or none), and tell the
+// windows again; opening the window again meanwhile does not make the tried accent the one to go back to.
+TEST(SettingsAccentTest, AnAccentTriedOutIsPutBackUnlessSaveKeepsIt) {
+    using enum SettingsControl;
+    struct Case {
+        const char* name;
+        std::optional<QString> stored;
+        std::function<void(SettingsFixture&)> leave;
+        std::optional<QString> after;
+    };
+    const Case cases[] = {
+        {"Cancel, none stored", std::nullopt, [](SettingsFixture& f) { f.view->click(cancelButton); },
+         std::nullopt},
+        {"Cancel", "green", [](SettingsFixture& f) { f.view->click(cancelButton); }, "green"},
+        {"closed from the title bar", "green", [](SettingsFixture& f) { f.view->closeFromTitleBar(); },
+         "green"},
+        {"opened again, then Cancel", "green",
+         [](SettingsFixture& f) {
+             f.controller().show(SettingsTab::general);
+             f.view->click(cancelButton);
+         },
+         "green"},
+        {"Save", "green", [](SettingsFixture& f) { f.pressSave(); }, "teal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFixture f;
+        if (c.stored) f.defaults.setValue("assistAccentColour", *c.stored);
+        f.make().show(SettingsTab::general);
+        int announced = 0;
+        QObject receiver;
+        QObject::connect(&AssistAccentSettings::center(), &AssistAccentSettings::changed, &receiver,
+                         [&] { ++announced; });
+        f.view->chooseValue(accentPopup, "teal");
+        ASSERT_EQ(f.defaults.userValue("assistAccentColour"), QJsonValue("teal"));
+        c.leave(f);
+        EXPECT_FALSE(f.view->visible);
+        const std::optional<QJsonValue> kept = f.defaults.userValue("assistAccentColour");
+        EXPECT_EQ(kept ? std::optional<QString>(kept->toString()) : std::nullopt, c.after);
+        // Told once for the choice, and once more for what was put back.
+        const int told = c.after == QString("teal") ? 1 : 2;
+        EXPECT_EQ(announced, told);
+        EXPECT_EQ(f[accentPopup].selected, int(AssistAccentSettings::accent(f.defaults)));
+        // Nothing is put back later, when the window goes again.
+        f.controller().show(SettingsTab::general);
+        f.view->click(cancelButton);
+        EXPECT_EQ(announced, told);
+    }
 }
 
 TEST_F(SettingsImmediateTest, TheDiagnosticLogSwitchesAtOnce) {

@@ -1,17 +1,26 @@
-// The settings window by keyboard and screen reader: Tab walks every control that acts, in the order they
-// stand on screen, each one named as its label names it (combo boxes by their label, not their value), and
-// the window is exposed as a window; a button that holds itself while it acts keeps the focus.
+// The settings window by keyboard and screen reader: Tab walks every control that acts, and the privacy
+// notice, in the order they stand on screen, each one named as its label names it (combo boxes by their
+// label, not their value), and the window is exposed as a window; a button that holds itself while it acts
+// keeps the focus; the keys that turn pages turn them whatever control has the focus; a window opened again
+// starts at the top of its page.
 
 #include "SettingsWindowRig.h"
+#include "app/extensions/views/ExtensionsPage.h"
 #include "app/settings/SettingsTexts.h"
+#include "support/widgets/WindowChecks.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -36,9 +45,12 @@ QString nameOf(const QWidget* widget) {
                                           : widget->objectName();
 }
 
+// A control that acts, or text that Tab stops on for a reader.
 bool acts(QWidget* widget) {
     // The line edit of an editable combo box is the box's own.
     if (qobject_cast<QComboBox*>(widget->parentWidget()) != nullptr) return false;
+    if (auto* text = qobject_cast<QLabel*>(widget))
+        return text->textInteractionFlags() & Qt::TextSelectableByKeyboard;
     return qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
            qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget);
 }
@@ -218,6 +230,200 @@ TEST_F(SettingsKeyboardUiTest, TheTestButtonHasTheFocusAgainWhenItsRunEnds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     settle();
     EXPECT_EQ(QApplication::focusWidget(), timeout);
+}
+
+// The notice under the grid says where the person's text goes: Tab stops on it and on its gateway line
+// after the grid's last control, each scrolled wholly into sight (a short screen, a large font) and spoken
+// by what it says, before it goes on to Cancel.
+TEST_F(SettingsKeyboardUiTest, TabStopsOnThePrivacyNoticeAndBringsItIntoSight) {
+    screens.all = {{QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 740)}};
+    screens.at = QPoint(683, 370);
+    const ScaledApplicationFont font(1.5);
+    build(true);
+    controller().show(general);
+    settle();
+    QApplication::setActiveWindow(window);
+    auto* scroll = window->page(general)->findChild<QScrollArea*>();
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the page must scroll for this test";
+    auto* last = widget<QWidget>(notifyQuestionCheckbox);
+    last->setFocus(Qt::TabFocusReason);
+    scroll->ensureWidgetVisible(last);
+    settle();
+    for (const SettingsControl notice : {privacyLabel, privacyGatewayLabel}) {
+        SCOPED_TRACE(rawValue(notice).toStdString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        auto* text = widget<QLabel>(notice);
+        ASSERT_EQ(QApplication::focusWidget(), text)
+            << "Tab went to " << nameOf(QApplication::focusWidget()).toStdString();
+        EXPECT_FALSE(text->text().isEmpty());
+        EXPECT_EQ(seenOf(text, scroll).size(), text->size());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(text);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), text->text());
+        EXPECT_TRUE(accessible->state().focused);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), widget<QWidget>(cancelButton));
+}
+
+// Ctrl+Tab and Ctrl+Page Down show the next tab, Ctrl+Shift+Tab and Ctrl+Page Up the one before, round the
+// ends, from every kind of control in the window; none takes the key for itself (a box or a spin box would
+// change its value under it, a list its row).
+TEST_F(SettingsKeyboardUiTest, TheKeysThatTurnTabsTurnThemFromEveryKindOfControl) {
+    // With tabs in Ask, the Conversations tab's boxes are enabled.
+    defaults.setValue("assistTabs", true);
+    build();
+    QWidget* postgres = openPostgresPane();
+    ASSERT_NE(postgres, nullptr);
+    QApplication::setActiveWindow(window);
+    struct Key {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int step;
+    };
+    const Key keys[] = {{"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, 1},
+                        {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+                        {"Ctrl+Page Down", Qt::Key_PageDown, Qt::ControlModifier, 1},
+                        {"Ctrl+Page Up", Qt::Key_PageUp, Qt::ControlModifier, -1}};
+    // Each control with what it shows, which the keys must leave as it is.
+    struct Control {
+        SettingsTab tab;
+        QWidget* widget;
+        std::function<QString()> shown;
+    };
+    auto* provider = widget<QComboBox>(providerPopup);
+    auto* model = widget<QComboBox>(modelField);
+    model->addItems({"gemma3", "llama3"});
+    auto* timeout = widget<QLineEdit>(timeoutField);
+    auto* notify = widget<QCheckBox>(notifyCheckbox);
+    auto* parallel = child<QComboBox>(window, "parallelPopup");
+    auto* history = child<QSpinBox>(window, "historyField");
+    auto* connections = postgres->findChild<QListWidget*>();
+    ASSERT_NE(connections, nullptr);
+    const Control controls[] = {
+        {general, provider, [=] { return provider->currentText(); }},
+        {general, model, [=] { return model->currentText(); }},
+        {general, timeout, [=] { return timeout->text(); }},
+        {general, notify, [=] { return QString::number(notify->isChecked()); }},
+        {conversations, parallel, [=] { return parallel->currentText(); }},
+        {extensions, history, [=] { return history->text(); }},
+        {extensions, connections,
+         [=] {
+             const QModelIndexList chosen = connections->selectionModel()->selectedRows();
+             return chosen.isEmpty() ? QString("none") : chosen.first().data().toString();
+         }},
+    };
+    QTabWidget* tabs = window->tabWidget();
+    ASSERT_EQ(tabs->count(), 3);
+    for (const Control& control : controls) {
+        for (const Key& key : keys) {
+            SCOPED_TRACE(nameOf(control.widget).toStdString() + " " + key.name);
+            controller().select(control.tab);
+            settle();
+            control.widget->setFocus(Qt::TabFocusReason);
+            settle();
+            ASSERT_TRUE(control.widget->hasFocus() ||
+                        control.widget->isAncestorOf(QApplication::focusWidget()));
+            const QString before = control.shown();
+            const int from = tabs->currentIndex();
+            QTest::keyClick(QApplication::focusWidget(), key.key, key.modifiers);
+            settle();
+            EXPECT_EQ(tabs->currentIndex(), (from + key.step + tabs->count()) % tabs->count());
+            EXPECT_EQ(control.shown(), before);
+        }
+    }
+}
+
+// A window opened again shows its page from the top with the keyboard on the page's first control, not
+// where the last visit left it: Save at the foot of a General tab scrolled down, Delete All on the
+// Conversations tab.
+TEST_F(SettingsKeyboardUiTest, AWindowOpenedAgainStartsAtTheTopWithTheKeyboardOnItsFirstControl) {
+    screens.all = {{QRect(0, 0, 1366, 500), QRect(0, 0, 1366, 500)}};
+    screens.at = QPoint(683, 250);
+    defaults.setValue("assistTabs", true);
+    build(true);
+    struct Visit {
+        SettingsTab tab;
+        SettingsControl first;
+        QString leftOn;
+        Qt::Key leftWith;
+    };
+    const Visit visits[] = {
+        {general, providerPopup, rawValue(saveButton), Qt::Key_Return},
+        {conversations, tabsInAskCheckbox, QStringLiteral("deleteAllButton"), Qt::Key_Escape}};
+    for (const Visit& visit : visits) {
+        SCOPED_TRACE(rawValue(visit.tab).toStdString());
+        controller().show(visit.tab);
+        settle();
+        QApplication::setActiveWindow(window);
+        auto* scroll = window->page(visit.tab)->findChild<QScrollArea*>();
+        if (!scroll) scroll = qobject_cast<QScrollArea*>(window->page(visit.tab));
+        ASSERT_NE(scroll, nullptr);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        auto* left = child<QWidget>(window, visit.leftOn);
+        left->setFocus(Qt::TabFocusReason);
+        settle();
+        QTest::keyClick(left, visit.leftWith);
+        settle();
+        ASSERT_FALSE(window->isVisible());
+
+        controller().show(visit.tab);
+        settle();
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(window->focusWidget(), widget<QWidget>(visit.first))
+            << "the keyboard is on " << nameOf(window->focusWidget()).toStdString();
+    }
+    ASSERT_GT(window->page(general)->findChild<QScrollArea*>()->verticalScrollBar()->maximum(), 0)
+        << "the General tab must scroll for this test";
+}
+
+// Escape never presses the button that has the focus, whichever it is (Delete All Conversations…, a
+// pane's buttons): on a window that holds nothing unsaved, it closes it and asks and runs nothing.
+TEST_F(SettingsKeyboardUiTest, EscapeOnAnyButtonClosesTheWindowAndPressesNothing) {
+    defaults.setValue("assistTabs", true);
+    defaults.setValue("conversationsKeep", true);
+    storeConversationsKey(keychain);
+    engine->answer("status", FakeConversationsEngine::statusReply(3));
+    build();
+    ASSERT_NE(openPostgresPane(), nullptr);
+    controller().show(conversations);
+    auto* deleteAll = child<QAbstractButton>(window, "deleteAllButton");
+    const QDeadlineTimer stored(10000);
+    while (!deleteAll->isEnabled() && !stored.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(deleteAll->isEnabled()) << "three conversations are saved";
+    QStringList pressed;
+    for (const SettingsTab tab : {general, extensions, conversations}) {
+        QStringList buttons;
+        for (QAbstractButton* button : window->page(tab)->findChildren<QAbstractButton*>()) {
+            if (button->isVisibleTo(window) && button->isEnabled() && !button->objectName().isEmpty())
+                buttons << button->objectName();
+        }
+        for (const QString& name : buttons) {
+            SCOPED_TRACE(name.toStdString());
+            controller().show(tab);
+            settle();
+            QApplication::setActiveWindow(window);
+            auto* button = child<QAbstractButton>(window->page(tab), name);
+            if (!button || !button->isVisible() || !button->isEnabled()) continue;
+            const auto asked = dialogs.asked.size();
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key_Escape);
+            settle();
+            EXPECT_FALSE(window->isVisible());
+            EXPECT_EQ(dialogs.asked.size(), asked);
+            pressed << name;
+        }
+    }
+    EXPECT_TRUE(pressed.contains("deleteAllButton")) << pressed.join(", ").toStdString();
+    for (const auto& run : runner->runs) {
+        EXPECT_FALSE(run.arguments.contains("remove") || run.arguments.contains("delete"))
+            << run.arguments.join(' ').toStdString();
+    }
+    for (const FakeConversationsEngine::Run& run : engine->runs())
+        EXPECT_FALSE(run.operation.startsWith("delete")) << run.operation.toStdString();
 }
 
 }  // namespace

@@ -323,6 +323,94 @@ TEST_F(SettingsLoadSaveTest, CancelIsHeldWhileSaveWaitsForTheKeyring) {
     EXPECT_FALSE(view->visible);
 }
 
+// Escape is Cancel only where closing loses nothing. With an edit that Save would store, an accent tried
+// out or a connection test running, the window stays open on the General tab and says how to go on, and
+// Cancel still discards. What acted at once (a CA path stored with Return, the diagnostic log, the
+// Conversations tab's switch), or was changed and changed back, is no edit.
+TEST(SettingsEscapeTest, EscapeClosesOnlyWhereNothingIsLost) {
+    using namespace SettingsTexts;
+    using Act = std::function<void(SettingsFixture&)>;
+    struct Case {
+        const char* name;
+        Act act;
+        std::optional<QString> staysSaying;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](SettingsFixture&) {}, std::nullopt},
+        {"a field typed in", [](SettingsFixture& f) { f.view->edit(timeoutField, "45000"); },
+         escapeKeepsEdits},
+        {"a switch turned", [](SettingsFixture& f) { f.view->toggle(notifyCheckbox); }, escapeKeepsEdits},
+        {"a shortcut chosen", [](SettingsFixture& f) { f.view->chooseValue(hotKeyPopup, "controlShiftR"); },
+         escapeKeepsEdits},
+        {"another provider", [](SettingsFixture& f) { f.view->chooseValue(providerPopup, "openai"); },
+         escapeKeepsEdits},
+        {"an accent tried out", [](SettingsFixture& f) { f.view->chooseValue(accentPopup, "teal"); },
+         escapeKeepsEdits},
+        {"an edit, from the Conversations tab",
+         [](SettingsFixture& f) {
+             f.view->edit(modelField, "qwen3");
+             f.view->clickTab(SettingsTab::conversations);
+         },
+         escapeKeepsEdits},
+        {"a test running",
+         [](SettingsFixture& f) {
+             f.holdCheck = true;
+             f.view->click(testButton);
+         },
+         escapeKeepsTest},
+        {"a provider chosen and chosen back",
+         [](SettingsFixture& f) {
+             f.view->chooseValue(providerPopup, "anthropic");
+             f.view->chooseValue(providerPopup, "ollama");
+         },
+         std::nullopt},
+        {"a switch turned and turned back",
+         [](SettingsFixture& f) {
+             f.view->toggle(notifyCheckbox);
+             f.view->toggle(notifyCheckbox);
+         },
+         std::nullopt},
+        {"a CA path stored with Return",
+         [](SettingsFixture& f) {
+             QFile file(f.logFolder.filePath("corp.pem"));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("-----BEGIN CERTIFICATE-----\n");
+             file.close();
+             f.view->edit(trustedCAField, file.fileName());
+             f.view->pressReturn(trustedCAField);
+         },
+         std::nullopt},
+        {"the diagnostic log", [](SettingsFixture& f) { f.view->toggle(diagnosticsCheckbox); }, std::nullopt},
+        {"Tabs in Ask",
+         [](SettingsFixture& f) {
+             f.view->clickTab(SettingsTab::conversations);
+             f.view->toggle(tabsInAskCheckbox);
+         },
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFixture f;
+        f.make().show(SettingsTab::general);
+        c.act(f);
+        const bool testing = f.controller().isTestingConnection();
+        f.view->pressCancel();
+        if (!c.staysSaying) {
+            EXPECT_FALSE(f.view->visible);
+            continue;
+        }
+        EXPECT_TRUE(f.view->visible);
+        EXPECT_EQ(f[statusLabel].text, *c.staysSaying);
+        EXPECT_EQ(f.view->selected, SettingsTab::general);
+        EXPECT_EQ(f.controller().isTestingConnection(), testing);
+        // Cancel is the person's word that nothing is to be kept.
+        f.view->click(cancelButton);
+        EXPECT_FALSE(f.view->visible);
+        EXPECT_TRUE(f.applied.isEmpty());
+        if (f.heldCheck) f.heldCheck(f.reachability);
+    }
+}
+
 TEST_F(SettingsLoadSaveTest, ConsentIsAskedOnlyForANewEndpointAndNamesWhereTextGoes) {
     apiKeys->keys[AIProvider::openAI] = "sk";
     defaults.setValue("provider", "openai");

@@ -62,7 +62,7 @@ TEST(SettingsSwitchesTest, ARunningConnectionTestHoldsTheSwitchesTheirRowsSay) {
     ASSERT_TRUE(f.heldCheck);
     for (const auto& [row, which] : switchControls())
         EXPECT_EQ(f[which].look.enabled, !row->heldWhileTesting) << row->key.toStdString();
-    f.view->pressCancel();
+    f.view->click(cancelButton);
     for (const auto& [row, which] : switchControls())
         EXPECT_TRUE(f[which].look.enabled) << row->key.toStdString();
     f.heldCheck(f.reachability);

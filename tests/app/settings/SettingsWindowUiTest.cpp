@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTemporaryFile>
 #include <QTest>
@@ -45,14 +47,6 @@ protected:
         screens.at = frame.center();
     }
 };
-
-const char* const kCatalogue = R"({"extensions":[
-  {"command":"pg","label":"PostgreSQL","argument":"<c>","summary":"Ask your databases","sources":["orders"]},
-  {"command":"mysql","label":"MySQL","argument":"<c>","summary":"s","sources":[]},
-  {"command":"knowledge","label":"Knowledge","argument":"<source>","summary":"s","sources":[]},
-  {"command":"security","label":"Security review","argument":"","summary":"s","sources":[]}]})";
-const char* const kPostgresList =
-    R"({"connections":[{"name":"orders","host":"db.example","port":5432,"database":"shop","user":"reader"}]})";
 
 // The grid's rows besides the switches of the settings table, a row each. No row for a Dock switch: this
 // desktop has no Dock.
@@ -408,13 +402,6 @@ QRect inWindow(const QWidget* widget, const QWidget* window) {
     return {widget->mapTo(window, QPoint(0, 0)), widget->size()};
 }
 
-// What of the widget the scroll area around it shows.
-QRect seenOf(const QWidget* widget, const QScrollArea* scroll) {
-    const QWidget* viewport = scroll->viewport();
-    const QRect place(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
-    return place.intersected(viewport->rect());
-}
-
 TEST_F(SettingsWindowUiTest, ARefusedSaveByReturnMarksTheFieldItNamesAndKeepsTheWindowOpen) {
     screen(QRect(0, 0, 1366, 768));
     build(true);
@@ -518,6 +505,67 @@ TEST_F(SettingsWindowUiTest, ATestFailureIsShownBesideTheTestButtonAnnouncedAndW
     EXPECT_EQ(line->toneColour(), ui::fixedRed(false));
     saveScreenshots(*window, "settings-test-failure");
 }
+
+// The width a line edit has for its text: its contents less its text margins and the two pixels Qt keeps
+// clear either side of the text.
+int textRoom(QLineEdit* field) {
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->rect();
+    option.lineWidth =
+        field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+    const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+    return contents.marginsRemoved(field->textMargins()).width() - 4;
+}
+
+// At the default font and at one and a half times it, on a 1366 × 768 screen, every placeholder of the
+// General and Conversations tabs is shown whole, the API key's and the workspace's too: no field is
+// narrower than its hint, which Qt would otherwise cut with "…" (the trusted CA field's, beside its two
+// buttons, was).
+class SettingsPlaceholdersUiTest : public SettingsWindowRig, public ::testing::WithParamInterface<double> {};
+
+TEST_P(SettingsPlaceholdersUiTest, EveryPlaceholderIsShownWhole) {
+    screens.all = {{QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 740)}};
+    screens.at = QPoint(683, 370);
+    const ScaledApplicationFont font(GetParam());
+    defaults.setValue("assistTabs", true);
+    defaults.setValue("provider", "anthropic");
+    defaults.setValue("authenticateWithAPIKey", true);
+    build(true);
+    QStringList cut;
+    int fields = 0;
+    for (const SettingsTab tab : {general, conversations}) {
+        controller().show(tab);
+        settle();
+        for (QLineEdit* field : window->page(tab)->findChildren<QLineEdit*>()) {
+            if (!field->isVisibleTo(window) || field->placeholderText().isEmpty()) continue;
+            ++fields;
+            const int needed = field->fontMetrics().horizontalAdvance(field->placeholderText());
+            if (needed > textRoom(field)) {
+                const QWidget* named =
+                    qobject_cast<QComboBox*>(field->parentWidget()) ? field->parentWidget() : field;
+                cut << QStringLiteral("%1: \"%2\" needs %3, has %4")
+                           .arg(named->objectName(), field->placeholderText())
+                           .arg(needed)
+                           .arg(textRoom(field));
+            }
+        }
+    }
+    EXPECT_GE(fields, 9);
+    EXPECT_EQ(cut, QStringList{});
+    EXPECT_TRUE(QRect(0, 0, 1366, 740).contains(window->frameGeometry()));
+    if (GetParam() == 1.0) {
+        EXPECT_EQ(window->width(), 560);
+    }
+    controller().show(general);
+    settle();
+    if (GetParam() > 1.0) saveScreenshots(*window, "settings-placeholders-large");
+}
+
+INSTANTIATE_TEST_SUITE_P(FontScales, SettingsPlaceholdersUiTest, ::testing::Values(1.0, 1.5),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return info.param == 1.0 ? std::string("default") : std::string("larger");
+                         });
 
 // One size for every tab, kept while the window is open, so that the tab bar never moves under the pointer;
 // a window that cannot grow offers no maximise button.

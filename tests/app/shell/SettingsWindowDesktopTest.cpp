@@ -1,6 +1,6 @@
 // The settings window in the whole application on a real X display: opened from the tray, its size and
 // place, one frame for every tab, a trusted CA path reaching the engine, the accent restyling an open
-// Assist window.
+// Assist window until Cancel puts it back.
 
 #include "WholeApplicationFixture.h"
 #include "app/assistwindow/core/AssistAccent.h"
@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -89,7 +90,8 @@ TEST_F(SettingsWindowDesktop, ATrustedCAPathTypedWithReturnReachesTheNextEngineR
     EXPECT_EQ(engine.runs().last().environment.value("QUENMAR_TLS_CA"), ca);
 }
 
-TEST_F(SettingsWindowDesktop, TealRestylesAnOpenAssistWindow) {
+// The accent is tried out in the open Assist window at once; Cancel puts the one before back there too.
+TEST_F(SettingsWindowDesktop, TealRestylesAnOpenAssistWindowUntilCancelPutsTheAccentBack) {
     launch();
     delegate->conversations()->startAskSession(false, false);
     ASSERT_FALSE(windows.empty());
@@ -110,6 +112,12 @@ TEST_F(SettingsWindowDesktop, TealRestylesAnOpenAssistWindow) {
     EXPECT_EQ(assist.controls().accent->fill,
               AssistAccentPalette::resolve(assistWidget.palette(), *defaults).fill);
     EXPECT_EQ(AssistAccentSettings::accent(*defaults), AssistAccent::teal);
+
+    control<QPushButton>(SettingsControl::cancelButton)->click();
+    EXPECT_FALSE(settingsWindow->isVisible());
+    ASSERT_TRUE(
+        waitUntil([&] { return assist.controls().accent && assist.controls().accent->fill == before; }));
+    EXPECT_EQ(AssistAccentSettings::accent(*defaults), AssistAccent::system);
 }
 
 }  // namespace

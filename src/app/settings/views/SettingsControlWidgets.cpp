@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QToolButton>
 
 namespace quenmar::SettingsControlWidgets {
@@ -26,6 +27,22 @@ template <typename Report>
 void report(const EventsSource& events, Report call) {
     if (SettingsWindowEvents* target = events()) call(*target);
 }
+
+// A small button beside a field, as wide as its title: the style's least width for a push button would
+// take the room the field needs to show its hint whole.
+class TitleWideButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+    QSize sizeHint() const override {
+        QSize size = QPushButton::sizeHint();
+        const int padding = style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, this) +
+                            style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+        size.setWidth(fontMetrics().horizontalAdvance(text()) + 2 * padding);
+        return size;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
 
 QComboBox* makePopup(SettingsControl control, const EventsSource& events, bool editable) {
     auto* popup = new QComboBox;
@@ -105,7 +122,9 @@ QWidget* makeWidget(SettingsControl control, const EventsSource& events) {
                 info->setCursor(Qt::ArrowCursor);
                 button = info;
             } else {
-                auto* push = new QPushButton;
+                const bool besideField =
+                    control == SettingsControl::trustedCAChoose || control == SettingsControl::trustedCAClear;
+                auto* push = besideField ? new TitleWideButton : new QPushButton;
                 push->setAutoDefault(false);
                 button = push;
             }
@@ -118,6 +137,20 @@ QWidget* makeWidget(SettingsControl control, const EventsSource& events) {
             return nullptr;
     }
     return nullptr;
+}
+
+// A field is never narrower than its placeholder: a hint cut short ("optional: your organization's C…")
+// tells less than none. What the field adds around its text is what its size hint adds to the 17 "x" it
+// is laid out for.
+void fitPlaceholder(QLineEdit* field) {
+    const QString placeholder = field->placeholderText();
+    if (placeholder.isEmpty()) {
+        field->setMinimumWidth(0);
+        return;
+    }
+    const QFontMetrics metrics(field->font());
+    const int around = field->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+    field->setMinimumWidth(around + metrics.horizontalAdvance(placeholder));
 }
 
 void applyItems(QComboBox* popup, const SettingsControlState& state) {
@@ -193,7 +226,10 @@ void apply(QWidget* widget, SettingsControl control, const SettingsControlState&
         case SettingsControlKind::secureField: {
             auto* field = static_cast<QLineEdit*>(widget);
             if (field->text() != state.text) field->setText(state.text);
-            field->setPlaceholderText(state.placeholder);
+            if (field->placeholderText() != state.placeholder) {
+                field->setPlaceholderText(state.placeholder);
+                fitPlaceholder(field);
+            }
             break;
         }
         case SettingsControlKind::button:

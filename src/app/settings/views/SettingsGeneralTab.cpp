@@ -90,6 +90,13 @@ SettingsGeneralTab::SettingsGeneralTab(const Widgets& widgets, bool extensionsPa
     w(statusLabel)->setMaximumHeight(ui::scaled(34));
     w(privacyLabel)->setFont(ui::systemFont(12, QFont::Medium));
     w(privacyGatewayLabel)->setFont(ui::systemFont(11, QFont::DemiBold));
+    // Where the person's text goes is read as much as any setting: Tab stops on the notice and its gateway
+    // line, which scrolls them into sight below the grid and lets a screen reader speak them.
+    for (SettingsControl notice : {privacyLabel, privacyGatewayLabel}) {
+        auto* label = static_cast<QLabel*>(w(notice));
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        label->setFocusPolicy(Qt::StrongFocus);
+    }
     w(versionLabel)->setFont(ui::systemFont(11));
     static_cast<QLabel*>(w(versionLabel))->setTextInteractionFlags(Qt::TextSelectableByMouse);
     for (SettingsControl popup : {providerPopup, accentPopup, hotKeyPopup})

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
@@ -115,6 +116,7 @@ SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
     resize(ui::scaled(kWidth), ui::scaled(710));
     repaintTones();
     orderTabChain();
+    ui::TabChain::turnPagesByKeyboard(tabs_);
     ui::applyAccessibilityRules(this);
 }
 
@@ -299,7 +301,28 @@ void SettingsWindow::currentTabChanged() {
 // ---------------------------------------------------------------------------------------------
 
 void SettingsWindow::present() {
+    if (!isVisible()) startAtTop();
     MenuWindowPresenter::present(this);
+}
+
+// A window opened again shows each page from its top, with the keyboard on the first control of the page
+// it opens on, not wherever the last visit left them (Save, at the foot of a page scrolled down).
+void SettingsWindow::startAtTop() {
+    for (QWidget* page : {static_cast<QWidget*>(generalScroll_), conversationsPage_, extensionsPage_}) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(page)) scroll->verticalScrollBar()->setValue(0);
+    }
+    QWidget* shown = tabs_->currentWidget();
+    if (!shown) return;
+    QWidget* tabBar = tabs_->tabBar();
+    for (QWidget* next = tabBar->nextInFocusChain(); next != tabBar; next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !next->focusProxy() &&
+            next->isEnabled() && next->isVisibleTo(shown) && shown->isAncestorOf(next)) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    // A page without a control: the tabs.
+    tabBar->setFocus(Qt::OtherFocusReason);
 }
 
 void SettingsWindow::orderOut() {

@@ -4,6 +4,8 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QScrollArea>
+#include <QShortcut>
+#include <QTabWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -18,6 +20,18 @@ void collectWidget(QWidget* widget, QList<QWidget*>& into) {
     // A scroll area's content has a layout of its own, which the area's does not hold.
     if (auto* area = qobject_cast<QScrollArea*>(widget); area && area->widget() && area->widget()->layout())
         collect(area->widget()->layout(), into);
+}
+
+// The page `step` pages on from the current one, round the ends, skipping disabled pages.
+void turnPage(QTabWidget* tabs, int step) {
+    const int count = tabs->count();
+    for (int index = tabs->currentIndex(), pass = 0; pass < count; ++pass) {
+        index = (index + step + count) % count;
+        if (tabs->isTabEnabled(index)) {
+            tabs->setCurrentIndex(index);
+            return;
+        }
+    }
 }
 
 void collectItem(QLayoutItem* item, QList<QWidget*>& into) {
@@ -65,6 +79,20 @@ void inReadingOrder(QWidget* container) {
     QList<QWidget*> controls;
     collect(container->layout(), controls);
     chain(controls);
+}
+
+void turnPagesByKeyboard(QTabWidget* tabs) {
+    // Shortcuts of the window come before the focused control's own handling of the key. Ctrl+Shift+Tab
+    // also stands for the Backtab that X sends with Shift held.
+    const std::pair<QKeyCombination, int> keys[] = {{Qt::CTRL | Qt::Key_Tab, 1},
+                                                    {Qt::CTRL | Qt::Key_PageDown, 1},
+                                                    {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1},
+                                                    {Qt::CTRL | Qt::Key_PageUp, -1}};
+    for (const auto& [key, step] : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key), tabs);
+        QObject::connect(shortcut, &QShortcut::activated, tabs,
+                         [tabs, step = step] { turnPage(tabs, step); });
+    }
 }
 
 }  // namespace quenmar::ui::TabChain

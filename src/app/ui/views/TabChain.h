@@ -6,10 +6,15 @@
 // or added in, which differs once a row is inserted later or a control is made out of order.
 //
 //   ui::TabChain::inReadingOrder(sheet);   // after building, and again when controls come or go
+//
+// And the keys that turn a tabbed window's pages, whatever control has the focus:
+//
+//   ui::TabChain::turnPagesByKeyboard(tabWidget);
 
 #include <QList>
 
 class QLayout;
+class QTabWidget;
 class QWidget;
 
 namespace quenmar::ui::TabChain {
@@ -23,5 +28,11 @@ void chain(const QList<QWidget*>& controls);
 
 // Both, over the layout of `container`.
 void inReadingOrder(QWidget* container);
+
+// Ctrl+Tab and Ctrl+Page Down show the next page of `tabs`, Ctrl+Shift+Tab and Ctrl+Page Up the one before
+// (round from the last to the first and back, past disabled pages), whichever control of its window has
+// the focus. Left to the controls, a box, spin box or list takes these keys for itself (Ctrl+Page Down
+// changes a box's value) and the page never turns.
+void turnPagesByKeyboard(QTabWidget* tabs);
 
 }  // namespace quenmar::ui::TabChain
