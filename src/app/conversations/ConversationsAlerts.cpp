@@ -9,8 +9,9 @@ ui::Alert ConversationsAlerts::turnOffAlert(qint64 saved) {
         .title = QStringLiteral("Stop keeping conversations?"),
         .text = count + QStringLiteral(" saved on this computer. Delete them, or keep them in the file: they "
                                        "are not shown or added to until keeping is turned on again."),
-        .buttons = {
-            {QStringLiteral("Delete Them")}, {QStringLiteral("Keep Them")}, {QStringLiteral("Cancel")}}};
+        .buttons = {{QStringLiteral("Delete Them"), true},
+                    {QStringLiteral("Keep Them")},
+                    {QStringLiteral("Cancel")}}};
 }
 
 ui::Alert ConversationsAlerts::deleteAllAlert(qint64 saved) {
@@ -19,7 +20,7 @@ ui::Alert ConversationsAlerts::deleteAllAlert(qint64 saved) {
     return ui::Alert{.title = QStringLiteral("Delete all saved conversations?"),
                      .text = QStringLiteral("This removes ") + count +
                              QStringLiteral(" from this computer. It cannot be undone."),
-                     .buttons = {{QStringLiteral("Delete All")}, {QStringLiteral("Cancel")}},
+                     .buttons = {{QStringLiteral("Delete All"), true}, {QStringLiteral("Cancel")}},
                      .style = ui::AlertStyle::warning};
 }
 

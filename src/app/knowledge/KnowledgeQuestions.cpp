@@ -155,7 +155,7 @@ ui::Alert confirmFinish(const QString& name) {
         QStringLiteral("The rollback window ends. A local source's previous index is removed. In a "
                        "central store nothing is deleted: the schema that is no longer read stays, and "
                        "you drop it yourself."),
-        QStringLiteral("Finish"));
+        QStringLiteral("Finish"), true);
 }
 
 ui::Alert confirmRemove(const KnowledgeSource& source) {

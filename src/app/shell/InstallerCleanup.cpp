@@ -65,7 +65,7 @@ void InstallerCleanup::offer(const Context& context, const InstallerImage& image
     alert.title = QStringLiteral("Eject the Quenmar installer?");
     alert.text = image.explanation();
     alert.buttons = {
-        {QStringLiteral("Eject and Move to Bin")}, {QStringLiteral("Eject")}, {QStringLiteral("Keep")}};
+        {QStringLiteral("Eject and Move to Bin"), true}, {QStringLiteral("Eject")}, {QStringLiteral("Keep")}};
     const ui::AlertAnswer answer = context.dialogs->runAlert(alert);
     if (answer == 0 || answer == 1) {
         eject(context, image, answer == 0);
