@@ -148,7 +148,7 @@ KeptAside keepAside(const QString& path, const QByteArray& content) {
         }
         if (!content.isEmpty() && regularFileContent(copy) == content) {
             if (!QFile::remove(path))
-                return {KeptAside::Outcome::failed, copy, QStringLiteral("not removed")};
+                return {KeptAside::Outcome::failed, copy, QStringLiteral("it could not be removed")};
             return {KeptAside::Outcome::keptBefore, copy, {}};
         }
     }
@@ -284,8 +284,8 @@ void FilePreferences::loadUserFile() {
                     userFileWritable_ = false;
                     unreadableUserFile_ = QStringLiteral(
                                               "The settings file %1 could not be read (%2) and could not be "
-                                              "moved aside; changes to settings will not be saved.")
-                                              .arg(userFile_, detail);
+                                              "moved aside (%3); changes to settings will not be saved.")
+                                              .arg(userFile_, detail, kept.error);
                     break;
             }
             break;
