@@ -32,6 +32,12 @@ public:
     virtual void remove(const QString& key) = 0;
     // Reads the administrator's values again; emits `changed()` when they differ from the ones held.
     virtual void reloadManaged() = 0;
+    // The program's own notes (what it has told the person, and the like), kept apart from the person's
+    // values so that noting something never rewrites their settings, and never shadowed by an
+    // administrator. No value when the key is absent; a null or undefined value removes the note. No
+    // `changed()` follows: notes are no settings.
+    virtual std::optional<QJsonValue> note(const QString& key) const = 0;
+    virtual void setNote(const QString& key, const QJsonValue& value) = 0;
     // When the user's own values could not be read as this object was made: one sentence for them saying
     // so and what became of the values (kept aside, or left where they are and not written over). None when
     // they were read or there were none.

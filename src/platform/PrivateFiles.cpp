@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -13,11 +15,7 @@ namespace quenmar::platform {
 bool makePrivateFolder(const QString& folder) {
     const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
-        if (!S_ISDIR(info.st_mode)) return false;
-        narrowToOwner(path);
-        return true;
-    }
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0) return S_ISDIR(info.st_mode);
     // The parents first, each made private only when it is made here.
     const QString parent = QFileInfo(path).path();
     if (parent != path && !QFileInfo::exists(parent) && !makePrivateFolder(parent)) return false;
@@ -27,12 +25,20 @@ bool makePrivateFolder(const QString& folder) {
 }
 
 void narrowToOwner(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
+    // The path itself, never what a link there points to; judged and changed as opened, so that a link put
+    // in its place meanwhile is not followed either.
+    const int opened = ::open(QFile::encodeName(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (opened < 0) return;
     struct stat info {};
-    if (::stat(name.constData(), &info) != 0) return;
     const mode_t others = S_IRWXG | S_IRWXO;
-    if ((info.st_mode & others) == 0) return;
-    (void)::chmod(name.constData(), info.st_mode & ~others & 07777);
+    if (::fstat(opened, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & others) != 0) {
+        // What was opened, by the name the kernel keeps for it (a descriptor opened only for its path cannot
+        // be changed directly).
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(opened);
+        (void)::chmod(self.constData(), info.st_mode & ~others & 07777);
+    }
+    ::close(opened);
 }
 
 }  // namespace quenmar::platform

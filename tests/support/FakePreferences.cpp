@@ -50,6 +50,22 @@ void FakePreferences::reloadManaged() {
     ++reloads_;
 }
 
+std::optional<QJsonValue> FakePreferences::note(const QString& key) const {
+    QMutexLocker lock(&mutex_);
+    const auto found = notes_.constFind(key);
+    if (found == notes_.constEnd()) return std::nullopt;
+    return *found;
+}
+
+void FakePreferences::setNote(const QString& key, const QJsonValue& value) {
+    QMutexLocker lock(&mutex_);
+    if (value.isNull() || value.isUndefined()) {
+        notes_.remove(key);
+    } else {
+        notes_.insert(key, value);
+    }
+}
+
 void FakePreferences::force(const QString& key, const QJsonValue& value) {
     QMutexLocker lock(&mutex_);
     forced_.insert(key, value);

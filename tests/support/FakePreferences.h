@@ -20,6 +20,8 @@ public:
     void setValue(const QString& key, const QJsonValue& value) override;
     void remove(const QString& key) override;
     void reloadManaged() override;
+    std::optional<QJsonValue> note(const QString& key) const override;
+    void setNote(const QString& key, const QJsonValue& value) override;
 
     // As an administrator's profile would: takes effect at once, without a change notification.
     // A null value forces the key without a value.
@@ -36,6 +38,7 @@ private:
     mutable QMutex mutex_;
     QHash<QString, QJsonValue> user_;
     QHash<QString, QJsonValue> forced_;
+    QHash<QString, QJsonValue> notes_;
     int changes_ = 0;
     int reloads_ = 0;
 };

@@ -185,15 +185,24 @@ AppConfiguration AppConfiguration::defaultsFor(AIProvider provider) {
     return defaults;
 }
 
-SettledConfiguration AppConfiguration::validatedSettingAside() const {
-    SettledConfiguration settled{*this, {}};
+namespace {
+
+// Settles a configuration check by check (see `validatedSettingAside`). The person's values give way first;
+// then, where `providerYields`, their provider, for each other provider in turn, settled on from there
+// without it and without the administrator's; then, where `administratorsYield`, the administrator's
+// values, and at last the connection as a whole. None when the values allowed to give way cannot settle
+// it.
+std::optional<SettledConfiguration> settle(SettledConfiguration settled, const SettingSourceOf& sourceOf,
+                                           bool administratorsYield, bool providerYields) {
     AppConfiguration& c = settled.configuration;
-    const AppConfiguration defaults = defaultsFor(provider);
-    // Each failed check sets aside the first value it judges whose default mends it: a default under which
-    // the same check still fails is put back, so that a pair (an endpoint and its key) loses only the value
-    // at fault. No row is set aside twice, and the defaults pass every check, so this ends.
+    const auto administrators = [&](const QString& key) {
+        return sourceOf(key) == SettingSource::administrator;
+    };
+    // Each failed check sets aside one value it judges whose default mends it: a default under which the
+    // same check still fails is put back, so that a pair (an endpoint and its key) loses only the value at
+    // fault. No value is set aside twice, and the defaults pass every check, so this ends.
     for (;;) {
-        const Validation validation = c.validated();
+        const AppConfiguration::Validation validation = c.validated();
         if (const auto* valid = std::get_if<AppConfiguration>(&validation)) {
             c = *valid;
             return settled;
@@ -202,35 +211,108 @@ SettledConfiguration AppConfiguration::validatedSettingAside() const {
         const auto judges = [&](const QList<AppConfigurationError::Case>& checks) {
             return checks.contains(error.kind());
         };
+        QStringList against;
+        for (const ValueSetting& row : valueSettings()) {
+            if (judges(row.fallsBackOn) && administrators(row.key)) against << row.key;
+        }
+        for (const SwitchSetting& row : switchSettings()) {
+            if (judges(row.fallsBackOn) && administrators(row.key)) against << row.key;
+        }
+        const auto aside = [&](const QString& key) {
+            QStringList others = against;
+            others.removeAll(key);
+            return SetAsideValue{key, error, others, c.failureReason(error)};
+        };
+        const AppConfiguration defaults = AppConfiguration::defaultsFor(c.provider);
         // Takes `fallen` when it differs from what runs now and the check no longer fails the same way.
         const auto mends = [&](const AppConfiguration& fallen, const QString& key) {
             if (fallen == c) return false;
-            const Validation retried = fallen.validated();
+            const AppConfiguration::Validation retried = fallen.validated();
             const auto* still = std::get_if<AppConfigurationError>(&retried);
             if (still && *still == error) return false;
+            settled.setAside.append(aside(key));
             c = fallen;
-            settled.setAside.append({key, error});
             return true;
         };
-        bool setAside = false;
-        for (const ValueSetting& row : valueSettings()) {
-            if (!judges(row.fallsBackOn)) continue;
-            AppConfiguration fallen = c;
-            row.copy(defaults, fallen);
-            if ((setAside = mends(fallen, row.key))) break;
+        // The values of the person's, else of the administrator's, that the check judges.
+        const auto yieldOne = [&](bool administrator) {
+            for (const ValueSetting& row : valueSettings()) {
+                if (!judges(row.fallsBackOn) || administrators(row.key) != administrator) continue;
+                AppConfiguration fallen = c;
+                row.copy(defaults, fallen);
+                if (mends(fallen, row.key)) return true;
+            }
+            for (const SwitchSetting& row : switchSettings()) {
+                if (!judges(row.fallsBackOn) || administrators(row.key) != administrator) continue;
+                AppConfiguration fallen = c;
+                fallen.*row.member = defaults.*row.member;
+                if (mends(fallen, row.key)) return true;
+            }
+            return false;
+        };
+        if (yieldOne(false)) continue;
+        const ValueSetting& providerRow = *valueSetting(QStringLiteral("provider"));
+        if (providerYields && judges(providerRow.fallsBackOn) && !administrators(providerRow.key)) {
+            for (const AIProvider other : {AIProvider::ollama, AIProvider::openAI, AIProvider::anthropic}) {
+                if (other == c.provider) continue;
+                // The values no one set are the provider's own: they go with it.
+                AppConfiguration fallen = c;
+                const AppConfiguration own = AppConfiguration::defaultsFor(other);
+                for (const ValueSetting& row : valueSettings()) {
+                    if (sourceOf(row.key) == SettingSource::builtIn) row.copy(own, fallen);
+                }
+                for (const SwitchSetting& row : switchSettings()) {
+                    if (sourceOf(row.key) == SettingSource::builtIn) fallen.*row.member = own.*row.member;
+                }
+                fallen.provider = other;
+                if (administrators(QStringLiteral("ollamaURL"))) fallen.acceptAdministratorsEndpoint();
+                SettledConfiguration next{fallen, settled.setAside};
+                next.setAside.append(aside(providerRow.key));
+                if (auto done = settle(std::move(next), sourceOf, false, false)) return done;
+            }
         }
-        for (const SwitchSetting& row : switchSettings()) {
-            if (setAside || !judges(row.fallsBackOn)) continue;
-            AppConfiguration fallen = c;
-            fallen.*row.member = defaults.*row.member;
-            setAside = mends(fallen, row.key);
-        }
-        if (!setAside) {
-            // No row's default alone mends the check: the connection as a whole falls back.
-            settled.setAside.append({QString(), error});
-            c = c.fallbackPreservingManagedControls();
-        }
+        if (!administratorsYield) return std::nullopt;
+        if (yieldOne(true)) continue;
+        // No value's default alone mends the check: the connection as a whole falls back.
+        settled.setAside.append(aside(QString()));
+        c = c.fallbackPreservingManagedControls();
     }
+}
+
+}  // namespace
+
+SettledConfiguration AppConfiguration::validatedSettingAside(const SettingSourceOf& sourceOf) const {
+    const SettledConfiguration start{*this, {}};
+    // Without any value of the administrator's giving way, if the person's can settle it.
+    if (auto settled = settle(start, sourceOf, false, true)) return *settled;
+    return *settle(start, sourceOf, true, true);
+}
+
+SettledConfiguration AppConfiguration::validatedSettingAside() const {
+    return validatedSettingAside([](const QString&) { return SettingSource::settingsFile; });
+}
+
+QString AppConfiguration::failureReason(AppConfigurationError error) const {
+    if (error != AppConfigurationError::authenticationRequiresHTTPS) return error.message();
+    switch (provider) {
+        case AIProvider::anthropic:
+            return QStringLiteral("Anthropic endpoints require HTTPS.");
+        case AIProvider::openAI:
+            return QStringLiteral("Remote OpenAI-compatible endpoints require HTTPS.");
+        case AIProvider::ollama:
+            break;
+    }
+    return QStringLiteral("API-key authentication requires HTTPS.");
+}
+
+void AppConfiguration::acceptAdministratorsEndpoint() {
+    if (provider != AIProvider::ollama) {
+        cloudConsentProvider = provider;
+        cloudConsentEndpoint = consentAddress(ollamaURL);
+        return;
+    }
+    const auto host = hostOf(ollamaURL);
+    if (host && !isOneOfTheLocalOllamaHosts(*host)) allowRemoteOllama = true;
 }
 
 bool AppConfiguration::hasCurrentEndpointConsent() const {

@@ -12,13 +12,21 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <variant>
 
 namespace quenmar {
 
 struct SettledConfiguration;
+
+// Who holds a value in force: an administrator's profile, the person's settings file, the environment, or
+// no one (the built-in default, which follows the provider).
+enum class SettingSource { administrator, settingsFile, environment, builtIn };
+// The source of the value stored under a key.
+using SettingSourceOf = std::function<SettingSource(const QString& key)>;
 
 struct AppConfiguration {
     // Where an endpoint lies.
@@ -106,8 +114,18 @@ struct AppConfiguration {
     // What a loaded configuration runs on: `validated()` of this one in which each value that fails a check
     // falls back alone to its provider's default, as the settings table's rows say which values a check
     // judges (the first of them whose default no longer fails that check); every other value is kept. One
-    // bad value must not cost the person any other setting.
+    // bad value must not cost the person any other setting. An administrator's value (`sourceOf`) gives way
+    // only where no value of the person's can: theirs go first, down to their provider, which gives way to
+    // another (the default first) that the administrator's values work with, taking the values no one set
+    // along with it.
+    SettledConfiguration validatedSettingAside(const SettingSourceOf& sourceOf) const;
+    // As above, every value counting as the person's.
     SettledConfiguration validatedSettingAside() const;
+    // Why this configuration fails `error`, for the person: one check covers rules that differ by provider.
+    QString failureReason(AppConfigurationError error) const;
+    // An endpoint an administrator sets counts as accepted for the provider, and as allowed when it is off
+    // this computer.
+    void acceptAdministratorsEndpoint();
     // The built-in defaults with `provider` and what goes with it: its endpoint and model, remote access
     // off, authentication on only where the provider takes nothing else.
     static AppConfiguration defaultsFor(AIProvider provider);
@@ -135,11 +153,14 @@ struct AppConfiguration {
     static ProviderFields fields(AIProvider provider, const AppConfiguration& saved);
 };
 
-// A loaded value that failed its check and was set aside for its default: the key it is stored under, and
-// the check's error.
+// A loaded value that failed its check and was set aside: the key it is stored under (empty for the
+// connection as a whole), the check's error, the administrator's keys whose values it gave way to, and why
+// in words (`failureReason`).
 struct SetAsideValue {
     QString key;
     AppConfigurationError error;
+    QStringList against{};
+    QString reason{};
     friend bool operator==(const SetAsideValue&, const SetAsideValue&) = default;
 };
 

@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrl>
 
 #include <charconv>
 #include <cmath>
@@ -113,11 +112,6 @@ QString describe(const std::optional<QJsonValue>& value) {
             return {};
     }
     return {};
-}
-
-bool isLocalOllamaHost(const QString& host) {
-    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") ||
-           host == QLatin1String("::1");
 }
 
 }  // namespace
@@ -363,18 +357,26 @@ AppConfiguration AppConfigurationStore::load() const {
     c.knowledgeEmbeddingManaged = ManagedKnowledgeEmbedding::read(d.objectIsForced(key::knowledgeEmbedding),
                                                                   d.value(key::knowledgeEmbedding));
 
-    // An endpoint an administrator sets counts as accepted, and as allowed when it is off this computer.
-    if (d.objectIsForced(key::ollamaURL)) {
-        if (c.provider != AIProvider::ollama) {
-            c.cloudConsentProvider = c.provider;
-            c.cloudConsentEndpoint = AppConfiguration::consentAddress(c.ollamaURL);
-        } else {
-            const QUrl url(c.ollamaURL, QUrl::StrictMode);
-            const QString host = url.isValid() ? url.host().toLower() : QString();
-            if (!host.isEmpty() && !isLocalOllamaHost(host)) c.allowRemoteOllama = true;
-        }
-    }
+    if (d.objectIsForced(key::ollamaURL)) c.acceptAdministratorsEndpoint();
     return c;
+}
+
+SettingSource AppConfigurationStore::sourceOf(const QString& name) const {
+    if (defaults_.objectIsForced(name)) return SettingSource::administrator;
+    const SwitchSetting* row = switchSetting(name);
+    if (row && row->source == SwitchSource::variableFirst && isLocked(*row))
+        return SettingSource::environment;
+    if (defaults_.contains(name)) return SettingSource::settingsFile;
+    const QStringList variables = row ? QStringList{row->variable}
+                                      : (valueSetting(name) ? valueSetting(name)->variables : QStringList());
+    for (const QString& set : variables) {
+        if (!set.isEmpty() && environment_.contains(set)) return SettingSource::environment;
+    }
+    return SettingSource::builtIn;
+}
+
+SettledConfiguration AppConfigurationStore::loadSettled() const {
+    return load().validatedSettingAside([this](const QString& name) { return sourceOf(name); });
 }
 
 bool AppConfigurationStore::isEnvironmentEndpoint(const QString& endpoint, AIProvider provider) const {
@@ -443,16 +445,17 @@ void AppConfigurationStore::saveConsent(const AppConfiguration& c) {
     }
 }
 
-void AppConfigurationStore::removeLoginFromStoredConsent() {
-    if (defaults_.objectIsForced(key::cloudConsentEndpoint)) return;
+bool AppConfigurationStore::removeLoginFromStoredConsent() {
+    if (defaults_.objectIsForced(key::cloudConsentEndpoint)) return false;
     const std::optional<QString> stored = defaults_.stringValue(key::cloudConsentEndpoint);
-    if (!stored || !urlCarriesUserInfo(*stored)) return;
+    if (!stored || !urlCarriesUserInfo(*stored)) return false;
     // An address whose login cannot be taken out counts as no consent: it goes, password and all.
     if (const auto plain = AppConfiguration::consentAddress(stored->trimmed())) {
         defaults_.setValue(key::cloudConsentEndpoint, *plain);
     } else {
         defaults_.remove(key::cloudConsentEndpoint);
     }
+    return true;
 }
 
 std::optional<AppConfigurationError> AppConfigurationStore::saveMetricEmbedding(const AppConfiguration& c) {

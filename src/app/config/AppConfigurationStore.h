@@ -36,6 +36,11 @@ public:
 
     // Never fails; validation is `AppConfiguration::validated()`.
     AppConfiguration load() const;
+    // What the loaded configuration runs on: each value that fails its check set aside, the administrator's
+    // last (`AppConfiguration::validatedSettingAside`).
+    SettledConfiguration loadSettled() const;
+    // Where the value in force under a key comes from, as `load()` reads it.
+    SettingSource sourceOf(const QString& key) const;
 
     // Writes the user settings. Locked switches, `extensionsEnabled` and the administrator fields are not
     // written, nor an endpoint with a user name or password that is the environment's
@@ -52,8 +57,9 @@ public:
     // environment supplies does not become the person's stored choice.
     void saveConsent(const AppConfiguration& configuration);
     // Rewrites the person's own stored consent address without its user name and password when it carries
-    // them (an earlier version kept it so); nothing else is written, and a forced value is left alone.
-    void removeLoginFromStoredConsent();
+    // them (an earlier version kept it so); nothing else is written, and a forced value is left alone. True
+    // when it wrote.
+    bool removeLoginFromStoredConsent();
     // For every watched key an administrator forces: the key to the text of its value (empty when it has
     // none). The administrator's file is read again first, so that polling sees changes made on disk.
     QMap<QString, QString> managedSnapshot() const;

@@ -120,7 +120,11 @@ std::span<const ValueSetting> valueSettings() {
                      .variables = {QStringLiteral("QUENMAR_PROVIDER")},
                      .control = QStringLiteral("providerPopup"),
                      .copy = copyMember<&AppConfiguration::provider>,
-                     .title = QStringLiteral("AI provider")},
+                     .title = QStringLiteral("AI provider"),
+                     // What the endpoint and the key must be depends on the provider; it gives way to
+                     // another provider, never to its default alone (see `validatedSettingAside`).
+                     .fallsBackOn = {remoteEndpointRequiresOptIn, localEndpointMustUseHTTP,
+                                     authenticationRequiresHTTPS, cloudProviderRequiresAuthentication}},
         ValueSetting{
             .key = QStringLiteral("ollamaURL"),
             .variables = {QStringLiteral("QUENMAR_ENDPOINT_URL"), QStringLiteral("QUENMAR_OLLAMA_URL")},
@@ -167,6 +171,13 @@ std::span<const ValueSetting> valueSettings() {
                      .fallsBackOn = {invalidAnthropicWorkspaceID}},
     };
     return rows;
+}
+
+const ValueSetting* valueSetting(const QString& key) {
+    for (const ValueSetting& row : valueSettings()) {
+        if (row.key == key) return &row;
+    }
+    return nullptr;
 }
 
 QString settingTitle(const QString& key) {

@@ -81,6 +81,8 @@ std::span<const SwitchSetting> switchSettings();
 const SwitchSetting* switchSetting(const QString& key);
 // The General tab's settings that are no switches.
 std::span<const ValueSetting> valueSettings();
+// The row of a stored key; null for a key no such setting has.
+const ValueSetting* valueSetting(const QString& key);
 // The title of the setting stored under `key`, switch or not; empty for a key no row has.
 QString settingTitle(const QString& key);
 

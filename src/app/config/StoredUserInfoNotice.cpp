@@ -8,7 +8,8 @@ namespace quenmar {
 
 std::optional<StoredUserInfoNotice> StoredUserInfoNotice::pending(const AppConfigurationStore& store) {
     const platform::Preferences& preferences = store.defaults();
-    if (preferences.boolValue(shownKey).value_or(false)) return std::nullopt;
+    if (preferences.note(shownKey) == QJsonValue(true) || preferences.boolValue(shownKey).value_or(false))
+        return std::nullopt;
     const auto stored = [&](const QString& key) {
         if (preferences.objectIsForced(key)) return false;
         const std::optional<QString> value = preferences.stringValue(key);
@@ -35,7 +36,7 @@ std::optional<StoredUserInfoNotice> StoredUserInfoNotice::pending(const AppConfi
 }
 
 void StoredUserInfoNotice::markShown(platform::Preferences& preferences) {
-    preferences.setValue(shownKey, true);
+    preferences.setNote(shownKey, true);
 }
 
 }  // namespace quenmar

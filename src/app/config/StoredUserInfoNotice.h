@@ -15,7 +15,8 @@
 namespace quenmar {
 
 struct StoredUserInfoNotice {
-    // Set once the notice was shown, so that it is shown once.
+    // Noted once the notice was shown, so that it is shown once (an earlier version kept it in the person's
+    // file, where it still counts).
     static inline const QString shownKey = QStringLiteral("userInfoNoticeShown");
 
     QString title;

@@ -177,7 +177,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // 11. Nothing is written back: what the person stored stays as they stored it, a value set aside
     // included, which they may mend in Settings; what the environment sets is never stored. The one
     // exception is a consent address an earlier version kept with its password: the password goes.
-    configurationStore_->removeLoginFromStoredConsent();
+    const bool fileChanged = configurationStore_->removeLoginFromStoredConsent();
     // 12-14. The engine runner with the secret stores.
     platform::Keychain& keychain = services_.keychain ? *services_.keychain : platform::systemKeychain();
     RewriteRunner::Dependencies dependencies;
@@ -216,11 +216,11 @@ bool AppDelegate::applicationDidFinishLaunching() {
     launchStep("hot key grabbed");
     // 26.
     offerInstallerCleanup();
-    buildHiddenPartsWhenIdle(settled.setAside);
+    buildHiddenPartsWhenIdle(settled, fileChanged);
     return true;
 }
 
-void AppDelegate::buildHiddenPartsWhenIdle(const QList<SetAsideValue>& setAside) {
+void AppDelegate::buildHiddenPartsWhenIdle(const SettledConfiguration& settled, bool fileChanged) {
     // What a person needs at once is built once the event loop runs, one part a turn, so that the tray
     // icon need not wait for it: the accessibility check, whose prompt is the one part a person may see,
     // and the rewrite panel, which the shortcut must find ready. The windows that may never be opened (the
@@ -246,11 +246,23 @@ void AppDelegate::buildHiddenPartsWhenIdle(const QList<SetAsideValue>& setAside)
     }
     // So are a settings file that could not be read and values that failed their checks.
     for (auto notice : {SetAsideNotice::unreadableFile(*services_.defaults),
-                        SetAsideNotice::values(*configurationStore_, setAside)}) {
+                        SetAsideNotice::values(*configurationStore_, settled, fileChanged)}) {
         if (!notice || !services_.dialogs) continue;
         hiddenParts_.push_back([this, notice = std::move(*notice)] {
             tell(notice.title, notice.text);
             notice.markShown(*services_.defaults);
+        });
+    }
+    // So is a copy that runs on its own, once for each reason: the note goes once a copy claims as it
+    // should, so that the same trouble met again is told again.
+    const QString aloneNote = QStringLiteral("runsAloneNoticeShown");
+    const std::optional<QString>& alone = services_.runsAloneBecause;
+    if (!alone) {
+        services_.defaults->setNote(aloneNote, QJsonValue());
+    } else if (services_.defaults->note(aloneNote) != QJsonValue(*alone) && services_.dialogs) {
+        hiddenParts_.push_back([this, aloneNote, alone = *alone] {
+            tell(QStringLiteral("Quenmar runs on its own"), alone);
+            services_.defaults->setNote(aloneNote, alone);
         });
     }
     buildNextHiddenPart();
@@ -286,7 +298,7 @@ void AppDelegate::observeDefaults() {
 }
 
 SettledConfiguration AppDelegate::loadSettled() const {
-    return configurationStore_->load().validatedSettingAside();
+    return configurationStore_->loadSettled();
 }
 
 void AppDelegate::importAPIKeyFromEnvironment() {

@@ -78,6 +78,8 @@ public:
         std::function<QDateTime()> now;
         // True when this process may go on; false after handing over to the copy already running.
         std::function<bool()> claimSingleInstance;
+        // Why this copy runs on its own, when it does (SingleInstance::runsAloneBecause): told once.
+        std::optional<QString> runsAloneBecause;
         // Asks for the accessibility interface when it is not on (the answer is not used).
         std::function<void()> promptForAccessibility;
         EngineLocation engineLocation;
@@ -251,8 +253,9 @@ private:
     void makeKeeperAndHistory();
     std::shared_ptr<ConversationsStore> makeConversationsStore() const;
     void installWorkNotifications();
-    // `setAside`: the values launch set aside, told with the other launch notices.
-    void buildHiddenPartsWhenIdle(const QList<SetAsideValue>& setAside);
+    // `settled`: what launch set aside, told with the other launch notices; `fileChanged`: launch wrote to
+    // the person's settings file.
+    void buildHiddenPartsWhenIdle(const SettledConfiguration& settled, bool fileChanged);
     void buildNextHiddenPart();
     // An alert nobody has to answer.
     void tell(const QString& title, const QString& text);

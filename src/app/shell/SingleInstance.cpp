@@ -42,17 +42,22 @@ void report(const QString& problem) {
 // The last system error in words.
 QString lastError() {
     if (errno == ELOOP) return QStringLiteral("a link is in its place");
+    if (errno == EISDIR) return QStringLiteral("a folder is in its place");
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Whether `path` is a folder this user owns and no one else may enter (links followed); `why` says why not.
-bool isOwnPrivateFolder(const QString& path, QString& why) {
+// Whether `path` is a folder this user owns and no one else may enter (links followed where `followLink`,
+// else a link there is not one); `why` says why not.
+bool isOwnPrivateFolder(const QString& path, QString& why, bool followLink = true) {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+    const QByteArray name = QFile::encodeName(path);
+    if ((followLink ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info)) != 0) {
         why = lastError();
         return false;
     }
-    if (!S_ISDIR(info.st_mode)) {
+    if (S_ISLNK(info.st_mode)) {
+        why = QStringLiteral("a link");
+    } else if (!S_ISDIR(info.st_mode)) {
         why = QStringLiteral("not a folder");
     } else if (info.st_uid != ::geteuid()) {
         why = QStringLiteral("another user's");
@@ -62,6 +67,14 @@ bool isOwnPrivateFolder(const QString& path, QString& why) {
         return true;
     }
     return false;
+}
+
+// Why a copy that cannot be found by later ones runs on its own, for the person.
+QString secondStartOpensAnother(const QString& because) {
+    return QStringLiteral(
+               "Starting Quenmar again will open a second copy rather than bring this one forward, "
+               "because ") +
+           because + QLatin1Char('.');
 }
 
 std::optional<sockaddr_un> addressOf(const QString& path) {
@@ -198,15 +211,29 @@ SingleInstance::~SingleInstance() {
     if (lock_ >= 0) ::close(lock_);
 }
 
+void SingleInstance::runAlone(const QString& sentence) {
+    report(sentence);
+    if (!alone_) alone_ = sentence;
+}
+
 bool SingleInstance::claim(int handOverMilliseconds) {
     if (lock_ >= 0) return true;
-    const QString alone = QStringLiteral("; this copy runs on its own.");
     if (!folderIsRuntime_) {
-        QString why = QStringLiteral("it could not be made");
-        if (!platform::makePrivateFolder(folder_) || !isOwnPrivateFolder(folder_, why)) {
-            report(QStringLiteral("The single copy's folder %1 is not this user's alone (%2)")
-                       .arg(folder_, why) +
-                   alone);
+        // Made here, 0700, when it is missing. One found in place is used only when it is private already,
+        // as this program makes it, and never narrowed: it may be another's, or a link to one.
+        const QByteArray name = QFile::encodeName(folder_);
+        struct stat found {};
+        const bool missing = ::lstat(name.constData(), &found) != 0 && (errno == ENOENT || errno == ENOTDIR);
+        if (missing && !platform::makePrivateFolder(folder_)) {
+            runAlone(
+                secondStartOpensAnother(QStringLiteral("the folder %1 for its lock could not be made (%2)")
+                                            .arg(folder_, lastError())));
+            return true;
+        }
+        QString why;
+        if (!isOwnPrivateFolder(folder_, why, false)) {
+            runAlone(secondStartOpensAnother(
+                QStringLiteral("the folder %1 for its lock is not yours alone (%2)").arg(folder_, why)));
             return true;
         }
     }
@@ -215,16 +242,15 @@ bool SingleInstance::claim(int handOverMilliseconds) {
     const int descriptor = ::open(QFile::encodeName(lockPath()).constData(),
                                   O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, S_IRUSR | S_IWUSR);
     if (descriptor < 0) {
-        report(QStringLiteral("The single copy's lock %1 could not be opened (%2)")
-                   .arg(lockPath(), lastError()) +
-               alone);
+        runAlone(secondStartOpensAnother(
+            QStringLiteral("its lock %1 could not be opened (%2)").arg(lockPath(), lastError())));
         return true;
     }
     struct stat info {};
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
         ::close(descriptor);
-        report(QStringLiteral("The single copy's lock %1 is not a file of this user's").arg(lockPath()) +
-               alone);
+        runAlone(
+            secondStartOpensAnother(QStringLiteral("its lock %1 is not a file of yours").arg(lockPath())));
         return true;
     }
     int locked = 0;
@@ -240,8 +266,8 @@ bool SingleInstance::claim(int handOverMilliseconds) {
     const QString why = lastError();
     ::close(descriptor);
     if (!taken) {
-        report(QStringLiteral("The single copy's lock %1 could not be taken (%2)").arg(lockPath(), why) +
-               alone);
+        runAlone(secondStartOpensAnother(
+            QStringLiteral("its lock %1 could not be taken (%2)").arg(lockPath(), why)));
         return true;
     }
     return !handOver(handOverMilliseconds);
@@ -278,29 +304,28 @@ bool SingleInstance::handOver(int milliseconds) {
         if (remaining() == 0) break;
         ::poll(nullptr, 0, std::min(remaining(), kHandOverRetryMilliseconds));
     }
-    report(QStringLiteral("The single copy's lock is held, but the copy holding it could not be told to come "
-                          "forward at %1 (%2); this copy runs on its own.")
-               .arg(socketPath(), why));
+    // This is the second copy.
+    runAlone(
+        QStringLiteral("Quenmar is running already, but could not be told to come forward at %1 (%2), so "
+                       "this is a second copy of it.")
+            .arg(socketPath(), why));
     return false;
 }
 
 bool SingleInstance::listen() {
-    const QString alone = QStringLiteral("; later copies cannot hand over to this one and run on their own.");
     // A socket there is an earlier copy's, gone: it is replaced. Anything else is left alone.
     struct stat found {};
     if (::lstat(QFile::encodeName(socketPath()).constData(), &found) == 0 && !S_ISSOCK(found.st_mode)) {
-        report(QStringLiteral("The single copy's socket %1 cannot be made: something else is in its place")
-                   .arg(socketPath()) +
-               alone);
+        runAlone(secondStartOpensAnother(
+            QStringLiteral("something else is in the place of its socket %1").arg(socketPath())));
         return false;
     }
     // Made in a folder only the user can enter and moved into place, so that the socket is never reachable
     // before it is the user's alone.
     QByteArray privateFolder = QFile::encodeName(folder_ + QStringLiteral("/.quenmar-XXXXXX"));
     if (!::mkdtemp(privateFolder.data())) {
-        report(
-            QStringLiteral("The single copy's socket %1 cannot be made (%2)").arg(socketPath(), lastError()) +
-            alone);
+        runAlone(secondStartOpensAnother(
+            QStringLiteral("its socket %1 could not be made (%2)").arg(socketPath(), lastError())));
         return false;
     }
     const QString made = QFile::decodeName(privateFolder) + QStringLiteral("/socket");
@@ -316,8 +341,8 @@ bool SingleInstance::listen() {
     ::rmdir(privateFolder.constData());
     if (!listening) {
         if (descriptor >= 0) ::close(descriptor);
-        report(QStringLiteral("The single copy's socket %1 cannot be made (%2)").arg(socketPath(), why) +
-               alone);
+        runAlone(secondStartOpensAnother(
+            QStringLiteral("its socket %1 could not be made (%2)").arg(socketPath(), why)));
         return false;
     }
     listening_ = descriptor;

@@ -3,9 +3,11 @@
 // One running copy per user. The first copy holds a lock on a lock file and listens on a local socket, both
 // named by the application identifier in a folder that is the user's alone: $XDG_RUNTIME_DIR when it is
 // one, else a folder of the cache made 0700 (never the shared temporary folder, where another user could
-// hold the lock or listen in our place). A later copy finds the lock taken, sends "reopen" to the socket's
-// owner when that is this user, and ends. Anything unexpected at either path (a folder, a link, another
-// user's file) is said in the log and the copy runs on its own rather than end without a word. Another
+// hold the lock or listen in our place; a folder found there is never narrowed, and not used unless it is
+// private already). A later copy finds the lock taken, sends "reopen" to the socket's owner when that is
+// this user, and ends. Anything unexpected at either path (a folder, a link, another user's file) is said
+// in the log and in a sentence for the person (`runsAloneBecause`), and the copy runs on its own rather
+// than end without a word. Another
 // program of the user can reach the socket too: the first copy keeps at most `kConnectionLimit`
 // connections open, and closes one that sends no whole line in time.
 // The lock is the kernel's (flock): it ends with the process that holds it, however that ends, so no stale
@@ -18,6 +20,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QSocketNotifier;
@@ -41,6 +44,10 @@ public:
     // `handOverMilliseconds`) or the folder, lock or socket is not the user's to use.
     bool claim(int handOverMilliseconds = 2000);
 
+    // Why this copy runs on its own, for the person: why a later start will not hand over to it, or why
+    // it could not hand over itself. None when it is the one copy as it should be.
+    const std::optional<QString>& runsAloneBecause() const { return alone_; }
+
     QString lockPath() const { return folder_ + QLatin1Char('/') + identifier_ + QStringLiteral(".lock"); }
     QString socketPath() const {
         return folder_ + QLatin1Char('/') + identifier_ + QStringLiteral(".socket");
@@ -62,6 +69,8 @@ private:
     // took it within the time.
     bool handOver(int milliseconds);
     void accept();
+    // Says why this copy runs on its own, in the log and, the first reason met, for the person.
+    void runAlone(const QString& sentence);
     void close(Connection* connection);
 
     QString folder_;
@@ -72,6 +81,7 @@ private:
     std::unique_ptr<QSocketNotifier> acceptor_;
     std::vector<Connection*> connections_;  // children of this object
     std::chrono::milliseconds lineWait_ = kLineWait;
+    std::optional<QString> alone_;
 };
 
 }  // namespace quenmar

@@ -16,7 +16,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace quenmar::platform {
 namespace {
@@ -47,15 +50,25 @@ bool readAtMost(int fd, qint64 limit, QByteArray& bytes, QString& error) {
     return true;
 }
 
-FileRead readJsonObject(const QString& path, QJsonObject& object, QString& detail) {
+// `whole`: every byte of a file that is no settings but small enough to be one, else left empty.
+FileRead readJsonObject(const QString& path, QJsonObject& object, QString& detail,
+                        QByteArray* whole = nullptr) {
     const QByteArray name = QFile::encodeName(path);
     const auto failure = [&](FileRead kind) {
         detail = QString::fromLocal8Bit(std::strerror(errno));
         return kind;
     };
     struct stat info {};
-    if (::stat(name.constData(), &info) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? FileRead::missing : failure(FileRead::unreadable);
+    if (::stat(name.constData(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) return failure(FileRead::unreadable);
+        // A link to nothing is there all the same: what is written must not make what it points to.
+        if (::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
+            detail =
+                QStringLiteral("it is a link to %1, which does not exist").arg(QFile::symLinkTarget(path));
+            return FileRead::unreadable;
+        }
+        return FileRead::missing;
+    }
     const QString notRegular = QStringLiteral("not a regular file");
     if (!S_ISREG(info.st_mode)) {
         detail = notRegular;
@@ -80,37 +93,94 @@ FileRead readJsonObject(const QString& path, QJsonObject& object, QString& detai
     if (result != FileRead::ok) return result;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
-        detail = error.errorString();
-        return FileRead::notAnObject;
-    }
-    if (!document.isObject()) {
-        detail = QStringLiteral("not a JSON object");
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        detail = error.error != QJsonParseError::NoError ? error.errorString()
+                                                         : QStringLiteral("not a JSON object");
+        if (whole) *whole = bytes;
         return FileRead::notAnObject;
     }
     object = document.object();
     return FileRead::ok;
 }
 
-// "settings.json.corrupt", then "settings.json.corrupt-2", ... so that an earlier copy is never replaced.
-QString asideName(const QString& path) {
+// A file that keeps breaking leaves this many copies at most.
+constexpr int kKeptCopies = 3;
+
+// Where the copies of a file that could not be read are kept: "settings.json.corrupt", then
+// "settings.json.corrupt-2", ...
+QString copyName(const QString& path, int n) {
     const QString base = path + QStringLiteral(".corrupt");
-    if (!QFileInfo::exists(base)) return base;
-    for (int n = 2;; ++n) {
-        const QString candidate = base + QLatin1Char('-') + QString::number(n);
-        if (!QFileInfo::exists(candidate)) return candidate;
+    return n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+}
+
+// The whole content of a regular file at `path` itself (a link there is not followed), if it is one.
+std::optional<QByteArray> regularFileContent(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    QByteArray bytes;
+    QString error;
+    const bool read =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && readAtMost(fd, kLargestFile, bytes, error);
+    ::close(fd);
+    if (!read || bytes.size() > kLargestFile) return std::nullopt;
+    return bytes;
+}
+
+struct KeptAside {
+    enum class Outcome { moved, keptBefore, full, failed } outcome;
+    QString copy;  // where its content is kept
+    QString error;
+};
+
+// Moves the file at `path`, which could not be read, to the first free copy's name, unless a copy already
+// holds `content` (it is then removed) or every copy is taken. A name with anything at it (a link, even
+// to nothing) is taken: nothing is ever replaced, nor made through a link.
+KeptAside keepAside(const QString& path, const QByteArray& content) {
+    std::optional<QString> free;
+    for (int n = 1; n <= kKeptCopies; ++n) {
+        const QString copy = copyName(path, n);
+        struct stat info {};
+        if (::lstat(QFile::encodeName(copy).constData(), &info) != 0) {
+            if (!free && errno == ENOENT) free = copy;
+            continue;
+        }
+        if (!content.isEmpty() && regularFileContent(copy) == content) {
+            if (!QFile::remove(path))
+                return {KeptAside::Outcome::failed, copy, QStringLiteral("it could not be removed")};
+            return {KeptAside::Outcome::keptBefore, copy, {}};
+        }
     }
+    if (!free) return {KeptAside::Outcome::full, {}, {}};
+    const QByteArray from = QFile::encodeName(path);
+    const QByteArray to = QFile::encodeName(*free);
+    int moved = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+    // A file system that cannot refuse to replace: a second name, which is never made over anything.
+    if (moved != 0 && errno == EINVAL && ::link(from.constData(), to.constData()) == 0)
+        moved = ::unlink(from.constData());
+    if (moved != 0) return {KeptAside::Outcome::failed, *free, QString::fromLocal8Bit(std::strerror(errno))};
+    return {KeptAside::Outcome::moved, *free, {}};
 }
 
 bool replaceFile(const QString& path, const QByteArray& bytes, QString& error) {
-    makePrivateFolder(QFileInfo(path).absolutePath());
+    // A link is the person's own arrangement: written through to what it points to, which keeps its mode,
+    // and never made when it is missing.
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(path);
+    const bool linked = ::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode);
+    if (linked && ::stat(name.constData(), &info) != 0) {
+        error = QStringLiteral("it is a link to %1, which does not exist").arg(QFile::symLinkTarget(path));
+        return false;
+    }
+    if (!linked) makePrivateFolder(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();
         return false;
     }
     // The new file takes the old one's mode otherwise (or 0644 from the umask): settings are the owner's.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!linked) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(bytes);
     if (!file.commit()) {
         error = file.errorString();
@@ -128,8 +198,10 @@ FilePreferences::FilePreferences(QString userFile, QString managedFile, FileWrit
     : Preferences(parent),
       userFile_(std::move(userFile)),
       managedFile_(std::move(managedFile)),
+      notesFile_(QFileInfo(userFile_).path() + QStringLiteral("/state.json")),
       fileWriter_(std::move(writer)) {
     loadUserFile();
+    loadNotes();
     QString problem;
     if (!readManagedFile(managed_, problem)) addProblem(problem);
     // An application that quits without destroying this object still gets its last change written.
@@ -150,7 +222,7 @@ FilePreferences::~FilePreferences() {
 
 void FilePreferences::flush() {
     std::unique_lock lock(mutex_);
-    writeIdle_.wait(lock, [&] { return !writePending_ && !writing_; });
+    writeIdle_.wait(lock, [&] { return !writePending_ && !notesPending_ && !writing_; });
 }
 
 QString FilePreferences::userFileFor(const QProcessEnvironment& environment) {
@@ -163,12 +235,12 @@ QString FilePreferences::systemManagedFile() {
 
 void FilePreferences::loadUserFile() {
     QString detail;
-    switch (readJsonObject(userFile_, user_, detail)) {
+    QByteArray content;
+    switch (readJsonObject(userFile_, user_, detail, &content)) {
         case FileRead::missing:
             return;
         case FileRead::ok:
-            // An older version left both readable to everyone.
-            narrowToOwner(QFileInfo(userFile_).absolutePath());
+            // An older version left it readable to everyone.
             narrowToOwner(userFile_);
             return;
         case FileRead::unreadable:
@@ -180,27 +252,76 @@ void FilePreferences::loadUserFile() {
                                       .arg(userFile_, detail);
             break;
         case FileRead::notAnObject: {
-            const QString aside = asideName(userFile_);
-            if (QFile::rename(userFile_, aside)) {
-                // It holds what the settings held (an older version left those readable to everyone).
-                narrowToOwner(aside);
-                unreadableUserFile_ =
-                    QStringLiteral(
-                        "The settings file %1 could not be read (%2); it was kept as %3 and "
-                        "the default settings apply.")
-                        .arg(userFile_, detail, aside);
-            } else {
-                userFileWritable_ = false;
-                unreadableUserFile_ =
-                    QStringLiteral(
-                        "The settings file %1 could not be read (%2) and could not be moved "
-                        "aside; changes to settings will not be saved.")
-                        .arg(userFile_, detail);
+            const KeptAside kept = keepAside(userFile_, content);
+            switch (kept.outcome) {
+                case KeptAside::Outcome::moved:
+                    // It holds what the settings held (an older version left those readable to everyone).
+                    narrowToOwner(kept.copy);
+                    unreadableUserFile_ =
+                        QStringLiteral(
+                            "The settings file %1 could not be read (%2); it was kept as %3 "
+                            "and the default settings apply.")
+                            .arg(userFile_, detail, kept.copy);
+                    break;
+                case KeptAside::Outcome::keptBefore:
+                    unreadableUserFile_ =
+                        QStringLiteral(
+                            "The settings file %1 could not be read (%2); it was kept as %3 "
+                            "before, so it was removed and the default settings apply.")
+                            .arg(userFile_, detail, kept.copy);
+                    break;
+                case KeptAside::Outcome::full:
+                    userFileWritable_ = false;
+                    unreadableUserFile_ =
+                        QStringLiteral(
+                            "The settings file %1 could not be read (%2), and %3 earlier copies are kept "
+                            "beside it already, so it was left as it is; changes to settings will not be "
+                            "saved.")
+                            .arg(userFile_, detail)
+                            .arg(kKeptCopies);
+                    break;
+                case KeptAside::Outcome::failed:
+                    userFileWritable_ = false;
+                    unreadableUserFile_ = QStringLiteral(
+                                              "The settings file %1 could not be read (%2) and could not be "
+                                              "moved aside (%3); changes to settings will not be saved.")
+                                              .arg(userFile_, detail, kept.error);
+                    break;
             }
             break;
         }
     }
     if (unreadableUserFile_) addProblem(*unreadableUserFile_);
+}
+
+void FilePreferences::loadNotes() {
+    QString detail;
+    // Notes that cannot be read are started afresh: they are ours, and only say what was told already.
+    // Anything but a regular file in their place (a link to nothing too) is left alone.
+    if (readJsonObject(notesFile_, notes_, detail) == FileRead::unreadable) notesWritable_ = false;
+}
+
+std::optional<QJsonValue> FilePreferences::note(const QString& key) const {
+    std::lock_guard lock(mutex_);
+    const QJsonValue found = notes_.value(key);
+    if (found.isNull() || found.isUndefined()) return std::nullopt;
+    return found;
+}
+
+void FilePreferences::setNote(const QString& key, const QJsonValue& value) {
+    {
+        std::lock_guard lock(mutex_);
+        const bool remove = value.isNull() || value.isUndefined();
+        if (remove ? !notes_.contains(key) : notes_.value(key) == value) return;
+        if (remove) {
+            notes_.remove(key);
+        } else {
+            notes_.insert(key, value);
+        }
+        if (!notesWritable_ || notesPending_) return;
+        notesPending_ = true;
+    }
+    startWrite();
 }
 
 std::optional<QString> FilePreferences::unreadableUserValues() const {
@@ -289,21 +410,29 @@ void FilePreferences::startWrite() {
 void FilePreferences::writeLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        writeWake_.wait(lock, [&] { return writePending_ || stopping_; });
-        if (!writePending_) return;
+        writeWake_.wait(lock, [&] { return writePending_ || notesPending_ || stopping_; });
+        if (!writePending_ && !notesPending_) return;
+        // Each file only when it changed: a note never rewrites the person's settings.
+        std::vector<std::pair<QString, QByteArray>> writes;
+        if (writePending_)
+            writes.emplace_back(userFile_, QJsonDocument(user_).toJson(QJsonDocument::Indented));
+        if (notesPending_)
+            writes.emplace_back(notesFile_, QJsonDocument(notes_).toJson(QJsonDocument::Indented));
         writePending_ = false;
+        notesPending_ = false;
         writing_ = true;
-        const QByteArray bytes = QJsonDocument(user_).toJson(QJsonDocument::Indented);
         lock.unlock();
-        QString error;
-        const bool written = fileWriter_(userFile_, bytes, error);
-        lock.lock();
-        if (!written) {
-            addProblem(
-                QStringLiteral("The settings file %1 could not be written (%2).").arg(userFile_, error));
+        QStringList failures;
+        for (const auto& [path, bytes] : writes) {
+            QString error;
+            if (!fileWriter_(path, bytes, error))
+                failures
+                    << QStringLiteral("The settings file %1 could not be written (%2).").arg(path, error);
         }
+        lock.lock();
+        for (const QString& failure : failures) addProblem(failure);
         writing_ = false;
-        if (!writePending_) writeIdle_.notify_all();
+        if (!writePending_ && !notesPending_) writeIdle_.notify_all();
     }
 }
 

@@ -11,8 +11,12 @@
 // cannot be moved aside, nothing is written over it for the life of this object. Only a regular file (links
 // followed) of a few megabytes at most is read: a pipe, a device or a directory in a file's place is
 // reported, never waited for, and the user's is never written over. The user file is its owner's alone:
-// written 0600 in a folder made 0700, and narrowed to that when an older version left it (or its folder)
-// readable to others.
+// written 0600 in a folder made 0700, and narrowed to that when an older version left it readable to
+// others (a folder found in place is left as it is: see PrivateFiles.h). A link in its place is the person's
+// own arrangement: read and written through, but what it points to is never made (a link to nothing is
+// reported and not written) nor narrowed. A file that keeps breaking leaves a copy for each content it had,
+// three at most; past them it is left in place. The program's notes are kept in "state.json" beside the user
+// file, written on the same thread.
 
 #include "platform/Preferences.h"
 
@@ -49,6 +53,8 @@ public:
     void setValue(const QString& key, const QJsonValue& value) override;
     void remove(const QString& key) override;
     void reloadManaged() override;
+    std::optional<QJsonValue> note(const QString& key) const override;
+    void setNote(const QString& key, const QJsonValue& value) override;
     std::optional<QString> unreadableUserValues() const override;
 
     // Waits until every change made so far is in the user file (or has failed and is in `problems()`).
@@ -59,6 +65,7 @@ public:
 
 private:
     void loadUserFile();
+    void loadNotes();
     bool readManagedFile(QJsonObject& into, QString& problem) const;
     // Under `mutex_`; true when a write must be started.
     bool storeUserValue(const QString& key, const std::optional<QJsonValue>& value);
@@ -69,13 +76,17 @@ private:
 
     const QString userFile_;
     const QString managedFile_;
+    const QString notesFile_;
     const FileWriter fileWriter_;
     // A std::mutex, so that the race detector sees every handoff to and from the writer thread.
     mutable std::mutex mutex_;
     QJsonObject user_;
     QJsonObject managed_;
+    QJsonObject notes_;
     bool userFileWritable_ = true;
+    bool notesWritable_ = true;
     bool writePending_ = false;          // a write is queued that has not yet taken its copy of the values
+    bool notesPending_ = false;          // likewise for the notes
     bool writing_ = false;               // the writer thread is replacing the file
     bool stopping_ = false;              // the writer thread ends once nothing is pending
     std::condition_variable writeWake_;  // a write is pending, or the writer must stop

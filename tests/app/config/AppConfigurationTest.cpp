@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -417,7 +418,109 @@ TEST(AppConfiguration, AValueThatFailsFallsBackAlone) {
         c.fallBack(expected);
 
         const SettledConfiguration settled = loaded.validatedSettingAside();
+        // What is set aside, and by which check (the words are the notice's).
+        QList<SetAsideValue> found = settled.setAside;
+        for (SetAsideValue& value : found) value.reason.clear();
+        EXPECT_EQ(found, c.setAside);
+        EXPECT_EQ(settled.configuration, validOrFail(expected));
+    }
+}
+
+// An administrator's value gives way only where none of the person's can: theirs go first, down to their
+// provider, which gives way to another the administrator's values work with, taking along what no one set.
+TEST(AppConfiguration, AnAdministratorsValueGivesWayLast) {
+    using E = AppConfigurationError;
+    using S = SettingSource;
+    struct Case {
+        const char* name;
+        QMap<QString, S> sources;  // anything else is the person's
+        std::function<void(AppConfiguration&)> arrange;
+        QList<SetAsideValue> setAside;
+        std::function<void(AppConfiguration&)> fallBack;
+    };
+    const QString local = "http://127.0.0.1:11434/api/chat";
+    const Case cases[] = {
+        {"an administrator's local endpoint under the person's Anthropic",
+         {{"ollamaURL", S::administrator}, {"model", S::builtIn}, {"anthropicWorkspaceID", S::builtIn}},
+         [&](AppConfiguration& c) {
+             c.provider = AIProvider::anthropic;
+             c.ollamaURL = local;
+             c.model = defaultModel(AIProvider::anthropic);
+             c.authenticateWithAPIKey = true;
+         },
+         {{"provider", E::authenticationRequiresHTTPS, {"ollamaURL"}, "Anthropic endpoints require HTTPS."},
+          {"authenticateWithAPIKey",
+           E::authenticationRequiresHTTPS,
+           {"ollamaURL"},
+           "API-key authentication requires HTTPS."}},
+         [](AppConfiguration& c) {
+             c.provider = AIProvider::ollama;
+             c.model = defaultModel(AIProvider::ollama);
+             c.authenticateWithAPIKey = false;
+         }},
+        {"an administrator's remote endpoint and no key under the person's Anthropic",
+         {{"ollamaURL", S::administrator}, {"authenticateWithAPIKey", S::administrator}},
+         [](AppConfiguration& c) {
+             c.provider = AIProvider::anthropic;
+             c.ollamaURL = "https://llm.corp.example/api/chat";
+             c.model = "claude-x";
+         },
+         {{"provider",
+           E::cloudProviderRequiresAuthentication,
+           {"authenticateWithAPIKey"},
+           "Anthropic endpoints require API key authentication."}},
+         // The administrator's endpoint counts as allowed off this computer for Ollama too.
+         [](AppConfiguration& c) {
+             c.provider = AIProvider::ollama;
+             c.allowRemoteOllama = true;
+         }},
+        {"an administrator's key under the person's local Ollama",
+         {{"authenticateWithAPIKey", S::administrator}, {"ollamaURL", S::builtIn}, {"model", S::builtIn}},
+         [](AppConfiguration& c) { c.authenticateWithAPIKey = true; },
+         {{"provider",
+           E::authenticationRequiresHTTPS,
+           {"authenticateWithAPIKey"},
+           "API-key authentication requires HTTPS."}},
+         [](AppConfiguration& c) {
+             c.provider = AIProvider::openAI;
+             c.ollamaURL = defaultEndpoint(AIProvider::openAI);
+             c.model = defaultModel(AIProvider::openAI);
+         }},
+        // The person's endpoint mends it alone: the provider stays.
+        {"an administrator's provider over the person's plain HTTP",
+         {{"provider", S::administrator}},
+         [](AppConfiguration& c) {
+             c.provider = AIProvider::anthropic;
+             c.ollamaURL = "http://gw.example/v1/messages";
+             c.authenticateWithAPIKey = true;
+         },
+         {{"ollamaURL", E::authenticationRequiresHTTPS, {"provider"}, "Anthropic endpoints require HTTPS."}},
+         [](AppConfiguration& c) { c.ollamaURL = defaultEndpoint(AIProvider::anthropic); }},
+        // Nothing of the person's can mend a bad value of the administrator's: it gives way, and only it.
+        {"an administrator's time-out beside the person's Anthropic",
+         {{"timeoutMilliseconds", S::administrator}},
+         [](AppConfiguration& c) {
+             c.provider = AIProvider::anthropic;
+             c.ollamaURL = defaultEndpoint(AIProvider::anthropic);
+             c.authenticateWithAPIKey = true;
+             c.timeoutMilliseconds = -1;
+         },
+         {{"timeoutMilliseconds", E::invalidTimeout, {}, E(E::invalidTimeout).message()}},
+         [](AppConfiguration& c) { c.timeoutMilliseconds = 30000; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppConfiguration loaded;
+        c.arrange(loaded);
+        loaded.hotKey = HotKeyChoice::controlOptionR;
+        AppConfiguration expected = loaded;
+        c.fallBack(expected);
+        const SettledConfiguration settled = loaded.validatedSettingAside(
+            [&](const QString& key) { return c.sources.value(key, S::settingsFile); });
         EXPECT_EQ(settled.setAside, c.setAside);
+        // The administrator's endpoint counts as accepted for the provider it now runs with.
+        if (c.sources.value("ollamaURL", S::settingsFile) == S::administrator)
+            expected.acceptAdministratorsEndpoint();
         EXPECT_EQ(settled.configuration, validOrFail(expected));
     }
 }

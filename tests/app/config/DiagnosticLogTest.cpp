@@ -200,13 +200,14 @@ TEST_F(DiagnosticLogTest, TheFolderAndTheLogsAreTheOwnersAlone) {
     EXPECT_EQ(modeOf("diagnostics.log.1"), 0600u);
     EXPECT_EQ(modeOf("diagnostics.log"), 0600u);
 
-    // Left open by an older version: narrowed at launch, and nothing widened.
+    // Logs left open by an older version: narrowed at launch, and nothing widened. A folder found in place
+    // is left as it is: it may not be one this program made.
     for (const auto& [name, mode] : {std::pair{QString(), 0755}, std::pair{QString("diagnostics.log"), 0644},
                                      std::pair{QString("diagnostics.log.1"), 0400}}) {
         ASSERT_EQ(::chmod(QFile::encodeName(name.isEmpty() ? folder : path(name)).constData(), mode), 0);
     }
     DiagnosticLog::discardStale(clock.currentDateTime(), folder);
-    EXPECT_EQ(modeOf({}), 0700u);
+    EXPECT_EQ(modeOf({}), 0755u);
     EXPECT_EQ(modeOf("diagnostics.log"), 0600u);
     EXPECT_EQ(modeOf("diagnostics.log.1"), 0400u);
 

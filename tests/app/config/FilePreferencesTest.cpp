@@ -301,14 +301,15 @@ TEST_F(FilePreferencesTest, TheSettingsAreTheOwnersAlone) {
     EXPECT_EQ(modeOf(dir.filePath("home/.config")), 0700u);
     EXPECT_EQ(modeOf(dir.filePath("home")), 0700u);
 
-    // What an older version left open to others is narrowed when it is read, and stays so when written.
+    // A file an older version left open to others is narrowed when it is read, and stays so when written.
+    // A folder found in place is left as it is: nothing tells one made here from one made by someone else.
     write(userFile(), R"({"model": "old"})");
     ASSERT_EQ(::chmod(QFile::encodeName(userFile()).constData(), 0644), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("config/Quenmar")).constData(), 0755), 0);
     {
         FilePreferences prefs(userFile(), managedFile());
         EXPECT_EQ(modeOf(userFile()), 0600u);
-        EXPECT_EQ(modeOf(dir.filePath("config/Quenmar")), 0700u);
+        EXPECT_EQ(modeOf(dir.filePath("config/Quenmar")), 0755u);
         ASSERT_EQ(::chmod(QFile::encodeName(userFile()).constData(), 0640), 0);
         prefs.setValue("model", "new");
     }
@@ -400,4 +401,94 @@ TEST_F(FilePreferencesTest, OnlyARegularFileIsReadAndNothingElseIsWrittenOver) {
     EXPECT_TRUE(problems->front().contains("(larger than 4 MiB); it was kept as"))
         << problems->front().toStdString();
     EXPECT_EQ(QFileInfo(userFile() + ".corrupt").size(), 5 * 1024 * 1024 + 2);
+}
+
+// A settings file reached through a link is the person's own arrangement: it is read and written through
+// the link, but nothing a link points to is ever created, nor its mode narrowed.
+TEST_F(FilePreferencesTest, LinksAreNeverFollowedIntoCreatingOrNarrowingAFile) {
+    const UsualUmask umask;
+    QDir().mkpath(dir.filePath("config/Quenmar"));
+    const QString target = dir.filePath("dotfiles/settings.json");
+    const QString missing = dir.filePath("dotfiles/missing.json");
+    const auto linkTo = [](const QString& to, const QString& at) {
+        QFile::remove(at);
+        return ::symlink(QFile::encodeName(to).constData(), QFile::encodeName(at).constData()) == 0;
+    };
+
+    // A link to a file: its target keeps its mode, at launch and when a change is written through it.
+    write(target, R"({"model": "linked"})");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+    ASSERT_TRUE(linkTo(target, userFile()));
+    {
+        FilePreferences prefs(userFile(), managedFile());
+        EXPECT_EQ(prefs.stringValue("model"), "linked");
+        EXPECT_EQ(modeOf(target), 0644u);
+        prefs.setValue("model", "changed");
+        prefs.flush();
+        EXPECT_TRUE(prefs.problems().isEmpty()) << prefs.problems().join('\n').toStdString();
+    }
+    EXPECT_EQ(kindAt(userFile()), mode_t(S_IFLNK));
+    EXPECT_EQ(QJsonDocument::fromJson(read(target)).object().value("model").toString(), "changed");
+    EXPECT_EQ(modeOf(target), 0644u);
+
+    // A link to nothing: told at once, and its target is never made.
+    ASSERT_TRUE(linkTo(missing, userFile()));
+    {
+        FilePreferences prefs(userFile(), managedFile());
+        ASSERT_TRUE(prefs.unreadableUserValues());
+        EXPECT_TRUE(prefs.unreadableUserValues()->contains(missing))
+            << prefs.unreadableUserValues()->toStdString();
+        prefs.setValue("model", "m");
+        prefs.flush();
+    }
+    EXPECT_EQ(kindAt(missing), mode_t(0));
+    EXPECT_EQ(kindAt(userFile()), mode_t(S_IFLNK));
+
+    // A link to nothing where a corrupt file would be kept: the copy goes to another name.
+    QFile::remove(userFile());
+    write(userFile(), "{broken");
+    ASSERT_TRUE(linkTo(missing, userFile() + ".corrupt"));
+    {
+        FilePreferences prefs(userFile(), managedFile());
+        prefs.setValue("model", "m");
+        prefs.flush();
+    }
+    EXPECT_EQ(kindAt(missing), mode_t(0));
+    EXPECT_EQ(kindAt(userFile() + ".corrupt"), mode_t(S_IFLNK));
+    EXPECT_EQ(read(userFile() + ".corrupt-2"), "{broken");
+}
+
+// A file that keeps breaking does not leave a new copy at every start: one copy for each content, and a
+// few at most; past them the file is left where it is and nothing is written over it.
+TEST_F(FilePreferencesTest, CopiesOfACorruptFileAreFew) {
+    const QString copies = dir.filePath("config/Quenmar");
+    const auto kept = [&] {
+        return QDir(copies)
+            .entryList({"settings.json.corrupt*"}, QDir::Files | QDir::System, QDir::Name)
+            .join(' ')
+            .toStdString();
+    };
+    for (int start = 0; start < 5; ++start) {
+        write(userFile(), "{broken");
+        FilePreferences prefs(userFile(), managedFile());
+        prefs.setValue("model", "m");
+        prefs.flush();
+    }
+    EXPECT_EQ(kept(), "settings.json.corrupt");
+
+    for (int start = 0; start < 6; ++start) {
+        const QByteArray broken = "{broken " + QByteArray::number(start);
+        write(userFile(), broken);
+        FilePreferences prefs(userFile(), managedFile());
+        prefs.setValue("model", "m");
+        prefs.flush();
+        if (start >= 2) {
+            // Every copy is taken: the file stays as it is, unread and unwritten, and the person is told.
+            EXPECT_EQ(read(userFile()), broken);
+            ASSERT_TRUE(prefs.unreadableUserValues());
+            EXPECT_TRUE(prefs.unreadableUserValues()->contains("not be saved"))
+                << prefs.unreadableUserValues()->toStdString();
+        }
+    }
+    EXPECT_EQ(kept(), "settings.json.corrupt settings.json.corrupt-2 settings.json.corrupt-3");
 }

@@ -282,10 +282,10 @@ TEST(AppDelegateLaunchTest, ABadValueFallsBackAloneWhereverItComesFrom) {
             expected[bad.key] = bad.fallback;
             EXPECT_EQ(fields(fixture.launch().configuration()), expected);
 
-            // Nothing the person stored was written over, nor added but the note that they were told.
+            // Nothing the person stored was written over, and nothing was added to it.
             for (const auto& [key, value] : stored.asKeyValueRange())
                 EXPECT_EQ(fixture.defaults.userValue(key), value) << key.toStdString();
-            EXPECT_LE(fixture.defaults.userKeys().size(), stored.size() + 1);
+            EXPECT_EQ(fixture.defaults.userKeys().size(), stored.size());
 
             ASSERT_EQ(fixture.dialogs.asked.size(), 1);
             const ui::Alert& told = fixture.dialogs.asked.first().alert;
@@ -295,12 +295,74 @@ TEST(AppDelegateLaunchTest, ABadValueFallsBackAloneWhereverItComesFrom) {
                                   : source == Source::administrator ? "your administrator"
                                                                     : bad.variable;
             EXPECT_TRUE(told.text.contains(where)) << told.text.toStdString();
+            // Only the administrator can change their value: the person is not told to.
+            EXPECT_EQ(told.text.contains("until it is changed"), source != Source::administrator)
+                << told.text.toStdString();
 
             // The next launch runs on the same values and says nothing (an unscripted alert fails).
             fixture.delegate.reset();
             EXPECT_EQ(fields(fixture.launch().configuration()), expected);
             EXPECT_EQ(fixture.dialogs.asked.size(), 1);
         }
+    }
+}
+
+// Where the person's values and an administrator's fail a check together, the person's give way: the
+// administrator's value stays in force, and the notice names the person's value and why it cannot go with
+// the administrator's.
+TEST(AppDelegateLaunchTest, TheAdministratorsValueIsNeverTheOneSetAsideForThePersons) {
+    struct Case {
+        const char* name;
+        QList<std::pair<QString, QJsonValue>> forced;
+        QList<std::pair<QString, QJsonValue>> stored;
+        AIProvider provider;  // what runs
+        QString endpoint;
+        bool authenticates;
+        QStringList told;  // what the notice says, each in it
+    };
+    const QString local = "http://127.0.0.1:11434/api/chat";
+    const QList<Case> cases{
+        {"a local endpoint under the person's Anthropic",
+         {{"ollamaURL", local}},
+         {{"provider", "anthropic"}, {"authenticateWithAPIKey", true}, {"model", "claude-x"}},
+         AIProvider::ollama,
+         local,
+         false,
+         {"AI provider, in your settings file: it does not work with what your administrator set for "
+          "\u201CEndpoint\u201D. Anthropic endpoints require HTTPS. Quenmar uses \u201COllama\u201D in its "
+          "place until it is changed.",
+          "Authenticate with a Bearer API key, in your settings file"}},
+        {"a key over a local endpoint under the person's Ollama",
+         {{"ollamaURL", "http://localhost:8080/v1/chat/completions"}, {"authenticateWithAPIKey", true}},
+         {{"provider", "ollama"}},
+         AIProvider::openAI,
+         "http://localhost:8080/v1/chat/completions",
+         true,
+         {"AI provider, in your settings file", "API-key authentication requires HTTPS."}},
+        {"a key alone under the person's Ollama",
+         {{"authenticateWithAPIKey", true}},
+         {{"provider", "ollama"}},
+         AIProvider::openAI,
+         defaultEndpoint(AIProvider::openAI),
+         true,
+         {"AI provider, in your settings file", "API-key authentication requires HTTPS."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellFixture fixture;
+        for (const auto& [key, value] : c.stored) fixture.defaults.setValue(key, value);
+        for (const auto& [key, value] : c.forced) fixture.defaults.force(key, value);
+        fixture.dialogs.answerNextAlert(0);
+        const AppConfiguration& running = fixture.launch().configuration();
+        EXPECT_EQ(running.provider, c.provider);
+        EXPECT_EQ(running.ollamaURL, c.endpoint);
+        EXPECT_EQ(running.authenticateWithAPIKey, c.authenticates);
+        for (const auto& [key, value] : c.forced) EXPECT_EQ(fixture.defaults.value(key), value);
+
+        ASSERT_EQ(fixture.dialogs.asked.size(), 1);
+        const QString told = fixture.dialogs.asked.first().alert.text;
+        for (const QString& part : c.told) EXPECT_TRUE(told.contains(part)) << told.toStdString();
+        EXPECT_FALSE(told.contains(", set by your administrator:")) << told.toStdString();
     }
 }
 
@@ -459,6 +521,72 @@ TEST(AppDelegateLaunchTest, AnUnreadableSettingsFileIsKeptAndTold) {
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), c.contents);
     }
+}
+
+// A launch that tells the person what it set aside says their settings file is left as it is: it is, to the
+// byte, and the next launch still knows it told them.
+TEST(AppDelegateLaunchTest, TellingWhatWasSetAsideLeavesTheSettingsFileAsItIs) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("Quenmar/settings.json");
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("Quenmar")));
+    // Written by hand: its own indentation and key order, a bad time-out and a password in the endpoint.
+    const QByteArray contents =
+        "{ \"timeoutMilliseconds\": -1,\n"
+        "  \"provider\": \"openai\", \"model\": \"gpt-corp\",\n"
+        "  \"ollamaURL\": \"https://u:p@gw.example/v1\" }\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        file.write(contents);
+    }
+    for (const int told : {2, 0}) {
+        SCOPED_TRACE(told ? "the first launch" : "the next launch");
+        platform::FilePreferences preferences(path, folder.filePath("managed.json"));
+        ShellFixture fixture;
+        AppDelegate::Services services = fixture.services();
+        services.defaults = &preferences;
+        for (int i = 0; i < told; ++i) fixture.dialogs.answerNextAlert(0);
+        fixture.delegate = std::make_unique<AppDelegate>(std::move(services));
+        ASSERT_TRUE(fixture.delegate->applicationDidFinishLaunching());
+        ASSERT_TRUE(waitUntil([&] { return fixture.delegate->launchSettled(); }));
+        EXPECT_EQ(fixture.delegate->configuration().timeoutMilliseconds, 30000);
+        EXPECT_EQ(fixture.dialogs.asked.size(), told);
+        fixture.delegate.reset();
+        preferences.flush();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), contents);
+    }
+}
+
+// A copy that runs on its own says why once, in an alert nobody has to answer: not again at the next
+// launch for the same reason, but again once the trouble went and came back.
+TEST(AppDelegateLaunchTest, ACopyThatRunsAloneSaysWhyOnce) {
+    const QString why =
+        "Starting Quenmar again will open a second copy rather than bring this one forward, "
+        "because its lock /run/q.lock is not a file of yours.";
+    ShellFixture fixture;
+    const auto launch = [&](std::optional<QString> alone, bool told) {
+        fixture.delegate.reset();
+        const qsizetype before = fixture.dialogs.asked.size();
+        if (told) fixture.dialogs.answerNextAlert(0);
+        AppDelegate::Services services = fixture.services();
+        services.runsAloneBecause = std::move(alone);
+        fixture.delegate = std::make_unique<AppDelegate>(std::move(services));
+        ASSERT_TRUE(fixture.delegate->applicationDidFinishLaunching());
+        ASSERT_TRUE(waitUntil([&] { return fixture.delegate->launchSettled(); }));
+        ASSERT_EQ(fixture.dialogs.asked.size(), before + (told ? 1 : 0));
+        if (told) {
+            EXPECT_EQ(fixture.dialogs.asked.last().alert.text, why);
+        }
+    };
+    launch(why, true);
+    launch(why, false);
+    launch(std::nullopt, false);
+    launch(why, true);
+    // Nothing of it reached the person's settings.
+    EXPECT_TRUE(fixture.defaults.userKeys().isEmpty());
 }
 
 TEST(AppDelegateLaunchTest, ReopenRouting) {

@@ -49,6 +49,7 @@ protected:
 TEST_F(SingleInstanceTest, ALaterCopyAsksTheFirstToReopen) {
     SingleInstance first(environment, "org.example.Quenmar");
     ASSERT_TRUE(first.claim());
+    EXPECT_EQ(first.runsAloneBecause(), std::nullopt);
     int reopened = 0;
     QObject::connect(&first, &SingleInstance::reopenRequested, [&] { ++reopened; });
 
@@ -208,6 +209,73 @@ TEST(SingleInstanceSharedFolderTest, ARuntimeFolderOthersCanEnterIsNotUsed) {
     }
 }
 
+// A folder at the cache's place for the lock that this program did not make (made by another user, by
+// the person, or a link to elsewhere) is neither narrowed nor used: the copy runs on its own and says why.
+TEST(SingleInstanceSharedFolderTest, ACacheFolderNotMadeHereIsLeftAsItIs) {
+    struct Case {
+        const char* name;
+        // Makes what is at `folder`; returns the folder whose mode must stay as it was.
+        std::function<QString(const QString& folder, const QString& elsewhere)> arrange;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a folder of the person's open to others",
+         [](const QString& folder, const QString&) {
+             EXPECT_TRUE(QDir().mkpath(folder));
+             ::chmod(QFile::encodeName(folder).constData(), 0755);
+             return folder;
+         },
+         false},
+        {"a link to a folder of the person's",
+         [](const QString& folder, const QString& elsewhere) {
+             ::chmod(QFile::encodeName(elsewhere).constData(), 0755);
+             EXPECT_TRUE(QDir().mkpath(QFileInfo(folder).path()));
+             EXPECT_TRUE(QFile::link(elsewhere, folder));
+             return elsewhere;
+         },
+         false},
+        {"another user's folder in a cache open to everyone",
+         [](const QString& folder, const QString&) {
+             EXPECT_TRUE(QDir().mkpath(folder));
+             ::chmod(QFile::encodeName(QFileInfo(folder).path()).constData(), 0777);
+             ::chmod(QFile::encodeName(folder).constData(), 0755);
+             EXPECT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+             return folder;
+         },
+         true},
+        {"a cache that cannot be made",
+         [](const QString& folder, const QString&) {
+             // A file where the cache folder would be: even the superuser cannot make a folder in it.
+             QFile file(QFileInfo(folder).path());
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             return QFileInfo(folder).path();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) continue;  // only the superuser can give a folder away
+        QTemporaryDir home;
+        QTemporaryDir elsewhere;
+        QProcessEnvironment environment;
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+        const QString kept = c.arrange(home.filePath("cache/Quenmar"), elsewhere.path());
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &before), 0);
+
+        SingleInstance copy(environment, "org.example.Quenmar");
+        EXPECT_TRUE(copy.claim(300));
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode) << "the mode of a folder not made here was changed";
+        EXPECT_FALSE(QFileInfo::exists(kept + "/org.example.Quenmar.lock"));
+        ASSERT_TRUE(copy.runsAloneBecause());
+        EXPECT_TRUE(copy.runsAloneBecause()->contains(home.filePath("cache/Quenmar")))
+            << copy.runsAloneBecause()->toStdString();
+    }
+}
+
 // Whatever is found at the lock's or the socket's path that is not ours to use is said in the log, and the
 // copy runs on its own: it neither ends without a word nor follows a link nor hands its line to nothing.
 TEST_F(SingleInstanceTest, WhatIsFoundAtThePathsIsLoggedAndTheCopyRunsAlone) {
@@ -262,6 +330,10 @@ TEST_F(SingleInstanceTest, WhatIsFoundAtThePathsIsLoggedAndTheCopyRunsAlone) {
         EXPECT_TRUE(copy.claim(300)) << "the copy ended";
         EXPECT_FALSE(log.naming(paths.*c.logged).isEmpty())
             << "nothing logged about " << (paths.*c.logged).toStdString();
+        // The person is told too, in a sentence naming what is in the way.
+        ASSERT_TRUE(copy.runsAloneBecause());
+        EXPECT_TRUE(copy.runsAloneBecause()->contains(paths.*c.logged))
+            << copy.runsAloneBecause()->toStdString();
         EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath("target"))) << "the lock followed a link";
     }
 }

@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
     services.diagnosticsFolder = DiagnosticLog::folder();
     // Claimed above, before the tray icon.
     services.claimSingleInstance = [] { return true; };
+    services.runsAloneBecause = instance.runsAloneBecause();
     services.promptForAccessibility = [] {
         platform::Accessibility* accessibility = platform::systemDesktop().accessibility;
         if (accessibility && !accessibility->isProcessTrusted(false)) accessibility->isProcessTrusted(true);
