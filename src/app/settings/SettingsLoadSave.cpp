@@ -229,7 +229,7 @@ AppConfiguration::Validation SettingsWindowController::enteredConfiguration(
     // What an administrator forces is the administrator's: the running application never takes another
     // value for it from this window, whatever the controls hold. It is taken as the application runs on it,
     // so that a forced value that fails its check is set aside as at launch rather than refuse every Save.
-    const AppConfiguration inForce = stored.validatedSettingAside().configuration;
+    const AppConfiguration inForce = store.loadSettled().configuration;
     for (const ValueSetting& row : valueSettings()) {
         const bool isForced =
             forcedInStore(row.key) || std::any_of(row.keptWith.begin(), row.keptWith.end(),

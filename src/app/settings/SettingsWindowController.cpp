@@ -245,7 +245,7 @@ void SettingsWindowController::cancelPressed() {
 
 void SettingsWindowController::show(Tab tab) {
     if (!view_->isVisible()) accentAtOpening_.emplace(defaults().value(AssistAccentSettings::key));
-    load(setup_.configurationStore->load());
+    load(setup_.configurationStore->loadSettled().configuration);
     // A test still running reports nothing more, and the form is usable at once.
     endConnectionTest();
     const bool awaitingApproval =
@@ -307,7 +307,7 @@ void SettingsWindowController::applyExtensionAvailability() {
 
 void SettingsWindowController::managedSettingsChanged() {
     if (setup_.runner) setup_.runner->advanceReadEpoch();
-    if (view_->isVisible()) load(setup_.configurationStore->load());
+    if (view_->isVisible()) load(setup_.configurationStore->loadSettled().configuration);
 }
 
 void SettingsWindowController::tabsInAskChanged() {

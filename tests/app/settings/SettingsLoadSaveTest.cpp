@@ -471,6 +471,21 @@ TEST_F(SettingsLoadSaveTest, AForcedValueThatFailsItsCheckDoesNotBlockSave) {
     EXPECT_EQ(applied.first().hotKey, HotKeyChoice::commandShiftV);
 }
 
+// The administrator's endpoint is what Save keeps, whatever the person's provider: as at launch, a value of
+// the person's gives way before the administrator's does, and the window shows the settings in force.
+TEST_F(SettingsLoadSaveTest, SaveKeepsTheAdministratorsEndpointOverThePersonsProvider) {
+    const QString local = "http://127.0.0.1:8080/api/chat";
+    defaults.force("ollamaURL", local);
+    defaults.setValue("provider", "anthropic");
+    make().show(SettingsTab::general);
+    EXPECT_NE((*this)[providerPopup].selectedValue(), "anthropic");
+    view->chooseValue(hotKeyPopup, "commandShiftV");
+    save();
+    ASSERT_EQ(applied.size(), 1) << (*this)[statusLabel].text.toStdString();
+    EXPECT_EQ(applied.first().ollamaURL, local);
+    EXPECT_EQ(applied.first().hotKey, HotKeyChoice::commandShiftV);
+}
+
 // A password in an endpoint is refused only where the person types it. An administrator's endpoint, or one
 // this window does not show, never blocks Save with a refusal that names no field to mend.
 TEST_F(SettingsLoadSaveTest, AnEndpointWithAPasswordIsRefusedOnlyWhereItIsTyped) {

@@ -23,6 +23,12 @@ TEST(SettingsSwitchesTest, EachSwitchLoadsSavesAndLocksThroughItsRow) {
         {
             SettingsFixture f;
             f.defaults.setValue(row->key, stored);
+            if (row->member == &AppConfiguration::authenticateWithAPIKey) {
+                // The window shows the settings in force: a key is sent over HTTPS only, so the stored
+                // value stands with an endpoint that takes it.
+                f.defaults.setValue("allowRemoteOllama", true);
+                f.defaults.setValue("ollamaURL", "https://models.example/api/chat");
+            }
             f.apiKeys->keys[AIProvider::ollama] = QStringLiteral("sk-stored");
             f.make().show(SettingsTab::general);
             EXPECT_EQ(f[which].text, row->title);
