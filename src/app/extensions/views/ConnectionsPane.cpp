@@ -8,6 +8,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -45,6 +46,20 @@ public:
     }
 
 protected:
+    // Reached by Tab with no row chosen, the list shows its first row current (Qt's way), unchosen: Space
+    // or an arrow key then chooses that row, the one the person sees, rather than the arrow passing over it
+    // to the next (or, in a list of one, choosing nothing).
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+        if (arrow && !(event->modifiers() & ~Qt::KeypadModifier) && currentIndex().isValid() &&
+            selectedItems().isEmpty()) {
+            event->accept();
+            setCurrentRow(currentRow(), QItemSelectionModel::ClearAndSelect);
+            return;
+        }
+        ui::PaneList::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent* event) override {
         ui::PaneList::paintEvent(event);
         if (count() > 0 || emptySentence_.isEmpty()) return;
