@@ -242,6 +242,9 @@ public:
                                    failedChange(done.error(), held, atOnce.answered());
                                    return;
                                }
+                               // The keyring holds the saved secrets now; a form edited on into another
+                               // connection must not hand them to that one.
+                               form_.clearSecrets();
                                saveSucceeded(record, [this, held, record] {
                                    warnOfPlainText(record);
                                    showStoredSecret(record.name);

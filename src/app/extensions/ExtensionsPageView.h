@@ -51,7 +51,8 @@ public:
     virtual bool opensPane(const QString& command) const = 0;
     // Takes the embedded pane out of the page (it is kept for its next opening).
     virtual void removePane() = 0;
-    // The page's width now, for laying out the tiles.
+    // The page's width now, for laying out the tiles: in the units of the controller's measures (the default
+    // font's), so that as many tiles as it counts fit the page as drawn.
     virtual double pageWidth() const = 0;
     // The object the settings window's refit notice names: the page itself.
     virtual QObject* poster() = 0;

@@ -14,15 +14,6 @@
 
 namespace quenmar {
 
-namespace {
-
-constexpr double kPageWidth = 560;
-constexpr double kPageInsets = 40;
-constexpr double kTileWidth = 150;
-constexpr double kTileSpacing = 12;
-
-}  // namespace
-
 ExtensionsViewController::ExtensionsViewController(std::shared_ptr<ExtensionRuns> runner,
                                                    platform::Preferences& defaults, QObject* parent)
     : QObject(parent), runner_(std::move(runner)), defaults_(defaults) {
@@ -104,7 +95,7 @@ void ExtensionsViewController::applyCatalogueNote() {
 }
 
 void ExtensionsViewController::rebuildTiles() {
-    const double width = std::max(view_ ? view_->pageWidth() : 0.0, kPageWidth) - kPageInsets;
+    const double width = std::max(view_ ? view_->pageWidth() : 0.0, pageLeastWidth) - pageInsets;
     tiledWidth_ = width;
     // A tile only for a word a pane is registered for, and one per word: whatever else the engine lists
     // could not be opened, and a long list would cost a widget per entry.
@@ -116,7 +107,7 @@ void ExtensionsViewController::rebuildTiles() {
         tiled.insert(command);
         tileEntries_.append(i);
     }
-    const QList<int> rows = tileRows(static_cast<int>(tileEntries_.size()), width, kTileWidth, kTileSpacing);
+    const QList<int> rows = tileRows(static_cast<int>(tileEntries_.size()), width, tileWidth, tileSpacing);
     QList<ExtensionTileLook> tiles;
     for (const qsizetype i : std::as_const(tileEntries_)) tiles.append(tileLook(catalogue_.at(i)));
     if (view_) view_->showTiles(rows.isEmpty() ? QList<ExtensionTileLook>{} : tiles, rows);
@@ -125,7 +116,7 @@ void ExtensionsViewController::rebuildTiles() {
 
 void ExtensionsViewController::pageResized() {
     if (!view_ || catalogue_.isEmpty()) return;
-    const double width = std::max(view_->pageWidth(), kPageWidth) - kPageInsets;
+    const double width = std::max(view_->pageWidth(), pageLeastWidth) - pageInsets;
     if (std::abs(width - tiledWidth_) > 1) rebuildTiles();
 }
 

@@ -63,6 +63,14 @@ public:
     bool isShowingPane() const { return shown_.has_value(); }
     const ExtensionsPageLook& look() const { return look_; }
 
+    // The page's measures at the default font, which the tiles are laid out in: the page is at least
+    // `pageLeastWidth` wide, its tiles stand `pageInsets` narrower (half of it on each side), each tile is
+    // `tileWidth` wide and `tileSpacing` from the next.
+    static constexpr double pageLeastWidth = 560;
+    static constexpr double pageInsets = 40;
+    static constexpr double tileWidth = 150;
+    static constexpr double tileSpacing = 12;
+
     // Balanced rows of tiles: how many tiles each row holds.
     static QList<int> tileRows(int count, double width, double tile, double spacing);
     static ExtensionTileLook tileLook(const ExtensionDescription& entry);

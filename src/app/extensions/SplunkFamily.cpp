@@ -282,8 +282,9 @@ ui::StatusText SplunkFamily::presentStatus(ui::StatusText status) {
 SplunkConnectionsViewController::SplunkConnectionsViewController(std::shared_ptr<ExtensionRuns> runs,
                                                                  platform::Clock& clock,
                                                                  ConnectionsPaneView& view,
-                                                                 SplunkFormView& form, QObject* parent)
-    : ConnectionsPaneController(std::move(runs), clock, view, form, parent), splunkForm_(form) {}
+                                                                 ConnectionFormView<SplunkFormFields>& form,
+                                                                 QObject* parent)
+    : ConnectionsPaneController(std::move(runs), clock, view, form, parent) {}
 
 void SplunkConnectionsViewController::showConnections() {
     // The states of one list, read from the login store off the main thread; a newer list wins.
@@ -304,7 +305,6 @@ void SplunkConnectionsViewController::showConnections() {
 }
 
 void SplunkConnectionsViewController::saveSucceeded(const SplunkForm& record, std::function<void()> done) {
-    splunkForm_.clearSecret();
     const auto finish = [this, done = std::move(done)](const QString& text) {
         show({text, ui::Tone::secondary});
         changed(done);

@@ -136,12 +136,6 @@ struct SplunkFamily : ConnectionFamilyDefaults {
 
 using SplunkExtension = ConnectionFamilyCommands<SplunkFamily>;
 
-// What the Splunk pane's controller needs of its form beyond the values: the typed secret emptied.
-class SplunkFormView : public ConnectionFormView<SplunkFormFields> {
-public:
-    virtual void clearSecret() = 0;
-};
-
 // The Splunk page: the frame's flows over the Splunk login store (found in the pane's bundle of stores;
 // without it no login is kept), with the list's login states worked out off the main thread once per list,
 // the list read again after a change without touching the status, and the save's text chosen by the login
@@ -149,7 +143,7 @@ public:
 class SplunkConnectionsViewController final : public ConnectionsPaneController<SplunkFamily> {
 public:
     SplunkConnectionsViewController(std::shared_ptr<ExtensionRuns> runs, platform::Clock& clock,
-                                    ConnectionsPaneView& view, SplunkFormView& form,
+                                    ConnectionsPaneView& view, ConnectionFormView<SplunkFormFields>& form,
                                     QObject* parent = nullptr);
 
 protected:
@@ -157,7 +151,6 @@ protected:
     void saveSucceeded(const SplunkForm& record, std::function<void()> done) override;
 
 private:
-    SplunkFormView& splunkForm_;
     std::uint64_t rowsShown_ = 0;
 };
 

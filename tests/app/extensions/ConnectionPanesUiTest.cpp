@@ -44,6 +44,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -1132,6 +1133,100 @@ TYPED_TEST(ConnectionPanesUi, ASelectedRowFillsTheForm) {
     }
 }
 
+// An answer of a few lines, each long enough to wrap, is shown whole at the default font and at 1.5 times
+// it: no line of it is left under the status line's foot (a test report's warning once lost its last line
+// there, the line being as tall as four lines however many its text wrapped into).
+TYPED_TEST(ConnectionPanesUi, AnAnswerOfAFewLinesIsShownWhole) {
+    const QString answer =
+        "Quenmar: the server answered the connection with a long explanation of why it would not serve "
+        "this user from this address at this time.\nIt said so twice, in a second sentence quite as long "
+        "as the first one, so that both wrap.\nNot encrypted: with TLS off the password and every answer "
+        "cross the network in plain text. Pick a TLS mode if the server offers it.";
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        const ScaledApplicationFont font(scale);
+        typename TestFixture::Ui ui;
+        TestFixture::testFirstRow(ui);
+        ui.finish(1, ExtensionRunError(ExtensionFailure::failed(answer)));
+        TypeParam::step();
+        layOutAsPage(*ui.pane);
+        auto* status = ui.template find<ui::StatusLine>("statusLabel");
+        EXPECT_EQ(status->text(), answer);
+        EXPECT_GE(status->height(), status->heightForWidth(status->width()));
+        EXPECT_EQ(clippedViews(*ui.pane), QStringList{});
+    }
+    // A text of more lines than the line shows (a traceback) is cut at a line's end, whole in its tip.
+    typename TestFixture::Ui ui;
+    TestFixture::testFirstRow(ui);
+    const QString traceback = "Quenmar: failed\n" + QString("  at a frame\n").repeated(20);
+    ui.finish(1, ExtensionRunError(ExtensionFailure::failed(traceback)));
+    TypeParam::step();
+    auto* status = ui.template find<ui::StatusLine>("statusLabel");
+    EXPECT_EQ(status->text().count('\n'), TypeParam::Family::statusLines - 1);
+    EXPECT_TRUE(status->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(status->wholeText().trimmed(), traceback.trimmed());
+}
+
+// A saved secret is kept in the keyring, not in the form: once the engine accepted the save, the form's
+// secret fields are empty, and the form edited on into another connection saves none of them.
+TYPED_TEST(ConnectionPanesUi, ASavedSecretNeverTravelsIntoTheNextDraft) {
+    const QList<SaveCase> saves = TypeParam::saves();
+    ASSERT_FALSE(saves.isEmpty());
+    const SaveCase& c = saves.first();
+    typename TestFixture::Ui ui;
+    QStringList secrets;
+    for (const Shown& typed : c.typed) {
+        const auto* field = qobject_cast<QLineEdit*>(ui.template find<QWidget>(typed.control));
+        if (field && field->echoMode() != QLineEdit::Normal && !typed.value.isEmpty()) secrets << typed.value;
+    }
+    ASSERT_FALSE(secrets.isEmpty()) << "the case types a secret";
+    const auto keyring = std::make_shared<InMemoryConnectionSecretStore>();
+    ui.runs->secretStore = keyring;
+    // Whether a run is handed any of the typed secrets, in its secrets or on its standard input.
+    const auto carries = [&](size_t run) {
+        const FakeExtensionRuns::Run& made = ui.runs->runs.at(run);
+        for (const QString& secret : secrets) {
+            if (made.secrets.values().contains(secret)) return true;
+            if (made.input && made.input->contains(secret.toUtf8())) return true;
+        }
+        return false;
+    };
+    for (const Shown& typed : c.typed) TestFixture::enter(ui, typed);
+    for (const QString& box : c.clicks) TestFixture::toggle(ui, box);
+    const size_t save = ui.runs->runs.size();
+    ui.click("saveButton");
+    ASSERT_EQ(ui.runs->runs.size(), save + 1);
+    // A save, what it leads to, and the list read after it, each accepted.
+    const auto accept = [&](size_t from) {
+        for (size_t run = from; run < ui.runs->runs.size(); ++run) {
+            const bool list = ui.runs->runs.at(run).arguments.value(1) == "list";
+            ui.finish(run, list ? QString(R"({"connections":[]})") : QString("{}"));
+            TypeParam::step();
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        TypeParam::step();
+    };
+    accept(save);
+    for (QLineEdit* field : ui.pane->template findChildren<QLineEdit*>()) {
+        if (field->echoMode() != QLineEdit::Normal) {
+            EXPECT_EQ(field->text(), "") << field->objectName().toStdString();
+        }
+    }
+    ui.type("nameField", "another");
+    const size_t next = ui.runs->runs.size();
+    ui.click("saveButton");
+    for (size_t run = next; run < ui.runs->runs.size(); ++run) {
+        EXPECT_FALSE(carries(run)) << run;
+    }
+    accept(next);
+    const QMap<QString, QString> kept = keyring->all().value();
+    for (auto entry = kept.cbegin(); entry != kept.cend(); ++entry) {
+        if (entry.key().endsWith("/another")) {
+            EXPECT_FALSE(secrets.contains(entry.value())) << entry.key().toStdString();
+        }
+    }
+}
+
 // "Connecting…" and the Test button off until the test ends; the engine's failure in red.
 TYPED_TEST(ConnectionPanesUi, ATestHoldsItsButtonUntilItEnds) {
     typename TestFixture::Ui ui;
@@ -1232,6 +1327,15 @@ TYPED_TEST(ConnectionPanesUi, UsableByKeyboardScreenReaderAndLargeFont) {
         EXPECT_EQ(KeyboardWalk::objectNames(walk.unnamed), QStringList{});
         EXPECT_EQ(outOfReadingOrder(*ui.pane, fromTopLeft(*ui.pane, walk.reached)), QStringList{});
         EXPECT_EQ(clippedViews(*ui.pane), QStringList{});
+        // Each Remove says what it removes (the connection, a capacity profile beside it).
+        QStringList removes;
+        for (QWidget* control : walk.reached) {
+            const auto* button = qobject_cast<QAbstractButton*>(control);
+            if (button && button->text() == "Remove") removes << accessibleName(*control);
+        }
+        EXPECT_EQ(QSet<QString>(removes.begin(), removes.end()).size(), removes.size())
+            << removes.join(", ").toStdString();
+        EXPECT_FALSE(removes.contains("Remove"));
         EXPECT_EQ(ui.pane->template findChildren<QScrollArea*>().size(), 0);
         EXPECT_LE(ui.pane->minimumSizeHint().width(), 1280 - 80);
         auto* name = ui.template find<QLineEdit>("nameField");

@@ -5,17 +5,25 @@
 #include "app/extensions/views/ExtensionPanes.h"
 #include "app/extensions/views/ExtensionTile.h"
 #include "app/extensions/views/ExtensionsPage.h"
+#include "app/ui/Fonts.h"
+#include "app/ui/views/SettingsScrollContent.h"
 #include "support/FakeExtensionRuns.h"
 #include "support/FakePreferences.h"
 #include "support/widgets/WidgetTesting.h"
+#include "support/widgets/WindowChecks.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -192,17 +200,26 @@ TEST_F(ExtensionsPageTest, TilesAreButtonsTheKeyboardReachesAndOpens) {
 }
 
 // Opened from the keyboard, a pane takes the keyboard at its first control (the back button when it has
-// none); leaving it by keyboard goes back to its tile, which the catalogue read again leaves in place.
+// none), passing over a list that holds no rows (letters typed there would vanish) but not one that holds
+// some; leaving it by keyboard goes back to its tile, which the catalogue read again leaves in place.
 TEST_F(ExtensionsPageTest, TheKeyboardGoesIntoAnOpenedPaneAndBackToItsTile) {
-    page.setPaneFactory(QStringLiteral("mysql"), [](QWidget* parent) {
-        auto* pane = new QWidget(parent);
-        auto* layout = new QVBoxLayout(pane);
-        layout->addWidget(new QLabel(QStringLiteral("MySQL connections")));
-        auto* field = new QLineEdit;
-        field->setObjectName(QStringLiteral("mysqlField"));
-        layout->addWidget(field);
-        return ExtensionsPage::Pane{pane, nullptr};
-    });
+    const auto listAndField = [](const QString& field, int rows) {
+        return [field, rows](QWidget* parent) {
+            auto* pane = new QWidget(parent);
+            auto* layout = new QVBoxLayout(pane);
+            layout->addWidget(new QLabel(QStringLiteral("Connections")));
+            auto* list = new QListWidget;
+            list->setObjectName(field + QStringLiteral("List"));
+            for (int row = 0; row < rows; ++row) list->addItem(QStringLiteral("prod"));
+            layout->addWidget(list);
+            auto* edit = new QLineEdit;
+            edit->setObjectName(field);
+            layout->addWidget(edit);
+            return ExtensionsPage::Pane{pane, nullptr};
+        };
+    };
+    page.setPaneFactory(QStringLiteral("mysql"), listAndField(QStringLiteral("mysqlField"), 0));
+    page.setPaneFactory(QStringLiteral("redis"), listAndField(QStringLiteral("redisField"), 1));
     page.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     auto* back = child<QPushButton>(&page, QStringLiteral("extensionsBackButton"));
@@ -210,7 +227,8 @@ TEST_F(ExtensionsPageTest, TheKeyboardGoesIntoAnOpenedPaneAndBackToItsTile) {
         const char* tile;
         const char* focusedInPane;
     };
-    for (const Case c : {Case{"tile-mysql", "mysqlField"}, Case{"tile-pg", "extensionsBackButton"}}) {
+    for (const Case c : {Case{"tile-mysql", "mysqlField"}, Case{"tile-redis", "redisFieldList"},
+                         Case{"tile-pg", "extensionsBackButton"}}) {
         auto* tile = child<ExtensionTile>(&page, QString::fromLatin1(c.tile));
         tile->setFocus(Qt::TabFocusReason);
         QTest::keyClick(tile, Qt::Key_Space);
@@ -226,8 +244,7 @@ TEST_F(ExtensionsPageTest, TheKeyboardGoesIntoAnOpenedPaneAndBackToItsTile) {
 }
 
 // A window that opens on the page (the status menu's Extensions…) starts at the first tile, also when the
-// tiles come after it opened, not at the control Qt finds first; a page chosen in an active window (its
-// tab picked from the tab bar) leaves the focus where the person has it.
+// tiles come after it opened, not at the control Qt finds first.
 TEST(ExtensionsPageFocus, AWindowOpenedOnThePageStartsAtTheFirstTile) {
     auto runs = std::make_shared<FakeExtensionRuns>();
     FakePreferences defaults;
@@ -249,12 +266,119 @@ TEST(ExtensionsPageFocus, AWindowOpenedOnThePageStartsAtTheFirstTile) {
     settle();
     auto* pg = child<ExtensionTile>(page, QStringLiteral("tile-pg"));
     EXPECT_EQ(QApplication::focusWidget(), pg);
+}
 
-    page->hide();
-    first->setFocus(Qt::TabFocusReason);
-    page->show();
-    settle();
-    EXPECT_EQ(QApplication::focusWidget(), first);
+// The page as a settings window's tab: entered by Ctrl+Tab or a click on its tab, it gives
+// the keyboard to its first tile, also when the tiles come only after it was entered (the forecast-history
+// box, the one control there until then, once kept it); walked onto with the arrows on the focused tab
+// bar, it leaves the keyboard there.
+TEST(ExtensionsPageFocus, EnteringTheTabGivesTheKeyboardToTheFirstTile) {
+    enum class Entry { controlTab, click, arrowOnTabBar };
+    const struct {
+        const char* name;
+        Entry entry;
+        bool tilesLater;
+        const char* focused;
+    } cases[] = {
+        {"Ctrl+Tab", Entry::controlTab, false, "tile-pg"},
+        {"Ctrl+Tab before the tiles came", Entry::controlTab, true, "tile-pg"},
+        {"a click on the tab", Entry::click, false, "tile-pg"},
+        {"a click on the tab before the tiles came", Entry::click, true, "tile-pg"},
+        {"Right on the tab bar", Entry::arrowOnTabBar, false, "qt_tabwidget_tabbar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto runs = std::make_shared<FakeExtensionRuns>();
+        FakePreferences defaults;
+        ExtensionsViewController controller{runs, defaults};
+        QTabWidget window;
+        auto* general = new QWidget;
+        auto* field = new QLineEdit(general);
+        field->setObjectName(QStringLiteral("generalField"));
+        window.addTab(general, QStringLiteral("General"));
+        auto* page = new ExtensionsPage(controller);
+        registerStandIns(*page);
+        window.addTab(new ui::SettingsScrollContent(page), QStringLiteral("Extensions"));
+        window.resize(640, 700);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        if (!c.tilesLater) {
+            controller.reload();
+            runs->finish(0, QString::fromUtf8(kCatalogue));
+            settle();
+        }
+        QTabBar* bar = window.tabBar();
+        if (c.entry == Entry::arrowOnTabBar) {
+            bar->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(bar, Qt::Key_Right);
+        } else {
+            field->setFocus(Qt::TabFocusReason);
+            if (c.entry == Entry::controlTab) QTest::keyClick(field, Qt::Key_Tab, Qt::ControlModifier);
+            if (c.entry == Entry::click) QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        }
+        settle();
+        ASSERT_EQ(window.currentIndex(), 1);
+        if (c.tilesLater) {
+            // The settings window reads the catalogue as the tab is chosen; it answers a moment later.
+            controller.reload();
+            runs->finish(0, QString::fromUtf8(kCatalogue));
+            settle();
+        }
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focused));
+    }
+}
+
+// At 1.5 times the font, on the page as wide as the settings window makes it on a 1366-wide screen and
+// narrower or wider: the tiles never overlap, every one stands wholly inside the page, fewer of them share a
+// row on a narrower page, and Tab from tile to tile never slides the page sideways.
+TEST(ExtensionsPageLargeFont, TheTilesFitTheWidthTheyAreGiven) {
+    const ScaledApplicationFont font(1.5);
+    QList<int> columns;
+    for (const int width : {ui::scaled(560), 900, 1300}) {
+        SCOPED_TRACE(width);
+        auto runs = std::make_shared<FakeExtensionRuns>();
+        FakePreferences defaults;
+        ExtensionsViewController controller{runs, defaults};
+        auto* page = new ExtensionsPage(controller);
+        registerStandIns(*page);
+        ui::SettingsScrollContent frame(page);
+        frame.resize(width, 1400);  // no scroll bar: the page has the whole width
+        frame.show();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        controller.reload();
+        runs->finish(0, QString::fromUtf8(kCatalogue));
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<ExtensionTile*> tiles = page->findChildren<ExtensionTile*>();
+        ASSERT_EQ(tiles.size(), 11);
+        int widest = 0;
+        QMap<int, int> rows;
+        for (ExtensionTile* tile : tiles) {
+            const QRect inView(tile->mapTo(frame.viewport(), QPoint()), tile->size());
+            EXPECT_TRUE(frame.viewport()->rect().contains(inView)) << tile->objectName().toStdString();
+            ++rows[inView.top()];
+            widest = std::max(widest, rows[inView.top()]);
+            for (ExtensionTile* other : tiles) {
+                if (other != tile && tile->geometry().intersects(other->geometry()) &&
+                    tile->parentWidget() == other->parentWidget())
+                    ADD_FAILURE() << tile->objectName().toStdString() << " overlaps "
+                                  << other->objectName().toStdString();
+            }
+        }
+        columns << widest;
+        for (ExtensionTile* tile : tiles) {
+            tile->setFocus(Qt::TabFocusReason);
+            settle();
+            EXPECT_EQ(frame.horizontalScrollBar()->value(), 0) << tile->objectName().toStdString();
+        }
+        EXPECT_EQ(clippedViews(frame), QStringList{});
+        if (width == ui::scaled(560))
+            saveScreenshots(frame, QStringLiteral("extensions-tiles-font-150-page"));
+    }
+    EXPECT_LT(columns.first(), columns.last());
 }
 
 TEST_F(ExtensionsPageTest, OnlyWordsWithAPaneGetATileAndEachOnlyOnce) {

@@ -17,6 +17,7 @@ public:
     KubernetesForm read() const override { return form; }
     void fill(const KubernetesForm& filled) override { form = filled; }
     void setLocked(bool) override {}
+    void clearSecrets() override { form.token.clear(); }
     void setReadContextsAction(std::function<void()> action) override { readContexts = std::move(action); }
     void showContexts(const QStringList& names, const QString& selected) override {
         contexts = names;

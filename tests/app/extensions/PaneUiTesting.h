@@ -5,6 +5,7 @@
 
 #include "app/extensions/views/ConnectionsPane.h"
 #include "app/extensions/views/ExtensionPanes.h"
+#include "app/extensions/views/PlaceholderNote.h"
 #include "support/FakeClock.h"
 #include "support/FakeExtensionRuns.h"
 #include "support/ui/FakeDialogs.h"
@@ -124,10 +125,13 @@ private:
         return ConnectionsPane::make<Family, FormWidget, Controller>(std::move(runs), clock, dialogs);
     }
     static QString shown(QWidget* control) {
-        if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->placeholderText();
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) return PlaceholderNote::wholePlaceholder(*edit);
         if (auto* popup = qobject_cast<QComboBox*>(control)) return popup->currentText();
         if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
-        if (auto* edit = control->findChild<QLineEdit*>()) return edit->placeholderText() + " [Choose\u2026]";
+        if (auto* edit = control->findChild<QLineEdit*>()) {
+            const bool chooser = control->findChild<QPushButton*>() != nullptr;
+            return PlaceholderNote::wholePlaceholder(*edit) + (chooser ? " [Choose\u2026]" : "");
+        }
         return {};
     }
 };

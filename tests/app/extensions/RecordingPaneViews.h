@@ -53,8 +53,10 @@ public:
     }
     void setLocked(bool value) override { locked = value; }
     void setSecretPlaceholder(const QString& shown) override { placeholder = shown; }
+    void clearSecrets() override { ++secretClears; }
 
     Form form;
+    int secretClears = 0;
     QString placeholder;
     int fills = 0;
     bool locked = false;

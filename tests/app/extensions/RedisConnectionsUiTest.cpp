@@ -55,5 +55,19 @@ TEST(RedisConnectionsUi, FirstRowFillsTheFormRightAfterARead) {
     EXPECT_EQ(ui.find<QLineEdit>("passwordField")->text(), "");
 }
 
+// Reached by Tab once its rows are there (a pane opened by keyboard starts at its form), the list shows its
+// first row current, unchosen: Down chooses that connection, not the one below it.
+TEST(RedisConnectionsUi, DownOnAListReachedByTabChoosesTheFirstRow) {
+    Ui ui;
+    ui.pane->helpPanel().refreshIfStale(30);
+    ui.finish(0, kTwo);
+    ui.pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ui.pane.get()));
+    auto* list = ui.find<QListWidget>("connectionList");
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(ui.find<QLineEdit>("nameField")->text(), "sessions");
+}
+
 }  // namespace
 }  // namespace quenmar::test

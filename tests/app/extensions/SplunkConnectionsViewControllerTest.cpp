@@ -16,12 +16,12 @@
 namespace quenmar::test {
 namespace {
 
-class RecordingSplunkForm final : public SplunkFormView {
+class RecordingSplunkForm final : public ConnectionFormView<SplunkFormFields> {
 public:
     SplunkFormFields read() const override { return form; }
     void fill(const SplunkFormFields& filled) override { form = filled; }
     void setLocked(bool value) override { locked = value; }
-    void clearSecret() override { form.secret.clear(); }
+    void clearSecrets() override { form.secret.clear(); }
 
     SplunkFormFields form;
     bool locked = false;

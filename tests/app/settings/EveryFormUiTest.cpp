@@ -1,14 +1,17 @@
 // Every form of the settings window, as a person meets it: its tabs, the Extensions page, every pane its
 // registry opens, the knowledge sheets and the questions that hold controls, and the dialogs of a pane.
 // Tab follows the rows on screen in each (a person who types where the screen says must land in that
-// field: Tab going elsewhere put a token into a field shown in clear), and every field for a secret says
-// where the secret is kept.
+// field: Tab going elsewhere put a token into a field shown in clear), every field for a secret says
+// where the secret is kept, a pane opened by keyboard starts where typing does something, and at 1.5 times
+// the font every placeholder fits its field and nothing is reached only by sliding the page sideways.
 
 #include "SettingsWindowRig.h"
 #include "app/extensions/ExtensionsViewController.h"
+#include "app/extensions/views/ConnectionsPane.h"
 #include "app/extensions/views/ExtensionTile.h"
 #include "app/extensions/views/ExtensionsPage.h"
 #include "app/extensions/views/HardwareCapacityDialog.h"
+#include "app/extensions/views/PlaceholderNote.h"
 #include "app/knowledge/KnowledgeConfluenceSession.h"
 #include "app/knowledge/KnowledgeWebsiteSession.h"
 #include "app/knowledge/core/KnowledgeRebuildPlan.h"
@@ -30,6 +33,9 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocumentFragment>
 
@@ -228,6 +234,127 @@ TEST(SecretFields, EveryOneSaysWhereItsSecretIsKept) {
     });
     real.centralStore();
     EXPECT_TRUE(storeTip.startsWith(keyring)) << storeTip.toStdString();
+}
+
+// The shown fields of `within` whose placeholder is wider than the room the field gives its text, each
+// as "name: what it says", and the notes under fields (where a placeholder goes that does not fit) that are
+// lower than their text.
+QStringList cutPlaceholders(QWidget& within) {
+    QStringList cut;
+    for (QLabel* note : within.findChildren<QLabel*>()) {
+        if (note->isVisibleTo(&within) && note->objectName().endsWith(QStringLiteral("Note")) &&
+            note->height() < note->heightForWidth(note->width()))
+            cut << note->objectName() + QStringLiteral(": lower than its text");
+    }
+    for (QLineEdit* field : within.findChildren<QLineEdit*>()) {
+        if (!field->isVisibleTo(&within) || field->placeholderText().isEmpty()) continue;
+        const int room = PlaceholderNote::textRoom(*field);
+        const int needed = field->fontMetrics().horizontalAdvance(field->placeholderText());
+        if (needed > room)
+            cut << QStringLiteral("%1: \"%2\" needs %3 of %4")
+                       .arg(field->objectName(), field->placeholderText())
+                       .arg(needed)
+                       .arg(room);
+    }
+    return cut;
+}
+
+TEST(Placeholders, EveryOneFitsItsFieldAtOneAndAHalfTimesTheFont) {
+    const ScaledApplicationFont font(1.5);
+    EveryPane every;
+    every.visit([&](const QString&, QWidget& pane) { EXPECT_EQ(cutPlaceholders(pane), QStringList()); });
+
+    auto runs = std::make_shared<FakeExtensionRuns>();
+    FakeDialogs dialogs;
+    const std::pair<const char*, std::function<KnowledgeSheetWindow*()>> sheets[] = {
+        {"add a website",
+         [&] {
+             return KnowledgeWebsiteSheet::present(
+                 std::make_shared<KnowledgeWebsiteSession>(KnowledgeWebsiteSession::Kind::add(), runs,
+                                                           KnowledgeWebsiteForm{}, false),
+                 nullptr, {});
+         }},
+        {"add a Confluence wiki",
+         [&] {
+             return KnowledgeConfluenceSheet::present(
+                 std::make_shared<KnowledgeConfluenceSession>(KnowledgeConfluenceSession::Kind::add(), runs,
+                                                              KnowledgeConfluenceForm{}),
+                 nullptr, dialogs, {});
+         }},
+    };
+    for (const auto& [what, present] : sheets) {
+        QPointer<KnowledgeSheetWindow> window = present();
+        settle();
+        EXPECT_EQ(cutPlaceholders(*window), QStringList()) << what;
+        window->dismiss();
+        settle();
+    }
+    HardwareCapacityDialog capacity(HardwareCapacityEditor::Fields{});
+    capacity.show();
+    settle();
+    EXPECT_EQ(cutPlaceholders(capacity), QStringList()) << "hardware capacity";
+}
+
+// A connection pane opened from its tile by keyboard, with no saved connection in its list, gives the
+// keyboard to the first field of its form: letters typed into the empty list went nowhere.
+TEST(FirstFocus, EachConnectionPaneOpenedByKeyboardStartsAtItsFirstField) {
+    EveryPane every;
+    every.page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&every.page));
+    for (const ExtensionRegistration& entry : registeredExtensions()) {
+        SCOPED_TRACE(entry.word.toStdString());
+        auto* tile = every.page.findChild<ExtensionTile*>(QStringLiteral("tile-") + entry.word);
+        ASSERT_NE(tile, nullptr);
+        tile->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tile, Qt::Key_Space);
+        settle();
+        if (qobject_cast<ConnectionsPane*>(every.page.paneWidget(entry.word))) {
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("nameField"));
+        }
+        every.controller.showPicker();
+        settle();
+    }
+}
+
+class EveryFormLargeFontUiTest : public SettingsWindowRig {};
+
+// The settings window at 1.5 times the font on a 1366 by 768 screen: Tab from tile to tile never slides
+// the Extensions page sideways and shows every tile whole, and no pane it opens is wider than the page.
+TEST_F(EveryFormLargeFontUiTest, NothingIsReachedOnlyBySlidingTheExtensionsPage) {
+    const ScaledApplicationFont font(1.5);
+    runner->replies.insert_or_assign(QStringList{QStringLiteral("extensions")},
+                                     Result<QString, ExtensionRunError>(catalogueOfEveryPane()));
+    screens.all = {{QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 740)}};
+    screens.at = QPoint(683, 370);
+    build(true);
+    controller().show(SettingsTab::extensions);
+    settle();
+    auto* scroll = qobject_cast<QScrollArea*>(window->page(SettingsTab::extensions));
+    ASSERT_NE(scroll, nullptr);
+    ExtensionsPage* page = window->extensionsView();
+    ASSERT_NE(page, nullptr);
+    const QList<ExtensionTile*> tiles = page->findChildren<ExtensionTile*>();
+    ASSERT_EQ(tiles.size(), registeredExtensions().size());
+    for (ExtensionTile* tile : tiles) {
+        tile->setFocus(Qt::TabFocusReason);
+        settle();
+        EXPECT_EQ(scroll->horizontalScrollBar()->value(), 0) << tile->objectName().toStdString();
+        EXPECT_TRUE(scroll->viewport()->rect().contains(
+            QRect(tile->mapTo(scroll->viewport(), QPoint()), tile->size())))
+            << tile->objectName().toStdString();
+    }
+    for (const ExtensionRegistration& entry : registeredExtensions()) {
+        SCOPED_TRACE(entry.word.toStdString());
+        auto* tile = page->findChild<ExtensionTile*>(QStringLiteral("tile-") + entry.word);
+        ASSERT_NE(tile, nullptr);
+        QTest::mouseClick(tile, Qt::LeftButton);
+        settle();
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+        controller().extensionsView()->showPicker();
+        settle();
+    }
 }
 
 }  // namespace

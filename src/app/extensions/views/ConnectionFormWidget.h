@@ -34,6 +34,7 @@ public:
         if (loadControls_) loadControls_(form);
     }
     void setLocked(bool locked) override { container_->setEnabled(!locked); }
+    void clearSecrets() override { texts_.clearSecrets(); }
     // The field's own placeholder comes back once nothing is stored.
     void setSecretPlaceholder(const QString& placeholder) override {
         QLineEdit* field = texts_.secretField();

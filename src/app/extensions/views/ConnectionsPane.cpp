@@ -8,6 +8,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -19,7 +20,6 @@ namespace quenmar {
 namespace {
 
 // At the desktop's default font; every fixed size grows with the font (ui::scaled).
-constexpr int kConnectionsPaneWidth = 560;
 constexpr int kRowHeight = 22;
 constexpr int kSpinnerSize = 16;
 
@@ -46,6 +46,20 @@ public:
     }
 
 protected:
+    // Reached by Tab with no row chosen, the list shows its first row current (Qt's way), unchosen: Space
+    // or an arrow key then chooses that row, the one the person sees, rather than the arrow passing over it
+    // to the next (or, in a list of one, choosing nothing).
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+        if (arrow && !(event->modifiers() & ~Qt::KeypadModifier) && currentIndex().isValid() &&
+            selectedItems().isEmpty()) {
+            event->accept();
+            setCurrentRow(currentRow(), QItemSelectionModel::ClearAndSelect);
+            return;
+        }
+        ui::PaneList::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent* event) override {
         ui::PaneList::paintEvent(event);
         if (count() > 0 || emptySentence_.isEmpty()) return;
@@ -65,8 +79,9 @@ private:
 ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* form, QWidget* parent)
     : QWidget(parent) {
     setWindowTitle(layout.title);
-    // Wider only where a larger font needs it; the page around the pane scrolls, the pane never does.
-    setMinimumWidth(ui::scaled(kConnectionsPaneWidth));
+    // As wide as the page it is shown in, and no wider than its content needs: a least width of the page's
+    // own would not fit beside the page's scroll bar, and the page would slide sideways. The page scrolls
+    // vertically; the pane never does.
 
     auto* introduction = new ui::NoteLabel(layout.introduction, this);
     introduction->setObjectName(QStringLiteral("introduction"));
@@ -85,6 +100,8 @@ ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* f
     testButton_ = button(QStringLiteral("Test Connection"), QStringLiteral("testButton"), this);
     saveButton_ = button(QStringLiteral("Save Connection"), QStringLiteral("saveButton"), this);
     removeButton_ = button(QStringLiteral("Remove"), QStringLiteral("removeButton"), this);
+    // Beside a form's own Remove (a capacity profile's), a reader must hear which one this is.
+    removeButton_->setAccessibleName(QStringLiteral("Remove connection"));
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(ui::scaled(8));
     buttons->addWidget(testButton_);
@@ -99,7 +116,9 @@ ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* f
 
     status_ = new ui::StatusLine(this);
     status_->setObjectName(QStringLiteral("statusLabel"));
-    status_->setMaximumLines(layout.statusLines);
+    // The pane's answers (a test's report with its warning) are shown whole, however a larger font wraps
+    // them; only an answer of more lines than that, such as an engine's traceback, is cut.
+    status_->setMaximumLines(layout.statusLines, ui::StatusLine::LineCount::ofText);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* stack = stack_ = new QVBoxLayout(this);

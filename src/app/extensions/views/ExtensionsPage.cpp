@@ -5,9 +5,11 @@
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,7 +37,8 @@ QLabel* secondaryNote(const QString& text, QWidget* parent) {
 ExtensionsPage::ExtensionsPage(ExtensionsViewController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
     setObjectName(QStringLiteral("extensionsPage"));
-    setMinimumWidth(ui::scaled(560));
+    // No least width of its own: the settings window is at least the page's width, and the page must fit
+    // beside the window's scroll bar (the tiles are laid out for at least that width all the same).
 
     heading_ = new QLabel(ExtensionsViewController::title, this);
     heading_->setObjectName(QStringLiteral("extensionsHeading"));
@@ -97,7 +100,8 @@ ExtensionsPage::ExtensionsPage(ExtensionsViewController& controller, QWidget* pa
 
     // The panes span the whole page and keep their own insets; everything above them is inset.
     auto* inset = new QVBoxLayout();
-    inset->setContentsMargins(ui::scaled(20), 0, ui::scaled(20), 0);
+    const int side = ui::scaled(int(ExtensionsViewController::pageInsets / 2));
+    inset->setContentsMargins(side, 0, side, 0);
     inset->setSpacing(ui::scaled(12));
     inset->addLayout(header);
     inset->addWidget(subtitle_);
@@ -115,6 +119,8 @@ ExtensionsPage::ExtensionsPage(ExtensionsViewController& controller, QWidget* pa
     connect(history_, &QSpinBox::valueChanged, &controller_,
             [this](int days) { controller_.historyStepped(days); });
     applyColours();
+    // Keys pressed on the window's tab bar tell whether the page was reached by walking the tabs.
+    qApp->installEventFilter(this);
     controller_.setView(this);
 }
 
@@ -171,7 +177,7 @@ void ExtensionsPage::showTiles(const QList<ExtensionTileLook>& tiles, const QLis
     QWidget* previous = back_;
     for (const int length : rows) {
         auto* row = new QHBoxLayout();
-        row->setSpacing(ui::scaled(12));
+        row->setSpacing(ui::scaled(int(ExtensionsViewController::tileSpacing)));
         grid_.append(QList<ExtensionTile*>());
         for (int i = 0; i < length && next < tiles.size(); ++i, ++next) {
             const int index = static_cast<int>(next);
@@ -197,15 +203,59 @@ void ExtensionsPage::showTiles(const QList<ExtensionTileLook>& tiles, const QLis
     focusFirstTileIfWanted();
 }
 
+double ExtensionsPage::pageWidth() const {
+    // The width at which the controller's measures give as many columns as fit here, where the tiles, their
+    // spacing and the insets are those measures grown with the font and rounded to whole pixels.
+    using Measures = ExtensionsViewController;
+    const int tile = ui::scaled(int(Measures::tileWidth));
+    const int spacing = ui::scaled(int(Measures::tileSpacing));
+    const int insets = 2 * ui::scaled(int(Measures::pageInsets / 2));
+    const double perColumn = (Measures::tileWidth + Measures::tileSpacing) / double(tile + spacing);
+    return Measures::pageInsets - Measures::tileSpacing + (width() - insets + spacing) * perColumn;
+}
+
 void ExtensionsPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // A tab chosen in an active window keeps the focus where the person has it (on the tab bar); a window
-    // that opens on this page (the status menu's Extensions…) starts at the first tile, not at whatever
-    // control the page held last or Qt finds first.
-    if (window()->isActiveWindow() || picker_->isHidden()) return;
+    if (picker_->isHidden()) return;
+    // A person walking the window's tabs with the arrow keys stays on the tab bar. Otherwise the page is
+    // entered (its window opened on it, its tab chosen by Ctrl+Tab, Ctrl+PageDown or a click): the keyboard
+    // goes to the first tile, not to whatever control the page held last or Qt finds first (before the
+    // catalogue came, the forecast-history box).
+    if (walkingTabs_) return;
     firstTileWanted_ = true;
     focusAtOpening_ = window()->focusWidget();
     focusFirstTileIfWanted();
+    // A tab widget moves the keyboard onto the page it shows only after showing it: what it chooses then
+    // is no choice of the person's either.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!firstTileWanted_) return;
+            focusAtOpening_ = window()->focusWidget();
+            focusFirstTileIfWanted();
+        },
+        Qt::QueuedConnection);
+}
+
+bool ExtensionsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && qobject_cast<QTabBar*>(watched)) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+                // The tab bar switches pages while it handles the key, before this turn is over.
+                walkingTabs_ = true;
+                QMetaObject::invokeMethod(
+                    this, [this] { walkingTabs_ = false; }, Qt::QueuedConnection);
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ExtensionsPage::hideEvent(QHideEvent* event) {
@@ -304,7 +354,10 @@ QWidget* ExtensionsPage::firstTabStopOf(QWidget* pane) const {
         if (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisibleTo(window()) || !next->isEnabled() ||
             picker_->isAncestorOf(next) || historyRow_->isAncestorOf(next))
             continue;
-        return pane->isAncestorOf(next) ? next : nullptr;
+        if (!pane->isAncestorOf(next)) return nullptr;
+        const auto* list = qobject_cast<const QAbstractItemView*>(next);
+        if (list && list->model() && list->model()->rowCount(list->rootIndex()) == 0) continue;
+        return next;
     }
     return nullptr;
 }

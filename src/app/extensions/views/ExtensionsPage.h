@@ -45,22 +45,26 @@ public:
     std::optional<ExtensionHelpPanel*> embedPane(const QString& command) override;
     bool opensPane(const QString& command) const override { return factories_.contains(command); }
     void removePane() override;
-    double pageWidth() const override { return width(); }
+    double pageWidth() const override;
     QObject* poster() override { return this; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
-    // Shown as its window opens (the window not active yet), the page starts at its first tile.
+    // Shown as its window opens, or entered as a tab (by Ctrl+Tab, Ctrl+PageDown or a click), the page
+    // starts at its first tile, also when the tiles come later; a tab chosen with the arrows on the focused
+    // tab bar leaves the focus there.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyColours();
     // An arrow key on a tile: the focus goes to its neighbour in the grid, if it has one that way.
     void moveFocusFrom(ExtensionTile* tile, int key);
     ExtensionTile* tileOf(const QString& command) const;
-    // The pane's first control in Tab order, or null when it has none that takes the keyboard.
+    // The pane's first control in Tab order, or null when it has none that takes the keyboard. A list
+    // without rows is passed over: typing there does nothing, and the form below it is where to begin.
     QWidget* firstTabStopOf(QWidget* pane) const;
     // The first tile takes the focus the page opened with, once there are tiles, unless the person has
     // put the focus somewhere since.
@@ -87,6 +91,7 @@ private:
     QWidget* container_;
     QVBoxLayout* containerLayout_;
     bool firstTileWanted_ = false;
+    bool walkingTabs_ = false;  // an arrow key on a tab bar is being handled
     QPointer<QWidget> focusAtOpening_;
 };
 

@@ -94,6 +94,11 @@ public:
     void fill(const Form& form) const {
         for (const Binding& binding : bindings_) binding.field->setText(form.*(binding.member));
     }
+    // Every bound field that hides what is typed: the table's secrets and a bound passphrase.
+    void clearSecrets() const {
+        for (const Binding& binding : bindings_)
+            if (binding.field->echoMode() != QLineEdit::Normal) binding.field->clear();
+    }
 
 private:
     struct Binding {

@@ -55,8 +55,10 @@ HardwareCapacityView::HardwareCapacityView(platform::Clock& clock, ui::Dialogs& 
             &HardwareCapacityView::add);
     connect(button(QStringLiteral("Edit"), "editProfileButton", buttons), &QPushButton::clicked, this,
             &HardwareCapacityView::edit);
-    connect(button(QStringLiteral("Remove"), "removeProfileButton", buttons), &QPushButton::clicked, this,
-            &HardwareCapacityView::remove);
+    QPushButton* remove = button(QStringLiteral("Remove"), "removeProfileButton", buttons);
+    // The pane around it has a Remove of its own, for the connection.
+    remove->setAccessibleName(QStringLiteral("Remove capacity profile"));
+    connect(remove, &QPushButton::clicked, this, &HardwareCapacityView::remove);
     connect(button(QStringLiteral("Collection guide"), "collectionGuideButton", buttons),
             &QPushButton::clicked, this, [this] {
                 dialogs_.beginAlertSheet(HardwareCapacityEditor::collectionGuide(), this,

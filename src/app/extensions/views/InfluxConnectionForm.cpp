@@ -1,5 +1,7 @@
 #include "app/extensions/views/InfluxConnectionForm.h"
 
+#include "app/extensions/views/PlaceholderNote.h"
+
 #include "app/ui/SecretKeeping.h"
 #include "app/ui/views/TonedLabel.h"
 
@@ -32,6 +34,11 @@ InfluxConnectionForm::InfluxConnectionForm(ui::Dialogs&, QWidget* parent) : Conn
     QList<ui::FormRow> security = texts_.make(
         this, {{&F::sslCa, "caField", QStringLiteral("CA certificate"),
                 QStringLiteral("optional: /path/to/ca.crt for a private certificate authority")}});
+    // Both placeholders are longer than their fields at a larger font.
+    for (QList<ui::FormRow>* rows : {&connection, &security}) {
+        ui::FormRow& last = rows->last();
+        last.control = PlaceholderNote::around(static_cast<QLineEdit*>(last.control));
+    }
     tlsMode_ = choicePopup(this, QStringLiteral("tlsPopup"), Family::tlsModes());
     security << ui::FormRow{QStringLiteral("Verification"), tlsMode_};
     const QList<ui::FormRow> limits = texts_.make(

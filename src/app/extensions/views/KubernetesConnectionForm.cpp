@@ -1,5 +1,7 @@
 #include "app/extensions/views/KubernetesConnectionForm.h"
 
+#include "app/extensions/views/PlaceholderNote.h"
+
 #include "app/ui/Fonts.h"
 #include "app/ui/SecretKeeping.h"
 
@@ -91,6 +93,8 @@ KubernetesConnectionForm::KubernetesConnectionForm(ui::Dialogs&, QWidget* parent
     logs_->setToolTip(
         QStringLiteral("The last lines of failing containers, to say why they stopped. Off unless turned on; "
                        "credentials in them are masked as they are read."));
+    // Its placeholder is longer than the field at a larger font.
+    limits.first().control = PlaceholderNote::around(texts_.field(&F::namespaces));
     limits << ui::FormRow{QString(), logs_};
     limits << texts_.make(
         this,

@@ -1,5 +1,6 @@
 #include "app/extensions/views/PemFileChooser.h"
 
+#include "app/extensions/views/PlaceholderNote.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/Fonts.h"
 
@@ -12,16 +13,12 @@ namespace quenmar {
 PemFileChooser::PemFileChooser(ui::Dialogs& dialogs, QObject* parent) : QObject(parent), dialogs_(dialogs) {}
 
 QWidget* PemFileChooser::chooser(QLineEdit* field) {
-    auto* row = new QWidget(field->parentWidget());
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(ui::scaled(6));
-    field->setParent(row);
     field->setMinimumWidth(ui::scaled(220));
-    auto* button = new QPushButton(QStringLiteral("Choose\u2026"), row);
+    auto* button = new QPushButton(QStringLiteral("Choose\u2026"));
     button->setObjectName(field->objectName() + QStringLiteral("Choose"));
-    layout->addWidget(field, 1);
-    layout->addWidget(button);
+    // Beside its button the field is narrow for the longer placeholders ("optional: client certificate
+    // (.pem), if the server asks for one"): those go under it while they do not fit.
+    QWidget* row = PlaceholderNote::around(field, button);
     QPointer<QLineEdit> target(field);
     connect(button, &QPushButton::clicked, this, [this, target] {
         if (target) choose(target);

@@ -49,10 +49,6 @@ void SplunkConnectionForm::fill(const SplunkFormFields& form) {
     showMode(form.directoryLogin);
 }
 
-void SplunkConnectionForm::clearSecret() {
-    secret_->clear();
-}
-
 void SplunkConnectionForm::setSecretPlaceholder(const QString& placeholder) {
     storedToken_ = placeholder;
     showMode(auth_->currentIndex() == 1);

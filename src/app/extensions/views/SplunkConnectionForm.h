@@ -15,13 +15,12 @@ namespace ui {
 class Dialogs;
 }
 
-class SplunkConnectionForm final : public ConnectionFormWidget<SplunkFormFields, SplunkFormView> {
+class SplunkConnectionForm final : public ConnectionFormWidget<SplunkFormFields> {
 public:
     explicit SplunkConnectionForm(ui::Dialogs& dialogs, QWidget* parent = nullptr);
 
     SplunkFormFields read() const override;
     void fill(const SplunkFormFields& form) override;
-    void clearSecret() override;
     // The frame's word on the stored token: "leave blank to keep the stored token" only while one is.
     void setSecretPlaceholder(const QString& placeholder) override;
 

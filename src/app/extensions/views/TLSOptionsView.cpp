@@ -1,5 +1,7 @@
 #include "app/extensions/views/TLSOptionsView.h"
 
+#include "app/extensions/views/PlaceholderNote.h"
+
 #include "app/extensions/views/FormFields.h"
 #include "app/extensions/views/PemFileChooser.h"
 #include "app/ui/SecretKeeping.h"
@@ -165,7 +167,7 @@ QList<ui::FormRow> SqlServerTLSOptionsView::rows() {
         {QStringLiteral("Encrypt"), encryptPopup},
         {QString(), trustCheckbox},
         {QStringLiteral("CA certificate"), files_->chooser(caField)},
-        {QStringLiteral("Host name in certificate"), hostNameField},
+        {QStringLiteral("Host name in certificate"), PlaceholderNote::around(hostNameField)},
     };
 }
 

@@ -84,7 +84,9 @@ GroupedForm::GroupedForm(QWidget* grid, Numbers numbers, QWidget* parent)
 }
 
 QWidget* GroupedForm::grid(const QList<FormSection>& sections, FormGridStyle style) {
-    auto* grid = new FormGrid(style.controlColumnWidth, style.labelColumnWidth);
+    // The control column grows with the font as the labels beside it do: at its default width a larger
+    // font's placeholders would be cut.
+    auto* grid = new FormGrid(scaled(style.controlColumnWidth), style.labelColumnWidth);
     grid->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 0, 0, 0);

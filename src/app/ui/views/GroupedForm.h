@@ -30,7 +30,7 @@ struct FormSection {
 
 struct FormGridStyle {
     qreal headingPixelSize = 11;
-    int controlColumnWidth = 320;
+    int controlColumnWidth = 320;  // at the default font; grown with it
     // The label column's least width, so that forms shown one after another line up.
     int labelColumnWidth = 0;
 };

@@ -72,7 +72,7 @@ void StatusLine::setStatus(const StatusText& status) {
     // The one place a status is cut: owners hand over the whole text, whatever its length.
     const bool isNew = status.text != wholeText_;
     wholeText_ = status.text;
-    const QString shown = excerpt(status.text, kMaximumCharacters);
+    const QString shown = shownText(status.text);
     setText(shown);
     setTone(status.tone);
     // Decided afresh for every status, so a short one never keeps the tip of a long one before it.
@@ -83,12 +83,29 @@ void StatusLine::setStatus(const StatusText& status) {
     if (!status.text.isEmpty()) SettingsScrollContent::answerShown(*this);
 }
 
-void StatusLine::setMaximumLines(int lines) {
-    maximumLines_ = qMax(0, lines);
+void StatusLine::setMaximumLines(int lines, LineCount count) {
     // The label's own text when it was set past setStatus.
-    const QString whole = excerpt(wholeText_, kMaximumCharacters) == text() ? wholeText_ : text();
+    const bool ownText = shownText(wholeText_) == text();
+    maximumLines_ = qMax(0, lines);
+    lineCount_ = count;
+    if (ownText) setText(shownText(wholeText_));
+    const QString whole = ownText ? wholeText_ : text();
     setWholeTextTip(maximumLines_ > 0 || whole != text() ? whole : QString());
     applyMaximumHeight();
+}
+
+QString StatusLine::shownText(const QString& text) const {
+    QString shown = excerpt(text, kMaximumCharacters);
+    if (lineCount_ != LineCount::ofText || maximumLines_ == 0) return shown;
+    qsizetype end = -1;
+    for (int line = 0; line < maximumLines_; ++line) {
+        end = shown.indexOf(QLatin1Char('\n'), end + 1);
+        if (end < 0) return shown;
+    }
+    // Only white space after the last line shown: nothing is cut.
+    if (shown.mid(end).trimmed().isEmpty()) return shown;
+    shown.truncate(end);
+    return shown + QChar(0x2026);
 }
 
 void StatusLine::setWholeTextTip(const QString& tip) {
@@ -101,7 +118,8 @@ void StatusLine::changeEvent(QEvent* event) {
 }
 
 void StatusLine::applyMaximumHeight() {
-    if (maximumLines_ == 0) {
+    // Lines counted in the text are shown whole: the label is as tall as they wrap.
+    if (maximumLines_ == 0 || lineCount_ == LineCount::ofText) {
         setMaximumHeight(QWIDGETSIZE_MAX);
         return;
     }

@@ -44,10 +44,12 @@ public:
 
 // The one line through which a pane or window reports progress, results and errors, and the one place a
 // status is cut: owners hand it the whole text. It shows at most kMaximumCharacters of a text; with a
-// maximum number of lines, longer text is cut at a line's end. Whenever the text is cut, the tooltip holds
-// all of it (itself bounded), shown literally; a status's own tool tip goes there instead. A new text is
-// announced to screen readers; on a settings page that waits on the answer to a press, it is scrolled into
-// sight (SettingsScrollContent).
+// maximum number of lines, longer text is cut at a line's end. The maximum counts the lines drawn, or the
+// text's own lines, each then shown whole however often it wraps (a pane's own sentences must not lose
+// their last line to a larger font or a narrower width; only a text of more lines, such as a traceback, is
+// cut). Whenever the text is cut, the tooltip holds all of it (itself bounded), shown literally; a status's
+// own tool tip goes there instead. A new text is announced to screen readers; on a settings page that
+// waits on the answer to a press, it is scrolled into sight (SettingsScrollContent).
 class StatusLine : public TonedLabel {
     Q_OBJECT
 
@@ -62,7 +64,8 @@ public:
     void setStatus(const QString& text, Tone tone);
     // The text and tone, and the status's tool tip when it has one.
     void setStatus(const StatusText& status);
-    void setMaximumLines(int lines);
+    enum class LineCount { drawn, ofText };
+    void setMaximumLines(int lines, LineCount count = LineCount::drawn);
     int maximumLines() const { return maximumLines_; }
     // The whole text last set, of which text() may be an excerpt.
     const QString& wholeText() const { return wholeText_; }
@@ -74,7 +77,11 @@ private:
     void applyMaximumHeight();
     void setWholeTextTip(const QString& tip);
 
+    // The text as shown: the excerpt, and of a text counted by its own lines, only its first lines.
+    QString shownText(const QString& text) const;
+
     int maximumLines_ = 0;
+    LineCount lineCount_ = LineCount::drawn;
     QString wholeText_;
 };
 
