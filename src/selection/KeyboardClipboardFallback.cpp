@@ -4,14 +4,13 @@
 #include "selection/PasteboardSnapshot.h"
 #include "selection/SelectionCaptureTrace.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace quenmar {
 
 using namespace platform;
 namespace timing = fallback_timing;
-
-namespace {
 
 // The user's pasteboard contents held back while a pasted replacement waits to be read. A keyboard-route
 // read or paste that starts before that restore ran would otherwise save our staged replacement as "the
@@ -23,8 +22,30 @@ struct HeldRestore {
     Pasteboard* pasteboard = nullptr;
     std::int64_t changeCount = 0;  // the pasteboard's count while our staged item is on it
     PasteboardSnapshot saved;
-    bool claimed = false;  // restored, or taken over by a later operation
+    QString replacement;
+    std::atomic<bool> claimed = false;  // restored, or taken over by a later operation
+    // What the last look at a changed clipboard found, by its change count (the write's thread and the
+    // main thread both look).
+    std::mutex lookMutex;
+    std::int64_t lookedAt = -1;
+    bool heldRewrite = false;
+
+    // Whether the clipboard still holds the rewrite for the person: our staged item, or the rewrite put
+    // there again by another program (some programs own what they just pasted, a clipboard manager keeps
+    // what it saw). Anything else is a newer copy, the person's, and is theirs to keep.
+    bool holdsRewrite() {
+        std::lock_guard lock(lookMutex);
+        const std::int64_t count = pasteboard->changeCount();
+        if (count == changeCount) return true;
+        if (count != lookedAt) {
+            lookedAt = count;
+            heldRewrite = pasteboard->string() == replacement;
+        }
+        return heldRewrite;
+    }
 };
+
+namespace {
 
 class PendingRestores {
 public:
@@ -54,8 +75,7 @@ public:
             std::lock_guard lock(mutex_);
             const auto held = latest_.lock();
             latest_.reset();
-            if (held && held->pasteboard == &pasteboard && !held->claimed &&
-                pasteboard.changeCount() == held->changeCount) {
+            if (held && held->pasteboard == &pasteboard && !held->claimed && held->holdsRewrite()) {
                 held->claimed = true;
                 return held->saved;
             }
@@ -106,6 +126,23 @@ bool KeyboardClipboardFallback::waitForPasteboardChange(std::int64_t changeCount
         if (pasteboard_.changeCount() != changeCount) return true;
         clock_.runEventLoop(timing::pollingSlice);
     }
+}
+
+bool KeyboardClipboardFallback::waitForTargetsCopy(std::optional<std::int32_t> targetProcessIdentifier,
+                                                   std::int64_t& changeCount, double timeout,
+                                                   PasteboardSnapshot& saved) {
+    const double deadline = clock_.now() + timeout;
+    while (waitForPasteboardChange(changeCount, deadline - clock_.now())) {
+        // Only the target's own copy is its selection. Someone else copying meanwhile (the person, in
+        // another program) made the newest contents, which are what comes back afterwards; the target's
+        // copy may still follow.
+        const QList<std::int32_t> owners = pasteboard_.ownerProcesses();
+        if (owners.isEmpty() || !targetProcessIdentifier || owners.contains(*targetProcessIdentifier))
+            return true;
+        changeCount = pasteboard_.changeCount();
+        if (auto newer = PasteboardSnapshot::capture(pasteboard_)) saved = std::move(*newer);
+    }
+    return false;
 }
 
 std::optional<ApplicationFamily> KeyboardClipboardFallback::targetFamily(
@@ -164,7 +201,7 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
     const auto snapshot = PendingRestores::shared().capture(pasteboard_);
     if (!snapshot)
         return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotSaveClipboard));
-    const PasteboardSnapshot& saved = *snapshot;
+    PasteboardSnapshot saved = *snapshot;
     const bool guarded = policy == ClipboardSelectionReadPolicy::guardedReread;
     const int attempts = policy == ClipboardSelectionReadPolicy::shortcut ? timing::shortcutCopyAttempts
                                                                           : timing::copyAttempts;
@@ -204,7 +241,7 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
         }
 
         const bool menuEndsRead = menuWorked && !guarded;
-        if (waitForPasteboardChange(changeCount, wait)) {
+        if (waitForTargetsCopy(targetProcessIdentifier, changeCount, wait, saved)) {
             const auto text = pasteboard_.string();
             if (text && !text->isEmpty()) {
                 saved.restore(pasteboard_);
@@ -260,20 +297,29 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
         saved.restore(pasteboard_);
         return pasted;
     }
-    const std::int64_t changeCount = pasteboard_.changeCount();
-    Pasteboard* pasteboard = &pasteboard_;
-    auto held = std::make_shared<HeldRestore>(HeldRestore{pasteboard, changeCount, saved});
+    auto held = std::make_shared<HeldRestore>();
+    held->pasteboard = &pasteboard_;
+    held->changeCount = pasteboard_.changeCount();
+    held->saved = saved;
+    held->replacement = replacement;
     PendingRestores::shared().hold(held);
-    releaseScheduler_->whenReleasable(tracker, timing::minimumWait, timing::graceWait, [pasteboard, held] {
+    lastHeld_ = held;
+    releaseScheduler_->whenReleasable(tracker, timing::minimumWait, timing::graceWait, [held, tracker] {
         // Another operation took the contents over, or someone copied something new meanwhile: keep it.
-        if (PendingRestores::shared().claim(*held) && pasteboard->changeCount() == held->changeCount)
-            held->saved.restore(*pasteboard);
+        if (PendingRestores::shared().claim(*held) && held->holdsRewrite())
+            held->saved.restore(*held->pasteboard);
+        tracker->released();
     });
     return {};
 }
 
-void KeyboardClipboardFallback::lastPasteChecked() {
-    if (lastPaste_) lastPaste_->checked();
+void KeyboardClipboardFallback::lastPasteChecked(bool awaitTarget) {
+    if (lastPaste_) lastPaste_->checked(awaitTarget);
+}
+
+bool KeyboardClipboardFallback::lastPasteOverwritten() {
+    const auto held = lastHeld_.lock();
+    return held && !held->claimed && !held->holdsRewrite();
 }
 
 bool KeyboardClipboardFallback::lastPasteTaken(std::int32_t targetProcessIdentifier) const {

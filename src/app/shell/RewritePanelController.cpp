@@ -68,6 +68,15 @@ void RewritePanelController::showUnverified(const QString& message, std::functio
     showStatus(PresentationState::notice, message);
 }
 
+bool RewritePanelController::updateNotice(const QString& message) {
+    if (state_ != PresentationState::notice) return false;
+    content_.status = message.trimmed();
+    content_.statusToolTip = message;
+    // Where it stands: the person may be at work in another window.
+    if (view_) view_->setContent(content_);
+    return true;
+}
+
 void RewritePanelController::showStatus(PresentationState state, const QString& message) {
     state_ = state;
     std::fill(content_.enabledActions.begin(), content_.enabledActions.end(), true);
