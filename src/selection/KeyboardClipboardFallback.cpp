@@ -12,6 +12,18 @@ namespace quenmar {
 using namespace platform;
 namespace timing = fallback_timing;
 
+// Whether another program's clipboard holds exactly `text`. Bounded (this runs on the main thread too):
+// contents their owner does not give at once, or more than the text in a few forms, are not it.
+bool clipboardHoldsText(Pasteboard& pasteboard, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    const auto items = pasteboard.readAll({0.5, 8 * bytes.size() + 4096});
+    if (!items || items->size() != 1) return false;
+    for (const auto& [type, data] : items->first()) {
+        if (type == pasteboard::StringType) return data == bytes;
+    }
+    return false;
+}
+
 // The user's pasteboard contents held back while a pasted replacement waits to be read. A keyboard-route
 // read or paste that starts before that restore ran would otherwise save our staged replacement as "the
 // user's pasteboard", skip the pending restore (the change count moved) and leave the replacement behind
@@ -39,7 +51,10 @@ struct HeldRestore {
         if (count == changeCount) return true;
         if (count != lookedAt) {
             lookedAt = count;
-            heldRewrite = pasteboard->string() == replacement;
+            heldRewrite = false;
+            // Bounded: this runs on the main thread too, and the owner is another program. Contents it does
+            // not give at once, or more than the rewrite's text in a few forms, are not the rewrite.
+            heldRewrite = clipboardHoldsText(*pasteboard, replacement);
         }
         return heldRewrite;
     }
@@ -198,7 +213,7 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
     if (!copyCommand && takesCommandKeysAsInterrupt(targetProcessIdentifier))
         return unexpected(BridgeError::terminalCopyInterrupts());
     // A clipboard that cannot be saved whole is left alone: the copy would replace it for good.
-    const auto snapshot = PendingRestores::shared().capture(pasteboard_);
+    const auto snapshot = personsClipboard();
     if (!snapshot)
         return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotSaveClipboard));
     PasteboardSnapshot saved = *snapshot;
@@ -245,6 +260,8 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
             const auto text = pasteboard_.string();
             if (text && !text->isEmpty()) {
                 saved.restore(pasteboard_);
+                if (targetProcessIdentifier)
+                    lastCopy_ = LastCopy{*targetProcessIdentifier, *text, saved, pasteboard_.changeCount()};
                 return *text;
             }
             if (menuEndsRead) {
@@ -272,7 +289,7 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
     if (takesCommandKeysAsInterrupt(targetProcessIdentifier))
         return unexpected(BridgeError::terminalCopyInterrupts());
     // A clipboard that cannot be saved whole is left alone, and the replacement is not staged.
-    const auto snapshot = PendingRestores::shared().capture(pasteboard_);
+    const auto snapshot = personsClipboard();
     if (!snapshot) return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
     const PasteboardSnapshot& saved = *snapshot;
     // The restore waits for the target itself: a clipboard manager reading the text first must not put the
@@ -311,6 +328,20 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
         tracker->released();
     });
     return {};
+}
+
+std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboard() {
+    // A program may take the clipboard back with what it copied for us after we put the person's contents
+    // back: that is the document's old text, not a copy of the person's.
+    if (lastCopy_ && pasteboard_.changeCount() != lastCopy_->restoredAt &&
+        pasteboard_.ownerProcesses().contains(lastCopy_->target) &&
+        clipboardHoldsText(pasteboard_, lastCopy_->text)) {
+        auto saved = std::move(lastCopy_->saved);
+        lastCopy_.reset();
+        return saved;
+    }
+    lastCopy_.reset();
+    return PendingRestores::shared().capture(pasteboard_);
 }
 
 void KeyboardClipboardFallback::lastPasteChecked(bool awaitTarget) {

@@ -92,6 +92,10 @@ private:
     std::optional<platform::ApplicationFamily> targetFamily(
         std::optional<std::int32_t> targetProcessIdentifier);
     bool takesCommandKeysAsInterrupt(std::optional<std::int32_t> targetProcessIdentifier);
+    // What the person's clipboard holds, to put back after the operation that starts now: the contents a
+    // pending restore holds back, or those the last read put back where the target has taken the clipboard
+    // again since with what it copied, else the clipboard as it stands; nothing when that cannot be saved.
+    std::optional<PasteboardSnapshot> personsClipboard();
     // Waits for the target's copy after a copy request: whether one came within `timeout`. Copies of other
     // programs meanwhile become `saved` (what comes back), and `changeCount` follows them.
     bool waitForTargetsCopy(std::optional<std::int32_t> targetProcessIdentifier, std::int64_t& changeCount,
@@ -103,6 +107,15 @@ private:
     platform::Clock& clock_;
     std::shared_ptr<ReleaseScheduler> releaseScheduler_;
     std::shared_ptr<PasteboardConsumptionTracker> lastPaste_;
+    // The last read's copy: the target, the text it copied, the person's contents put back after it and the
+    // change count right after that.
+    struct LastCopy {
+        std::int32_t target;
+        QString text;
+        PasteboardSnapshot saved;
+        std::int64_t restoredAt;
+    };
+    std::optional<LastCopy> lastCopy_;
     std::weak_ptr<HeldRestore> lastHeld_;  // the restore the last paste scheduled
 };
 

@@ -230,6 +230,22 @@ TEST_F(ClipboardFallback, AProgramThatOwnsWhatItPastedStillGivesThePersonTheirCl
     EXPECT_EQ(d.pasteboard.contents(), userClipboard);
 }
 
+// A program that takes the clipboard back with its copy after the read put the person's contents back (as
+// some do, with a clipboard manager about) leaves the document's old text there: the paste that follows puts
+// the person's contents back, not that.
+TEST_F(ClipboardFallback, AProgramThatTakesItsCopyBackDoesNotLeaveItInPlaceOfThePersonsClipboard) {
+    target.copiesAgainAfter = 0.1;
+    const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, QStringLiteral("selected words"));
+    d.clock.runEventLoop(0.5);
+    ASSERT_EQ(d.pasteboard.storedString(), QStringLiteral("selected words"));  // taken back
+    ASSERT_TRUE(fallback->replaceSelectedText(QStringLiteral("new words"), pid));
+    d.clock.runEventLoop(3.0);
+    EXPECT_EQ(target.pasted.last().first, QStringLiteral("new words"));
+    EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+}
+
 // Someone else copying while the target is asked to copy (the person, in another program) made the newest
 // clipboard: it is neither taken for the target's selection nor overwritten by the old one afterwards. The
 // target's own copy, when it follows, is the selection.

@@ -42,6 +42,11 @@ void FakeTargetApplication::copy() {
         if (!*alive) return;
         if (copyBehaviour == CopyBehaviour::copiesText) {
             pasteboard_.copyString(selection, pid);
+            if (copiesAgainAfter) {
+                clock_.scheduleAfter(*copiesAgainAfter, [this, alive = alive_] {
+                    if (*alive) pasteboard_.copyString(selection, pid);
+                });
+            }
         } else {
             pasteboard_.copyItems({{{QStringLiteral("image/png"), QByteArray("\x89PNG", 4)}}}, pid);
         }

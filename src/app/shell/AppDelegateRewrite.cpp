@@ -51,11 +51,15 @@ bool anotherProgramInFront(platform::Workspace* workspace, std::optional<std::in
     return front && front->processIdentifier != *target && front->processIdentifier != ownProcess;
 }
 
-// A capture that found nothing to copy opens the panel as if nothing were selected.
+// The program gave no copy at all: what it has selected, if anything, could not be read.
+bool meansNoCopy(const BridgeError& error) {
+    return error.kind() == BridgeError::Case::clipboardFallbackFailed &&
+           error.message().contains(QStringLiteral("did not respond to Cmd+C"));
+}
+
+// A capture that found nothing to copy opens the panel without a selection.
 bool meansNothingSelected(const BridgeError& error) {
-    return error.kind() == BridgeError::Case::noTextSelected ||
-           (error.kind() == BridgeError::Case::clipboardFallbackFailed &&
-            error.message().contains(QStringLiteral("did not respond to Cmd+C")));
+    return error.kind() == BridgeError::Case::noTextSelected || meansNoCopy(error);
 }
 
 }  // namespace
@@ -110,7 +114,7 @@ void AppDelegate::finishShowingRewritePanel(const QString& modelSummary) {
         context =
             PanelContext::forSelection(details.selectedText, details.usesClipboardFallback, modelSummary);
     } else if (meansNothingSelected(captured.error())) {
-        context = PanelContext::withoutSelection(modelSummary);
+        context = PanelContext::withoutSelection(modelSummary, meansNoCopy(captured.error()));
     } else {
         panel().showError(captured.error().message());
     }

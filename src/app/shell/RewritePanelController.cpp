@@ -22,9 +22,10 @@ RewritePanelController::RewritePanelController(std::unique_ptr<RewritePanelView>
 void RewritePanelController::show(const PanelContext& context,
                                   std::function<void(PanelAction)> onActionSelected) {
     state_ = PresentationState::actions;
-    content_.previewLine = context.preview.isEmpty()
-                               ? QStringLiteral("No text selected")
-                               : QStringLiteral("“") + context.preview + QStringLiteral("”");
+    content_.previewLine =
+        context.selectionUnreadable ? QStringLiteral("Could not read the selection from this program")
+        : context.preview.isEmpty() ? QStringLiteral("No text selected")
+                                    : QStringLiteral("“") + context.preview + QStringLiteral("”");
     if (context.characterCount == 1) {
         content_.countLine = QStringLiteral("1 character selected");
     } else if (context.hasSelection) {
