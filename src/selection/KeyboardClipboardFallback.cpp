@@ -118,8 +118,9 @@ KeyboardClipboardFallback::KeyboardClipboardFallback(Pasteboard& pasteboard, Key
 std::shared_ptr<PasteboardConsumptionTracker> KeyboardClipboardFallback::stagePrivately(
     const QString& text, std::optional<std::int32_t> reader) {
     pasteboard_.clearContents();
-    auto tracker = std::make_shared<PasteboardConsumptionTracker>(PasteboardConsumptionTracker::Token{},
-                                                                  text.toUtf8(), reader);
+    auto tracker = std::make_shared<PasteboardConsumptionTracker>(
+        PasteboardConsumptionTracker::Token{}, text.toUtf8(), reader,
+        reader ? workspace_.processNumbers(*reader) : QList<std::int32_t>());
     PasteboardItem item;
     item.promisedTypes = {pasteboard::StringType};
     // The item keeps its tracker for as long as it is on the pasteboard: the wait before the restore lets
@@ -147,12 +148,15 @@ bool KeyboardClipboardFallback::waitForTargetsCopy(std::optional<std::int32_t> t
                                                    std::int64_t& changeCount, double timeout,
                                                    PasteboardSnapshot& saved) {
     const double deadline = clock_.now() + timeout;
+    const QList<std::int32_t> targetNumbers =
+        targetProcessIdentifier ? workspace_.processNumbers(*targetProcessIdentifier) : QList<std::int32_t>();
     while (waitForPasteboardChange(changeCount, deadline - clock_.now())) {
         // Only the target's own copy is its selection. Someone else copying meanwhile (the person, in
         // another program) made the newest contents, which are what comes back afterwards; the target's
         // copy may still follow.
         const QList<std::int32_t> owners = pasteboard_.ownerProcesses();
-        if (owners.isEmpty() || !targetProcessIdentifier || owners.contains(*targetProcessIdentifier))
+        if (owners.isEmpty() || !targetProcessIdentifier ||
+            PasteboardConsumptionTracker::isProcess(owners, *targetProcessIdentifier, targetNumbers))
             return true;
         changeCount = pasteboard_.changeCount();
         if (auto newer = PasteboardSnapshot::capture(pasteboard_)) saved = std::move(*newer);
@@ -334,7 +338,8 @@ std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboard() 
     // A program may take the clipboard back with what it copied for us after we put the person's contents
     // back: that is the document's old text, not a copy of the person's.
     if (lastCopy_ && pasteboard_.changeCount() != lastCopy_->restoredAt &&
-        pasteboard_.ownerProcesses().contains(lastCopy_->target) &&
+        PasteboardConsumptionTracker::isProcess(pasteboard_.ownerProcesses(), lastCopy_->target,
+                                                workspace_.processNumbers(lastCopy_->target)) &&
         clipboardHoldsText(pasteboard_, lastCopy_->text)) {
         auto saved = std::move(lastCopy_->saved);
         lastCopy_.reset();

@@ -505,7 +505,10 @@ MacOSAccessibilityAdapter::TextProbe MacOSAccessibilityAdapter::textProbe(std::i
     const AXElementRef applicationElement = desktop_.accessibility->applicationElement(processIdentifier);
     auto [element, code] = readFocusedUIElement(applicationElement);
     std::int32_t owner = 0;
-    if (element && (element->processIdentifier(owner) != kAXErrorSuccess || owner != processIdentifier))
+    // Accessibility may know a sandboxed program by another of its numbers than the workspace does.
+    if (element && (element->processIdentifier(owner) != kAXErrorSuccess ||
+                    !PasteboardConsumptionTracker::isProcess(
+                        {owner}, processIdentifier, desktop_.workspace->processNumbers(processIdentifier))))
         element = nullptr;
     AXSelectionContext around;
     AXError read = element ? element->copySelectionContext(reach, reach, around) : kAXErrorNoValue;

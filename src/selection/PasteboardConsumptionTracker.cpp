@@ -32,7 +32,8 @@ void PasteboardConsumptionTracker::noteRead(const QString& type, const QList<std
     {
         std::lock_guard lock(mutex_);
         readers_.insert(readerProcesses.cbegin(), readerProcesses.cend());
-        if (reader_ && readerProcesses.contains(*reader_)) {
+        if (reader_ && isProcess(readerProcesses, *reader_, readerNumbers_)) {
+            readerRead_ = true;
             late = awaitingTarget_ && !consumed_;
             consumed_ = true;
         }
@@ -43,7 +44,15 @@ void PasteboardConsumptionTracker::noteRead(const QString& type, const QList<std
 
 bool PasteboardConsumptionTracker::readBy(std::int32_t process) const {
     std::lock_guard lock(mutex_);
+    if (reader_ == process) return readerRead_;
     return readers_.count(process) > 0;
+}
+
+bool PasteboardConsumptionTracker::isProcess(const QList<std::int32_t>& process, std::int32_t target,
+                                             const QList<std::int32_t>& targetNumbers) {
+    if (process.isEmpty()) return false;
+    if (!targetNumbers.isEmpty()) return process.first() == targetNumbers.first();
+    return process.first() == target || process.last() == target;
 }
 
 void PasteboardConsumptionTracker::holdUntilChecked() {

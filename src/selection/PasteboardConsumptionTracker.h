@@ -78,9 +78,18 @@ private:
     struct Token {};
 
 public:
-    // Only the fallback's stagePrivately creates trackers.
-    PasteboardConsumptionTracker(Token, QByteArray data, std::optional<std::int32_t> reader = std::nullopt)
-        : data_(std::move(data)), reader_(reader) {}
+    // Only the fallback's stagePrivately creates trackers. `readerNumbers` are the reader's numbers in its
+    // process namespaces, outermost first, where the desktop can tell them.
+    PasteboardConsumptionTracker(Token, QByteArray data, std::optional<std::int32_t> reader = std::nullopt,
+                                 QList<std::int32_t> readerNumbers = {})
+        : data_(std::move(data)), reader_(reader), readerNumbers_(std::move(readerNumbers)) {}
+
+    // Whether a process the desktop told by its numbers (outermost first; none when it could not tell) is
+    // `target`, the process the workspace knows by that number, whose numbers are `targetNumbers` (empty when
+    // unknown). Compared in one namespace, this process's: another sandbox's process may have the target's
+    // number in its own. Only where the target's numbers are unknown does a match in the innermost count.
+    static bool isProcess(const QList<std::int32_t>& process, std::int32_t target,
+                          const QList<std::int32_t>& targetNumbers);
 
 private:
     bool dueLocked(double elapsed, double graceWait) const;  // with mutex_ held
@@ -88,6 +97,8 @@ private:
 
     QByteArray data_;
     std::optional<std::int32_t> reader_;  // the process the text is staged for
+    QList<std::int32_t> readerNumbers_;
+    bool readerRead_ = false;
     mutable std::mutex mutex_;
     std::condition_variable condition_;
     bool consumed_ = false;

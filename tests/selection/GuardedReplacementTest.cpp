@@ -573,10 +573,15 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
     FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
     // Another program that reads the clipboard whenever something is pasted, as a clipboard manager does.
     // Or one the desktop cannot name, such as a one-shot reader whose connection is gone when asked.
-    enum class Other { none, manager, unnamed };
+    // Or a sandboxed program whose number in its own namespace is the target's.
+    enum class Other { none, manager, unnamed, sandboxedNamesake };
     Other otherReads = Other::none;
     const int manager = d.keyEvents.addListener([&](const PostedKey& key) {
         if (key.keyCode != keycode::V || otherReads == Other::none) return;
+        if (otherReads == Other::sandboxedNamesake) {
+            d.pasteboard.stringReadBy(QList<std::int32_t>{5000, pid});
+            return;
+        }
         d.pasteboard.stringReadBy(otherReads == Other::manager ? std::optional<std::int32_t>(4242)
                                                                : std::nullopt);
     });
@@ -628,6 +633,8 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
          Other::manager},
         {"read only by a reader nobody can name", false, false, true, true, WriteCheck::pasteNotYetTaken, 0,
          Other::unnamed},
+        {"read only by another sandbox's program with the target's number", false, false, true, true,
+         WriteCheck::pasteNotYetTaken, 0, Other::sandboxedNamesake},
         {"a prefix of a selection that ends the text, never taken",
          false,
          false,

@@ -3,6 +3,7 @@
 #include "platform/linux/AccessibleRoles.h"
 #include "platform/linux/ApplicationFamilies.h"
 #include "platform/linux/DesktopEntry.h"
+#include "platform/linux/ProcessNamespaces.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 
 #include <signal.h>
 #include <unistd.h>
@@ -276,6 +278,34 @@ std::optional<unsigned long> X11Workspace::windowOf(std::int32_t pid) {
     const QList<Window> windows = windowsOf(*c, pid);
     if (windows.isEmpty()) return std::nullopt;
     return windows.first();
+}
+
+QList<std::int32_t> X11Workspace::processNumbers(std::int32_t pid) {
+    const auto window = windowOf(pid);
+    Connection* c = Connection::shared();
+    if (!window || !c) return {};
+    std::optional<std::int32_t> client;
+    {
+        std::lock_guard lock(c->mutex());
+        int events = 0, errors = 0;
+        if (!XResQueryExtension(c->display(), &events, &errors)) return {};
+        XResClientIdSpec spec{Window(*window), XRES_CLIENT_ID_PID_MASK};
+        long count = 0;
+        XResClientIdValue* values = nullptr;
+        if (XResQueryClientIds(c->display(), 1, &spec, &count, &values) == Success) {
+            for (long i = 0; i < count; ++i) {
+                if (XResGetClientIdType(&values[i]) != XRES_CLIENT_ID_PID) continue;
+                const pid_t p = XResGetClientPid(&values[i]);
+                if (p > 0) client = std::int32_t(p);
+            }
+            XResClientIdsDestroy(count, values);
+        }
+    }
+    if (!client) return {};
+    const QList<std::int32_t> numbers = processIdsInNamespaces(*client);
+    // The window names the process by one of these (its own namespace's, where it is sandboxed).
+    if (numbers.first() != pid && numbers.last() != pid) return {};
+    return numbers;
 }
 
 bool X11Workspace::activate(std::int32_t pid) {
