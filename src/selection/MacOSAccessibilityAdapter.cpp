@@ -728,7 +728,12 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelection(const SelectionSn
 
 bool MacOSAccessibilityAdapter::pastesBetter(const SelectionSnapshot& snapshot, bool allowClipboardFallback) {
     if (!allowClipboardFallback || !snapshot.element) return false;
-    return copyOptionalStringAttribute(snapshot.element, ax::Role) == QStringLiteral("AXTextArea");
+    const auto role = copyOptionalStringAttribute(snapshot.element, ax::Role);
+    if (role == QStringLiteral("AXTextArea")) return true;
+    // A one-line field's program takes a paste back with its undo too, where a direct write may not be
+    // undone at all. A password field shows no text to read a paste back by.
+    return role == QStringLiteral("AXTextField") &&
+           copyOptionalStringAttribute(snapshot.element, ax::Subrole) != QStringLiteral("AXSecureTextField");
 }
 BridgeResult<AccessibilityDiagnosticPayload> MacOSAccessibilityAdapter::diagnoseSelection() {
     if (!desktop_.accessibility->isProcessTrusted(false)) {

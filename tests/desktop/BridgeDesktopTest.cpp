@@ -73,6 +73,13 @@ TEST_P(BridgeByToolkit, ReplacesTheSelectionInTheFieldAndTheEditor) {
         EXPECT_EQ(run->exitCode, 0) << run->err.toStdString();
         EXPECT_EQ(run->out, "replaced\n");
         EXPECT_TRUE(target.waitForText(kBefore + kReplacement + kAfter, editor)) << focus.toStdString();
+        // Written as the program's own paste, which its undo takes back (GTK 3's fields keep no undo).
+        if (GetParam() == Toolkit::qt) {
+            const auto undo =
+                runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+z")});
+            ASSERT_TRUE(undo && undo->exitCode == 0);
+            EXPECT_TRUE(target.waitForText(kText, editor)) << focus.toStdString();
+        }
     }
 }
 

@@ -384,8 +384,9 @@ TEST_F(Guard, ADirectWriteTheTargetRefusesIsPastedAfterACopyProvesTheSelection) 
 
 // Accessibility writes a replacement as two edits, which a document's own undo takes back in two steps (the
 // first showing both texts side by side); the program's own paste replaces the selection in one. A document
-// (a text area) is therefore pasted into, once its selection reads as it was; a one-line field, and any text
-// where the clipboard route is off, is written directly.
+// (a text area) is therefore pasted into, once its selection reads as it was, and so is a one-line field (a
+// direct write there may not be undone at all); a password field, and any text where the clipboard route is
+// off, is written directly.
 TEST_F(Guard, ADocumentIsPastedIntoSoThatItsOwnUndoTakesTheRewriteBackInOneStep) {
     FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
     target.selection = QStringLiteral("quick");
@@ -396,6 +397,7 @@ TEST_F(Guard, ADocumentIsPastedIntoSoThatItsOwnUndoTakesTheRewriteBackInOneStep)
         bool allowFallback;
         std::optional<ReplacementStrategy> route;
         QList<std::uint16_t> keys;
+        QString subrole = {};
     } cases[] = {
         {"a document with the focus",
          QStringLiteral("AXTextArea"),
@@ -416,8 +418,22 @@ TEST_F(Guard, ADocumentIsPastedIntoSoThatItsOwnUndoTakesTheRewriteBackInOneStep)
          false,
          ReplacementStrategy::directAccessibility,
          {}},
+        // Its program's undo takes a paste back, where a direct write may not be undone.
         {"a one-line field",
          QStringLiteral("AXTextField"),
+         true,
+         true,
+         ReplacementStrategy::keyboardClipboard,
+         {keycode::V}},
+        {"a password field",
+         QStringLiteral("AXTextField"),
+         true,
+         true,
+         ReplacementStrategy::directAccessibility,
+         {},
+         QStringLiteral("AXSecureTextField")},
+        {"an editable element of no known role",
+         QString(),
          true,
          true,
          ReplacementStrategy::directAccessibility,
@@ -430,6 +446,7 @@ TEST_F(Guard, ADocumentIsPastedIntoSoThatItsOwnUndoTakesTheRewriteBackInOneStep)
             .set(ax::SelectedTextRange, AXTextRange{4, 5})
             .set(ax::SelectedText, QStringLiteral("quick"))
             .set(ax::Role, c.role)
+            .set(ax::Subrole, c.subrole)
             .set(ax::Focused, c.focused);
         field->writes.clear();
         const auto request = requestFromCapture(QStringLiteral("slow"));

@@ -164,8 +164,9 @@ TEST_P(RewriteEdgesDesktop, EachCaseGivesItsOutcomeAndKeepsEveryCharacter) {
 }
 
 const QStringList kPasteRoute = {QStringLiteral("--read-only-a11y")};
-// A one-line field: written directly, not pasted (a document is pasted, for its undo's sake).
-const QStringList kField = {QStringLiteral("--single-line")};
+// A field written directly: a password field (a one-line field or a document is pasted, for its undo's
+// sake).
+const QStringList kField = {QStringLiteral("--single-line"), QStringLiteral("--password")};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RewriteEdgesDesktop,
@@ -173,8 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Two windows of one program: the one that held the selection comes back, not the other.
         EdgeCase{"TwoWindows", kField + QStringList{"--second", "the other window's text"}, Through::road,
                  "rewrite.applied route=1", true},
-        // A document is pasted into, so that one Ctrl+Z there takes the rewrite back.
+        // A document is pasted into, so that one Ctrl+Z there takes the rewrite back; so is a one-line field.
         EdgeCase{"DocumentPasted", {}, Through::road, "rewrite.applied route=2", true},
+        EdgeCase{"FieldPasted", {"--single-line"}, Through::road, "rewrite.applied route=2", true},
         // The target refuses accessibility writes: the paste route takes over.
         EdgeCase{"RefusedDirectWrite", kField + QStringList{"--refuse-writes"}, Through::road,
                  "rewrite.applied route=2", true},

@@ -13,7 +13,8 @@
 //   --paste-at-end    Ctrl+V puts the clipboard's text at the end of the text, leaving the selection as it is
 //   --slow-paste MS   Ctrl+V pastes only MS milliseconds later (a busy program)
 //   --own-pasted      after each paste, puts what it pasted on the clipboard again as its own
-//   --single-line     accessibility sees a one-line field (a direct write stays a direct write)
+//   --single-line     accessibility sees a one-line field (pasted into, for its undo's sake)
+//   --password        accessibility sees a password field (written directly)
 //   --insert-at-end   an accessibility insertion goes to the end of the text, wherever it was asked for
 //   --paragraphs      a word processor's paragraphs: Copy gives the selection as a C string (its bytes and a
 //                     NUL), and a paste over a selection that ends with a line break keeps that line break
@@ -32,7 +33,7 @@ static const char* state_path;
 static guint state_pending;
 static gint shift;
 static gboolean read_only_a11y, refuse_writes, swallow_paste, paste_at_end, single_line, insert_at_end,
-    paragraphs, own_pasted;
+    paragraphs, own_pasted, password;
 static gint truncate_to = -1;
 static gint slow_paste_ms;
 
@@ -77,6 +78,10 @@ static AtkStateSet* hostile_states(AtkObject* object) {
     return states;
 }
 
+static AtkRole hostile_role(AtkObject* object) {
+    return password ? ATK_ROLE_PASSWORD_TEXT : parent_object_class->get_role(object);
+}
+
 static void hostile_text_init(AtkTextIface* iface) {
     parent_text = g_type_interface_peek_parent(iface);
     iface->get_text = shifted_text;
@@ -96,6 +101,7 @@ G_DEFINE_TYPE_WITH_CODE(HostileAccessible, hostile_accessible, GTK_TYPE_TEXT_VIE
 static void hostile_accessible_class_init(HostileAccessibleClass* klass) {
     parent_object_class = ATK_OBJECT_CLASS(hostile_accessible_parent_class);
     ATK_OBJECT_CLASS(klass)->ref_state_set = hostile_states;
+    ATK_OBJECT_CLASS(klass)->get_role = hostile_role;
 }
 static void hostile_accessible_init(HostileAccessible* accessible) {
     (void)accessible;
@@ -313,6 +319,8 @@ int main(int argc, char** argv) {
             paste_at_end = TRUE;
         } else if (!strcmp(argv[i], "--own-pasted")) {
             own_pasted = TRUE;
+        } else if (!strcmp(argv[i], "--password")) {
+            password = TRUE;
         } else if (!strcmp(argv[i], "--single-line")) {
             single_line = TRUE;
         } else if (!strcmp(argv[i], "--insert-at-end")) {
