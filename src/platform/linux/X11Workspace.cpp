@@ -14,7 +14,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XRes.h>
 
 #include <signal.h>
 #include <unistd.h>
@@ -287,19 +286,7 @@ QList<std::int32_t> X11Workspace::processNumbers(std::int32_t pid) {
     std::optional<std::int32_t> client;
     {
         std::lock_guard lock(c->mutex());
-        int events = 0, errors = 0;
-        if (!XResQueryExtension(c->display(), &events, &errors)) return {};
-        XResClientIdSpec spec{Window(*window), XRES_CLIENT_ID_PID_MASK};
-        long count = 0;
-        XResClientIdValue* values = nullptr;
-        if (XResQueryClientIds(c->display(), 1, &spec, &count, &values) == Success) {
-            for (long i = 0; i < count; ++i) {
-                if (XResGetClientIdType(&values[i]) != XRES_CLIENT_ID_PID) continue;
-                const pid_t p = XResGetClientPid(&values[i]);
-                if (p > 0) client = std::int32_t(p);
-            }
-            XResClientIdsDestroy(count, values);
-        }
+        client = clientProcessOfWindow(c->display(), *window);
     }
     if (!client) return {};
     const QList<std::int32_t> numbers = processIdsInNamespaces(*client);

@@ -248,19 +248,8 @@ struct XlibPasteboard::State {
     // windows), by the number it knows itself by. Empty when neither tells.
     QList<std::int32_t> processesOfWindow(Window requestor) {
         if (xres) {
-            XResClientIdSpec spec{requestor, XRES_CLIENT_ID_PID_MASK};
-            long count = 0;
-            XResClientIdValue* values = nullptr;
-            std::optional<std::int32_t> pid;
-            if (XResQueryClientIds(display, 1, &spec, &count, &values) == Success) {
-                for (long i = 0; i < count; ++i) {
-                    if (XResGetClientIdType(&values[i]) != XRES_CLIENT_ID_PID) continue;
-                    const pid_t p = XResGetClientPid(&values[i]);
-                    if (p > 0) pid = std::int32_t(p);
-                }
-                XResClientIdsDestroy(count, values);
-            }
-            if (pid) return processIdsInNamespaces(*pid);
+            if (const auto pid = clientProcessOfWindow(display, requestor))
+                return processIdsInNamespaces(*pid);
         }
         Atom type = None;
         int format = 0;
