@@ -67,6 +67,10 @@ public:
     virtual bool writeItems(const QList<PasteboardItem>& items) = 0;
     // The plain text of the first item that has some.
     virtual std::optional<QString> string() = 0;
+    // The process that put the current contents there, by each number it has in nested process namespaces
+    // (outermost first, as for readers); this process's own number for contents we wrote. Empty when nobody
+    // owns them or the desktop cannot tell who does.
+    virtual QList<std::int32_t> ownerProcesses() = 0;
     // Every item with every type and its bytes (data promised by our own items is made now), read within
     // the limits; nothing when the contents could not all be read: their owner did not answer in time,
     // offered more than the limits allow, or changed them meanwhile. Types the owner refuses to give are

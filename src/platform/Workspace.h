@@ -4,6 +4,7 @@
 
 #include "platform/ApplicationFamily.h"
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -26,6 +27,13 @@ public:
     virtual std::optional<RunningApplication> runningApplication(std::int32_t pid) = 0;
     // Brings the application's windows to the front; false when it cannot be done.
     virtual bool activate(std::int32_t pid) = 0;
+    // The application's process by each number it has in nested process namespaces, outermost first (the
+    // number this process knows it by first): a sandboxed application names its windows, and is named here,
+    // by its innermost. Empty when the desktop cannot tell.
+    virtual QList<std::int32_t> processNumbers(std::int32_t pid) {
+        (void)pid;
+        return {};
+    }
 };
 
 }  // namespace quenmar::platform

@@ -29,7 +29,22 @@ void AppSelectionSession::markSubmitted() {
     expectedInputActivity_ = adapter_->readInputActivity();
 }
 
+void AppSelectionSession::personMovedOn() {
+    movedOn_ = true;
+}
+
+void AppSelectionSession::whenLatePasteOutcome(std::function<void(bool taken)> handler) {
+    if (lastWrite_.check == WriteCheck::pasteNotYetTaken && lastPaste_)
+        lastPaste_->whenLateOutcome(std::move(handler));
+}
+
 BridgeResult<void> AppSelectionSession::replaceIfCurrent(const QString& replacement) {
+    lastPaste_.reset();
+    if (movedOn_) {
+        lastWrite_ = {};
+        lastError_ = BridgeError::movedOn();
+        return unexpected(*lastError_);
+    }
     const SelectionPayload& p = snapshot_.payload;
     GuardedReplacementRequest request;
     request.expectedText = p.selectedText;
@@ -41,10 +56,13 @@ BridgeResult<void> AppSelectionSession::replaceIfCurrent(const QString& replacem
     auto written = adapter_->replaceSelectionIfCurrent(
         request, kContextLimit, kContextLimit, allowClipboardFallback_, &lastWrite_, snapshot_.window);
     lastError_ = written ? std::nullopt : std::optional<BridgeError>(written.error());
+    if (lastWrite_.route == ReplacementStrategy::keyboardClipboard)
+        lastPaste_ = adapter_->keyboardClipboardFallback().lastPaste();
     return written;
 }
 
 bool AppSelectionSession::raiseWindow() {
+    if (movedOn_) return false;
     // One request to the window manager, without the guard's settling pause: this runs on the main thread.
     return snapshot_.window &&
            snapshot_.window->performAction(platform::ax::RaiseAction) == platform::kAXErrorSuccess;

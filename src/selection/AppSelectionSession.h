@@ -8,12 +8,15 @@
 
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace quenmar {
 
 class MacOSAccessibilityAdapter;
+class PasteboardConsumptionTracker;
 
 // What the application shows of a capture, and sends to the engine: the selection as the person selected
 // it (see CapturedText).
@@ -45,6 +48,14 @@ public:
     // Writes the replacement, fitted to the selection (CapturedText::fit), only after the guard confirms the
     // selection is unchanged; on any refusal or failure the document is untouched.
     BridgeResult<void> replaceIfCurrent(const QString& replacement);
+    // The person brought another program to the front after choosing the action: the replacement is not
+    // written (replaceIfCurrent fails with movedOn and touches nothing), and nothing is raised for it.
+    void personMovedOn();
+    bool hasPersonMovedOn() const { return movedOn_; }
+    // For a write told as pasteNotYetTaken: `handler` learns once whether the target took the paste after
+    // all (true) or the clipboard went back to the person's contents first (false). It runs on whichever
+    // thread learns it (at once when that is known already); nothing for any other write.
+    void whenLatePasteOutcome(std::function<void(bool taken)> handler);
     // Brings back the window that held the selection; false when it is not known or has gone.
     bool raiseWindow();
     // How far the last replaceIfCurrent got. Written by the thread that replaced; read it after that
@@ -62,6 +73,8 @@ private:
     InputActivitySnapshot expectedInputActivity_;
     ReplacementWrite lastWrite_;
     std::optional<BridgeError> lastError_;
+    std::atomic<bool> movedOn_ = false;
+    std::shared_ptr<PasteboardConsumptionTracker> lastPaste_;  // the paste of the last write, if any
 };
 
 }  // namespace quenmar

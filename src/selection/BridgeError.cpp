@@ -75,6 +75,9 @@ BridgeError BridgeError::terminalCopyInterrupts() {
 BridgeError BridgeError::terminalSelectionNotReplaceable() {
     return BridgeError(Case::terminalSelectionNotReplaceable);
 }
+BridgeError BridgeError::movedOn() {
+    return BridgeError(Case::movedOn);
+}
 
 QString BridgeError::message() const {
     const QString code = QString::number(code_);
@@ -133,6 +136,10 @@ QString BridgeError::message() const {
                 "exposes its text.");
         case Case::terminalSelectionNotReplaceable:
             return writeSentence(WriteCheck::terminal);
+        case Case::movedOn:
+            return QStringLiteral(
+                "You moved to another application while Quenmar was working, so it was left as it is and "
+                "nothing was written anywhere.");
     }
     return {};
 }

@@ -34,6 +34,9 @@ public:
         terminalCopyInterrupts,
         // A terminal's selection is its output: a replacement would go to the program running in it.
         terminalSelectionNotReplaceable,
+        // The person brought another program to the front while the replacement waited: nothing is raised
+        // or written behind their back.
+        movedOn,
     };
 
     static BridgeError focusedApplicationUnavailable(platform::AXError code);
@@ -53,6 +56,7 @@ public:
     static BridgeError replacementNotApplied();
     static BridgeError terminalCopyInterrupts();
     static BridgeError terminalSelectionNotReplaceable();
+    static BridgeError movedOn();
 
     Case kind() const { return case_; }
     // The accessibility result code of the cases that carry one (0 otherwise).

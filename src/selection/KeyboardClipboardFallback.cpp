@@ -4,6 +4,7 @@
 #include "selection/PasteboardSnapshot.h"
 #include "selection/SelectionCaptureTrace.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace quenmar {
@@ -11,7 +12,17 @@ namespace quenmar {
 using namespace platform;
 namespace timing = fallback_timing;
 
-namespace {
+// Whether another program's clipboard holds exactly `text`. Bounded (this runs on the main thread too):
+// contents their owner does not give at once, or more than the text in a few forms, are not it.
+bool clipboardHoldsText(Pasteboard& pasteboard, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    const auto items = pasteboard.readAll({0.5, 8 * bytes.size() + 4096});
+    if (!items || items->size() != 1) return false;
+    for (const auto& [type, data] : items->first()) {
+        if (type == pasteboard::StringType) return data == bytes;
+    }
+    return false;
+}
 
 // The user's pasteboard contents held back while a pasted replacement waits to be read. A keyboard-route
 // read or paste that starts before that restore ran would otherwise save our staged replacement as "the
@@ -23,8 +34,33 @@ struct HeldRestore {
     Pasteboard* pasteboard = nullptr;
     std::int64_t changeCount = 0;  // the pasteboard's count while our staged item is on it
     PasteboardSnapshot saved;
-    bool claimed = false;  // restored, or taken over by a later operation
+    QString replacement;
+    std::atomic<bool> claimed = false;  // restored, or taken over by a later operation
+    // What the last look at a changed clipboard found, by its change count (the write's thread and the
+    // main thread both look).
+    std::mutex lookMutex;
+    std::int64_t lookedAt = -1;
+    bool heldRewrite = false;
+
+    // Whether the clipboard still holds the rewrite for the person: our staged item, or the rewrite put
+    // there again by another program (some programs own what they just pasted, a clipboard manager keeps
+    // what it saw). Anything else is a newer copy, the person's, and is theirs to keep.
+    bool holdsRewrite() {
+        std::lock_guard lock(lookMutex);
+        const std::int64_t count = pasteboard->changeCount();
+        if (count == changeCount) return true;
+        if (count != lookedAt) {
+            lookedAt = count;
+            heldRewrite = false;
+            // Bounded: this runs on the main thread too, and the owner is another program. Contents it does
+            // not give at once, or more than the rewrite's text in a few forms, are not the rewrite.
+            heldRewrite = clipboardHoldsText(*pasteboard, replacement);
+        }
+        return heldRewrite;
+    }
 };
+
+namespace {
 
 class PendingRestores {
 public:
@@ -54,8 +90,7 @@ public:
             std::lock_guard lock(mutex_);
             const auto held = latest_.lock();
             latest_.reset();
-            if (held && held->pasteboard == &pasteboard && !held->claimed &&
-                pasteboard.changeCount() == held->changeCount) {
+            if (held && held->pasteboard == &pasteboard && !held->claimed && held->holdsRewrite()) {
                 held->claimed = true;
                 return held->saved;
             }
@@ -83,8 +118,9 @@ KeyboardClipboardFallback::KeyboardClipboardFallback(Pasteboard& pasteboard, Key
 std::shared_ptr<PasteboardConsumptionTracker> KeyboardClipboardFallback::stagePrivately(
     const QString& text, std::optional<std::int32_t> reader) {
     pasteboard_.clearContents();
-    auto tracker = std::make_shared<PasteboardConsumptionTracker>(PasteboardConsumptionTracker::Token{},
-                                                                  text.toUtf8(), reader);
+    auto tracker = std::make_shared<PasteboardConsumptionTracker>(
+        PasteboardConsumptionTracker::Token{}, text.toUtf8(), reader,
+        reader ? workspace_.processNumbers(*reader) : QList<std::int32_t>());
     PasteboardItem item;
     item.promisedTypes = {pasteboard::StringType};
     // The item keeps its tracker for as long as it is on the pasteboard: the wait before the restore lets
@@ -106,6 +142,26 @@ bool KeyboardClipboardFallback::waitForPasteboardChange(std::int64_t changeCount
         if (pasteboard_.changeCount() != changeCount) return true;
         clock_.runEventLoop(timing::pollingSlice);
     }
+}
+
+bool KeyboardClipboardFallback::waitForTargetsCopy(std::optional<std::int32_t> targetProcessIdentifier,
+                                                   std::int64_t& changeCount, double timeout,
+                                                   PasteboardSnapshot& saved) {
+    const double deadline = clock_.now() + timeout;
+    const QList<std::int32_t> targetNumbers =
+        targetProcessIdentifier ? workspace_.processNumbers(*targetProcessIdentifier) : QList<std::int32_t>();
+    while (waitForPasteboardChange(changeCount, deadline - clock_.now())) {
+        // Only the target's own copy is its selection. Someone else copying meanwhile (the person, in
+        // another program) made the newest contents, which are what comes back afterwards; the target's
+        // copy may still follow.
+        const QList<std::int32_t> owners = pasteboard_.ownerProcesses();
+        if (owners.isEmpty() || !targetProcessIdentifier ||
+            PasteboardConsumptionTracker::isProcess(owners, *targetProcessIdentifier, targetNumbers))
+            return true;
+        changeCount = pasteboard_.changeCount();
+        if (auto newer = PasteboardSnapshot::capture(pasteboard_)) saved = std::move(*newer);
+    }
+    return false;
 }
 
 std::optional<ApplicationFamily> KeyboardClipboardFallback::targetFamily(
@@ -161,10 +217,10 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
     if (!copyCommand && takesCommandKeysAsInterrupt(targetProcessIdentifier))
         return unexpected(BridgeError::terminalCopyInterrupts());
     // A clipboard that cannot be saved whole is left alone: the copy would replace it for good.
-    const auto snapshot = PendingRestores::shared().capture(pasteboard_);
+    const auto snapshot = personsClipboard();
     if (!snapshot)
         return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotSaveClipboard));
-    const PasteboardSnapshot& saved = *snapshot;
+    PasteboardSnapshot saved = *snapshot;
     const bool guarded = policy == ClipboardSelectionReadPolicy::guardedReread;
     const int attempts = policy == ClipboardSelectionReadPolicy::shortcut ? timing::shortcutCopyAttempts
                                                                           : timing::copyAttempts;
@@ -204,10 +260,12 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
         }
 
         const bool menuEndsRead = menuWorked && !guarded;
-        if (waitForPasteboardChange(changeCount, wait)) {
+        if (waitForTargetsCopy(targetProcessIdentifier, changeCount, wait, saved)) {
             const auto text = pasteboard_.string();
             if (text && !text->isEmpty()) {
                 saved.restore(pasteboard_);
+                if (targetProcessIdentifier)
+                    lastCopy_ = LastCopy{*targetProcessIdentifier, *text, saved, pasteboard_.changeCount()};
                 return *text;
             }
             if (menuEndsRead) {
@@ -235,7 +293,7 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
     if (takesCommandKeysAsInterrupt(targetProcessIdentifier))
         return unexpected(BridgeError::terminalCopyInterrupts());
     // A clipboard that cannot be saved whole is left alone, and the replacement is not staged.
-    const auto snapshot = PendingRestores::shared().capture(pasteboard_);
+    const auto snapshot = personsClipboard();
     if (!snapshot) return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
     const PasteboardSnapshot& saved = *snapshot;
     // The restore waits for the target itself: a clipboard manager reading the text first must not put the
@@ -260,20 +318,44 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
         saved.restore(pasteboard_);
         return pasted;
     }
-    const std::int64_t changeCount = pasteboard_.changeCount();
-    Pasteboard* pasteboard = &pasteboard_;
-    auto held = std::make_shared<HeldRestore>(HeldRestore{pasteboard, changeCount, saved});
+    auto held = std::make_shared<HeldRestore>();
+    held->pasteboard = &pasteboard_;
+    held->changeCount = pasteboard_.changeCount();
+    held->saved = saved;
+    held->replacement = replacement;
     PendingRestores::shared().hold(held);
-    releaseScheduler_->whenReleasable(tracker, timing::minimumWait, timing::graceWait, [pasteboard, held] {
+    lastHeld_ = held;
+    releaseScheduler_->whenReleasable(tracker, timing::minimumWait, timing::graceWait, [held, tracker] {
         // Another operation took the contents over, or someone copied something new meanwhile: keep it.
-        if (PendingRestores::shared().claim(*held) && pasteboard->changeCount() == held->changeCount)
-            held->saved.restore(*pasteboard);
+        if (PendingRestores::shared().claim(*held) && held->holdsRewrite())
+            held->saved.restore(*held->pasteboard);
+        tracker->released();
     });
     return {};
 }
 
-void KeyboardClipboardFallback::lastPasteChecked() {
-    if (lastPaste_) lastPaste_->checked();
+std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboard() {
+    // A program may take the clipboard back with what it copied for us after we put the person's contents
+    // back: that is the document's old text, not a copy of the person's.
+    if (lastCopy_ && pasteboard_.changeCount() != lastCopy_->restoredAt &&
+        PasteboardConsumptionTracker::isProcess(pasteboard_.ownerProcesses(), lastCopy_->target,
+                                                workspace_.processNumbers(lastCopy_->target)) &&
+        clipboardHoldsText(pasteboard_, lastCopy_->text)) {
+        auto saved = std::move(lastCopy_->saved);
+        lastCopy_.reset();
+        return saved;
+    }
+    lastCopy_.reset();
+    return PendingRestores::shared().capture(pasteboard_);
+}
+
+void KeyboardClipboardFallback::lastPasteChecked(bool awaitTarget) {
+    if (lastPaste_) lastPaste_->checked(awaitTarget);
+}
+
+bool KeyboardClipboardFallback::lastPasteOverwritten() {
+    const auto held = lastHeld_.lock();
+    return held && !held->claimed && !held->holdsRewrite();
 }
 
 bool KeyboardClipboardFallback::lastPasteTaken(std::int32_t targetProcessIdentifier) const {

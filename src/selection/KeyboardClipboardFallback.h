@@ -11,6 +11,7 @@
 #include "platform/Workspace.h"
 #include "selection/BridgeError.h"
 #include "selection/PasteboardConsumptionTracker.h"
+#include "selection/PasteboardSnapshot.h"
 #include "selection/ReleaseScheduler.h"
 #include "selection/SelectionPurpose.h"
 
@@ -36,6 +37,8 @@ inline constexpr double minimumWait = 0.3;
 inline constexpr double graceWait = 2.5;
 }  // namespace fallback_timing
 
+struct HeldRestore;
+
 class KeyboardClipboardFallback {
 public:
     // The action that presses the target's Copy menu item; fails when the press is refused.
@@ -55,8 +58,14 @@ public:
     // paste in the target's text and says when that is over (lastPasteChecked): the restore waits for it.
     BridgeResult<void> replaceSelectedText(const QString& replacement, std::int32_t targetProcessIdentifier,
                                            bool checked = false);
-    // The last paste was seen in the target's text, or looking for it is over.
-    void lastPasteChecked();
+    // The last paste was seen in the target's text, or looking for it is over; with `awaitTarget`, it is
+    // over without the target's read, and the clipboard keeps the rewrite for it a while longer (see
+    // PasteboardConsumptionTracker::checked).
+    void lastPasteChecked(bool awaitTarget = false);
+    // Whether the clipboard now holds something else than the rewrite the last paste staged: someone
+    // copied since, and a target that reads it now pastes that.
+    bool lastPasteOverwritten();
+    const std::shared_ptr<PasteboardConsumptionTracker>& lastPaste() const { return lastPaste_; }
     // Whether the target's own process asked for the text the last paste staged: it took the paste, even
     // when its text shows it only later. Another program reading it (a clipboard manager) is no paste.
     bool lastPasteTaken(std::int32_t targetProcessIdentifier) const;
@@ -83,6 +92,14 @@ private:
     std::optional<platform::ApplicationFamily> targetFamily(
         std::optional<std::int32_t> targetProcessIdentifier);
     bool takesCommandKeysAsInterrupt(std::optional<std::int32_t> targetProcessIdentifier);
+    // What the person's clipboard holds, to put back after the operation that starts now: the contents a
+    // pending restore holds back, or those the last read put back where the target has taken the clipboard
+    // again since with what it copied, else the clipboard as it stands; nothing when that cannot be saved.
+    std::optional<PasteboardSnapshot> personsClipboard();
+    // Waits for the target's copy after a copy request: whether one came within `timeout`. Copies of other
+    // programs meanwhile become `saved` (what comes back), and `changeCount` follows them.
+    bool waitForTargetsCopy(std::optional<std::int32_t> targetProcessIdentifier, std::int64_t& changeCount,
+                            double timeout, PasteboardSnapshot& saved);
 
     platform::Pasteboard& pasteboard_;
     platform::KeyEventPoster& keyEvents_;
@@ -90,6 +107,16 @@ private:
     platform::Clock& clock_;
     std::shared_ptr<ReleaseScheduler> releaseScheduler_;
     std::shared_ptr<PasteboardConsumptionTracker> lastPaste_;
+    // The last read's copy: the target, the text it copied, the person's contents put back after it and the
+    // change count right after that.
+    struct LastCopy {
+        std::int32_t target;
+        QString text;
+        PasteboardSnapshot saved;
+        std::int64_t restoredAt;
+    };
+    std::optional<LastCopy> lastCopy_;
+    std::weak_ptr<HeldRestore> lastHeld_;  // the restore the last paste scheduled
 };
 
 }  // namespace quenmar

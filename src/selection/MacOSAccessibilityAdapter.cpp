@@ -8,6 +8,8 @@
 #include "selection/TextMeasure.h"
 #include "selection/WebContentCompatibility.h"
 
+#include <QCoreApplication>
+
 #include <deque>
 
 namespace quenmar {
@@ -116,6 +118,12 @@ void MacOSAccessibilityAdapter::rememberWindow(SelectionSnapshot& snapshot) {
     if (pid == 0) return;
     snapshot.window =
         copyOptionalElementAttribute(desktop_.accessibility->applicationElement(pid), ax::FocusedWindow);
+}
+
+bool MacOSAccessibilityAdapter::anotherProgramInFront(std::int32_t processIdentifier) {
+    const auto front = desktop_.workspace->frontmostApplication();
+    return front && front->processIdentifier != processIdentifier &&
+           front->processIdentifier != std::int32_t(QCoreApplication::applicationPid());
 }
 
 bool MacOSAccessibilityAdapter::isTerminal(std::int32_t processIdentifier) {
@@ -426,7 +434,11 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
     const auto front = desktop_.workspace->frontmostApplication();
     if (!front || front->processIdentifier != request.expectedProcessIdentifier ||
         (request.expectedBundleIdentifier && front->bundleIdentifier != request.expectedBundleIdentifier)) {
-        return refuse(Reason::notFrontmost);
+        const auto refused = refuse(Reason::notFrontmost);
+        // The person went on in another program: theirs to keep, and no selection changed.
+        if (anotherProgramInFront(request.expectedProcessIdentifier))
+            return unexpected(BridgeError::movedOn());
+        return refused;
     }
 
     // The window that held the selection, when it is known and still there; else the program's own.
@@ -434,6 +446,11 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
 
     auto reread =
         readSelection(beforeLimit, afterLimit, allowClipboardFallback, SelectionPurpose::guardedReread);
+    // A person who brought another program up meanwhile is not followed there, nor taken back.
+    if (anotherProgramInFront(request.expectedProcessIdentifier)) {
+        guardTrace.record(Reason::notFrontmost, 0, 0, 0);
+        return unexpected(BridgeError::movedOn());
+    }
     if (!reread) return refuse(Reason::rereadFailed, traceErrorCode(reread.error()));
     // The window was just raised: an application busy with that can give the selected text but not yet
     // its range. Its range is asked again before the guard falls back on the input activity, which the
@@ -488,7 +505,10 @@ MacOSAccessibilityAdapter::TextProbe MacOSAccessibilityAdapter::textProbe(std::i
     const AXElementRef applicationElement = desktop_.accessibility->applicationElement(processIdentifier);
     auto [element, code] = readFocusedUIElement(applicationElement);
     std::int32_t owner = 0;
-    if (element && (element->processIdentifier(owner) != kAXErrorSuccess || owner != processIdentifier))
+    // Accessibility may know a sandboxed program by another of its numbers than the workspace does.
+    if (element && (element->processIdentifier(owner) != kAXErrorSuccess ||
+                    !PasteboardConsumptionTracker::isProcess(
+                        {owner}, processIdentifier, desktop_.workspace->processNumbers(processIdentifier))))
         element = nullptr;
     AXSelectionContext around;
     AXError read = element ? element->copySelectionContext(reach, reach, around) : kAXErrorNoValue;
@@ -544,6 +564,7 @@ WriteCheck MacOSAccessibilityAdapter::waitForPastedText(const TextProbe& probe, 
                 elsewhere.reset();
             }
         }
+        if (!taken && keyboardClipboardFallback_->lastPasteOverwritten()) return WriteCheck::pasteNotTaken;
         const double waited = desktop_.clock->now() - started;
         if (waited >= kTakenPasteReadBackTime || (waited >= kPasteReadBackTime && !taken)) {
             if (!taken) return WriteCheck::pasteNotTaken;
@@ -557,7 +578,9 @@ WriteCheck MacOSAccessibilityAdapter::waitForPastedText(const TextProbe& probe, 
 bool MacOSAccessibilityAdapter::waitForPasteTaken(std::int32_t processIdentifier) {
     const double started = desktop_.clock->now();
     while (!keyboardClipboardFallback_->lastPasteTaken(processIdentifier)) {
-        if (desktop_.clock->now() - started >= kPasteReadBackTime) return false;
+        if (desktop_.clock->now() - started >= kPasteReadBackTime ||
+            keyboardClipboardFallback_->lastPasteOverwritten())
+            return false;
         desktop_.clock->runEventLoop(kPasteReadBackSlice);
     }
     return true;
@@ -568,6 +591,8 @@ BridgeResult<void> MacOSAccessibilityAdapter::paste(const SelectionSnapshot& sna
                                                     bool justVerified, ReplacementWrite& write) {
     const SelectionPayload& payload = snapshot.payload;
     if (!allowClipboardFallback) return unexpected(BridgeError::clipboardFallbackDisabled());
+    // Keys go where the keyboard is: not into a program the person turned to meanwhile.
+    if (anotherProgramInFront(payload.processIdentifier)) return unexpected(BridgeError::movedOn());
     if (!justVerified) {
         const auto text = keyboardClipboardFallback_->readSelectedText(
             payload.processIdentifier, ClipboardSelectionReadPolicy::plain, {});
@@ -597,7 +622,15 @@ BridgeResult<void> MacOSAccessibilityAdapter::paste(const SelectionSnapshot& sna
     } else {
         write.check = waitForPastedText(probe, replacement, payload.processIdentifier);
     }
-    keyboardClipboardFallback_->lastPasteChecked();
+    // Not taken while it was looked for: a busy program may still handle the paste keys, and pastes what
+    // the clipboard holds by then. The rewrite stays there for it a while longer, unless someone copied
+    // over it, whose copy it would paste instead.
+    bool awaitTarget = false;
+    if (write.check == WriteCheck::pasteNotTaken) {
+        awaitTarget = !keyboardClipboardFallback_->lastPasteOverwritten();
+        write.check = awaitTarget ? WriteCheck::pasteNotYetTaken : WriteCheck::pasteOverwritten;
+    }
+    keyboardClipboardFallback_->lastPasteChecked(awaitTarget);
     if (write.readBack() || isUnverified(write.check)) return {};
     return unexpected(BridgeError::replacementNotApplied());
 }
@@ -695,9 +728,13 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelection(const SelectionSn
 
 bool MacOSAccessibilityAdapter::pastesBetter(const SelectionSnapshot& snapshot, bool allowClipboardFallback) {
     if (!allowClipboardFallback || !snapshot.element) return false;
-    return copyOptionalStringAttribute(snapshot.element, ax::Role) == QStringLiteral("AXTextArea");
+    const auto role = copyOptionalStringAttribute(snapshot.element, ax::Role);
+    if (role == QStringLiteral("AXTextArea")) return true;
+    // A one-line field's program takes a paste back with its undo too, where a direct write may not be
+    // undone at all. A password field shows no text to read a paste back by.
+    return role == QStringLiteral("AXTextField") &&
+           copyOptionalStringAttribute(snapshot.element, ax::Subrole) != QStringLiteral("AXSecureTextField");
 }
-
 BridgeResult<AccessibilityDiagnosticPayload> MacOSAccessibilityAdapter::diagnoseSelection() {
     if (!desktop_.accessibility->isProcessTrusted(false)) {
         return unexpected(BridgeError::accessibilityPermissionRequired());

@@ -122,14 +122,17 @@ private:
                                  std::int32_t processIdentifier);
     // Whether the target's process takes the last paste from the clipboard within the read-back time.
     bool waitForPasteTaken(std::int32_t processIdentifier);
-    // Whether a direct write into this element is better made as a paste: a document keeps an undo
-    // history, and accessibility writes a replacement as two edits (two steps back), where the program's
-    // own paste replaces the selection in one.
+    // Whether a direct write into this element is better made as a paste: a document or a one-line field
+    // keeps an undo history, and accessibility writes a replacement as two edits (two steps back) or as none
+    // the program can undo, where the program's own paste replaces the selection in one.
     bool pastesBetter(const SelectionSnapshot& snapshot, bool allowClipboardFallback);
     BridgeResult<void> paste(const SelectionSnapshot& snapshot, const QString& replacement,
                              bool allowClipboardFallback, bool justVerified, ReplacementWrite& write);
     void rememberWindow(SelectionSnapshot& snapshot);
     bool isTerminal(std::int32_t processIdentifier);
+    // Whether a program other than `processIdentifier` (and other than this one, whose windows come and go
+    // with the road) is in front: the person moved on to it.
+    bool anotherProgramInFront(std::int32_t processIdentifier);
     std::optional<CopyCommand> findCopyCommandTwice(
         const std::optional<platform::RunningApplication>& application);
     // "AXFocusedUIElement" of `element`, retried while the target answers that it is busy. The element, or

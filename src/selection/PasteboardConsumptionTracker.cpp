@@ -28,18 +28,31 @@ bool PasteboardConsumptionTracker::isConsumed() const {
 
 void PasteboardConsumptionTracker::noteRead(const QString& type, const QList<std::int32_t>& readerProcesses) {
     if (type != platform::pasteboard::StringType) return;
+    bool late = false;
     {
         std::lock_guard lock(mutex_);
         readers_.insert(readerProcesses.cbegin(), readerProcesses.cend());
-        if (readerProcesses.isEmpty()) unnamedReader_ = true;
-        if (reader_ && (readerProcesses.isEmpty() || readerProcesses.contains(*reader_))) consumed_ = true;
+        if (reader_ && isProcess(readerProcesses, *reader_, readerNumbers_)) {
+            readerRead_ = true;
+            late = awaitingTarget_ && !consumed_;
+            consumed_ = true;
+        }
     }
     condition_.notify_all();
+    if (late) tellLateOutcome(true);
 }
 
 bool PasteboardConsumptionTracker::readBy(std::int32_t process) const {
     std::lock_guard lock(mutex_);
-    return unnamedReader_ || readers_.count(process) > 0;
+    if (reader_ == process) return readerRead_;
+    return readers_.count(process) > 0;
+}
+
+bool PasteboardConsumptionTracker::isProcess(const QList<std::int32_t>& process, std::int32_t target,
+                                             const QList<std::int32_t>& targetNumbers) {
+    if (process.isEmpty()) return false;
+    if (!targetNumbers.isEmpty()) return process.first() == targetNumbers.first();
+    return process.first() == target || process.last() == target;
 }
 
 void PasteboardConsumptionTracker::holdUntilChecked() {
@@ -47,12 +60,47 @@ void PasteboardConsumptionTracker::holdUntilChecked() {
     checking_ = true;
 }
 
-void PasteboardConsumptionTracker::checked() {
+void PasteboardConsumptionTracker::checked(bool awaitTarget) {
     {
         std::lock_guard lock(mutex_);
         checked_ = true;
+        awaitingTarget_ = awaitTarget && !consumed_;
     }
     condition_.notify_all();
+}
+
+void PasteboardConsumptionTracker::whenLateOutcome(std::function<void(bool taken)> handler) {
+    std::optional<bool> known;
+    {
+        std::lock_guard lock(mutex_);
+        if (lateOutcome_) {
+            known = lateOutcome_;
+        } else {
+            lateHandler_ = std::move(handler);
+        }
+    }
+    if (known && handler) handler(*known);
+}
+
+void PasteboardConsumptionTracker::released() {
+    bool late = false;
+    {
+        std::lock_guard lock(mutex_);
+        late = awaitingTarget_ && !consumed_;
+    }
+    if (late) tellLateOutcome(false);
+}
+
+void PasteboardConsumptionTracker::tellLateOutcome(bool taken) {
+    std::function<void(bool)> handler;
+    {
+        std::lock_guard lock(mutex_);
+        if (lateOutcome_) return;
+        lateOutcome_ = taken;
+        handler = std::move(lateHandler_);
+        lateHandler_ = {};
+    }
+    if (handler) handler(taken);
 }
 
 void PasteboardConsumptionTracker::stopWaiting() {
@@ -70,7 +118,7 @@ bool PasteboardConsumptionTracker::restoreDue(double elapsed, double graceWait) 
 
 bool PasteboardConsumptionTracker::dueLocked(double elapsed, double graceWait) const {
     if (stopped_ || elapsed >= kLongestCheck) return true;
-    if (checking_) return checked_;
+    if (checking_) return checked_ && (consumed_ || !awaitingTarget_);
     return consumed_ || elapsed >= graceWait;
 }
 

@@ -16,6 +16,8 @@ WriteOutcome writeOutcome(WriteCheck check) {
         case WriteCheck::readFailed:
         case WriteCheck::unconfirmed:
         case WriteCheck::elsewhere:
+        case WriteCheck::pasteNotYetTaken:
+        case WriteCheck::pasteOverwritten:
             return WriteOutcome::unverified;
     }
     return WriteOutcome::unverified;
@@ -57,8 +59,27 @@ QString writeSentence(WriteCheck check) {
             return QStringLiteral(
                 "The application's text changed, but not where your selection was, so your document may hold "
                 "the rewrite elsewhere.");
+        case WriteCheck::pasteNotYetTaken:
+            return QStringLiteral(
+                "The application has not taken the rewrite yet. The clipboard keeps it a few seconds more, "
+                "so a busy application may still paste it; then your own clipboard comes back.");
+        case WriteCheck::pasteOverwritten:
+            return QStringLiteral(
+                "Something else was copied before the application took the rewrite, so your document may "
+                "hold that copy instead of the rewrite. Your copy is still on the clipboard.");
     }
     return {};
+}
+
+QString latePasteSentence(bool taken) {
+    if (taken) {
+        return QStringLiteral(
+            "The application took the rewrite late, after Quenmar stopped looking, so your document may "
+            "hold it now.");
+    }
+    return QStringLiteral(
+        "The application did not take the rewrite in time, and your own clipboard is back: should the "
+        "application paste only now, it pastes that.");
 }
 
 }  // namespace quenmar

@@ -28,6 +28,11 @@ enum class WriteCheck {
     readFailed = 7,     // unverified: its text could not be read back after the write
     unconfirmed = 8,    // unverified: a direct write left a text that is neither the old one nor the new one
     elsewhere = 9,  // unverified: a direct write changed the target's text, but not where the selection was
+    // unverified: the target has not taken the paste from the clipboard yet; the clipboard keeps the rewrite
+    // for it a while (a busy program handles the keys late), so it may still land
+    pasteNotYetTaken = 10,
+    // unverified: someone copied before the target took the paste, so it may paste their copy instead
+    pasteOverwritten = 11,
 };
 
 enum class WriteOutcome {
@@ -44,6 +49,9 @@ inline bool isUnverified(WriteCheck check) {
 
 // The sentence true of what was checked; empty for notWritten, whose failure has its own message.
 QString writeSentence(WriteCheck check);
+// What became of a paste told as pasteNotYetTaken: the target took it after all (it may stand in the
+// document now), or it never did and the person's clipboard is back.
+QString latePasteSentence(bool taken);
 
 // How far a write went, for the diagnostic log and for what the person is told.
 struct ReplacementWrite {

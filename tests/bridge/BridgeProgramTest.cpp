@@ -225,9 +225,9 @@ TEST_F(Bridge, GuardedRequestIsHandedToTheLibraryAfterTheDelay) {
 
     out.clear();
     d.workspace.addApplication({7, QStringLiteral("com.example.Other"), QStringLiteral("Other")});
-    d.workspace.frontmost = 7;
+    d.workspace.frontmost = 7;  // the person went on in another program: told so
     EXPECT_EQ(run({"replace-selection-request"}), 1);
-    EXPECT_EQ(err(), (kErrorPrefix + BridgeError::selectionChanged().message() + "\n").toUtf8());
+    EXPECT_EQ(err(), (kErrorPrefix + BridgeError::movedOn().message() + "\n").toUtf8());
     EXPECT_TRUE(out.isEmpty());
 }
 
@@ -287,14 +287,15 @@ TEST_F(Bridge, OnlyAReplacementSeenInPlaceIsReplaced) {
          3,
          {},
          writeSentence(WriteCheck::noText)},
-        {"never taken",
+        // Not taken while it was looked for: it may still land, so it is not told as unchanged.
+        {"not taken yet",
          [](World& b, FakeTargetApplication& target, auto&) {
              b.field->setSettable(ax::SelectedText, false);
              target.pasteReadDelay.reset();
          },
-         1,
+         3,
          {},
-         BridgeError::replacementNotApplied().message()},
+         writeSentence(WriteCheck::pasteNotYetTaken)},
         {"written elsewhere by the toolkit",
          [](World& b, auto&, auto&) { b.field->failWrites(ax::SelectedText, kAXErrorWriteElsewhere); },
          3,
@@ -312,7 +313,7 @@ TEST_F(Bridge, OnlyAReplacementSeenInPlaceIsReplaced) {
         EXPECT_EQ(b.out, c.out);
         EXPECT_EQ(b.err(),
                   c.err.isEmpty() ? QByteArray() : (kErrorPrefix + c.err + QLatin1Char('\n')).toUtf8());
-        b.d.clock.runEventLoop(3.0);
+        b.d.clock.runEventLoop(PasteboardConsumptionTracker::kLongestCheck);
     }
 }
 

@@ -73,6 +73,13 @@ TEST_P(BridgeByToolkit, ReplacesTheSelectionInTheFieldAndTheEditor) {
         EXPECT_EQ(run->exitCode, 0) << run->err.toStdString();
         EXPECT_EQ(run->out, "replaced\n");
         EXPECT_TRUE(target.waitForText(kBefore + kReplacement + kAfter, editor)) << focus.toStdString();
+        // Written as the program's own paste, which its undo takes back (GTK 3's fields keep no undo).
+        if (GetParam() == Toolkit::qt) {
+            const auto undo =
+                runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+z")});
+            ASSERT_TRUE(undo && undo->exitCode == 0);
+            EXPECT_TRUE(target.waitForText(kText, editor)) << focus.toStdString();
+        }
     }
 }
 
@@ -220,6 +227,37 @@ TEST(BridgeClipboardRoute, PastesIntoAnApplicationWithoutAccessibleTextAndPutsTh
     ClipboardOwner next("copied next");
     ASSERT_TRUE(next.started());
     EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().isEmpty(); }));
+}
+
+// A sandboxed program (in a process namespace of its own) names its window by its number there, while
+// accessibility knows it by its number here: its document is found by the one through the other, and the
+// paste into it is read back and seen, not left unchecked.
+TEST(BridgeClipboardRoute, APasteIntoASandboxedProgramIsReadBack) {
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-Urpf"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "this session cannot make process namespaces";
+    TargetOptions options{Toolkit::gtk, {}, kText, QStringLiteral("editor"), kSelected};
+    options.launcher = {QStringLiteral("unshare"), QStringLiteral("-Urpf"), QStringLiteral("--kill-child")};
+    Target target(options);
+    ASSERT_TRUE(target.started());
+    auto d = desktop();
+    // Its window names it by its number in its own namespace, which is not the launcher's.
+    const auto window =
+        runProgram(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                    QStringLiteral("GTK target"), QStringLiteral("windowfocus"), QStringLiteral("--sync")});
+    ASSERT_TRUE(window && window->exitCode == 0);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto front = d.workspace->frontmostApplication();
+        return front && front->processIdentifier != target.pid() &&
+               d.workspace->processNumbers(front->processIdentifier).size() > 1;
+    }));
+
+    auto run =
+        runBridge({QStringLiteral("replace-selection"), QStringLiteral("--replacement"), kReplacement});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitCode, 0) << run->err.toStdString();
+    EXPECT_EQ(run->out, "replaced\n");
+    EXPECT_TRUE(target.waitForText(kBefore + kReplacement + kAfter, true));
 }
 
 // A field that reports a selection running past its text (0 to G_MAXINT), or from G_MAXINT to G_MININT: no

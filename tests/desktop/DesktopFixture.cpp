@@ -37,10 +37,14 @@ namespace {
 
 // Starts a target program of the tests and waits until it says "ready"; its pid, or 0.
 std::int32_t startTarget(QProcess& process, const QString& name, const QStringList& arguments,
-                         const QProcessEnvironment& env, double timeout) {
+                         const QProcessEnvironment& env, double timeout, const QStringList& launcher = {}) {
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(testBinary(name), arguments);
+    if (launcher.isEmpty()) {
+        process.start(testBinary(name), arguments);
+    } else {
+        process.start(launcher.first(), launcher.mid(1) << testBinary(name) << arguments);
+    }
     if (!process.waitForStarted(5000)) return 0;
     QByteArray out;
     const bool ready = waitUntil(
@@ -80,7 +84,7 @@ Target::Target(const TargetOptions& options) : options_(options) {
     pid_ = startTarget(process_,
                        options.toolkit == Toolkit::gtk ? QStringLiteral("quenmar_gtk_target")
                                                        : QStringLiteral("quenmar_qt_target"),
-                       args, env, 15.0);
+                       args, env, 15.0, options.launcher);
 }
 
 Target::~Target() {

@@ -29,6 +29,9 @@ struct TargetOptions {
     QString lie =
         {};  // GTK only: the field reports this kind of selection outside its text (see GtkTarget.c)
     QString role = {};  // GTK only: "terminal": the focused widget tells accessibility it is a terminal
+    // A program that starts the target (e.g. "unshare -Urpf": a sandbox of its own); pid() is then the
+    // launcher's.
+    QStringList launcher = {};
 };
 
 // One running target program. Stopped (by its own pid) when destroyed.

@@ -75,9 +75,12 @@ TEST_F(Guard, RefusalsFollowTheReasonTable) {
         const char* name;
         Change change;
         TracePairs expected;
+        BridgeError error = BridgeError::selectionChanged();
     } cases[] = {
+        // The person went on there: told so, not that the selection changed.
         {"another application in front", [](GuardWorld& g, auto&) { g.d.workspace.frontmost = 77; },
-         TracePairs{{"reason", 1}, {"error", 0}, {"expected_chars", 0}, {"current_chars", 0}}},
+         TracePairs{{"reason", 1}, {"error", 0}, {"expected_chars", 0}, {"current_chars", 0}},
+         BridgeError::movedOn()},
         {"nothing in front", [](GuardWorld& g, auto&) { g.d.workspace.frontmost.reset(); },
          TracePairs{{"reason", 1}, {"error", 0}, {"expected_chars", 0}, {"current_chars", 0}}},
         {"bundle identifier differs",
@@ -124,7 +127,7 @@ TEST_F(Guard, RefusalsFollowTheReasonTable) {
         c.change(g, request);
         const auto result = g.guard(request, /*allowFallback=*/false);
         ASSERT_FALSE(result) << c.name;
-        EXPECT_EQ(result.error(), BridgeError::selectionChanged()) << c.name;
+        EXPECT_EQ(result.error(), c.error) << c.name;
         EXPECT_EQ(g.guardTrace(), c.expected) << c.name;
         EXPECT_FALSE(g.written()) << c.name;
     }
@@ -137,6 +140,33 @@ TEST_F(Guard, AnotherApplicationInFrontIsRefusedBeforeAnythingIsTouched) {
     ASSERT_FALSE(guard(request));
     EXPECT_TRUE(d.window(pid)->actions.isEmpty());
     EXPECT_EQ(field->readCount(ax::SelectedText), reads);
+}
+
+// A person who brings another program up while the guard reads the selection again is not followed there:
+// nothing is pasted, into either program, and they are told they moved on.
+TEST_F(Guard, APersonWhoMovesToAnotherProgramDuringTheWriteIsNotTypedAfter) {
+    for (const bool byKeyboard : {false, true}) {
+        SCOPED_TRACE(byKeyboard ? "to be pasted" : "to be written directly");
+        GuardWorld g;
+        FakeTargetApplication target(g.d.clock, g.d.keyEvents, g.d.pasteboard, pid);
+        target.selection = QStringLiteral("quick");
+        if (byKeyboard) g.field->setSettable(ax::SelectedText, false).unset(ax::SelectedTextRange);
+        const auto request = g.requestFromCapture(QStringLiteral("slow"));
+        // The raise before the re-read: the person's click on another program comes right after it.
+        g.d.window(pid)->onAction(ax::RaiseAction, [&g] {
+            g.d.workspace.frontmost = 77;
+            return kAXErrorSuccess;
+        });
+        g.d.keyEvents.posted.clear();
+        ReplacementWrite write;
+        const auto result = g.adapter.replaceSelectionIfCurrent(request, 500, 500, true, &write);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), BridgeError::movedOn());
+        EXPECT_EQ(write.check, WriteCheck::notWritten);
+        EXPECT_FALSE(g.written());
+        for (const auto& key : g.d.keyEvents.posted) EXPECT_NE(key.keyCode, keycode::V);
+        EXPECT_EQ(g.d.workspace.frontmost, 77);
+    }
 }
 
 TEST_F(Guard, RereadFailureRecordsTheReadError) {
@@ -354,8 +384,9 @@ TEST_F(Guard, ADirectWriteTheTargetRefusesIsPastedAfterACopyProvesTheSelection) 
 
 // Accessibility writes a replacement as two edits, which a document's own undo takes back in two steps (the
 // first showing both texts side by side); the program's own paste replaces the selection in one. A document
-// (a text area) is therefore pasted into, once its selection reads as it was; a one-line field, and any text
-// where the clipboard route is off, is written directly.
+// (a text area) is therefore pasted into, once its selection reads as it was, and so is a one-line field (a
+// direct write there may not be undone at all); a password field, and any text where the clipboard route is
+// off, is written directly.
 TEST_F(Guard, ADocumentIsPastedIntoSoThatItsOwnUndoTakesTheRewriteBackInOneStep) {
     FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
     target.selection = QStringLiteral("quick");
@@ -366,6 +397,7 @@ TEST_F(Guard, ADocumentIsPastedIntoSoThatItsOwnUndoTakesTheRewriteBackInOneStep)
         bool allowFallback;
         std::optional<ReplacementStrategy> route;
         QList<std::uint16_t> keys;
+        QString subrole = {};
     } cases[] = {
         {"a document with the focus",
          QStringLiteral("AXTextArea"),
@@ -386,8 +418,22 @@ TEST_F(Guard, ADocumentIsPastedIntoSoThatItsOwnUndoTakesTheRewriteBackInOneStep)
          false,
          ReplacementStrategy::directAccessibility,
          {}},
+        // Its program's undo takes a paste back, where a direct write may not be undone.
         {"a one-line field",
          QStringLiteral("AXTextField"),
+         true,
+         true,
+         ReplacementStrategy::keyboardClipboard,
+         {keycode::V}},
+        {"a password field",
+         QStringLiteral("AXTextField"),
+         true,
+         true,
+         ReplacementStrategy::directAccessibility,
+         {},
+         QStringLiteral("AXSecureTextField")},
+        {"an editable element of no known role",
+         QString(),
          true,
          true,
          ReplacementStrategy::directAccessibility,
@@ -400,6 +446,7 @@ TEST_F(Guard, ADocumentIsPastedIntoSoThatItsOwnUndoTakesTheRewriteBackInOneStep)
             .set(ax::SelectedTextRange, AXTextRange{4, 5})
             .set(ax::SelectedText, QStringLiteral("quick"))
             .set(ax::Role, c.role)
+            .set(ax::Subrole, c.subrole)
             .set(ax::Focused, c.focused);
         field->writes.clear();
         const auto request = requestFromCapture(QStringLiteral("slow"));
@@ -542,9 +589,18 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
     field = d.addTextField(pid, text, {0, 4});
     FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
     // Another program that reads the clipboard whenever something is pasted, as a clipboard manager does.
-    bool managerReads = false;
+    // Or one the desktop cannot name, such as a one-shot reader whose connection is gone when asked.
+    // Or a sandboxed program whose number in its own namespace is the target's.
+    enum class Other { none, manager, unnamed, sandboxedNamesake };
+    Other otherReads = Other::none;
     const int manager = d.keyEvents.addListener([&](const PostedKey& key) {
-        if (managerReads && key.keyCode == keycode::V) d.pasteboard.stringReadBy(4242);
+        if (key.keyCode != keycode::V || otherReads == Other::none) return;
+        if (otherReads == Other::sandboxedNamesake) {
+            d.pasteboard.stringReadBy(QList<std::int32_t>{5000, pid});
+            return;
+        }
+        d.pasteboard.stringReadBy(otherReads == Other::manager ? std::optional<std::int32_t>(4242)
+                                                               : std::nullopt);
     });
     const auto stopManager = qScopeGuard([&] { d.keyEvents.removeListener(manager); });
 
@@ -556,7 +612,7 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
         bool written;
         WriteCheck check;
         double shownAfter = 0;  // after the target took the text
-        bool managerReads = false;
+        Other otherReads = Other::none;
         AXTextRange selection = {0, 4};
         QString replacement = QStringLiteral("site");
         bool pastedAtEnd = false;  // the paste goes to the end of the text, the selection stays
@@ -573,7 +629,7 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
          true,
          WriteCheck::seenAbsent,
          0,
-         false,
+         Other::none,
          {0, 4},
          QStringLiteral("site"),
          true},
@@ -584,20 +640,26 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
          true,
          WriteCheck::seenAbsent,
          1.0,
-         false,
+         Other::none,
          {0, 4},
          QStringLiteral("site"),
          true},
-        {"never taken from the clipboard", false, false, true, false, WriteCheck::pasteNotTaken},
-        {"read only by a clipboard manager", false, false, true, false, WriteCheck::pasteNotTaken, 0, true},
+        // Not taken yet: it may still land, so nothing says the document was left unchanged.
+        {"never taken from the clipboard", false, false, true, true, WriteCheck::pasteNotYetTaken},
+        {"read only by a clipboard manager", false, false, true, true, WriteCheck::pasteNotYetTaken, 0,
+         Other::manager},
+        {"read only by a reader nobody can name", false, false, true, true, WriteCheck::pasteNotYetTaken, 0,
+         Other::unnamed},
+        {"read only by another sandbox's program with the target's number", false, false, true, true,
+         WriteCheck::pasteNotYetTaken, 0, Other::sandboxedNamesake},
         {"a prefix of a selection that ends the text, never taken",
          false,
          false,
          true,
-         false,
-         WriteCheck::pasteNotTaken,
+         true,
+         WriteCheck::pasteNotYetTaken,
          0,
-         false,
+         Other::none,
          {14, 4},
          QStringLiteral("pa")},
         {"a prefix of a selection that ends the text, arrives",
@@ -607,23 +669,25 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
          true,
          WriteCheck::seenInPlace,
          0,
-         false,
+         Other::none,
          {14, 4},
          QStringLiteral("pa")},
         {"a suffix of a selection that begins the text, never taken",
          false,
          false,
          true,
-         false,
-         WriteCheck::pasteNotTaken,
+         true,
+         WriteCheck::pasteNotYetTaken,
          0,
-         false,
+         Other::none,
          {0, 4},
          QStringLiteral("ge")},
         {"no text to read back, taken", false, true, false, true, WriteCheck::noText},
-        {"no text to read back, read only by a clipboard manager", false, false, false, false,
-         WriteCheck::pasteNotTaken, 0, true},
-        {"no text to read back, never taken", false, false, false, false, WriteCheck::pasteNotTaken},
+        {"no text to read back, read only by a clipboard manager", false, false, false, true,
+         WriteCheck::pasteNotYetTaken, 0, Other::manager},
+        {"no text to read back, read only by a reader nobody can name", false, false, false, true,
+         WriteCheck::pasteNotYetTaken, 0, Other::unnamed},
+        {"no text to read back, never taken", false, false, false, true, WriteCheck::pasteNotYetTaken},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -635,7 +699,7 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
         const auto request = requestFromCapture(c.replacement);
         if (!c.exposesText) field->fail(ax::Value, kAXErrorAttributeUnsupported);
         target.pasteReadDelay = c.readsClipboard ? std::optional<double>(0.05) : std::nullopt;
-        managerReads = c.managerReads;
+        otherReads = c.otherReads;
         std::optional<PasteTaker> takesPastes;
         if (c.showsPaste) takesPastes.emplace(d, field, 0.2, c.shownAfter, c.pastedAtEnd);
 
@@ -643,9 +707,6 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
         const double started = d.clock.now();
         const auto result = adapter.replaceSelectionIfCurrent(request, 500, 500, true, &write);
         ASSERT_EQ(result.has_value(), c.written) << (result ? "" : result.error().message().toStdString());
-        if (!c.written) {
-            EXPECT_EQ(result.error(), BridgeError::replacementNotApplied());
-        }
         EXPECT_EQ(write.check, c.check);
         EXPECT_EQ(write.route, ReplacementStrategy::keyboardClipboard);
         EXPECT_EQ(write.readBack(), c.check == WriteCheck::seenInPlace);
@@ -654,7 +715,7 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
         EXPECT_LT(d.clock.now() - started, c.showsPaste ? c.shownAfter + 1.0 : c.readsClipboard ? 9.0 : 4.0);
         EXPECT_EQ(guardTrace(),
                   (TracePairs{{"reason", 0}, {"error", 0}, {"expected_chars", 0}, {"current_chars", 0}}));
-        d.clock.runEventLoop(c.shownAfter + 3.0);
+        d.clock.runEventLoop(c.shownAfter + PasteboardConsumptionTracker::kLongestCheck);
     }
 }
 
@@ -723,6 +784,85 @@ TEST_F(Guard, AProgramThatReadsTheClipboardLateGetsTheRewrite) {
         d.clock.runEventLoop(1.0);
         EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("the person's clipboard"));
     }
+}
+
+// A busy program may handle the paste keys only after the paste was looked for: the clipboard keeps the
+// rewrite for it, so it pastes the rewrite, never the person's clipboard (a password they copied, say), and
+// what is told is that it may still land, then what became of it. After the bound, the person's clipboard
+// comes back.
+TEST_F(Guard, AProgramThatHandlesThePasteKeysLatePastesTheRewriteNeverThePersonsClipboard) {
+    d.addFrontApplication(pid, QStringLiteral("org.example.Browser"), QStringLiteral("Browser"));
+    setFamily(pid, ApplicationFamily::browser);
+    const QString text = QStringLiteral("page text and page");
+    field = d.addTextField(pid, text, {0, 4});
+    FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
+    target.selection = QStringLiteral("page");
+    const struct {
+        const char* name;
+        std::optional<double> pastesAfter;
+        bool exposesText;
+    } cases[] = {
+        {"5 s late", 5.0, true},
+        {"9 s late", 9.0, true},
+        {"9 s late, no text to read back", 9.0, false},
+        {"never", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->unset(ax::Value)
+            .set(ax::Value, text)
+            .set(ax::SelectedTextRange, AXTextRange{0, 4})
+            .set(ax::SelectedText, QStringLiteral("page"));
+        target.pasted.clear();
+        target.pasteReadDelay = c.pastesAfter;
+        d.pasteboard.copyString(QStringLiteral("the person's password"), 77);
+        const auto request = requestFromCapture(QStringLiteral("site"));
+        if (!c.exposesText) field->fail(ax::Value, kAXErrorAttributeUnsupported);
+        ReplacementWrite write;
+        const double started = d.clock.now();
+        ASSERT_TRUE(adapter.replaceSelectionIfCurrent(request, 500, 500, true, &write));
+        EXPECT_EQ(write.check, WriteCheck::pasteNotYetTaken);
+        EXPECT_LT(d.clock.now() - started, 4.0);
+        std::optional<bool> late;
+        adapter.keyboardClipboardFallback().lastPaste()->whenLateOutcome([&](bool taken) { late = taken; });
+        EXPECT_FALSE(late);
+
+        d.clock.runEventLoop(PasteboardConsumptionTracker::kLongestCheck);
+        if (c.pastesAfter) {
+            ASSERT_EQ(target.pasted.size(), 1);
+            EXPECT_EQ(target.pasted[0].first, QStringLiteral("site"));
+        }
+        EXPECT_EQ(late, c.pastesAfter.has_value());
+        EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("the person's password"));
+    }
+}
+
+// Someone copying between the paste and the target's read (the person, in another program): the target
+// pastes that copy, which is never overwritten afterwards, and what is told says so, never that the document
+// was left unchanged.
+TEST_F(Guard, ACopyMadeBeforeTheTargetTookThePasteIsKeptAndTold) {
+    d.addFrontApplication(pid, QStringLiteral("org.example.Browser"), QStringLiteral("Browser"));
+    setFamily(pid, ApplicationFamily::browser);
+    field = d.addTextField(pid, QStringLiteral("page text and page"), {0, 4});
+    FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
+    target.selection = QStringLiteral("page");
+    target.pasteReadDelay = 1.0;
+    d.pasteboard.copyString(QStringLiteral("the person's clipboard"), 77);
+    const QString copied = QStringLiteral("copied meanwhile");
+    const int copier = d.keyEvents.addListener([&](const PostedKey& key) {
+        if (key.keyCode == keycode::V)
+            d.clock.scheduleAfter(0.2, [&] { d.pasteboard.copyString(copied, 77); });
+    });
+    const auto stopCopier = qScopeGuard([&] { d.keyEvents.removeListener(copier); });
+    const auto request = requestFromCapture(QStringLiteral("site"));
+    ReplacementWrite write;
+    ASSERT_TRUE(adapter.replaceSelectionIfCurrent(request, 500, 500, true, &write));
+    EXPECT_EQ(write.check, WriteCheck::pasteOverwritten);
+    EXPECT_EQ(writeOutcome(write.check), WriteOutcome::unverified);
+    d.clock.runEventLoop(PasteboardConsumptionTracker::kLongestCheck);
+    ASSERT_EQ(target.pasted.size(), 1);
+    EXPECT_EQ(target.pasted[0].first, copied);
+    EXPECT_EQ(d.pasteboard.storedString(), copied);
 }
 
 // What a paste is checked by: the person's text right around the selection, before and after it, and the

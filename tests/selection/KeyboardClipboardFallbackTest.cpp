@@ -218,6 +218,59 @@ TEST_F(ClipboardFallback, NewerCopyAfterThePasteIsKept) {
     EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("copied later"));
 }
 
+// A program that puts what it just pasted on the clipboard again, as its own, made no copy of the person's:
+// their clipboard still comes back.
+TEST_F(ClipboardFallback, AProgramThatOwnsWhatItPastedStillGivesThePersonTheirClipboardBack) {
+    target.reownsAfterPaste = true;
+    ASSERT_TRUE(fallback->replaceSelectedText(QStringLiteral("new words"), pid));
+    d.clock.runEventLoop(3.0);
+    ASSERT_EQ(target.pasted.size(), 1);
+    EXPECT_EQ(target.pasted[0].first, QStringLiteral("new words"));
+    EXPECT_FALSE(scheduler->hasPending());
+    EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+}
+
+// A program that takes the clipboard back with its copy after the read put the person's contents back (as
+// some do, with a clipboard manager about) leaves the document's old text there: the paste that follows puts
+// the person's contents back, not that.
+TEST_F(ClipboardFallback, AProgramThatTakesItsCopyBackDoesNotLeaveItInPlaceOfThePersonsClipboard) {
+    target.copiesAgainAfter = 0.1;
+    const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, QStringLiteral("selected words"));
+    d.clock.runEventLoop(0.5);
+    ASSERT_EQ(d.pasteboard.storedString(), QStringLiteral("selected words"));  // taken back
+    ASSERT_TRUE(fallback->replaceSelectedText(QStringLiteral("new words"), pid));
+    d.clock.runEventLoop(3.0);
+    EXPECT_EQ(target.pasted.last().first, QStringLiteral("new words"));
+    EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+}
+
+// Someone else copying while the target is asked to copy (the person, in another program) made the newest
+// clipboard: it is neither taken for the target's selection nor overwritten by the old one afterwards. The
+// target's own copy, when it follows, is the selection.
+TEST_F(ClipboardFallback, ACopyByAnotherProgramDuringTheReadIsNeitherTakenNorLost) {
+    const QString newer = QStringLiteral("the person's newer copy");
+    for (const bool targetCopies : {true, false}) {
+        SCOPED_TRACE(targetCopies ? "the target copies after it" : "the target never copies");
+        d.pasteboard.copyItems(userClipboard);
+        target.copyDelay = 0.3;
+        target.copyBehaviour = targetCopies ? CopyBehaviour::copiesText : CopyBehaviour::ignores;
+        d.clock.scheduleAfter(0.1, [&] { d.pasteboard.copyString(newer, 77); });
+        const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+        if (targetCopies) {
+            ASSERT_TRUE(text);
+            EXPECT_EQ(*text, QStringLiteral("selected words"));
+        } else {
+            ASSERT_FALSE(text);
+            EXPECT_EQ(text.error().kind(), BridgeError::Case::clipboardFallbackFailed);
+        }
+        EXPECT_EQ(d.pasteboard.storedString(), newer);
+        d.clock.runEventLoop(3.0);
+        EXPECT_EQ(d.pasteboard.storedString(), newer);
+    }
+}
+
 TEST_F(ClipboardFallback, OperationsStartedBeforeTheRestoreKeepTheUserClipboard) {
     // A read or a second paste that starts while the first paste's restore still waits must treat the
     // user's contents, not our staged replacement, as the clipboard to put back.

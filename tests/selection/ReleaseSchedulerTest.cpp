@@ -180,17 +180,20 @@ TEST(PasteboardConsumptionTracker, OnlyTheTargetsReadTakesAPaste) {
 }
 
 // A sandboxed target (in a process namespace of its own) names its window by its inner number, while the
-// desktop knows a reader by its outer one first: a read by the target under either number takes the paste,
-// and a sandboxed clipboard manager's does not.
-TEST(PasteboardConsumptionTracker, ASandboxedTargetTakesAPasteUnderEitherNumber) {
+// desktop knows a reader by its outer one first: a read by the target, asked for under either number, takes
+// the paste; a sandboxed clipboard manager's does not, nor one of another sandbox whose inner number is the
+// target's (numbers are compared in this process's namespace).
+TEST(PasteboardConsumptionTracker, ASandboxedTargetTakesAPasteUnderEitherNumberAndOnlyItself) {
     for (const std::int32_t target : {2, 51234}) {
         SCOPED_TRACE(target);
         FakeDesktop d;
+        d.workspace.namespaces[2] = d.workspace.namespaces[51234] = {51234, 812, 2};
         auto scheduler = std::make_shared<FakeReleaseScheduler>(d.clock);
         KeyboardClipboardFallback fallback{d.pasteboard, d.keyEvents, d.workspace, d.clock, scheduler};
         d.pasteboard.copyString(QStringLiteral("the user's clipboard"));
         ASSERT_TRUE(fallback.replaceSelectedText(QStringLiteral("pasted"), target));
         EXPECT_EQ(d.pasteboard.stringReadBy(QList<std::int32_t>{7000, 3}), QStringLiteral("pasted"));
+        EXPECT_EQ(d.pasteboard.stringReadBy(QList<std::int32_t>{7100, 2}), QStringLiteral("pasted"));
         d.clock.runEventLoop(1.0);
         EXPECT_FALSE(fallback.lastPasteTaken(target));
         EXPECT_TRUE(scheduler->releasedAt.isEmpty());

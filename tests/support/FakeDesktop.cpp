@@ -33,7 +33,6 @@ FakeElementRef FakeDesktop::addTextField(std::int32_t pid, const QString& value,
     field->set(ax::Value, value)
         .set(ax::SelectedTextRange, selectedRange)
         .set(ax::SelectedText, value.mid(selectedRange.location, selectedRange.length))
-        .set(ax::Role, QStringLiteral("AXTextField"))
         .set(ax::Focused, true)
         .setSettable(ax::SelectedText, settable);
     if (const auto app = accessibility.applications.value(pid)) {

@@ -9,7 +9,8 @@
 //   platform::Desktop desktop = d.desktop();                   // hand this to the code under test
 //
 // addTextField makes the field the application's "AXFocusedUIElement" and the only child of its focused
-// window; the field is a one-line field ("AXTextField"), its selected text settable unless told otherwise.
+// window; the field is an editable text element of no particular role (written directly: a one-line field or
+// a document, set by its "AXRole", is pasted into), its selected text settable unless told otherwise.
 
 #include "support/FakeAccessibility.h"
 #include "support/FakeClock.h"

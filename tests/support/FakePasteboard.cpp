@@ -6,6 +6,7 @@ using platform::pasteboard::StringType;
 
 std::int64_t FakePasteboard::clearContents() {
     items_.clear();
+    owner_ = ownProcess;
     return ++changeCount_;
 }
 
@@ -52,6 +53,7 @@ bool FakePasteboard::writeItems(const QList<platform::PasteboardItem>& items) {
     }
     writeLog.append(logged);
     if (refuseWrites) return false;
+    owner_ = ownProcess;
     for (const auto& item : items)
         items_.append(Item{item.data, item.promisedTypes, item.provider, item.onRead});
     return true;
@@ -62,6 +64,11 @@ std::optional<QString> FakePasteboard::string() {
         if (const auto bytes = data(i, StringType)) return QString::fromUtf8(*bytes);
     }
     return std::nullopt;
+}
+
+QList<std::int32_t> FakePasteboard::ownerProcesses() {
+    if (!owner_) return {};
+    return {*owner_};
 }
 
 std::optional<QString> FakePasteboard::stringReadBy(std::optional<std::int32_t> reader) {
@@ -101,12 +108,13 @@ std::optional<QList<platform::PasteboardItemData>> FakePasteboard::readAll(
     return items;
 }
 
-void FakePasteboard::copyString(const QString& text) {
-    copyItems({{{StringType, text.toUtf8()}}});
+void FakePasteboard::copyString(const QString& text, std::optional<std::int32_t> owner) {
+    copyItems({{{StringType, text.toUtf8()}}}, owner);
 }
 
-void FakePasteboard::copyItems(const QList<PasteboardData>& items) {
+void FakePasteboard::copyItems(const QList<PasteboardData>& items, std::optional<std::int32_t> owner) {
     clearContents();
+    owner_ = owner;
     for (const auto& data : items) items_.append(Item{data, {}, {}, {}});
 }
 

@@ -3,6 +3,7 @@
 // FakePasteboard: an in-memory clipboard with a change count and data provided on demand.
 //
 //   pasteboard.copyString("user text");                    // the user copies text (count grows)
+//   pasteboard.copyString("copied", 77);                   // ... in process 77, which now owns it
 //   pasteboard.copyItems({{{"text/html", "<b>x</b>"}, {"text/plain;charset=utf-8", "x"}}});
 //   pasteboard.refuseWrites = true;                        // writeItems answers false
 //   pasteboard.silentOwner = true;                         // readAll gets no answer from the owner
@@ -31,6 +32,8 @@ public:
     std::optional<QByteArray> data(int item, const QString& type) override;
     bool writeItems(const QList<platform::PasteboardItem>& items) override;
     std::optional<QString> string() override;
+    // The owner's process as copyString named it; ownProcess after our own writes.
+    QList<std::int32_t> ownerProcesses() override;
     // The plain text as another program reads it: items that watch their reads learn `reader` (nothing: a
     // reader the desktop could not name), or a sandboxed reader's numbers, outermost first.
     std::optional<QString> stringReadBy(std::optional<std::int32_t> reader);
@@ -39,14 +42,16 @@ public:
     std::optional<QList<platform::PasteboardItemData>> readAll(
         const platform::PasteboardReadLimits& limits) override;
 
-    // Another application (or the user) copies.
-    void copyString(const QString& text);
-    void copyItems(const QList<PasteboardData>& items);
+    // Another application (or the user) copies; `owner` is its process, where the desktop can tell it.
+    void copyString(const QString& text, std::optional<std::int32_t> owner = std::nullopt);
+    void copyItems(const QList<PasteboardData>& items, std::optional<std::int32_t> owner = std::nullopt);
 
     QList<PasteboardData> contents() const;
     // The plain text currently stored, without asking providers.
     std::optional<QString> storedString() const;
 
+    // The process our own writes are owned by.
+    static constexpr std::int32_t ownProcess = 1;
     bool refuseWrites = false;
     // Another application owns the contents and does not answer in time.
     bool silentOwner = false;
@@ -62,6 +67,7 @@ private:
     };
     std::int64_t changeCount_ = 0;
     QList<Item> items_;
+    std::optional<std::int32_t> owner_;
 };
 
 }  // namespace quenmar::test

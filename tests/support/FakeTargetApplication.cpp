@@ -15,7 +15,10 @@ FakeTargetApplication::FakeTargetApplication(FakeClock& clock, FakeKeyEvents& ke
             if (!pasteReadDelay) return;
             clock_.scheduleAfter(*pasteReadDelay, [this, alive = alive_] {
                 if (!*alive) return;
-                pasted.append({pasteboard_.stringReadBy(this->pid).value_or(QString()), clock_.now()});
+                const QString text = pasteboard_.stringReadBy(this->pid).value_or(QString());
+                pasted.append({text, clock_.now()});
+                // Some programs put what they pasted on the clipboard again, as their own.
+                if (reownsAfterPaste) pasteboard_.copyString(text, this->pid);
             });
         } else if (key.keyCode == keycode::Delete && key.flags == 0) {
             deletes.append(clock_.now());
@@ -38,9 +41,14 @@ void FakeTargetApplication::copy() {
     clock_.scheduleAfter(copyDelay, [this, alive = alive_] {
         if (!*alive) return;
         if (copyBehaviour == CopyBehaviour::copiesText) {
-            pasteboard_.copyString(selection);
+            pasteboard_.copyString(selection, pid);
+            if (copiesAgainAfter) {
+                clock_.scheduleAfter(*copiesAgainAfter, [this, alive = alive_] {
+                    if (*alive) pasteboard_.copyString(selection, pid);
+                });
+            }
         } else {
-            pasteboard_.copyItems({{{QStringLiteral("image/png"), QByteArray("\x89PNG", 4)}}});
+            pasteboard_.copyItems({{{QStringLiteral("image/png"), QByteArray("\x89PNG", 4)}}}, pid);
         }
     });
 }

@@ -10,6 +10,8 @@
 //   target.ignoredCopies = 1;                 // the first copy request is ignored, later ones work
 //   target.pasteReadDelay = 0.05;             // Command-V reads the pasteboard's text after this delay
 //   target.pasteReadDelay.reset();            // ... or never reads it
+//   target.reownsAfterPaste = true;           // puts what it pasted on the clipboard again, as its own
+//   target.copiesAgainAfter = 0.1;            // takes the clipboard back with its copy this much later
 //   target.attachCopyMenuItem(*menuItem);     // pressing that fake menu item copies too
 //
 // It reacts to keys posted to the whole session or to its own process. What it pasted is in `pasted`
@@ -49,6 +51,8 @@ public:
     CopyBehaviour copyBehaviour = CopyBehaviour::copiesText;
     int ignoredCopies = 0;
     std::optional<double> pasteReadDelay = 0.05;
+    bool reownsAfterPaste = false;
+    std::optional<double> copiesAgainAfter;
 
     int copyRequests = 0;
     QList<QPair<QString, double>> pasted;

@@ -15,6 +15,10 @@ std::optional<platform::RunningApplication> FakeWorkspace::runningApplication(st
     return std::nullopt;
 }
 
+QList<std::int32_t> FakeWorkspace::processNumbers(std::int32_t pid) {
+    return namespaces.value(pid, QList<std::int32_t>{pid});
+}
+
 bool FakeWorkspace::activate(std::int32_t pid) {
     activations.append(pid);
     if (!runningApplication(pid)) return false;

@@ -40,11 +40,26 @@ qint64 routeCode(const std::optional<ReplacementStrategy>& route) {
     return *route == ReplacementStrategy::directAccessibility ? 1 : 2;
 }
 
-// A capture that found nothing to copy opens the panel as if nothing were selected.
+const QString kLookAtDocument =
+    QStringLiteral(" Look at your document: Copy puts the rewrite on the clipboard, Show opens it.");
+
+// Whether a program other than the target and this one is in front: the person moved on to it.
+bool anotherProgramInFront(platform::Workspace* workspace, std::optional<std::int32_t> target,
+                           std::int32_t ownProcess) {
+    if (!target || !workspace) return false;
+    const std::optional<platform::RunningApplication> front = workspace->frontmostApplication();
+    return front && front->processIdentifier != *target && front->processIdentifier != ownProcess;
+}
+
+// The program gave no copy at all: what it has selected, if anything, could not be read.
+bool meansNoCopy(const BridgeError& error) {
+    return error.kind() == BridgeError::Case::clipboardFallbackFailed &&
+           error.message().contains(QStringLiteral("did not respond to Cmd+C"));
+}
+
+// A capture that found nothing to copy opens the panel without a selection.
 bool meansNothingSelected(const BridgeError& error) {
-    return error.kind() == BridgeError::Case::noTextSelected ||
-           (error.kind() == BridgeError::Case::clipboardFallbackFailed &&
-            error.message().contains(QStringLiteral("did not respond to Cmd+C")));
+    return error.kind() == BridgeError::Case::noTextSelected || meansNoCopy(error);
 }
 
 }  // namespace
@@ -99,7 +114,7 @@ void AppDelegate::finishShowingRewritePanel(const QString& modelSummary) {
         context =
             PanelContext::forSelection(details.selectedText, details.usesClipboardFallback, modelSummary);
     } else if (meansNothingSelected(captured.error())) {
-        context = PanelContext::withoutSelection(modelSummary);
+        context = PanelContext::withoutSelection(modelSummary, meansNoCopy(captured.error()));
     } else {
         panel().showError(captured.error().message());
     }
@@ -148,16 +163,21 @@ void AppDelegate::prepareRewriteAfterFocusRestoration(RewriteMode mode,
     // The target application needs a moment to take the focus back (a busy window manager takes longer
     // than the first step; reading before it has would find our own panel), and keys still held (the
     // panel's Control) would mix with the keys a paste sends.
-    scheduler().after(attempt == 0 ? kFocusRestoration : kReleaseStep, this,
-                      [this, mode, selection, attempt] {
-                          const bool held = services_.heldKeys && services_.heldKeys->modifiersHeld();
-                          if ((held || !targetIsFront()) && attempt < kReleaseAttempts) {
-                              prepareRewriteAfterFocusRestoration(mode, selection, attempt + 1);
-                              return;
-                          }
-                          selection->markSubmitted();
-                          startRewrite(mode, selection);
-                      });
+    scheduler().after(
+        attempt == 0 ? kFocusRestoration : kReleaseStep, this, [this, mode, selection, attempt] {
+            // The person brought another program up: the road does not take it back, and
+            // the rewrite is offered rather than written.
+            if (anotherProgramInFront(services_.workspace, rewriteTargetApplication_,
+                                      services_.processIdentifier))
+                selection->personMovedOn();
+            const bool held = services_.heldKeys && services_.heldKeys->modifiersHeld();
+            if (!selection->hasPersonMovedOn() && (held || !targetIsFront()) && attempt < kReleaseAttempts) {
+                prepareRewriteAfterFocusRestoration(mode, selection, attempt + 1);
+                return;
+            }
+            selection->markSubmitted();
+            startRewrite(mode, selection);
+        });
 }
 
 bool AppDelegate::targetIsFront() const {
@@ -192,6 +212,17 @@ void AppDelegate::startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSes
                                        {QStringLiteral("check"), qint64(write.check)},
                                        {QStringLiteral("ms"), ms}});
                 showUnverifiedRewrite(mode, result->text, write);
+                // A paste the application had not taken yet may still land: what became of it is told
+                // when known, in the notice while it shows, else as a notification.
+                selection->whenLatePasteOutcome(deliverOn(this, [this](bool taken) {
+                    const QString late = latePasteSentence(taken);
+                    if (panel().updateNotice(late + kLookAtDocument)) return;
+                    if (services_.notifications && services_.notifications->isAvailable()) {
+                        services_.notifications->add(
+                            {QStringLiteral("rewrite.late-paste"), QStringLiteral("Rewrite"), late, {}},
+                            [](bool) {});
+                    }
+                }));
                 return;
             }
             const RewriteRunnerError& error = result.error();
@@ -220,9 +251,7 @@ void AppDelegate::offerRewrite(RewriteMode mode, const QString& text, const QStr
 void AppDelegate::showUnverifiedRewrite(RewriteMode mode, const QString& text,
                                         const ReplacementWrite& write) {
     // Written, but not seen in place: the panel says so and keeps the rewrite a click away.
-    const QString message =
-        writeSentence(write.check) +
-        QStringLiteral(" Look at your document: Copy puts the rewrite on the clipboard, Show opens it.");
+    const QString message = writeSentence(write.check) + kLookAtDocument;
     QPointer<AppDelegate> self(this);
     panel().showUnverified(
         message,

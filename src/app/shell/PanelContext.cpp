@@ -15,7 +15,9 @@ constexpr int kPreviewLimit = 58;
 
 QString PanelContext::footerSummary() const {
     QStringList lines{modelSummary};
-    if (!hasSelection) {
+    if (selectionUnreadable) {
+        lines << QStringLiteral("Nothing was copied · only Explain / Ask is available");
+    } else if (!hasSelection) {
         lines << QStringLiteral("No text selected · only Explain / Ask is available");
     } else if (usesClipboardFallback) {
         lines << QStringLiteral("⚠ Clipboard fallback active · restored after paste");
@@ -46,8 +48,8 @@ PanelContext PanelContext::forSelection(const QString& selectedText, bool usesCl
             usesClipboardFallback, true};
 }
 
-PanelContext PanelContext::withoutSelection(const QString& modelSummary) {
-    return {QString(), 0, modelSummary, false, false};
+PanelContext PanelContext::withoutSelection(const QString& modelSummary, bool unreadable) {
+    return {QString(), 0, modelSummary, false, false, unreadable};
 }
 
 }  // namespace quenmar

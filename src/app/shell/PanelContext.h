@@ -17,6 +17,9 @@ struct PanelContext {
     QString modelSummary;
     bool usesClipboardFallback = false;
     bool hasSelection = false;
+    // Nothing was captured because the program gave no copy: whether anything is selected there is not
+    // known (a program may take the copy keys for something else).
+    bool selectionUnreadable = false;
 
     bool operator==(const PanelContext&) const = default;
 
@@ -31,8 +34,9 @@ struct PanelContext {
     // The context of a captured selection.
     static PanelContext forSelection(const QString& selectedText, bool usesClipboardFallback,
                                      const QString& modelSummary);
-    // The context when nothing was captured.
-    static PanelContext withoutSelection(const QString& modelSummary);
+    // The context when nothing was captured: nothing is selected, or (`unreadable`) the program gave no
+    // copy of its selection.
+    static PanelContext withoutSelection(const QString& modelSummary, bool unreadable = false);
 };
 
 }  // namespace quenmar

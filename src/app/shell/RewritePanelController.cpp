@@ -22,9 +22,10 @@ RewritePanelController::RewritePanelController(std::unique_ptr<RewritePanelView>
 void RewritePanelController::show(const PanelContext& context,
                                   std::function<void(PanelAction)> onActionSelected) {
     state_ = PresentationState::actions;
-    content_.previewLine = context.preview.isEmpty()
-                               ? QStringLiteral("No text selected")
-                               : QStringLiteral("“") + context.preview + QStringLiteral("”");
+    content_.previewLine =
+        context.selectionUnreadable ? QStringLiteral("Could not read the selection from this program")
+        : context.preview.isEmpty() ? QStringLiteral("No text selected")
+                                    : QStringLiteral("“") + context.preview + QStringLiteral("”");
     if (context.characterCount == 1) {
         content_.countLine = QStringLiteral("1 character selected");
     } else if (context.hasSelection) {
@@ -66,6 +67,15 @@ void RewritePanelController::showUnverified(const QString& message, std::functio
     copy_ = std::move(onCopy);
     show_ = std::move(onShow);
     showStatus(PresentationState::notice, message);
+}
+
+bool RewritePanelController::updateNotice(const QString& message) {
+    if (state_ != PresentationState::notice) return false;
+    content_.status = message.trimmed();
+    content_.statusToolTip = message;
+    // Where it stands: the person may be at work in another window.
+    if (view_) view_->setContent(content_);
+    return true;
 }
 
 void RewritePanelController::showStatus(PresentationState state, const QString& message) {

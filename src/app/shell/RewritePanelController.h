@@ -76,6 +76,9 @@ public:
     // A rewrite that was written but could not be checked: the message in the secondary colour, with Copy
     // and Show for the rewrite; the action buttons do nothing until the next show().
     void showUnverified(const QString& message, std::function<void()> onCopy, std::function<void()> onShow);
+    // A newer message for the notice on show, in place, without bringing the panel forward; false when the
+    // panel no longer shows the notice.
+    bool updateNotice(const QString& message);
     void copyRewrite();
     void showRewrite();
     void dismiss();

@@ -257,7 +257,14 @@ AXResult AtspiElement::systemWideAttribute(const QString& attribute) {
 // ---- application --------------------------------------------------------------------------------------
 
 Obj AtspiElement::application() {
-    if (!obj_) obj_ = applicationForPid(pid_);
+    if (obj_) return obj_;
+    obj_ = applicationForPid(pid_);
+    // A sandboxed program names its windows, and the workspace names it, by its number in its own process
+    // namespace; accessibility knows it by its number here.
+    if (!obj_) {
+        const QList<std::int32_t> numbers = workspace_.processNumbers(pid_);
+        if (numbers.size() > 1 && numbers.first() != pid_) obj_ = applicationForPid(numbers.first());
+    }
     return obj_;
 }
 

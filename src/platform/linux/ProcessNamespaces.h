@@ -8,6 +8,9 @@
 #include <QList>
 
 #include <cstdint>
+#include <optional>
+
+struct _XDisplay;
 
 namespace quenmar::platform {
 
@@ -19,5 +22,9 @@ QList<std::int32_t> namespacedProcessIds(const QByteArray& statusText);
 // alone when its status cannot be read or does not number it as `pid` (it ended, or /proc is another
 // namespace's).
 QList<std::int32_t> processIdsInNamespaces(std::int32_t pid);
+
+// The process of the X client that made `window`, as this process numbers it (X-Resource 1.2, local
+// clients only); nothing when the server cannot tell. The caller holds the connection.
+std::optional<std::int32_t> clientProcessOfWindow(_XDisplay* display, unsigned long window);
 
 }  // namespace quenmar::platform

@@ -3,6 +3,7 @@
 #include "platform/linux/AccessibleRoles.h"
 #include "platform/linux/ApplicationFamilies.h"
 #include "platform/linux/DesktopEntry.h"
+#include "platform/linux/ProcessNamespaces.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -276,6 +277,22 @@ std::optional<unsigned long> X11Workspace::windowOf(std::int32_t pid) {
     const QList<Window> windows = windowsOf(*c, pid);
     if (windows.isEmpty()) return std::nullopt;
     return windows.first();
+}
+
+QList<std::int32_t> X11Workspace::processNumbers(std::int32_t pid) {
+    const auto window = windowOf(pid);
+    Connection* c = Connection::shared();
+    if (!window || !c) return {};
+    std::optional<std::int32_t> client;
+    {
+        std::lock_guard lock(c->mutex());
+        client = clientProcessOfWindow(c->display(), *window);
+    }
+    if (!client) return {};
+    const QList<std::int32_t> numbers = processIdsInNamespaces(*client);
+    // The window names the process by one of these (its own namespace's, where it is sandboxed).
+    if (numbers.first() != pid && numbers.last() != pid) return {};
+    return numbers;
 }
 
 bool X11Workspace::activate(std::int32_t pid) {

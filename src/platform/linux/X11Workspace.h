@@ -32,6 +32,9 @@ public:
     // The family of the program keys for `pid` go to: that process's, or the front application's when `pid`
     // is not given.
     ApplicationFamily familyOf(std::optional<std::int32_t> pid);
+    // By the X-Resource client of the application's window: the process that made it, as this process
+    // numbers it, and its numbers in the namespaces it runs in.
+    QList<std::int32_t> processNumbers(std::int32_t pid) override;
     // The X window id of the process's front-most viewable top-level window.
     std::optional<unsigned long> windowOf(std::int32_t pid);
 

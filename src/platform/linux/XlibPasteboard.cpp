@@ -242,25 +242,14 @@ struct XlibPasteboard::State {
         return true;
     }
 
-    // The process of the client that made `requestor`, with its numbers in nested process namespaces: the X
-    // server knows it for a local client (X-Resource 1.2), by the number /proc here gives it; otherwise the
-    // window may name it (_NET_WM_PID, as toolkits set it on their windows), by the number it knows itself
-    // by. Empty when neither tells.
+    // The process of the client that made `requestor` (a reader's window, or an owner's), with its numbers in
+    // nested process namespaces: the X server knows it for a local client (X-Resource 1.2), by the number
+    // /proc here gives it; otherwise the window may name it (_NET_WM_PID, as toolkits set it on their
+    // windows), by the number it knows itself by. Empty when neither tells.
     QList<std::int32_t> processesOfWindow(Window requestor) {
         if (xres) {
-            XResClientIdSpec spec{requestor, XRES_CLIENT_ID_PID_MASK};
-            long count = 0;
-            XResClientIdValue* values = nullptr;
-            std::optional<std::int32_t> pid;
-            if (XResQueryClientIds(display, 1, &spec, &count, &values) == Success) {
-                for (long i = 0; i < count; ++i) {
-                    if (XResGetClientIdType(&values[i]) != XRES_CLIENT_ID_PID) continue;
-                    const pid_t p = XResGetClientPid(&values[i]);
-                    if (p > 0) pid = std::int32_t(p);
-                }
-                XResClientIdsDestroy(count, values);
-            }
-            if (pid) return processIdsInNamespaces(*pid);
+            if (const auto pid = clientProcessOfWindow(display, requestor))
+                return processIdsInNamespaces(*pid);
         }
         Atom type = None;
         int format = 0;
@@ -888,6 +877,16 @@ bool XlibPasteboard::writeItems(const QList<PasteboardItem>& items) {
     state_->lastWrite = {};
     if (!state_->lastWritePrivate) state_->lastWrite.data = contents.data;
     return state_->take(std::move(contents), std::move(provider), std::move(observer));
+}
+
+QList<std::int32_t> XlibPasteboard::ownerProcesses() {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->open()) return {};
+    state_->sync();
+    if (state_->server->owns()) return {std::int32_t(::getpid())};
+    const Window owner = XGetSelectionOwner(state_->display, state_->clipboard);
+    if (owner == None) return {};
+    return state_->processesOfWindow(owner);
 }
 
 std::optional<QString> XlibPasteboard::string() {

@@ -36,6 +36,8 @@ public:
     std::optional<QByteArray> data(int item, const QString& type) override;
     bool writeItems(const QList<PasteboardItem>& items) override;
     std::optional<QString> string() override;
+    // By the X-Resource client of the owner's window, else the window's _NET_WM_PID.
+    QList<std::int32_t> ownerProcesses() override;
     // One deadline and one byte budget for the whole read; an owner offering more than 1,024 targets
     // cannot be read whole.
     std::optional<QList<PasteboardItemData>> readAll(const PasteboardReadLimits& limits) override;

@@ -112,6 +112,9 @@ TEST(PanelRulesTest, TheModelLineAndTheFooter) {
               QString("m\n⚠ Clipboard fallback active · restored after paste"));
     EXPECT_EQ(PanelContext::withoutSelection("m").footerSummary(),
               QString("m\nNo text selected · only Explain / Ask is available"));
+    // The program gave no copy: what is selected there is not known.
+    EXPECT_EQ(PanelContext::withoutSelection("m", true).footerSummary(),
+              QString("m\nNothing was copied · only Explain / Ask is available"));
 }
 
 }  // namespace

@@ -46,8 +46,9 @@ struct EdgeCase {
     QString text = kText;  // the editor's text, its selection and the engine's rewrite
     QString selected = kSelected;
     QString rewrite = kRewrite;
-    QString document = {};          // what the document holds afterwards, where neither of the above
-    bool clipboardManager = false;  // another program reads the clipboard whenever it changes
+    QString document = {};            // what the document holds afterwards, where neither of the above
+    bool clipboardManager = false;    // another program reads the clipboard whenever it changes
+    QByteArray personClipboard = {};  // what the person copied before, another program's: it comes back
 };
 
 void PrintTo(const EdgeCase& c, std::ostream* out) {
@@ -106,6 +107,11 @@ TEST_P(RewriteEdgesDesktop, EachCaseGivesItsOutcomeAndKeepsEveryCharacter) {
         clipboardManager.emplace();
         ASSERT_TRUE(clipboardManager->started());
     }
+    std::optional<desktoptest::ClipboardOwner> personsCopy;
+    if (!c.personClipboard.isEmpty()) {
+        personsCopy.emplace(c.personClipboard);
+        ASSERT_TRUE(personsCopy->started());
+    }
     desktoptest::HostileTarget target(QStringList(c.arguments) << QStringLiteral("--text") << c.text
                                                                << QStringLiteral("--select") << c.selected,
                                       c.accessible);
@@ -150,11 +156,17 @@ TEST_P(RewriteEdgesDesktop, EachCaseGivesItsOutcomeAndKeepsEveryCharacter) {
     if (clipboardManager) {
         EXPECT_FALSE(clipboardManager->texts().isEmpty());
     }
+    if (!c.personClipboard.isEmpty()) {
+        EXPECT_TRUE(desktoptest::waitUntil(
+            [&] { return desktoptest::clipboardTextReadElsewhere(5.0) == c.personClipboard; }, 20.0))
+            << desktoptest::clipboardTextReadElsewhere(5.0).value_or("(none)").toStdString();
+    }
 }
 
 const QStringList kPasteRoute = {QStringLiteral("--read-only-a11y")};
-// A one-line field: written directly, not pasted (a document is pasted, for its undo's sake).
-const QStringList kField = {QStringLiteral("--single-line")};
+// A field written directly: a password field (a one-line field or a document is pasted, for its undo's
+// sake).
+const QStringList kField = {QStringLiteral("--single-line"), QStringLiteral("--password")};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RewriteEdgesDesktop,
@@ -162,8 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Two windows of one program: the one that held the selection comes back, not the other.
         EdgeCase{"TwoWindows", kField + QStringList{"--second", "the other window's text"}, Through::road,
                  "rewrite.applied route=1", true},
-        // A document is pasted into, so that one Ctrl+Z there takes the rewrite back.
+        // A document is pasted into, so that one Ctrl+Z there takes the rewrite back; so is a one-line field.
         EdgeCase{"DocumentPasted", {}, Through::road, "rewrite.applied route=2", true},
+        EdgeCase{"FieldPasted", {"--single-line"}, Through::road, "rewrite.applied route=2", true},
         // The target refuses accessibility writes: the paste route takes over.
         EdgeCase{"RefusedDirectWrite", kField + QStringList{"--refuse-writes"}, Through::road,
                  "rewrite.applied route=2", true},
@@ -194,45 +207,40 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"DecomposedMegabytePaste",
                  kPasteRoute + QStringList{"--pad", "1000000", "--pad-kind", "decomposed"}, Through::road,
                  "rewrite.applied route=2", true},
-        // 10 MB, and Ctrl+V swallowed: not taken, offered.
-        EdgeCase{
-            "TenMegabytesPasteSwallowed", kPasteRoute + QStringList{"--pad", "10000000", "--swallow-paste"},
-            Through::road,
-            "rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=2 written=1 check=3",
-            false},
+        // 10 MB, and Ctrl+V swallowed: not taken (yet: a busy program may still take it), the person told so.
+        EdgeCase{"TenMegabytesPasteSwallowed",
+                 kPasteRoute + QStringList{"--pad", "10000000", "--swallow-paste"}, Through::road,
+                 "rewrite.unverified route=2 check=10", false},
         // A shorter rewrite of a selection that ends the text, Ctrl+V swallowed: the unchanged text holds the
         // rewrite's letters right after the person's text, but nothing arrived.
-        EdgeCase{
-            "PrefixRewriteAtTheEndSwallowed", kPasteRoute + QStringList{"--swallow-paste"}, Through::road,
-            "rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=2 written=1 check=3",
-            false, true, QStringLiteral("Intro SELECTME"), kSelected, QStringLiteral("SELECT")},
+        EdgeCase{"PrefixRewriteAtTheEndSwallowed", kPasteRoute + QStringList{"--swallow-paste"},
+                 Through::road, "rewrite.unverified route=2 check=10", false, true,
+                 QStringLiteral("Intro SELECTME"), kSelected, QStringLiteral("SELECT")},
         // The program takes the paste but puts it at the end of its text: the person is told to look, never
         // that the document was left unchanged.
         EdgeCase{"PastePutElsewhere", kPasteRoute + QStringList{"--paste-at-end"}, Through::road,
                  "rewrite.unverified route=2 check=2", false, true, kText, kSelected, kRewrite,
                  kText + kRewrite},
-        // No text exposed: a paste taken is unverified, one nobody took is not applied.
+        // No text exposed: a paste taken is unverified, and so is one nobody took yet.
         EdgeCase{"NoTextPasteTaken", {}, Through::road, "rewrite.unverified route=2 check=6", true, false},
-        EdgeCase{
-            "NoTextPasteSwallowed",
-            {"--swallow-paste"},
-            Through::road,
-            "rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=2 written=1 check=3",
-            false,
-            false},
+        EdgeCase{"NoTextPasteSwallowed",
+                 {"--swallow-paste"},
+                 Through::road,
+                 "rewrite.unverified route=2 check=10",
+                 false,
+                 false},
         // ... also when a clipboard manager read the clipboard meanwhile: only the target's own read counts.
-        EdgeCase{
-            "NoTextPasteSwallowedClipboardRead",
-            {"--swallow-paste"},
-            Through::road,
-            "rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=2 written=1 check=3",
-            false,
-            false,
-            kText,
-            kSelected,
-            kRewrite,
-            {},
-            true},
+        EdgeCase{"NoTextPasteSwallowedClipboardRead",
+                 {"--swallow-paste"},
+                 Through::road,
+                 "rewrite.unverified route=2 check=10",
+                 false,
+                 false,
+                 kText,
+                 kSelected,
+                 kRewrite,
+                 {},
+                 true},
         // A clipboard manager reads the pasted text at once, the program only a second later: the person's
         // clipboard is not put back before the program took the rewrite.
         EdgeCase{"ClipboardReadFirstPasteTakenLate",
@@ -246,6 +254,24 @@ INSTANTIATE_TEST_SUITE_P(
                  kRewrite,
                  {},
                  true},
+        // A busy program that handles Ctrl+V only after the paste was looked for pastes the rewrite, never
+        // the person's clipboard, and the person was told it had not taken it yet, not that nothing changed.
+        EdgeCase{"PasteHandledLate", kPasteRoute + QStringList{"--slow-paste", "5000"}, Through::road,
+                 "rewrite.unverified route=2 check=10", true},
+        // A program that puts what it just pasted on the clipboard as its own made no copy of the person's:
+        // their clipboard comes back.
+        EdgeCase{"PastedTextOwnedByTheProgram",
+                 kPasteRoute + QStringList{"--own-pasted"},
+                 Through::road,
+                 "rewrite.applied route=2",
+                 true,
+                 true,
+                 kText,
+                 kSelected,
+                 kRewrite,
+                 {},
+                 false,
+                 QByteArray("copied by the person")},
         // A word processor's copy as a C string (a NUL at its end) of a selection that ends its paragraph:
         // the engine gets neither the NUL nor the paragraph mark, and the document no new paragraph.
         EdgeCase{"NulInTheSelection",

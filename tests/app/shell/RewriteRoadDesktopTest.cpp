@@ -6,6 +6,10 @@
 #include "RewriteRoadDesktopFixture.h"
 #include "support/GTestQtPrinters.h"
 
+#include "app/assistwindow/AssistWindowTexts.h"
+#include "platform/Desktop.h"
+#include "selection/BridgeError.h"
+
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -87,6 +91,39 @@ TEST_F(RewriteRoadDesktop, TypingWhileTheEngineWorksKeepsTheTypingAndOffersTheRe
     EXPECT_TRUE(window->window().isShown());
     EXPECT_TRUE(target->waitForText(QStringLiteral("X sat"), false, 2.0));
     EXPECT_TRUE(log().contains(" rewrite.unapplied reason="));
+}
+
+// A person who brings another program up while the engine works has moved on: the road does not raise the
+// target again nor type into either program, and offers the rewrite saying so.
+TEST_F(RewriteRoadDesktop, APersonWhoMovesToAnotherProgramIsNotTakenBack) {
+    engine.setScript(FakeEngineScript()
+                         .when({"rewrite-request", "..."})
+                         .readInput()
+                         .touch(engine.path("started"))
+                         .waitForFile(engine.path("gate"))
+                         .out("{\"replacementText\":\"The cat\"}"));
+    Target other(TargetOptions{Toolkit::gtk, QStringLiteral("another program's text"), QString(),
+                               QStringLiteral("entry"), QString()});
+    ASSERT_TRUE(other.started());
+    launch();
+    auto target = openThePanelOnATarget();
+    ASSERT_TRUE(xdotool({"key", "ctrl+1"}));
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return QFile::exists(engine.path("started")); }, 10.0));
+    ASSERT_TRUE(other.bringToFront());
+    engine.open("gate");
+
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return !delegate->requestInProgress; }, 15.0));
+    ASSERT_FALSE(assistWindows.empty());
+    const auto window = assistWindows.back().lock();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->latestAnswer(), QString("The cat"));
+    EXPECT_EQ(window->controls().status,
+              AssistWindowTexts::unwrittenStatus(BridgeError::movedOn().message()));
+    EXPECT_TRUE(log().contains(" rewrite.unapplied reason=1 ")) << log().toStdString();
+    EXPECT_TRUE(target->waitForText(QStringLiteral("teh cat sat"), false, 2.0));
+    EXPECT_TRUE(other.waitForText(QStringLiteral("another program's text"), false, 2.0));
+    const auto front = platform::systemDesktop().workspace->frontmostApplication();
+    EXPECT_TRUE(front && front->processIdentifier != target->pid());
 }
 
 TEST_F(RewriteRoadDesktop, AShortcutAnotherClientHoldsIsReportedInThePanel) {

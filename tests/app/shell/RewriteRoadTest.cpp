@@ -7,6 +7,7 @@
 #include "platform/Accessibility.h"
 #include "selection/AppSelectionSession.h"
 #include "selection/FakePasteTaker.h"
+#include "selection/PasteboardConsumptionTracker.h"
 #include "support/FakeTargetApplication.h"
 
 #include <QJsonValue>
@@ -177,17 +178,18 @@ TEST_F(RewriteRoad, TheCaptureOpensThePanelWithThePreviewAndLogsOneLine) {
 }
 
 TEST_F(RewriteRoad, CaptureOutcomes) {
-    // An application without a readable text field that ignores the copy keys: as if nothing were
-    // selected (of no known family, it gets one Ctrl+C, waited for as long as two). No permission: the
-    // error state. Each capture logs its line with the time last.
+    // An application without a readable text field that ignores the copy keys (or takes them for something
+    // else): its selection could not be read, which is not the same as nothing selected (of no known family,
+    // it gets one Ctrl+C, waited for as long as two). No permission: the error state. Each capture logs its
+    // line with the time last.
     launch();
     fixture.desktop.addFrontApplication(43, QStringLiteral("com.example.Silent"), QStringLiteral("Silent"));
     pressShortcut(5.0);
     EXPECT_EQ(fixture.delegate->panelController()->presentationState(), PresentationState::actions);
-    EXPECT_EQ(fixture.panel->content.previewLine, QString("No text selected"));
+    EXPECT_EQ(fixture.panel->content.previewLine, QString("Could not read the selection from this program"));
     EXPECT_EQ(fixture.panel->content.countLine, QString());
     EXPECT_EQ(fixture.panel->content.footer,
-              QString("gemma3 on 127.0.0.1\nNo text selected · only Explain / Ask is available"));
+              QString("gemma3 on 127.0.0.1\nNothing was copied · only Explain / Ask is available"));
     QList<bool> onlyExplain(11, false);
     onlyExplain[8] = true;
     EXPECT_EQ(fixture.panel->content.enabledActions, onlyExplain);
@@ -248,32 +250,77 @@ TEST_F(RewriteRoad, ARewriteIsWrittenBackAndTheRoadEndsIdle) {
         << applied[0].toStdString();
 }
 
-// A paste is only keys sent: when the program never takes it from the clipboard, the rewrite is offered for
-// copying as for a moved selection, and the log says it was pasted but never taken.
-TEST_F(RewriteRoad, APasteTheProgramDoesNotTakeIsOfferedForCopying) {
+// A paste is only keys sent, and a busy program may handle them late: one the program has not taken while it
+// was looked for is told as not taken yet (never as a document left unchanged, while it may still land), the
+// rewrite a click away; once the program takes it after all, or its time is up and the person's clipboard is
+// back, the notice says which.
+TEST_F(RewriteRoad, APasteTheProgramHasNotTakenYetIsToldSoThenWhatBecameOfIt) {
+    for (const bool takenLate : {true, false}) {
+        SCOPED_TRACE(takenLate ? "taken late" : "never taken");
+        RoadWorld t;
+        t.fixture.engine.setScript(
+            FakeEngineScript().whenAny().readInput().out(R"({"replacementText":"2"})"));
+        t.field->setSettable(platform::ax::SelectedText, false);
+        FakeTargetApplication target(t.fixture.desktop.clock, t.fixture.desktop.keyEvents,
+                                     t.fixture.desktop.pasteboard, kEditor);
+        target.selection = QStringLiteral("two");
+        target.pasteReadDelay.reset();
+        AppDelegate& delegate = t.launch();
+        t.pressShortcut();
+        t.choose(PanelAction::rewrite(RewriteMode::grammar));
+        t.fixture.desktop.clock.runEventLoop(0.1);
+        ASSERT_TRUE(waitUntil([&] { return !delegate.requestInProgress; }));
+        EXPECT_TRUE(t.fixture.assistWindows.isEmpty());
+        EXPECT_EQ(delegate.panelController()->presentationState(), PresentationState::notice);
+        const RewritePanelContent& content = t.fixture.panel->content;
+        EXPECT_TRUE(content.status.startsWith(writeSentence(WriteCheck::pasteNotYetTaken)))
+            << content.status.toStdString();
+        EXPECT_TRUE(content.offersRewrite);
+        const QStringList lines = t.logLines("rewrite.unverified");
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(
+            QRegularExpression(" rewrite.unverified route=2 check=10 ms=[0-9]+$").match(lines[0]).hasMatch())
+            << lines[0].toStdString();
+
+        if (takenLate) {
+            EXPECT_EQ(t.fixture.desktop.pasteboard.stringReadBy(kEditor), QStringLiteral("2"));
+        } else {
+            t.fixture.desktop.clock.runEventLoop(PasteboardConsumptionTracker::kLongestCheck);
+        }
+        ASSERT_TRUE(waitUntil([&] { return content.status.startsWith(latePasteSentence(takenLate)); }))
+            << content.status.toStdString();
+        EXPECT_TRUE(content.offersRewrite);
+        t.fixture.desktop.clock.runEventLoop(PasteboardConsumptionTracker::kLongestCheck);
+    }
+}
+
+// A person who brings another program up right after choosing the rewrite has moved on: the road does not
+// raise the target again nor type into either program, even once the target is back in front, and offers
+// the rewrite saying so.
+TEST_F(RewriteRoad, APersonWhoMovedToAnotherProgramIsNotTakenBack) {
     fixture.engine.setScript(FakeEngineScript().whenAny().readInput().out(R"({"replacementText":"2"})"));
-    field->setSettable(platform::ax::SelectedText, false);
-    FakeTargetApplication target(fixture.desktop.clock, fixture.desktop.keyEvents, fixture.desktop.pasteboard,
-                                 kEditor);
-    target.selection = QStringLiteral("two");
-    target.pasteReadDelay.reset();
+    fixture.desktop.workspace.addApplication(
+        {77, QStringLiteral("com.example.Chat"), QStringLiteral("Chat")});
+    const FakeElementRef window = fixture.desktop.window(kEditor);
     AppDelegate& delegate = launch();
     pressShortcut();
     choose(PanelAction::rewrite(RewriteMode::grammar));
-    fixture.desktop.clock.runEventLoop(0.1);
+    fixture.desktop.workspace.frontmost = 77;  // the person's click on another program
+    // The target's window comes up once more a moment later (the raise that followed the choice, handled
+    // late by a busy program): that undoes nothing the person did.
+    fixture.desktop.clock.scheduleAfter(0.15, [this] { fixture.desktop.workspace.frontmost = kEditor; });
+    window->actions.clear();
+    fixture.desktop.keyEvents.posted.clear();
+    fixture.desktop.clock.runEventLoop(0.3);
     ASSERT_TRUE(waitUntil([&] { return !delegate.requestInProgress; }));
+    EXPECT_EQ(rewriteRuns(), 1);
+    EXPECT_TRUE(window->actions.isEmpty());
+    EXPECT_TRUE(fixture.desktop.keyEvents.posted.isEmpty());
+    EXPECT_TRUE(field->writes.isEmpty());
     ASSERT_EQ(fixture.assistWindows.size(), 1);
     EXPECT_EQ(fixture.assistWindows.last()->outline().last(), QString("quenmar:2"));
-    EXPECT_TRUE(fixture.assistWindows.last()->visible);
     EXPECT_EQ(fixture.assistWindows.last()->controls.status,
-              AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::pasteNotTaken)));
-    const QStringList lines = logLines("rewrite.unapplied");
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(
-        lines[0].endsWith(" rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=2 "
-                          "written=1 check=3 code=0"))
-        << lines[0].toStdString();
-    EXPECT_TRUE(logLines("rewrite.applied").isEmpty());
+              AssistWindowTexts::unwrittenStatus(BridgeError::movedOn().message()));
 }
 
 // Every way a write can end, as the road tells it: the log names applied, unapplied or unverified with why,
@@ -297,16 +344,14 @@ TEST_F(RewriteRoad, EveryRewriteEndsAppliedUnappliedOrUnverifiedAndSaysWhy) {
              t.pasteTaker = std::make_unique<PasteTaker>(t.fixture.desktop, t.field);
          },
          "rewrite.applied route=2 readback=1", std::nullopt, PresentationState::hidden},
-        // ... and when the program never takes the paste either, offered rather than left in the panel's red.
-        {"refused by the target, the paste never taken",
+        // ... and when the program has not taken the paste either, it may still: told so, the rewrite a click
+        // away.
+        {"refused by the target, the paste not taken yet",
          [](RoadWorld& t) {
              t.field->failWrites(platform::ax::SelectedText, platform::kAXErrorFailure);
              t.takesPastes = false;
          },
-         "rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=2 written=1 check=3 "
-         "code=0",
-         AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::pasteNotTaken)),
-         PresentationState::hidden},
+         "rewrite.unverified route=2 check=10", std::nullopt, PresentationState::notice},
         // The program took the paste, but its text does not show it where the selection was: the document may
         // hold it elsewhere, so the person is told to look.
         {"refused by the target, the paste taken but not seen",
@@ -383,7 +428,7 @@ TEST_F(RewriteRoad, EveryRewriteEndsAppliedUnappliedOrUnverifiedAndSaysWhy) {
             EXPECT_TRUE(t.fixture.desktop.keyEvents.posted.isEmpty());
             EXPECT_TRUE(t.field->writes.isEmpty());
         }
-        t.fixture.desktop.clock.runEventLoop(3.0);
+        t.fixture.desktop.clock.runEventLoop(PasteboardConsumptionTracker::kLongestCheck);
     }
 }
 

@@ -12,7 +12,9 @@
 //   --swallow-paste   Ctrl+V and Shift+Insert are dropped
 //   --paste-at-end    Ctrl+V puts the clipboard's text at the end of the text, leaving the selection as it is
 //   --slow-paste MS   Ctrl+V pastes only MS milliseconds later (a busy program)
-//   --single-line     accessibility sees a one-line field (a direct write stays a direct write)
+//   --own-pasted      after each paste, puts what it pasted on the clipboard again as its own
+//   --single-line     accessibility sees a one-line field (pasted into, for its undo's sake)
+//   --password        accessibility sees a password field (written directly)
 //   --insert-at-end   an accessibility insertion goes to the end of the text, wherever it was asked for
 //   --paragraphs      a word processor's paragraphs: Copy gives the selection as a C string (its bytes and a
 //                     NUL), and a paste over a selection that ends with a line break keeps that line break
@@ -31,7 +33,7 @@ static const char* state_path;
 static guint state_pending;
 static gint shift;
 static gboolean read_only_a11y, refuse_writes, swallow_paste, paste_at_end, single_line, insert_at_end,
-    paragraphs;
+    paragraphs, own_pasted, password;
 static gint truncate_to = -1;
 static gint slow_paste_ms;
 
@@ -76,6 +78,10 @@ static AtkStateSet* hostile_states(AtkObject* object) {
     return states;
 }
 
+static AtkRole hostile_role(AtkObject* object) {
+    return password ? ATK_ROLE_PASSWORD_TEXT : parent_object_class->get_role(object);
+}
+
 static void hostile_text_init(AtkTextIface* iface) {
     parent_text = g_type_interface_peek_parent(iface);
     iface->get_text = shifted_text;
@@ -95,6 +101,7 @@ G_DEFINE_TYPE_WITH_CODE(HostileAccessible, hostile_accessible, GTK_TYPE_TEXT_VIE
 static void hostile_accessible_class_init(HostileAccessibleClass* klass) {
     parent_object_class = ATK_OBJECT_CLASS(hostile_accessible_parent_class);
     ATK_OBJECT_CLASS(klass)->ref_state_set = hostile_states;
+    ATK_OBJECT_CLASS(klass)->get_role = hostile_role;
 }
 static void hostile_accessible_init(HostileAccessible* accessible) {
     (void)accessible;
@@ -177,6 +184,18 @@ static gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
     return swallow_paste;
 }
 
+// --own-pasted: what was pasted becomes this program's own clipboard, as some editors do after a paste.
+static void own_text(GtkClipboard* clipboard, const gchar* text, gpointer data) {
+    (void)data;
+    if (text) gtk_clipboard_set_text(clipboard, text, -1);
+}
+
+static void after_paste(GtkTextView* view, gpointer data) {
+    (void)data;
+    gtk_clipboard_request_text(gtk_widget_get_clipboard(GTK_WIDGET(view), GDK_SELECTION_CLIPBOARD), own_text,
+                               NULL);
+}
+
 // --paragraphs: a paste over a selection that ends with a line break keeps that line break.
 static void on_paste(GtkTextView* view, gpointer data) {
     (void)data;
@@ -244,6 +263,7 @@ static GtkWidget* editor_window(const char* title, const char* text, GtkWidget**
     gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), text, -1);
     g_signal_connect(view, "key-press-event", G_CALLBACK(on_key), NULL);
     if (paragraphs) g_signal_connect(view, "paste-clipboard", G_CALLBACK(on_paste), NULL);
+    if (own_pasted) g_signal_connect_after(view, "paste-clipboard", G_CALLBACK(after_paste), NULL);
 
     GtkAccelGroup* accel = gtk_accel_group_new();
     gtk_window_add_accel_group(GTK_WINDOW(window), accel);
@@ -297,6 +317,10 @@ int main(int argc, char** argv) {
             slow_paste_ms = atoi(next), ++i;
         } else if (!strcmp(argv[i], "--paste-at-end")) {
             paste_at_end = TRUE;
+        } else if (!strcmp(argv[i], "--own-pasted")) {
+            own_pasted = TRUE;
+        } else if (!strcmp(argv[i], "--password")) {
+            password = TRUE;
         } else if (!strcmp(argv[i], "--single-line")) {
             single_line = TRUE;
         } else if (!strcmp(argv[i], "--insert-at-end")) {
