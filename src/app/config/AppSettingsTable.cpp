@@ -181,9 +181,7 @@ const ValueSetting* valueSetting(const QString& key) {
 }
 
 QString settingTitle(const QString& key) {
-    for (const ValueSetting& row : valueSettings()) {
-        if (row.key == key) return row.title;
-    }
+    if (const ValueSetting* row = valueSetting(key)) return row->title;
     if (const SwitchSetting* row = switchSetting(key)) return row->title;
     return {};
 }

@@ -168,7 +168,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
                                       : std::make_shared<KeychainAPIKeyStore>();
     // 9. The settings in force. A rule only what is typed must pass (a password in an endpoint) does not
     // count here: a stored value that worked keeps working, and the person is told (below). A value that
-    // fails its check runs on its default and costs no other.
+    // fails its check gives way alone: to its default, or the person's provider to another that works with
+    // what an administrator forces (see validatedSettingAside).
     SettledConfiguration settled = loadSettled();
     configuration_ = settled.configuration;
     launchStep("settings read");

@@ -425,9 +425,14 @@ void FilePreferences::writeLoop() {
         QStringList failures;
         for (const auto& [path, bytes] : writes) {
             QString error;
-            if (!fileWriter_(path, bytes, error))
-                failures
-                    << QStringLiteral("The settings file %1 could not be written (%2).").arg(path, error);
+            if (fileWriter_(path, bytes, error)) continue;
+            // The notes only say what was told: losing them costs a notice shown again, no setting.
+            failures
+                << (path == notesFile_
+                        ? QStringLiteral("Quenmar's notes file %1 could not be written (%2); a notice "
+                                         "already shown may be shown again.")
+                              .arg(path, error)
+                        : QStringLiteral("The settings file %1 could not be written (%2).").arg(path, error));
         }
         lock.lock();
         for (const QString& failure : failures) addProblem(failure);

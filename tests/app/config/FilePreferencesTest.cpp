@@ -260,6 +260,33 @@ TEST_F(FilePreferencesTest, AFailedWriteIsReportedAndTheValueKept) {
     EXPECT_EQ(prefs.stringValue("model"), QString("m"));
 }
 
+// The program's notes live in a file of their own: a note never rewrites the settings, and a note that
+// cannot be written is told as what it is, not as the settings file failing.
+TEST_F(FilePreferencesTest, NotesGoToTheirOwnFileAndTheirFailureIsNotTheSettings) {
+    const QString notes = QFileInfo(userFile()).path() + "/state.json";
+    {
+        FilePreferences prefs(userFile(), managedFile());
+        prefs.setNote("told", "abc");
+        prefs.flush();
+        EXPECT_TRUE(prefs.problems().isEmpty()) << prefs.problems().join('\n').toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(userFile())) << "a note rewrote the settings";
+    EXPECT_EQ(FilePreferences(userFile(), managedFile()).note("told"), QJsonValue("abc"));
+
+    FilePreferences failing(userFile(), managedFile(),
+                            [&](const QString& path, const QByteArray&, QString& error) {
+                                error = "No space left on device";
+                                return path != notes;
+                            });
+    failing.setNote("told", "def");
+    failing.flush();
+    ASSERT_EQ(failing.problems().size(), 1);
+    const QString problem = failing.problems().first();
+    EXPECT_TRUE(problem.contains(notes)) << problem.toStdString();
+    EXPECT_FALSE(problem.contains("settings file")) << problem.toStdString();
+    EXPECT_EQ(failing.note("told"), QJsonValue("def"));
+}
+
 TEST_F(FilePreferencesTest, TheLastChangeReachesTheFileWhenTheObjectGoes) {
     {
         FilePreferences prefs(userFile(), managedFile());
