@@ -237,6 +237,8 @@ TEST_F(SelectionTasksTest, ReplaceTellsWhatTheWriteReallyDid) {
          BridgeError::replacementNotApplied().message(), Tone::red, true},
         {"a terminal", BridgeError::terminalSelectionNotReplaceable(), WriteCheck::terminal,
          AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::terminal)), Tone::red, false},
+        {"Emacs", BridgeError::pastesBesideSelection(), WriteCheck::pastesBeside,
+         AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::pastesBeside)), Tone::red, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
