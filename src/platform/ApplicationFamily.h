@@ -2,7 +2,8 @@
 
 // The kinds of programs whose selection is read or written differently: browsers and code editors expose
 // text that cannot be trusted for the selection, terminals report selected text without a real selection and
-// copy on other keys, and file managers have no text selection worth reading.
+// copy on other keys, Emacs copies on keys of its own and pastes beside its selection, and file managers have
+// no text selection worth reading.
 
 namespace quenmar::platform {
 
@@ -13,6 +14,10 @@ enum class ApplicationFamily {
     terminal,              // copies and pastes with Ctrl+Shift+C / Ctrl+Shift+V
     interruptingTerminal,  // no copy keys at all: Ctrl+C, with any other modifier, interrupts its program
     fileManager,
+    // Emacs in a window of its own: Ctrl+C begins a command there, and its copy key is Alt+W (M-w). Its
+    // paste (yank) goes in at the cursor beside the selected region rather than over it, unless the person
+    // turned Delete Selection mode on, which nothing outside it can see.
+    emacs,
 };
 
 inline bool isTerminal(ApplicationFamily family) {

@@ -11,14 +11,18 @@ namespace quenmar::platform {
 namespace keycode {
 inline constexpr std::uint16_t C = 8;
 inline constexpr std::uint16_t V = 9;
+inline constexpr std::uint16_t W = 13;
 inline constexpr std::uint16_t R = 15;
 inline constexpr std::uint16_t Delete = 51;  // backspace
 }  // namespace keycode
 
 // Modifier flags of a key event. Command is the platform's shortcut modifier (Control on Linux).
 namespace keyflag {
+inline constexpr std::uint64_t Shift = 0x20000;
+inline constexpr std::uint64_t Control = 0x40000;
+inline constexpr std::uint64_t Option = 0x80000;  // Alt
 inline constexpr std::uint64_t Command = 0x100000;
-}
+}  // namespace keyflag
 
 class KeyEventPoster {
 public:

@@ -75,6 +75,9 @@ BridgeError BridgeError::terminalCopyInterrupts() {
 BridgeError BridgeError::terminalSelectionNotReplaceable() {
     return BridgeError(Case::terminalSelectionNotReplaceable);
 }
+BridgeError BridgeError::pastesBesideSelection() {
+    return BridgeError(Case::pastesBesideSelection);
+}
 BridgeError BridgeError::movedOn() {
     return BridgeError(Case::movedOn);
 }
@@ -136,6 +139,8 @@ QString BridgeError::message() const {
                 "exposes its text.");
         case Case::terminalSelectionNotReplaceable:
             return writeSentence(WriteCheck::terminal);
+        case Case::pastesBesideSelection:
+            return writeSentence(WriteCheck::pastesBeside);
         case Case::movedOn:
             return QStringLiteral(
                 "You moved to another application while Quenmar was working, so it was left as it is and "

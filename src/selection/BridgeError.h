@@ -34,6 +34,9 @@ public:
         terminalCopyInterrupts,
         // A terminal's selection is its output: a replacement would go to the program running in it.
         terminalSelectionNotReplaceable,
+        // The program pastes beside its selection rather than over it (Emacs): a replacement would not
+        // replace.
+        pastesBesideSelection,
         // The person brought another program to the front while the replacement waited: nothing is raised
         // or written behind their back.
         movedOn,
@@ -56,6 +59,7 @@ public:
     static BridgeError replacementNotApplied();
     static BridgeError terminalCopyInterrupts();
     static BridgeError terminalSelectionNotReplaceable();
+    static BridgeError pastesBesideSelection();
     static BridgeError movedOn();
 
     Case kind() const { return case_; }

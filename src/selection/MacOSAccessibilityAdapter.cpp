@@ -126,8 +126,18 @@ bool MacOSAccessibilityAdapter::anotherProgramInFront(std::int32_t processIdenti
            front->processIdentifier != std::int32_t(QCoreApplication::applicationPid());
 }
 
-bool MacOSAccessibilityAdapter::isTerminal(std::int32_t processIdentifier) {
-    return ShortcutSelectionPolicy::isTerminal(desktop_.workspace->runningApplication(processIdentifier));
+std::optional<BridgeError> MacOSAccessibilityAdapter::notReplaceable(std::int32_t processIdentifier,
+                                                                     ReplacementWrite& write) {
+    const auto application = desktop_.workspace->runningApplication(processIdentifier);
+    if (ShortcutSelectionPolicy::isTerminal(application)) {
+        write.check = WriteCheck::terminal;
+        return BridgeError::terminalSelectionNotReplaceable();
+    }
+    if (application && application->family == ApplicationFamily::emacs) {
+        write.check = WriteCheck::pastesBeside;
+        return BridgeError::pastesBesideSelection();
+    }
+    return std::nullopt;
 }
 
 BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readDirectSelection(std::int64_t beforeLimit,
@@ -425,11 +435,10 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
 
     const bool activityUnchanged = readInputActivity() == request.expectedInputActivity;
     guardTrace.reset();
-    // Nothing is raised, read or typed for a terminal.
-    if (isTerminal(request.expectedProcessIdentifier)) {
-        if (write) write->check = WriteCheck::terminal;
-        return unexpected(BridgeError::terminalSelectionNotReplaceable());
-    }
+    // Nothing is raised, read or typed for a program no write can replace the selection of.
+    ReplacementWrite refused;
+    if (const auto error = notReplaceable(request.expectedProcessIdentifier, write ? *write : refused))
+        return unexpected(*error);
 
     const auto front = desktop_.workspace->frontmostApplication();
     if (!front || front->processIdentifier != request.expectedProcessIdentifier ||
@@ -643,10 +652,7 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelection(const SelectionSn
     ReplacementWrite& outcome = write ? *write : unreported;
     outcome = {};
     const SelectionPayload& payload = snapshot.payload;
-    if (isTerminal(payload.processIdentifier)) {
-        outcome.check = WriteCheck::terminal;
-        return unexpected(BridgeError::terminalSelectionNotReplaceable());
-    }
+    if (const auto error = notReplaceable(payload.processIdentifier, outcome)) return unexpected(*error);
     // A rewrite that changes nothing is not written: there is nothing to check, and a paste that a busy
     // program takes late could only do harm.
     if (canonicallyEqual(replacement, payload.selectedText)) {

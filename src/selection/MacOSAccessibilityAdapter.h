@@ -55,7 +55,7 @@ public:
     // otherwise fails with selectionChanged after recording why in the replacement trace. `write`, when
     // given, says how far the write got. `window`, the window that held the selection, is the one raised
     // before the selection is read again (the program's focused one when none is given or it is gone).
-    // A terminal is refused before anything else.
+    // A program no write can replace the selection of (a terminal, Emacs) is refused before anything else.
     BridgeResult<void> replaceSelectionIfCurrent(const GuardedReplacementRequest& request,
                                                  std::int64_t beforeLimit, std::int64_t afterLimit,
                                                  bool allowClipboardFallback,
@@ -67,7 +67,7 @@ public:
     // be read, or a direct write left it neither old nor new); or a failure that left the document without
     // the replacement (replacementNotApplied when a paste did not arrive). A direct write the target refuses
     // is pasted instead, after a copy proves the selection unchanged. Nothing is ever written into a
-    // terminal.
+    // terminal or Emacs.
     BridgeResult<void> replaceSelection(const SelectionSnapshot& snapshot, const QString& replacement,
                                         bool allowClipboardFallback, bool justVerified,
                                         ReplacementWrite* write = nullptr);
@@ -76,6 +76,10 @@ public:
     // the elements that look like text.
     BridgeResult<AccessibilityDiagnosticPayload> diagnoseSelection();
     static bool isRelevantDiagnostic(const AccessibilityNodeDiagnostic& node);
+
+    // Why no write can replace the selection of this program, told in `write` too: a terminal's selection
+    // is its output, and Emacs pastes beside its region. Nothing for any other program.
+    std::optional<BridgeError> notReplaceable(std::int32_t processIdentifier, ReplacementWrite& write);
 
     void raiseFocusedWindow(std::int32_t processIdentifier);
     // Raises a window remembered at capture; false when there is none or it has gone.
@@ -129,7 +133,6 @@ private:
     BridgeResult<void> paste(const SelectionSnapshot& snapshot, const QString& replacement,
                              bool allowClipboardFallback, bool justVerified, ReplacementWrite& write);
     void rememberWindow(SelectionSnapshot& snapshot);
-    bool isTerminal(std::int32_t processIdentifier);
     // Whether a program other than `processIdentifier` (and other than this one, whose windows come and go
     // with the road) is in front: the person moved on to it.
     bool anotherProgramInFront(std::int32_t processIdentifier);

@@ -63,6 +63,13 @@ BridgeResult<void> QuenmarAccessibilityService::replaceCurrentSelection(const QS
                                                                         std::int64_t afterLimit,
                                                                         ReplacementWrite* write) {
     if (replacement.isEmpty()) return unexpected(BridgeError::invalidInput(bridge_text::emptyReplacement));
+    // Refused before the read, which may take keys there (Emacs's copy key also ends its region).
+    if (write) *write = {};
+    if (const auto front = adapter_->desktop().workspace->frontmostApplication()) {
+        ReplacementWrite refused;
+        if (const auto error = adapter_->notReplaceable(front->processIdentifier, write ? *write : refused))
+            return unexpected(*error);
+    }
     const auto snapshot = adapter_->readSelection(beforeLimit, afterLimit, true, SelectionPurpose::plain);
     if (!snapshot) return unexpected(snapshot.error());
     return adapter_->replaceSelection(*snapshot, replacement, true, false, write);

@@ -10,6 +10,7 @@ WriteOutcome writeOutcome(WriteCheck check) {
         case WriteCheck::pasteNotTaken:
         case WriteCheck::refused:
         case WriteCheck::terminal:
+        case WriteCheck::pastesBeside:
             return WriteOutcome::unapplied;
         case WriteCheck::seenAbsent:
         case WriteCheck::noText:
@@ -42,6 +43,11 @@ QString writeSentence(WriteCheck check) {
                 "A terminal's selection is its output, which no rewrite can replace: typed in, it would go "
                 "to "
                 "the program running there. Nothing was typed into the terminal.");
+        case WriteCheck::pastesBeside:
+            return QStringLiteral(
+                "Emacs pastes beside the selected region rather than over it (unless Delete Selection mode "
+                "is on, which cannot be seen from outside), so the rewrite would stand next to your text. "
+                "Nothing was typed into Emacs.");
         case WriteCheck::noText:
             return QStringLiteral(
                 "The application took the rewrite from the clipboard, but it shows no text to check where it "

@@ -33,6 +33,9 @@ enum class WriteCheck {
     pasteNotYetTaken = 10,
     // unverified: someone copied before the target took the paste, so it may paste their copy instead
     pasteOverwritten = 11,
+    // not applied: the target's paste goes beside its selection rather than over it (Emacs), so nothing is
+    // typed into it
+    pastesBeside = 12,
 };
 
 enum class WriteOutcome {

@@ -317,6 +317,37 @@ TEST_F(Bridge, OnlyAReplacementSeenInPlaceIsReplaced) {
     }
 }
 
+// Where no write replaces the selection (Emacs pastes beside its region, a terminal's selection is its
+// output) both replace commands refuse with the sentence that says why and status 1, before any key: a read
+// there may take keys, and Emacs's copy key ends its region.
+TEST_F(Bridge, WhereNoWriteReplacesTheSelectionTheReplaceCommandsRefuseWithoutAKey) {
+    const struct {
+        ApplicationFamily family;
+        BridgeError error;
+    } cases[] = {
+        {ApplicationFamily::emacs, BridgeError::pastesBesideSelection()},
+        {ApplicationFamily::terminal, BridgeError::terminalSelectionNotReplaceable()},
+    };
+    FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, 42);
+    target.selection = QStringLiteral("a/b");
+    stdinBytes = request("x/y");
+    for (const auto& c : cases) {
+        d.workspace.applications.first().family = c.family;
+        for (const QStringList& command : {QStringList{"replace-selection", "--replacement", "x/y"},
+                                           QStringList{"replace-selection-request"}}) {
+            SCOPED_TRACE(int(c.family));
+            SCOPED_TRACE(command.first().toStdString());
+            out.clear();
+            errWrites.clear();
+            EXPECT_EQ(run(command), 1);
+            EXPECT_TRUE(out.isEmpty());
+            EXPECT_EQ(err(), (kErrorPrefix + c.error.message() + "\n").toUtf8());
+            EXPECT_TRUE(d.keyEvents.posted.isEmpty());
+            EXPECT_TRUE(field->writes.isEmpty());
+        }
+    }
+}
+
 // The real program: what needs no desktop works without a display.
 TEST(BridgeProgramProcess, HelpAndArgumentErrorsNeedNoDisplay) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

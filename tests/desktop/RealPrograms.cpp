@@ -132,6 +132,39 @@ bool windowManagerRuns() {
     return check && check->exitCode == 0 && check->out.contains("window id");
 }
 
+// The environment of a real program started with a home folder of its own: the sanitizers' settings of this
+// process are not its business.
+QProcessEnvironment programEnvironment(const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("ASAN_OPTIONS"));
+    env.remove(QStringLiteral("LSAN_OPTIONS"));
+    env.remove(QStringLiteral("UBSAN_OPTIONS"));
+    env.insert(QStringLiteral("HOME"), home);
+    // Settings in memory: every start is a first start, and no settings daemon is left behind.
+    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    return env;
+}
+
+// Starts a real program in `dir`, its output in a log there, in a process group of its own: its helper
+// processes (Firefox's content processes) end with it.
+bool startProgram(QProcess& process, const QTemporaryDir& dir, const QProcessEnvironment& env,
+                  const QString& program, const QStringList& arguments) {
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+    process.setStandardOutputFile(dir.filePath(QStringLiteral("output.log")));
+    process.setStandardErrorFile(dir.filePath(QStringLiteral("output.log")), QIODevice::Append);
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    process.start(program, arguments);
+    return process.waitForStarted(10000);
+}
+
+// Ends the program's process group.
+void stopProgram(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    ::kill(-pid_t(process.processId()), SIGKILL);
+    process.waitForFinished(10000);
+}
+
 }  // namespace
 
 WindowManager::WindowManager() {
@@ -177,14 +210,7 @@ bool realProgramInstalled(RealProgram program) {
 
 RealProgramTarget::RealProgramTarget(RealProgram program) : program_(program) {
     if (!dir_.isValid()) return;
-    const QString home = dir_.path();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("ASAN_OPTIONS"));
-    env.remove(QStringLiteral("LSAN_OPTIONS"));
-    env.remove(QStringLiteral("UBSAN_OPTIONS"));
-    env.insert(QStringLiteral("HOME"), home);
-    // Settings in memory: every start is a first start, and no settings daemon is left behind.
-    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    QProcessEnvironment env = programEnvironment(dir_.path());
     QStringList arguments;
     const QString document = dir_.filePath(QStringLiteral("document.txt"));
     switch (program) {
@@ -222,15 +248,8 @@ RealProgramTarget::RealProgramTarget(RealProgram program) : program_(program) {
             break;
         }
     }
-    process_.setProcessEnvironment(env);
-    process_.setWorkingDirectory(home);
-    process_.setStandardOutputFile(dir_.filePath(QStringLiteral("output.log")));
-    process_.setStandardErrorFile(dir_.filePath(QStringLiteral("output.log")), QIODevice::Append);
-    // A process group of its own: the program's helper processes (Firefox's content processes) end with it.
-    process_.setChildProcessModifier([] { ::setpgid(0, 0); });
     const double started = platform::systemClock().now();
-    process_.start(executableOf(program), arguments);
-    if (!process_.waitForStarted(10000)) return;
+    if (!startProgram(process_, dir_, env, executableOf(program), arguments)) return;
     pid_ = std::int32_t(process_.processId());
     if (!bringToFront(program, 120.0)) {
         stop();
@@ -244,10 +263,7 @@ RealProgramTarget::~RealProgramTarget() {
 }
 
 void RealProgramTarget::stop() {
-    if (process_.state() != QProcess::NotRunning) {
-        ::kill(-pid_t(process_.processId()), SIGKILL);
-        process_.waitForFinished(10000);
-    }
+    stopProgram(process_);
     pid_ = 0;
 }
 
@@ -307,6 +323,86 @@ std::optional<QString> RealProgramTarget::selectedText() const {
 
 bool RealProgramTarget::waitForText(const QString& expected, double timeout) const {
     return pollUntil([&] { return text() == expected; }, timeout);
+}
+
+namespace {
+
+// The buffer of the window that has the focus, in the expressions given to Emacs.
+QString inShownBuffer(const QString& body) {
+    return QStringLiteral("(with-current-buffer (window-buffer (selected-window)) %1)").arg(body);
+}
+
+// A string for the expression: the text as base64 of its UTF-8, which needs no quoting.
+QString lispString(const QString& text) {
+    return QStringLiteral("(decode-coding-string (base64-decode-string \"%1\") 'utf-8)")
+        .arg(QString::fromLatin1(text.toUtf8().toBase64()));
+}
+
+}  // namespace
+
+bool EmacsTarget::installed() {
+    return !QStandardPaths::findExecutable(QStringLiteral("emacs")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("emacsclient")).isEmpty();
+}
+
+EmacsTarget::EmacsTarget() {
+    if (!dir_.isValid() || !installed()) return;
+    const QString file = dir_.filePath(QStringLiteral("note.txt"));
+    const QString server = dir_.filePath(QStringLiteral("server"));
+    if (!writeFile(file, {}) ||
+        !startProgram(
+            process_, dir_, programEnvironment(dir_.path()), QStringLiteral("emacs"),
+            {QStringLiteral("-Q"), QStringLiteral("--eval"),
+             QStringLiteral("(progn (setq server-name %1) (server-start))").arg(lispString(server)), file}))
+        return;
+    pid_ = std::int32_t(process_.processId());
+    platform::Workspace* workspace = desktop().workspace;
+    if (!pollUntil([&] { return QFile::exists(server) && evaluate(inShownBuffer("(buffer-name)")); }, 60.0) ||
+        !waitUntil([&] { return process_.state() == QProcess::Running && workspace->activate(pid_); }, 60.0))
+        stop();
+}
+
+EmacsTarget::~EmacsTarget() {
+    stop();
+}
+
+void EmacsTarget::stop() {
+    stopProgram(process_);
+    pid_ = 0;
+}
+
+std::optional<QString> EmacsTarget::evaluate(const QString& expression) const {
+    // Printed as a Lisp string of base64, which holds no character that needs reading back.
+    const auto run = runProgram(
+        QStringLiteral("emacsclient"),
+        {QStringLiteral("-s"), dir_.filePath(QStringLiteral("server")), QStringLiteral("--eval"),
+         QStringLiteral("(base64-encode-string (encode-coding-string %1 'utf-8) t)").arg(expression)});
+    if (!run || run->exitCode != 0) return std::nullopt;
+    const QByteArray printed = run->out.trimmed();
+    if (printed.size() < 2 || !printed.startsWith('"') || !printed.endsWith('"')) return std::nullopt;
+    return QString::fromUtf8(QByteArray::fromBase64(printed.mid(1, printed.size() - 2)));
+}
+
+bool EmacsTarget::prepare(const QString& text, int selectedLength) {
+    if (pid_ <= 0 || !waitUntil([&] { return desktop().workspace->activate(pid_); }, 20.0)) return false;
+    const QString replaced = inShownBuffer(
+        QStringLiteral("(progn (deactivate-mark) (erase-buffer) (insert %1) \"\")").arg(lispString(text)));
+    if (evaluate(replaced) != QString() || !pollUntil([&] { return this->text() == text; }, 10.0))
+        return false;
+    QStringList keys{QStringLiteral("ctrl+Home")};
+    for (int i = 0; i < selectedLength; ++i) keys << QStringLiteral("shift+Right");
+    if (!pressKeys(keys)) return false;
+    return pollUntil([&] { return region() == text.left(selectedLength); }, 10.0);
+}
+
+std::optional<QString> EmacsTarget::text() const {
+    return evaluate(
+        inShownBuffer(QStringLiteral("(buffer-substring-no-properties (point-min) (point-max))")));
+}
+
+std::optional<QString> EmacsTarget::region() const {
+    return evaluate(inShownBuffer(QStringLiteral(
+        "(if (region-active-p) (buffer-substring-no-properties (region-beginning) (region-end)) \"\")")));
 }
 
 bool pressKeys(const QStringList& keys) {

@@ -78,6 +78,38 @@ private:
     std::shared_ptr<platform::AXElement> element_;
 };
 
+// Emacs in a window of its own (the GTK build, `emacs -Q`) on a file of the test's in a temporary folder,
+// started under the window manager and stopped by its process id. It shows no text to accessibility: its
+// buffer and region are read through its own server (emacsclient, on a socket in that folder), which sends
+// no key. The region is selected with keys, as a person selects it.
+class EmacsTarget {
+public:
+    EmacsTarget();
+    ~EmacsTarget();
+    EmacsTarget(const EmacsTarget&) = delete;
+    EmacsTarget& operator=(const EmacsTarget&) = delete;
+
+    static bool installed();
+    bool started() const { return pid_ > 0; }
+    std::int32_t pid() const { return pid_; }
+
+    // In front; its buffer holds `text` and its first `selectedLength` characters are the active region.
+    bool prepare(const QString& text, int selectedLength);
+    // The buffer's text, and the active region's (empty when no region is active).
+    std::optional<QString> text() const;
+    std::optional<QString> region() const;
+
+    void stop();
+
+private:
+    // The value of a Lisp expression that gives a string, evaluated by the running Emacs.
+    std::optional<QString> evaluate(const QString& expression) const;
+
+    QTemporaryDir dir_;
+    QProcess process_;
+    std::int32_t pid_ = 0;
+};
+
 // Presses keys (xdotool key syntax, e.g. "ctrl+1") or types text in whatever window has the focus, as
 // another client of the X server would.
 bool pressKeys(const QStringList& keys);

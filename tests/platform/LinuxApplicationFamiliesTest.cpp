@@ -1,5 +1,6 @@
 // The one table of Linux program families, over the names Linux knows a program by.
 
+#include "platform/KeyEvents.h"
 #include "platform/linux/ApplicationFamilies.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,14 @@ TEST(LinuxApplicationFamilies, EveryNameAProgramGoesByFindsItsFamily) {
         {{{"com.vscodium.codium.desktop"}, {}, {}}, F::codeEditor},
         {{{"firefox_firefox.desktop"}, {}, {}}, F::browser},
         {{{"chromium_chromium"}, {}, {}}, F::browser},
+        // Emacs: Debian's GTK build, a frame emacsclient opened, the Lucid build, Flatpak and Snap.
+        {{{"emacs"}, {"emacs", "Emacs"}, {"emacs-gtk", "emacs"}}, F::emacs},
+        {{{"emacsclient.desktop"}, {"emacs", "Emacs"}, {}}, F::emacs},
+        {{{}, {"emacs", "Emacs"}, {"emacs-lucid"}}, F::emacs},
+        {{{"org.gnu.emacs"}, {}, {}}, F::emacs},
+        {{{"emacs_emacs"}, {}, {}}, F::emacs},
+        // Emacs inside a terminal is the terminal's.
+        {{{"org.gnome.Terminal"}, {"gnome-terminal-server", "Gnome-terminal"}, {"emacs"}}, F::terminal},
         {{{"code_code"}, {}, {}}, F::codeEditor},
         {{{"ALACRITTY_alacritty"}, {}, {}}, F::terminal},
         // A terminal's name wins over any other family's: a terminal with a browser's or an editor's class
@@ -108,6 +117,34 @@ TEST(LinuxApplicationFamilies, EveryNameAProgramGoesByFindsItsFamily) {
         const QString names = (c.identity.desktopEntries + c.identity.windowClass + c.identity.executables)
                                   .join(QLatin1Char(','));
         EXPECT_EQ(applicationFamily(c.identity), c.expected) << names.toStdString();
+    }
+}
+
+// The copy and paste chords each family is sent: a terminal's own, Emacs's copy key, and none where the
+// chord would do something else (interrupt a terminal's program; scroll Emacs, whose paste would go beside
+// its region anyway). Keys without Command go as they are.
+TEST(LinuxApplicationFamilies, EachFamilyGetsItsOwnCopyAndPasteKeys) {
+    using namespace keycode;
+    using namespace keyflag;
+    const struct {
+        ApplicationFamily family;
+        KeyChord chord;
+        std::optional<KeyChord> sent;
+    } cases[] = {
+        {F::other, {C, Command}, KeyChord{C, Command}},
+        {F::browser, {V, Command}, KeyChord{V, Command}},
+        {F::terminal, {C, Command}, KeyChord{C, Command | Shift}},
+        {F::terminal, {V, Command}, KeyChord{V, Command | Shift}},
+        {F::interruptingTerminal, {C, Command}, std::nullopt},
+        {F::interruptingTerminal, {Delete, 0}, KeyChord{Delete, 0}},
+        {F::emacs, {C, Command}, KeyChord{W, Option}},
+        {F::emacs, {V, Command}, std::nullopt},
+        {F::emacs, {Delete, 0}, KeyChord{Delete, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.family));
+        SCOPED_TRACE(c.chord.keyCode);
+        EXPECT_EQ(keyChordFor(c.family, c.chord), c.sent);
     }
 }
 

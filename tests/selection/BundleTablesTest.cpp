@@ -65,7 +65,8 @@ TEST(BundleTables, ClipboardRouteForBrowsersAndCodeEditors) {
     } families[] = {
         {ApplicationFamily::browser, true},      {ApplicationFamily::codeEditor, true},
         {ApplicationFamily::terminal, false},    {ApplicationFamily::interruptingTerminal, false},
-        {ApplicationFamily::fileManager, false}, {ApplicationFamily::other, false},
+        {ApplicationFamily::fileManager, false}, {ApplicationFamily::emacs, false},
+        {ApplicationFamily::other, false},
     };
     for (const auto& c : families) {
         EXPECT_EQ(WebContentCompatibility::requiresClipboard(family(c.family)), c.clipboard) << int(c.family);
@@ -103,6 +104,8 @@ TEST(BundleTables, GenuineTextSelectionUnderTheHotKey) {
         {family(ApplicationFamily::terminal), "make", AXTextRange{3, 4}, true},
         {family(ApplicationFamily::interruptingTerminal), "make", AXTextRange{3, 0}, false},
         {family(ApplicationFamily::browser), "text", none, true},
+        // Its copy shows no range, and its region is a real selection all the same.
+        {family(ApplicationFamily::emacs), "text", none, true},
     };
     for (const auto& c : cases) {
         const auto& application = c.application;

@@ -497,28 +497,40 @@ TEST_F(Guard, APasteIsReadBackInTextAnotherProcessDrawsInsideTheTargetsWindow) {
     d.clock.runEventLoop(3.0);
 }
 
-// A terminal's selection is its output: nothing is raised, read, typed or pasted there, on either route.
-TEST_F(Guard, NothingIsEverWrittenIntoATerminal) {
-    setFamily(pid, ApplicationFamily::terminal);
-    const auto request = requestFromCapture();
-    const auto snapshot = adapter.readSelection(500, 500, true, SelectionPurpose::plain);
-    ASSERT_TRUE(snapshot);
-    d.keyEvents.posted.clear();
-    const FakeElementRef window = d.window(pid);
-    ReplacementWrite write;
-    const auto guarded = adapter.replaceSelectionIfCurrent(request, 500, 500, true, &write);
-    ASSERT_FALSE(guarded);
-    EXPECT_EQ(guarded.error(), BridgeError::terminalSelectionNotReplaceable());
-    EXPECT_EQ(write.check, WriteCheck::terminal);
-    SelectionSnapshot pasting = *snapshot;
-    pasting.replacementStrategy = ReplacementStrategy::keyboardClipboard;
-    for (const SelectionSnapshot& s : {*snapshot, pasting}) {
-        EXPECT_EQ(adapter.replaceSelection(s, QStringLiteral("slow"), true, true).error(),
-                  BridgeError::terminalSelectionNotReplaceable());
+// Where no write can replace the selection, nothing is raised, read, typed or pasted, on either route: a
+// terminal's selection is its output, and Emacs pastes beside its region rather than over it.
+TEST_F(Guard, NothingIsEverWrittenWhereNoWriteReplacesTheSelection) {
+    const struct {
+        ApplicationFamily family;
+        BridgeError error;
+        WriteCheck check;
+    } cases[] = {
+        {ApplicationFamily::terminal, BridgeError::terminalSelectionNotReplaceable(), WriteCheck::terminal},
+        {ApplicationFamily::emacs, BridgeError::pastesBesideSelection(), WriteCheck::pastesBeside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.family));
+        setFamily(pid, c.family);
+        const auto request = requestFromCapture();
+        const auto snapshot = adapter.readSelection(500, 500, true, SelectionPurpose::plain);
+        ASSERT_TRUE(snapshot);
+        d.keyEvents.posted.clear();
+        const FakeElementRef window = d.window(pid);
+        ReplacementWrite write;
+        const auto guarded = adapter.replaceSelectionIfCurrent(request, 500, 500, true, &write);
+        ASSERT_FALSE(guarded);
+        EXPECT_EQ(guarded.error(), c.error);
+        EXPECT_EQ(write.check, c.check);
+        EXPECT_EQ(writeOutcome(write.check), WriteOutcome::unapplied);
+        SelectionSnapshot pasting = *snapshot;
+        pasting.replacementStrategy = ReplacementStrategy::keyboardClipboard;
+        for (const SelectionSnapshot& s : {*snapshot, pasting}) {
+            EXPECT_EQ(adapter.replaceSelection(s, QStringLiteral("slow"), true, true).error(), c.error);
+        }
+        EXPECT_FALSE(written());
+        EXPECT_TRUE(d.keyEvents.posted.isEmpty());
+        EXPECT_TRUE(window->actions.isEmpty());
     }
-    EXPECT_FALSE(written());
-    EXPECT_TRUE(d.keyEvents.posted.isEmpty());
-    EXPECT_TRUE(window->actions.isEmpty());
 }
 
 // A program with two windows: the one that held the selection at the capture is raised before the guard

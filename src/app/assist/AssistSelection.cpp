@@ -15,6 +15,9 @@ public:
         return session_->replaceIfCurrent(text);
     }
     ReplacementWrite lastWrite() const override { return session_->lastWrite(); }
+    void whenLatePasteOutcome(std::function<void(bool taken)> handler) override {
+        session_->whenLatePasteOutcome(std::move(handler));
+    }
 
 private:
     std::shared_ptr<AppSelectionSession> session_;

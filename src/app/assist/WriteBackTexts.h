@@ -33,5 +33,8 @@ struct ReplaceReport {
     QString text;
 };
 ReplaceReport replaceReport(const ReplacementWrite& write, const std::optional<BridgeError>& error);
+// What Replace tells, by the same rules, once a paste told as not taken yet was taken after all (the
+// document may hold it: a notice) or never was (nothing written: Replace may try again).
+ReplaceReport lateReplaceReport(bool taken);
 
 }  // namespace quenmar::WriteBackTexts

@@ -164,7 +164,13 @@ public:
     // unverified: told as a notice in the status line, the result kept to copy, and Replace withdrawn,
     // since a second write could put the text in twice.
     void showReplaceRefused(const QString& message, bool retry);
-    void showReplaceUnverified(const QString& status);
+    // Returns the notice's token, by which showLateReplaceOutcome finds it still shown.
+    quint64 showReplaceUnverified(const QString& status);
+    // What became of a paste the notice told as not yet taken, in place of that notice while the window
+    // still shows it, without bringing the window forward (the person may be at work elsewhere): as a
+    // notice, or (`retry`: nothing was written after all) as a refused Replace with Replace back. False when
+    // the window has moved on (another mode shown, closed).
+    bool showLateReplaceOutcome(quint64 notice, const QString& status, bool retry);
     // A selection task refused before it started (the selection could not be read): the window is the
     // task's, with nothing in it but the refusal.
     void showRefusal(AssistTask task, const QString& message);
@@ -338,7 +344,7 @@ private:
     void footerButtons(bool copy, bool save, bool clear, const QString& closeTitle);
     void beginMode();
     // The failed state; Replace is withdrawn unless `keepReplace`.
-    void showFailure(const QString& message, bool keepReplace);
+    void showFailure(const QString& message, bool keepReplace, bool bringForward = true);
     // Cancels running work, leaves chat mode, empties the window and ends the session.
     void leaveSession();
     void endSession();

@@ -228,14 +228,27 @@ void AssistWindowController::showReplaceRefused(const QString& message, bool ret
     showFailure(message, retry && controls_.replaceShown);
 }
 
-void AssistWindowController::showReplaceUnverified(const QString& status) {
+quint64 AssistWindowController::showReplaceUnverified(const QString& status) {
     // As the rewrite panel tells the same write: a notice, not a failure.
     setStatus(status, ui::Tone::secondary);
     controls_.replaceEnabled = false;
     present();
+    // Replace stays withdrawn until the window shows something else, which begins another generation.
+    return modeGeneration_;
 }
 
-void AssistWindowController::showFailure(const QString& message, bool keepReplace) {
+bool AssistWindowController::showLateReplaceOutcome(quint64 notice, const QString& status, bool retry) {
+    if (notice != modeGeneration_ || sessionEnded_) return false;
+    if (retry) {
+        showFailure(status, controls_.replaceShown, false);
+    } else {
+        setStatus(status, ui::Tone::secondary);
+        push();
+    }
+    return true;
+}
+
+void AssistWindowController::showFailure(const QString& message, bool keepReplace, bool bringForward) {
     ++modeGeneration_;
     removeDraft();
     finishActivity(QStringLiteral("Failed"));
@@ -264,7 +277,11 @@ void AssistWindowController::showFailure(const QString& message, bool keepReplac
     controls_.replaceEnabled = keepReplace;
     setComposerEnabled(conversational_);
     controls_.closeTitle = QStringLiteral("Close");
-    present();
+    if (bringForward) {
+        present();
+    } else {
+        push();
+    }
 }
 
 void AssistWindowController::showRefusal(AssistTask task, const QString& message) {

@@ -1,5 +1,7 @@
 #include "platform/linux/ApplicationFamilies.h"
 
+#include "platform/KeyEvents.h"
+
 #include <QHash>
 
 #include <optional>
@@ -80,6 +82,13 @@ QList<ApplicationFamilyMember> makeMembers() {
          {"st", "st-256color", "stterm", "eterm", "aterm", "mlterm", "9term", "xgterm", "xiterm+thai",
           "txiterm"}},
 
+        // Its GTK, Lucid and pure-GTK builds, the client that opens frames in a running one, Flatpak and
+        // Snap. Emacs inside a terminal (emacs -nw) is the terminal's.
+        {"Emacs",
+         F::emacs,
+         {"emacs", "emacs-gtk", "emacs-lucid", "emacs-pgtk", "emacsclient", "emacs-mail", "emacsclient-mail",
+          "org.gnu.emacs"}},
+
         {"Nautilus (Files)", F::fileManager, {"nautilus", "org.gnome.nautilus"}},
         {"Dolphin", F::fileManager, {"dolphin", "org.kde.dolphin"}},
         {"Thunar", F::fileManager, {"thunar", "org.xfce.thunar"}},
@@ -138,6 +147,24 @@ ApplicationFamily applicationFamily(const ApplicationIdentity& identity) {
     }
     if (terminal) return ApplicationFamily::terminal;
     return first.value_or(ApplicationFamily::other);
+}
+
+std::optional<KeyChord> keyChordFor(ApplicationFamily family, KeyChord chord) {
+    if (!(chord.flags & keyflag::Command)) return chord;
+    switch (family) {
+        case ApplicationFamily::terminal:
+            // Ctrl+C alone interrupts the terminal's program: its copy and paste keys add Shift.
+            chord.flags |= keyflag::Shift;
+            return chord;
+        case ApplicationFamily::interruptingTerminal:
+            return std::nullopt;
+        case ApplicationFamily::emacs:
+            // Ctrl+C begins a command of its own and Ctrl+V scrolls; nothing pastes over its region.
+            if (chord.keyCode != keycode::C) return std::nullopt;
+            return KeyChord{keycode::W, (chord.flags & ~keyflag::Command) | keyflag::Option};
+        default:
+            return chord;
+    }
 }
 
 }  // namespace quenmar::platform

@@ -1,15 +1,19 @@
 #pragma once
 
-// Which family a Linux program belongs to (browser, code editor, terminal, file manager). Linux knows a
-// program by several names: its desktop-entry id, the two strings of its windows' WM_CLASS and its
-// executable's base name, each spelt in its own case, and differently again when it comes as a Flatpak
-// (a reverse-DNS id) or a Snap (desktop entries named "<snap>_<app>"). One table answers for all of them.
+// Which family a Linux program belongs to (browser, code editor, terminal, Emacs, file manager), and the keys
+// each family takes for copy and paste. Linux knows a program by several names: its desktop-entry id, the two
+// strings of its windows' WM_CLASS and its executable's base name, each spelt in its own case, and
+// differently again when it comes as a Flatpak (a reverse-DNS id) or a Snap (desktop entries named
+// "<snap>_<app>"). One table answers for all of them.
 
 #include "platform/ApplicationFamily.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <cstdint>
+#include <optional>
 
 namespace quenmar::platform {
 
@@ -34,5 +38,17 @@ struct ApplicationIdentity {
 // A program whose names the table does not know may still be a terminal by what has its focus
 // (X11Workspace asks).
 ApplicationFamily applicationFamily(const ApplicationIdentity& identity);
+
+// A key press as callers post it: a key code of the standard layout with its modifier flags (KeyEvents.h).
+struct KeyChord {
+    std::uint16_t keyCode = 0;
+    std::uint64_t flags = 0;
+    friend bool operator==(const KeyChord&, const KeyChord&) = default;
+};
+
+// What a program of `family` is sent for a key: the shortcut chords (Command with C or V) become the
+// family's own copy and paste keys; keys without Command go as they are. Nothing where the family has no
+// such key and the chord would do something else there (interrupt a terminal's program, scroll Emacs).
+std::optional<KeyChord> keyChordFor(ApplicationFamily family, KeyChord chord);
 
 }  // namespace quenmar::platform

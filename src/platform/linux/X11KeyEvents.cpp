@@ -1,5 +1,6 @@
 #include "platform/linux/X11KeyEvents.h"
 
+#include "platform/linux/ApplicationFamilies.h"
 #include "platform/linux/InputClockBounds.h"
 #include "platform/linux/KeyPositions.h"
 #include "platform/linux/OwnInputLedger.h"
@@ -342,6 +343,8 @@ std::optional<KeyName> keyNamed(std::uint16_t keyCode) {
             return KeyName{XK_c, 54};
         case keycode::V:
             return KeyName{XK_v, 55};
+        case keycode::W:
+            return KeyName{XK_w, 25};
         case keycode::Delete:
             return KeyName{XK_BackSpace, 22};
         default:
@@ -349,17 +352,12 @@ std::optional<KeyName> keyNamed(std::uint16_t keyCode) {
     }
 }
 
-constexpr std::uint64_t kShiftFlag = 0x20000;
-constexpr std::uint64_t kControlFlag = 0x40000;
-constexpr std::uint64_t kOptionFlag = 0x80000;
-
 }  // namespace
 
 bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags,
                                 std::optional<std::int32_t> toProcess) {
     Connection* c = Connection::shared();
-    const auto name = keyNamed(keyCode);
-    if (!c || !name || !preflightPostEventAccess()) return false;
+    if (!c || !keyNamed(keyCode) || !preflightPostEventAccess()) return false;
 
     // A key the user still holds (the end of a shortcut chord) would combine with ours, and applications
     // ignore a synthesised Ctrl+C while it lasts.
@@ -370,21 +368,16 @@ bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags,
     const bool inFront =
         !toProcess || workspace_.frontmostProcess() == toProcess || workspace_.activate(*toProcess);
 
-    // The shortcut modifier of the program that will receive the keys, asked once it is in front (what
-    // has its focus can make it a terminal): terminals copy and paste with Shift added (Ctrl+C alone
-    // interrupts their program), and in the xterm family any Ctrl chord on C interrupts it, so nothing is
-    // sent there.
+    // The copy and paste keys of the program that will receive them, asked once it is in front (what has
+    // its focus can make it a terminal): Ctrl+Shift in terminals, Alt+W in Emacs, none in the xterm family.
     if (flags & keyflag::Command) {
-        switch (workspace_.familyOf(toProcess)) {
-            case ApplicationFamily::terminal:
-                flags |= kShiftFlag;
-                break;
-            case ApplicationFamily::interruptingTerminal:
-                return false;
-            default:
-                break;
-        }
+        const auto chord = keyChordFor(workspace_.familyOf(toProcess), {keyCode, flags});
+        if (!chord) return false;
+        keyCode = chord->keyCode;
+        flags = chord->flags;
     }
+    const auto name = keyNamed(keyCode);
+    if (!name) return false;
 
     Display* d = c->display();
     KeyCode key = 0;
@@ -395,15 +388,15 @@ bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags,
         key = XKeysymToKeycode(d, name->symbol);
         if (!key) key = name->evdevFallback;
         // Command is the shortcut modifier: Control on this desktop.
-        if (flags & (keyflag::Command | kControlFlag)) {
+        if (flags & (keyflag::Command | keyflag::Control)) {
             modifiers << XKeysymToKeycode(d, XK_Control_L);
             state |= ControlMask;
         }
-        if (flags & kShiftFlag) {
+        if (flags & keyflag::Shift) {
             modifiers << XKeysymToKeycode(d, XK_Shift_L);
             state |= ShiftMask;
         }
-        if (flags & kOptionFlag) {
+        if (flags & keyflag::Option) {
             modifiers << XKeysymToKeycode(d, XK_Alt_L);
             state |= Mod1Mask;
         }

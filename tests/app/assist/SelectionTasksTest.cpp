@@ -237,6 +237,8 @@ TEST_F(SelectionTasksTest, ReplaceTellsWhatTheWriteReallyDid) {
          BridgeError::replacementNotApplied().message(), Tone::red, true},
         {"a terminal", BridgeError::terminalSelectionNotReplaceable(), WriteCheck::terminal,
          AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::terminal)), Tone::red, false},
+        {"Emacs", BridgeError::pastesBesideSelection(), WriteCheck::pastesBeside,
+         AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::pastesBeside)), Tone::red, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,6 +261,99 @@ TEST_F(SelectionTasksTest, ReplaceTellsWhatTheWriteReallyDid) {
         EXPECT_EQ(controls.replaceEnabled, c.replaceAgain);
         EXPECT_EQ(controls.replaceShown, c.check == WriteCheck::seenInPlace || !failed || c.replaceAgain);
         EXPECT_EQ(windowOf(*conversation).latestAnswer(), "Hello");
+    }
+}
+
+// A selection whose last paste the program had not taken yet; the test tells what became of it.
+class LatePasteSelection final : public AssistSelection {
+public:
+    explicit LatePasteSelection(std::shared_ptr<FakeSelection> selection)
+        : selection_(std::move(selection)) {}
+    const AppSelectionDetails& details() const override { return selection_->details(); }
+    void markSubmitted() override { selection_->markSubmitted(); }
+    BridgeResult<void> replaceIfCurrent(const QString& text) override {
+        return selection_->replaceIfCurrent(text);
+    }
+    ReplacementWrite lastWrite() const override {
+        return {ReplacementStrategy::keyboardClipboard, WriteCheck::pasteNotYetTaken};
+    }
+    void whenLatePasteOutcome(std::function<void(bool taken)> handler) override {
+        late.push_back(std::move(handler));
+    }
+
+    std::vector<std::function<void(bool taken)>> late;
+
+private:
+    std::shared_ptr<FakeSelection> selection_;
+};
+
+// A Replace whose paste the program had not taken yet is told in its window what became of it, where it
+// stands and without coming forward: taken late, a notice that the document may hold it now, Replace still
+// withdrawn; never taken, nothing was written, and Replace is back for another try. A window that has moved
+// on since is told nothing.
+TEST_F(SelectionTasksTest, APasteNotTakenYetIsToldInTheWindowOnceItsOutcomeIsKnown) {
+    using ui::Tone;
+    const QString retry = latePasteSentence(false) + " Select the text and try again.";
+    const struct {
+        const char* name;
+        bool taken;
+        std::function<void(AssistWindowController&)> meanwhile;
+        QString status;  // empty: the notice stays as it was
+        Tone tone;
+        bool replaceAgain;
+    } cases[] = {
+        {"taken late", true, nullptr, AssistWindowTexts::uncheckedStatus(latePasteSentence(true)),
+         Tone::secondary, false},
+        {"never taken", false, nullptr, retry, Tone::red, true},
+        {"the window closed",
+         true,
+         [](AssistWindowController& w) { w.closeOrCancel(); },
+         {},
+         Tone::secondary,
+         false},
+        {"another result shown",
+         false,
+         [](AssistWindowController& w) { w.showResult(resultOf(AssistTask::translate, "Hi"), false); },
+         {},
+         Tone::secondary,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto selection = std::make_shared<LatePasteSelection>(selectionOf("Hola"));
+        capture->next = std::shared_ptr<AssistSelection>(selection);
+        controller->runAssistTask("translate");
+        const auto conversation = conversations->active();
+        runnerOf(*conversation).finishTask(resultOf(AssistTask::translate, "Hello"));
+        settle();
+        AssistWindowController& window = windowOf(*conversation);
+        window.replaceHandler("Hello");
+        const QString notice =
+            AssistWindowTexts::uncheckedStatus(writeSentence(WriteCheck::pasteNotYetTaken));
+        ASSERT_EQ(window.controls().status, notice);
+        ASSERT_EQ(selection->late.size(), 1u);
+        if (c.meanwhile) c.meanwhile(window);
+        const AssistWindowControls before = window.controls();
+        const int presented = viewOf(*conversation).count("present");
+
+        selection->late.front()(c.taken);
+        settle();
+        const AssistWindowControls& controls = window.controls();
+        EXPECT_EQ(viewOf(*conversation).count("present"), presented);
+        if (c.status.isEmpty()) {
+            EXPECT_EQ(controls.status, before.status);
+            EXPECT_EQ(controls.statusTone, before.statusTone);
+            EXPECT_EQ(controls.replaceEnabled, before.replaceEnabled);
+            continue;
+        }
+        // Said once, as a Replace's first outcome is.
+        const bool whole = c.tone != Tone::red || AssistWindowTexts::statusHoldsWhole(c.status);
+        EXPECT_EQ(controls.status, whole ? c.status : AssistWindowTexts::failedReasonBelowStatus);
+        EXPECT_EQ(viewOf(*conversation).outline().count("quenmar:" + c.status), whole ? 0 : 1);
+        EXPECT_EQ(controls.statusTone, c.tone);
+        EXPECT_EQ(controls.replaceEnabled, c.replaceAgain);
+        EXPECT_EQ(window.latestAnswer(), "Hello");
+        window.closeOrCancel();
     }
 }
 

@@ -377,6 +377,18 @@ TEST_F(RewriteRoad, EveryRewriteEndsAppliedUnappliedOrUnverifiedAndSaysWhy) {
          "rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=0 written=0 check=5 "
          "code=0",
          AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::terminal)), PresentationState::hidden},
+        // Emacs shows no text to accessibility: read with its copy key, and its rewrite offered rather than
+        // pasted beside its region.
+        {"Emacs",
+         [](RoadWorld& t) {
+             for (platform::RunningApplication& a : t.fixture.desktop.workspace.applications)
+                 a.family = platform::ApplicationFamily::emacs;
+             t.field->unset(platform::ax::SelectedText).unset(platform::ax::SelectedTextRange);
+         },
+         "rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=0 written=0 check=12 "
+         "code=0",
+         AssistWindowTexts::unwrittenStatus(writeSentence(WriteCheck::pastesBeside)),
+         PresentationState::hidden},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,6 +402,7 @@ TEST_F(RewriteRoad, EveryRewriteEndsAppliedUnappliedOrUnverifiedAndSaysWhy) {
         if (!t.takesPastes) target.pasteReadDelay.reset();
         AppDelegate& delegate = t.launch();
         t.pressShortcut();
+        EXPECT_EQ(t.fixture.panel->content.previewLine, QStringLiteral("“two”"));
         t.fixture.desktop.keyEvents.posted.clear();
         t.choose(PanelAction::rewrite(RewriteMode::grammar));
         t.fixture.desktop.clock.runEventLoop(0.1);
@@ -423,8 +436,8 @@ TEST_F(RewriteRoad, EveryRewriteEndsAppliedUnappliedOrUnverifiedAndSaysWhy) {
             EXPECT_EQ(t.fixture.assistWindows.last()->controls.status,
                       AssistWindowTexts::uncheckedStatus(writeSentence(check)));
         }
-        // Nothing is ever typed into a terminal.
-        if (QString(c.name) == "a terminal") {
+        // Nothing is ever typed into a terminal, nor pasted into Emacs.
+        if (QString(c.name) == "a terminal" || QString(c.name) == "Emacs") {
             EXPECT_TRUE(t.fixture.desktop.keyEvents.posted.isEmpty());
             EXPECT_TRUE(t.field->writes.isEmpty());
         }
