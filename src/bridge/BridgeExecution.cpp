@@ -43,6 +43,13 @@ void BridgeExecution::printLine(const QString& text) {
 }
 
 int BridgeExecution::reportWrite(const ReplacementWrite& write) {
+    // A paste not taken yet keeps this process: it owns the clipboard that holds the rewrite, and the
+    // person's copy comes back only from here. What became of it is the outcome told.
+    if (const auto late = service_.waitForLatePasteOutcome(write)) {
+        if (*late) printLine(QStringLiteral("replaced"));
+        streams_.writeStandardError(encodeUtf8(kErrorPrefix + latePasteSentence(*late)) + '\n');
+        return *late ? kExitSuccess : kExitUnverified;
+    }
     if (!isUnverified(write.check)) {
         printLine(QStringLiteral("replaced"));
         return kExitSuccess;

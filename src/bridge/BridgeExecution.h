@@ -32,7 +32,8 @@ public:
     BridgeExecution(QuenmarAccessibilityService& service, platform::Clock& clock, BridgeStreams& streams);
 
     // The exit status on success (0; 2 when permission-status found no permission; 3 for a replacement not
-    // seen in place); nothing has been written to standard output when it fails.
+    // seen in place); nothing has been written to standard output when it fails. A paste the target has not
+    // taken yet is waited for: its outcome is the one told.
     Result<int, ExecutionFailure> execute(const BridgeCommand& command);
     // The replacement text of replace-selection when --replacement was not given; kept exactly as read.
     BridgeResult<QString> readReplacementFromStandardInput();
@@ -41,7 +42,8 @@ private:
     void wait(double delay);
     void printLine(const QString& text);
     void writeDocument(const QByteArray& bytes);
-    // "replaced" for a write seen in place; for one not seen there, what was checked, and its own status.
+    // "replaced" for a write seen in place, or a paste the target took late; for one not seen there, what
+    // was checked, and its own status.
     int reportWrite(const ReplacementWrite& write);
 
     QuenmarAccessibilityService& service_;

@@ -3,6 +3,8 @@
 #include "selection/GuardedReplacementRequest.h"
 #include "selection/MacOSAccessibilityAdapter.h"
 
+#include "platform/Workspace.h"
+
 namespace quenmar {
 
 namespace {
@@ -23,6 +25,13 @@ AppSelectionSession::AppSelectionSession(std::shared_ptr<MacOSAccessibilityAdapt
     details_.contextAfter = withoutNul(p.contextAfter);
     details_.selectionMethod = p.selectionMethod;
     details_.usesClipboardFallback = snapshot_.replacementStrategy == ReplacementStrategy::keyboardClipboard;
+}
+
+bool anotherProgramInFront(platform::Workspace* workspace, std::optional<std::int32_t> target,
+                           std::int32_t ownProcess) {
+    if (!target || !workspace) return false;
+    const std::optional<platform::RunningApplication> front = workspace->frontmostApplication();
+    return front && front->processIdentifier != *target && front->processIdentifier != ownProcess;
 }
 
 void AppSelectionSession::markSubmitted() {

@@ -9,11 +9,16 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace quenmar {
+
+namespace platform {
+class Workspace;
+}
 
 class MacOSAccessibilityAdapter;
 class PasteboardConsumptionTracker;
@@ -30,6 +35,11 @@ struct AppSelectionDetails {
 
     friend bool operator==(const AppSelectionDetails&, const AppSelectionDetails&) = default;
 };
+
+// Whether a program other than `target` and `ownProcess` (this program) is in front: the person moved on to
+// it, and nothing is raised or written behind their back. False without a target or a workspace.
+bool anotherProgramInFront(platform::Workspace* workspace, std::optional<std::int32_t> target,
+                           std::int32_t ownProcess);
 
 class AppSelectionSession {
 public:

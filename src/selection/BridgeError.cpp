@@ -36,6 +36,12 @@ BridgeError BridgeError::clipboardFallbackFailed(QString reason) {
     return e;
 }
 
+BridgeError BridgeError::copyNotAnswered(int attempts) {
+    BridgeError e = clipboardFallbackFailed(bridge_text::didNotRespondToCopy(attempts));
+    e.copyNotAnswered_ = true;
+    return e;
+}
+
 BridgeError BridgeError::invalidArguments(QString message) {
     BridgeError e(Case::invalidArguments);
     e.text_ = std::move(message);
@@ -143,7 +149,8 @@ QString BridgeError::message() const {
             return writeSentence(WriteCheck::pastesBeside);
         case Case::movedOn:
             return QStringLiteral(
-                "You moved to another application while Quenmar was working, so it was left as it is and "
+                "You moved to another application while Quenmar was working, so your document was left as "
+                "it is and "
                 "nothing was written anywhere.");
     }
     return {};

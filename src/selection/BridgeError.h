@@ -48,6 +48,8 @@ public:
     static BridgeError selectedTextUnavailable(platform::AXError code);
     static BridgeError replacementFailed(platform::AXError code);
     static BridgeError clipboardFallbackFailed(QString reason);
+    // clipboardFallbackFailed because the target gave no copy at all after `attempts` copy requests.
+    static BridgeError copyNotAnswered(int attempts);
     static BridgeError invalidArguments(QString message);
     static BridgeError invalidInput(QString message);
     static BridgeError accessibilityPermissionRequired();
@@ -68,6 +70,8 @@ public:
     const std::optional<QString>& applicationName() const { return applicationName_; }
     // The reason or message text of the cases that carry one.
     const QString& text() const { return text_; }
+    // The target gave no copy at all: what it has selected, if anything, could not be read.
+    bool isCopyNotAnswered() const { return case_ == Case::clipboardFallbackFailed && copyNotAnswered_; }
 
     // The complete user-facing sentence.
     QString message() const;
@@ -81,6 +85,7 @@ private:
     platform::AXError code_ = 0;
     std::optional<QString> applicationName_;
     QString text_;
+    bool copyNotAnswered_ = false;
 };
 
 template <typename T>

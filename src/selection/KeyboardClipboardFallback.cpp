@@ -4,6 +4,7 @@
 #include "selection/PasteboardSnapshot.h"
 #include "selection/SelectionCaptureTrace.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -12,17 +13,32 @@ namespace quenmar {
 using namespace platform;
 namespace timing = fallback_timing;
 
-// Whether another program's clipboard holds exactly `text`. Bounded (this runs on the main thread too):
-// contents their owner does not give at once, or more than the text in a few forms, are not it.
-bool clipboardHoldsText(Pasteboard& pasteboard, const QString& text) {
+// What one step may still spend waiting on other programs' clipboard contents.
+class ClipboardReadBudget {
+public:
+    ClipboardReadBudget(Clock& clock, double seconds) : clock_(clock), endsAt_(clock.now() + seconds) {}
+    double left() const { return std::max(0.0, endsAt_ - clock_.now()); }
+
+private:
+    Clock& clock_;
+    double endsAt_;
+};
+
+namespace {
+
+// Whether another program's clipboard holds exactly `text`. Bounded by `timeout` (this runs on the main
+// thread too): contents their owner does not give in time, or more than the text in a few forms, are not it.
+bool clipboardHoldsText(Pasteboard& pasteboard, const QString& text, double timeout) {
     const QByteArray bytes = text.toUtf8();
-    const auto items = pasteboard.readAll({0.5, 8 * bytes.size() + 4096});
+    const auto items = pasteboard.readAll({timeout, 8 * bytes.size() + 4096});
     if (!items || items->size() != 1) return false;
     for (const auto& [type, data] : items->first()) {
         if (type == pasteboard::StringType) return data == bytes;
     }
     return false;
 }
+
+}  // namespace
 
 // The user's pasteboard contents held back while a pasted replacement waits to be read. A keyboard-route
 // read or paste that starts before that restore ran would otherwise save our staged replacement as "the
@@ -45,7 +61,7 @@ struct HeldRestore {
     // Whether the clipboard still holds the rewrite for the person: our staged item, or the rewrite put
     // there again by another program (some programs own what they just pasted, a clipboard manager keeps
     // what it saw). Anything else is a newer copy, the person's, and is theirs to keep.
-    bool holdsRewrite() {
+    bool holdsRewrite(double timeout = fallback_timing::clipboardReadBudget) {
         std::lock_guard lock(lookMutex);
         const std::int64_t count = pasteboard->changeCount();
         if (count == changeCount) return true;
@@ -54,7 +70,7 @@ struct HeldRestore {
             heldRewrite = false;
             // Bounded: this runs on the main thread too, and the owner is another program. Contents it does
             // not give at once, or more than the rewrite's text in a few forms, are not the rewrite.
-            heldRewrite = clipboardHoldsText(*pasteboard, replacement);
+            heldRewrite = clipboardHoldsText(*pasteboard, replacement, timeout);
         }
         return heldRewrite;
     }
@@ -85,17 +101,18 @@ public:
     // What the pasteboard really holds for the user: the held contents while our staged item is still
     // there (their pending restore is then dropped), else the pasteboard as it stands; nothing when that
     // could not be saved whole.
-    std::optional<PasteboardSnapshot> capture(Pasteboard& pasteboard) {
+    std::optional<PasteboardSnapshot> capture(Pasteboard& pasteboard, const ClipboardReadBudget& budget) {
         {
             std::lock_guard lock(mutex_);
             const auto held = latest_.lock();
             latest_.reset();
-            if (held && held->pasteboard == &pasteboard && !held->claimed && held->holdsRewrite()) {
+            if (held && held->pasteboard == &pasteboard && !held->claimed &&
+                held->holdsRewrite(budget.left())) {
                 held->claimed = true;
                 return held->saved;
             }
         }
-        return PasteboardSnapshot::capture(pasteboard);
+        return PasteboardSnapshot::capture(pasteboard, budget.left());
     }
 
 private:
@@ -146,7 +163,7 @@ bool KeyboardClipboardFallback::waitForPasteboardChange(std::int64_t changeCount
 
 bool KeyboardClipboardFallback::waitForTargetsCopy(std::optional<std::int32_t> targetProcessIdentifier,
                                                    std::int64_t& changeCount, double timeout,
-                                                   PasteboardSnapshot& saved) {
+                                                   PasteboardSnapshot& saved, ClipboardReadBudget& budget) {
     const double deadline = clock_.now() + timeout;
     const QList<std::int32_t> targetNumbers =
         targetProcessIdentifier ? workspace_.processNumbers(*targetProcessIdentifier) : QList<std::int32_t>();
@@ -158,8 +175,14 @@ bool KeyboardClipboardFallback::waitForTargetsCopy(std::optional<std::int32_t> t
         if (owners.isEmpty() || !targetProcessIdentifier ||
             PasteboardConsumptionTracker::isProcess(owners, *targetProcessIdentifier, targetNumbers))
             return true;
+        // A clipboard manager takes each new copy over at once, contents unchanged: the change right after
+        // the target's own copy is that, and what it holds is still the target's copy.
+        const auto history = pasteboard_.ownerProcessesSince(changeCount);
+        if (history.size() >= 2 && PasteboardConsumptionTracker::isProcess(
+                                       history[history.size() - 2], *targetProcessIdentifier, targetNumbers))
+            return true;
         changeCount = pasteboard_.changeCount();
-        if (auto newer = PasteboardSnapshot::capture(pasteboard_)) saved = std::move(*newer);
+        if (auto newer = PasteboardSnapshot::capture(pasteboard_, budget.left())) saved = std::move(*newer);
     }
     return false;
 }
@@ -216,8 +239,9 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
     // Copying there takes keys that would interrupt the terminal's program: the clipboard is left alone.
     if (!copyCommand && takesCommandKeysAsInterrupt(targetProcessIdentifier))
         return unexpected(BridgeError::terminalCopyInterrupts());
+    ClipboardReadBudget budget(clock_, timing::clipboardReadBudget);
     // A clipboard that cannot be saved whole is left alone: the copy would replace it for good.
-    const auto snapshot = personsClipboard();
+    const auto snapshot = personsClipboard(budget);
     if (!snapshot)
         return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotSaveClipboard));
     PasteboardSnapshot saved = *snapshot;
@@ -260,7 +284,7 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
         }
 
         const bool menuEndsRead = menuWorked && !guarded;
-        if (waitForTargetsCopy(targetProcessIdentifier, changeCount, wait, saved)) {
+        if (waitForTargetsCopy(targetProcessIdentifier, changeCount, wait, saved, budget)) {
             const auto text = pasteboard_.string();
             if (text && !text->isEmpty()) {
                 saved.restore(pasteboard_);
@@ -284,7 +308,7 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
 
     saved.restore(pasteboard_);
     if (responded) return unexpected(BridgeError::noTextSelected());
-    return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::didNotRespondToCopy(requests)));
+    return unexpected(BridgeError::copyNotAnswered(requests));
 }
 
 BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString& replacement,
@@ -292,8 +316,9 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
                                                                   bool checked) {
     if (takesCommandKeysAsInterrupt(targetProcessIdentifier))
         return unexpected(BridgeError::terminalCopyInterrupts());
+    ClipboardReadBudget budget(clock_, timing::clipboardReadBudget);
     // A clipboard that cannot be saved whole is left alone, and the replacement is not staged.
-    const auto snapshot = personsClipboard();
+    const auto snapshot = personsClipboard(budget);
     if (!snapshot) return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
     const PasteboardSnapshot& saved = *snapshot;
     // The restore waits for the target itself: a clipboard manager reading the text first must not put the
@@ -334,19 +359,19 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
     return {};
 }
 
-std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboard() {
+std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboard(ClipboardReadBudget& budget) {
     // A program may take the clipboard back with what it copied for us after we put the person's contents
     // back: that is the document's old text, not a copy of the person's.
     if (lastCopy_ && pasteboard_.changeCount() != lastCopy_->restoredAt &&
         PasteboardConsumptionTracker::isProcess(pasteboard_.ownerProcesses(), lastCopy_->target,
                                                 workspace_.processNumbers(lastCopy_->target)) &&
-        clipboardHoldsText(pasteboard_, lastCopy_->text)) {
+        clipboardHoldsText(pasteboard_, lastCopy_->text, budget.left())) {
         auto saved = std::move(lastCopy_->saved);
         lastCopy_.reset();
         return saved;
     }
     lastCopy_.reset();
-    return PendingRestores::shared().capture(pasteboard_);
+    return PendingRestores::shared().capture(pasteboard_, budget);
 }
 
 void KeyboardClipboardFallback::lastPasteChecked(bool awaitTarget) {

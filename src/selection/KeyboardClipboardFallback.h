@@ -35,9 +35,14 @@ inline constexpr double pollingSlice = 0.02;
 inline constexpr double pauseBeforePaste = 0.08;
 inline constexpr double minimumWait = 0.3;
 inline constexpr double graceWait = 2.5;
+// The most one step (a read, a paste, a restore) waits on other programs' clipboard contents, all reads
+// together: it runs on the caller's thread, the tray's UI thread, and an owner slower than that is taken as
+// one that cannot be read.
+inline constexpr double clipboardReadBudget = 0.4;
 }  // namespace fallback_timing
 
 struct HeldRestore;
+class ClipboardReadBudget;
 
 class KeyboardClipboardFallback {
 public:
@@ -95,11 +100,11 @@ private:
     // What the person's clipboard holds, to put back after the operation that starts now: the contents a
     // pending restore holds back, or those the last read put back where the target has taken the clipboard
     // again since with what it copied, else the clipboard as it stands; nothing when that cannot be saved.
-    std::optional<PasteboardSnapshot> personsClipboard();
+    std::optional<PasteboardSnapshot> personsClipboard(ClipboardReadBudget& budget);
     // Waits for the target's copy after a copy request: whether one came within `timeout`. Copies of other
     // programs meanwhile become `saved` (what comes back), and `changeCount` follows them.
     bool waitForTargetsCopy(std::optional<std::int32_t> targetProcessIdentifier, std::int64_t& changeCount,
-                            double timeout, PasteboardSnapshot& saved);
+                            double timeout, PasteboardSnapshot& saved, ClipboardReadBudget& budget);
 
     platform::Pasteboard& pasteboard_;
     platform::KeyEventPoster& keyEvents_;

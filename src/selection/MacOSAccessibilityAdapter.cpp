@@ -1,6 +1,7 @@
 #include "selection/MacOSAccessibilityAdapter.h"
 
 #include "selection/AXAttributes.h"
+#include "selection/AppSelectionSession.h"
 #include "selection/PastedText.h"
 #include "selection/ReplacementGuardTrace.h"
 #include "selection/SelectionCaptureTrace.h"
@@ -120,10 +121,9 @@ void MacOSAccessibilityAdapter::rememberWindow(SelectionSnapshot& snapshot) {
         copyOptionalElementAttribute(desktop_.accessibility->applicationElement(pid), ax::FocusedWindow);
 }
 
-bool MacOSAccessibilityAdapter::anotherProgramInFront(std::int32_t processIdentifier) {
-    const auto front = desktop_.workspace->frontmostApplication();
-    return front && front->processIdentifier != processIdentifier &&
-           front->processIdentifier != std::int32_t(QCoreApplication::applicationPid());
+bool MacOSAccessibilityAdapter::movedOnFrom(std::int32_t processIdentifier) {
+    return anotherProgramInFront(desktop_.workspace, processIdentifier,
+                                 std::int32_t(QCoreApplication::applicationPid()));
 }
 
 std::optional<BridgeError> MacOSAccessibilityAdapter::notReplaceable(std::int32_t processIdentifier,
@@ -445,8 +445,7 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
         (request.expectedBundleIdentifier && front->bundleIdentifier != request.expectedBundleIdentifier)) {
         const auto refused = refuse(Reason::notFrontmost);
         // The person went on in another program: theirs to keep, and no selection changed.
-        if (anotherProgramInFront(request.expectedProcessIdentifier))
-            return unexpected(BridgeError::movedOn());
+        if (movedOnFrom(request.expectedProcessIdentifier)) return unexpected(BridgeError::movedOn());
         return refused;
     }
 
@@ -456,7 +455,7 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
     auto reread =
         readSelection(beforeLimit, afterLimit, allowClipboardFallback, SelectionPurpose::guardedReread);
     // A person who brought another program up meanwhile is not followed there, nor taken back.
-    if (anotherProgramInFront(request.expectedProcessIdentifier)) {
+    if (movedOnFrom(request.expectedProcessIdentifier)) {
         guardTrace.record(Reason::notFrontmost, 0, 0, 0);
         return unexpected(BridgeError::movedOn());
     }
@@ -601,7 +600,7 @@ BridgeResult<void> MacOSAccessibilityAdapter::paste(const SelectionSnapshot& sna
     const SelectionPayload& payload = snapshot.payload;
     if (!allowClipboardFallback) return unexpected(BridgeError::clipboardFallbackDisabled());
     // Keys go where the keyboard is: not into a program the person turned to meanwhile.
-    if (anotherProgramInFront(payload.processIdentifier)) return unexpected(BridgeError::movedOn());
+    if (movedOnFrom(payload.processIdentifier)) return unexpected(BridgeError::movedOn());
     if (!justVerified) {
         const auto text = keyboardClipboardFallback_->readSelectedText(
             payload.processIdentifier, ClipboardSelectionReadPolicy::plain, {});

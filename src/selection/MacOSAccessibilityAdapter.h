@@ -133,9 +133,9 @@ private:
     BridgeResult<void> paste(const SelectionSnapshot& snapshot, const QString& replacement,
                              bool allowClipboardFallback, bool justVerified, ReplacementWrite& write);
     void rememberWindow(SelectionSnapshot& snapshot);
-    // Whether a program other than `processIdentifier` (and other than this one, whose windows come and go
-    // with the road) is in front: the person moved on to it.
-    bool anotherProgramInFront(std::int32_t processIdentifier);
+    // anotherProgramInFront (AppSelectionSession.h) of `processIdentifier`, this process being ours: our
+    // windows come and go with the road.
+    bool movedOnFrom(std::int32_t processIdentifier);
     std::optional<CopyCommand> findCopyCommandTwice(
         const std::optional<platform::RunningApplication>& application);
     // "AXFocusedUIElement" of `element`, retried while the target answers that it is busy. The element, or

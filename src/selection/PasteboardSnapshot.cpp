@@ -1,9 +1,12 @@
 #include "selection/PasteboardSnapshot.h"
 
+#include <algorithm>
+
 namespace quenmar {
 
-std::optional<PasteboardSnapshot> PasteboardSnapshot::capture(platform::Pasteboard& pasteboard) {
-    auto items = pasteboard.readAll(limits);
+std::optional<PasteboardSnapshot> PasteboardSnapshot::capture(platform::Pasteboard& pasteboard,
+                                                              double timeout) {
+    auto items = pasteboard.readAll({std::min(timeout, limits.timeout), limits.maxBytes});
     if (!items) return std::nullopt;
     return PasteboardSnapshot{std::move(*items)};
 }

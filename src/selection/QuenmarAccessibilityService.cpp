@@ -4,6 +4,8 @@
 #include "selection/GuardedReplacementRequest.h"
 #include "selection/JsonWriter.h"
 
+#include <atomic>
+
 namespace quenmar {
 
 namespace {
@@ -103,6 +105,18 @@ BridgeResult<QByteArray> QuenmarAccessibilityService::compatibilityDiagnosticJSO
 
 bool QuenmarAccessibilityService::hasPendingPasteboardRestore() const {
     return releaseScheduler_->hasPending();
+}
+
+std::optional<bool> QuenmarAccessibilityService::waitForLatePasteOutcome(const ReplacementWrite& write,
+                                                                         double timeoutSeconds) {
+    const auto& paste = adapter_->keyboardClipboardFallback().lastPaste();
+    if (write.check != WriteCheck::pasteNotYetTaken || !paste) return std::nullopt;
+    auto outcome = std::make_shared<std::atomic<int>>(-1);
+    paste->whenLateOutcome([outcome](bool taken) { *outcome = taken ? 1 : 0; });
+    const double deadline = desktop_.clock->now() + timeoutSeconds;
+    while (*outcome < 0 && desktop_.clock->now() < deadline) desktop_.clock->runEventLoop(kRestorePollSlice);
+    if (*outcome < 0) return std::nullopt;
+    return *outcome == 1;
 }
 
 void QuenmarAccessibilityService::waitForPendingPasteboardRestores(double timeoutSeconds) {

@@ -257,6 +257,7 @@ TEST_F(Bridge, OnlyAReplacementSeenInPlaceIsReplaced) {
         using Bridge::field;
         using Bridge::out;
         using Bridge::run;
+        using Bridge::scheduler;
     };
     const struct {
         const char* name;
@@ -287,15 +288,23 @@ TEST_F(Bridge, OnlyAReplacementSeenInPlaceIsReplaced) {
          3,
          {},
          writeSentence(WriteCheck::noText)},
-        // Not taken while it was looked for: it may still land, so it is not told as unchanged.
-        {"not taken yet",
+        // Not taken while it was looked for: the bridge stays while the clipboard keeps the rewrite, and
+        // tells what became of it. Never taken: it may still paste (the person's copy), so not unchanged.
+        {"never taken",
          [](World& b, FakeTargetApplication& target, auto&) {
              b.field->setSettable(ax::SelectedText, false);
              target.pasteReadDelay.reset();
          },
          3,
          {},
-         writeSentence(WriteCheck::pasteNotYetTaken)},
+         latePasteSentence(false)},
+        // Taken after the looking was over, well before the bound: a taken paste.
+        {"taken late",
+         [](World& b, FakeTargetApplication& target, auto&) {
+             b.field->setSettable(ax::SelectedText, false);
+             target.pasteReadDelay = 6.0;
+         },
+         0, "replaced\n", latePasteSentence(true)},
         {"written elsewhere by the toolkit",
          [](World& b, auto&, auto&) { b.field->failWrites(ax::SelectedText, kAXErrorWriteElsewhere); },
          3,
@@ -307,13 +316,16 @@ TEST_F(Bridge, OnlyAReplacementSeenInPlaceIsReplaced) {
         World b;
         FakeTargetApplication target(b.d.clock, b.d.keyEvents, b.d.pasteboard, 42);
         target.selection = QStringLiteral("a/b");
+        b.d.pasteboard.copyString(QStringLiteral("the person's copy"), 77);
         std::optional<PasteTaker> taker;
         c.arrange(b, target, taker);
         EXPECT_EQ(b.run({"replace-selection", "--replacement", "x/y"}), c.status);
         EXPECT_EQ(b.out, c.out);
         EXPECT_EQ(b.err(),
                   c.err.isEmpty() ? QByteArray() : (kErrorPrefix + c.err + QLatin1Char('\n')).toUtf8());
-        b.d.clock.runEventLoop(PasteboardConsumptionTracker::kLongestCheck);
+        // The clipboard dies with the bridge: the person's copy is back before it ends.
+        EXPECT_FALSE(b.scheduler->hasPending());
+        EXPECT_EQ(b.d.pasteboard.storedString(), QStringLiteral("the person's copy"));
     }
 }
 

@@ -229,6 +229,58 @@ TEST(BridgeClipboardRoute, PastesIntoAnApplicationWithoutAccessibleTextAndPutsTh
     EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().isEmpty(); }));
 }
 
+// A busy program that handles Ctrl+V only after the paste was looked for: the bridge owns the clipboard that
+// holds the rewrite, so it stays until the program took it (told as taken, status 0) or the clipboard's
+// bound passed (told so, status 3); either way the person's copy is back on the clipboard after it ended.
+TEST(BridgeClipboardRoute, APasteTakenLateIsToldAndThePersonsCopyOutlivesTheBridge) {
+    const QString text = QStringLiteral("Intro SELECTME tail.");
+    const QString rewritten = QStringLiteral("Intro DONE tail.");
+    const struct {
+        const char* name;
+        QStringList arguments;
+        int status;
+        QByteArray out;
+        bool taken;
+    } cases[] = {
+        {"taken after six seconds",
+         {QStringLiteral("--slow-paste"), QStringLiteral("6000")},
+         0,
+         "replaced\n",
+         true},
+        {"never taken", {QStringLiteral("--swallow-paste")}, 3, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray mine = QStringLiteral("copied by the person \u2713").toUtf8();
+        std::optional<ClipboardOwner> owner;
+        owner.emplace(mine);
+        ASSERT_TRUE(owner->started());
+        HostileTarget target(QStringList(c.arguments)
+                             << QStringLiteral("--read-only-a11y") << QStringLiteral("--text") << text
+                             << QStringLiteral("--select") << QStringLiteral("SELECTME"));
+        ASSERT_TRUE(target.started());
+        ASSERT_TRUE(target.bringToFront());
+
+        const auto run = runProgram(
+            bridge(),
+            {QStringLiteral("replace-selection"), QStringLiteral("--replacement"), QStringLiteral("DONE")},
+            {}, 40.0);
+        ASSERT_TRUE(run) << "the bridge did not end";
+        EXPECT_EQ(run->exitCode, c.status) << run->err.toStdString();
+        EXPECT_EQ(run->out, c.out);
+        EXPECT_EQ(QString::fromUtf8(run->err),
+                  QStringLiteral("Quenmar macOS bridge: ") + latePasteSentence(c.taken) + QLatin1Char('\n'));
+        EXPECT_TRUE(waitUntil([&] { return target.text() == (c.taken ? rewritten : text); }));
+
+        // The program that copied it has gone: the person's copy is served by whoever took it over.
+        owner.reset();
+        EXPECT_EQ(clipboardTextReadElsewhere(), mine);
+        ClipboardOwner next("copied next");
+        ASSERT_TRUE(next.started());
+        EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().isEmpty(); }));
+    }
+}
+
 // A sandboxed program (in a process namespace of its own) names its window by its number there, while
 // accessibility knows it by its number here: its document is found by the one through the other, and the
 // paste into it is read back and seen, not left unchecked.

@@ -21,9 +21,12 @@ TEST(BridgeError, EveryCaseHasItsSentence) {
         {BridgeError::replacementFailed(-25200), "Could not replace the selected text (AX error -25200)."},
         {BridgeError::clipboardFallbackFailed(text::couldNotStage),
          "Keyboard/clipboard fallback failed: could not stage replacement text"},
-        {BridgeError::clipboardFallbackFailed(text::didNotRespondToCopy(3)),
+        {BridgeError::copyNotAnswered(3),
          "Keyboard/clipboard fallback failed: the target application did not respond to Cmd+C after 3 "
          "attempt(s)"},
+        {BridgeError::movedOn(),
+         "You moved to another application while Quenmar was working, so your document was left as it is "
+         "and nothing was written anywhere."},
         {BridgeError::invalidArguments(QStringLiteral("--delay requires a value.")),
          "--delay requires a value."},
         {BridgeError::invalidInput(text::invalidRequestJson), "Guarded replacement request is invalid JSON."},
@@ -47,4 +50,12 @@ TEST(BridgeError, EveryCaseHasItsSentence) {
          "the text and try again."},
     };
     for (const auto& c : cases) EXPECT_EQ(c.error.message(), QString::fromUtf8(c.message));
+}
+
+// A target that gave no copy is told apart by its case, not by the words of its sentence.
+TEST(BridgeError, OnlyAnUnansweredCopyIsCopyNotAnswered) {
+    EXPECT_TRUE(BridgeError::copyNotAnswered(2).isCopyNotAnswered());
+    EXPECT_EQ(BridgeError::copyNotAnswered(2).kind(), BridgeError::Case::clipboardFallbackFailed);
+    EXPECT_FALSE(BridgeError::clipboardFallbackFailed(text::couldNotSaveClipboard).isCopyNotAnswered());
+    EXPECT_FALSE(BridgeError::noTextSelected().isCopyNotAnswered());
 }

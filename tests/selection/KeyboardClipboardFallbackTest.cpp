@@ -95,6 +95,7 @@ TEST_F(ClipboardFallback, TargetThatIgnoresCopyFailsAfterItsAttempts) {
             QStringLiteral("Keyboard/clipboard fallback failed: the target application did not respond to "
                            "Cmd+C after %1 attempt(s)")
                 .arg(c.keyPresses));
+        EXPECT_TRUE(text.error().isCopyNotAnswered());
         EXPECT_EQ(d.keyEvents.posted.size(), c.keyPresses);
         EXPECT_EQ(trace(), captureTrace(0, 0, 0, c.keyPresses, 0, 0));
         EXPECT_NEAR(d.clock.now() - start, c.attempts * 1.0 + (c.attempts - 1) * 0.08, 1e-6);
@@ -268,6 +269,63 @@ TEST_F(ClipboardFallback, ACopyByAnotherProgramDuringTheReadIsNeitherTakenNorLos
         EXPECT_EQ(d.pasteboard.storedString(), newer);
         d.clock.runEventLoop(3.0);
         EXPECT_EQ(d.pasteboard.storedString(), newer);
+    }
+}
+
+// A clipboard manager takes every copy over at once, contents unchanged: the target's copy it took is still
+// the target's copy (read, and the person's clipboard comes back, not the document's text), while a copy of
+// someone else's it took stays theirs.
+TEST_F(ClipboardFallback, ATargetsCopyAClipboardManagerTookOverIsStillTheTargetsCopy) {
+    d.pasteboard.keepingManager = 99;
+    for (const bool personCopies : {false, true}) {
+        SCOPED_TRACE(personCopies ? "the person copies elsewhere first" : "only the target copies");
+        const QString newer = QStringLiteral("the person's newer copy");
+        d.pasteboard.copyItems(userClipboard);
+        target.copyDelay = personCopies ? 0.3 : 0.05;
+        if (personCopies) d.clock.scheduleAfter(0.1, [&] { d.pasteboard.copyString(newer, 77); });
+        d.keyEvents.posted.clear();
+        const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+        ASSERT_TRUE(text);
+        EXPECT_EQ(*text, QStringLiteral("selected words"));
+        EXPECT_EQ(d.keyEvents.posted.size(), 1);
+        if (personCopies) {
+            EXPECT_EQ(d.pasteboard.storedString(), newer);
+        } else {
+            EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+        }
+    }
+}
+
+// The library runs on the tray's UI thread: an owner of the clipboard that never answers holds a step (the
+// save before a read or a paste, the save of a copy made meanwhile) no longer than the read budget.
+TEST_F(ClipboardFallback, AClipboardOwnerThatNeverAnswersHoldsAStepOnlyBriefly) {
+    d.pasteboard.clock = &d.clock;
+    const double bound = fallback_timing::clipboardReadBudget + 0.05;
+    {
+        SCOPED_TRACE("the person's clipboard");
+        d.pasteboard.silentOwner = true;
+        double start = d.clock.now();
+        EXPECT_FALSE(fallback->readSelectedText(pid, Policy::plain, {}));
+        EXPECT_LE(d.clock.now() - start, bound);
+        start = d.clock.now();
+        EXPECT_FALSE(fallback->replaceSelectedText(QStringLiteral("replacement"), pid));
+        EXPECT_LE(d.clock.now() - start, bound);
+        d.pasteboard.silentOwner = false;
+    }
+    {
+        SCOPED_TRACE("a copy made during the read");
+        d.pasteboard.copyItems(userClipboard);
+        target.copyDelay = 0.3;
+        d.clock.scheduleAfter(0.1, [&] {
+            d.pasteboard.copyString(QStringLiteral("a silent owner's copy"), 77);
+            d.pasteboard.silentOwner = true;
+        });
+        d.clock.scheduleAfter(0.25, [&] { d.pasteboard.silentOwner = false; });
+        const double start = d.clock.now();
+        const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+        ASSERT_TRUE(text);
+        EXPECT_EQ(*text, QStringLiteral("selected words"));
+        EXPECT_LE(d.clock.now() - start, 0.3 + bound);
     }
 }
 

@@ -7,7 +7,8 @@ using platform::pasteboard::StringType;
 std::int64_t FakePasteboard::clearContents() {
     items_.clear();
     owner_ = ownProcess;
-    return ++changeCount_;
+    ownerHistory_.append({++changeCount_, owner_});
+    return changeCount_;
 }
 
 QList<QStringList> FakePasteboard::itemTypes() {
@@ -71,6 +72,14 @@ QList<std::int32_t> FakePasteboard::ownerProcesses() {
     return {*owner_};
 }
 
+QList<QList<std::int32_t>> FakePasteboard::ownerProcessesSince(std::int64_t changeCount) {
+    QList<QList<std::int32_t>> owners;
+    for (const auto& [count, owner] : ownerHistory_) {
+        if (count > changeCount) owners.append(owner ? QList<std::int32_t>{*owner} : QList<std::int32_t>{});
+    }
+    return owners;
+}
+
 std::optional<QString> FakePasteboard::stringReadBy(std::optional<std::int32_t> reader) {
     return stringReadBy(reader ? QList<std::int32_t>{*reader} : QList<std::int32_t>{});
 }
@@ -90,7 +99,10 @@ std::optional<QString> FakePasteboard::stringReadBy(const QList<std::int32_t>& r
 
 std::optional<QList<platform::PasteboardItemData>> FakePasteboard::readAll(
     const platform::PasteboardReadLimits& limits) {
-    if (silentOwner) return std::nullopt;
+    if (silentOwner) {
+        if (clock) clock->sleep(limits.timeout);
+        return std::nullopt;
+    }
     QList<platform::PasteboardItemData> items;
     qint64 total = 0;
     const QList<QStringList> types = itemTypes();
@@ -115,7 +127,9 @@ void FakePasteboard::copyString(const QString& text, std::optional<std::int32_t>
 void FakePasteboard::copyItems(const QList<PasteboardData>& items, std::optional<std::int32_t> owner) {
     clearContents();
     owner_ = owner;
+    ownerHistory_.last().second = owner;
     for (const auto& data : items) items_.append(Item{data, {}, {}, {}});
+    if (keepingManager && owner != keepingManager) copyItems(items, keepingManager);
 }
 
 QList<PasteboardData> FakePasteboard::contents() const {

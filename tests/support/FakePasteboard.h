@@ -7,11 +7,13 @@
 //   pasteboard.copyItems({{{"text/html", "<b>x</b>"}, {"text/plain;charset=utf-8", "x"}}});
 //   pasteboard.refuseWrites = true;                        // writeItems answers false
 //   pasteboard.silentOwner = true;                         // readAll gets no answer from the owner
+//   pasteboard.keepingManager = 99;                        // process 99 takes every copy over at once
 //
 // Promised types are produced by the item's provider the first time a reader asks for them (then kept),
 // like a real clipboard. `writeLog` keeps the types of every item of every writeItems call; `contents()`
 // shows the stored bytes without asking any provider.
 
+#include "platform/Clock.h"
 #include "platform/Pasteboard.h"
 
 #include <QByteArray>
@@ -19,6 +21,8 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace quenmar::test {
 
@@ -34,6 +38,7 @@ public:
     std::optional<QString> string() override;
     // The owner's process as copyString named it; ownProcess after our own writes.
     QList<std::int32_t> ownerProcesses() override;
+    QList<QList<std::int32_t>> ownerProcessesSince(std::int64_t changeCount) override;
     // The plain text as another program reads it: items that watch their reads learn `reader` (nothing: a
     // reader the desktop could not name), or a sandboxed reader's numbers, outermost first.
     std::optional<QString> stringReadBy(std::optional<std::int32_t> reader);
@@ -55,6 +60,11 @@ public:
     bool refuseWrites = false;
     // Another application owns the contents and does not answer in time.
     bool silentOwner = false;
+    // Where given, a read of a silent owner's contents waits its whole timeout out on this clock.
+    platform::Clock* clock = nullptr;
+    // A clipboard manager's process: it takes another program's copy over as its own at once, contents
+    // unchanged, as clipboard managers do to keep a copy alive after its program ends.
+    std::optional<std::int32_t> keepingManager;
     QList<QList<QStringList>> writeLog;
     int providerCalls = 0;
 
@@ -68,6 +78,7 @@ private:
     std::int64_t changeCount_ = 0;
     QList<Item> items_;
     std::optional<std::int32_t> owner_;
+    QList<QPair<std::int64_t, std::optional<std::int32_t>>> ownerHistory_;  // the owner of each change
 };
 
 }  // namespace quenmar::test

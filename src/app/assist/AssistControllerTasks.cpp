@@ -37,8 +37,7 @@ void AssistController::refuseTask(AssistTask task, const BridgeError& error) {
     // Nothing selected, or nothing focused at all (an empty desktop).
     const bool nothingSelected = error.kind() == BridgeError::Case::noTextSelected ||
                                  error.kind() == BridgeError::Case::focusedApplicationUnavailable ||
-                                 (error.kind() == BridgeError::Case::clipboardFallbackFailed &&
-                                  error.text().contains(QStringLiteral("did not respond to Cmd+C")));
+                                 error.isCopyNotAnswered();
     if (task == AssistTask::explain) {
         // The chat waits while a close prompt is open (see startAskSession), and what it says with it.
         if (conversations_ && conversations_->closePromptOpen()) {

@@ -43,18 +43,9 @@ qint64 routeCode(const std::optional<ReplacementStrategy>& route) {
 const QString kLookAtDocument =
     QStringLiteral(" Look at your document: Copy puts the rewrite on the clipboard, Show opens it.");
 
-// Whether a program other than the target and this one is in front: the person moved on to it.
-bool anotherProgramInFront(platform::Workspace* workspace, std::optional<std::int32_t> target,
-                           std::int32_t ownProcess) {
-    if (!target || !workspace) return false;
-    const std::optional<platform::RunningApplication> front = workspace->frontmostApplication();
-    return front && front->processIdentifier != *target && front->processIdentifier != ownProcess;
-}
-
 // The program gave no copy at all: what it has selected, if anything, could not be read.
 bool meansNoCopy(const BridgeError& error) {
-    return error.kind() == BridgeError::Case::clipboardFallbackFailed &&
-           error.message().contains(QStringLiteral("did not respond to Cmd+C"));
+    return error.isCopyNotAnswered();
 }
 
 // A capture that found nothing to copy opens the panel without a selection.

@@ -156,6 +156,15 @@ struct XlibPasteboard::State {
 
     std::int64_t count = 0;
     Window lastOwner = None;  // without XFixes: owner changes are seen by polling
+    // The owner's window at each of the last changes, by the count it made (None where not told).
+    std::deque<std::pair<std::int64_t, Window>> ownerHistory;
+    static constexpr std::size_t kOwnerHistory = 16;
+
+    void changed(Window owner) {
+        ++count;
+        ownerHistory.emplace_back(count, owner);
+        if (ownerHistory.size() > kOwnerHistory) ownerHistory.pop_front();
+    }
     QHash<Atom, QString> atomNames;
 
     // What the owner offered at the current change count, and whether it stopped answering.
@@ -295,7 +304,7 @@ struct XlibPasteboard::State {
         if (xfixes && event.type == xfixesEventBase + XFixesSelectionNotify) {
             const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
             // Our own changes were counted when we made them.
-            if (notify.selection == clipboard && notify.owner != window) ++count;
+            if (notify.selection == clipboard && notify.owner != window) changed(notify.owner);
             return;
         }
         if (server->needsProvider(event) && !onApplicationThread()) {
@@ -304,7 +313,7 @@ struct XlibPasteboard::State {
             return;
         }
         if (server->handle(event)) {
-            if (event.type == SelectionClear && !xfixes) ++count;
+            if (event.type == SelectionClear && !xfixes) changed(None);
             return;
         }
         if (event.type == SelectionNotify && event.xselection.requestor == window) {
@@ -369,7 +378,7 @@ struct XlibPasteboard::State {
         XSync(display, False);
         if (!xfixes) {
             const Window owner = XGetSelectionOwner(display, clipboard);
-            if (owner != lastOwner && owner != window) ++count;
+            if (owner != lastOwner && owner != window) changed(owner);
             lastOwner = owner;
         }
         // Last: a round trip reads the events that came before its reply into the library's queue.
@@ -678,7 +687,7 @@ struct XlibPasteboard::State {
               x11::SelectionServer::ReadObserver observer = {}) {
         sync();
         const auto time = serverTime();
-        ++count;
+        changed(window);
         if (!time) return false;
         const bool owned = server->own(*time, std::move(contents), std::move(provider), std::move(observer));
         lastOwner = window;
@@ -887,6 +896,28 @@ QList<std::int32_t> XlibPasteboard::ownerProcesses() {
     const Window owner = XGetSelectionOwner(state_->display, state_->clipboard);
     if (owner == None) return {};
     return state_->processesOfWindow(owner);
+}
+
+QList<QList<std::int32_t>> XlibPasteboard::ownerProcessesSince(std::int64_t changeCount) {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->open()) return {};
+    state_->sync();
+    QList<QList<std::int32_t>> owners;
+    if (!state_->xfixes) {
+        if (state_->count > changeCount) owners.append(QList<std::int32_t>());
+        return owners;
+    }
+    for (const auto& [count, owner] : state_->ownerHistory) {
+        if (count <= changeCount) continue;
+        if (owner == state_->window) {
+            owners.append(QList<std::int32_t>{std::int32_t(::getpid())});
+        } else if (owner == None) {
+            owners.append(QList<std::int32_t>());
+        } else {
+            owners.append(state_->processesOfWindow(owner));
+        }
+    }
+    return owners;
 }
 
 std::optional<QString> XlibPasteboard::string() {
