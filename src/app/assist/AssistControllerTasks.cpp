@@ -225,6 +225,10 @@ void AssistController::replaceNow(const QString& text, AssistSelection& selectio
                 conversation->controller().showLateReplaceOutcome(
                     notice, late.text, late.kind == WriteBackTexts::ReplaceReport::Kind::retry);
             }));
+    } else if (!written.has_value() && written.error().kind() == BridgeError::Case::movedOn) {
+        // The person went to another program before the text could go in: nothing was written, Replace
+        // waits for them to come back, and the window stays behind the program they work in.
+        conversation.controller().showReplaceRefused(report.text, true, false);
     } else {
         conversation.controller().showReplaceRefused(
             report.text, report.kind == WriteBackTexts::ReplaceReport::Kind::retry);

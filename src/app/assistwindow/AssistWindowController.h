@@ -151,9 +151,11 @@ public:
     void showRunning(AssistTask task, std::function<void()> onCancel);
     void showResult(const AssistResult& result, bool keeping);
     // A rewrite the document did not take, for copying; `status` says why (by default, that the selection
-    // changed).
+    // changed). `place`, when given, shows the window in place of the ordinary presentation (as one that
+    // leaves the keyboard where it is).
     void showUnappliedRewrite(const QString& text, const QString& modeName);
-    void showUnappliedRewrite(const QString& text, const QString& modeName, const QString& status);
+    void showUnappliedRewrite(const QString& text, const QString& modeName, const QString& status,
+                              Placement place = {});
     void showReplacementSucceeded();
     // A failure, said once: in the status line, or as a bubble when it ends a question of a conversation
     // (whose record it joins) or the status line cannot hold it whole, the status line then saying where
@@ -162,8 +164,9 @@ public:
     // A Replace its check did not see in place. Refused (nothing written): told as a failure, and Replace
     // stays while the message invites another try (`retry`: the selection can be made again). Written but
     // unverified: told as a notice in the status line, the result kept to copy, and Replace withdrawn,
-    // since a second write could put the text in twice.
-    void showReplaceRefused(const QString& message, bool retry);
+    // since a second write could put the text in twice. `bringForward` false: told where the window
+    // stands, the keyboard left with the program the person went to.
+    void showReplaceRefused(const QString& message, bool retry, bool bringForward = true);
     // Returns the notice's token, by which showLateReplaceOutcome finds it still shown.
     quint64 showReplaceUnverified(const QString& status);
     // What became of a paste the notice told as not yet taken, in place of that notice while the window

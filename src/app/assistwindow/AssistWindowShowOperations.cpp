@@ -187,8 +187,9 @@ void AssistWindowController::showUnappliedRewrite(const QString& text, const QSt
 }
 
 void AssistWindowController::showUnappliedRewrite(const QString& text, const QString& modeName,
-                                                  const QString& status) {
+                                                  const QString& status, Placement place) {
     beginMode();
+    placement_ = std::move(place);
     endBusy();
     conversational_ = false;
     translating_ = false;
@@ -223,9 +224,9 @@ void AssistWindowController::showError(const QString& message) {
     showFailure(message, false);
 }
 
-void AssistWindowController::showReplaceRefused(const QString& message, bool retry) {
+void AssistWindowController::showReplaceRefused(const QString& message, bool retry, bool bringForward) {
     // Only a window that offers Replace keeps it.
-    showFailure(message, retry && controls_.replaceShown);
+    showFailure(message, retry && controls_.replaceShown, bringForward);
 }
 
 quint64 AssistWindowController::showReplaceUnverified(const QString& status) {

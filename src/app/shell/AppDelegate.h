@@ -284,11 +284,14 @@ private:
     void finishShowingRewritePanel(const QString& modelSummary);
     void panelActionChosen(PanelAction action, const std::shared_ptr<AppSelectionSession>& selection);
     bool targetIsFront() const;
+    // `looksAtAnother`: how many looks in a row so far found another program in front.
     void prepareRewriteAfterFocusRestoration(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection,
-                                             int attempt);
+                                             int attempt, int looksAtAnother = 0);
     void startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection);
-    // The rewrite in an Assist window for copying, with why it is not in the document.
-    void offerRewrite(RewriteMode mode, const QString& text, const QString& status);
+    // The rewrite in an Assist window for copying, with why it is not in the document. `inBackground`: the
+    // person is at work in another program, and the window shows without taking the keyboard from it.
+    void offerRewrite(RewriteMode mode, const QString& text, const QString& status,
+                      bool inBackground = false);
     void showUnverifiedRewrite(RewriteMode mode, const QString& text, const ReplacementWrite& write);
     void setExtensionCatalog(QList<ExtensionDescription> catalog);
     // A catalogue read by the delegate or by the Extensions page: the secret migration after the first

@@ -26,6 +26,9 @@ constexpr std::int64_t kContextLimit = 500;
 constexpr double kFocusRestoration = 0.08;
 constexpr double kReleaseStep = 0.04;
 constexpr int kReleaseAttempts = 25;
+// Looks in a row, the last one included, that must find another program in front for the person to have
+// moved on to it.
+constexpr int kLooksThatShowMovingOn = 3;
 
 DiagnosticLog::Fields logFields(const QList<QPair<QString, std::int64_t>>& pairs) {
     DiagnosticLog::Fields fields;
@@ -150,25 +153,28 @@ void AppDelegate::panelActionChosen(PanelAction action,
 
 void AppDelegate::prepareRewriteAfterFocusRestoration(RewriteMode mode,
                                                       std::shared_ptr<AppSelectionSession> selection,
-                                                      int attempt) {
+                                                      int attempt, int looksAtAnother) {
     // The target application needs a moment to take the focus back (a busy window manager takes longer
     // than the first step; reading before it has would find our own panel), and keys still held (the
     // panel's Control) would mix with the keys a paste sends.
-    scheduler().after(
-        attempt == 0 ? kFocusRestoration : kReleaseStep, this, [this, mode, selection, attempt] {
-            // The person brought another program up: the road does not take it back, and
-            // the rewrite is offered rather than written.
-            if (anotherProgramInFront(services_.workspace, rewriteTargetApplication_,
-                                      services_.processIdentifier))
-                selection->personMovedOn();
-            const bool held = services_.heldKeys && services_.heldKeys->modifiersHeld();
-            if (!selection->hasPersonMovedOn() && (held || !targetIsFront()) && attempt < kReleaseAttempts) {
-                prepareRewriteAfterFocusRestoration(mode, selection, attempt + 1);
-                return;
-            }
-            selection->markSubmitted();
-            startRewrite(mode, selection);
-        });
+    scheduler().after(attempt == 0 ? kFocusRestoration : kReleaseStep, this,
+                      [this, mode, selection, attempt, looksAtAnother] {
+                          const bool another = anotherProgramInFront(
+                              services_.workspace, rewriteTargetApplication_, services_.processIdentifier);
+                          const int looks = another ? looksAtAnother + 1 : 0;
+                          const bool held = services_.heldKeys && services_.heldKeys->modifiersHeld();
+                          if ((held || !targetIsFront()) && attempt < kReleaseAttempts) {
+                              prepareRewriteAfterFocusRestoration(mode, selection, attempt + 1, looks);
+                              return;
+                          }
+                          // The person brought another program up only if it stayed in front until the target
+                          // was waited for no longer: one look may find a window manager slow to give the
+                          // focus back, or a desktop or panel window in front for a moment. The road then
+                          // does not take the person back, and the rewrite is offered rather than written.
+                          if (looks >= kLooksThatShowMovingOn) selection->personMovedOn();
+                          selection->markSubmitted();
+                          startRewrite(mode, selection);
+                      });
 }
 
 bool AppDelegate::targetIsFront() const {
@@ -228,14 +234,19 @@ void AppDelegate::startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSes
             fields.append(
                 {QStringLiteral("code"), selection->lastError() ? selection->lastError()->code() : 0});
             DiagnosticLog::record(QStringLiteral("rewrite.unapplied"), fields);
-            offerRewrite(mode, error.payload(), WriteBackTexts::offeredStatus(write, selection->lastError()));
+            // A person at work in another program keeps the keyboard there.
+            const bool movedOn =
+                selection->lastError() && selection->lastError()->kind() == BridgeError::Case::movedOn;
+            offerRewrite(mode, error.payload(), WriteBackTexts::offeredStatus(write, selection->lastError()),
+                         movedOn);
         }));
 }
 
-void AppDelegate::offerRewrite(RewriteMode mode, const QString& text, const QString& status) {
+void AppDelegate::offerRewrite(RewriteMode mode, const QString& text, const QString& status,
+                               bool inBackground) {
     const int conversation =
         conversations_->conversationForSelectionWork().value_or(conversations_->active());
-    conversations_->showUnappliedRewrite(conversation, text, title(mode), status);
+    conversations_->showUnappliedRewrite(conversation, text, title(mode), status, inBackground);
     conversations_->opened(conversation);
 }
 

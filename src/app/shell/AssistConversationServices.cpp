@@ -1,6 +1,7 @@
 #include "app/shell/AssistConversationServices.h"
 
 #include "app/assist/AssistSelection.h"
+#include "app/assistwindow/AssistTabHost.h"
 #include "app/engine/RewriteRunner.h"
 
 #include <QTimer>
@@ -238,9 +239,18 @@ void AssistConversationServices::showSanitized(int number, const QString& text,
 }
 
 void AssistConversationServices::showUnappliedRewrite(int number, const QString& text,
-                                                      const QString& modeName, const QString& status) {
-    if (const auto found = conversation(number))
-        found->controller().showUnappliedRewrite(text, modeName, status);
+                                                      const QString& modeName, const QString& status,
+                                                      bool inBackground) {
+    const auto found = conversation(number);
+    if (!found) return;
+    AssistWindowController::Placement place;
+    if (inBackground && setup_.tabHost) {
+        place = [host = setup_.tabHost](QObject* page) {
+            host->recordShown(page);
+            host->orderFront(page);
+        };
+    }
+    found->controller().showUnappliedRewrite(text, modeName, status, std::move(place));
 }
 
 void AssistConversationServices::showError(int number, const QString& message) {

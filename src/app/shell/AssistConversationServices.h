@@ -143,9 +143,11 @@ public:
     void showRedacting(int conversation, std::function<void()> onCancel);
     // The redacted copy and the values replaced; the document and clipboard are unchanged.
     void showSanitized(int conversation, const QString& text, const QStringList& placeholders);
-    // A rewrite that could not be written back, offered for copying.
+    // A rewrite that could not be written back, offered for copying. `inBackground`: shown and raised
+    // without taking the keyboard (the person is at work in another program), where the windows have a host
+    // that can do so.
     void showUnappliedRewrite(int conversation, const QString& text, const QString& modeName,
-                              const QString& status);
+                              const QString& status, bool inBackground = false);
     // The failed state with the message in red.
     void showError(int conversation, const QString& message);
 

@@ -28,6 +28,18 @@ protected:
         controller->runAssistTask(word);
         return conversations->active();
     }
+    // "Hola" translated to "Hello", its source program kept from the front (another one stays there) and its
+    // next write refused with `refusal`.
+    std::shared_ptr<AssistConversation> translatedWithTheSourceBehind(
+        std::shared_ptr<FakeSelection> selection, const BridgeError& refusal) {
+        const auto conversation = run("translate", selection);
+        runnerOf(*conversation).finishTask(resultOf(AssistTask::translate, "Hello"));
+        settle();
+        workspace.activateBringsToFront = false;
+        workspace.frontmost = 5;
+        selection->refusal = refusal;
+        return conversation;
+    }
     // The last thing the active conversation's window shows.
     QString lastShown() { return viewOf(*conversations->active()).outline().last(); }
     // The active window shows a chat just opened: its introduction and nothing asked or answered.
@@ -185,12 +197,7 @@ TEST_F(SelectionTasksTest, TranslateThenReplaceOnTheThirdPoll) {
 
 TEST_F(SelectionTasksTest, ReplaceIsTriedOnTheTwelfthPollWhateverIsInFront) {
     const auto selection = selectionOf("Hola");
-    const auto conversation = run("translate", selection);
-    runnerOf(*conversation).finishTask(resultOf(AssistTask::translate, "Hello"));
-    settle();
-    workspace.activateBringsToFront = false;
-    workspace.frontmost = 5;
-    selection->refusal = BridgeError::selectionChanged();
+    const auto conversation = translatedWithTheSourceBehind(selection, BridgeError::selectionChanged());
     windowOf(*conversation).replaceHandler("Hello");
     EXPECT_EQ(runScheduled(), 12);
     ASSERT_EQ(events.size(), 2u);
@@ -262,6 +269,34 @@ TEST_F(SelectionTasksTest, ReplaceTellsWhatTheWriteReallyDid) {
         EXPECT_EQ(controls.replaceShown, c.check == WriteCheck::seenInPlace || !failed || c.replaceAgain);
         EXPECT_EQ(windowOf(*conversation).latestAnswer(), "Hello");
     }
+}
+
+// A person who went to another program while Replace waited for the source to come up: nothing was written,
+// they are told so where the window stands (it does not come forward over the program they work in), and
+// Replace stays for when they come back.
+TEST_F(SelectionTasksTest, AReplaceThePersonMovedAwayFromWaitsForThemToComeBack) {
+    const auto selection = selectionOf("Hola");
+    const auto conversation = translatedWithTheSourceBehind(selection, BridgeError::movedOn());
+    const int presented = viewOf(*conversation).count("present");
+    windowOf(*conversation).replaceHandler("Hello");
+    EXPECT_EQ(runScheduled(), 12);
+    const QString message = BridgeError::movedOn().message();
+    const bool whole = AssistWindowTexts::statusHoldsWhole(message);
+    const AssistWindowControls& controls = windowOf(*conversation).controls();
+    EXPECT_EQ(controls.status, whole ? message : AssistWindowTexts::failedReasonBelowStatus);
+    EXPECT_EQ(viewOf(*conversation).outline().count("quenmar:" + message), whole ? 0 : 1);
+    EXPECT_EQ(controls.statusTone, ui::Tone::red);
+    EXPECT_TRUE(controls.replaceShown);
+    EXPECT_TRUE(controls.replaceEnabled);
+    EXPECT_EQ(viewOf(*conversation).count("present"), presented);
+    EXPECT_EQ(windowOf(*conversation).latestAnswer(), "Hello");
+
+    // Back in the window, Replace again.
+    selection->refusal.reset();
+    workspace.frontmost = 77;
+    windowOf(*conversation).replaceHandler("Hello");
+    EXPECT_EQ(selection->written, QStringList{"Hello"});
+    EXPECT_EQ(windowOf(*conversation).controls().status, AssistWindowTexts::replacedStatus);
 }
 
 // A selection whose last paste the program had not taken yet; the test tells what became of it.

@@ -9,6 +9,7 @@
 #include "selection/FakePasteTaker.h"
 #include "selection/PasteboardConsumptionTracker.h"
 #include "support/FakeTargetApplication.h"
+#include "support/assistwindow/FakeAssistTabHost.h"
 
 #include <QJsonValue>
 #include <QMap>
@@ -296,31 +297,115 @@ TEST_F(RewriteRoad, APasteTheProgramHasNotTakenYetIsToldSoThenWhatBecameOfIt) {
 
 // A person who brings another program up right after choosing the rewrite has moved on: the road does not
 // raise the target again nor type into either program, even once the target is back in front, and offers
-// the rewrite saying so.
-TEST_F(RewriteRoad, APersonWhoMovedToAnotherProgramIsNotTakenBack) {
-    fixture.engine.setScript(FakeEngineScript().whenAny().readInput().out(R"({"replacementText":"2"})"));
-    fixture.desktop.workspace.addApplication(
-        {77, QStringLiteral("com.example.Chat"), QStringLiteral("Chat")});
-    const FakeElementRef window = fixture.desktop.window(kEditor);
-    AppDelegate& delegate = launch();
-    pressShortcut();
-    choose(PanelAction::rewrite(RewriteMode::grammar));
-    fixture.desktop.workspace.frontmost = 77;  // the person's click on another program
-    // The target's window comes up once more a moment later (the raise that followed the choice, handled
-    // late by a busy program): that undoes nothing the person did.
-    fixture.desktop.clock.scheduleAfter(0.15, [this] { fixture.desktop.workspace.frontmost = kEditor; });
-    window->actions.clear();
-    fixture.desktop.keyEvents.posted.clear();
-    fixture.desktop.clock.runEventLoop(0.3);
-    ASSERT_TRUE(waitUntil([&] { return !delegate.requestInProgress; }));
-    EXPECT_EQ(rewriteRuns(), 1);
-    EXPECT_TRUE(window->actions.isEmpty());
-    EXPECT_TRUE(fixture.desktop.keyEvents.posted.isEmpty());
-    EXPECT_TRUE(field->writes.isEmpty());
-    ASSERT_EQ(fixture.assistWindows.size(), 1);
-    EXPECT_EQ(fixture.assistWindows.last()->outline().last(), QString("quenmar:2"));
-    EXPECT_EQ(fixture.assistWindows.last()->controls.status,
-              AssistWindowTexts::unwrittenStatus(BridgeError::movedOn().message()));
+// the rewrite saying so, in a window that leaves the keyboard with the program the person went to. One look
+// is no proof of it: a window manager slow to give the focus back, or a desktop or panel window in front for
+// a moment, shows another program at one look and the target at the next; the rewrite is then written.
+TEST_F(RewriteRoad, OnlyAProgramThatStaysInFrontMeansThePersonMovedOn) {
+    const struct {
+        const char* name;
+        double targetBackAt;  // when the target's window is in front again, after the choice
+        bool movedOn;
+    } cases[] = {
+        {"another program in front for one look", 0.1, false},
+        // The target's window comes up once more after the road stopped waiting for it (the raise that
+        // followed the choice, handled late by a busy program): that undoes nothing the person did.
+        {"another program stays in front", 1.2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAssistTabHost host;  // outlives the windows it holds
+        RoadWorld t;
+        t.fixture.assistTabHost = &host;
+        t.fixture.engine.setScript(
+            FakeEngineScript().whenAny().readInput().out(R"({"replacementText":"2"})"));
+        t.fixture.desktop.workspace.addApplication(
+            {77, QStringLiteral("com.example.Chat"), QStringLiteral("Chat")});
+        const FakeElementRef window = t.fixture.desktop.window(kEditor);
+        AppDelegate& delegate = t.launch();
+        t.pressShortcut();
+        t.choose(PanelAction::rewrite(RewriteMode::grammar));
+        t.fixture.desktop.workspace.frontmost = 77;  // the person's click on another program, or a slow focus
+        t.fixture.desktop.clock.scheduleAfter(c.targetBackAt,
+                                              [&t] { t.fixture.desktop.workspace.frontmost = kEditor; });
+        window->actions.clear();
+        t.fixture.desktop.keyEvents.posted.clear();
+        t.fixture.desktop.clock.runEventLoop(c.targetBackAt + 0.1);
+        ASSERT_TRUE(waitUntil([&] { return !delegate.requestInProgress; }));
+        EXPECT_EQ(t.rewriteRuns(), 1);
+        if (!c.movedOn) {
+            EXPECT_EQ(t.field->writes.size(), 1);
+            if (!t.field->writes.isEmpty()) {
+                EXPECT_EQ(std::get<QString>(t.field->writes[0].second), QString("2"));
+            }
+            EXPECT_TRUE(t.fixture.assistWindows.isEmpty());
+            EXPECT_EQ(t.logLines("rewrite.applied").size(), 1);
+            continue;
+        }
+        EXPECT_TRUE(window->actions.isEmpty());
+        EXPECT_TRUE(t.fixture.desktop.keyEvents.posted.isEmpty());
+        EXPECT_TRUE(t.field->writes.isEmpty());
+        ASSERT_EQ(t.fixture.assistWindows.size(), 1);
+        RecordingAssistWindow& offered = *t.fixture.assistWindows.last();
+        EXPECT_EQ(offered.outline().last(), QString("quenmar:2"));
+        EXPECT_EQ(offered.controls.status,
+                  AssistWindowTexts::unwrittenStatus(BridgeError::movedOn().message()));
+        // Shown and raised, counted among the windows shown, and never made key.
+        EXPECT_TRUE(offered.isShown());
+        EXPECT_EQ(offered.count("present"), 0);
+        EXPECT_FALSE(host.calls.contains("present page1")) << host.calls.join(", ").toStdString();
+        EXPECT_TRUE(host.calls.contains("orderFront page1")) << host.calls.join(", ").toStdString();
+        EXPECT_TRUE(host.page(offered.windowObject()).recorded);
+        EXPECT_EQ(host.key, nullptr);
+    }
+}
+
+// Replace in the Assist window pastes as the rewrite does, through the selection library: a paste the program
+// has not taken yet is told so, and once the program takes it after all, or its time is up and the person's
+// clipboard is back, the window says which where it stands: taken late, a notice, Replace still withdrawn;
+// never taken, nothing was written and Replace is back.
+TEST_F(RewriteRoad, AReplaceWhosePasteWasNotTakenYetIsFollowedUpInItsWindow) {
+    for (const bool takenLate : {true, false}) {
+        SCOPED_TRACE(takenLate ? "taken late" : "never taken");
+        RoadWorld t;
+        t.fixture.engine.setScript(FakeEngineScript()
+                                       .when({"assist-request", "--task", "translate", "..."})
+                                       .readInput()
+                                       .out(R"({"text":"2","model":"m"})"));
+        t.field->setSettable(platform::ax::SelectedText, false);
+        FakeTargetApplication target(t.fixture.desktop.clock, t.fixture.desktop.keyEvents,
+                                     t.fixture.desktop.pasteboard, kEditor);
+        target.selection = QStringLiteral("two");
+        target.pasteReadDelay.reset();
+        t.launch();
+        t.pressShortcut();
+        t.choose(PanelAction::assist(AssistTask::translate));
+        ASSERT_FALSE(t.fixture.assistControllers.empty());
+        const std::shared_ptr<AssistWindowController> window = t.fixture.assistControllers.back().lock();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(waitUntil([&] { return window->latestAnswer() == "2"; }));
+        ASSERT_TRUE(window->controls().replaceEnabled);
+
+        window->replaceSelection();
+        EXPECT_EQ(window->controls().status,
+                  AssistWindowTexts::uncheckedStatus(writeSentence(WriteCheck::pasteNotYetTaken)));
+        EXPECT_FALSE(window->controls().replaceEnabled);
+        const int presented = t.fixture.assistWindows.last()->count("present");
+        if (takenLate) {
+            EXPECT_EQ(t.fixture.desktop.pasteboard.stringReadBy(kEditor), QStringLiteral("2"));
+        } else {
+            t.fixture.desktop.clock.runEventLoop(PasteboardConsumptionTracker::kLongestCheck);
+        }
+        const QString late = takenLate ? AssistWindowTexts::uncheckedStatus(latePasteSentence(true))
+                                       : latePasteSentence(false) + " Select the text and try again.";
+        const bool whole = takenLate || AssistWindowTexts::statusHoldsWhole(late);
+        const QString status = whole ? late : AssistWindowTexts::failedReasonBelowStatus;
+        ASSERT_TRUE(waitUntil([&] { return window->controls().status == status; }))
+            << window->controls().status.toStdString();
+        EXPECT_EQ(window->controls().replaceEnabled, !takenLate);
+        EXPECT_EQ(t.fixture.assistWindows.last()->count("present"), presented);
+        EXPECT_TRUE(t.field->writes.isEmpty());
+        t.fixture.desktop.clock.runEventLoop(PasteboardConsumptionTracker::kLongestCheck);
+    }
 }
 
 // Every way a write can end, as the road tells it: the log names applied, unapplied or unverified with why,

@@ -171,6 +171,8 @@ struct ShellFixture {
     FakeSummaryView* summary = nullptr;
     FakeHistoryView* history = nullptr;
     AssistConversationServices* assist = nullptr;
+    // Where the Assist windows are pages, when a test gives one before the launch; else each stands alone.
+    AssistTabHost* assistTabHost = nullptr;
     // Every Assist window made, in order; each lives as long as its conversation.
     QList<RecordingAssistWindow*> assistWindows;
     std::vector<std::weak_ptr<AssistWindowController>> assistControllers;
@@ -206,6 +208,10 @@ struct ShellFixture {
         s.engineLocation.projectRoot = root.path();
         s.makeAssistWindow = [this] {
             auto window = std::make_unique<RecordingAssistWindow>();
+            if (assistTabHost) {
+                window->host = assistTabHost;
+                window->windowObject()->setObjectName(QStringLiteral("page%1").arg(assistWindows.size() + 1));
+            }
             assistWindows << window.get();
             auto controller = std::make_shared<AssistWindowController>(
                 std::move(window), AssistWindowController::Services{defaults, dialogs});
@@ -233,6 +239,7 @@ struct ShellFixture {
         s.hasVisibleWindows = [this] { return visibleWindows; };
         s.hotKeys = &hotKeys;
         s.dialogs = &dialogs;
+        s.assistTabHost = assistTabHost;
         s.heldKeys = &desktop.heldKeys;
         s.workspace = &desktop.workspace;
         s.processIdentifier = ownProcess;
