@@ -46,4 +46,11 @@ QRect constrained(const QRect& frame, const QRect& visible) {
     return {x, y, width, height};
 }
 
+QRect grownTo(const QRect& frame, const QSize& least) {
+    QRect grown = frame;
+    if (grown.width() < least.width()) grown.setLeft(grown.right() + 1 - least.width());
+    if (grown.height() < least.height()) grown.setHeight(least.height());
+    return grown;
+}
+
 }  // namespace quenmar::AssistWindowGeometry

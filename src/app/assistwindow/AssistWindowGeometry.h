@@ -12,5 +12,8 @@ namespace quenmar::AssistWindowGeometry {
 QRect initialFrame(const QRect& visible);
 // `frame` moved back inside `visible`, shrunk only where it is larger than it.
 QRect constrained(const QRect& frame, const QRect& visible);
+// `frame` grown to at least `least`: wider to the left from the same right edge (the side a window opens
+// at), taller downwards.
+QRect grownTo(const QRect& frame, const QSize& least);
 
 }  // namespace quenmar::AssistWindowGeometry

@@ -53,9 +53,8 @@ void AssistWindowController::positionAtRightEdge() {
     }
     // Never narrower or shorter than the window may be (its least size grows with the desktop's text),
     // widened to the left from the same right edge, and kept on the screen.
-    if (frame.width() < least.width()) frame.setLeft(frame.right() + 1 - least.width());
-    if (frame.height() < least.height()) frame.setHeight(least.height());
-    window_->setFrame(AssistWindowGeometry::constrained(frame, visible));
+    window_->setFrame(
+        AssistWindowGeometry::constrained(AssistWindowGeometry::grownTo(frame, least), visible));
     openedFromDock = false;
 }
 

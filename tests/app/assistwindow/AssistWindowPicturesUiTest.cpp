@@ -66,6 +66,18 @@ TEST(AssistWindowPictures, Chat) {
     EXPECT_EQ(f.window->composerArea()->contextMeter()->value(), 62);
 }
 
+// Just opened: the question box has the keyboard and its frame shows it.
+TEST(AssistWindowPictures, OpenedWithTheKeyboardInTheQuestionBox) {
+    AssistWindowUiFixture f;
+    f.c().showChat("llama3.1:8b", false, false);
+    f.window->resize(560, 640);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window));
+    f.settle();
+    QWidget* question = child<QWidget>(f.window, QStringLiteral("composerText"));
+    EXPECT_TRUE(question->hasFocus());
+    saveScreenshots(*f.window, "assist-window-opened");
+}
+
 TEST(AssistWindowPictures, Task) {
     AssistWindowUiFixture f;
     AssistResult result;

@@ -51,6 +51,30 @@ TEST(AssistWindowGeometry, ConstrainedMovesBackAndShrinksOnlyWhereNeeded) {
         EXPECT_EQ(AssistWindowGeometry::constrained(frame, visible), inside) << shown(frame);
 }
 
+// A window opened at the right edge, widened for the sidebar (570 wide, 855 at one and a half times the
+// text): to the left, inside the usable area.
+TEST(AssistWindowGeometry, GrownAtTheRightEdgeWidensToTheLeftAndStaysInside) {
+    struct Case {
+        QRect visible;
+        QSize least;
+        QRect grown;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1280, 800), QSize(570, 400), QRect(694, 56, 570, 688)},
+        {QRect(0, 0, 1366, 768), QSize(855, 600), QRect(495, 54, 855, 660)},
+        {QRect(0, 0, 800, 600), QSize(855, 600), QRect(0, 0, 800, 600)},  // larger than the screen
+    };
+    for (const Case& each : cases) {
+        const QRect frame = AssistWindowGeometry::initialFrame(each.visible);
+        const QRect grown =
+            AssistWindowGeometry::constrained(AssistWindowGeometry::grownTo(frame, each.least), each.visible);
+        EXPECT_EQ(grown, each.grown) << shown(each.visible);
+        EXPECT_TRUE(each.visible.contains(grown)) << shown(grown);
+    }
+    EXPECT_EQ(AssistWindowGeometry::grownTo(QRect(10, 20, 600, 500), QSize(570, 400)),
+              QRect(10, 20, 600, 500));
+}
+
 class AssistWindowPlacement : public AssistWindowFixture {
 protected:
     // The window was closed and is presented anew.

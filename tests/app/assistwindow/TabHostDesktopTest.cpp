@@ -3,9 +3,11 @@
 
 #include "AssistWindowUiFixture.h"
 
+#include "app/assistwindow/AssistWindowGeometry.h"
 #include "app/assistwindow/views/AssistWindowTabHost.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -87,6 +89,85 @@ TEST(TabHostDesktop, AGroupMadeWhileAnotherWindowHasTheKeyboardLeavesItThere) {
         << "the window asked for has no keyboard";
     host.removeFromGroup(f.window);
     MenuWindowPresenter::reset();
+}
+
+// Two Ask windows as tabs of one group at the right edge of the screen, and Settings in front with the
+// keyboard: what the Ask windows go through when a setting changes there.
+struct GroupBesideSettings {
+    GroupBesideSettings() {
+        MenuWindowPresenter::reset();
+        for (auto* each : {&first, &second}) each->c().setTabbed(true);
+        first.c().showChat("model", false, false);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(first.window));
+        visible = first.window->screen()->availableGeometry();
+        // Where a window opens: at the screen's right edge, as wide as the transcript alone needs.
+        const QRect atEdge = AssistWindowGeometry::initialFrame(visible);
+        host.showTabBar(first.window);
+        host.addTab(second.window, first.window);
+        host.setFrame(first.window, atEdge);
+        group = qobject_cast<QWidget*>(host.windowOf(first.window));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return group->frameGeometry() == atEdge; }));
+        frame = host.frame(first.window);
+        settings.setWindowTitle("Settings");
+        settings.resize(400, 300);
+        settings.show();
+        settings.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&settings));
+    }
+    ~GroupBesideSettings() {
+        for (auto* each : {&first, &second}) each->window->hide();
+        MenuWindowPresenter::reset();
+    }
+
+    // Each page leaves the group and is put where the group was, as the Ask windows are when the tab bar
+    // gives way (Tabs in Ask turned off, or the sidebar layout chosen).
+    void breakUp(bool sidebar) {
+        for (auto* each : {&first, &second}) host.removeFromGroup(each->window);
+        for (auto* each : {&first, &second}) {
+            each->c().setUsesSidebar(sidebar);
+            if (!sidebar) each->c().setTabbed(false);
+            host.setFrame(each->window, frame);
+        }
+        host.orderOut(second.window);
+    }
+
+    AssistWindowUiFixture first;
+    AssistWindowUiFixture second;
+    AssistWindowTabHost host;
+    QWidget settings;
+    QWidget* group = nullptr;
+    QRect visible;
+    QRect frame;
+};
+
+// A setting changed in Settings rebuilds the open Ask window where it stands: it stays in sight and
+// Settings keeps the keyboard, on each road.
+TEST(TabHostDesktop, AnAskWindowRebuiltByASettingLeavesTheKeyboardInSettings) {
+    for (const bool sidebar : {false, true}) {
+        const char* road = sidebar ? "sidebar layout chosen" : "Tabs in Ask turned off";
+        GroupBesideSettings scene;
+        scene.breakUp(sidebar);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(scene.first.window)) << road;
+        EXPECT_TRUE(scene.first.window->isWindow()) << road;
+        EXPECT_FALSE(QTest::qWaitFor([&] { return QApplication::activeWindow() != &scene.settings; }, 1000))
+            << road << ": the keyboard went to "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString()
+                                             : "none");
+    }
+}
+
+// The sidebar widens the window to the left: at the screen's right edge it stays inside the usable area,
+// no narrower than it may be.
+TEST(TabHostDesktop, AWindowWidenedForTheSidebarStaysOnTheScreen) {
+    GroupBesideSettings scene;
+    ASSERT_EQ(scene.visible.size(), QSize(1280, 800)) << "the headless screen";
+    scene.breakUp(true);
+    AssistWindow* window = scene.first.window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto inside = [&] { return scene.visible.contains(window->frameGeometry()); };
+    EXPECT_TRUE(QTest::qWaitFor(inside, 2000)) << "the window reaches past the screen's edge";
+    EXPECT_GE(window->width(), window->minimumWidth());
+    EXPECT_EQ(window->frameGeometry().right(), scene.frame.right()) << "widened to the left";
 }
 
 }  // namespace

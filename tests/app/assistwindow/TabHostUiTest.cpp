@@ -210,6 +210,106 @@ TEST(TabHost, APromptStaysOverItsTabAndTakesTheKeyboardWhenTheGroupIsPresented) 
     EXPECT_TRUE(host.isSelectedTab(pages[1]));
 }
 
+// A tab asked for while a prompt is shown over another comes in front once the prompt is answered; until
+// then the bar, the window and the keyboard all stay with the prompt's tab.
+TEST(TabHost, ATabAskedForUnderAPromptComesInFrontWhenThePromptGoes) {
+    Pages pages;
+    AssistWindowTabHost host;
+    pages[0]->show();
+    host.addTab(pages[1], pages[0]);
+    host.present(pages[0]);
+    QApplication::processEvents();
+    auto* group = qobject_cast<QWidget*>(host.windowOf(pages[0]));
+    QDialog prompt(group);
+    prompt.setWindowModality(Qt::WindowModal);
+    prompt.show();
+    QApplication::processEvents();
+
+    host.addTab(pages[2], pages[1]);
+    host.present(pages[2]);
+    QApplication::processEvents();
+    QTabBar* bar = barOf(host, pages[0]);
+    auto* stack = child<QStackedWidget>(group, QString());
+    EXPECT_EQ(bar->currentIndex(), 0);
+    EXPECT_EQ(stack->currentWidget(), pages[0]);
+    EXPECT_FALSE(pages[2]->isVisible()) << "the new tab stands shown behind the one in front";
+    EXPECT_FALSE(pages[1]->isVisible());
+
+    prompt.hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.isSelectedTab(pages[2]); }, 2000))
+        << "the tab asked for never came";
+    EXPECT_EQ(bar->currentIndex(), 2);
+    EXPECT_EQ(stack->currentWidget(), pages[2]);
+    EXPECT_TRUE(pages[2]->isVisible());
+    EXPECT_FALSE(pages[0]->isVisible());
+
+    // A tab that goes while it waits is not brought back.
+    prompt.show();
+    host.present(pages[1]);
+    host.removeFromGroup(pages[1]);
+    prompt.hide();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(host.isSelectedTab(pages[2]));
+    EXPECT_FALSE(pages[1]->isVisible());
+}
+
+// A reader's view of a page follows it: a tab again a window of its own reads as a window with its title,
+// not as a nameless filler.
+TEST(TabHost, APageLeavingItsGroupReadsAsAWindowWithItsTitle) {
+    AssistWindowUiFixture f;
+    AssistWindowTabHost host;
+    QWidget anchor;
+    anchor.show();
+    f.c().setTabbed(true);
+    f.c().setCustomTitle(QStringLiteral("Budget questions"));
+    // Met by the reader first as a tab.
+    host.addTab(f.window, &anchor);
+    f.c().showChat("model", false, false);
+    QAccessibleInterface* asTab = QAccessible::queryAccessibleInterface(f.window);
+    ASSERT_NE(asTab, nullptr);
+    EXPECT_NE(asTab->role(), QAccessible::Window);
+
+    host.removeFromGroup(f.window);
+    QApplication::processEvents();
+    ASSERT_TRUE(f.window->isWindow());
+    QAccessibleInterface* alone = QAccessible::queryAccessibleInterface(f.window);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(alone->role(), QAccessible::Window);
+    EXPECT_EQ(alone->text(QAccessible::Name), QStringLiteral("Budget questions"));
+    f.window->hide();
+}
+
+// Stands for a window manager that never makes the window key: the window never hears it became active.
+struct NeverMadeKey : QObject {
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ActivationChange; }
+};
+
+// An Ask window presented that the window manager never makes key stops waiting for it once another window
+// takes the keyboard, or after a while: a group made of it later is not presented in its place then.
+TEST(TabHost, AWindowNeverMadeKeyStopsWaitingForIt) {
+    for (const bool otherTakesTheKeyboard : {true, false}) {
+        const char* what = otherTakesTheKeyboard ? "another window takes the keyboard" : "nothing happens";
+        AssistWindowUiFixture f;
+        NeverMadeKey manager;
+        f.window->installEventFilter(&manager);
+        f.c().setTabbed(true);
+        f.c().showChat("model", false, false);
+        QApplication::processEvents();
+        ASSERT_TRUE(f.window->awaitingKey()) << what;
+        QWidget other;
+        if (otherTakesTheKeyboard) {
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.window->awaitingKey(); },
+                                    int(AssistWindow::kKeyWait.count()) * 3))
+            << what;
+        f.window->hide();
+    }
+}
+
 TEST(TabHost, AnAssistWindowInAGroupHandsItsWindowOperationsOverAndClosesThroughItsController) {
     AssistWindowUiFixture f;
     AssistWindowTabHost host;

@@ -4,6 +4,7 @@
 #include "support/GTestQtPrinters.h"
 #include "support/widgets/WidgetTesting.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -63,6 +64,12 @@ TEST(AlertBox, TextsShowAsTypedNotAsMarkup) {
         << shown.join(u'|').toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Line one\n<i>line</i> two")))
         << shown.join(u'|').toStdString();
+
+    // A reader hears the same texts, not the markup they are shown with.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&box);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Remove <b>draft</b> & more?"));
+    EXPECT_EQ(read->text(QAccessible::Description), QStringLiteral("Line one\n<i>line</i> two"));
 }
 
 TEST(AlertBox, KeysAndClicksAnswerWithTheButtonsIndex) {

@@ -76,6 +76,7 @@ AssistComposer::AssistComposer(platform::Preferences& defaults, QWidget* parent)
     trailingLayout_->setSpacing(ui::scaled(4));
     trailingLayout_->setAlignment(Qt::AlignVCenter);
     trailing_->installEventFilter(this);
+    textEdit_->installEventFilter(this);
 
     applyColours();
     updatePlaceholder();
@@ -84,6 +85,9 @@ AssistComposer::AssistComposer(platform::Preferences& defaults, QWidget* parent)
 bool AssistComposer::eventFilter(QObject* watched, QEvent* event) {
     // The trailing buttons show and hide as the window's state changes: their row is placed again.
     if (watched == trailing_ && event->type() == QEvent::LayoutRequest) placeChildren();
+    // The field's frame shows where the keyboard is.
+    if (watched == textEdit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -244,6 +248,8 @@ void AssistComposer::paintEvent(QPaintEvent*) {
     const ui::ColorRoles colours(palette());
     assistviews::paintRoundedFrame(painter, rect(), ui::scaledF(18), palette().color(QPalette::Base),
                                    colours.color(ui::ColorRole::separator));
+    // The question box has the keyboard from the moment the window opens: its frame says so.
+    if (textEdit_->hasFocus()) assistviews::paintFocusRing(painter, rect(), ui::scaledF(18), palette());
 }
 
 void AssistComposer::resizeEvent(QResizeEvent* event) {

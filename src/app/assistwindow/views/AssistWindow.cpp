@@ -35,6 +35,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -64,6 +65,7 @@ AssistWindow::AssistWindow(platform::Preferences& defaults, platform::WindowHint
       accent_(std::make_unique<AssistAnswerAccentHolder>(defaults)) {
     ui::exposeWidgetWindowsAsWindows();
     setObjectName(QStringLiteral("assistWindow"));
+    watchForKey();
     setWindowTitle(QStringLiteral("Quenmar"));
     resize(ui::scaled(kWidth), ui::scaled(kHeight));
 
@@ -232,6 +234,22 @@ QWidget* AssistWindow::buildLanguageTabs() {
     return languageTabs_;
 }
 
+void AssistWindow::watchForKey() {
+    // A window the window manager never made key (it refuses to let a window take the keyboard, or the
+    // person went on elsewhere) waits no longer: a group made of it later must not take the keyboard then.
+    keyWait_.setSingleShot(true);
+    keyWait_.setInterval(kKeyWait);
+    connect(&keyWait_, &QTimer::timeout, this, [this] { awaitingKey_ = false; });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        if (!awaitingKey_ || !focus) return;
+        // Its own prompt taking the keyboard is the window being made key.
+        for (const QWidget* held = QApplication::activeWindow(); held; held = held->parentWidget()) {
+            if (held == this) return;
+        }
+        awaitingKey_ = false;
+    });
+}
+
 void AssistWindow::setTabHost(AssistTabHost* host) {
     host_ = host;
 }
@@ -262,6 +280,7 @@ void AssistWindow::present() {
         return;
     }
     awaitingKey_ = true;
+    keyWait_.start();
     presentWithSheet(this);
 }
 
@@ -318,9 +337,7 @@ void AssistWindow::setFrame(const QRect& frame) {
     QWidget* top = topLevel();
     if (!top) return;
     // Before the window manager has framed the window, its frame is its own size.
-    const QSize decoration = top->frameGeometry().size() - top->geometry().size();
-    top->move(frame.topLeft());
-    top->resize(frame.size() - decoration);
+    placeWindowFrame(*top, frame, top->frameGeometry().size() - top->geometry().size());
 }
 
 std::optional<QRect> AssistWindow::screenAvailableGeometry() const {

@@ -15,8 +15,10 @@
 #include "platform/WindowHints.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 
 class QDialog;
@@ -68,7 +70,9 @@ public:
 
     // --- The tab host ---------------------------------------------------------------------------------
     // Presented and not yet made key (the window system makes a window key a moment after it asked): a
-    // group made of the window now is presented in its place.
+    // group made of the window now is presented in its place. It stops waiting when another window takes
+    // the keyboard, or after `kKeyWait`.
+    static constexpr std::chrono::milliseconds kKeyWait{2000};
     bool awaitingKey() const { return awaitingKey_; }
     void setTabHost(AssistTabHost* host);
     AssistTabHost* tabHost() const { return host_; }
@@ -173,6 +177,7 @@ private:
     void noticeFrame();
     void willClose();
     QWidget* topLevel() const;
+    void watchForKey();
 
     platform::Preferences& defaults_;
     platform::WindowHints* hints_;
@@ -199,6 +204,7 @@ private:
     bool closingByCode_ = false;
     bool awaitingFrame_ = false;
     bool awaitingKey_ = false;
+    QTimer keyWait_;
     WId hintedWindow_ = 0;
     QPointer<QWindow> watchedWindow_;
 };

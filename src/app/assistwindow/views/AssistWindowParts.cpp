@@ -1,5 +1,6 @@
 #include "app/assistwindow/views/AssistWindowParts.h"
 
+#include "app/assistwindow/AssistWindowGeometry.h"
 #include "app/assistwindow/views/AssistDrawing.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
@@ -7,11 +8,14 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -163,6 +167,19 @@ void AssistColumn::update() {
         laterShown = laterShown || shown;
     }
     layout_->invalidate();
+}
+
+void placeWindowFrame(QWidget& window, const QRect& frame, const QSize& decoration) {
+    // A window's layout sets its least size once it has run: a page just grown (its sidebar shown) counts.
+    if (QLayout* layout = window.layout()) layout->activate();
+    QRect placed = AssistWindowGeometry::grownTo(frame, window.minimumSize() + decoration);
+    if (placed != frame) {
+        const QScreen* screen = QGuiApplication::screenAt(frame.center());
+        if (!screen) screen = window.screen();
+        if (screen) placed = AssistWindowGeometry::constrained(placed, screen->availableGeometry());
+    }
+    window.move(placed.topLeft());
+    window.resize(placed.size() - decoration);
 }
 
 }  // namespace quenmar

@@ -2,7 +2,7 @@
 
 // What the regions of the Assist window share: labels that keep a tone (ui::Tone) across palette changes, a
 // label that cuts its text at the end, the column whose spacing after a view goes with the view when it is
-// hidden, and buttons that Return presses.
+// hidden, buttons that Return presses, and how a window is put at a frame.
 
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Tone.h"
@@ -21,6 +21,11 @@ namespace quenmar {
 
 // Return and Enter press the button, as Space does, while it has the keyboard focus.
 void pressOnReturn(QAbstractButton& button);
+
+// Puts the top-level `window` at `frame`, its outer rectangle with the window manager's `decoration`. A frame
+// smaller than the window may be grows to the left and down, and is then kept on its screen: a window widened
+// for its sidebar never reaches past the screen's edge.
+void placeWindowFrame(QWidget& window, const QRect& frame, const QSize& decoration);
 
 // A flat symbol button ("+", the globe, a row's close button) that shows the keyboard focus with a ring:
 // the style draws none for a flat tool button. Reached by Tab, not by a click, and pressed by Space or

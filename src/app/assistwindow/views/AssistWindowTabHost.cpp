@@ -1,12 +1,15 @@
 #include "app/assistwindow/views/AssistWindowTabHost.h"
 
 #include "app/assistwindow/views/AssistWindow.h"
+#include "app/assistwindow/views/AssistWindowParts.h"
 #include "app/ui/LiteralText.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/WindowFit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeySequence>
 #include <QPointer>
 #include <QShortcut>
@@ -15,6 +18,18 @@
 #include <QVBoxLayout>
 
 namespace quenmar {
+
+namespace {
+
+// A reader's view of a widget is made once and kept, with the role it had then. A page that becomes a tab
+// or a window of its own again is made anew, so that it reads as what it is now: a window with its title,
+// not a nameless filler.
+void renewAccessible(QWidget* page) {
+    if (QAccessibleInterface* held = QAccessible::queryAccessibleInterface(page))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(held));
+}
+
+}  // namespace
 
 // One tab group: the bar over the stack. Its pages are the stack's widgets, in the bar's order.
 class AssistTabGroupWindow final : public QWidget {
@@ -63,7 +78,10 @@ public:
         pages_.insert(index, page);
         connect(page, &QObject::destroyed, &host_, &AssistWindowTabHost::pageGone, Qt::UniqueConnection);
         stack_->addWidget(page);
-        page->show();
+        renewAccessible(page);
+        // Only the selected page is in sight: one shown behind it would still be in the reader's and the
+        // keyboard's way.
+        page->setVisible(stack_->currentWidget() == page);
         {
             const QSignalBlocker quiet(bar_);
             bar_->insertTab(index, ui::literalMenuText(page->windowTitle()));
@@ -81,6 +99,7 @@ public:
         // that widget along unnoticed: the window would go on pointing at it after the page is destroyed,
         // and the next key it is sent, or the next look at the focus, reads freed memory. The focus leaves
         // the page first.
+        if (waiting_ == page) waiting_ = nullptr;
         const bool hadFocus = focusWidget() && page->isAncestorOf(focusWidget());
         if (hadFocus) focusWidget()->clearFocus();
         pages_.removeAt(index);
@@ -101,6 +120,7 @@ public:
         const int index = int(pages_.indexOf(page));
         if (index < 0) return;
         pages_.removeAt(index);
+        if (waiting_ == page) waiting_ = nullptr;
         flags_.remove(page);
         titles_.remove(page);
         const QSignalBlocker quiet(bar_);
@@ -108,8 +128,14 @@ public:
     }
 
     void select(QWidget* page) {
-        // A prompt stays over the tab it asks about: no other tab comes in front while one is shown.
-        if (page != selected() && AssistWindow::shownSheet(this)) return;
+        // A prompt stays over the tab it asks about: another tab asked for comes in front once it is
+        // answered, and until then the bar and the window both still show the prompt's tab.
+        if (QDialog* sheet = page != selected() ? AssistWindow::shownSheet(this) : nullptr) {
+            waiting_ = page;
+            sheet->installEventFilter(this);
+            return;
+        }
+        waiting_ = nullptr;
         const int index = int(pages_.indexOf(page));
         if (index >= 0) bar_->setCurrentIndex(index);
         showIndex(index);
@@ -131,6 +157,19 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && qobject_cast<QDialog*>(watched)) {
+            watched->removeEventFilter(this);
+            // Once the prompt's answer has been dealt with (it may close the tab it asked about).
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (waiting_ && pages_.contains(waiting_.data())) select(waiting_);
+                },
+                Qt::QueuedConnection);
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     void closeEvent(QCloseEvent* event) override {
         // The group window's close button is its selected page's.
         event->ignore();
@@ -183,6 +222,8 @@ private:
     QHash<QWidget*, Qt::WindowFlags> flags_;
     // Each page's title as set, shown by the window while its tab is selected.
     QHash<QWidget*, QString> titles_;
+    // The tab asked for while a prompt was shown: it comes in front when the prompt goes.
+    QPointer<QWidget> waiting_;
     WId hinted_ = 0;
     bool awaitingFrame_ = false;
 };
@@ -199,12 +240,12 @@ bool awaitsKey(const QWidget* page) {
     return window && window->awaitingKey();
 }
 
-// Shows a group window in place of a page that was in sight: in front with the keyboard when the page had it
-// or was just presented, or when no other window of ours has it; otherwise where it is, the keyboard left
-// with the window that has it (a setting changed there rearranges the Ask windows without taking it away).
-void showInPlaceOf(QWidget* window, const QWidget* page, bool presented) {
-    QWidget* key = QApplication::activeWindow();
-    if (presented || !key || key == window || key == page) {
+// Shows a window in place of one that was in sight (a group made of a page, or a page leaving its group):
+// in front with the keyboard when the one it replaces had it (`key`, the window that had it before) or was
+// just presented, or when no other window of ours has it; otherwise where it is, the keyboard left with the
+// window that has it (a setting changed there rearranges the Ask windows without taking it away).
+void showInPlaceOf(QWidget* window, const QWidget* replaced, QWidget* key, bool presented) {
+    if (presented || !key || key == window || key == replaced) {
         MenuWindowPresenter::present(window);
         return;
     }
@@ -224,9 +265,7 @@ QSize decorationOf(const QWidget* window) {
 // A frame is the window's outer rectangle, its decoration included. A window not framed yet takes the
 // decoration of the window it stands in for.
 void placeFrame(QWidget* window, const QRect& frame, std::optional<QSize> like = std::nullopt) {
-    const QSize decoration = like.value_or(decorationOf(window));
-    window->move(frame.topLeft());
-    window->resize(frame.size() - decoration);
+    placeWindowFrame(*window, frame, like.value_or(decorationOf(window)));
 }
 
 }  // namespace
@@ -352,7 +391,7 @@ AssistTabGroupWindow* AssistWindowTabHost::makeGroup(QWidget* page) {
     made->insert(page, 0, flags);
     if (auto* window = qobject_cast<AssistWindow*>(page)) window->setTabHost(this);
     placeFrame(made, frame, decoration);
-    if (shown) showInPlaceOf(made, page, presented);
+    if (shown) showInPlaceOf(made, page, QApplication::activeWindow(), presented);
     return made;
 }
 
@@ -371,7 +410,7 @@ void AssistWindowTabHost::addTab(QObject* page, QObject* anchor) {
     if (auto* window = qobject_cast<AssistWindow*>(adding)) window->setTabHost(this);
     if (shown && !group->isVisible()) {
         group->select(adding);
-        showInPlaceOf(group, adding, presented);
+        showInPlaceOf(group, adding, QApplication::activeWindow(), presented);
     }
 }
 
@@ -386,6 +425,7 @@ void AssistWindowTabHost::giveBack(AssistTabGroupWindow& group, QWidget* page) {
     const QRect frame = group.frameGeometry();
     const Qt::WindowFlags flags = group.take(page);
     page->setParent(nullptr, flags | Qt::Window);
+    renewAccessible(page);
     page->hide();
     placeFrame(page, frame, decorationOf(&group));
     if (auto* window = qobject_cast<AssistWindow*>(page)) window->setTabHost(nullptr);
@@ -408,8 +448,10 @@ void AssistWindowTabHost::removeFromGroup(QObject* page) {
     AssistTabGroupWindow* group = groupOf(page);
     if (!leaving || !group) return;
     const bool shown = group->isVisible() && group->selected() == leaving;
+    // Asked before the group may go: its going could hand the keyboard on.
+    QWidget* key = QApplication::activeWindow();
     detach(leaving);
-    if (shown) MenuWindowPresenter::present(leaving);
+    if (shown) showInPlaceOf(leaving, group, key, false);
 }
 
 void AssistWindowTabHost::selectTab(QObject* page) {
