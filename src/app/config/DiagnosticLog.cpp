@@ -185,8 +185,8 @@ bool DiagnosticLog::setEnabled(bool enabled, const QString& folder) {
 }
 
 void DiagnosticLog::discardStale(const QDateTime& now, const QString& folder) {
-    // What an older version left readable to everyone is narrowed here, at every launch; nothing is made.
-    platform::narrowToOwner(folder);
+    // Logs an older version left readable to everyone are narrowed here, at every launch. Nothing is made,
+    // and the folder is left as it is: found in place, it may not be one this program made (PrivateFiles.h).
     for (const QString& name : {logName, previousLogName}) {
         const QString path = folder + QLatin1Char('/') + name;
         const QFileInfo info(path);

@@ -53,7 +53,7 @@ public:
     // starts empty. True when the marker's presence afterwards matches `enabled`.
     static bool setEnabled(bool enabled, const QString& folder);
     // Deletes "diagnostics.log" and "diagnostics.log.1" when last modified more than 7 days before `now`,
-    // and narrows the folder and the logs that stay to their owner (0700, 0600).
+    // and narrows the logs that stay to their owner (0600); the folder is left as it is.
     static void discardStale(const QDateTime& now, const QString& folder);
 
     // The complete line: UTC time stamp, event, " name=value" per field, line feed.

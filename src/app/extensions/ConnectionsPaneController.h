@@ -21,6 +21,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QSet>
 
 #include <atomic>
 #include <concepts>
@@ -168,6 +169,7 @@ public:
         view_.setActions({[this] { testConnection(); }, [this] { saveConnection(); },
                           [this] { removeConnection(); }, [this](int row) { select(row); }});
         form_.fill(Family::newForm());
+        form_.watchName([this] { showSecretPlaceholder(); });
     }
 
     const QList<Connection>& connections() const { return connections_; }
@@ -198,7 +200,8 @@ public:
                 show({*note, ui::Tone::secondary});
             }
         }
-        showStoredSecret(connections_.at(row).name);
+        filledFrom_ = connections_.at(row).name;
+        lookForStoredSecrets();
         rowSelected(connections_.at(row));
         chosenForm_ = form_.read();
     }
@@ -227,6 +230,10 @@ public:
                 return;
             }
         }
+        if (const std::optional<QString> refusal = renameRefusal(*record, saved ? &*saved : nullptr)) {
+            showError(*refusal);
+            return;
+        }
         if constexpr (requires { Family::savingText(*record); }) {
             show({Family::savingText(*record), ui::Tone::secondary});
         }
@@ -245,9 +252,10 @@ public:
                                // The keyring holds the saved secrets now; a form edited on into another
                                // connection must not hand them to that one.
                                form_.clearSecrets();
+                               filledFrom_ = record.name;
                                saveSucceeded(record, [this, held, record] {
                                    warnOfPlainText(record);
-                                   showStoredSecret(record.name);
+                                   lookForStoredSecrets();
                                    end(held);
                                });
                            })),
@@ -283,7 +291,8 @@ public:
                                         // The removed connection must not stay in the form beside the list
                                         // without it.
                                         form_.fill(Family::newForm());
-                                        form_.setSecretPlaceholder({});
+                                        filledFrom_.reset();
+                                        lookForStoredSecrets();
                                         changed([this, held] { end(held); });
                                     })),
             stores_);
@@ -378,28 +387,59 @@ protected:
         changed([this, held] { end(held); });
     }
 
-    // The secret field's placeholder for the connection of this name: the stored one is looked for off
-    // the main thread, without asking for the keyring (a locked one claims nothing), and only the newest
-    // look is shown.
-    void showStoredSecret(const QString& name) {
+    // Which connections have a secret stored, looked for off the main thread without asking for the keyring
+    // (a locked one claims nothing); only the newest look is kept. The accounts alone are kept, never a
+    // secret.
+    void lookForStoredSecrets() {
         const std::int64_t token = secretLooks_.bump();
-        const std::optional<QString> account = secretAccount(name);
         const std::shared_ptr<ConnectionSecretStoring> store = runs_->connectionSecrets();
-        if (!account || !store) {
-            form_.setSecretPlaceholder({});
+        if (!store || !secretAccount(QString())) {
+            storedAccounts_.clear();
+            showSecretPlaceholder();
             return;
         }
         ConnectionFamilyRuns::offCallingThread(
-            [store, account = *account,
-             deliver = deliverOn(this, [this, token, account = *account](bool stored) {
-                 if (!secretLooks_.isCurrent(token)) return;
-                 form_.setSecretPlaceholder(stored ? QStringLiteral("leave blank to keep the stored ") +
-                                                         ConnectionSecretName::of(account).kind
-                                                   : QString());
-             })] {
+            [store, deliver = deliverOn(this, [this, token](QStringList accounts) {
+                        if (!secretLooks_.isCurrent(token)) return;
+                        storedAccounts_ = QSet<QString>(accounts.cbegin(), accounts.cend());
+                        showSecretPlaceholder();
+                    })] {
                 const Result<QMap<QString, QString>, APIKeyStoreError> all = store->all();
-                deliver(all && all.value().contains(account));
+                deliver(all ? all.value().keys() : QStringList());
             });
+    }
+    // The secret field's placeholder for the name now in the form: "leave blank to keep the stored ..."
+    // only while that name has one.
+    void showSecretPlaceholder() {
+        const QString name = Family::trimmed(form_.read().name);
+        const std::optional<QString> account = secretAccount(name);
+        const bool stored = !name.isEmpty() && account && storedAccounts_.contains(*account);
+        form_.setSecretPlaceholder(stored ? QStringLiteral("leave blank to keep the stored ") +
+                                                ConnectionSecretName::of(*account).kind
+                                          : QString());
+    }
+    // A form filled from a connection with a stored secret, saved under a new name with the secret left
+    // blank: the secret stays with the connection it was stored for, so the new one would have none while
+    // its person believes it kept. Refused once with why; the same values saved again go through (a
+    // connection that signs in without one).
+    std::optional<QString> renameRefusal(const Record& record, const Connection* saved) {
+        const std::optional<QString> account = secretAccount(record.name);
+        if (saved || !filledFrom_ || *filledFrom_ == record.name || !account ||
+            storedAccounts_.contains(*account) || !storedAccounts_.contains(*secretAccount(*filledFrom_)))
+            return std::nullopt;
+        // A command that keeps or removes the new name's secret itself has one typed, or needs none.
+        const Result<ConnectionCommand, ExtensionRunError> command = Family::saveCommand(record, saved);
+        if (!command) return std::nullopt;
+        for (const SecretChange& change : command.value().changes) {
+            if (change.store.isEmpty() && change.account == *account) return std::nullopt;
+        }
+        if (renameConfirmed_ == record) return std::nullopt;
+        renameConfirmed_ = record;
+        const QString kind = ConnectionSecretName::of(*account).kind;
+        return QStringLiteral(
+                   "No %1 is stored for %2: the one saved with %3 stays with %3. Type the %1 to keep "
+                   "it with %2, or press Save Connection again to save %2 without one.")
+            .arg(kind, record.name, *filledFrom_);
     }
     // The account of the secret the form's secret field stands for, when the member has one.
     static std::optional<QString> secretAccount(const QString& name) {
@@ -455,6 +495,12 @@ private:
     QList<Connection> connections_;
     QStringList unusable_;
     RequestGeneration secretLooks_;
+    // The accounts found with a stored secret by the newest look.
+    QSet<QString> storedAccounts_;
+    // The listed connection the form was filled from (chosen, or saved), while it is.
+    std::optional<QString> filledFrom_;
+    // The values a save under a new name was refused for once; saved again as they are, they go through.
+    std::optional<Record> renameConfirmed_;
     // The values of the last test, while it is the last and it succeeded.
     std::optional<Record> tested_;
     // The form as the chosen row filled it, while that row is chosen.

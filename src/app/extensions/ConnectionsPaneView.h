@@ -53,6 +53,9 @@ public:
     // The secret field's placeholder for the connection in the form: "leave blank to keep the stored
     // password" (or token, ...) when one is stored, empty for the field's own.
     virtual void setSecretPlaceholder(const QString& placeholder) { (void)placeholder; }
+    // `changed` is called whenever the name field's text changes, typed or filled: the stored secret the
+    // placeholder speaks of is the one of the name in the form.
+    virtual void watchName(std::function<void()> changed) { (void)changed; }
     // Empties the fields of secrets (passwords, tokens, passphrases). Once saved a secret is in the
     // keyring; left in the form, it would go with whatever connection the form is turned into next.
     virtual void clearSecrets() = 0;

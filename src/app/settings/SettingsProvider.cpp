@@ -63,6 +63,9 @@ void SettingsWindowController::refreshProviderControls() {
     const bool authenticating = control(authenticationCheckbox).on;
     // The row's label and field go with it, so no widget of a hidden row is shown again on its own.
     for (SettingsControl which : {apiKeyRow, apiKeyLabel, apiKeyField}) setHidden(which, !authenticating);
+    // A blank Model box stands for the provider's default model: its placeholder says which (and a reader
+    // hears it as the box's description).
+    update(modelField, [&](SettingsControlState& state) { state.placeholder = defaultModel(provider); });
     update(apiKeyField, [&](SettingsControlState& state) {
         state.look.enabled = authenticating;
         state.placeholder =

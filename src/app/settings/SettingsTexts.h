@@ -52,7 +52,6 @@ inline const QString globalShortcutLabel = QStringLiteral("Global shortcut");
 inline const QString accentColourLabel = QStringLiteral("Accent colour");
 
 // Placeholders.
-inline const QString modelPlaceholder = QStringLiteral("gemma3");
 inline const QString timeoutPlaceholder = QStringLiteral("30000");
 inline const QString temperaturePlaceholder = QStringLiteral("Default");
 inline const QString contextTokensPlaceholder = QStringLiteral("Ask the model");

@@ -83,7 +83,6 @@ void SettingsWindowController::configure() {
     controls_[trustedCAField].look.toolTip = trustedCAHelp;
     titled(trustedCAChoose, choose);
     titled(trustedCAClear, clear);
-    controls_[modelField].placeholder = modelPlaceholder;
     controls_[timeoutField].placeholder = timeoutPlaceholder;
     controls_[temperatureField].placeholder = temperaturePlaceholder;
     controls_[temperatureField].look.toolTip = temperatureHelp;
@@ -238,6 +237,8 @@ void SettingsWindowController::cancelPressed() {
     }
     // Edits and the test are on the General tab: the line saying why stands there.
     select(SettingsTab::general);
+    // Told at every press: a line that keeps its text is not told to a reader again.
+    showStatus({});
     showStatus({testing ? SettingsTexts::escapeKeepsTest : SettingsTexts::escapeKeepsEdits});
 }
 

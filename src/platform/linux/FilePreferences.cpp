@@ -240,8 +240,8 @@ void FilePreferences::loadUserFile() {
         case FileRead::missing:
             return;
         case FileRead::ok:
-            // An older version left it readable to everyone.
-            narrowToOwner(userFile_);
+            // Read as it is: a mode open to others (an older version's, or the person's) is narrowed only
+            // when the file is written.
             return;
         case FileRead::unreadable:
             // What cannot be read must not be replaced by a file holding only what we write next.

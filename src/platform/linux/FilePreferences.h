@@ -11,12 +11,12 @@
 // cannot be moved aside, nothing is written over it for the life of this object. Only a regular file (links
 // followed) of a few megabytes at most is read: a pipe, a device or a directory in a file's place is
 // reported, never waited for, and the user's is never written over. The user file is its owner's alone:
-// written 0600 in a folder made 0700, and narrowed to that when an older version left it readable to
-// others (a folder found in place is left as it is: see PrivateFiles.h). A link in its place is the person's
-// own arrangement: read and written through, but what it points to is never made (a link to nothing is
-// reported and not written) nor narrowed. A file that keeps breaking leaves a copy for each content it had,
-// three at most; past them it is left in place. The program's notes are kept in "state.json" beside the user
-// file, written on the same thread.
+// written 0600 in a folder made 0700; reading it changes nothing, so a file found readable to others keeps
+// its mode until it is written (a folder found in place is left as it is: see PrivateFiles.h). A link in
+// its place is the person's own arrangement: read and written through, but what it points to is never made
+// (a link to nothing is reported and not written) nor narrowed. A file that keeps breaking leaves a copy
+// for each content it had, three at most; past them it is left in place. The program's notes are kept in
+// "state.json" beside the user file, written on the same thread.
 
 #include "platform/Preferences.h"
 

@@ -328,23 +328,26 @@ TEST_F(FilePreferencesTest, TheSettingsAreTheOwnersAlone) {
     EXPECT_EQ(modeOf(dir.filePath("home/.config")), 0700u);
     EXPECT_EQ(modeOf(dir.filePath("home")), 0700u);
 
-    // A file an older version left open to others is narrowed when it is read, and stays so when written.
-    // A folder found in place is left as it is: nothing tells one made here from one made by someone else.
+    // Reading changes nothing: a file open to others (an older version's, or the person's own choice) keeps
+    // its mode until the program writes it, and is written its owner's alone. A folder found in place is
+    // left as it is: nothing tells one made here from one made by someone else.
     write(userFile(), R"({"model": "old"})");
     ASSERT_EQ(::chmod(QFile::encodeName(userFile()).constData(), 0644), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("config/Quenmar")).constData(), 0755), 0);
     {
         FilePreferences prefs(userFile(), managedFile());
-        EXPECT_EQ(modeOf(userFile()), 0600u);
+        EXPECT_EQ(prefs.stringValue("model"), QString("old"));
+        prefs.flush();
+        EXPECT_EQ(modeOf(userFile()), 0644u);
         EXPECT_EQ(modeOf(dir.filePath("config/Quenmar")), 0755u);
-        ASSERT_EQ(::chmod(QFile::encodeName(userFile()).constData(), 0640), 0);
         prefs.setValue("model", "new");
     }
     EXPECT_EQ(modeOf(userFile()), 0600u);
-    // Narrowing never widens: a file its owner made read-only stays so.
+    EXPECT_EQ(modeOf(dir.filePath("config/Quenmar")), 0755u);
+    // Nor is a read-only file touched by reading it.
     ASSERT_EQ(::chmod(QFile::encodeName(userFile()).constData(), 0444), 0);
     FilePreferences readOnly(userFile(), managedFile());
-    EXPECT_EQ(modeOf(userFile()), 0400u);
+    EXPECT_EQ(modeOf(userFile()), 0444u);
 }
 
 TEST(FilePreferencesPaths, UserFileFollowsTheConfigHome) {

@@ -392,6 +392,73 @@ TEST(ConnectionsPaneController, TheKeepPlaceholderOnlyWhileASecretIsStored) {
     EXPECT_TRUE(f.form.placeholder.isEmpty());
 }
 
+// The placeholder speaks of the name now in the form. A form filled from a connection whose password is
+// stored, saved under a new name with the password blank, would give a connection without one while its
+// person believes it kept: refused once with why; typed, or saved again as it is, it goes through.
+TEST(ConnectionsPaneController, ARenamedFormNeitherPromisesNorSilentlyLosesTheStoredPassword) {
+    Fixture f;
+    auto store = std::make_shared<InMemoryConnectionSecretStore>();
+    ASSERT_TRUE(store->save("pw", "pg/stage"));
+    f.runs->secretStore = store;
+    f.controller.reload();
+    f.finish(0, kTwo);
+    const QString keep = "leave blank to keep the stored password";
+    f.pane.actions.select(1);
+    ASSERT_TRUE(waitUntil([&] { return f.form.placeholder == keep; }));
+    f.form.typeName("stage-copy");
+    EXPECT_TRUE(f.form.placeholder.isEmpty());
+    f.form.typeName(" stage ");
+    EXPECT_EQ(f.form.placeholder, keep);
+
+    const auto refusal = [](const QString& name) {
+        return red(
+            QString("No password is stored for %1: the one saved with stage stays with stage. Type the "
+                    "password to keep it with %1, or press Save Connection again to save %1 without "
+                    "one.")
+                .arg(name));
+    };
+    struct Case {
+        const char* what;
+        QString name;
+        QString password;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"renamed, password blank", "stage-copy", {}, true},
+        {"renamed, password typed", "stage-copy", "pw2", false},
+        {"its own name", "stage", {}, false},
+        {"another listed name", "prod", {}, false},
+    };
+    size_t run = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.pane.actions.select(1);
+        f.form.typeName(c.name);
+        f.form.form.password = c.password;
+        f.pane.actions.save();
+        if (c.refused) {
+            EXPECT_EQ(f.runs->runs.size(), run);
+            EXPECT_EQ(f.pane.status(), refusal(c.name));
+            continue;
+        }
+        ASSERT_EQ(f.runs->runs.size(), run + 1);
+        EXPECT_EQ(f.arguments(run).mid(1, 2), (QStringList{"add", c.name}));
+        f.finish(run, QString("{}"));
+        f.finish(run + 1, kTwo);
+        run += 2;
+    }
+
+    // Pressed again with the same values, the person meant a connection without a password.
+    f.pane.actions.select(1);
+    f.form.typeName("stage-b");
+    f.pane.actions.save();
+    EXPECT_EQ(f.pane.status(), refusal("stage-b"));
+    f.pane.actions.save();
+    ASSERT_EQ(f.runs->runs.size(), run + 1);
+    EXPECT_EQ(f.arguments(run).mid(1, 2), (QStringList{"add", "stage-b"}));
+    EXPECT_TRUE(f.runs->runs.at(run).secrets.isEmpty());
+}
+
 TEST(ConnectionsPaneController, TestHoldsTheButtonsWhileItRuns) {
     Fixture f;
     f.controller.reload();

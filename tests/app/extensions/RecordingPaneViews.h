@@ -50,14 +50,22 @@ public:
     void fill(const Form& filled) override {
         form = filled;
         ++fills;
+        if (nameChanged) nameChanged();
     }
     void setLocked(bool value) override { locked = value; }
     void setSecretPlaceholder(const QString& shown) override { placeholder = shown; }
+    void watchName(std::function<void()> changed) override { nameChanged = std::move(changed); }
+    // Types a name, as the name field tells of it.
+    void typeName(const QString& name) {
+        form.name = name;
+        if (nameChanged) nameChanged();
+    }
     void clearSecrets() override { ++secretClears; }
 
     Form form;
     int secretClears = 0;
     QString placeholder;
+    std::function<void()> nameChanged;
     int fills = 0;
     bool locked = false;
 };

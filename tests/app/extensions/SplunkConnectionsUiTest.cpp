@@ -71,6 +71,14 @@ TEST(SplunkConnectionsUi, TheStoredTokenIsOfferedOnlyWhereOneIsStored) {
     ui.select(0);
     settle();
     EXPECT_EQ(secret->placeholderText(), "leave blank to keep the stored token");
+    // It follows the name as it is typed: the stored token is prod's, not another name's.
+    auto* name = ui.find<QLineEdit>("nameField");
+    name->setFocus();
+    name->end(false);
+    QTest::keyClicks(name, "2");
+    EXPECT_EQ(secret->placeholderText(), "Splunk token");
+    QTest::keyClick(name, Qt::Key_Backspace);
+    EXPECT_EQ(secret->placeholderText(), "leave blank to keep the stored token");
     ui.select(1);
     settle();
     EXPECT_EQ(secret->placeholderText(), "Splunk token");

@@ -9,6 +9,7 @@
 #include "support/ui/FakeDialogs.h"
 #include "support/widgets/WidgetTesting.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -108,6 +109,25 @@ TEST(TLSOptionsViewUi, ChooseAFile) {
     EXPECT_EQ(s.tls.caField->text(), "/etc/ssl/ca.pem");
     EXPECT_EQ(s.tls.caField->cursorPosition(), s.tls.caField->text().size());
     EXPECT_EQ(s.tls.rows().size(), 6);
+}
+
+// Every Choose… reads alike on screen; a reader hears which file each one chooses.
+TEST(TLSOptionsViewUi, EachChooseButtonIsNamedByWhatItChooses) {
+    const auto heard = [](QWidget* form, const char* name) {
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(child<QPushButton>(form, name));
+        return button ? button->text(QAccessible::Name) : QString();
+    };
+    Section s;
+    EXPECT_EQ(heard(&s.form, "caFieldChoose"), "Choose CA certificate file");
+    EXPECT_EQ(heard(&s.form, "certFieldChoose"), "Choose client certificate file");
+    EXPECT_EQ(heard(&s.form, "keyFieldChoose"), "Choose client key file");
+
+    FakeDialogs dialogs;
+    QWidget form;
+    SqlServerTLSOptionsView tls(dialogs, &form);
+    auto* layout = new QVBoxLayout(&form);
+    layout->addWidget(ui::GroupedForm::grid({{QStringLiteral("Security"), tls.rows()}}));
+    EXPECT_EQ(heard(&form, "caFieldChoose"), "Choose CA certificate file");
 }
 
 TEST(SqlServerTLSOptionsViewUi, TrustAndTheLoadedWord) {

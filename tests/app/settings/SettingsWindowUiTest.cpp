@@ -462,6 +462,63 @@ TEST_F(SettingsWindowUiTest, ARefusedSaveByReturnMarksTheFieldItNamesAndKeepsThe
 // The test's result stands beside its button, where the person who pressed it looks: a status line that
 // readers hear, scrolled wholly into sight once it has its height, also on a page scrolled so that the
 // button stood at its foot (a short screen, 1.5 times the font: the result is taller than the button).
+// The Model box stands for the selected provider's default model while it is blank: what it shows and what
+// a reader hears of it follow the provider.
+TEST_F(SettingsWindowUiTest, TheBlankModelBoxSpeaksOfTheSelectedProvidersDefault) {
+    build();
+    controller().show(general);
+    settle();
+    auto* provider = widget<QComboBox>(SettingsControl::providerPopup);
+    auto* model = widget<QComboBox>(SettingsControl::modelField);
+    for (const AIProvider chosen : {AIProvider::openAI, AIProvider::anthropic, AIProvider::ollama}) {
+        SCOPED_TRACE(rawValue(chosen).toStdString());
+        const int index = provider->findData(rawValue(chosen));
+        ASSERT_GE(index, 0);
+        provider->setCurrentIndex(index);
+        emit provider->activated(index);
+        settle();
+        model->setEditText({});
+        settle();
+        EXPECT_EQ(model->lineEdit()->placeholderText(), defaultModel(chosen));
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(model->lineEdit());
+        ASSERT_NE(heard, nullptr);
+        EXPECT_EQ(heard->text(QAccessible::Description), defaultModel(chosen));
+    }
+}
+
+// Escape with a change not saved: the window stays open, and the line saying how to go on is shown in full,
+// in sight and named for a reader, whichever control has the keyboard, and at each press (that a reader is
+// told each time is SettingsEscapeDesktopTest's).
+TEST_F(SettingsWindowUiTest, EscapeWithAnUnsavedChangeKeepsTheWindowAndSaysSoInSight) {
+    build();
+    for (const SettingsControl focused : {SettingsControl::timeoutField, SettingsControl::modelField,
+                                          SettingsControl::providerPopup, SettingsControl::notifyCheckbox}) {
+        SCOPED_TRACE(rawValue(focused).toStdString());
+        controller().show(general);
+        settle();
+        QApplication::setActiveWindow(window);
+        auto* timeout = widget<QLineEdit>(timeoutField);
+        timeout->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(timeout, "7");
+        auto* control = widget<QWidget>(focused);
+        control->setFocus(Qt::TabFocusReason);
+        settle();
+        auto* status = widget<QLabel>(statusLabel);
+        for (const char* press : {"first", "again"}) {
+            SCOPED_TRACE(press);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            settle();
+            ASSERT_TRUE(window->isVisible());
+            EXPECT_TRUE(status->isVisible());
+            EXPECT_EQ(status->text(), SettingsTexts::escapeKeepsEdits);
+            EXPECT_EQ(status->accessibleName(), SettingsTexts::escapeKeepsEdits);
+            EXPECT_TRUE(window->rect().contains(inWindow(status, window)));
+            EXPECT_GE(status->height(), status->fontMetrics().height());
+        }
+    }
+    saveScreenshots(*window, "settings-escape-unsaved");
+}
+
 TEST_F(SettingsWindowUiTest, ATestFailureIsShownBesideTheTestButtonAnnouncedAndWhollyInSight) {
     // Nothing listens on the discard port: the connection is refused.
     defaults.setValue("ollamaURL", "http://127.0.0.1:9/api/chat");

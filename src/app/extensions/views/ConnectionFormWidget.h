@@ -42,6 +42,11 @@ public:
         if (!ownSecretPlaceholder_) ownSecretPlaceholder_ = field->placeholderText();
         field->setPlaceholderText(placeholder.isEmpty() ? *ownSecretPlaceholder_ : placeholder);
     }
+    void watchName(std::function<void()> changed) override {
+        if (QLineEdit* field = texts_.field(&Form::name))
+            QObject::connect(field, &QLineEdit::textChanged, this,
+                             [changed = std::move(changed)] { changed(); });
+    }
 
 protected:
     explicit ConnectionFormWidget(QWidget* parent) : QWidget(parent) {}

@@ -12,10 +12,11 @@ namespace quenmar {
 
 PemFileChooser::PemFileChooser(ui::Dialogs& dialogs, QObject* parent) : QObject(parent), dialogs_(dialogs) {}
 
-QWidget* PemFileChooser::chooser(QLineEdit* field) {
+QWidget* PemFileChooser::chooser(QLineEdit* field, const QString& chosen) {
     field->setMinimumWidth(ui::scaled(220));
     auto* button = new QPushButton(QStringLiteral("Choose\u2026"));
     button->setObjectName(field->objectName() + QStringLiteral("Choose"));
+    button->setAccessibleName(QStringLiteral("Choose ") + chosen + QStringLiteral(" file"));
     // Beside its button the field is narrow for the longer placeholders ("optional: client certificate
     // (.pem), if the server asks for one"): those go under it while they do not fit.
     QWidget* row = PlaceholderNote::around(field, button);

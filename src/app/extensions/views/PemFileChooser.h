@@ -25,8 +25,9 @@ public:
     PemFileChooser(ui::Dialogs& dialogs, QObject* parent = nullptr);
 
     // The field with its button, 6 apart; the field at least 220 wide. The button's object name is the
-    // field's with "Choose" added.
-    QWidget* chooser(QLineEdit* field);
+    // field's with "Choose" added; a reader hears it by what it chooses: "Choose " + `chosen` + " file"
+    // ("Choose CA certificate file"), since every one of them reads "Choose…".
+    QWidget* chooser(QLineEdit* field, const QString& chosen);
 
     // Asks for a file for the field, as its button does.
     void choose(QLineEdit* field);

@@ -42,9 +42,8 @@ SplunkFormFields SplunkConnectionForm::read() const {
 }
 
 void SplunkConnectionForm::fill(const SplunkFormFields& form) {
+    // The name filled in tells the frame whose stored token the placeholder speaks of.
     ConnectionFormWidget::fill(form);
-    // Another deployment: whether its token is stored is looked up anew.
-    storedToken_.clear();
     auth_->setCurrentIndex(form.directoryLogin ? 1 : 0);
     showMode(form.directoryLogin);
 }

@@ -21,7 +21,8 @@ public:
 
     SplunkFormFields read() const override;
     void fill(const SplunkFormFields& form) override;
-    // The frame's word on the stored token: "leave blank to keep the stored token" only while one is.
+    // The frame's word on the stored token of the name in the form: "leave blank to keep the stored token"
+    // only while one is.
     void setSecretPlaceholder(const QString& placeholder) override;
 
 private:

@@ -98,7 +98,10 @@ QList<ui::FormRow> TLSOptionsView::rows() {
 }
 
 QWidget* TLSOptionsView::chooser(QLineEdit* field) {
-    return files_->chooser(field);
+    const QString chosen = field == caField     ? QStringLiteral("CA certificate")
+                           : field == certField ? QStringLiteral("client certificate")
+                                                : QStringLiteral("client key");
+    return files_->chooser(field, chosen);
 }
 
 QString TLSOptionsView::mode() const {
@@ -166,7 +169,7 @@ QList<ui::FormRow> SqlServerTLSOptionsView::rows() {
     return {
         {QStringLiteral("Encrypt"), encryptPopup},
         {QString(), trustCheckbox},
-        {QStringLiteral("CA certificate"), files_->chooser(caField)},
+        {QStringLiteral("CA certificate"), files_->chooser(caField, QStringLiteral("CA certificate"))},
         {QStringLiteral("Host name in certificate"), PlaceholderNote::around(hostNameField)},
     };
 }

@@ -41,7 +41,7 @@ public:
     // The rows: "TLS" and the popup; the checkbox; "CA certificate", "Client certificate" and "Client key"
     // with their choosers; "Key passphrase" with the bare field where offered.
     QList<ui::FormRow> rows();
-    // A path field with its Choose… button; also serves fields the section does not own.
+    // One of the section's path fields with its Choose… button, named by what it chooses.
     QWidget* chooser(QLineEdit* field);
 
     // The selected mode's word (the first for no selection).
