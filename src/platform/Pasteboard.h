@@ -51,6 +51,9 @@ using PasteboardItemData = QList<QPair<QString, QByteArray>>;
 struct PasteboardReadLimits {
     double timeout = 0;   // seconds for the whole read
     qint64 maxBytes = 0;  // all types of all items together
+    // Seconds the owner may take over each of its answers (the first, each piece of a large transfer): an
+    // owner that answers at all may stream its data for the whole timeout, a silent one is given up soon.
+    double answerTimeout = 1.0;
 };
 
 class Pasteboard {

@@ -13,11 +13,19 @@ namespace quenmar {
 using namespace platform;
 namespace timing = fallback_timing;
 
-// What one step may still spend waiting on other programs' clipboard contents.
+// What one step may still spend waiting on other programs' clipboard owners to answer. Saving contents an
+// owner does give (a large image comes in pieces) is not waiting on it, and is given back.
 class ClipboardReadBudget {
 public:
     ClipboardReadBudget(Clock& clock, double seconds) : clock_(clock), endsAt_(clock.now() + seconds) {}
     double left() const { return std::max(0.0, endsAt_ - clock_.now()); }
+
+    std::optional<PasteboardSnapshot> capture(Pasteboard& pasteboard) {
+        const double started = clock_.now();
+        auto saved = PasteboardSnapshot::capture(pasteboard, left());
+        if (saved) endsAt_ += clock_.now() - started;
+        return saved;
+    }
 
 private:
     Clock& clock_;
@@ -101,7 +109,7 @@ public:
     // What the pasteboard really holds for the user: the held contents while our staged item is still
     // there (their pending restore is then dropped), else the pasteboard as it stands; nothing when that
     // could not be saved whole.
-    std::optional<PasteboardSnapshot> capture(Pasteboard& pasteboard, const ClipboardReadBudget& budget) {
+    std::optional<PasteboardSnapshot> capture(Pasteboard& pasteboard, ClipboardReadBudget& budget) {
         {
             std::lock_guard lock(mutex_);
             const auto held = latest_.lock();
@@ -112,7 +120,7 @@ public:
                 return held->saved;
             }
         }
-        return PasteboardSnapshot::capture(pasteboard, budget.left());
+        return budget.capture(pasteboard);
     }
 
 private:
@@ -182,7 +190,7 @@ bool KeyboardClipboardFallback::waitForTargetsCopy(std::optional<std::int32_t> t
                                        history[history.size() - 2], *targetProcessIdentifier, targetNumbers))
             return true;
         changeCount = pasteboard_.changeCount();
-        if (auto newer = PasteboardSnapshot::capture(pasteboard_, budget.left())) saved = std::move(*newer);
+        if (auto newer = budget.capture(pasteboard_)) saved = std::move(*newer);
     }
     return false;
 }

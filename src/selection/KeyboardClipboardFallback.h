@@ -35,9 +35,10 @@ inline constexpr double pollingSlice = 0.02;
 inline constexpr double pauseBeforePaste = 0.08;
 inline constexpr double minimumWait = 0.3;
 inline constexpr double graceWait = 2.5;
-// The most one step (a read, a paste, a restore) waits on other programs' clipboard contents, all reads
-// together: it runs on the caller's thread, the tray's UI thread, and an owner slower than that is taken as
-// one that cannot be read.
+// The most one step (a read, a paste, a restore) waits on other programs' clipboard owners to answer, all
+// reads together: it runs on the caller's thread, the tray's UI thread, and an owner slower than that to
+// answer is taken as one that cannot be read. An owner that answers may take PasteboardSnapshot::limits'
+// whole timeout to hand large contents over (they are the person's and must come back whole).
 inline constexpr double clipboardReadBudget = 0.4;
 }  // namespace fallback_timing
 

@@ -5,8 +5,9 @@
 namespace quenmar {
 
 std::optional<PasteboardSnapshot> PasteboardSnapshot::capture(platform::Pasteboard& pasteboard,
-                                                              double timeout) {
-    auto items = pasteboard.readAll({std::min(timeout, limits.timeout), limits.maxBytes});
+                                                              double answerTimeout) {
+    auto items =
+        pasteboard.readAll({limits.timeout, limits.maxBytes, std::min(answerTimeout, limits.answerTimeout)});
     if (!items) return std::nullopt;
     return PasteboardSnapshot{std::move(*items)};
 }

@@ -21,10 +21,10 @@ struct PasteboardSnapshot {
     // One entry per item: every (type, bytes) the item could give, in the item's type order.
     QList<platform::PasteboardItemData> items;
 
-    // Nothing when the contents could not all be saved within `limits` (and `timeout`, where shorter):
-    // putting back less than was there would lose the rest.
+    // Nothing when the contents could not all be saved within `limits`, or their owner did not answer
+    // within `answerTimeout`: putting back less than was there would lose the rest.
     static std::optional<PasteboardSnapshot> capture(platform::Pasteboard& pasteboard,
-                                                     double timeout = limits.timeout);
+                                                     double answerTimeout = limits.answerTimeout);
     // Empties the pasteboard and writes the saved items back in their order (an empty snapshot leaves it
     // empty).
     void restore(platform::Pasteboard& pasteboard) const;

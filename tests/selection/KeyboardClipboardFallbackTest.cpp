@@ -327,6 +327,18 @@ TEST_F(ClipboardFallback, AClipboardOwnerThatNeverAnswersHoldsAStepOnlyBriefly) 
         EXPECT_EQ(*text, QStringLiteral("selected words"));
         EXPECT_LE(d.clock.now() - start, 0.3 + bound);
     }
+    {
+        SCOPED_TRACE("an owner that answers but takes long to hand a large image over");
+        d.pasteboard.copyItems(userClipboard);
+        d.pasteboard.transferSeconds = 1.5;
+        target.copyDelay = 0.1;
+        const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+        d.pasteboard.transferSeconds = 0;
+        ASSERT_TRUE(text);
+        EXPECT_EQ(*text, QStringLiteral("selected words"));
+        d.clock.runEventLoop(0.5);
+        EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+    }
 }
 
 TEST_F(ClipboardFallback, OperationsStartedBeforeTheRestoreKeepTheUserClipboard) {

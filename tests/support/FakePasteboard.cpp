@@ -100,8 +100,12 @@ std::optional<QString> FakePasteboard::stringReadBy(const QList<std::int32_t>& r
 std::optional<QList<platform::PasteboardItemData>> FakePasteboard::readAll(
     const platform::PasteboardReadLimits& limits) {
     if (silentOwner) {
-        if (clock) clock->sleep(limits.timeout);
+        if (clock) clock->sleep(std::min(limits.timeout, limits.answerTimeout));
         return std::nullopt;
+    }
+    if (clock && transferSeconds > 0) {
+        clock->sleep(std::min(limits.timeout, transferSeconds));
+        if (transferSeconds > limits.timeout) return std::nullopt;
     }
     QList<platform::PasteboardItemData> items;
     qint64 total = 0;

@@ -60,8 +60,11 @@ public:
     bool refuseWrites = false;
     // Another application owns the contents and does not answer in time.
     bool silentOwner = false;
-    // Where given, a read of a silent owner's contents waits its whole timeout out on this clock.
+    // Where given, a read of a silent owner's contents waits its answer timeout out on this clock.
     platform::Clock* clock = nullptr;
+    // Where `clock` is given, an answering owner takes this long to hand its contents over (a large image);
+    // a read whose timeout is shorter gets nothing.
+    double transferSeconds = 0;
     // A clipboard manager's process: it takes another program's copy over as its own at once, contents
     // unchanged, as clipboard managers do to keep a copy alive after its program ends.
     std::optional<std::int32_t> keepingManager;

@@ -99,6 +99,7 @@ struct Property {
 struct Budget {
     double deadline = 0;
     qsizetype bytes = 0;
+    double answerTimeout = kAnswerTimeout;
 };
 
 Budget oneTypeBudget() {
@@ -485,7 +486,8 @@ struct XlibPasteboard::State {
         XConvertSelection(display, selection, target, property, window, CurrentTime);
         bool ownerSlow = false;
         auto awaitAnswer = [&](auto done) {
-            const double wait = std::min(kAnswerTimeout, budget.deadline - x11::monotonicSeconds());
+            const double wait =
+                std::min({kAnswerTimeout, budget.answerTimeout, budget.deadline - x11::monotonicSeconds()});
             if (wait > 0 && waitFor(done, wait)) return true;
             ownerSlow = wait >= kAnswerTimeout;
             return false;
@@ -836,7 +838,7 @@ std::optional<QList<PasteboardItemData>> XlibPasteboard::readAll(const Pasteboar
     if (!state_->open()) return QList<PasteboardItemData>{};
     state_->sync();
     const std::int64_t countBefore = state_->count;
-    Budget budget{x11::monotonicSeconds() + limits.timeout, qsizetype(limits.maxBytes)};
+    Budget budget{x11::monotonicSeconds() + limits.timeout, qsizetype(limits.maxBytes), limits.answerTimeout};
     const auto item =
         state_->server->owns() ? state_->ownContents(budget.bytes) : state_->foreignContents(budget);
     // Contents that changed meanwhile were not read whole either.
