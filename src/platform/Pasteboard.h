@@ -83,6 +83,9 @@ public:
     // offered more than the limits allow, or changed them meanwhile. Types the owner refuses to give are
     // left out.
     virtual std::optional<QList<PasteboardItemData>> readAll(const PasteboardReadLimits& limits) = 0;
+    // The text of the primary selection (what is selected now, in whichever program), if its owner gives
+    // it within `timeout`; nothing where there is none.
+    virtual std::optional<QString> primaryText(double timeout) = 0;
 };
 
 }  // namespace quenmar::platform

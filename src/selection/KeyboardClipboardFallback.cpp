@@ -294,6 +294,14 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
         const bool menuEndsRead = menuWorked && !guarded;
         if (waitForTargetsCopy(targetProcessIdentifier, changeCount, wait, saved, budget)) {
             const auto text = pasteboard_.string();
+            // Emacs's copy key copies from the mark to the cursor even where no region is shown; a region
+            // that was shown is the primary selection too, so anything else is no selection of the person's.
+            if (text && !text->isEmpty() && !copyCommand &&
+                targetFamily(targetProcessIdentifier) == ApplicationFamily::emacs &&
+                pasteboard_.primaryText(std::max(budget.left(), timing::minimumWait)) != *text) {
+                saved.restore(pasteboard_);
+                return unexpected(BridgeError::noTextSelected());
+            }
             if (text && !text->isEmpty()) {
                 saved.restore(pasteboard_);
                 if (targetProcessIdentifier)

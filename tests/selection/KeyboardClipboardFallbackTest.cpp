@@ -114,6 +114,34 @@ TEST_F(ClipboardFallback, AProgramOfNoKnownFamilyThatCopiesLateIsReadWithoutASec
     EXPECT_EQ(d.pasteboard.contents(), userClipboard);
 }
 
+// Emacs's copy key copies from the mark to the cursor whether or not a region is shown: only a copy that
+// is also the primary selection (the region shown) is the person's selection.
+TEST_F(ClipboardFallback, EmacsIsReadOnlyWhereItsRegionIsShown) {
+    d.workspace.applications.first().family = ApplicationFamily::emacs;
+    const struct {
+        const char* name;
+        std::optional<QString> primary;
+        bool read;
+    } cases[] = {
+        {"the region shown", QStringLiteral("selected words"), true},
+        {"no region: the mark's text differs from the last one shown", QStringLiteral("words"), false},
+        {"no primary selection at all", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.pasteboard.primary = c.primary;
+        const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+        if (c.read) {
+            ASSERT_TRUE(text);
+            EXPECT_EQ(*text, QStringLiteral("selected words"));
+        } else {
+            ASSERT_FALSE(text);
+            EXPECT_EQ(text.error(), BridgeError::noTextSelected());
+        }
+        EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+    }
+}
+
 TEST_F(ClipboardFallback, CopyWithoutTextMeansNothingIsSelected) {
     target.copyBehaviour = CopyBehaviour::copiesWithoutText;
     const auto text = fallback->readSelectedText(pid, Policy::plain, {});

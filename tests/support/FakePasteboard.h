@@ -46,6 +46,7 @@ public:
     // The items as data() gives them; nothing when the owner is silent or they hold more than the limit.
     std::optional<QList<platform::PasteboardItemData>> readAll(
         const platform::PasteboardReadLimits& limits) override;
+    std::optional<QString> primaryText(double) override { return primary; }
 
     // Another application (or the user) copies; `owner` is its process, where the desktop can tell it.
     void copyString(const QString& text, std::optional<std::int32_t> owner = std::nullopt);
@@ -58,6 +59,8 @@ public:
     // The process our own writes are owned by.
     static constexpr std::int32_t ownProcess = 1;
     bool refuseWrites = false;
+    // What is selected now, as the primary selection gives it.
+    std::optional<QString> primary;
     // Another application owns the contents and does not answer in time.
     bool silentOwner = false;
     // Where given, a read of a silent owner's contents waits its answer timeout out on this clock.

@@ -922,6 +922,16 @@ QList<QList<std::int32_t>> XlibPasteboard::ownerProcessesSince(std::int64_t chan
     return owners;
 }
 
+std::optional<QString> XlibPasteboard::primaryText(double timeout) {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->open() || XGetSelectionOwner(state_->display, XA_PRIMARY) == None) return std::nullopt;
+    Budget budget{x11::monotonicSeconds() + timeout, qsizetype(64) << 20, timeout};
+    const Reply reply = state_->convert(XA_PRIMARY, state_->utf8String, budget);
+    state_->drain();
+    if (reply.outcome != Outcome::answered || reply.property.format != 8) return std::nullopt;
+    return QString::fromUtf8(reply.property.bytes);
+}
+
 std::optional<QString> XlibPasteboard::string() {
     auto bytes = data(0, pasteboard::StringType);
     if (!bytes) return std::nullopt;

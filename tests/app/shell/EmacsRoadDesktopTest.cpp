@@ -75,6 +75,21 @@ TEST_F(EmacsRoad, TheBridgeReadsTheRegionAndRefusesToReplaceIt) {
     EXPECT_EQ(emacs()->text(), kText);
 }
 
+// Its copy key copies from the mark to the cursor even with no region shown: that is not a selection of the
+// person's, and nothing of the buffer is read.
+TEST_F(EmacsRoad, WhereNoRegionIsShownNothingIsRead) {
+    ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("ctrl+g"), QStringLiteral("End")}));
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return emacs()->region() == QString(); }, 10.0));
+    const auto read = desktoptest::runProgram(desktoptest::bridgeProgram(),
+                                              {QStringLiteral("read-selection")}, {}, kLoadedBound);
+    ASSERT_TRUE(read);
+    EXPECT_NE(read->exitCode, 0);
+    EXPECT_TRUE(read->out.isEmpty()) << read->out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(read->err).contains(BridgeError::noTextSelected().message()))
+        << read->err.toStdString();
+    EXPECT_EQ(emacs()->text(), kText);
+}
+
 TEST_F(EmacsRoad, TheHotKeyCapturesTheRegionAndOffersTheRewriteForCopying) {
     engine.setScript(FakeEngineScript()
                          .when({"rewrite-request", "..."})

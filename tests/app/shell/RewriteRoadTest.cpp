@@ -468,6 +468,7 @@ TEST_F(RewriteRoad, EveryRewriteEndsAppliedUnappliedOrUnverifiedAndSaysWhy) {
          [](RoadWorld& t) {
              for (platform::RunningApplication& a : t.fixture.desktop.workspace.applications)
                  a.family = platform::ApplicationFamily::emacs;
+             t.fixture.desktop.pasteboard.primary = QStringLiteral("two");
              t.field->unset(platform::ax::SelectedText).unset(platform::ax::SelectedTextRange);
          },
          "rewrite.unapplied reason=0 error=0 expected_chars=0 current_chars=0 route=0 written=0 check=12 "
