@@ -56,6 +56,14 @@ struct PasteboardReadLimits {
     double answerTimeout = 1.0;
 };
 
+// One change of the pasteboard's owner: the process, as ownerProcesses() tells one (empty where it cannot be
+// told), and when the change was seen, in seconds on a monotonic clock of the pasteboard's own (only the
+// times of one pasteboard compare).
+struct PasteboardOwnerChange {
+    QList<std::int32_t> processes;
+    double seenAt = 0;
+};
+
 class Pasteboard {
 public:
     virtual ~Pasteboard() = default;
@@ -74,10 +82,10 @@ public:
     // (outermost first, as for readers); this process's own number for contents we wrote. Empty when nobody
     // owns them or the desktop cannot tell who does.
     virtual QList<std::int32_t> ownerProcesses() = 0;
-    // The owner of each change after `changeCount`, oldest first, each as ownerProcesses() tells one (empty
-    // where it cannot be told), as far back as the desktop keeps them (a few changes): a clipboard manager
-    // takes a new copy over at once, and only this tells whose copy it took.
-    virtual QList<QList<std::int32_t>> ownerProcessesSince(std::int64_t changeCount) = 0;
+    // The owner of each change after `changeCount`, oldest first, with when it was seen, as far back as the
+    // desktop keeps them (a few changes): a clipboard manager takes a new copy over at once, and only this
+    // tells whose copy it took.
+    virtual QList<PasteboardOwnerChange> ownerProcessesSince(std::int64_t changeCount) = 0;
     // Every item with every type and its bytes (data promised by our own items is made now), read within
     // the limits; nothing when the contents could not all be read: their owner did not answer in time,
     // offered more than the limits allow, or changed them meanwhile. Types the owner refuses to give are

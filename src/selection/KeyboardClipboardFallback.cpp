@@ -169,9 +169,9 @@ bool KeyboardClipboardFallback::waitForPasteboardChange(std::int64_t changeCount
     }
 }
 
-bool KeyboardClipboardFallback::waitForTargetsCopy(std::optional<std::int32_t> targetProcessIdentifier,
-                                                   std::int64_t& changeCount, double timeout,
-                                                   PasteboardSnapshot& saved, ClipboardReadBudget& budget) {
+KeyboardClipboardFallback::CopyWait KeyboardClipboardFallback::waitForTargetsCopy(
+    std::optional<std::int32_t> targetProcessIdentifier, std::int64_t& changeCount, double timeout,
+    PasteboardSnapshot& saved, ClipboardReadBudget& budget) {
     const double deadline = clock_.now() + timeout;
     const QList<std::int32_t> targetNumbers =
         targetProcessIdentifier ? workspace_.processNumbers(*targetProcessIdentifier) : QList<std::int32_t>();
@@ -182,17 +182,25 @@ bool KeyboardClipboardFallback::waitForTargetsCopy(std::optional<std::int32_t> t
         const QList<std::int32_t> owners = pasteboard_.ownerProcesses();
         if (owners.isEmpty() || !targetProcessIdentifier ||
             PasteboardConsumptionTracker::isProcess(owners, *targetProcessIdentifier, targetNumbers))
-            return true;
-        // A clipboard manager takes each new copy over at once, contents unchanged: the change right after
-        // the target's own copy is that, and what it holds is still the target's copy.
+            return CopyWait::copied;
+        // A clipboard manager takes each new copy over at once, contents unchanged: a change that came right
+        // after the target's own copy is that, and what it holds is still the target's copy. One that came
+        // later is someone else's copy. (Whose contents the takeover holds cannot be told once the target's
+        // are gone: the time alone says.)
         const auto history = pasteboard_.ownerProcessesSince(changeCount);
-        if (history.size() >= 2 && PasteboardConsumptionTracker::isProcess(
-                                       history[history.size() - 2], *targetProcessIdentifier, targetNumbers))
-            return true;
+        if (history.size() >= 2) {
+            const auto& targets = history[history.size() - 2];
+            if (history.last().seenAt - targets.seenAt <= timing::clipboardManagerTakeover &&
+                PasteboardConsumptionTracker::isProcess(targets.processes, *targetProcessIdentifier,
+                                                        targetNumbers))
+                return CopyWait::copied;
+        }
         changeCount = pasteboard_.changeCount();
-        if (auto newer = budget.capture(pasteboard_)) saved = std::move(*newer);
+        auto newer = budget.capture(pasteboard_);
+        if (!newer) return CopyWait::newerCopyUnsaved;
+        saved = std::move(*newer);
     }
-    return false;
+    return CopyWait::none;
 }
 
 std::optional<ApplicationFamily> KeyboardClipboardFallback::targetFamily(
@@ -292,7 +300,12 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
         }
 
         const bool menuEndsRead = menuWorked && !guarded;
-        if (waitForTargetsCopy(targetProcessIdentifier, changeCount, wait, saved, budget)) {
+        const CopyWait waited = waitForTargetsCopy(targetProcessIdentifier, changeCount, wait, saved, budget);
+        // Someone else's copy came meanwhile and could not be saved: putting the older contents back would
+        // lose it, and it is on the clipboard now, so the read ends with it left there.
+        if (waited == CopyWait::newerCopyUnsaved)
+            return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotSaveClipboard));
+        if (waited == CopyWait::copied) {
             const auto text = pasteboard_.string();
             // Emacs's copy key copies from the mark to the cursor even where no region is shown; a region
             // that was shown is the primary selection too, so anything else is no selection of the person's.

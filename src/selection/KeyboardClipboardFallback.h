@@ -40,6 +40,9 @@ inline constexpr double graceWait = 2.5;
 // answer is taken as one that cannot be read. An owner that answers may take PasteboardSnapshot::limits'
 // whole timeout to hand large contents over (they are the person's and must come back whole).
 inline constexpr double clipboardReadBudget = 0.4;
+// The longest after a copy that a clipboard manager's takeover of it comes (it takes each copy over at once);
+// a change later than that is someone else's copy.
+inline constexpr double clipboardManagerTakeover = 0.1;
 }  // namespace fallback_timing
 
 struct HeldRestore;
@@ -102,10 +105,14 @@ private:
     // pending restore holds back, or those the last read put back where the target has taken the clipboard
     // again since with what it copied, else the clipboard as it stands; nothing when that cannot be saved.
     std::optional<PasteboardSnapshot> personsClipboard(ClipboardReadBudget& budget);
+    // What the wait for the target's copy found.
+    enum class CopyWait { copied, none, newerCopyUnsaved };
     // Waits for the target's copy after a copy request: whether one came within `timeout`. Copies of other
-    // programs meanwhile become `saved` (what comes back), and `changeCount` follows them.
-    bool waitForTargetsCopy(std::optional<std::int32_t> targetProcessIdentifier, std::int64_t& changeCount,
-                            double timeout, PasteboardSnapshot& saved, ClipboardReadBudget& budget);
+    // programs meanwhile become `saved` (what comes back), and `changeCount` follows them; one that cannot
+    // be saved ends the wait (newerCopyUnsaved): it is the person's newest, and nothing may be put over it.
+    CopyWait waitForTargetsCopy(std::optional<std::int32_t> targetProcessIdentifier,
+                                std::int64_t& changeCount, double timeout, PasteboardSnapshot& saved,
+                                ClipboardReadBudget& budget);
 
     platform::Pasteboard& pasteboard_;
     platform::KeyEventPoster& keyEvents_;

@@ -61,12 +61,17 @@ void PasteboardConsumptionTracker::holdUntilChecked() {
 }
 
 void PasteboardConsumptionTracker::checked(bool awaitTarget) {
+    bool takenMeanwhile = false;
     {
         std::lock_guard lock(mutex_);
         checked_ = true;
         awaitingTarget_ = awaitTarget && !consumed_;
+        // The check runs on the write's thread: the target's read may have come after it found the paste
+        // not taken and before this. That read is the late outcome, told here, on the checking thread.
+        takenMeanwhile = awaitTarget && consumed_;
     }
     condition_.notify_all();
+    if (takenMeanwhile) tellLateOutcome(true);
 }
 
 void PasteboardConsumptionTracker::whenLateOutcome(std::function<void(bool taken)> handler) {

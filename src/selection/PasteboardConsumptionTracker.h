@@ -49,7 +49,8 @@ public:
     void holdUntilChecked();
     // The looking is over. Without the target's read, the clipboard keeps the text for it until it reads
     // it, or kLongestCheck after the paste: a busy program may handle the paste keys later still, and must
-    // paste the rewrite, not the person's clipboard.
+    // paste the rewrite, not the person's clipboard. A target's read that came after the check decided and
+    // before this is told at once as taken late.
     void checked(bool awaitTarget = false);
     // Told once, after a check that ended without the target's read: true when the target read the text
     // afterwards, false when the bound passed first (the person's clipboard then comes back). Called at

@@ -295,8 +295,10 @@ TEST_F(ClipboardFallback, ACopyByAnotherProgramDuringTheReadIsNeitherTakenNorLos
             EXPECT_EQ(text.error().kind(), BridgeError::Case::clipboardFallbackFailed);
         }
         EXPECT_EQ(d.pasteboard.storedString(), newer);
+        EXPECT_EQ(d.pasteboard.storedString(), newer);
         d.clock.runEventLoop(3.0);
         EXPECT_EQ(d.pasteboard.storedString(), newer);
+        target.copyBehaviour = CopyBehaviour::copiesText;
     }
 }
 
@@ -304,6 +306,7 @@ TEST_F(ClipboardFallback, ACopyByAnotherProgramDuringTheReadIsNeitherTakenNorLos
 // the target's copy (read, and the person's clipboard comes back, not the document's text), while a copy of
 // someone else's it took stays theirs.
 TEST_F(ClipboardFallback, ATargetsCopyAClipboardManagerTookOverIsStillTheTargetsCopy) {
+    d.pasteboard.clock = &d.clock;
     d.pasteboard.keepingManager = 99;
     for (const bool personCopies : {false, true}) {
         SCOPED_TRACE(personCopies ? "the person copies elsewhere first" : "only the target copies");
@@ -324,6 +327,27 @@ TEST_F(ClipboardFallback, ATargetsCopyAClipboardManagerTookOverIsStillTheTargets
     }
 }
 
+// Without a clipboard manager, a copy someone makes well after the target's (300 ms) is theirs, even where
+// the read saw both changes only together (here it was busy saving a slow owner's copy): it is not the
+// selection, and it is what the clipboard holds afterwards.
+TEST_F(ClipboardFallback, ACopyMadeWellAfterTheTargetsIsNotTakenForAClipboardManagers) {
+    d.pasteboard.clock = &d.clock;
+    d.workspace.applications.first().family = ApplicationFamily::browser;
+    const QString later = QStringLiteral("copied 300 ms after the target");
+    target.copyDelay = 0.1;
+    d.clock.scheduleAfter(0.05, [&] {
+        d.pasteboard.copyString(QStringLiteral("the person's slow copy"), 77);
+        d.pasteboard.transferSeconds = 0.5;
+    });
+    d.clock.scheduleAfter(0.4, [&] { d.pasteboard.copyString(later, 88); });
+    d.clock.scheduleAfter(0.45, [&] { d.pasteboard.transferSeconds = 0; });
+    const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, QStringLiteral("selected words"));
+    EXPECT_EQ(target.copyRequests, 2);
+    EXPECT_EQ(d.pasteboard.storedString(), later);
+}
+
 // The library runs on the tray's UI thread: an owner of the clipboard that never answers holds a step (the
 // save before a read or a paste, the save of a copy made meanwhile) no longer than the read budget.
 TEST_F(ClipboardFallback, AClipboardOwnerThatNeverAnswersHoldsAStepOnlyBriefly) {
@@ -341,19 +365,26 @@ TEST_F(ClipboardFallback, AClipboardOwnerThatNeverAnswersHoldsAStepOnlyBriefly) 
         d.pasteboard.silentOwner = false;
     }
     {
+        // That copy is the person's newest and could not be saved: the read ends there, and nothing older is
+        // put back over it.
         SCOPED_TRACE("a copy made during the read");
         d.pasteboard.copyItems(userClipboard);
-        target.copyDelay = 0.3;
+        target.copyBehaviour = CopyBehaviour::ignores;
+        const QString newer = QStringLiteral("a silent owner's copy");
         d.clock.scheduleAfter(0.1, [&] {
-            d.pasteboard.copyString(QStringLiteral("a silent owner's copy"), 77);
+            d.pasteboard.copyString(newer, 77);
             d.pasteboard.silentOwner = true;
         });
         d.clock.scheduleAfter(0.25, [&] { d.pasteboard.silentOwner = false; });
         const double start = d.clock.now();
         const auto text = fallback->readSelectedText(pid, Policy::plain, {});
-        ASSERT_TRUE(text);
-        EXPECT_EQ(*text, QStringLiteral("selected words"));
-        EXPECT_LE(d.clock.now() - start, 0.3 + bound);
+        ASSERT_FALSE(text);
+        EXPECT_EQ(text.error(), BridgeError::clipboardFallbackFailed(bridge_text::couldNotSaveClipboard));
+        EXPECT_LE(d.clock.now() - start, 0.1 + bound);
+        EXPECT_EQ(d.pasteboard.storedString(), newer);
+        d.clock.runEventLoop(3.0);
+        EXPECT_EQ(d.pasteboard.storedString(), newer);
+        target.copyBehaviour = CopyBehaviour::copiesText;
     }
     {
         SCOPED_TRACE("an owner that answers but takes long to hand a large image over");

@@ -179,6 +179,33 @@ TEST(PasteboardConsumptionTracker, OnlyTheTargetsReadTakesAPaste) {
     EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("the user's clipboard"));
 }
 
+// The write is checked on a worker thread: the target may read the paste after the check found it not taken
+// and before the check says it is over. That read is the late outcome, told at once, whether the handler
+// was given before or after.
+TEST(PasteboardConsumptionTracker, ATargetsReadBeforeTheCheckEndsIsToldAsTakenLate) {
+    for (const bool handlerFirst : {false, true}) {
+        SCOPED_TRACE(handlerFirst ? "handler given first" : "handler given after the check");
+        FakeDesktop d;
+        auto scheduler = std::make_shared<FakeReleaseScheduler>(d.clock);
+        KeyboardClipboardFallback fallback{d.pasteboard, d.keyEvents, d.workspace, d.clock, scheduler};
+        d.pasteboard.copyString(QStringLiteral("the user's clipboard"));
+        ASSERT_TRUE(fallback.replaceSelectedText(QStringLiteral("pasted"), 42, true));
+        const auto paste = fallback.lastPaste();
+        ASSERT_TRUE(paste);
+        std::optional<bool> late;
+        const auto tell = [&](bool taken) { late = taken; };
+        if (handlerFirst) paste->whenLateOutcome(tell);
+        EXPECT_EQ(d.pasteboard.stringReadBy(42), QStringLiteral("pasted"));
+        fallback.lastPasteChecked(true);
+        if (!handlerFirst) paste->whenLateOutcome(tell);
+        EXPECT_EQ(late, true);
+        d.clock.runEventLoop(1.0);
+        ASSERT_EQ(scheduler->releasedAt.size(), 1);
+        EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("the user's clipboard"));
+        EXPECT_EQ(late, true);
+    }
+}
+
 // A sandboxed target (in a process namespace of its own) names its window by its inner number, while the
 // desktop knows a reader by its outer one first: a read by the target, asked for under either number, takes
 // the paste; a sandboxed clipboard manager's does not, nor one of another sandbox whose inner number is the

@@ -7,7 +7,7 @@ using platform::pasteboard::StringType;
 std::int64_t FakePasteboard::clearContents() {
     items_.clear();
     owner_ = ownProcess;
-    ownerHistory_.append({++changeCount_, owner_});
+    ownerHistory_.append({++changeCount_, owner_, clock ? clock->now() : 0.0});
     return changeCount_;
 }
 
@@ -72,10 +72,11 @@ QList<std::int32_t> FakePasteboard::ownerProcesses() {
     return {*owner_};
 }
 
-QList<QList<std::int32_t>> FakePasteboard::ownerProcessesSince(std::int64_t changeCount) {
-    QList<QList<std::int32_t>> owners;
-    for (const auto& [count, owner] : ownerHistory_) {
-        if (count > changeCount) owners.append(owner ? QList<std::int32_t>{*owner} : QList<std::int32_t>{});
+QList<platform::PasteboardOwnerChange> FakePasteboard::ownerProcessesSince(std::int64_t changeCount) {
+    QList<platform::PasteboardOwnerChange> owners;
+    for (const auto& [count, owner, at] : ownerHistory_) {
+        if (count > changeCount)
+            owners.append({owner ? QList<std::int32_t>{*owner} : QList<std::int32_t>{}, at});
     }
     return owners;
 }
@@ -131,7 +132,7 @@ void FakePasteboard::copyString(const QString& text, std::optional<std::int32_t>
 void FakePasteboard::copyItems(const QList<PasteboardData>& items, std::optional<std::int32_t> owner) {
     clearContents();
     owner_ = owner;
-    ownerHistory_.last().second = owner;
+    ownerHistory_.last().owner = owner;
     for (const auto& data : items) items_.append(Item{data, {}, {}, {}});
     if (keepingManager && owner != keepingManager) copyItems(items, keepingManager);
 }

@@ -38,7 +38,8 @@ public:
     std::optional<QString> string() override;
     // The owner's process as copyString named it; ownProcess after our own writes.
     QList<std::int32_t> ownerProcesses() override;
-    QList<QList<std::int32_t>> ownerProcessesSince(std::int64_t changeCount) override;
+    // Each change's time is the clock's, where `clock` is given (else 0: all at once).
+    QList<platform::PasteboardOwnerChange> ownerProcessesSince(std::int64_t changeCount) override;
     // The plain text as another program reads it: items that watch their reads learn `reader` (nothing: a
     // reader the desktop could not name), or a sandboxed reader's numbers, outermost first.
     std::optional<QString> stringReadBy(std::optional<std::int32_t> reader);
@@ -84,7 +85,12 @@ private:
     std::int64_t changeCount_ = 0;
     QList<Item> items_;
     std::optional<std::int32_t> owner_;
-    QList<QPair<std::int64_t, std::optional<std::int32_t>>> ownerHistory_;  // the owner of each change
+    struct OwnerChange {
+        std::int64_t count;
+        std::optional<std::int32_t> owner;
+        double at;
+    };
+    QList<OwnerChange> ownerHistory_;  // the owner of each change, and when it was made
 };
 
 }  // namespace quenmar::test

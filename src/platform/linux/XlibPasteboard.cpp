@@ -157,13 +157,19 @@ struct XlibPasteboard::State {
 
     std::int64_t count = 0;
     Window lastOwner = None;  // without XFixes: owner changes are seen by polling
-    // The owner's window at each of the last changes, by the count it made (None where not told).
-    std::deque<std::pair<std::int64_t, Window>> ownerHistory;
+    // The owner's window at each of the last changes, by the count it made (None where not told), and when
+    // it was seen (each look at the clipboard reads the changes queued until then).
+    struct OwnerChange {
+        std::int64_t count;
+        Window owner;
+        double seenAt;
+    };
+    std::deque<OwnerChange> ownerHistory;
     static constexpr std::size_t kOwnerHistory = 16;
 
     void changed(Window owner) {
         ++count;
-        ownerHistory.emplace_back(count, owner);
+        ownerHistory.push_back({count, owner, x11::monotonicSeconds()});
         if (ownerHistory.size() > kOwnerHistory) ownerHistory.pop_front();
     }
     QHash<Atom, QString> atomNames;
@@ -900,23 +906,23 @@ QList<std::int32_t> XlibPasteboard::ownerProcesses() {
     return state_->processesOfWindow(owner);
 }
 
-QList<QList<std::int32_t>> XlibPasteboard::ownerProcessesSince(std::int64_t changeCount) {
+QList<PasteboardOwnerChange> XlibPasteboard::ownerProcessesSince(std::int64_t changeCount) {
     std::lock_guard lock(state_->mutex);
     if (!state_->open()) return {};
     state_->sync();
-    QList<QList<std::int32_t>> owners;
+    QList<PasteboardOwnerChange> owners;
     if (!state_->xfixes) {
-        if (state_->count > changeCount) owners.append(QList<std::int32_t>());
+        if (state_->count > changeCount) owners.append({{}, x11::monotonicSeconds()});
         return owners;
     }
-    for (const auto& [count, owner] : state_->ownerHistory) {
+    for (const auto& [count, owner, seenAt] : state_->ownerHistory) {
         if (count <= changeCount) continue;
         if (owner == state_->window) {
-            owners.append(QList<std::int32_t>{std::int32_t(::getpid())});
+            owners.append({{std::int32_t(::getpid())}, seenAt});
         } else if (owner == None) {
-            owners.append(QList<std::int32_t>());
+            owners.append({{}, seenAt});
         } else {
-            owners.append(state_->processesOfWindow(owner));
+            owners.append({state_->processesOfWindow(owner), seenAt});
         }
     }
     return owners;

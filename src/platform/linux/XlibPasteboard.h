@@ -39,7 +39,7 @@ public:
     // By the X-Resource client of the owner's window, else the window's _NET_WM_PID.
     QList<std::int32_t> ownerProcesses() override;
     // From the owners' windows the last changes were told with (XFixes); without it only the current one.
-    QList<QList<std::int32_t>> ownerProcessesSince(std::int64_t changeCount) override;
+    QList<PasteboardOwnerChange> ownerProcessesSince(std::int64_t changeCount) override;
     // One deadline and one byte budget for the whole read; an owner offering more than 1,024 targets
     // cannot be read whole.
     std::optional<QList<PasteboardItemData>> readAll(const PasteboardReadLimits& limits) override;
