@@ -91,6 +91,34 @@ TEST(TabHostDesktop, AGroupMadeWhileAnotherWindowHasTheKeyboardLeavesItThere) {
     MenuWindowPresenter::reset();
 }
 
+// A rewrite offered while the person is at work in another program is shown in front without the keyboard;
+// its window getting its tab bar then (Tabs in Ask on) leaves the keyboard where it is, with no window of
+// ours having it.
+TEST(TabHostDesktop, AGroupMadeOfAWindowShownQuietlyDoesNotTakeTheKeyboard) {
+    AssistWindowUiFixture f;
+    AssistWindowTabHost host;
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }))
+        << "a window of ours still has the keyboard";
+    f.c().setTabbed(true);
+    f.c().showUnappliedRewrite(QStringLiteral("Fixed text."), QStringLiteral("Fix Grammar"),
+                               QStringLiteral("Not written."), [&host](QObject* page) {
+                                   host.recordShown(page);
+                                   host.orderFront(page);
+                               });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window));
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+
+    host.showTabBar(f.window);
+    auto* group = qobject_cast<QWidget*>(host.windowOf(f.window));
+    ASSERT_NE(group, f.window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
+    EXPECT_TRUE(host.isVisible(f.window)) << "the window is still in sight, now with its bar";
+    EXPECT_FALSE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, 1000))
+        << "the keyboard went to " << QApplication::activeWindow()->windowTitle().toStdString();
+    host.removeFromGroup(f.window);
+    f.window->hide();
+}
+
 // Two Ask windows as tabs of one group at the right edge of the screen, and Settings in front with the
 // keyboard: what the Ask windows go through when a setting changes there.
 struct GroupBesideSettings {

@@ -303,9 +303,10 @@ TEST(TabHost, AWindowNeverMadeKeyStopsWaitingForIt) {
             other.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.window->awaitingKey(); },
-                                    int(AssistWindow::kKeyWait.count()) * 3))
-            << what;
+        // Another window's keyboard ends the wait well before the timer would.
+        const int bound = otherTakesTheKeyboard ? int(AssistWindow::kKeyWait.count()) / 2
+                                                : int(AssistWindow::kKeyWait.count()) * 3;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.window->awaitingKey(); }, bound)) << what;
         f.window->hide();
     }
 }

@@ -242,10 +242,11 @@ bool awaitsKey(const QWidget* page) {
 
 // Shows a window in place of one that was in sight (a group made of a page, or a page leaving its group):
 // in front with the keyboard when the one it replaces had it (`key`, the window that had it before) or was
-// just presented, or when no other window of ours has it; otherwise where it is, the keyboard left with the
-// window that has it (a setting changed there rearranges the Ask windows without taking it away).
+// just presented; otherwise where it is, the keyboard left where it is: with another window of ours (a
+// setting changed there rearranges the Ask windows without taking it away), or with another program (a
+// window shown quietly while the person works there).
 void showInPlaceOf(QWidget* window, const QWidget* replaced, QWidget* key, bool presented) {
-    if (presented || !key || key == window || key == replaced) {
+    if (presented || (key && (key == window || key == replaced))) {
         MenuWindowPresenter::present(window);
         return;
     }
@@ -253,6 +254,7 @@ void showInPlaceOf(QWidget* window, const QWidget* replaced, QWidget* key, bool 
     window->setAttribute(Qt::WA_ShowWithoutActivating, true);
     window->show();
     window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (!key) return;
     // Without a window manager to honour that, a window shown takes the keyboard: it goes back at once.
     key->raise();
     key->activateWindow();
