@@ -78,6 +78,27 @@ TEST(AssistWindowPictures, OpenedWithTheKeyboardInTheQuestionBox) {
     saveScreenshots(*f.window, "assist-window-opened");
 }
 
+// The logos are drawn in the text colour: a desktop turned dark while the window is open redraws them,
+// rather than leave a black glyph on a dark window.
+TEST(AssistWindowPictures, TheLogosFollowThePalette) {
+    AssistWindowUiFixture f;
+    f.c().showChat("llama3.1:8b", false, false);
+    f.settle();
+    const QPalette original = QApplication::palette();
+    for (const char* name : {"logoView", "emptyStateLogo"}) {
+        SCOPED_TRACE(name);
+        QLabel* logo = child<QLabel>(f.window, QString::fromLatin1(name));
+        QApplication::setPalette(lightPalette());
+        QApplication::processEvents();
+        const QImage light = logo->pixmap().toImage();
+        QApplication::setPalette(darkPalette());
+        QApplication::processEvents();
+        const QImage dark = logo->pixmap().toImage();
+        EXPECT_NE(light, dark);
+    }
+    QApplication::setPalette(original);
+}
+
 TEST(AssistWindowPictures, Task) {
     AssistWindowUiFixture f;
     AssistResult result;

@@ -12,7 +12,6 @@
 #include "app/assistwindow/views/AssistComposerArea.h"
 #include "app/assistwindow/views/AssistFooterArea.h"
 #include "app/assistwindow/views/AssistFooterRow.h"
-#include "app/assistwindow/views/AssistLogo.h"
 #include "app/assistwindow/views/AssistMenuBuilder.h"
 #include "app/assistwindow/views/AssistMenuPlacement.h"
 #include "app/assistwindow/views/AssistSidebarView.h"
@@ -198,12 +197,8 @@ QWidget* AssistWindow::buildHeading() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(ui::scaled(kSpacing));
-    logoView_ = new QLabel(row);
+    logoView_ = new AssistLogoLabel(ui::scaled(kLogoSide), row);
     logoView_->setObjectName(QStringLiteral("logoView"));
-    const int logoSide = ui::scaled(kLogoSide);
-    logoView_->setFixedSize(logoSide, logoSide);
-    logoView_->setPixmap(AssistLogo::image().pixmap(QSize(logoSide, logoSide), devicePixelRatioF()));
-    logoView_->setScaledContents(true);
     auto* heading = new AssistElidingLabel(row);
     heading->setFont(ui::systemFont(kHeadingSize, QFont::DemiBold));
     heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

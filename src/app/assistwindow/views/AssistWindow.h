@@ -185,7 +185,7 @@ private:
     AssistWindowEvents* events_ = nullptr;
     AssistTabHost* host_ = nullptr;
 
-    QLabel* logoView_ = nullptr;
+    QLabel* logoView_ = nullptr;  // an AssistLogoLabel
     QLabel* headerLabel_ = nullptr;
     AssistToneLabel* statusLabel_ = nullptr;
     QWidget* languageTabs_ = nullptr;

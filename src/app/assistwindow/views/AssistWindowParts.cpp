@@ -2,6 +2,7 @@
 
 #include "app/assistwindow/AssistWindowGeometry.h"
 #include "app/assistwindow/views/AssistDrawing.h"
+#include "app/assistwindow/views/AssistLogo.h"
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/Tone.h"
@@ -124,6 +125,21 @@ QSize AssistToneLabel::sizeHint() const {
 QSize AssistToneLabel::minimumSizeHint() const {
     const QSize hint = QLabel::minimumSizeHint();
     return {hint.width(), cap(hint.height())};
+}
+
+AssistLogoLabel::AssistLogoLabel(int side, QWidget* parent) : QLabel(parent) {
+    setFixedSize(side, side);
+    setScaledContents(true);
+    draw();
+}
+
+void AssistLogoLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) draw();
+}
+
+void AssistLogoLabel::draw() {
+    setPixmap(AssistLogo::image().pixmap(size(), devicePixelRatioF()));
 }
 
 void AssistToneLabel::changeEvent(QEvent* event) {

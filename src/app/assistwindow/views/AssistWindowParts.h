@@ -42,6 +42,21 @@ protected:
 
 // A label drawn in a tone's colour (or a colour role), at most `maximumLines` lines high when it wraps (0: no
 // limit). The colour follows the palette of the window it is in.
+// The logo at `side` pixels, drawn again in the new text colour when the palette changes (a desktop turned
+// dark while the window is open).
+class AssistLogoLabel final : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit AssistLogoLabel(int side, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void draw();
+};
+
 class AssistToneLabel final : public QLabel {
     Q_OBJECT
 

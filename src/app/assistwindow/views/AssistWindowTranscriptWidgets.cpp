@@ -5,12 +5,12 @@
 #include "app/assistwindow/views/AssistActivityView.h"
 #include "app/assistwindow/views/AssistDraftView.h"
 #include "app/assistwindow/views/AssistEvidenceView.h"
-#include "app/assistwindow/views/AssistLogo.h"
 #include "app/assistwindow/views/AssistReaderDetails.h"
 #include "app/assistwindow/views/AssistSidebarView.h"
 #include "app/assistwindow/views/AssistSuggestionsView.h"
 #include "app/assistwindow/views/AssistTranscriptView.h"
 #include "app/assistwindow/views/AssistWebApprovalView.h"
+#include "app/assistwindow/views/AssistWindowParts.h"
 #include "app/rendering/AssistReader.h"
 #include "app/rendering/views/AssistMessageView.h"
 #include "app/rendering/views/StyledTextLabel.h"
@@ -105,12 +105,8 @@ void AssistWindow::appendWebApproval(AssistTranscriptItem item, const QList<Pend
 }
 
 void AssistWindow::appendEmptyStateLogo(AssistTranscriptItem item) {
-    auto* logo = new QLabel;
+    auto* logo = new AssistLogoLabel(ui::scaled(kEmptyStateLogoSide));
     logo->setObjectName(QStringLiteral("emptyStateLogo"));
-    const int logoSide = ui::scaled(kEmptyStateLogoSide);
-    logo->setFixedSize(logoSide, logoSide);
-    logo->setScaledContents(true);
-    logo->setPixmap(AssistLogo::image().pixmap(QSize(logoSide, logoSide), devicePixelRatioF()));
     transcript_->append(item, logo, false);
 }
 
