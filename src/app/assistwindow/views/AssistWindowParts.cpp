@@ -128,6 +128,7 @@ QSize AssistToneLabel::minimumSizeHint() const {
 }
 
 AssistLogoLabel::AssistLogoLabel(int side, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
     setFixedSize(side, side);
     setScaledContents(true);
     draw();
