@@ -33,7 +33,8 @@ BridgeExecution::BridgeExecution(QuenmarAccessibilityService& service, platform:
     : service_(service), clock_(clock), streams_(streams) {}
 
 void BridgeExecution::wait(double delay) {
-    if (delay > 0) clock_.sleep(delay);
+    // With the event loop running: a signal meanwhile (Ctrl+C) is answered at once.
+    if (delay > 0) clock_.runEventLoop(delay);
 }
 
 void BridgeExecution::printLine(const QString& text) {
@@ -43,12 +44,12 @@ void BridgeExecution::printLine(const QString& text) {
 }
 
 int BridgeExecution::reportWrite(const ReplacementWrite& write) {
-    // A paste not taken yet keeps this process: it owns the clipboard that holds the rewrite, and the
-    // person's copy comes back only from here. What became of it is the outcome told.
+    // A paste not seen yet keeps this process: it owns the clipboard that holds the rewrite, and the person's
+    // copy comes back only from here. What became of it is the outcome told; nothing read it back in place,
+    // so it is never "replaced".
     if (const auto late = service_.waitForLatePasteOutcome(write)) {
-        if (*late) printLine(QStringLiteral("replaced"));
         streams_.writeStandardError(encodeUtf8(kErrorPrefix + latePasteSentence(*late)) + '\n');
-        return *late ? kExitSuccess : kExitUnverified;
+        return kExitUnverified;
     }
     if (!isUnverified(write.check)) {
         printLine(QStringLiteral("replaced"));

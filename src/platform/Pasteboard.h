@@ -21,6 +21,12 @@ inline const QString StringType = QStringLiteral("text/plain;charset=utf-8");
 // Markers that ask clipboard managers not to show (concealed) or keep (transient) an item.
 inline const QString ConcealedType = QStringLiteral("org.nspasteboard.ConcealedType");
 inline const QString TransientType = QStringLiteral("org.nspasteboard.TransientType");
+// Marks an item the selection library staged in the person's place (the empty item before a copy, a rewrite
+// to paste): their own contents are held by the process that staged it.
+inline const QString StagedType = QStringLiteral("application/x-quenmar-staged");
+// The person's contents a staged item stands in for. Never listed among the item's types, so that only a
+// process of ours asks for it: a later operation that takes the clipboard over takes them over too.
+inline const QString HeldContentsType = QStringLiteral("application/x-quenmar-held-contents");
 }  // namespace pasteboard
 
 // Supplies the bytes of a promised type when a reader first asks for them. Called on the thread that
@@ -41,6 +47,8 @@ struct PasteboardItem {
     QStringList promisedTypes;
     PasteboardDataProvider provider;
     PasteboardReadObserver onRead = {};
+    // Types made by `provider` that the item does not list: only a reader that asks for one by name gets it.
+    QStringList unlistedTypes = {};
 };
 
 // What one item offers: each type with its bytes, in the item's order.
@@ -91,6 +99,10 @@ public:
     // offered more than the limits allow, or changed them meanwhile. Types the owner refuses to give are
     // left out.
     virtual std::optional<QList<PasteboardItemData>> readAll(const PasteboardReadLimits& limits) = 0;
+    // The bytes of a type another program's contents do not list (PasteboardItem::unlistedTypes), read within
+    // `limits`; nothing where the owner does not give it in time, or the contents are our own.
+    virtual std::optional<QByteArray> unlistedData(const QString& type,
+                                                   const PasteboardReadLimits& limits) = 0;
     // The text of the primary selection (what is selected now, in whichever program), if its owner gives
     // it within `timeout`; nothing where there is none.
     virtual std::optional<QString> primaryText(double timeout) = 0;

@@ -42,9 +42,8 @@ void AppSelectionSession::personMovedOn() {
     movedOn_ = true;
 }
 
-void AppSelectionSession::whenLatePasteOutcome(std::function<void(bool taken)> handler) {
-    if (lastWrite_.check == WriteCheck::pasteNotYetTaken && lastPaste_)
-        lastPaste_->whenLateOutcome(std::move(handler));
+void AppSelectionSession::whenLatePasteOutcome(std::function<void(LatePaste)> handler) {
+    if (lastPaste_ && isUnverified(lastWrite_.check)) lastPaste_->whenLateOutcome(std::move(handler));
 }
 
 BridgeResult<void> AppSelectionSession::replaceIfCurrent(const QString& replacement) {

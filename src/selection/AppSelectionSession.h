@@ -5,6 +5,7 @@
 #include "selection/BridgeError.h"
 #include "selection/CapturedText.h"
 #include "selection/SelectionSnapshot.h"
+#include "selection/WriteOutcome.h"
 
 #include <QString>
 
@@ -20,8 +21,8 @@ namespace platform {
 class Workspace;
 }
 
+class ClipboardHold;
 class MacOSAccessibilityAdapter;
-class PasteboardConsumptionTracker;
 
 // What the application shows of a capture, and sends to the engine: the selection as the person selected
 // it (see CapturedText).
@@ -62,10 +63,10 @@ public:
     // written (replaceIfCurrent fails with movedOn and touches nothing), and nothing is raised for it.
     void personMovedOn();
     bool hasPersonMovedOn() const { return movedOn_; }
-    // For a write told as pasteNotYetTaken: `handler` learns once whether the target took the paste after
-    // all (true) or the clipboard went back to the person's contents first (false). It runs on whichever
-    // thread learns it (at once when that is known already); nothing for any other write.
-    void whenLatePasteOutcome(std::function<void(bool taken)> handler);
+    // For a paste its check did not see arrive, which the clipboard kept for a late paste: `handler` learns
+    // once what became of it (LatePaste), on whichever thread learns it (at once when that is known already);
+    // nothing for any other write.
+    void whenLatePasteOutcome(std::function<void(LatePaste)> handler);
     // Brings back the window that held the selection; false when it is not known or has gone.
     bool raiseWindow();
     // How far the last replaceIfCurrent got. Written by the thread that replaced; read it after that
@@ -84,7 +85,7 @@ private:
     ReplacementWrite lastWrite_;
     std::optional<BridgeError> lastError_;
     std::atomic<bool> movedOn_ = false;
-    std::shared_ptr<PasteboardConsumptionTracker> lastPaste_;  // the paste of the last write, if any
+    std::shared_ptr<ClipboardHold> lastPaste_;  // the hold of the last write's paste, if any
 };
 
 }  // namespace quenmar

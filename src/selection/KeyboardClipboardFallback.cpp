@@ -5,8 +5,7 @@
 #include "selection/SelectionCaptureTrace.h"
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
+#include <utility>
 
 namespace quenmar {
 
@@ -27,109 +26,21 @@ public:
         return saved;
     }
 
+    // The person's contents another process of ours holds behind the item it staged.
+    std::optional<PasteboardSnapshot> heldByAnotherProcess(Pasteboard& pasteboard) {
+        const double started = clock_.now();
+        const auto bytes = pasteboard.unlistedData(
+            pasteboard::HeldContentsType,
+            {PasteboardSnapshot::limits.timeout, 2 * PasteboardSnapshot::limits.maxBytes, left()});
+        if (!bytes) return std::nullopt;
+        endsAt_ += clock_.now() - started;
+        return ClipboardHold::decode(*bytes);
+    }
+
 private:
     Clock& clock_;
     double endsAt_;
 };
-
-namespace {
-
-// Whether another program's clipboard holds exactly `text`. Bounded by `timeout` (this runs on the main
-// thread too): contents their owner does not give in time, or more than the text in a few forms, are not it.
-bool clipboardHoldsText(Pasteboard& pasteboard, const QString& text, double timeout) {
-    const QByteArray bytes = text.toUtf8();
-    const auto items = pasteboard.readAll({timeout, 8 * bytes.size() + 4096});
-    if (!items || items->size() != 1) return false;
-    for (const auto& [type, data] : items->first()) {
-        if (type == pasteboard::StringType) return data == bytes;
-    }
-    return false;
-}
-
-}  // namespace
-
-// The user's pasteboard contents held back while a pasted replacement waits to be read. A keyboard-route
-// read or paste that starts before that restore ran would otherwise save our staged replacement as "the
-// user's pasteboard", skip the pending restore (the change count moved) and leave the replacement behind
-// for good. So while the staged item is still on the pasteboard, the next operation takes over the saved
-// contents and the pending restore is dropped. Shared by every fallback of the process: they share the
-// pasteboard.
-struct HeldRestore {
-    Pasteboard* pasteboard = nullptr;
-    std::int64_t changeCount = 0;  // the pasteboard's count while our staged item is on it
-    PasteboardSnapshot saved;
-    QString replacement;
-    std::atomic<bool> claimed = false;  // restored, or taken over by a later operation
-    // What the last look at a changed clipboard found, by its change count (the write's thread and the
-    // main thread both look).
-    std::mutex lookMutex;
-    std::int64_t lookedAt = -1;
-    bool heldRewrite = false;
-
-    // Whether the clipboard still holds the rewrite for the person: our staged item, or the rewrite put
-    // there again by another program (some programs own what they just pasted, a clipboard manager keeps
-    // what it saw). Anything else is a newer copy, the person's, and is theirs to keep.
-    bool holdsRewrite(double timeout = fallback_timing::clipboardReadBudget) {
-        std::lock_guard lock(lookMutex);
-        const std::int64_t count = pasteboard->changeCount();
-        if (count == changeCount) return true;
-        if (count != lookedAt) {
-            lookedAt = count;
-            heldRewrite = false;
-            // Bounded: this runs on the main thread too, and the owner is another program. Contents it does
-            // not give at once, or more than the rewrite's text in a few forms, are not the rewrite.
-            heldRewrite = clipboardHoldsText(*pasteboard, replacement, timeout);
-        }
-        return heldRewrite;
-    }
-};
-
-namespace {
-
-class PendingRestores {
-public:
-    static PendingRestores& shared() {
-        static PendingRestores instance;
-        return instance;
-    }
-
-    void hold(const std::shared_ptr<HeldRestore>& held) {
-        std::lock_guard lock(mutex_);
-        latest_ = held;
-    }
-
-    // Whether the scheduled restore of `held` may still run (nobody took its contents over).
-    bool claim(HeldRestore& held) {
-        std::lock_guard lock(mutex_);
-        if (held.claimed) return false;
-        held.claimed = true;
-        return true;
-    }
-
-    // What the pasteboard really holds for the user: the held contents while our staged item is still
-    // there (their pending restore is then dropped), else the pasteboard as it stands; nothing when that
-    // could not be saved whole.
-    std::optional<PasteboardSnapshot> capture(Pasteboard& pasteboard, ClipboardReadBudget& budget) {
-        {
-            std::lock_guard lock(mutex_);
-            const auto held = latest_.lock();
-            latest_.reset();
-            if (held && held->pasteboard == &pasteboard && !held->claimed &&
-                held->holdsRewrite(budget.left())) {
-                held->claimed = true;
-                return held->saved;
-            }
-        }
-        return budget.capture(pasteboard);
-    }
-
-private:
-    std::mutex mutex_;
-    // The restore scheduled last; it lives as long as its scheduled action.
-    std::weak_ptr<HeldRestore> latest_;
-};
-
-}  // namespace
 
 KeyboardClipboardFallback::KeyboardClipboardFallback(Pasteboard& pasteboard, KeyEventPoster& keyEvents,
                                                      Workspace& workspace, Clock& clock,
@@ -141,22 +52,13 @@ KeyboardClipboardFallback::KeyboardClipboardFallback(Pasteboard& pasteboard, Key
       releaseScheduler_(std::move(releaseScheduler)) {}
 
 std::shared_ptr<PasteboardConsumptionTracker> KeyboardClipboardFallback::stagePrivately(
-    const QString& text, std::optional<std::int32_t> reader) {
+    const QString& text, ClipboardHold& hold, std::optional<std::int32_t> reader) {
     pasteboard_.clearContents();
     auto tracker = std::make_shared<PasteboardConsumptionTracker>(
         PasteboardConsumptionTracker::Token{}, text.toUtf8(), reader,
         reader ? workspace_.processNumbers(*reader) : QList<std::int32_t>());
-    PasteboardItem item;
-    item.promisedTypes = {pasteboard::StringType};
-    // The item keeps its tracker for as long as it is on the pasteboard: the wait before the restore lets
-    // go of it before the restore runs, and a target that reads in between must still get the text.
-    item.provider = [tracker](const QString& type) { return tracker->provideData(type); };
-    item.onRead = [weak = std::weak_ptr<PasteboardConsumptionTracker>(tracker)](
-                      const QString& type, const QList<std::int32_t>& readers) {
-        if (const auto t = weak.lock()) t->noteRead(type, readers);
-    };
-    item.data = {{pasteboard::ConcealedType, QByteArray()}, {pasteboard::TransientType, QByteArray()}};
-    if (!pasteboard_.writeItems({item})) return nullptr;
+    if (!pasteboard_.writeItems({hold.itemFor(tracker)})) return nullptr;
+    hold.staged(tracker, pasteboard_.changeCount());
     return tracker;
 }
 
@@ -171,7 +73,7 @@ bool KeyboardClipboardFallback::waitForPasteboardChange(std::int64_t changeCount
 
 KeyboardClipboardFallback::CopyWait KeyboardClipboardFallback::waitForTargetsCopy(
     std::optional<std::int32_t> targetProcessIdentifier, std::int64_t& changeCount, double timeout,
-    PasteboardSnapshot& saved, ClipboardReadBudget& budget) {
+    ClipboardHold& hold, ClipboardReadBudget& budget) {
     const double deadline = clock_.now() + timeout;
     const QList<std::int32_t> targetNumbers =
         targetProcessIdentifier ? workspace_.processNumbers(*targetProcessIdentifier) : QList<std::int32_t>();
@@ -181,26 +83,29 @@ KeyboardClipboardFallback::CopyWait KeyboardClipboardFallback::waitForTargetsCop
         // copy may still follow.
         const QList<std::int32_t> owners = pasteboard_.ownerProcesses();
         if (owners.isEmpty() || !targetProcessIdentifier ||
-            PasteboardConsumptionTracker::isProcess(owners, *targetProcessIdentifier, targetNumbers))
+            PasteboardConsumptionTracker::isProcess(owners, *targetProcessIdentifier, targetNumbers) ||
+            takeoverOfTargetsCopy(*targetProcessIdentifier, targetNumbers, changeCount))
             return CopyWait::copied;
-        // A clipboard manager takes each new copy over at once, contents unchanged: a change that came right
-        // after the target's own copy is that, and what it holds is still the target's copy. One that came
-        // later is someone else's copy. (Whose contents the takeover holds cannot be told once the target's
-        // are gone: the time alone says.)
-        const auto history = pasteboard_.ownerProcessesSince(changeCount);
-        if (history.size() >= 2) {
-            const auto& targets = history[history.size() - 2];
-            if (history.last().seenAt - targets.seenAt <= timing::clipboardManagerTakeover &&
-                PasteboardConsumptionTracker::isProcess(targets.processes, *targetProcessIdentifier,
-                                                        targetNumbers))
-                return CopyWait::copied;
-        }
         changeCount = pasteboard_.changeCount();
         auto newer = budget.capture(pasteboard_);
         if (!newer) return CopyWait::newerCopyUnsaved;
-        saved = std::move(*newer);
+        hold.keepInstead(std::move(*newer));
     }
     return CopyWait::none;
+}
+
+bool KeyboardClipboardFallback::takeoverOfTargetsCopy(std::int32_t targetProcessIdentifier,
+                                                      const QList<std::int32_t>& targetNumbers,
+                                                      std::int64_t changeCount) {
+    // A clipboard manager takes each new copy over at once, contents unchanged: a change that came right
+    // after the target's own copy is that, and what it holds is still the target's copy. One that came
+    // later is someone else's copy. (Whose contents the takeover holds cannot be told once the target's
+    // are gone: the time alone says.)
+    const auto history = pasteboard_.ownerProcessesSince(changeCount);
+    if (history.size() < 2) return false;
+    const auto& targets = history[history.size() - 2];
+    return history.last().seenAt - targets.seenAt <= timing::clipboardManagerTakeover &&
+           PasteboardConsumptionTracker::isProcess(targets.processes, targetProcessIdentifier, targetNumbers);
 }
 
 std::optional<ApplicationFamily> KeyboardClipboardFallback::targetFamily(
@@ -248,96 +153,145 @@ bool KeyboardClipboardFallback::requiresSelectionCollapse(const QString& text) {
            head.startsWith(QLatin1String("www."));
 }
 
+// One read through the clipboard: a copy request per attempt (the Copy menu item where there is one, else
+// the copy key), each followed by a wait for the target's copy, until it gives text or the attempts are
+// spent. Its hold keeps the person's contents and puts them back at the end.
+class KeyboardClipboardFallback::CopyRead {
+public:
+    CopyRead(KeyboardClipboardFallback& fallback, std::optional<std::int32_t> target,
+             ClipboardSelectionReadPolicy policy, const CopyAction& copyCommand,
+             std::shared_ptr<ClipboardHold> hold, ClipboardReadBudget& budget)
+        : f_(fallback),
+          target_(target),
+          copyCommand_(copyCommand),
+          hold_(std::move(hold)),
+          budget_(budget),
+          guarded_(policy == ClipboardSelectionReadPolicy::guardedReread),
+          attempts_(policy == ClipboardSelectionReadPolicy::shortcut ? timing::shortcutCopyAttempts
+                                                                     : timing::copyAttempts) {}
+
+    BridgeResult<QString> run() {
+        for (int attempt = 1; attempt <= attempts_; ++attempt) {
+            const auto press = request(attempt);
+            if (!press) return putBack(unexpected(press.error()));
+            const CopyWait waited =
+                f_.waitForTargetsCopy(target_, changeCount_, press->wait, *hold_, budget_);
+            if (auto ended = settle(waited, *press)) return std::move(*ended);
+            if (attempt < attempts_) f_.clock_.sleep(timing::pauseBetweenAttempts);
+        }
+        if (responded_) return putBack(unexpected(BridgeError::noTextSelected()));
+        return putBack(unexpected(BridgeError::copyNotAnswered(requests_)));
+    }
+
+private:
+    struct Press {
+        bool menu = false;  // the Copy menu item answered the press
+        bool keys = false;  // the copy key was posted
+        double wait = timing::copyKeyWait;
+    };
+
+    // Asks the target to copy: the Copy menu item unless this is the guard's last attempt, the copy key
+    // otherwise (or when the press was refused), none where a program of no known family left the key
+    // unanswered (it may have taken it for something else, a terminal's interrupt: the attempts left only
+    // wait for a late copy).
+    BridgeResult<Press> request(int attempt) {
+        const bool useMenu = copyCommand_ && !(guarded_ && attempt == attempts_);
+        // An empty private item first, so that any change afterwards is the target's copy; kept while only
+        // waiting, so that a late copy is not wiped.
+        if (useMenu || !keysUnanswered_) {
+            f_.stagePrivately(QString(), *hold_);
+            changeCount_ = f_.pasteboard_.changeCount();
+        }
+        auto& trace = SelectionCaptureTrace::shared();
+        Press press;
+        if (useMenu && copyCommand_().has_value()) {
+            press.menu = true;
+            ++requests_;
+            trace.increment(SelectionCaptureTrace::Key::menuPresses);
+            press.wait = guarded_ ? timing::guardedMenuPressWait : timing::menuPressWait;
+        } else if (!keysUnanswered_) {
+            const auto posted = f_.postKey(keycode::C, keyflag::Command, target_);
+            if (!posted) return unexpected(posted.error());
+            press.keys = true;
+            ++requests_;
+            trace.increment(SelectionCaptureTrace::Key::keyPresses);
+        }
+        return press;
+    }
+
+    // What one attempt's wait means: the read's end (its text or failure), or nothing to try again.
+    std::optional<BridgeResult<QString>> settle(CopyWait waited, const Press& press) {
+        const bool menuEndsRead = press.menu && !guarded_;
+        // Someone else's copy came meanwhile and could not be saved: putting the older contents back would
+        // lose it, and it is on the clipboard now, so the read ends with it left there.
+        if (waited == CopyWait::newerCopyUnsaved) {
+            hold_->keepNewerCopy();
+            return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotSaveClipboard));
+        }
+        if (waited == CopyWait::copied) {
+            const auto text = f_.pasteboard_.string();
+            if (text && !text->isEmpty() && !shownInEmacs(*text))
+                return putBack(unexpected(BridgeError::noTextSelected()));
+            if (text && !text->isEmpty()) {
+                hold_->copyRead(*text);
+                const auto hold = hold_;
+                f_.releaseScheduler_->whenReleasable(hold_, 0, timing::copyTakeoverWatch,
+                                                     [hold] { hold->finish(); });
+                if (target_)
+                    f_.lastCopy_ =
+                        LastCopy{*target_, *text, hold_->personNow(), f_.pasteboard_.changeCount()};
+                return *text;
+            }
+            if (menuEndsRead) return putBack(unexpected(BridgeError::noTextSelected()));
+            responded_ = true;
+        } else if (menuEndsRead) {
+            return putBack(unexpected(BridgeError::noTextSelected()));
+        } else if (press.keys && f_.targetFamily(target_) == ApplicationFamily::other) {
+            keysUnanswered_ = true;
+        }
+        return std::nullopt;
+    }
+
+    // Emacs's copy key copies from the mark to the cursor even where no region is shown; a region that was
+    // shown is the primary selection too, so anything else is no selection of the person's.
+    bool shownInEmacs(const QString& text) {
+        if (copyCommand_ || f_.targetFamily(target_) != ApplicationFamily::emacs) return true;
+        return f_.pasteboard_.primaryText(std::max(budget_.left(), timing::minimumWait)) == text;
+    }
+
+    BridgeResult<QString> putBack(BridgeResult<QString> result) {
+        hold_->putBack();
+        return result;
+    }
+
+    KeyboardClipboardFallback& f_;
+    std::optional<std::int32_t> target_;
+    const CopyAction& copyCommand_;
+    std::shared_ptr<ClipboardHold> hold_;
+    ClipboardReadBudget& budget_;
+    const bool guarded_;
+    const int attempts_;
+    bool responded_ = false;
+    bool keysUnanswered_ = false;
+    int requests_ = 0;
+    std::int64_t changeCount_ = 0;
+};
+
 BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
     std::optional<std::int32_t> targetProcessIdentifier, ClipboardSelectionReadPolicy policy,
     const CopyAction& copyCommand) {
-    auto& trace = SelectionCaptureTrace::shared();
     // Copying there takes keys that would interrupt the terminal's program: the clipboard is left alone.
     if (!copyCommand && takesCommandKeysAsInterrupt(targetProcessIdentifier))
         return unexpected(BridgeError::terminalCopyInterrupts());
     ClipboardReadBudget budget(clock_, timing::clipboardReadBudget);
     // A clipboard that cannot be saved whole is left alone: the copy would replace it for good.
-    const auto snapshot = personsClipboard(budget);
-    if (!snapshot)
-        return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotSaveClipboard));
-    PasteboardSnapshot saved = *snapshot;
-    const bool guarded = policy == ClipboardSelectionReadPolicy::guardedReread;
-    const int attempts = policy == ClipboardSelectionReadPolicy::shortcut ? timing::shortcutCopyAttempts
-                                                                          : timing::copyAttempts;
-    bool responded = false;
-    // A program of no known family that did not answer Ctrl+C may have taken it for something else (a
-    // terminal's interrupt): it gets no second one, and the attempts left wait for a late copy instead.
-    bool keysUnanswered = false;
-    int requests = 0;
-    std::int64_t changeCount = 0;
-
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-        const bool useMenu = copyCommand && !(guarded && attempt == attempts);
-        // An empty private item first, so that any change afterwards is the target's copy; kept while
-        // only waiting, so that a late copy is not wiped.
-        if (useMenu || !keysUnanswered) {
-            stagePrivately(QString());
-            changeCount = pasteboard_.changeCount();
-        }
-
-        bool menuWorked = false;
-        bool keysPosted = false;
-        double wait = timing::copyKeyWait;
-        if (useMenu && copyCommand().has_value()) {
-            menuWorked = true;
-            ++requests;
-            trace.increment(SelectionCaptureTrace::Key::menuPresses);
-            wait = guarded ? timing::guardedMenuPressWait : timing::menuPressWait;
-        } else if (!keysUnanswered) {
-            const auto posted = postKey(keycode::C, keyflag::Command, targetProcessIdentifier);
-            if (!posted) {
-                saved.restore(pasteboard_);
-                return unexpected(posted.error());
-            }
-            keysPosted = true;
-            ++requests;
-            trace.increment(SelectionCaptureTrace::Key::keyPresses);
-        }
-
-        const bool menuEndsRead = menuWorked && !guarded;
-        const CopyWait waited = waitForTargetsCopy(targetProcessIdentifier, changeCount, wait, saved, budget);
-        // Someone else's copy came meanwhile and could not be saved: putting the older contents back would
-        // lose it, and it is on the clipboard now, so the read ends with it left there.
-        if (waited == CopyWait::newerCopyUnsaved)
-            return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotSaveClipboard));
-        if (waited == CopyWait::copied) {
-            const auto text = pasteboard_.string();
-            // Emacs's copy key copies from the mark to the cursor even where no region is shown; a region
-            // that was shown is the primary selection too, so anything else is no selection of the person's.
-            if (text && !text->isEmpty() && !copyCommand &&
-                targetFamily(targetProcessIdentifier) == ApplicationFamily::emacs &&
-                pasteboard_.primaryText(std::max(budget.left(), timing::minimumWait)) != *text) {
-                saved.restore(pasteboard_);
-                return unexpected(BridgeError::noTextSelected());
-            }
-            if (text && !text->isEmpty()) {
-                saved.restore(pasteboard_);
-                if (targetProcessIdentifier)
-                    lastCopy_ = LastCopy{*targetProcessIdentifier, *text, saved, pasteboard_.changeCount()};
-                return *text;
-            }
-            if (menuEndsRead) {
-                saved.restore(pasteboard_);
-                return unexpected(BridgeError::noTextSelected());
-            }
-            responded = true;
-        } else if (menuEndsRead) {
-            saved.restore(pasteboard_);
-            return unexpected(BridgeError::noTextSelected());
-        } else if (keysPosted && targetFamily(targetProcessIdentifier) == ApplicationFamily::other) {
-            keysUnanswered = true;
-        }
-        if (attempt < attempts) clock_.sleep(timing::pauseBetweenAttempts);
-    }
-
-    saved.restore(pasteboard_);
-    if (responded) return unexpected(BridgeError::noTextSelected());
-    return unexpected(BridgeError::copyNotAnswered(requests));
+    auto person = personsClipboard(budget);
+    if (!person) return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotSaveClipboard));
+    auto hold = ClipboardHold::begin(
+        pasteboard_, std::move(*person), ClipboardHold::Purpose::copy, targetProcessIdentifier,
+        targetProcessIdentifier ? workspace_.processNumbers(*targetProcessIdentifier)
+                                : QList<std::int32_t>());
+    return CopyRead(*this, targetProcessIdentifier, policy, copyCommand, std::move(hold), budget).run();
 }
 
 BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString& replacement,
@@ -347,73 +301,76 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
         return unexpected(BridgeError::terminalCopyInterrupts());
     ClipboardReadBudget budget(clock_, timing::clipboardReadBudget);
     // A clipboard that cannot be saved whole is left alone, and the replacement is not staged.
-    const auto snapshot = personsClipboard(budget);
-    if (!snapshot) return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
-    const PasteboardSnapshot& saved = *snapshot;
-    // The restore waits for the target itself: a clipboard manager reading the text first must not put the
-    // person's contents back before the target pastes.
-    const auto tracker = stagePrivately(replacement, targetProcessIdentifier);
-    if (!tracker) {
-        saved.restore(pasteboard_);
+    auto person = personsClipboard(budget);
+    if (!person) return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
+    auto hold =
+        ClipboardHold::begin(pasteboard_, std::move(*person),
+                             checked ? ClipboardHold::Purpose::checkedPaste : ClipboardHold::Purpose::paste,
+                             targetProcessIdentifier, workspace_.processNumbers(targetProcessIdentifier));
+    // Staged for the target itself: a clipboard manager reading the text is not the target's read.
+    if (!stagePrivately(replacement, *hold, targetProcessIdentifier)) {
+        hold->putBack();
         return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
     }
-    if (checked) tracker->holdUntilChecked();
-    lastPaste_ = tracker;
-    if (requiresSelectionCollapse(replacement)) {
-        const auto deleted = postKey(keycode::Delete, 0, targetProcessIdentifier);
-        if (!deleted) {
-            saved.restore(pasteboard_);
-            return deleted;
+    lastPaste_ = hold;
+    auto sendKeys = [&]() -> BridgeResult<void> {
+        if (requiresSelectionCollapse(replacement)) {
+            const auto deleted = postKey(keycode::Delete, 0, targetProcessIdentifier);
+            if (!deleted) return deleted;
+            clock_.sleep(timing::pauseBeforePaste);
         }
-        clock_.sleep(timing::pauseBeforePaste);
+        return postKey(keycode::V, keyflag::Command, targetProcessIdentifier);
+    };
+    if (const auto sent = sendKeys(); !sent) {
+        hold->putBack();
+        return sent;
     }
-    const auto pasted = postKey(keycode::V, keyflag::Command, targetProcessIdentifier);
-    if (!pasted) {
-        saved.restore(pasteboard_);
-        return pasted;
-    }
-    auto held = std::make_shared<HeldRestore>();
-    held->pasteboard = &pasteboard_;
-    held->changeCount = pasteboard_.changeCount();
-    held->saved = saved;
-    held->replacement = replacement;
-    PendingRestores::shared().hold(held);
-    lastHeld_ = held;
-    releaseScheduler_->whenReleasable(tracker, timing::minimumWait, timing::graceWait, [held, tracker] {
-        // Another operation took the contents over, or someone copied something new meanwhile: keep it.
-        if (PendingRestores::shared().claim(*held) && held->holdsRewrite())
-            held->saved.restore(*held->pasteboard);
-        tracker->released();
-    });
+    releaseScheduler_->whenReleasable(hold, timing::minimumWait, timing::graceWait,
+                                      [hold] { hold->finish(); });
     return {};
 }
 
-std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboard(ClipboardReadBudget& budget) {
+std::optional<PasteboardSnapshot> KeyboardClipboardFallback::takenBackCopy(ClipboardReadBudget& budget) {
     // A program may take the clipboard back with what it copied for us after we put the person's contents
     // back: that is the document's old text, not a copy of the person's.
-    if (lastCopy_ && pasteboard_.changeCount() != lastCopy_->restoredAt &&
-        PasteboardConsumptionTracker::isProcess(pasteboard_.ownerProcesses(), lastCopy_->target,
-                                                workspace_.processNumbers(lastCopy_->target)) &&
-        clipboardHoldsText(pasteboard_, lastCopy_->text, budget.left())) {
-        auto saved = std::move(lastCopy_->saved);
-        lastCopy_.reset();
-        return saved;
-    }
-    lastCopy_.reset();
-    return PendingRestores::shared().capture(pasteboard_, budget);
+    std::optional<LastCopy> last = std::exchange(lastCopy_, std::nullopt);
+    if (!last || pasteboard_.changeCount() == last->changeCountAfterRestore ||
+        !PasteboardConsumptionTracker::isProcess(pasteboard_.ownerProcesses(), last->target,
+                                                 workspace_.processNumbers(last->target)) ||
+        !ClipboardHold::clipboardHolds(pasteboard_, last->text.toUtf8(), budget.left()))
+        return std::nullopt;
+    return std::move(last->saved);
 }
 
-void KeyboardClipboardFallback::lastPasteChecked(bool awaitTarget) {
-    if (lastPaste_) lastPaste_->checked(awaitTarget);
+std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboard(ClipboardReadBudget& budget) {
+    if (auto taken = takenBackCopy(budget)) return taken;
+    // A hold of ours still stands in the person's place: its contents are theirs, not what it staged.
+    if (auto held = ClipboardHold::takeOver(pasteboard_)) return held;
+    auto current = budget.capture(pasteboard_);
+    if (!current) return std::nullopt;
+    const bool staged = !current->items.isEmpty() &&
+                        std::any_of(current->items.first().cbegin(), current->items.first().cend(),
+                                    [](const auto& entry) { return entry.first == pasteboard::StagedType; });
+    if (!staged) return current;
+    // Another process of ours staged this in the person's place: their contents are taken over from it, and
+    // where it does not give them, the staged item is never saved as theirs.
+    return budget.heldByAnotherProcess(pasteboard_);
+}
+
+void KeyboardClipboardFallback::lastPasteChecked(bool seen) {
+    if (lastPaste_) lastPaste_->checked(seen);
 }
 
 bool KeyboardClipboardFallback::lastPasteOverwritten() {
-    const auto held = lastHeld_.lock();
-    return held && !held->claimed && !held->holdsRewrite();
+    return lastPaste_ && lastPaste_->overwritten();
 }
 
-bool KeyboardClipboardFallback::lastPasteTaken(std::int32_t targetProcessIdentifier) const {
-    return lastPaste_ && lastPaste_->readBy(targetProcessIdentifier);
+bool KeyboardClipboardFallback::lastPasteHandedOn() const {
+    return lastPaste_ && lastPaste_->ending() == ClipboardHold::Ending::handedOn;
+}
+
+bool KeyboardClipboardFallback::lastPasteRead(std::int32_t targetProcessIdentifier) const {
+    return lastPaste_ && lastPaste_->readByTarget(targetProcessIdentifier);
 }
 
 }  // namespace quenmar

@@ -10,6 +10,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
 #include "selection/BridgeError.h"
+#include "selection/ClipboardHold.h"
 #include "selection/PasteboardConsumptionTracker.h"
 #include "selection/PasteboardSnapshot.h"
 #include "selection/ReleaseScheduler.h"
@@ -35,6 +36,8 @@ inline constexpr double pollingSlice = 0.02;
 inline constexpr double pauseBeforePaste = 0.08;
 inline constexpr double minimumWait = 0.3;
 inline constexpr double graceWait = 2.5;
+// The longest a paste keeps the clipboard for its target (see ClipboardHold).
+inline constexpr double longestHold = ClipboardHold::kLongestHold;
 // The most one step (a read, a paste, a restore) waits on other programs' clipboard owners to answer, all
 // reads together: it runs on the caller's thread, the tray's UI thread, and an owner slower than that to
 // answer is taken as one that cannot be read. An owner that answers may take PasteboardSnapshot::limits'
@@ -43,9 +46,11 @@ inline constexpr double clipboardReadBudget = 0.4;
 // The longest after a copy that a clipboard manager's takeover of it comes (it takes each copy over at once);
 // a change later than that is someone else's copy.
 inline constexpr double clipboardManagerTakeover = 0.1;
+// How long after a read put the person's contents back a takeover of the target's copy (a clipboard manager
+// late to keep it, the target taking it back) is still put right.
+inline constexpr double copyTakeoverWatch = 0.6;
 }  // namespace fallback_timing
 
-struct HeldRestore;
 class ClipboardReadBudget;
 
 class KeyboardClipboardFallback {
@@ -62,27 +67,29 @@ public:
     BridgeResult<QString> readSelectedText(std::optional<std::int32_t> targetProcessIdentifier,
                                            ClipboardSelectionReadPolicy policy,
                                            const CopyAction& copyCommand);
-    // Pastes `replacement` over the target's selection and schedules the pasteboard restore. Success means
-    // the keys were posted, not that the target accepted them. With `checked`, the caller looks for the
-    // paste in the target's text and says when that is over (lastPasteChecked): the restore waits for it.
+    // Pastes `replacement` over the target's selection; its hold (lastPaste) keeps the person's clipboard
+    // until it ends. Success means the keys were posted, not that the target accepted them. With `checked`,
+    // the caller looks for the paste in the target's text and says what it saw (lastPasteChecked).
     BridgeResult<void> replaceSelectedText(const QString& replacement, std::int32_t targetProcessIdentifier,
                                            bool checked = false);
-    // The last paste was seen in the target's text, or looking for it is over; with `awaitTarget`, it is
-    // over without the target's read, and the clipboard keeps the rewrite for it a while longer (see
-    // PasteboardConsumptionTracker::checked).
-    void lastPasteChecked(bool awaitTarget = false);
-    // Whether the clipboard now holds something else than the rewrite the last paste staged: someone
-    // copied since, and a target that reads it now pastes that.
+    // The hold of the last paste, if any.
+    const std::shared_ptr<ClipboardHold>& lastPaste() const { return lastPaste_; }
+    // Looking for the last paste is over: whether it was seen arriving in the target's text.
+    void lastPasteChecked(bool seen);
+    // Whether the clipboard now holds someone else's copy in place of the rewrite the last paste staged:
+    // a target that reads it now pastes that.
     bool lastPasteOverwritten();
-    const std::shared_ptr<PasteboardConsumptionTracker>& lastPaste() const { return lastPaste_; }
-    // Whether the target's own process asked for the text the last paste staged: it took the paste, even
-    // when its text shows it only later. Another program reading it (a clipboard manager) is no paste.
-    bool lastPasteTaken(std::int32_t targetProcessIdentifier) const;
+    // Whether a later operation of ours (in this process or another) took the last paste's hold over.
+    bool lastPasteHandedOn() const;
+    // Whether the target's own process read the text the last paste staged. Another program reading it (a
+    // clipboard manager) is no read of the target's, and a read is no proof of a paste.
+    bool lastPasteRead(std::int32_t targetProcessIdentifier) const;
 
-    // Replaces the pasteboard contents with one private item whose text is provided on demand; nothing when
-    // the pasteboard refused it. Staged for `reader`, it counts as taken once that process read it.
+    // Replaces the pasteboard contents with one private item standing in for the person's contents that
+    // `hold` keeps, its text provided on demand; nothing when the pasteboard refused it. Staged for
+    // `reader`, only that process's read counts as the target's.
     std::shared_ptr<PasteboardConsumptionTracker> stagePrivately(
-        const QString& text, std::optional<std::int32_t> reader = std::nullopt);
+        const QString& text, ClipboardHold& hold, std::optional<std::int32_t> reader = std::nullopt);
     // Whether the change count moves away from `changeCount` within `timeout` seconds, running the current
     // event loop in short slices meanwhile.
     bool waitForPasteboardChange(std::int64_t changeCount, double timeout);
@@ -97,39 +104,45 @@ public:
     ReleaseScheduler& releaseScheduler() { return *releaseScheduler_; }
 
 private:
+    class CopyRead;
+
     // The family of the target (the front application when none is given); none when it has gone.
     std::optional<platform::ApplicationFamily> targetFamily(
         std::optional<std::int32_t> targetProcessIdentifier);
     bool takesCommandKeysAsInterrupt(std::optional<std::int32_t> targetProcessIdentifier);
-    // What the person's clipboard holds, to put back after the operation that starts now: the contents a
-    // pending restore holds back, or those the last read put back where the target has taken the clipboard
-    // again since with what it copied, else the clipboard as it stands; nothing when that cannot be saved.
+    // What the person's clipboard holds, to put back after the operation that starts now; nothing when that
+    // cannot be saved. Never something we staged: a hold of ours keeps the person's contents meanwhile.
     std::optional<PasteboardSnapshot> personsClipboard(ClipboardReadBudget& budget);
+    // The person's contents the last read put back, where the target took the clipboard back since with what
+    // it copied for that read (the document's old text is no copy of the person's).
+    std::optional<PasteboardSnapshot> takenBackCopy(ClipboardReadBudget& budget);
     // What the wait for the target's copy found.
     enum class CopyWait { copied, none, newerCopyUnsaved };
     // Waits for the target's copy after a copy request: whether one came within `timeout`. Copies of other
-    // programs meanwhile become `saved` (what comes back), and `changeCount` follows them; one that cannot
-    // be saved ends the wait (newerCopyUnsaved): it is the person's newest, and nothing may be put over it.
+    // programs meanwhile become what `hold` puts back, and `changeCount` follows them; one that cannot be
+    // saved ends the wait (newerCopyUnsaved): it is the person's newest, and nothing may be put over it.
     CopyWait waitForTargetsCopy(std::optional<std::int32_t> targetProcessIdentifier,
-                                std::int64_t& changeCount, double timeout, PasteboardSnapshot& saved,
+                                std::int64_t& changeCount, double timeout, ClipboardHold& hold,
                                 ClipboardReadBudget& budget);
+    // Whether a change the target did not make is a clipboard manager's takeover of the target's copy.
+    bool takeoverOfTargetsCopy(std::int32_t targetProcessIdentifier, const QList<std::int32_t>& targetNumbers,
+                               std::int64_t changeCount);
 
     platform::Pasteboard& pasteboard_;
     platform::KeyEventPoster& keyEvents_;
     platform::Workspace& workspace_;
     platform::Clock& clock_;
     std::shared_ptr<ReleaseScheduler> releaseScheduler_;
-    std::shared_ptr<PasteboardConsumptionTracker> lastPaste_;
+    std::shared_ptr<ClipboardHold> lastPaste_;
     // The last read's copy: the target, the text it copied, the person's contents put back after it and the
-    // change count right after that.
+    // change count right after they were put back.
     struct LastCopy {
         std::int32_t target;
         QString text;
         PasteboardSnapshot saved;
-        std::int64_t restoredAt;
+        std::int64_t changeCountAfterRestore;
     };
     std::optional<LastCopy> lastCopy_;
-    std::weak_ptr<HeldRestore> lastHeld_;  // the restore the last paste scheduled
 };
 
 }  // namespace quenmar

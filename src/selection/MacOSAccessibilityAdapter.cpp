@@ -23,13 +23,13 @@ namespace {
 
 // How often the write reads a selection whose range did not answer (about a second in all).
 constexpr int kRangeRereadAttempts = 10;
-// How long a paste the target has not taken may take to show in its text (the target asks for the
-// clipboard's contents first). The clipboard holds the rewrite until the check is over, so a target that
-// reads it late still gets the rewrite, never the person's old contents.
+// How long a paste the target has not read may take to show in its text (the target asks for the
+// clipboard's contents first). The clipboard keeps the rewrite for it longer than that (ClipboardHold), so a
+// target that reads it late still gets the rewrite, never the person's old contents.
 constexpr double kPasteReadBackTime = 3.0;
-// A target that took the staged text has the paste: a busy one may show it in its text later than that.
-constexpr double kTakenPasteReadBackTime = 8.0;
-// A taken paste that arrived in the text around the caret, but not where the selection was, is told once
+// A target that read the staged text may be pasting it: a busy one may show it in its text later than that.
+constexpr double kReadPasteReadBackTime = 8.0;
+// A paste that arrived in the text around the caret, but not where the selection was, is told once
 // that text stayed the same this long: a program that pastes in steps has made its last one by then.
 constexpr double kSettledPasteTime = 0.5;
 constexpr double kPasteReadBackSlice = 0.02;
@@ -421,34 +421,24 @@ std::optional<MacOSAccessibilityAdapter::CopyCommand> MacOSAccessibilityAdapter:
     return std::nullopt;
 }
 
-BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
+BridgeError MacOSAccessibilityAdapter::refuseGuard(ReplacementGuardTrace::Reason reason, std::int64_t error,
+                                                   std::int64_t expectedChars, std::int64_t currentChars) {
+    ReplacementGuardTrace::shared().record(reason, error, expectedChars, currentChars);
+    return BridgeError::selectionChanged();
+}
+
+BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::rereadForGuard(
     const GuardedReplacementRequest& request, std::int64_t beforeLimit, std::int64_t afterLimit,
-    bool allowClipboardFallback, ReplacementWrite* write, const AXElementRef& window) {
-    if (write) *write = {};
+    bool allowClipboardFallback, const AXElementRef& window) {
     using Reason = ReplacementGuardTrace::Reason;
-    auto& guardTrace = ReplacementGuardTrace::shared();
-    auto refuse = [&](Reason reason, std::int64_t error = 0, std::int64_t expected = 0,
-                      std::int64_t current = 0) -> BridgeResult<void> {
-        guardTrace.record(reason, error, expected, current);
-        return unexpected(BridgeError::selectionChanged());
-    };
-
-    const bool activityUnchanged = readInputActivity() == request.expectedInputActivity;
-    guardTrace.reset();
-    // Nothing is raised, read or typed for a program no write can replace the selection of.
-    ReplacementWrite refused;
-    if (const auto error = notReplaceable(request.expectedProcessIdentifier, write ? *write : refused))
-        return unexpected(*error);
-
     const auto front = desktop_.workspace->frontmostApplication();
     if (!front || front->processIdentifier != request.expectedProcessIdentifier ||
         (request.expectedBundleIdentifier && front->bundleIdentifier != request.expectedBundleIdentifier)) {
-        const auto refused = refuse(Reason::notFrontmost);
+        const BridgeError refused = refuseGuard(Reason::notFrontmost);
         // The person went on in another program: theirs to keep, and no selection changed.
         if (movedOnFrom(request.expectedProcessIdentifier)) return unexpected(BridgeError::movedOn());
-        return refused;
+        return unexpected(refused);
     }
-
     // The window that held the selection, when it is known and still there; else the program's own.
     if (!raiseWindow(window)) raiseFocusedWindow(front->processIdentifier);
 
@@ -456,39 +446,56 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
         readSelection(beforeLimit, afterLimit, allowClipboardFallback, SelectionPurpose::guardedReread);
     // A person who brought another program up meanwhile is not followed there, nor taken back.
     if (movedOnFrom(request.expectedProcessIdentifier)) {
-        guardTrace.record(Reason::notFrontmost, 0, 0, 0);
+        ReplacementGuardTrace::shared().record(Reason::notFrontmost, 0, 0, 0);
         return unexpected(BridgeError::movedOn());
     }
-    if (!reread) return refuse(Reason::rereadFailed, traceErrorCode(reread.error()));
+    if (!reread) return unexpected(refuseGuard(Reason::rereadFailed, traceErrorCode(reread.error())));
+    if (reread->payload.processIdentifier != front->processIdentifier ||
+        reread->payload.bundleIdentifier != request.expectedBundleIdentifier)
+        return unexpected(refuseGuard(Reason::applicationChanged));
+    askRangeAgain(*reread, request);
+    return reread;
+}
+
+void MacOSAccessibilityAdapter::askRangeAgain(SelectionSnapshot& reread,
+                                              const GuardedReplacementRequest& request) {
     // The window was just raised: an application busy with that can give the selected text but not yet
     // its range. Its range is asked again before the guard falls back on the input activity, which the
     // keys that chose the rewrite may have moved.
-    if (request.expectedSelectedRange && !reread->payload.selectedRange &&
-        reread->replacementStrategy == ReplacementStrategy::directAccessibility &&
-        canonicallyEqual(reread->payload.selectedText, request.expectedText)) {
-        for (int attempt = 1; attempt < kRangeRereadAttempts; ++attempt) {
-            desktop_.clock->sleep(busyRetryPause);
-            const auto data = readSelectionData(reread->element);
-            if (!data || !canonicallyEqual(data->text, request.expectedText)) break;
-            if (data->range) {
-                reread->payload.selectedRange =
-                    SelectionRangePayload{data->range->location, data->range->length};
-                break;
-            }
+    if (!request.expectedSelectedRange || reread.payload.selectedRange ||
+        reread.replacementStrategy != ReplacementStrategy::directAccessibility ||
+        !canonicallyEqual(reread.payload.selectedText, request.expectedText))
+        return;
+    for (int attempt = 1; attempt < kRangeRereadAttempts; ++attempt) {
+        desktop_.clock->sleep(busyRetryPause);
+        const auto data = readSelectionData(reread.element);
+        if (!data || !canonicallyEqual(data->text, request.expectedText)) return;
+        if (data->range) {
+            reread.payload.selectedRange = SelectionRangePayload{data->range->location, data->range->length};
+            return;
         }
     }
+}
+
+BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
+    const GuardedReplacementRequest& request, std::int64_t beforeLimit, std::int64_t afterLimit,
+    bool allowClipboardFallback, ReplacementWrite* write, const AXElementRef& window) {
+    using Reason = ReplacementGuardTrace::Reason;
+    if (write) *write = {};
+    const bool activityUnchanged = readInputActivity() == request.expectedInputActivity;
+    ReplacementGuardTrace::shared().reset();
+    // Nothing is raised, read or typed for a program no write can replace the selection of.
+    ReplacementWrite refused;
+    if (const auto error = notReplaceable(request.expectedProcessIdentifier, write ? *write : refused))
+        return unexpected(*error);
+
+    const auto reread = rereadForGuard(request, beforeLimit, afterLimit, allowClipboardFallback, window);
+    if (!reread) return unexpected(reread.error());
     const SelectionPayload& current = reread->payload;
-
-    if (current.processIdentifier != front->processIdentifier ||
-        current.bundleIdentifier != request.expectedBundleIdentifier) {
-        return refuse(Reason::applicationChanged);
-    }
-
     if (!canonicallyEqual(current.selectedText, request.expectedText)) {
-        return refuse(Reason::textChanged, 0, characterCount(request.expectedText),
-                      characterCount(current.selectedText));
+        return unexpected(refuseGuard(Reason::textChanged, 0, characterCount(request.expectedText),
+                                      characterCount(current.selectedText)));
     }
-
     // A range proves the selection did not move; without one, any input since the capture might have.
     const bool keyboardRoute = reread->replacementStrategy == ReplacementStrategy::keyboardClipboard;
     bool passes = false;
@@ -501,7 +508,7 @@ BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
     } else {
         passes = !current.selectedRange || activityUnchanged;
     }
-    if (!passes) return refuse(Reason::activityOrRange);
+    if (!passes) return unexpected(refuseGuard(Reason::activityOrRange));
 
     return replaceSelection(*reread, request.replacementText, allowClipboardFallback, keyboardRoute, write);
 }
@@ -542,6 +549,7 @@ MacOSAccessibilityAdapter::TextProbe MacOSAccessibilityAdapter::textProbe(std::i
 
 WriteCheck MacOSAccessibilityAdapter::waitForPastedText(const TextProbe& probe, const QString& replacement,
                                                         std::int32_t processIdentifier) {
+    KeyboardClipboardFallback& fallback = *keyboardClipboardFallback_;
     const double started = desktop_.clock->now();
     const std::int64_t reach = kPasteAnchorLength + kPasteMovedBy;
     bool read = false;
@@ -549,7 +557,8 @@ WriteCheck MacOSAccessibilityAdapter::waitForPastedText(const TextProbe& probe, 
     std::optional<QString> elsewhere;
     double elsewhereSince = 0;
     for (;;) {
-        const bool taken = keyboardClipboardFallback_->lastPasteTaken(processIdentifier);
+        // The target's read of the clipboard: no proof of a paste, but a sign that one may be on its way.
+        const bool targetRead = fallback.lastPasteRead(processIdentifier);
         // Only the text around the caret is read: the paste leaves it after the replacement (or selects
         // it), wherever the rest of the document moved.
         AXSelectionContext around;
@@ -557,9 +566,9 @@ WriteCheck MacOSAccessibilityAdapter::waitForPastedText(const TextProbe& probe, 
             kAXErrorSuccess) {
             read = true;
             const TextAround now{around, replacement.size() + reach, reach};
-            if (holdsPastedReplacement(now, *probe.anchors, replacement, taken, probe.around))
+            if (holdsPastedReplacement(now, *probe.anchors, replacement, targetRead, probe.around))
                 return WriteCheck::seenInPlace;
-            if (taken && probe.beforePaste &&
+            if (targetRead && probe.beforePaste &&
                 holdsReplacementElsewhere(now, *probe.beforePaste, replacement)) {
                 const QString seen = around.before + around.selected + around.after;
                 if (elsewhere != seen) {
@@ -572,26 +581,49 @@ WriteCheck MacOSAccessibilityAdapter::waitForPastedText(const TextProbe& probe, 
                 elsewhere.reset();
             }
         }
-        if (!taken && keyboardClipboardFallback_->lastPasteOverwritten()) return WriteCheck::pasteNotTaken;
+        if (fallback.lastPasteHandedOn()) return WriteCheck::pasteSuperseded;
+        if (!targetRead && fallback.lastPasteOverwritten()) return WriteCheck::pasteNotTaken;
         const double waited = desktop_.clock->now() - started;
-        if (waited >= kTakenPasteReadBackTime || (waited >= kPasteReadBackTime && !taken)) {
-            if (!taken) return WriteCheck::pasteNotTaken;
-            return read ? WriteCheck::seenAbsent : WriteCheck::readFailed;
+        if (waited >= kReadPasteReadBackTime || (waited >= kPasteReadBackTime && !targetRead)) {
+            if (!targetRead) return WriteCheck::pasteNotTaken;
+            return read ? WriteCheck::readNotSeen : WriteCheck::readFailed;
         }
         // The event loop runs meanwhile: this thread may be the one that hands the clipboard to the target.
         desktop_.clock->runEventLoop(kPasteReadBackSlice);
     }
 }
 
-bool MacOSAccessibilityAdapter::waitForPasteTaken(std::int32_t processIdentifier) {
+bool MacOSAccessibilityAdapter::waitForPasteRead(std::int32_t processIdentifier) {
+    KeyboardClipboardFallback& fallback = *keyboardClipboardFallback_;
     const double started = desktop_.clock->now();
-    while (!keyboardClipboardFallback_->lastPasteTaken(processIdentifier)) {
-        if (desktop_.clock->now() - started >= kPasteReadBackTime ||
-            keyboardClipboardFallback_->lastPasteOverwritten())
+    while (!fallback.lastPasteRead(processIdentifier)) {
+        if (desktop_.clock->now() - started >= kPasteReadBackTime || fallback.lastPasteOverwritten() ||
+            fallback.lastPasteHandedOn())
             return false;
         desktop_.clock->runEventLoop(kPasteReadBackSlice);
     }
     return true;
+}
+
+WriteCheck MacOSAccessibilityAdapter::checkPaste(const TextProbe& probe, const QString& replacement,
+                                                 std::int32_t processIdentifier) {
+    KeyboardClipboardFallback& fallback = *keyboardClipboardFallback_;
+    WriteCheck check = WriteCheck::pasteNotTaken;
+    if (probe.anchors) {
+        check = waitForPastedText(probe, replacement, processIdentifier);
+    } else if (waitForPasteRead(processIdentifier)) {
+        // No text to read back: the target's read is all there is to know, and it is no proof of a paste.
+        check = probe.missing;
+    }
+    // Seen arriving: the paste keys were handled, and the person's clipboard may come back. Not seen: the
+    // clipboard keeps the rewrite for a paste handled late (a busy program pastes what the clipboard holds by
+    // then), unless someone copied over it, whose copy it would paste instead.
+    const bool seen = check == WriteCheck::seenInPlace || check == WriteCheck::seenAbsent;
+    fallback.lastPasteChecked(seen);
+    if (fallback.lastPasteHandedOn()) return WriteCheck::pasteSuperseded;
+    if (check == WriteCheck::pasteNotTaken)
+        return fallback.lastPasteOverwritten() ? WriteCheck::pasteOverwritten : WriteCheck::pasteNotYetTaken;
+    return check;
 }
 
 BridgeResult<void> MacOSAccessibilityAdapter::paste(const SelectionSnapshot& snapshot,
@@ -618,27 +650,12 @@ BridgeResult<void> MacOSAccessibilityAdapter::paste(const SelectionSnapshot& sna
             probe.beforePaste = TextAround{around, replacement.size() + reach, reach};
     }
     write.route = ReplacementStrategy::keyboardClipboard;
-    // The clipboard keeps the rewrite until the check below is over: what it says must be what the target
-    // got, and a target that reads late would otherwise paste the person's old contents.
+    // The clipboard keeps the rewrite until the check below has seen it arrive: what it says must be what
+    // the target got, and a target that pastes late would otherwise paste the person's old contents.
     const auto pasted =
         keyboardClipboardFallback_->replaceSelectedText(replacement, payload.processIdentifier, true);
     if (!pasted) return pasted;
-    if (!probe.anchors) {
-        // No text to read back: whether the target took the paste from the clipboard is all there is to know.
-        write.check =
-            waitForPasteTaken(payload.processIdentifier) ? probe.missing : WriteCheck::pasteNotTaken;
-    } else {
-        write.check = waitForPastedText(probe, replacement, payload.processIdentifier);
-    }
-    // Not taken while it was looked for: a busy program may still handle the paste keys, and pastes what
-    // the clipboard holds by then. The rewrite stays there for it a while longer, unless someone copied
-    // over it, whose copy it would paste instead.
-    bool awaitTarget = false;
-    if (write.check == WriteCheck::pasteNotTaken) {
-        awaitTarget = !keyboardClipboardFallback_->lastPasteOverwritten();
-        write.check = awaitTarget ? WriteCheck::pasteNotYetTaken : WriteCheck::pasteOverwritten;
-    }
-    keyboardClipboardFallback_->lastPasteChecked(awaitTarget);
+    write.check = checkPaste(probe, replacement, payload.processIdentifier);
     if (write.readBack() || isUnverified(write.check)) return {};
     return unexpected(BridgeError::replacementNotApplied());
 }

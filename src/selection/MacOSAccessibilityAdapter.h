@@ -10,6 +10,7 @@
 #include "selection/GuardedReplacementRequest.h"
 #include "selection/KeyboardClipboardFallback.h"
 #include "selection/PastedText.h"
+#include "selection/ReplacementGuardTrace.h"
 #include "selection/SelectionPurpose.h"
 #include "selection/SelectionSnapshot.h"
 
@@ -120,12 +121,15 @@ private:
         ClipboardSelectionReadPolicy policy, const std::optional<CopyCommand>& copyCommand);
     TextProbe textProbe(std::int32_t processIdentifier, const QString& selectedText);
     // What the text around the caret shows after a paste, read until the replacement stands between the
-    // anchors, or the target took it and it arrived elsewhere there and the text settled, or the wait is
-    // over (longer once the target's process took the paste from the clipboard).
+    // anchors, or the target read it and it arrived elsewhere there and the text settled, or the wait is
+    // over (longer once the target's process read the paste from the clipboard).
     WriteCheck waitForPastedText(const TextProbe& probe, const QString& replacement,
                                  std::int32_t processIdentifier);
-    // Whether the target's process takes the last paste from the clipboard within the read-back time.
-    bool waitForPasteTaken(std::int32_t processIdentifier);
+    // Whether the target's process reads the last paste from the clipboard within the read-back time.
+    bool waitForPasteRead(std::int32_t processIdentifier);
+    // Looks for the last paste in the target's text (or, without text, for its read), tells its hold what
+    // was seen, and says what the person is told.
+    WriteCheck checkPaste(const TextProbe& probe, const QString& replacement, std::int32_t processIdentifier);
     // Whether a direct write into this element is better made as a paste: a document or a one-line field
     // keeps an undo history, and accessibility writes a replacement as two edits (two steps back) or as none
     // the program can undo, where the program's own paste replaces the selection in one.
@@ -133,6 +137,17 @@ private:
     BridgeResult<void> paste(const SelectionSnapshot& snapshot, const QString& replacement,
                              bool allowClipboardFallback, bool justVerified, ReplacementWrite& write);
     void rememberWindow(SelectionSnapshot& snapshot);
+    // The guard's steps: the program in front, its window raised and its selection read again (refused, with
+    // the trace's reason, where it is not the requested program's); the range asked again of a program
+    // still busy with the raise.
+    BridgeResult<SelectionSnapshot> rereadForGuard(const GuardedReplacementRequest& request,
+                                                   std::int64_t beforeLimit, std::int64_t afterLimit,
+                                                   bool allowClipboardFallback,
+                                                   const platform::AXElementRef& window);
+    void askRangeAgain(SelectionSnapshot& reread, const GuardedReplacementRequest& request);
+    // Records why the guard refused, and the refusal.
+    static BridgeError refuseGuard(ReplacementGuardTrace::Reason reason, std::int64_t error = 0,
+                                   std::int64_t expectedChars = 0, std::int64_t currentChars = 0);
     // anotherProgramInFront (AppSelectionSession.h) of `processIdentifier`, this process being ours: our
     // windows come and go with the road.
     bool movedOnFrom(std::int32_t processIdentifier);

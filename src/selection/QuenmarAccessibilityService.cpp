@@ -4,7 +4,7 @@
 #include "selection/GuardedReplacementRequest.h"
 #include "selection/JsonWriter.h"
 
-#include <atomic>
+#include <mutex>
 
 namespace quenmar {
 
@@ -107,16 +107,24 @@ bool QuenmarAccessibilityService::hasPendingPasteboardRestore() const {
     return releaseScheduler_->hasPending();
 }
 
-std::optional<bool> QuenmarAccessibilityService::waitForLatePasteOutcome(const ReplacementWrite& write,
-                                                                         double timeoutSeconds) {
+std::optional<LatePaste> QuenmarAccessibilityService::waitForLatePasteOutcome(const ReplacementWrite& write,
+                                                                              double timeoutSeconds) {
     const auto& paste = adapter_->keyboardClipboardFallback().lastPaste();
-    if (write.check != WriteCheck::pasteNotYetTaken || !paste) return std::nullopt;
-    auto outcome = std::make_shared<std::atomic<int>>(-1);
-    paste->whenLateOutcome([outcome](bool taken) { *outcome = taken ? 1 : 0; });
+    if (write.route != ReplacementStrategy::keyboardClipboard || !isUnverified(write.check) || !paste)
+        return std::nullopt;
+    auto outcome = std::make_shared<std::optional<LatePaste>>();
+    auto mutex = std::make_shared<std::mutex>();
+    paste->whenLateOutcome([outcome, mutex](LatePaste late) {
+        std::lock_guard lock(*mutex);
+        *outcome = late;
+    });
+    auto told = [&] {
+        std::lock_guard lock(*mutex);
+        return *outcome;
+    };
     const double deadline = desktop_.clock->now() + timeoutSeconds;
-    while (*outcome < 0 && desktop_.clock->now() < deadline) desktop_.clock->runEventLoop(kRestorePollSlice);
-    if (*outcome < 0) return std::nullopt;
-    return *outcome == 1;
+    while (!told() && desktop_.clock->now() < deadline) desktop_.clock->runEventLoop(kRestorePollSlice);
+    return told();
 }
 
 void QuenmarAccessibilityService::waitForPendingPasteboardRestores(double timeoutSeconds) {

@@ -6,8 +6,8 @@
 #include "platform/Desktop.h"
 #include "selection/AppSelectionSession.h"
 #include "selection/BridgeError.h"
+#include "selection/ClipboardHold.h"
 #include "selection/MacOSAccessibilityAdapter.h"
-#include "selection/PasteboardConsumptionTracker.h"
 #include "selection/ReleaseScheduler.h"
 #include "selection/WriteOutcome.h"
 
@@ -54,20 +54,20 @@ public:
     // Always measured with 500 units of context on each side.
     BridgeResult<QByteArray> compatibilityDiagnosticJSON();
 
-    // A paste leaves the replacement on the pasteboard until its restore runs on the main thread (at most
-    // PasteboardConsumptionTracker::kLongestCheck after the paste). A process that is about to exit asks
-    // whether one is pending and, if so, keeps its event loop running until it has run (or
-    // `timeoutSeconds` have passed): the clipboard dies with its owner.
+    // A paste leaves the replacement on the pasteboard until its hold ends on the main thread (at most
+    // ClipboardHold::kLongestHold after the paste). A process that is about to exit asks whether one is
+    // pending and, if so, keeps its event loop running until it has run (or `timeoutSeconds` have passed):
+    // the clipboard dies with its owner.
     bool hasPendingPasteboardRestore() const;
     void waitForPendingPasteboardRestores(double timeoutSeconds = kLongestRestoreWait);
-    // What became of the last paste told as pasteNotYetTaken: true once the target took it, false once the
-    // bound passed and the person's clipboard came back; nothing for any other write, or when neither was
-    // told within `timeoutSeconds`. Runs the event loop meanwhile: the target's read is served from it.
-    std::optional<bool> waitForLatePasteOutcome(const ReplacementWrite& write,
-                                                double timeoutSeconds = kLongestRestoreWait);
+    // What became of the last paste, where its check did not see it arrive and the clipboard kept it for a
+    // late paste; nothing for any other write, or when it was not told within `timeoutSeconds`. Runs the
+    // event loop meanwhile: the target's read is served from it.
+    std::optional<LatePaste> waitForLatePasteOutcome(const ReplacementWrite& write,
+                                                     double timeoutSeconds = kLongestRestoreWait);
 
     // Past the longest a paste keeps the clipboard, by the restore's own minimum wait and some slack.
-    static constexpr double kLongestRestoreWait = PasteboardConsumptionTracker::kLongestCheck + 2.0;
+    static constexpr double kLongestRestoreWait = ClipboardHold::kLongestHold + 2.0;
 
     const std::shared_ptr<MacOSAccessibilityAdapter>& adapter() const { return adapter_; }
 

@@ -19,6 +19,8 @@ WriteOutcome writeOutcome(WriteCheck check) {
         case WriteCheck::elsewhere:
         case WriteCheck::pasteNotYetTaken:
         case WriteCheck::pasteOverwritten:
+        case WriteCheck::readNotSeen:
+        case WriteCheck::pasteSuperseded:
             return WriteOutcome::unverified;
     }
     return WriteOutcome::unverified;
@@ -32,7 +34,7 @@ QString writeSentence(WriteCheck check) {
             return QStringLiteral("The rewrite replaced your selection.");
         case WriteCheck::seenAbsent:
             return QStringLiteral(
-                "The application took the rewrite, but it does not stand where your selection was, so your "
+                "The rewrite arrived in the application's text, but not where your selection was, so your "
                 "document may hold it elsewhere.");
         case WriteCheck::pasteNotTaken:
         case WriteCheck::refused:
@@ -50,8 +52,9 @@ QString writeSentence(WriteCheck check) {
                 "Nothing was typed into Emacs.");
         case WriteCheck::noText:
             return QStringLiteral(
-                "The application took the rewrite from the clipboard, but it shows no text to check where it "
-                "went.");
+                "The application read the rewrite from the clipboard, but it shows no text to check whether "
+                "it pasted it. The clipboard keeps the rewrite a few seconds more; then your own clipboard "
+                "comes back.");
         case WriteCheck::readFailed:
             return QStringLiteral(
                 "The rewrite went to the application, but it did not answer when its text was read back, so "
@@ -67,25 +70,49 @@ QString writeSentence(WriteCheck check) {
                 "the rewrite elsewhere.");
         case WriteCheck::pasteNotYetTaken:
             return QStringLiteral(
-                "The application has not taken the rewrite yet. The clipboard keeps it a few seconds more, "
-                "so a busy application may still paste it; then your own clipboard comes back.");
+                "The application has not read the rewrite from the clipboard yet. The clipboard keeps it a "
+                "few seconds more, so a busy application may still paste it; then your own clipboard comes "
+                "back.");
         case WriteCheck::pasteOverwritten:
             return QStringLiteral(
-                "Something else was copied before the application took the rewrite, so your document may "
-                "hold that copy instead of the rewrite. Your copy is still on the clipboard.");
+                "Something else was copied before the rewrite was seen in your document, so the application "
+                "may paste that copy instead of the rewrite. That copy stays on the clipboard.");
+        case WriteCheck::readNotSeen:
+            return QStringLiteral(
+                "The application read the clipboard, but the rewrite has not appeared in your document. The "
+                "clipboard keeps it a few seconds more, so a busy application may still paste it; then your "
+                "own clipboard comes back.");
+        case WriteCheck::pasteSuperseded:
+            return QStringLiteral(
+                "Another rewrite started before this one was seen in your document, so your document may not "
+                "hold it. The other rewrite keeps your clipboard and brings it back.");
     }
     return {};
 }
 
-QString latePasteSentence(bool taken) {
-    if (taken) {
-        return QStringLiteral(
-            "The application took the rewrite late, after Quenmar stopped looking, so your document may "
-            "hold it now.");
+QString latePasteSentence(const LatePaste& late) {
+    switch (late.ending) {
+        case LatePaste::Ending::restored:
+            if (late.targetRead) {
+                return QStringLiteral(
+                    "The application read the clipboard, but the rewrite was not seen in your document, and "
+                    "your "
+                    "own clipboard is back: should the application paste only now, it pastes that.");
+            }
+            return QStringLiteral(
+                "The application did not read the rewrite in time, and your own clipboard is back: should "
+                "the "
+                "application paste only now, it pastes that.");
+        case LatePaste::Ending::newerCopyKept:
+            return QStringLiteral(
+                "Something else was copied before the rewrite was seen in your document, so the application "
+                "may paste that copy instead. That copy stays on the clipboard.");
+        case LatePaste::Ending::handedOn:
+            return QStringLiteral(
+                "Another rewrite started before this one was seen in your document. The other rewrite keeps "
+                "your clipboard and brings it back.");
     }
-    return QStringLiteral(
-        "The application did not take the rewrite in time, and your own clipboard is back: should the "
-        "application paste only now, it pastes that.");
+    return {};
 }
 
 }  // namespace quenmar

@@ -16,26 +16,34 @@ enum class ReplacementStrategy {
     keyboardClipboard,    // paste with a synthesised Command-V
 };
 
-// What the target's text showed after a write, with why. The numbers are the diagnostic log's.
+// What the target's text showed after a write, with why. The numbers are the diagnostic log's. A paste's
+// clipboard is kept for the target until the paste was seen arriving (see ClipboardHold): every unverified
+// paste below may still land, and its late outcome says when the person's clipboard is back.
 enum class WriteCheck {
     notWritten = 0,     // refused before anything was written or pasted
     seenInPlace = 1,    // applied: the replacement stands where the selection stood
-    seenAbsent = 2,     // unverified: the target took the paste, but its text does not show it there
-    pasteNotTaken = 3,  // not applied: the target's own process never took the paste from the clipboard
+    seenAbsent = 2,     // unverified: the paste arrived in the target's text, but not where the selection was
+    pasteNotTaken = 3,  // not applied: the target's own process never read the paste from the clipboard
     refused = 4,        // not applied: the target refused the direct write; its text is as it was
     terminal = 5,       // not applied: a terminal's selection is its output, and nothing is typed into one
-    noText = 6,         // unverified: the target took the paste but shows no text (or not the selection)
+    noText = 6,         // unverified: the target read the paste but shows no text (or not the selection)
     readFailed = 7,     // unverified: its text could not be read back after the write
     unconfirmed = 8,    // unverified: a direct write left a text that is neither the old one nor the new one
     elsewhere = 9,  // unverified: a direct write changed the target's text, but not where the selection was
-    // unverified: the target has not taken the paste from the clipboard yet; the clipboard keeps the rewrite
+    // unverified: the target has not read the paste from the clipboard yet; the clipboard keeps the rewrite
     // for it a while (a busy program handles the keys late), so it may still land
     pasteNotYetTaken = 10,
-    // unverified: someone copied before the target took the paste, so it may paste their copy instead
+    // unverified: someone copied before the paste was seen, so the target may paste their copy instead
     pasteOverwritten = 11,
     // not applied: the target's paste goes beside its selection rather than over it (Emacs), so nothing is
     // typed into it
     pastesBeside = 12,
+    // unverified: the target read the clipboard, but the rewrite was not seen in its text (a read is no
+    // paste: programs read the clipboard whenever it changes)
+    readNotSeen = 13,
+    // unverified: another rewrite of ours started before this paste was seen, and took the person's
+    // clipboard over
+    pasteSuperseded = 14,
 };
 
 enum class WriteOutcome {
@@ -52,9 +60,19 @@ inline bool isUnverified(WriteCheck check) {
 
 // The sentence true of what was checked; empty for notWritten, whose failure has its own message.
 QString writeSentence(WriteCheck check);
-// What became of a paste told as pasteNotYetTaken: the target took it after all (it may stand in the
-// document now), or it never did and the person's clipboard is back.
-QString latePasteSentence(bool taken);
+// What became of a paste its check did not see, once the clipboard stopped keeping the rewrite for it.
+struct LatePaste {
+    enum class Ending {
+        restored,       // the person's clipboard is back: a paste handled only now pastes that
+        newerCopyKept,  // someone else's copy stands and stays: the target may paste it instead
+        handedOn,       // a later rewrite of ours took the person's clipboard over, and brings it back
+    };
+    Ending ending = Ending::restored;
+    bool targetRead = false;  // the target's process read the rewrite from the clipboard meanwhile
+
+    friend bool operator==(const LatePaste&, const LatePaste&) = default;
+};
+QString latePasteSentence(const LatePaste& late);
 
 // How far a write went, for the diagnostic log and for what the person is told.
 struct ReplacementWrite {

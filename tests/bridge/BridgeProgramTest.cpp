@@ -94,7 +94,7 @@ TEST_F(Bridge, ParseFailureIsOnePrefixedLineOnStandardError) {
     EXPECT_EQ(err(), QByteArray("Quenmar macOS bridge: --delay must be between 0 and 60 seconds.\n"));
     EXPECT_TRUE(out.isEmpty());
     EXPECT_EQ(sessionsOpened, 0);
-    EXPECT_TRUE(d.clock.sleeps.isEmpty());
+    EXPECT_TRUE(d.clock.eventLoopRuns.isEmpty());
 }
 
 TEST_F(Bridge, PermissionStatusReportsOnStandardOutputOnly) {
@@ -114,12 +114,12 @@ TEST_F(Bridge, PermissionStatusReportsOnStandardOutputOnly) {
 TEST_F(Bridge, ReadSelectionPrintsTextOrDocumentAfterTheDelay) {
     EXPECT_EQ(run({"read-selection", "--delay", "0.5"}), 0);
     EXPECT_EQ(out, QByteArray("a/b\n"));
-    EXPECT_EQ(d.clock.sleeps, QList<double>{0.5});
+    EXPECT_EQ(d.clock.eventLoopRuns, QList<double>{0.5});
 
     out.clear();
-    d.clock.sleeps.clear();
+    d.clock.eventLoopRuns.clear();
     EXPECT_EQ(run({"read-selection", "--json", "--before-chars", "2"}), 0);
-    EXPECT_TRUE(d.clock.sleeps.isEmpty());  // a delay of 0 does not sleep at all
+    EXPECT_TRUE(d.clock.eventLoopRuns.isEmpty());  // a delay of 0 does not wait at all
     ASSERT_TRUE(out.endsWith("}\n"));
     EXPECT_FALSE(out.endsWith("\n\n"));
     EXPECT_TRUE(out.contains(R"("selectedText" : "a/b")"));
@@ -175,7 +175,7 @@ TEST_F(Bridge, ReplacementTextComesFromTheOptionOrStandardInputUnchanged) {
     EXPECT_EQ(run({"replace-selection", "--delay", "2"}), 0);
     EXPECT_EQ(lastWrite(), QStringLiteral("piped\n"));
     EXPECT_EQ(stdinReadAt, 0.0);
-    EXPECT_EQ(d.clock.sleeps, QList<double>{2});
+    EXPECT_EQ(d.clock.eventLoopRuns, QList<double>{2});
 }
 
 TEST_F(Bridge, BadReplacementInputFailsBeforeTheDelay) {
@@ -198,7 +198,7 @@ TEST_F(Bridge, BadReplacementInputFailsBeforeTheDelay) {
         stdinBytes = c.input;
         EXPECT_EQ(run(c.arguments), 1);
         EXPECT_EQ(err(), QByteArray("Quenmar macOS bridge: ") + c.message + "\n");
-        EXPECT_TRUE(d.clock.sleeps.isEmpty());
+        EXPECT_TRUE(d.clock.eventLoopRuns.isEmpty());
         EXPECT_TRUE(out.isEmpty());
     }
     EXPECT_EQ(app->readCount(ax::FocusedUIElement), 0);
@@ -215,7 +215,7 @@ TEST_F(Bridge, GuardedRequestIsHandedToTheLibraryAfterTheDelay) {
     stdinBytes = "   \n";
     EXPECT_EQ(run({"replace-selection-request", "--delay", "1"}), 1);
     EXPECT_EQ(err(), QByteArray("Quenmar macOS bridge: Guarded replacement request is invalid JSON.\n"));
-    EXPECT_EQ(d.clock.sleeps, QList<double>{1});
+    EXPECT_EQ(d.clock.eventLoopRuns, QList<double>{1});
 
     errWrites.clear();
     stdinBytes = request(QStringLiteral("c/d"));
@@ -275,36 +275,38 @@ TEST_F(Bridge, OnlyAReplacementSeenInPlaceIsReplaced) {
          0,
          "replaced\n",
          {}},
-        {"taken, not seen where the selection was",
+        // Not seen while it was looked for: the bridge stays while the clipboard keeps the rewrite, and tells
+        // what became of it. A read is told as a read, never as "replaced": nothing saw the rewrite in place.
+        {"read, not seen",
          [](World& b, auto&, auto&) { b.field->setSettable(ax::SelectedText, false); },
          3,
          {},
-         writeSentence(WriteCheck::seenAbsent)},
-        {"taken where no text shows",
+         latePasteSentence({LatePaste::Ending::restored, true})},
+        {"read where no text shows",
          [](World& b, auto&, auto&) {
              b.field->setSettable(ax::SelectedText, false);
              b.field->fail(ax::Value, kAXErrorAttributeUnsupported);
          },
          3,
          {},
-         writeSentence(WriteCheck::noText)},
-        // Not taken while it was looked for: the bridge stays while the clipboard keeps the rewrite, and
-        // tells what became of it. Never taken: it may still paste (the person's copy), so not unchanged.
-        {"never taken",
+         latePasteSentence({LatePaste::Ending::restored, true})},
+        // Never read: it may still paste (the person's copy), so not unchanged either.
+        {"never read",
          [](World& b, FakeTargetApplication& target, auto&) {
              b.field->setSettable(ax::SelectedText, false);
              target.pasteReadDelay.reset();
          },
          3,
          {},
-         latePasteSentence(false)},
-        // Taken after the looking was over, well before the bound: a taken paste.
-        {"taken late",
+         latePasteSentence({LatePaste::Ending::restored, false})},
+        {"read late",
          [](World& b, FakeTargetApplication& target, auto&) {
              b.field->setSettable(ax::SelectedText, false);
              target.pasteReadDelay = 6.0;
          },
-         0, "replaced\n", latePasteSentence(true)},
+         3,
+         {},
+         latePasteSentence({LatePaste::Ending::restored, true})},
         {"written elsewhere by the toolkit",
          [](World& b, auto&, auto&) { b.field->failWrites(ax::SelectedText, kAXErrorWriteElsewhere); },
          3,

@@ -2,6 +2,7 @@
 #include "DesktopFixture.h"
 
 #include "platform/Clock.h"
+#include "platform/Pasteboard.h"
 #include "selection/WriteOutcome.h"
 
 #include <QJsonArray>
@@ -9,6 +10,8 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace quenmar;
 using namespace quenmar::desktoptest;
@@ -230,24 +233,19 @@ TEST(BridgeClipboardRoute, PastesIntoAnApplicationWithoutAccessibleTextAndPutsTh
 }
 
 // A busy program that handles Ctrl+V only after the paste was looked for: the bridge owns the clipboard that
-// holds the rewrite, so it stays until the program took it (told as taken, status 0) or the clipboard's
-// bound passed (told so, status 3); either way the person's copy is back on the clipboard after it ended.
-TEST(BridgeClipboardRoute, APasteTakenLateIsToldAndThePersonsCopyOutlivesTheBridge) {
+// holds the rewrite, so it stays until the clipboard's bound passed, and tells what became of it: a read is
+// told as a read, never as "replaced" (nothing saw the rewrite in place), status 3 either way; the person's
+// copy is back on the clipboard after it ended.
+TEST(BridgeClipboardRoute, APasteReadLateIsToldAsAReadAndThePersonsCopyOutlivesTheBridge) {
     const QString text = QStringLiteral("Intro SELECTME tail.");
     const QString rewritten = QStringLiteral("Intro DONE tail.");
     const struct {
         const char* name;
         QStringList arguments;
-        int status;
-        QByteArray out;
-        bool taken;
+        bool read;
     } cases[] = {
-        {"taken after six seconds",
-         {QStringLiteral("--slow-paste"), QStringLiteral("6000")},
-         0,
-         "replaced\n",
-         true},
-        {"never taken", {QStringLiteral("--swallow-paste")}, 3, {}, false},
+        {"read after six seconds", {QStringLiteral("--slow-paste"), QStringLiteral("6000")}, true},
+        {"never read", {QStringLiteral("--swallow-paste")}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,11 +264,12 @@ TEST(BridgeClipboardRoute, APasteTakenLateIsToldAndThePersonsCopyOutlivesTheBrid
             {QStringLiteral("replace-selection"), QStringLiteral("--replacement"), QStringLiteral("DONE")},
             {}, 40.0);
         ASSERT_TRUE(run) << "the bridge did not end";
-        EXPECT_EQ(run->exitCode, c.status) << run->err.toStdString();
-        EXPECT_EQ(run->out, c.out);
-        EXPECT_EQ(QString::fromUtf8(run->err),
-                  QStringLiteral("Quenmar macOS bridge: ") + latePasteSentence(c.taken) + QLatin1Char('\n'));
-        EXPECT_TRUE(waitUntil([&] { return target.text() == (c.taken ? rewritten : text); }));
+        EXPECT_EQ(run->exitCode, 3) << run->err.toStdString();
+        EXPECT_EQ(run->out, "");
+        EXPECT_EQ(QString::fromUtf8(run->err), QStringLiteral("Quenmar macOS bridge: ") +
+                                                   latePasteSentence({LatePaste::Ending::restored, c.read}) +
+                                                   QLatin1Char('\n'));
+        EXPECT_TRUE(waitUntil([&] { return target.text() == (c.read ? rewritten : text); }));
 
         // The program that copied it has gone: the person's copy is served by whoever took it over.
         owner.reset();
@@ -279,6 +278,96 @@ TEST(BridgeClipboardRoute, APasteTakenLateIsToldAndThePersonsCopyOutlivesTheBrid
         ASSERT_TRUE(next.started());
         EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().isEmpty(); }));
     }
+}
+
+// The bridge replacing a selection in a program that has not handled the paste keys yet: the rewrite stands
+// on the clipboard in the person's place, `bridge` still running.
+bool rewriteHeld(QProcess& bridgeProcess, platform::Pasteboard& pasteboard, const QString& rewrite) {
+    bridgeProcess.start(bridge(),
+                        {QStringLiteral("replace-selection"), QStringLiteral("--replacement"), rewrite});
+    if (!bridgeProcess.waitForStarted(5000)) return false;
+    return waitUntil(
+        [&] {
+            const auto types = pasteboard.itemTypes();
+            return bridgeProcess.state() == QProcess::Running && !types.isEmpty() &&
+                   types.first().contains(platform::pasteboard::StagedType) && pasteboard.string() == rewrite;
+        },
+        15.0);
+}
+
+// Ctrl+C in the bridge's terminal, the terminal closed or the session ending while it holds the person's
+// clipboard for a paste: their copy goes back and is handed over before the bridge ends, which it does by
+// that signal; nothing reaches the document.
+TEST(BridgeClipboardRoute, ASignalDuringAHoldGivesThePersonTheirCopyBackAndEndsTheBridgeByIt) {
+    const QString text = QStringLiteral("Intro SELECTME tail.");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const QByteArray mine = QStringLiteral("copied by the person \u2713").toUtf8();
+        std::optional<ClipboardOwner> owner;
+        owner.emplace(mine);
+        ASSERT_TRUE(owner->started());
+        HostileTarget target({QStringLiteral("--swallow-paste"), QStringLiteral("--read-only-a11y"),
+                              QStringLiteral("--text"), text, QStringLiteral("--select"),
+                              QStringLiteral("SELECTME")});
+        ASSERT_TRUE(target.started());
+        ASSERT_TRUE(target.bringToFront());
+        auto d = desktop();
+        QProcess running;
+        ASSERT_TRUE(rewriteHeld(running, *d.pasteboard, QStringLiteral("DONE")));
+
+        ::kill(pid_t(running.processId()), signal);
+        ASSERT_TRUE(waitUntil([&] { return running.state() == QProcess::NotRunning; }, 10.0));
+        EXPECT_EQ(running.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(running.exitCode(), signal);
+
+        owner.reset();
+        EXPECT_EQ(clipboardTextReadElsewhere(), mine);
+        EXPECT_EQ(target.text(), text);
+        ClipboardOwner next("copied next");
+        ASSERT_TRUE(next.started());
+        EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().isEmpty(); }));
+    }
+}
+
+// A second bridge started while the first holds the person's clipboard for its paste takes their copy over
+// from the first, never the rewrite staged in its place; the first tells that another rewrite took over, and
+// the person's copy outlives both.
+TEST(BridgeClipboardRoute, ASecondBridgeDuringAHoldTakesThePersonsCopyOverAndEachTellsItsOwn) {
+    const QString text = QStringLiteral("Intro SELECTME tail.");
+    const QByteArray mine = QStringLiteral("copied by the person \u2713").toUtf8();
+    std::optional<ClipboardOwner> owner;
+    owner.emplace(mine);
+    ASSERT_TRUE(owner->started());
+    HostileTarget target({QStringLiteral("--swallow-paste"), QStringLiteral("--read-only-a11y"),
+                          QStringLiteral("--text"), text, QStringLiteral("--select"),
+                          QStringLiteral("SELECTME")});
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(target.bringToFront());
+    auto d = desktop();
+    QProcess first;
+    first.setProcessChannelMode(QProcess::SeparateChannels);
+    ASSERT_TRUE(rewriteHeld(first, *d.pasteboard, QStringLiteral("DONE")));
+
+    const auto second = runBridge({QStringLiteral("read-selection")});
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->exitCode, 0) << second->err.toStdString();
+    EXPECT_EQ(second->out, "SELECTME\n");
+
+    // The first ends well before its bound: it holds nothing any more.
+    ASSERT_TRUE(waitUntil([&] { return first.state() == QProcess::NotRunning; }, 10.0));
+    EXPECT_EQ(first.exitCode(), 3);
+    const QString told = QString::fromUtf8(first.readAllStandardError());
+    const QString prefix = QStringLiteral("Quenmar macOS bridge: ");
+    EXPECT_TRUE(told == prefix + writeSentence(WriteCheck::pasteSuperseded) + QLatin1Char('\n') ||
+                told == prefix + latePasteSentence({LatePaste::Ending::handedOn, false}) + QLatin1Char('\n'))
+        << told.toStdString();
+
+    owner.reset();
+    EXPECT_EQ(clipboardTextReadElsewhere(), mine);
+    EXPECT_EQ(target.text(), text);
+    ClipboardOwner next("copied next");
+    ASSERT_TRUE(next.started());
+    EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().isEmpty(); }));
 }
 
 // A sandboxed program (in a process namespace of its own) names its window by its number there, while

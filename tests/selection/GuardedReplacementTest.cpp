@@ -632,7 +632,8 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
     const Case cases[] = {
         {"the text arrives", true, true, true, true, WriteCheck::seenInPlace},
         {"taken at once, shown seconds later", true, true, true, true, WriteCheck::seenInPlace, 5.0},
-        {"taken, never shown where the selection was", false, true, true, true, WriteCheck::seenAbsent},
+        // A read is no paste: it is told as a read, and the clipboard keeps the rewrite for a late paste.
+        {"read, never shown", false, true, true, true, WriteCheck::readNotSeen},
         // Told as soon as the text settled, not after the longest wait.
         {"taken, shown at the end of the text",
          true,
@@ -727,7 +728,7 @@ TEST_F(Guard, APasteIsReadBackInTheTargetsText) {
         EXPECT_LT(d.clock.now() - started, c.showsPaste ? c.shownAfter + 1.0 : c.readsClipboard ? 9.0 : 4.0);
         EXPECT_EQ(guardTrace(),
                   (TracePairs{{"reason", 0}, {"error", 0}, {"expected_chars", 0}, {"current_chars", 0}}));
-        d.clock.runEventLoop(c.shownAfter + PasteboardConsumptionTracker::kLongestCheck);
+        d.clock.runEventLoop(c.shownAfter + ClipboardHold::kLongestHold);
     }
 }
 
@@ -793,7 +794,9 @@ TEST_F(Guard, AProgramThatReadsTheClipboardLateGetsTheRewrite) {
             EXPECT_EQ(field->copyAttributeValue(ax::Value).value,
                       AXValue(QStringLiteral("site text and page")));
         }
-        d.clock.runEventLoop(1.0);
+        // Seen, the paste keys were handled: the person's clipboard comes back. Only read, they may not have
+        // been: it comes back once nothing of ours can be pasted any more.
+        d.clock.runEventLoop(exposesText ? 1.0 : ClipboardHold::kLongestHold);
         EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("the person's clipboard"));
     }
 }
@@ -835,16 +838,18 @@ TEST_F(Guard, AProgramThatHandlesThePasteKeysLatePastesTheRewriteNeverThePersons
         ASSERT_TRUE(adapter.replaceSelectionIfCurrent(request, 500, 500, true, &write));
         EXPECT_EQ(write.check, WriteCheck::pasteNotYetTaken);
         EXPECT_LT(d.clock.now() - started, 4.0);
-        std::optional<bool> late;
-        adapter.keyboardClipboardFallback().lastPaste()->whenLateOutcome([&](bool taken) { late = taken; });
+        std::optional<LatePaste> late;
+        adapter.keyboardClipboardFallback().lastPaste()->whenLateOutcome(
+            [&](LatePaste outcome) { late = outcome; });
         EXPECT_FALSE(late);
 
-        d.clock.runEventLoop(PasteboardConsumptionTracker::kLongestCheck);
+        d.clock.runEventLoop(ClipboardHold::kLongestHold);
         if (c.pastesAfter) {
             ASSERT_EQ(target.pasted.size(), 1);
             EXPECT_EQ(target.pasted[0].first, QStringLiteral("site"));
         }
-        EXPECT_EQ(late, c.pastesAfter.has_value());
+        // Its read is told as a read: nothing saw the rewrite arrive.
+        EXPECT_EQ(late, (LatePaste{LatePaste::Ending::restored, c.pastesAfter.has_value()}));
         EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("the person's password"));
     }
 }
@@ -871,7 +876,7 @@ TEST_F(Guard, ACopyMadeBeforeTheTargetTookThePasteIsKeptAndTold) {
     ASSERT_TRUE(adapter.replaceSelectionIfCurrent(request, 500, 500, true, &write));
     EXPECT_EQ(write.check, WriteCheck::pasteOverwritten);
     EXPECT_EQ(writeOutcome(write.check), WriteOutcome::unverified);
-    d.clock.runEventLoop(PasteboardConsumptionTracker::kLongestCheck);
+    d.clock.runEventLoop(ClipboardHold::kLongestHold);
     ASSERT_EQ(target.pasted.size(), 1);
     EXPECT_EQ(target.pasted[0].first, copied);
     EXPECT_EQ(d.pasteboard.storedString(), copied);

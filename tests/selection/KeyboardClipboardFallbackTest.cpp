@@ -259,15 +259,52 @@ TEST_F(ClipboardFallback, AProgramThatOwnsWhatItPastedStillGivesThePersonTheirCl
     EXPECT_EQ(d.pasteboard.contents(), userClipboard);
 }
 
-// A program that takes the clipboard back with its copy after the read put the person's contents back (as
-// some do, with a clipboard manager about) leaves the document's old text there: the paste that follows puts
-// the person's contents back, not that.
-TEST_F(ClipboardFallback, AProgramThatTakesItsCopyBackDoesNotLeaveItInPlaceOfThePersonsClipboard) {
-    target.copiesAgainAfter = 0.1;
-    const auto text = fallback->readSelectedText(pid, Policy::plain, {});
-    ASSERT_TRUE(text);
-    EXPECT_EQ(*text, QStringLiteral("selected words"));
-    d.clock.runEventLoop(0.5);
+// After the read put the person's contents back, the target's copy may be put there again by another
+// program: a clipboard manager late to keep it (50 to 300 ms after the copy), or the target taking its copy
+// back. The document's old text never stays in the person's place: their contents are put back again. A copy
+// of something else made then is the person's, and stays.
+TEST_F(ClipboardFallback, TheTargetsCopyPutThereAgainAfterTheReadDoesNotStayInThePersonsPlace) {
+    const QString newer = QStringLiteral("the person's next copy");
+    const struct {
+        const char* name;
+        std::function<void()> afterTheCopy;
+        double after;
+        bool persons;  // the change is the person's own copy, which stays
+    } cases[] = {
+        {"a clipboard manager 50 ms late", [&] { d.pasteboard.copyString(target.selection, 99); }, 0.05,
+         false},
+        {"a clipboard manager 300 ms late", [&] { d.pasteboard.copyString(target.selection, 99); }, 0.3,
+         false},
+        {"the target taking its copy back", [&] { d.pasteboard.copyString(target.selection, pid); }, 0.1,
+         false},
+        {"the person copying something else", [&] { d.pasteboard.copyString(newer, 77); }, 0.2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.pasteboard.copyItems(userClipboard);
+        const int listener = d.keyEvents.addListener([&](const PostedKey& key) {
+            if (key.keyCode == keycode::C) d.clock.scheduleAfter(target.copyDelay + c.after, c.afterTheCopy);
+        });
+        const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+        d.keyEvents.removeListener(listener);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(*text, QStringLiteral("selected words"));
+        d.clock.runEventLoop(1.0);
+        if (c.persons) {
+            EXPECT_EQ(d.pasteboard.storedString(), newer);
+        } else {
+            EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+        }
+        EXPECT_FALSE(scheduler->hasPending());
+    }
+}
+
+// Later than that, the document's old text the target took back is still not the person's: the paste that
+// follows puts their contents back, not that.
+TEST_F(ClipboardFallback, ACopyTheTargetTakesBackLaterIsNotSavedAsThePersonsClipboard) {
+    target.copiesAgainAfter = 1.0;
+    ASSERT_TRUE(fallback->readSelectedText(pid, Policy::plain, {}));
+    d.clock.runEventLoop(1.5);
     ASSERT_EQ(d.pasteboard.storedString(), QStringLiteral("selected words"));  // taken back
     ASSERT_TRUE(fallback->replaceSelectedText(QStringLiteral("new words"), pid));
     d.clock.runEventLoop(3.0);
@@ -294,7 +331,6 @@ TEST_F(ClipboardFallback, ACopyByAnotherProgramDuringTheReadIsNeitherTakenNorLos
             ASSERT_FALSE(text);
             EXPECT_EQ(text.error().kind(), BridgeError::Case::clipboardFallbackFailed);
         }
-        EXPECT_EQ(d.pasteboard.storedString(), newer);
         EXPECT_EQ(d.pasteboard.storedString(), newer);
         d.clock.runEventLoop(3.0);
         EXPECT_EQ(d.pasteboard.storedString(), newer);

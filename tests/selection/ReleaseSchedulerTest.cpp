@@ -24,15 +24,15 @@ struct Released {
 
 class RealRelease : public ::testing::Test {
 protected:
-    // Stages text, optionally has a reader take it after `readAfter` seconds, and waits for the action.
+    // A paste nobody looks for, with a reader taking it after `readAfter` seconds; waits for its end.
     Released run(double minimumWait, double graceWait, std::optional<double> readAfter) {
-        auto tracker = fallback.stagePrivately(QStringLiteral("pasted"));
-        EXPECT_TRUE(tracker);
+        auto hold = ClipboardHold::begin(d.pasteboard, {}, ClipboardHold::Purpose::paste);
+        EXPECT_TRUE(fallback.stagePrivately(QStringLiteral("pasted"), *hold));
         Released released;
         QElapsedTimer timer;
         timer.start();
         QEventLoop loop;
-        scheduler->whenReleasable(tracker, minimumWait, graceWait, [&] {
+        scheduler->whenReleasable(hold, minimumWait, graceWait, [&] {
             released.done = true;
             released.after = timer.nsecsElapsed() / 1e9;
             released.onMainThread = QThread::currentThread() == qApp->thread();
@@ -76,46 +76,45 @@ TEST_F(RealRelease, ReadBetweenMinimumAndGraceIsReleasedRightAfterIt) {
 }
 
 // A paste being looked for in the target's text keeps the clipboard past the grace time, read or not, until
-// its check is over: a busy target that reads it late must still get the rewrite.
-TEST_F(RealRelease, ACheckedPasteIsReleasedOnlyOnceItsCheckIsOver) {
+// it was seen arriving.
+TEST_F(RealRelease, ACheckedPasteIsReleasedOnlyOnceItWasSeen) {
     for (const bool read : {false, true}) {
         SCOPED_TRACE(read ? "read" : "not read");
-        auto tracker = fallback.stagePrivately(QStringLiteral("pasted"));
-        ASSERT_TRUE(tracker);
-        tracker->holdUntilChecked();
+        auto hold = ClipboardHold::begin(d.pasteboard, {}, ClipboardHold::Purpose::checkedPaste, 42);
+        ASSERT_TRUE(fallback.stagePrivately(QStringLiteral("pasted"), *hold, 42));
         if (read) {
-            EXPECT_EQ(d.pasteboard.string(), QStringLiteral("pasted"));
+            EXPECT_EQ(d.pasteboard.stringReadBy(42), QStringLiteral("pasted"));
         }
         QElapsedTimer timer;
         timer.start();
         double after = 0;
         QEventLoop loop;
-        scheduler->whenReleasable(tracker, 0.01, 0.05, [&] {
+        scheduler->whenReleasable(hold, 0.01, 0.05, [&] {
             after = timer.nsecsElapsed() / 1e9;
             loop.quit();
         });
-        QTimer::singleShot(400, &loop, [tracker] { tracker->checked(); });
+        QTimer::singleShot(400, &loop, [hold] { hold->checked(true); });
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         loop.exec();
         EXPECT_FALSE(scheduler->hasPending());
         EXPECT_GE(after, 0.4);
+        EXPECT_LT(after, 2.0);
     }
 }
 
-// The scheduler ends with the program (quitting, after its event loop): it holds the quit for no check that
-// was never told over, nor for the grace time.
+// The scheduler ends with the program (quitting, after its event loop): it holds the quit for no paste that
+// was never seen, nor for the grace time.
 TEST(RealReleaseScheduler, ItsEndDoesNotWaitForPastesStillHeld) {
     FakeDesktop d;
     QElapsedTimer timer;
     {
         auto scheduler = std::make_shared<ThreadReleaseScheduler>();
         KeyboardClipboardFallback fallback{d.pasteboard, d.keyEvents, d.workspace, d.clock, scheduler};
-        auto checked = fallback.stagePrivately(QStringLiteral("checked"));
-        ASSERT_TRUE(checked);
-        checked->holdUntilChecked();
+        auto checked = ClipboardHold::begin(d.pasteboard, {}, ClipboardHold::Purpose::checkedPaste, 42);
+        ASSERT_TRUE(fallback.stagePrivately(QStringLiteral("checked"), *checked, 42));
         scheduler->whenReleasable(checked, 0.01, 10.0, [] {});
-        auto unread = fallback.stagePrivately(QStringLiteral("unread"));
-        ASSERT_TRUE(unread);
+        auto unread = ClipboardHold::begin(d.pasteboard, {}, ClipboardHold::Purpose::paste);
+        ASSERT_TRUE(fallback.stagePrivately(QStringLiteral("unread"), *unread));
         scheduler->whenReleasable(unread, 0.01, 10.0, [] {});
         timer.start();
     }
@@ -152,7 +151,8 @@ TEST(PasteboardConsumptionTracker, ProvidesOnlyTheStringType) {
     FakeDesktop d;
     KeyboardClipboardFallback fallback{d.pasteboard, d.keyEvents, d.workspace, d.clock,
                                        std::make_shared<ThreadReleaseScheduler>()};
-    auto tracker = fallback.stagePrivately(QStringLiteral("caf\u00E9"));
+    auto hold = ClipboardHold::begin(d.pasteboard, {}, ClipboardHold::Purpose::paste);
+    auto tracker = fallback.stagePrivately(QStringLiteral("caf\u00E9"), *hold);
     ASSERT_TRUE(tracker);
     EXPECT_TRUE(tracker->provideData(QStringLiteral("text/html")).isEmpty());
     EXPECT_FALSE(tracker->isConsumed());
@@ -170,40 +170,13 @@ TEST(PasteboardConsumptionTracker, OnlyTheTargetsReadTakesAPaste) {
     ASSERT_TRUE(fallback.replaceSelectedText(QStringLiteral("pasted"), 42));
     EXPECT_EQ(d.pasteboard.stringReadBy(4242), QStringLiteral("pasted"));  // a clipboard manager
     d.clock.runEventLoop(1.0);
-    EXPECT_FALSE(fallback.lastPasteTaken(42));
+    EXPECT_FALSE(fallback.lastPasteRead(42));
     EXPECT_TRUE(scheduler->releasedAt.isEmpty());
     EXPECT_EQ(d.pasteboard.stringReadBy(42), QStringLiteral("pasted"));  // the target, a second later
-    EXPECT_TRUE(fallback.lastPasteTaken(42));
+    EXPECT_TRUE(fallback.lastPasteRead(42));
     d.clock.runEventLoop(0.1);
     ASSERT_EQ(scheduler->releasedAt.size(), 1);
     EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("the user's clipboard"));
-}
-
-// The write is checked on a worker thread: the target may read the paste after the check found it not taken
-// and before the check says it is over. That read is the late outcome, told at once, whether the handler
-// was given before or after.
-TEST(PasteboardConsumptionTracker, ATargetsReadBeforeTheCheckEndsIsToldAsTakenLate) {
-    for (const bool handlerFirst : {false, true}) {
-        SCOPED_TRACE(handlerFirst ? "handler given first" : "handler given after the check");
-        FakeDesktop d;
-        auto scheduler = std::make_shared<FakeReleaseScheduler>(d.clock);
-        KeyboardClipboardFallback fallback{d.pasteboard, d.keyEvents, d.workspace, d.clock, scheduler};
-        d.pasteboard.copyString(QStringLiteral("the user's clipboard"));
-        ASSERT_TRUE(fallback.replaceSelectedText(QStringLiteral("pasted"), 42, true));
-        const auto paste = fallback.lastPaste();
-        ASSERT_TRUE(paste);
-        std::optional<bool> late;
-        const auto tell = [&](bool taken) { late = taken; };
-        if (handlerFirst) paste->whenLateOutcome(tell);
-        EXPECT_EQ(d.pasteboard.stringReadBy(42), QStringLiteral("pasted"));
-        fallback.lastPasteChecked(true);
-        if (!handlerFirst) paste->whenLateOutcome(tell);
-        EXPECT_EQ(late, true);
-        d.clock.runEventLoop(1.0);
-        ASSERT_EQ(scheduler->releasedAt.size(), 1);
-        EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("the user's clipboard"));
-        EXPECT_EQ(late, true);
-    }
 }
 
 // A sandboxed target (in a process namespace of its own) names its window by its inner number, while the
@@ -222,10 +195,10 @@ TEST(PasteboardConsumptionTracker, ASandboxedTargetTakesAPasteUnderEitherNumberA
         EXPECT_EQ(d.pasteboard.stringReadBy(QList<std::int32_t>{7000, 3}), QStringLiteral("pasted"));
         EXPECT_EQ(d.pasteboard.stringReadBy(QList<std::int32_t>{7100, 2}), QStringLiteral("pasted"));
         d.clock.runEventLoop(1.0);
-        EXPECT_FALSE(fallback.lastPasteTaken(target));
+        EXPECT_FALSE(fallback.lastPasteRead(target));
         EXPECT_TRUE(scheduler->releasedAt.isEmpty());
         EXPECT_EQ(d.pasteboard.stringReadBy(QList<std::int32_t>{51234, 812, 2}), QStringLiteral("pasted"));
-        EXPECT_TRUE(fallback.lastPasteTaken(target));
+        EXPECT_TRUE(fallback.lastPasteRead(target));
         d.clock.runEventLoop(0.1);
         ASSERT_EQ(scheduler->releasedAt.size(), 1);
         EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("the user's clipboard"));
@@ -238,7 +211,10 @@ TEST(PasteboardConsumptionTracker, StagedTextStaysReadableWhileItsItemIsOnThePas
     FakeDesktop d;
     KeyboardClipboardFallback fallback{d.pasteboard, d.keyEvents, d.workspace, d.clock,
                                        std::make_shared<ThreadReleaseScheduler>()};
-    std::weak_ptr<PasteboardConsumptionTracker> tracker = fallback.stagePrivately(QStringLiteral("pasted"));
+    auto hold = ClipboardHold::begin(d.pasteboard, {}, ClipboardHold::Purpose::paste);
+    std::weak_ptr<PasteboardConsumptionTracker> tracker =
+        fallback.stagePrivately(QStringLiteral("pasted"), *hold);
+    hold.reset();
     EXPECT_EQ(d.pasteboard.string(), QStringLiteral("pasted"));
     EXPECT_TRUE(tracker.lock() && tracker.lock()->isConsumed());
 

@@ -5,8 +5,12 @@ namespace quenmar::test {
 using platform::pasteboard::StringType;
 
 std::int64_t FakePasteboard::clearContents() {
+    return clearContentsAs(ownProcess);
+}
+
+std::int64_t FakePasteboard::clearContentsAs(std::int32_t self) {
     items_.clear();
-    owner_ = ownProcess;
+    owner_ = self;
     ownerHistory_.append({++changeCount_, owner_, clock ? clock->now() : 0.0});
     return changeCount_;
 }
@@ -25,26 +29,38 @@ QList<QStringList> FakePasteboard::itemTypes() {
 }
 
 std::optional<QByteArray> FakePasteboard::data(int index, const QString& type) {
+    return dataAs(index, type, ownProcess);
+}
+
+std::optional<QByteArray> FakePasteboard::dataAs(int index, const QString& type, std::int32_t self) {
     if (index < 0 || index >= items_.size()) return std::nullopt;
     Item& item = items_[index];
+    std::optional<QByteArray> result;
     for (const auto& [t, bytes] : item.data) {
-        if (t == type) return bytes;
+        if (t == type) result = bytes;
     }
-    if (item.promisedTypes.contains(type) && item.provider) {
+    if (!result && (item.promisedTypes.contains(type) || item.unlistedTypes.contains(type)) &&
+        item.provider) {
         ++providerCalls;
         // The provider may touch the pasteboard; work on a copy of what it needs.
         const auto provider = item.provider;
-        const QByteArray bytes = provider(type);
-        if (index < items_.size()) {
-            items_[index].promisedTypes.removeAll(type);
-            items_[index].data.append({type, bytes});
-        }
-        return bytes;
+        result = provider(type);
+        if (index < items_.size() && items_[index].promisedTypes.removeAll(type) > 0)
+            items_[index].data.append({type, *result});
     }
-    return std::nullopt;
+    // Reads of our own contents are not told; another process's are, with its number.
+    if (result && owner_ != self && index < items_.size() && items_[index].onRead) {
+        const auto onRead = items_[index].onRead;
+        onRead(type, {self});
+    }
+    return result;
 }
 
 bool FakePasteboard::writeItems(const QList<platform::PasteboardItem>& items) {
+    return writeItemsAs(items, ownProcess);
+}
+
+bool FakePasteboard::writeItemsAs(const QList<platform::PasteboardItem>& items, std::int32_t self) {
     QList<QStringList> logged;
     for (const auto& item : items) {
         QStringList t;
@@ -54,9 +70,9 @@ bool FakePasteboard::writeItems(const QList<platform::PasteboardItem>& items) {
     }
     writeLog.append(logged);
     if (refuseWrites) return false;
-    owner_ = ownProcess;
+    owner_ = self;
     for (const auto& item : items)
-        items_.append(Item{item.data, item.promisedTypes, item.provider, item.onRead});
+        items_.append(Item{item.data, item.promisedTypes, item.provider, item.onRead, item.unlistedTypes});
     return true;
 }
 
@@ -87,7 +103,8 @@ std::optional<QString> FakePasteboard::stringReadBy(std::optional<std::int32_t> 
 
 std::optional<QString> FakePasteboard::stringReadBy(const QList<std::int32_t>& readerProcesses) {
     for (int i = 0; i < items_.size(); ++i) {
-        const auto bytes = data(i, StringType);
+        // Read as its owner would, untold: the read is told below as the given reader's.
+        const auto bytes = dataAs(i, StringType, owner_.value_or(ownProcess));
         if (!bytes) continue;
         if (i < items_.size() && items_[i].onRead) {
             const auto onRead = items_[i].onRead;
@@ -100,6 +117,30 @@ std::optional<QString> FakePasteboard::stringReadBy(const QList<std::int32_t>& r
 
 std::optional<QList<platform::PasteboardItemData>> FakePasteboard::readAll(
     const platform::PasteboardReadLimits& limits) {
+    return readAllAs(limits, ownProcess);
+}
+
+std::optional<QByteArray> FakePasteboard::unlistedData(const QString& type,
+                                                       const platform::PasteboardReadLimits& limits) {
+    return unlistedDataAs(type, limits, ownProcess);
+}
+
+std::optional<QByteArray> FakePasteboard::unlistedDataAs(const QString& type,
+                                                         const platform::PasteboardReadLimits& limits,
+                                                         std::int32_t self) {
+    if (owner_ == self || items_.isEmpty() || !items_.first().unlistedTypes.contains(type))
+        return std::nullopt;
+    if (silentOwner || unlistedUnanswered) {
+        if (clock) clock->sleep(std::min(limits.timeout, limits.answerTimeout));
+        return std::nullopt;
+    }
+    auto bytes = dataAs(0, type, self);
+    if (bytes && bytes->size() > limits.maxBytes) return std::nullopt;
+    return bytes;
+}
+
+std::optional<QList<platform::PasteboardItemData>> FakePasteboard::readAllAs(
+    const platform::PasteboardReadLimits& limits, std::int32_t self) {
     if (silentOwner) {
         if (clock) clock->sleep(std::min(limits.timeout, limits.answerTimeout));
         return std::nullopt;
@@ -114,7 +155,7 @@ std::optional<QList<platform::PasteboardItemData>> FakePasteboard::readAll(
     for (int i = 0; i < types.size(); ++i) {
         platform::PasteboardItemData item;
         for (const QString& type : types[i]) {
-            const auto bytes = data(i, type);
+            const auto bytes = dataAs(i, type, self);
             if (!bytes) continue;
             total += bytes->size();
             if (total > limits.maxBytes) return std::nullopt;
@@ -125,6 +166,13 @@ std::optional<QList<platform::PasteboardItemData>> FakePasteboard::readAll(
     return items;
 }
 
+std::optional<QString> FakeProcessPasteboard::string() {
+    for (int i = 0; i < shared_.itemTypes().size(); ++i) {
+        if (const auto bytes = data(i, StringType)) return QString::fromUtf8(*bytes);
+    }
+    return std::nullopt;
+}
+
 void FakePasteboard::copyString(const QString& text, std::optional<std::int32_t> owner) {
     copyItems({{{StringType, text.toUtf8()}}}, owner);
 }
@@ -133,7 +181,7 @@ void FakePasteboard::copyItems(const QList<PasteboardData>& items, std::optional
     clearContents();
     owner_ = owner;
     ownerHistory_.last().owner = owner;
-    for (const auto& data : items) items_.append(Item{data, {}, {}, {}});
+    for (const auto& data : items) items_.append(Item{data, {}, {}, {}, {}});
     if (keepingManager && owner != keepingManager) copyItems(items, keepingManager);
 }
 

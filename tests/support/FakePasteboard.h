@@ -8,6 +8,7 @@
 //   pasteboard.refuseWrites = true;                        // writeItems answers false
 //   pasteboard.silentOwner = true;                         // readAll gets no answer from the owner
 //   pasteboard.keepingManager = 99;                        // process 99 takes every copy over at once
+//   FakeProcessPasteboard second(pasteboard, 2);           // the same clipboard as another process of ours
 //
 // Promised types are produced by the item's provider the first time a reader asks for them (then kept),
 // like a real clipboard. `writeLog` keeps the types of every item of every writeItems call; `contents()`
@@ -47,6 +48,9 @@ public:
     // The items as data() gives them; nothing when the owner is silent or they hold more than the limit.
     std::optional<QList<platform::PasteboardItemData>> readAll(
         const platform::PasteboardReadLimits& limits) override;
+    // Another process's unlisted type, made by its item's provider (a read by ownProcess, told to the item).
+    std::optional<QByteArray> unlistedData(const QString& type,
+                                           const platform::PasteboardReadLimits& limits) override;
     std::optional<QString> primaryText(double) override { return primary; }
 
     // Another application (or the user) copies; `owner` is its process, where the desktop can tell it.
@@ -64,6 +68,8 @@ public:
     std::optional<QString> primary;
     // Another application owns the contents and does not answer in time.
     bool silentOwner = false;
+    // The owner answers for its listed types but not for an unlisted one.
+    bool unlistedUnanswered = false;
     // Where given, a read of a silent owner's contents waits its answer timeout out on this clock.
     platform::Clock* clock = nullptr;
     // Where `clock` is given, an answering owner takes this long to hand its contents over (a large image);
@@ -76,12 +82,23 @@ public:
     int providerCalls = 0;
 
 private:
+    friend class FakeProcessPasteboard;
     struct Item {
         PasteboardData data;
         QStringList promisedTypes;
         platform::PasteboardDataProvider provider;
         platform::PasteboardReadObserver onRead;
+        QStringList unlistedTypes;
     };
+    // The operations as process `self` makes them: its writes are its own, and its reads of another
+    // process's promised data are told to the item.
+    std::int64_t clearContentsAs(std::int32_t self);
+    bool writeItemsAs(const QList<platform::PasteboardItem>& items, std::int32_t self);
+    std::optional<QByteArray> dataAs(int item, const QString& type, std::int32_t self);
+    std::optional<QList<platform::PasteboardItemData>> readAllAs(const platform::PasteboardReadLimits& limits,
+                                                                 std::int32_t self);
+    std::optional<QByteArray> unlistedDataAs(const QString& type,
+                                             const platform::PasteboardReadLimits& limits, std::int32_t self);
     std::int64_t changeCount_ = 0;
     QList<Item> items_;
     std::optional<std::int32_t> owner_;
@@ -91,6 +108,42 @@ private:
         double at;
     };
     QList<OwnerChange> ownerHistory_;  // the owner of each change, and when it was made
+};
+
+// The clipboard of a FakePasteboard as another process of ours sees it (two bridges, or the bridge beside
+// the tray): its writes are owned by `process`, and its reads of the other's items are told as its reads.
+class FakeProcessPasteboard final : public platform::Pasteboard {
+public:
+    FakeProcessPasteboard(FakePasteboard& shared, std::int32_t process)
+        : shared_(shared), process_(process) {}
+
+    std::int64_t changeCount() override { return shared_.changeCount(); }
+    std::int64_t clearContents() override { return shared_.clearContentsAs(process_); }
+    QList<QStringList> itemTypes() override { return shared_.itemTypes(); }
+    std::optional<QByteArray> data(int item, const QString& type) override {
+        return shared_.dataAs(item, type, process_);
+    }
+    bool writeItems(const QList<platform::PasteboardItem>& items) override {
+        return shared_.writeItemsAs(items, process_);
+    }
+    std::optional<QString> string() override;
+    QList<std::int32_t> ownerProcesses() override { return shared_.ownerProcesses(); }
+    QList<platform::PasteboardOwnerChange> ownerProcessesSince(std::int64_t changeCount) override {
+        return shared_.ownerProcessesSince(changeCount);
+    }
+    std::optional<QList<platform::PasteboardItemData>> readAll(
+        const platform::PasteboardReadLimits& limits) override {
+        return shared_.readAllAs(limits, process_);
+    }
+    std::optional<QByteArray> unlistedData(const QString& type,
+                                           const platform::PasteboardReadLimits& limits) override {
+        return shared_.unlistedDataAs(type, limits, process_);
+    }
+    std::optional<QString> primaryText(double timeout) override { return shared_.primaryText(timeout); }
+
+private:
+    FakePasteboard& shared_;
+    std::int32_t process_;
 };
 
 }  // namespace quenmar::test

@@ -4,9 +4,10 @@
 //
 //   auto scheduler = std::make_shared<FakeReleaseScheduler>(desktop.clock);
 //
-// It asks the tracker's own rule (restoreDue) every `step` seconds of fake time, and at the grace time, as
-// the background wait would, and delivers the action with FakeClock::post, so it runs only inside
-// runEventLoop, like a queued call to the main thread. `releasedAt` records when each action ran.
+// It has the hold look at the clipboard and asks its own rule (ClipboardHold::due) every `step` seconds of
+// fake time, and at the grace time, as the background wait would, and delivers the action with
+// FakeClock::post, so it runs only inside runEventLoop, like a queued call to the main thread. `releasedAt`
+// records when each action ran.
 // Header-only: it needs the selection library, which the shared fakes do not link.
 
 #include "selection/ReleaseScheduler.h"
@@ -22,12 +23,12 @@ class FakeReleaseScheduler final : public ReleaseScheduler {
 public:
     explicit FakeReleaseScheduler(FakeClock& clock, double step = 0.01) : clock_(clock), step_(step) {}
 
-    void whenReleasable(const std::shared_ptr<PasteboardConsumptionTracker>& tracker, double minimumWait,
-                        double graceWait, std::function<void()> then) override {
+    void whenReleasable(const std::shared_ptr<ClipboardHold>& hold, double minimumWait, double graceWait,
+                        std::function<void()> then) override {
         ++pending_;
         const double start = clock_.now();
         requests.append({minimumWait, graceWait});
-        poll(tracker, start, minimumWait, graceWait, std::move(then));
+        poll(hold, start, minimumWait, graceWait, std::move(then));
     }
 
     bool hasPending() const override { return pending_ > 0; }
@@ -36,21 +37,22 @@ public:
     QList<double> releasedAt;
 
 private:
-    void poll(std::shared_ptr<PasteboardConsumptionTracker> tracker, double start, double minimumWait,
-              double graceWait, std::function<void()> then) {
+    void poll(std::shared_ptr<ClipboardHold> hold, double start, double minimumWait, double graceWait,
+              std::function<void()> then) {
         const double at = clock_.now();
         const double next = at < start + graceWait ? std::min(at + step_, start + graceWait) : at + step_;
         clock_.schedule(next, [=, this] {
             const double now = clock_.now();
             // At the grace time exactly, where fake time may land a hair short of it.
-            if (tracker->restoreDue(now - start + 1e-9, graceWait)) {
+            hold->look();
+            if (hold->due(now - start + 1e-9, graceWait)) {
                 clock_.post(std::max(now, start + minimumWait), [=, this] {
                     releasedAt.append(clock_.now());
                     then();
                     --pending_;
                 });
             } else {
-                poll(tracker, start, minimumWait, graceWait, then);
+                poll(hold, start, minimumWait, graceWait, then);
             }
         });
     }

@@ -215,13 +215,13 @@ void AssistController::replaceNow(const QString& text, AssistSelection& selectio
         write, written.has_value() ? std::nullopt : std::optional<BridgeError>(written.error()));
     if (report.kind == WriteBackTexts::ReplaceReport::Kind::notice) {
         const quint64 notice = conversation.controller().showReplaceUnverified(report.text);
-        // A paste the program had not taken yet may still land: what became of it is told in place of the
-        // notice while the window still shows it, and nowhere once the conversation is gone.
+        // A paste not seen yet may still land while the clipboard keeps it: what became of it is told in
+        // place of the notice while the window still shows it, and nowhere once the conversation is gone.
         selection.whenLatePasteOutcome(deliverOn(
-            &conversation.controller(), [owner = conversation.weak_from_this(), notice](bool taken) {
+            &conversation.controller(), [owner = conversation.weak_from_this(), notice](LatePaste outcome) {
                 const std::shared_ptr<AssistConversation> conversation = owner.lock();
                 if (!conversation) return;
-                const WriteBackTexts::ReplaceReport late = WriteBackTexts::lateReplaceReport(taken);
+                const WriteBackTexts::ReplaceReport late = WriteBackTexts::lateReplaceReport(outcome);
                 conversation->controller().showLateReplaceOutcome(
                     notice, late.text, late.kind == WriteBackTexts::ReplaceReport::Kind::retry);
             }));

@@ -15,7 +15,7 @@ public:
         return session_->replaceIfCurrent(text);
     }
     ReplacementWrite lastWrite() const override { return session_->lastWrite(); }
-    void whenLatePasteOutcome(std::function<void(bool taken)> handler) override {
+    void whenLatePasteOutcome(std::function<void(LatePaste)> handler) override {
         session_->whenLatePasteOutcome(std::move(handler));
     }
 

@@ -27,10 +27,10 @@ public:
     virtual BridgeResult<void> replaceIfCurrent(const QString& text) = 0;
     // How far the last replaceIfCurrent got and what its check saw: a success may be unverified.
     virtual ReplacementWrite lastWrite() const = 0;
-    // For a last write told as pasteNotYetTaken: `handler` learns once whether the program took the paste
-    // after all (true) or the person's clipboard came back first (false), on whichever thread learns it.
-    // Nothing for any other write, nor for a selection whose writes are never late.
-    virtual void whenLatePasteOutcome(std::function<void(bool taken)>) {}
+    // For a last write whose paste was not seen and which the clipboard kept for a late paste: `handler`
+    // learns once what became of it, on whichever thread learns it. Nothing for any other write, nor for a
+    // selection whose writes are never late.
+    virtual void whenLatePasteOutcome(std::function<void(LatePaste)>) {}
 };
 
 class SelectionCapturing {

@@ -29,11 +29,11 @@ ReplaceReport replaceReport(const ReplacementWrite& write, const std::optional<B
     return {ReplaceReport::Kind::failure, error ? error->message() : QString()};
 }
 
-ReplaceReport lateReplaceReport(bool taken) {
-    if (taken)
-        return {ReplaceReport::Kind::notice, AssistWindowTexts::uncheckedStatus(latePasteSentence(true))};
-    return {ReplaceReport::Kind::retry,
-            latePasteSentence(false) + QStringLiteral(" Select the text and try again.")};
+ReplaceReport lateReplaceReport(const LatePaste& late) {
+    if (late.ending == LatePaste::Ending::restored && !late.targetRead)
+        return {ReplaceReport::Kind::retry,
+                latePasteSentence(late) + QStringLiteral(" Select the text and try again.")};
+    return {ReplaceReport::Kind::notice, AssistWindowTexts::uncheckedStatus(latePasteSentence(late))};
 }
 
 }  // namespace quenmar::WriteBackTexts

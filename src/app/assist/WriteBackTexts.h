@@ -33,8 +33,9 @@ struct ReplaceReport {
     QString text;
 };
 ReplaceReport replaceReport(const ReplacementWrite& write, const std::optional<BridgeError>& error);
-// What Replace tells, by the same rules, once a paste told as not taken yet was taken after all (the
-// document may hold it: a notice) or never was (nothing written: Replace may try again).
-ReplaceReport lateReplaceReport(bool taken);
+// What Replace tells, by the same rules, once a paste not seen yet is no longer kept on the clipboard: the
+// document may hold it (or someone's copy) after all, a notice; it was never read and the person's clipboard
+// is back, nothing written, and Replace may try again.
+ReplaceReport lateReplaceReport(const LatePaste& late);
 
 }  // namespace quenmar::WriteBackTexts

@@ -292,7 +292,9 @@ private:
     // person is at work in another program, and the window shows without taking the keyboard from it.
     void offerRewrite(RewriteMode mode, const QString& text, const QString& status,
                       bool inBackground = false);
-    void showUnverifiedRewrite(RewriteMode mode, const QString& text, const ReplacementWrite& write);
+    // The panel's notice for a rewrite written but not seen in place; its number (see
+    // RewritePanelController).
+    quint64 showUnverifiedRewrite(RewriteMode mode, const QString& text, const ReplacementWrite& write);
     void setExtensionCatalog(QList<ExtensionDescription> catalog);
     // A catalogue read by the delegate or by the Extensions page: the secret migration after the first
     // one that lists extensions, then the state applied.

@@ -208,12 +208,12 @@ void AppDelegate::startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSes
                                       {{QStringLiteral("route"), routeCode(write.route)},
                                        {QStringLiteral("check"), qint64(write.check)},
                                        {QStringLiteral("ms"), ms}});
-                showUnverifiedRewrite(mode, result->text, write);
-                // A paste the application had not taken yet may still land: what became of it is told
-                // when known, in the notice while it shows, else as a notification.
-                selection->whenLatePasteOutcome(deliverOn(this, [this](bool taken) {
-                    const QString late = latePasteSentence(taken);
-                    if (panel().updateNotice(late + kLookAtDocument)) return;
+                const quint64 notice = showUnverifiedRewrite(mode, result->text, write);
+                // A paste not seen yet may still land while the clipboard keeps it: what became of it is
+                // told when known, in its own notice while that shows, else as a notification.
+                selection->whenLatePasteOutcome(deliverOn(this, [this, notice](LatePaste outcome) {
+                    const QString late = latePasteSentence(outcome);
+                    if (panel().updateNotice(notice, late + kLookAtDocument)) return;
                     if (services_.notifications && services_.notifications->isAvailable()) {
                         services_.notifications->add(
                             {QStringLiteral("rewrite.late-paste"), QStringLiteral("Rewrite"), late, {}},
@@ -250,12 +250,12 @@ void AppDelegate::offerRewrite(RewriteMode mode, const QString& text, const QStr
     conversations_->opened(conversation);
 }
 
-void AppDelegate::showUnverifiedRewrite(RewriteMode mode, const QString& text,
-                                        const ReplacementWrite& write) {
+quint64 AppDelegate::showUnverifiedRewrite(RewriteMode mode, const QString& text,
+                                           const ReplacementWrite& write) {
     // Written, but not seen in place: the panel says so and keeps the rewrite a click away.
     const QString message = writeSentence(write.check) + kLookAtDocument;
     QPointer<AppDelegate> self(this);
-    panel().showUnverified(
+    return panel().showUnverified(
         message,
         [self, text] {
             if (self && self->services_.copyToClipboard) self->services_.copyToClipboard(text);

@@ -62,15 +62,17 @@ void RewritePanelController::showError(const QString& message) {
     showStatus(PresentationState::error, message);
 }
 
-void RewritePanelController::showUnverified(const QString& message, std::function<void()> onCopy,
-                                            std::function<void()> onShow) {
+quint64 RewritePanelController::showUnverified(const QString& message, std::function<void()> onCopy,
+                                               std::function<void()> onShow) {
     copy_ = std::move(onCopy);
     show_ = std::move(onShow);
     showStatus(PresentationState::notice, message);
+    return ++notice_;
 }
 
-bool RewritePanelController::updateNotice(const QString& message) {
-    if (state_ != PresentationState::notice) return false;
+bool RewritePanelController::updateNotice(quint64 notice, const QString& message) {
+    // A later rewrite's notice speaks of its own write: an earlier one's outcome does not replace it.
+    if (state_ != PresentationState::notice || notice != notice_) return false;
     content_.status = message.trimmed();
     content_.statusToolTip = message;
     // Where it stands: the person may be at work in another window.

@@ -74,11 +74,13 @@ public:
     // Shows a message in red; the buttons do nothing until the next show().
     void showError(const QString& message);
     // A rewrite that was written but could not be checked: the message in the secondary colour, with Copy
-    // and Show for the rewrite; the action buttons do nothing until the next show().
-    void showUnverified(const QString& message, std::function<void()> onCopy, std::function<void()> onShow);
-    // A newer message for the notice on show, in place, without bringing the panel forward; false when the
-    // panel no longer shows the notice.
-    bool updateNotice(const QString& message);
+    // and Show for the rewrite; the action buttons do nothing until the next show(). Returns the notice's
+    // number, by which updateNotice finds it.
+    quint64 showUnverified(const QString& message, std::function<void()> onCopy,
+                           std::function<void()> onShow);
+    // A newer message for notice `notice`, in place, without bringing the panel forward; false when the panel
+    // no longer shows that notice (it shows another, or something else).
+    bool updateNotice(quint64 notice, const QString& message);
     void copyRewrite();
     void showRewrite();
     void dismiss();
@@ -98,6 +100,7 @@ private:
 
     std::unique_ptr<RewritePanelView> view_;
     PresentationState state_ = PresentationState::hidden;
+    quint64 notice_ = 0;  // the number of the notice shown last
     std::function<void(PanelAction)> handler_;
     std::function<void()> copy_;
     std::function<void()> show_;

@@ -27,8 +27,11 @@ using Bytes = std::vector<unsigned char>;
 struct ClipboardContents {
     std::vector<std::pair<std::string, Bytes>> data;
     std::vector<std::string> promised;
+    // Promised types answered for but not offered in the list of targets: only a reader that names one gets
+    // it.
+    std::vector<std::string> unlisted;
 
-    bool empty() const { return data.empty() && promised.empty(); }
+    bool empty() const { return data.empty() && promised.empty() && unlisted.empty(); }
 };
 
 // The hand-over to the keeper program: eager data only.

@@ -109,6 +109,10 @@ bool SelectionServer::own(Time time, ClipboardContents contents, Provider provid
     if (concealed && addSource(std::string(kPasswordManagerHintType), Bytes{'s', 'e', 'c', 'r', 'e', 't'})) {
         order.push_back(std::string(kPasswordManagerHintType));
     }
+    std::vector<std::string> unlisted;
+    for (const std::string& type : contents.unlisted) {
+        if (addSource(type, std::nullopt)) unlisted.push_back(type);
+    }
 
     auto offer = [&](const std::string& name, const std::string& source, Encoding encoding) {
         const bool known =
@@ -131,6 +135,9 @@ bool SelectionServer::own(Time time, ClipboardContents contents, Provider provid
             offer(type, type, Encoding::asIs);
         }
     }
+    for (const std::string& type : unlisted) {
+        offered_.push_back({XInternAtom(display_, type.c_str(), False), type, type, Encoding::asIs, false});
+    }
 
     XSetSelectionOwner(display_, selection_, window_, time);
     owned_ = XGetSelectionOwner(display_, selection_) == window_;
@@ -139,7 +146,9 @@ bool SelectionServer::own(Time time, ClipboardContents contents, Provider provid
 
 std::vector<std::string> SelectionServer::targetNames() const {
     std::vector<std::string> names;
-    for (const Target& t : offered_) names.push_back(t.name);
+    for (const Target& t : offered_) {
+        if (t.listed) names.push_back(t.name);
+    }
     return names;
 }
 
@@ -208,7 +217,9 @@ bool SelectionServer::needsProvider(const XEvent& event) const {
 bool SelectionServer::convert(Window requestor, Atom target, Atom property, bool allowIncremental) {
     if (target == targets_) {
         std::vector<long> atoms = {long(targets_), long(timestamp_), long(multiple_)};
-        for (const Target& t : offered_) atoms.push_back(long(t.atom));
+        for (const Target& t : offered_) {
+            if (t.listed) atoms.push_back(long(t.atom));
+        }
         XChangeProperty(display_, requestor, property, atom_, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
         return true;

@@ -39,7 +39,7 @@ public:
     bool owns() const { return owned_; }
     Time ownedSince() const { return time_; }
 
-    // The targets offered for the contents, in order, without the protocol's own targets.
+    // The targets offered for the contents, in order, without the protocol's own targets and unlisted ones.
     std::vector<std::string> targetNames() const;
     // The bytes a reader of `target` gets (the provider asked once when they were promised).
     std::optional<Bytes> dataOfTarget(const std::string& target);
@@ -59,6 +59,7 @@ private:
         std::string name;
         std::string source;  // the contents' type it is made from
         Encoding encoding;
+        bool listed = true;  // offered in TARGETS; an unlisted one is answered only when named
     };
     struct Transfer;
 

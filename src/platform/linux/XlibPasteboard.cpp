@@ -854,6 +854,21 @@ std::optional<QList<PasteboardItemData>> XlibPasteboard::readAll(const Pasteboar
     return QList<PasteboardItemData>{*item};
 }
 
+std::optional<QByteArray> XlibPasteboard::unlistedData(const QString& type,
+                                                       const PasteboardReadLimits& limits) {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->open()) return std::nullopt;
+    state_->sync();
+    if (state_->server->owns()) return std::nullopt;
+    Budget budget{x11::monotonicSeconds() + limits.timeout, qsizetype(limits.maxBytes), limits.answerTimeout};
+    const QByteArray name = type.toUtf8();
+    const Reply reply =
+        state_->convert(state_->clipboard, XInternAtom(state_->display, name.constData(), False), budget);
+    state_->drain();
+    if (reply.outcome != Outcome::answered) return std::nullopt;
+    return reply.property.bytes;
+}
+
 bool XlibPasteboard::writeItems(const QList<PasteboardItem>& items) {
     if (items.isEmpty()) return true;
     // The X11 clipboard holds one item; further items join the first one's types.
@@ -869,6 +884,7 @@ bool XlibPasteboard::writeItems(const QList<PasteboardItem>& items) {
     for (const auto& [type, bytes] : merged.data)
         contents.data.emplace_back(type.toStdString(), toBytes(bytes));
     for (const QString& type : merged.promisedTypes) contents.promised.push_back(type.toStdString());
+    for (const QString& type : merged.unlistedTypes) contents.unlisted.push_back(type.toStdString());
     x11::SelectionServer::Provider provider;
     if (merged.provider) {
         provider = [p = merged.provider](const std::string& type) {
@@ -887,7 +903,7 @@ bool XlibPasteboard::writeItems(const QList<PasteboardItem>& items) {
     if (!state_->open()) return false;
     // Promised, concealed and transient contents are not handed on when this program ends.
     state_->lastWritePrivate =
-        !merged.promisedTypes.isEmpty() ||
+        !merged.promisedTypes.isEmpty() || !merged.unlistedTypes.isEmpty() ||
         std::any_of(merged.data.cbegin(), merged.data.cend(), [](const auto& e) {
             return e.first == pasteboard::ConcealedType || e.first == pasteboard::TransientType;
         });

@@ -43,6 +43,7 @@ public:
     // One deadline and one byte budget for the whole read; an owner offering more than 1,024 targets
     // cannot be read whole.
     std::optional<QList<PasteboardItemData>> readAll(const PasteboardReadLimits& limits) override;
+    std::optional<QByteArray> unlistedData(const QString& type, const PasteboardReadLimits& limits) override;
     std::optional<QString> primaryText(double timeout) override;
 
     // Hands contents we own over so that they outlive this process (see above). Runs by itself when the

@@ -312,23 +312,25 @@ public:
     ReplacementWrite lastWrite() const override {
         return {ReplacementStrategy::keyboardClipboard, WriteCheck::pasteNotYetTaken};
     }
-    void whenLatePasteOutcome(std::function<void(bool taken)> handler) override {
+    void whenLatePasteOutcome(std::function<void(LatePaste)> handler) override {
         late.push_back(std::move(handler));
     }
 
-    std::vector<std::function<void(bool taken)>> late;
+    std::vector<std::function<void(LatePaste)>> late;
 
 private:
     std::shared_ptr<FakeSelection> selection_;
 };
 
-// A Replace whose paste the program had not taken yet is told in its window what became of it, where it
-// stands and without coming forward: taken late, a notice that the document may hold it now, Replace still
-// withdrawn; never taken, nothing was written, and Replace is back for another try. A window that has moved
+// A Replace whose paste the program had not read yet is told in its window what became of it, where it
+// stands and without coming forward: read late, a notice that the document may hold it now, Replace still
+// withdrawn; never read, nothing was written, and Replace is back for another try. A window that has moved
 // on since is told nothing.
 TEST_F(SelectionTasksTest, APasteNotTakenYetIsToldInTheWindowOnceItsOutcomeIsKnown) {
     using ui::Tone;
-    const QString retry = latePasteSentence(false) + " Select the text and try again.";
+    const LatePaste readLate{LatePaste::Ending::restored, true};
+    const LatePaste neverRead{LatePaste::Ending::restored, false};
+    const QString retry = latePasteSentence(neverRead) + " Select the text and try again.";
     const struct {
         const char* name;
         bool taken;
@@ -337,9 +339,9 @@ TEST_F(SelectionTasksTest, APasteNotTakenYetIsToldInTheWindowOnceItsOutcomeIsKno
         Tone tone;
         bool replaceAgain;
     } cases[] = {
-        {"taken late", true, nullptr, AssistWindowTexts::uncheckedStatus(latePasteSentence(true)),
+        {"read late", true, nullptr, AssistWindowTexts::uncheckedStatus(latePasteSentence(readLate)),
          Tone::secondary, false},
-        {"never taken", false, nullptr, retry, Tone::red, true},
+        {"never read", false, nullptr, retry, Tone::red, true},
         {"the window closed",
          true,
          [](AssistWindowController& w) { w.closeOrCancel(); },
@@ -371,7 +373,7 @@ TEST_F(SelectionTasksTest, APasteNotTakenYetIsToldInTheWindowOnceItsOutcomeIsKno
         const AssistWindowControls before = window.controls();
         const int presented = viewOf(*conversation).count("present");
 
-        selection->late.front()(c.taken);
+        selection->late.front()(c.taken ? readLate : neverRead);
         settle();
         const AssistWindowControls& controls = window.controls();
         EXPECT_EQ(viewOf(*conversation).count("present"), presented);

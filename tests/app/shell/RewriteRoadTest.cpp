@@ -6,8 +6,8 @@
 #include "app/assistwindow/AssistWindowTexts.h"
 #include "platform/Accessibility.h"
 #include "selection/AppSelectionSession.h"
+#include "selection/ClipboardHold.h"
 #include "selection/FakePasteTaker.h"
-#include "selection/PasteboardConsumptionTracker.h"
 #include "support/FakeTargetApplication.h"
 #include "support/assistwindow/FakeAssistTabHost.h"
 
@@ -283,16 +283,60 @@ TEST_F(RewriteRoad, APasteTheProgramHasNotTakenYetIsToldSoThenWhatBecameOfIt) {
             QRegularExpression(" rewrite.unverified route=2 check=10 ms=[0-9]+$").match(lines[0]).hasMatch())
             << lines[0].toStdString();
 
+        // Read or not, nothing saw it arrive: the clipboard keeps it until nothing of ours can be pasted.
         if (takenLate) {
             EXPECT_EQ(t.fixture.desktop.pasteboard.stringReadBy(kEditor), QStringLiteral("2"));
-        } else {
-            t.fixture.desktop.clock.runEventLoop(PasteboardConsumptionTracker::kLongestCheck);
         }
-        ASSERT_TRUE(waitUntil([&] { return content.status.startsWith(latePasteSentence(takenLate)); }))
+        t.fixture.desktop.clock.runEventLoop(ClipboardHold::kLongestHold);
+        const QString late = latePasteSentence({LatePaste::Ending::restored, takenLate});
+        ASSERT_TRUE(waitUntil([&] { return content.status.startsWith(late); }))
             << content.status.toStdString();
         EXPECT_TRUE(content.offersRewrite);
-        t.fixture.desktop.clock.runEventLoop(PasteboardConsumptionTracker::kLongestCheck);
+        t.fixture.desktop.clock.runEventLoop(ClipboardHold::kLongestHold);
     }
+}
+
+// A second rewrite while the first one's rewrite is still kept on the clipboard for a late paste takes the
+// person's clipboard over from the first, never the first's rewrite for it. Each outcome speaks of its own
+// rewrite: the panel keeps the second's notice, the first's (another rewrite took over) never replaces it,
+// and the person's clipboard comes back once, after the second.
+TEST_F(RewriteRoad, ASecondRewriteDuringAHoldKeepsItsOwnNoticeAndThePersonsClipboard) {
+    RoadWorld t;
+    t.fixture.engine.setScript(FakeEngineScript().whenAny().readInput().out(R"({"replacementText":"2"})"));
+    t.field->setSettable(platform::ax::SelectedText, false);
+    FakeTargetApplication target(t.fixture.desktop.clock, t.fixture.desktop.keyEvents,
+                                 t.fixture.desktop.pasteboard, kEditor);
+    target.selection = QStringLiteral("two");
+    target.pasteReadDelay.reset();
+    const QString password = QStringLiteral("the person's password");
+    t.fixture.desktop.pasteboard.copyString(password, 77);
+    AppDelegate& delegate = t.launch();
+    const RewritePanelContent& content = t.fixture.panel->content;
+    const double first = t.fixture.desktop.clock.now();
+    for (int rewrite = 1; rewrite <= 2; ++rewrite) {
+        SCOPED_TRACE(rewrite);
+        t.pressShortcut();
+        t.choose(PanelAction::rewrite(RewriteMode::grammar));
+        t.fixture.desktop.clock.runEventLoop(0.1);
+        ASSERT_TRUE(waitUntil([&] { return !delegate.requestInProgress; }));
+        ASSERT_EQ(delegate.panelController()->presentationState(), PresentationState::notice);
+        EXPECT_TRUE(content.status.startsWith(writeSentence(WriteCheck::pasteNotYetTaken)))
+            << content.status.toStdString();
+        EXPECT_EQ(t.fixture.desktop.pasteboard.string(), QStringLiteral("2"));
+    }
+    // Past the time the first rewrite would have kept the clipboard: the second's notice stands.
+    t.fixture.desktop.clock.runEventLoop(first + ClipboardHold::kLongestHold + 0.5 -
+                                         t.fixture.desktop.clock.now());
+    EXPECT_TRUE(content.status.startsWith(writeSentence(WriteCheck::pasteNotYetTaken)))
+        << content.status.toStdString();
+    ASSERT_FALSE(t.fixture.notifications.posted.isEmpty());
+    EXPECT_EQ(t.fixture.notifications.posted.first().body,
+              latePasteSentence({LatePaste::Ending::handedOn, false}));
+    t.fixture.desktop.clock.runEventLoop(ClipboardHold::kLongestHold);
+    const QString late = latePasteSentence({LatePaste::Ending::restored, false});
+    ASSERT_TRUE(waitUntil([&] { return content.status.startsWith(late); })) << content.status.toStdString();
+    EXPECT_EQ(t.fixture.desktop.pasteboard.storedString(), password);
+    EXPECT_TRUE(target.pasted.isEmpty());
 }
 
 // A person who brings another program up right after choosing the rewrite has moved on: the road does not
@@ -392,11 +436,11 @@ TEST_F(RewriteRoad, AReplaceWhosePasteWasNotTakenYetIsFollowedUpInItsWindow) {
         const int presented = t.fixture.assistWindows.last()->count("present");
         if (takenLate) {
             EXPECT_EQ(t.fixture.desktop.pasteboard.stringReadBy(kEditor), QStringLiteral("2"));
-        } else {
-            t.fixture.desktop.clock.runEventLoop(PasteboardConsumptionTracker::kLongestCheck);
         }
-        const QString late = takenLate ? AssistWindowTexts::uncheckedStatus(latePasteSentence(true))
-                                       : latePasteSentence(false) + " Select the text and try again.";
+        t.fixture.desktop.clock.runEventLoop(ClipboardHold::kLongestHold);
+        const QString sentence = latePasteSentence({LatePaste::Ending::restored, takenLate});
+        const QString late = takenLate ? AssistWindowTexts::uncheckedStatus(sentence)
+                                       : sentence + " Select the text and try again.";
         const bool whole = takenLate || AssistWindowTexts::statusHoldsWhole(late);
         const QString status = whole ? late : AssistWindowTexts::failedReasonBelowStatus;
         ASSERT_TRUE(waitUntil([&] { return window->controls().status == status; }))
@@ -404,7 +448,7 @@ TEST_F(RewriteRoad, AReplaceWhosePasteWasNotTakenYetIsFollowedUpInItsWindow) {
         EXPECT_EQ(window->controls().replaceEnabled, !takenLate);
         EXPECT_EQ(t.fixture.assistWindows.last()->count("present"), presented);
         EXPECT_TRUE(t.field->writes.isEmpty());
-        t.fixture.desktop.clock.runEventLoop(PasteboardConsumptionTracker::kLongestCheck);
+        t.fixture.desktop.clock.runEventLoop(ClipboardHold::kLongestHold);
     }
 }
 
@@ -437,11 +481,11 @@ TEST_F(RewriteRoad, EveryRewriteEndsAppliedUnappliedOrUnverifiedAndSaysWhy) {
              t.takesPastes = false;
          },
          "rewrite.unverified route=2 check=10", std::nullopt, PresentationState::notice},
-        // The program took the paste, but its text does not show it where the selection was: the document may
-        // hold it elsewhere, so the person is told to look.
-        {"refused by the target, the paste taken but not seen",
+        // The program read the paste, but its text does not show it: a read is no paste, so the person is
+        // told what was seen, to look, and that the clipboard keeps the rewrite a while for a late paste.
+        {"refused by the target, the paste read but not seen",
          [](RoadWorld& t) { t.field->failWrites(platform::ax::SelectedText, platform::kAXErrorFailure); },
-         "rewrite.unverified route=2 check=2", std::nullopt, PresentationState::notice},
+         "rewrite.unverified route=2 check=13", std::nullopt, PresentationState::notice},
         {"pasted where no text shows",
          [&](RoadWorld& t) {
              pasteRoute(t);
@@ -527,7 +571,7 @@ TEST_F(RewriteRoad, EveryRewriteEndsAppliedUnappliedOrUnverifiedAndSaysWhy) {
             EXPECT_TRUE(t.fixture.desktop.keyEvents.posted.isEmpty());
             EXPECT_TRUE(t.field->writes.isEmpty());
         }
-        t.fixture.desktop.clock.runEventLoop(PasteboardConsumptionTracker::kLongestCheck);
+        t.fixture.desktop.clock.runEventLoop(ClipboardHold::kLongestHold);
     }
 }
 

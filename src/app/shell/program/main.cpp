@@ -29,6 +29,7 @@
 #include "platform/linux/X11WindowHints.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/linux/XlibTrayColors.h"
+#include "selection/ClipboardHold.h"
 #include "selection/QuenmarAccessibilityService.h"
 
 #include <QApplication>
@@ -57,11 +58,13 @@ void onTerminate(int) {
     // A second signal, while the first is still being answered, ends the process the default way.
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
 }
 
-// SIGTERM (a session ending at logout) and SIGINT end the program as Quit does, whatever window is open:
-// every event loop ends, a modal one too, no window is asked whether it may close, and what a window holds
-// unsaved is dropped with it.
+// SIGTERM (a session ending at logout), SIGINT and SIGHUP (the terminal it was started from closed) end the
+// program as Quit does, whatever window is open: every event loop ends, a modal one too, no window is asked
+// whether it may close, and what a window holds unsaved is dropped with it. The person's clipboard, held
+// while a rewrite waits for its paste, goes back before the program ends (see the end of main).
 void quitOnTerminationSignals(QApplication& application) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
@@ -78,6 +81,7 @@ void quitOnTerminationSignals(QApplication& application) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 }  // namespace
@@ -260,6 +264,9 @@ int main(int argc, char** argv) {
                      });
     QTimer::singleShot(0, [] { StartupTimeline::mark("event loop running"); });
     const int status = QApplication::exec();
+    // However the program ends (Quit, a signal), the person's clipboard a rewrite still holds goes back now,
+    // and is handed over to a clipboard manager or the keeper as the application object goes.
+    ClipboardHold::endEvery();
     delete about;
     return status;
 }

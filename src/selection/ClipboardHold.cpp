@@ -1,0 +1,541 @@
+#include "selection/ClipboardHold.h"
+
+#include <QDataStream>
+#include <QIODevice>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace quenmar {
+
+using namespace platform;
+
+namespace {
+
+// How long a look at another owner's contents may take off the main thread: it holds the pasteboard, which
+// the main thread also needs to answer other programs.
+constexpr double kLookTimeout = 0.2;
+constexpr quint32 kEncodingMagic = 0x51484331;  // "QHC1"
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<ClipboardHold>> holds;
+
+    std::vector<std::shared_ptr<ClipboardHold>> live() {
+        std::lock_guard lock(mutex);
+        std::erase_if(holds, [](const auto& hold) { return hold.expired(); });
+        std::vector<std::shared_ptr<ClipboardHold>> result;
+        for (const auto& weak : holds) {
+            if (auto hold = weak.lock()) result.push_back(std::move(hold));
+        }
+        return result;
+    }
+};
+
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+}  // namespace
+
+// Each way a hold can end, one row: in which phases an event counts, where it leads, and what is done.
+// Events that have no row in the current phase change nothing (a read while a paste is looked for, a second
+// ending after the first).
+const unsigned ClipboardHold::kWaiting =
+    in(Phase::looking) | in(Phase::awaitingRead) | in(Phase::awaitingLatePaste);
+const unsigned ClipboardHold::kLive = kWaiting | in(Phase::closing);
+
+const ClipboardHold::Row ClipboardHold::kRows[] = {
+    // A paste its write looks for: seen arriving, the person's contents come back; not seen, the rewrite
+    // stays for a late paste.
+    {in(Phase::looking), Event::pasteSeen, Phase::closing, Effect::restoreWhenDue},
+    {in(Phase::looking), Event::checkedUnseen, Phase::awaitingLatePaste, Effect::none},
+    // A paste nobody looks for: the target's read, or the grace time, is all there is to go by.
+    {in(Phase::awaitingRead), Event::targetRead, Phase::closing, Effect::restoreWhenDue},
+    {in(Phase::awaitingRead), Event::graceOver, Phase::closing, Effect::restoreWhenDue},
+    // Nothing of ours can be pasted any more.
+    {kWaiting, Event::boundOver, Phase::closing, Effect::restoreWhenDue},
+    // The operation is over (a read) or was given up (a paste whose keys could not be sent): what it saved
+    // goes back at once.
+    {kWaiting, Event::putBack, Phase::ended, Effect::restore},
+    // A read that got the target's copy: the person's contents go back, and again should another program
+    // take that copy over in their place a moment later.
+    {in(Phase::looking), Event::copyRead, Phase::watching, Effect::restore},
+    {in(Phase::watching), Event::copyTakenOver, Phase::watching, Effect::restoreAgain},
+    {in(Phase::watching), Event::watchOver, Phase::ended, Effect::done},
+    // Someone else's copy is theirs to keep.
+    {kLive, Event::clipboardTaken, Phase::ended, Effect::keepTheirs},
+    // A later operation of ours holds the person's contents now, and gives them back in its turn.
+    {kLive, Event::takenOver, Phase::ended, Effect::handOn},
+    // The end is due: the person's contents go back where nothing else was put meanwhile.
+    {in(Phase::closing), Event::endDue, Phase::ended, Effect::restoreIfOurs},
+    // This process ends (or the wait's owner goes away): whatever it holds goes back now.
+    {kLive, Event::processEnding, Phase::ended, Effect::restoreIfOurs},
+};
+
+ClipboardHold::ClipboardHold(Token, Pasteboard& pasteboard, PasteboardSnapshot person, Purpose purpose,
+                             std::optional<std::int32_t> target, QList<std::int32_t> targetNumbers)
+    : pasteboard_(pasteboard),
+      person_(std::move(person)),
+      purpose_(purpose),
+      target_(target),
+      targetNumbers_(std::move(targetNumbers)),
+      phase_(purpose == Purpose::paste ? Phase::awaitingRead : Phase::looking) {}
+
+ClipboardHold::~ClipboardHold() = default;
+
+std::shared_ptr<ClipboardHold> ClipboardHold::begin(Pasteboard& pasteboard, PasteboardSnapshot person,
+                                                    Purpose purpose, std::optional<std::int32_t> target,
+                                                    QList<std::int32_t> targetNumbers) {
+    auto hold = std::make_shared<ClipboardHold>(Token{}, pasteboard, std::move(person), purpose, target,
+                                                std::move(targetNumbers));
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.holds.push_back(hold);
+    return hold;
+}
+
+std::optional<PasteboardSnapshot> ClipboardHold::takeOver(Pasteboard& pasteboard) {
+    auto holds = registry().live();
+    // The newest first: it stands on the clipboard, if any does.
+    std::reverse(holds.begin(), holds.end());
+    for (const auto& hold : holds) {
+        if (&hold->pasteboard_ != &pasteboard || hold->ending()) continue;
+        // A read's watch ends where a later operation begins: what it watched for is no longer the question.
+        if (hold->phaseNow() == Phase::watching) {
+            std::lock_guard lock(hold->mutex_);
+            hold->transitionLocked(Event::watchOver);
+            continue;
+        }
+        if (!hold->stillOurs()) continue;
+        PasteboardSnapshot person;
+        Effect effect = Effect::none;
+        {
+            std::lock_guard lock(hold->mutex_);
+            person = hold->person_;
+            effect = hold->transitionLocked(Event::takenOver);
+        }
+        if (effect == Effect::none) continue;  // it ended meanwhile
+        hold->carryOut(effect);
+        return person;
+    }
+    return std::nullopt;
+}
+
+void ClipboardHold::endEvery() {
+    for (const auto& hold : registry().live()) {
+        Effect effect = Effect::none;
+        {
+            std::lock_guard lock(hold->mutex_);
+            effect = hold->transitionLocked(Event::processEnding);
+        }
+        hold->carryOut(effect);
+    }
+}
+
+void ClipboardHold::endEvery(Pasteboard& pasteboard) {
+    for (const auto& hold : registry().live()) {
+        if (&hold->pasteboard_ != &pasteboard) continue;
+        Effect effect = Effect::none;
+        {
+            std::lock_guard lock(hold->mutex_);
+            effect = hold->transitionLocked(Event::processEnding);
+        }
+        hold->carryOut(effect);
+    }
+}
+
+PasteboardItem ClipboardHold::itemFor(const std::shared_ptr<PasteboardConsumptionTracker>& tracker) {
+    PasteboardItem item;
+    item.promisedTypes = {pasteboard::StringType};
+    item.unlistedTypes = {pasteboard::HeldContentsType};
+    const std::weak_ptr<ClipboardHold> weak = weak_from_this();
+    // The item keeps its tracker for as long as it is on the pasteboard: a target that reads after the hold
+    // let go of it must still get the text.
+    item.provider = [tracker, weak](const QString& type) -> QByteArray {
+        if (type != pasteboard::HeldContentsType) return tracker->provideData(type);
+        const auto hold = weak.lock();
+        if (!hold) return {};
+        std::lock_guard lock(hold->mutex_);
+        return encode(hold->person_);
+    };
+    item.onRead = [weakTracker = std::weak_ptr<PasteboardConsumptionTracker>(tracker), weak](
+                      const QString& type, const QList<std::int32_t>& readers) {
+        if (type == pasteboard::HeldContentsType) {
+            if (const auto hold = weak.lock()) hold->noteHeirRead(readers);
+        } else if (const auto t = weakTracker.lock()) {
+            t->noteRead(type, readers);
+        }
+    };
+    item.data = {{pasteboard::ConcealedType, QByteArray()},
+                 {pasteboard::TransientType, QByteArray()},
+                 {pasteboard::StagedType, QByteArray()}};
+    return item;
+}
+
+void ClipboardHold::staged(std::shared_ptr<PasteboardConsumptionTracker> tracker, std::int64_t changeCount) {
+    tracker->whenConsumed([weak = weak_from_this()] {
+        if (const auto hold = weak.lock()) hold->condition_.notify_all();
+    });
+    std::lock_guard lock(mutex_);
+    tracker_ = std::move(tracker);
+    stagedCount_ = changeCount;
+}
+
+ClipboardHold::Phase ClipboardHold::phaseNow() const {
+    std::lock_guard lock(mutex_);
+    return phase_;
+}
+
+PasteboardSnapshot ClipboardHold::personNow() const {
+    std::lock_guard lock(mutex_);
+    return person_;
+}
+
+void ClipboardHold::keepInstead(PasteboardSnapshot newer) {
+    std::lock_guard lock(mutex_);
+    person_ = std::move(newer);
+}
+
+ClipboardHold::Effect ClipboardHold::transitionLocked(Event event) {
+    if (phase_ == Phase::ended) return Effect::none;
+    const unsigned at = in(phase_);
+    for (const Row& row : kRows) {
+        if (row.event != event || !(row.from & at)) continue;
+        phase_ = row.to;
+        if (event == Event::checkedUnseen) lookedFor_ = true;
+        condition_.notify_all();
+        return row.effect;
+    }
+    return Effect::none;
+}
+
+void ClipboardHold::carryOut(Effect effect) {
+    switch (effect) {
+        case Effect::none:
+        case Effect::restoreWhenDue:
+            return;
+        case Effect::restore:
+            personNow().restore(pasteboard_);
+            if (phaseNow() == Phase::watching) {
+                std::lock_guard lock(mutex_);
+                restoredCount_ = pasteboard_.changeCount();
+                return;
+            }
+            end(Ending::restored);
+            return;
+        case Effect::restoreAgain: {
+            personNow().restore(pasteboard_);
+            const std::int64_t count = pasteboard_.changeCount();
+            std::lock_guard lock(mutex_);
+            restoredCount_ = count;
+            return;
+        }
+        case Effect::restoreIfOurs:
+            if (stillOurs()) {
+                personNow().restore(pasteboard_);
+                end(Ending::restored);
+            } else {
+                end(takenOverByAnotherProcess() ? Ending::handedOn : Ending::newerCopyKept);
+            }
+            return;
+        case Effect::keepTheirs:
+            end(Ending::newerCopyKept);
+            return;
+        case Effect::done:
+            end(Ending::restored);
+            return;
+        case Effect::handOn:
+            end(Ending::handedOn);
+            return;
+    }
+}
+
+void ClipboardHold::end(Ending ending) {
+    std::function<void(LateOutcome)> handler;
+    LateOutcome outcome{ending, readByTarget()};
+    {
+        std::lock_guard lock(mutex_);
+        phase_ = Phase::ended;
+        if (ending_) return;
+        ending_ = ending;
+        if (lookedFor_) {
+            handler = std::move(lateHandler_);
+            lateHandler_ = {};
+        }
+    }
+    condition_.notify_all();
+    if (handler) handler(outcome);
+}
+
+void ClipboardHold::checked(bool seen) {
+    std::lock_guard lock(mutex_);
+    transitionLocked(seen ? Event::pasteSeen : Event::checkedUnseen);
+}
+
+void ClipboardHold::putBack() {
+    Effect effect = Effect::none;
+    {
+        std::lock_guard lock(mutex_);
+        effect = transitionLocked(Event::putBack);
+    }
+    carryOut(effect);
+}
+
+void ClipboardHold::copyRead(const QString& text) {
+    {
+        std::lock_guard lock(mutex_);
+        copiedText_ = text.toUtf8();
+    }
+    Effect effect = Effect::none;
+    {
+        std::lock_guard lock(mutex_);
+        effect = transitionLocked(Event::copyRead);
+    }
+    carryOut(effect);
+}
+
+void ClipboardHold::keepNewerCopy() {
+    Effect effect = Effect::none;
+    {
+        std::lock_guard lock(mutex_);
+        effect = transitionLocked(Event::clipboardTaken);
+    }
+    carryOut(effect);
+}
+
+std::optional<ClipboardHold::Ending> ClipboardHold::ending() const {
+    std::lock_guard lock(mutex_);
+    return ending_;
+}
+
+bool ClipboardHold::readByTarget() const {
+    return target_ && readByTarget(*target_);
+}
+
+bool ClipboardHold::readByTarget(std::int32_t process) const {
+    std::shared_ptr<PasteboardConsumptionTracker> tracker;
+    {
+        std::lock_guard lock(mutex_);
+        tracker = tracker_;
+    }
+    return tracker && tracker->readBy(process);
+}
+
+void ClipboardHold::whenLateOutcome(std::function<void(LateOutcome)> handler) {
+    std::optional<LateOutcome> known;
+    {
+        std::lock_guard lock(mutex_);
+        if (!lookedFor_) return;
+        if (!ending_) {
+            lateHandler_ = std::move(handler);
+            return;
+        }
+        known = LateOutcome{*ending_, false};
+    }
+    known->targetRead = readByTarget();
+    if (handler) handler(*known);
+}
+
+bool ClipboardHold::stillOurs() {
+    std::int64_t stagedCount = -1;
+    std::shared_ptr<PasteboardConsumptionTracker> tracker;
+    {
+        std::lock_guard lock(mutex_);
+        stagedCount = stagedCount_;
+        tracker = tracker_;
+    }
+    const std::int64_t count = pasteboard_.changeCount();
+    if (count == stagedCount) return true;
+    if (purpose_ == Purpose::copy) {
+        return target_ && PasteboardConsumptionTracker::isProcess(pasteboard_.ownerProcesses(), *target_,
+                                                                  targetNumbers_);
+    }
+    if (!tracker) return false;
+    // The rewrite put there again by another program (some own what they just pasted, a clipboard manager
+    // keeps what it saw) still stands for the person's contents; anything else is a newer copy. Looked at
+    // once per change; no lock is held across the read, during which the thread's events are handled.
+    {
+        std::lock_guard lock(lookMutex_);
+        if (count == lookedAt_) return heldStaged_;
+    }
+    const bool held = clipboardHolds(pasteboard_, tracker->data(), kLookTimeout);
+    std::lock_guard lock(lookMutex_);
+    lookedAt_ = count;
+    heldStaged_ = held;
+    return held;
+}
+
+bool ClipboardHold::overwritten() {
+    return ending() != Ending::restored && !stillOurs();
+}
+
+bool ClipboardHold::takenOverByAnotherProcess() {
+    std::set<std::int32_t> heirs;
+    std::int64_t since = -1;
+    {
+        std::lock_guard lock(mutex_);
+        if (heirs_.empty()) return false;
+        heirs = heirs_;
+        since = stagedCount_;
+    }
+    for (const auto& change : pasteboard_.ownerProcessesSince(since)) {
+        if (!change.processes.isEmpty() && heirs.count(change.processes.first())) return true;
+    }
+    return false;
+}
+
+void ClipboardHold::noteHeirRead(const QList<std::int32_t>& readers) {
+    if (readers.isEmpty()) return;
+    std::lock_guard lock(mutex_);
+    heirs_.insert(readers.first());
+}
+
+bool ClipboardHold::due(double elapsed, double graceWait) {
+    std::lock_guard lock(mutex_);
+    if (phase_ == Phase::watching) {
+        if (stopped_ || elapsed >= graceWait) transitionLocked(Event::watchOver);
+        return phase_ == Phase::ended;
+    }
+    if (!stopped_ && phase_ != Phase::closing && phase_ != Phase::ended) {
+        if (elapsed >= kLongestHold) {
+            transitionLocked(Event::boundOver);
+        } else if (phase_ == Phase::awaitingRead) {
+            if (tracker_ && tracker_->isConsumed()) {
+                transitionLocked(Event::targetRead);
+            } else if (elapsed >= graceWait) {
+                transitionLocked(Event::graceOver);
+            }
+        }
+    }
+    return stopped_ || phase_ == Phase::closing || phase_ == Phase::ended;
+}
+
+void ClipboardHold::waitForEvent(double seconds) {
+    std::unique_lock lock(mutex_);
+    if (stopped_ || phase_ == Phase::closing || phase_ == Phase::ended) return;
+    condition_.wait_for(lock, std::chrono::duration<double>(seconds));
+}
+
+void ClipboardHold::look() {
+    Phase phase = Phase::ended;
+    std::int64_t stagedCount = -1;
+    {
+        std::lock_guard lock(mutex_);
+        phase = phase_;
+        stagedCount = stagedCount_;
+    }
+    if (phase == Phase::ended) return;
+    if (phase == Phase::watching) {
+        lookForTakenCopy();
+        return;
+    }
+    if (pasteboard_.changeCount() == stagedCount) return;
+    Effect effect = Effect::none;
+    if (takenOverByAnotherProcess() && !stillOurs()) {
+        std::lock_guard lock(mutex_);
+        effect = transitionLocked(Event::takenOver);
+    } else if (phase == Phase::awaitingLatePaste && !stillOurs()) {
+        // While the write looks, it tells a copy over the rewrite itself.
+        std::lock_guard lock(mutex_);
+        effect = transitionLocked(Event::clipboardTaken);
+    }
+    carryOut(effect);
+}
+
+void ClipboardHold::lookForTakenCopy() {
+    std::int64_t restored = -1;
+    QByteArray copied;
+    {
+        std::lock_guard lock(mutex_);
+        restored = restoredCount_;
+        copied = copiedText_;
+    }
+    if (pasteboard_.changeCount() == restored) return;
+    // Exactly the target's copy, put there again by whoever (a clipboard manager late to keep it, the target
+    // taking it back), stands in the person's place; anything else is the person's newer copy.
+    const bool taken = clipboardHolds(pasteboard_, copied, kLookTimeout);
+    Effect effect = Effect::none;
+    {
+        std::lock_guard lock(mutex_);
+        effect = transitionLocked(taken ? Event::copyTakenOver : Event::watchOver);
+    }
+    carryOut(effect);
+}
+
+void ClipboardHold::finish() {
+    Effect effect = Effect::none;
+    {
+        std::lock_guard lock(mutex_);
+        // A wait whose owner went away before the end was due ends as the process would.
+        effect = transitionLocked(phase_ == Phase::closing ? Event::endDue : Event::processEnding);
+    }
+    carryOut(effect);
+}
+
+void ClipboardHold::stopWaiting() {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    condition_.notify_all();
+}
+
+bool ClipboardHold::clipboardHolds(Pasteboard& pasteboard, const QByteArray& utf8, double timeout) {
+    const auto items = pasteboard.readAll({timeout, 8 * utf8.size() + 4096});
+    if (!items || items->size() != 1) return false;
+    for (const auto& [type, data] : items->first()) {
+        if (type == pasteboard::StringType) return data == utf8;
+    }
+    return false;
+}
+
+QByteArray ClipboardHold::encode(const PasteboardSnapshot& snapshot) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kEncodingMagic << quint32(snapshot.items.size());
+    for (const auto& item : snapshot.items) {
+        out << quint32(item.size());
+        for (const auto& [type, data] : item) out << type.toUtf8() << data;
+    }
+    return bytes;
+}
+
+std::optional<PasteboardSnapshot> ClipboardHold::decode(const QByteArray& bytes) {
+    // Another process wrote these: every length is checked against what is left before anything is made.
+    if (bytes.size() > PasteboardSnapshot::limits.maxBytes * 2) return std::nullopt;
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0, items = 0;
+    in >> magic >> items;
+    if (in.status() != QDataStream::Ok || magic != kEncodingMagic || items > 1024) return std::nullopt;
+    auto readBlock = [&](QByteArray& block) {
+        quint32 size = 0;
+        in >> size;
+        if (in.status() != QDataStream::Ok) return false;
+        if (size == 0xFFFFFFFFu) return true;  // a null block
+        if (qint64(size) > in.device()->bytesAvailable()) return false;
+        block.resize(qsizetype(size));
+        return in.readRawData(block.data(), int(size)) == int(size);
+    };
+    PasteboardSnapshot snapshot;
+    for (quint32 i = 0; i < items; ++i) {
+        quint32 types = 0;
+        in >> types;
+        if (in.status() != QDataStream::Ok || types > 4096) return std::nullopt;
+        PasteboardItemData item;
+        for (quint32 t = 0; t < types; ++t) {
+            QByteArray type, data;
+            if (!readBlock(type) || !readBlock(data)) return std::nullopt;
+            item.append({QString::fromUtf8(type), data});
+        }
+        snapshot.items.append(item);
+    }
+    if (!in.atEnd()) return std::nullopt;
+    return snapshot;
+}
+
+}  // namespace quenmar

@@ -1,0 +1,224 @@
+#pragma once
+
+// The person's clipboard while something of ours stands in its place.
+//
+// The keyboard-and-clipboard route borrows the clipboard: a copy stages an empty item and lets the target
+// copy over it; a paste stages the rewrite for the target. From the moment anything is staged until the
+// person's contents are back, one hold keeps them and decides how that ends. Every ending is one row of the
+// table in ClipboardHold.cpp, whichever thread learns of it:
+//
+//   - a paste seen arriving in the target's text gives them back (not before the minimum wait);
+//   - a paste not seen keeps the rewrite on the clipboard while the target may still handle the paste keys,
+//     until kLongestHold. A read of the clipboard is no proof of a paste (programs read it whenever its owner
+//     changes, to enable their Paste or keep a history), so a read is only told;
+//   - someone else's copy on the clipboard is theirs: nothing is put over it;
+//   - a later operation of ours, in this process or in another, takes the person's contents over and gives
+//     them back in its turn (another process asks the staged item for them, pasteboard::HeldContentsType);
+//   - this process ends (quit, a signal): they are put back at once, so that a clipboard manager or the
+//     clipboard keeper takes them over as from any program that ends;
+//   - a read that got the target's copy puts them back and watches a moment longer: a program that takes
+//     that copy over after they came back (a clipboard manager late to keep it, the target taking its copy
+//     back) would leave the document's old text in their place, and they are put back again.
+//
+// A paste's hold is told its check (checked) by the write; whatever it ends in after a check that did not see
+// the paste is its late outcome (whenLateOutcome), which speaks of this hold's write only.
+
+#include "platform/Pasteboard.h"
+#include "selection/PasteboardConsumptionTracker.h"
+#include "selection/PasteboardSnapshot.h"
+#include "selection/WriteOutcome.h"
+
+#include <QList>
+#include <QString>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+
+namespace quenmar {
+
+class ClipboardHold : public std::enable_shared_from_this<ClipboardHold> {
+public:
+    // The longest a paste keeps the clipboard for its target: a busy program may handle the paste keys this
+    // late and must paste the rewrite, not the person's clipboard.
+    static constexpr double kLongestHold = 12.0;
+
+    enum class Purpose {
+        copy,          // the empty item, then the target's copy, until the read puts the contents back
+        checkedPaste,  // a paste its write looks for in the target's text
+        paste,  // a paste nobody looks for: given back once the target read it, or after the grace time
+    };
+    // What can happen to a hold.
+    enum class Event {
+        pasteSeen,       // the write saw the paste arrive in the target's text
+        checkedUnseen,   // the write stopped looking without seeing it
+        targetRead,      // the target's process read the staged text
+        graceOver,       // an unlooked-for paste's grace time passed
+        boundOver,       // kLongestHold passed since the paste
+        putBack,         // the operation is over, or was given up before anything reached the target
+        copyRead,        // the read is over with the target's copy
+        copyTakenOver,   // someone took the target's copy over after the person's contents came back
+        watchOver,       // the watch after a read is over
+        clipboardTaken,  // someone else's copy stands on the clipboard
+        takenOver,       // a later operation of ours took the person's contents over
+        endDue,          // the end is due (the scheduler's wait is over)
+        processEnding,   // this process ends
+    };
+    // How it ended: the person's contents back, someone else's newer copy kept, or handed on to a later
+    // operation of ours.
+    using Ending = LatePaste::Ending;
+    using LateOutcome = LatePaste;
+
+    // The person's contents, about to be replaced by something staged for `target` (for a copy, nothing yet).
+    static std::shared_ptr<ClipboardHold> begin(platform::Pasteboard& pasteboard, PasteboardSnapshot person,
+                                                Purpose purpose, std::optional<std::int32_t> target = {},
+                                                QList<std::int32_t> targetNumbers = {});
+
+    // The person's contents held by a live hold of this process on `pasteboard` whose staged item still
+    // stands there, taken over by a later operation (that hold then ends without putting anything back);
+    // nothing when there is none.
+    static std::optional<PasteboardSnapshot> takeOver(platform::Pasteboard& pasteboard);
+    // This process ends: every live hold puts the person's contents back now where its staged item (or, for a
+    // copy, the target's copy) still stands. Runs on the thread that owns the pasteboard (the main thread).
+    static void endEvery();
+    // The same for the holds of one pasteboard (tests stand for several processes with one clipboard).
+    static void endEvery(platform::Pasteboard& pasteboard);
+
+    // The item to stage in the person's place: `tracker` gives the text, the markers keep clipboard managers
+    // away, and the person's contents are there for a later operation of ours that asks for them. Call
+    // staged() once it is on the pasteboard.
+    platform::PasteboardItem itemFor(const std::shared_ptr<PasteboardConsumptionTracker>& tracker);
+    // The staged item stands on the pasteboard now, at this change count.
+    void staged(std::shared_ptr<PasteboardConsumptionTracker> tracker, std::int64_t changeCount);
+    // For a copy: someone's newer copy made meanwhile is what comes back, not the older contents.
+    void keepInstead(PasteboardSnapshot newer);
+    // The contents to put back: for a copy, what the person had, or someone's newer copy made meanwhile.
+    PasteboardSnapshot personNow() const;
+    Purpose purpose() const { return purpose_; }
+
+    // The write's check is over: it saw the paste arrive, or it did not.
+    void checked(bool seen);
+    // The operation is over (a read), or was given up before anything reached the target (a paste): the
+    // person's contents go back now, on the calling thread.
+    void putBack();
+    // Someone's newer copy, which could not be saved, stands on the clipboard: it stays, nothing goes back.
+    void keepNewerCopy();
+    // The read is over with the target's copy `text`: the person's contents go back now, and for a moment a
+    // takeover of that copy by another program puts them back again (see the scheduler: the watch lasts its
+    // grace time).
+    void copyRead(const QString& text);
+    // Whether the clipboard no longer holds what this hold staged, and nothing of ours does: someone copied
+    // over it (their copy is what the target would paste now). Looks at the clipboard; not under a lock.
+    bool overwritten();
+    // How the hold ended; nothing while it lasts.
+    std::optional<Ending> ending() const;
+    // Whether the target's process read the staged text (asked by the target's number, or any of its
+    // numbers).
+    bool readByTarget() const;
+    bool readByTarget(std::int32_t process) const;
+
+    // Told once, on the thread that learns it, when a paste whose check did not see it ends (at once when it
+    // has ended already).
+    void whenLateOutcome(std::function<void(LateOutcome)> handler);
+
+    // The wait before the end runs, for the scheduler: whether the end is due `elapsed` seconds after the
+    // paste (the minimum wait aside; the grace time for an unlooked-for paste). Feeds the time-bound events.
+    bool due(double elapsed, double graceWait);
+    // Waits until something happens to the hold, or `seconds` pass.
+    void waitForEvent(double seconds);
+    // Looks at the clipboard for a later operation of ours that took the person's contents over, someone's
+    // copy over a paste not seen, or a takeover of the target's copy after a read. Not under a lock; off the
+    // main thread too.
+    void look();
+    // The end, on the main thread once due: the person's contents go back where the staged item (or the
+    // rewrite put there again) still stands.
+    void finish();
+    // Ends the wait now, whatever it waits for: its owner goes away.
+    void stopWaiting();
+
+    // Whether another program's clipboard holds exactly this text (UTF-8), within `timeout`: contents their
+    // owner does not give in time, or more than the text in a few forms, are not it.
+    static bool clipboardHolds(platform::Pasteboard& pasteboard, const QByteArray& utf8, double timeout);
+
+    // Encodes and decodes a snapshot as HeldContentsType carries it between processes; nothing when the
+    // bytes are not one whole encoding within the snapshot limits.
+    static QByteArray encode(const PasteboardSnapshot& snapshot);
+    static std::optional<PasteboardSnapshot> decode(const QByteArray& bytes);
+
+    ~ClipboardHold();
+
+private:
+    enum class Phase { looking, awaitingRead, awaitingLatePaste, closing, watching, ended };
+    enum class Effect {
+        none,
+        restoreWhenDue,
+        restore,
+        restoreAgain,
+        restoreIfOurs,
+        keepTheirs,
+        handOn,
+        done
+    };
+    struct Row {
+        unsigned from;  // the phases it counts in, one bit each
+        Event event;
+        Phase to;
+        Effect effect;
+    };
+    static constexpr unsigned in(Phase phase) { return 1u << unsigned(phase); }
+    static const unsigned kWaiting;  // every phase before the end is due
+    static const unsigned kLive;     // every phase before the end
+    static const Row kRows[];
+
+    struct Token {};
+
+public:
+    ClipboardHold(Token, platform::Pasteboard& pasteboard, PasteboardSnapshot person, Purpose purpose,
+                  std::optional<std::int32_t> target, QList<std::int32_t> targetNumbers);
+
+private:
+    // Applies the row for `event` in the current phase, if there is one; the effect to carry out, if any
+    // (with mutex_ held).
+    Effect transitionLocked(Event event);
+    // Carries out an effect decided by a transition. Not under the lock: it may write the pasteboard.
+    void carryOut(Effect effect);
+    void end(Ending ending);
+    // Whether what this hold staged (or the rewrite put there again by another program) stands on the
+    // clipboard; for a copy, also the target's own copy.
+    bool stillOurs();
+    // Whether an owner since the staged item read the person's contents from it (a later operation of ours).
+    bool takenOverByAnotherProcess();
+    void noteHeirRead(const QList<std::int32_t>& readers);
+    void lookForTakenCopy();
+    Phase phaseNow() const;
+    void tellLate(std::function<void(LateOutcome)> handler, LateOutcome outcome);
+
+    platform::Pasteboard& pasteboard_;
+    PasteboardSnapshot person_;
+    const Purpose purpose_;
+    const std::optional<std::int32_t> target_;
+    const QList<std::int32_t> targetNumbers_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable condition_;
+    Phase phase_;
+    bool stopped_ = false;
+    bool lookedFor_ = false;  // the write's check ended without seeing the paste
+    std::optional<Ending> ending_;
+    std::shared_ptr<PasteboardConsumptionTracker> tracker_;
+    std::int64_t stagedCount_ = -1;
+    QByteArray copiedText_;            // the target's copy a read got (UTF-8), watched for after the read
+    std::int64_t restoredCount_ = -1;  // the change count once the read put the person's contents back
+    std::set<std::int32_t> heirs_;     // processes that asked for the person's contents
+    std::function<void(LateOutcome)> lateHandler_;
+    // What the last look at a changed clipboard found, by its change count.
+    std::mutex lookMutex_;
+    std::int64_t lookedAt_ = -1;
+    bool heldStaged_ = false;
+};
+
+}  // namespace quenmar
