@@ -14,8 +14,10 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace quenmar;
