@@ -70,17 +70,20 @@ struct HeldRestore {
     // there again by another program (some programs own what they just pasted, a clipboard manager keeps
     // what it saw). Anything else is a newer copy, the person's, and is theirs to keep.
     bool holdsRewrite(double timeout = fallback_timing::clipboardReadBudget) {
-        std::lock_guard lock(lookMutex);
         const std::int64_t count = pasteboard->changeCount();
         if (count == changeCount) return true;
-        if (count != lookedAt) {
-            lookedAt = count;
-            heldRewrite = false;
-            // Bounded: this runs on the main thread too, and the owner is another program. Contents it does
-            // not give at once, or more than the rewrite's text in a few forms, are not the rewrite.
-            heldRewrite = clipboardHoldsText(*pasteboard, replacement, timeout);
+        {
+            std::lock_guard lock(lookMutex);
+            if (count == lookedAt) return heldRewrite;
         }
-        return heldRewrite;
+        // Bounded: this runs on the main thread too, and the owner is another program. Contents it does not
+        // give at once, or more than the rewrite's text in a few forms, are not the rewrite. Not under the
+        // lock: the main thread's event loop turns while the owner answers, and may look again meanwhile.
+        const bool held = clipboardHoldsText(*pasteboard, replacement, timeout);
+        std::lock_guard lock(lookMutex);
+        lookedAt = count;
+        heldRewrite = held;
+        return held;
     }
 };
 
@@ -110,16 +113,17 @@ public:
     // there (their pending restore is then dropped), else the pasteboard as it stands; nothing when that
     // could not be saved whole.
     std::optional<PasteboardSnapshot> capture(Pasteboard& pasteboard, ClipboardReadBudget& budget) {
+        std::shared_ptr<HeldRestore> held;
         {
             std::lock_guard lock(mutex_);
-            const auto held = latest_.lock();
+            held = latest_.lock();
             latest_.reset();
-            if (held && held->pasteboard == &pasteboard && !held->claimed &&
-                held->holdsRewrite(budget.left())) {
-                held->claimed = true;
-                return held->saved;
-            }
         }
+        // The look is not under the lock: the main thread's event loop turns while another owner answers,
+        // and the held restore may run (and claim its contents) meanwhile.
+        if (held && held->pasteboard == &pasteboard && !held->claimed && held->holdsRewrite(budget.left()) &&
+            claim(*held))
+            return held->saved;
         return budget.capture(pasteboard);
     }
 
