@@ -2,6 +2,11 @@
 
 // The system clipboard as a list of items, each offering its data in several types, with a change count
 // that grows whenever anyone writes to it.
+//
+// Reading contents another program owns (itemTypes, data, string, readAll, primaryText) waits on that
+// program, which may take seconds; on the main thread the event loop keeps turning meanwhile, so a caller
+// holds no lock across such a read that an event handler may take, and expects handlers to run (another
+// read among them, which waits its turn).
 
 #include <QByteArray>
 #include <QList>

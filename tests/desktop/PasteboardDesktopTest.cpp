@@ -1,5 +1,6 @@
 // The X11 clipboard against another application's (a GTK program's): reading what it copied, serving what
-// we copied, large contents through the incremental protocol both ways, and an owner that stops answering.
+// we copied, large contents through the incremental protocol both ways, an owner that stops answering, and
+// the event loop of the application's thread turning while another owner takes its time.
 #include "DesktopFixture.h"
 #include "platform/linux/XlibPasteboard.h"
 #include "support/GTestQtPrinters.h"
@@ -7,12 +8,16 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace quenmar;
@@ -41,6 +46,37 @@ struct Contents {
     QByteArray (*text)();
 };
 const Contents kSizes[] = {{"small", smallText}, {"large", largeText}};
+
+// The longest the application's event loop stood still while it was watched: a timer ticks every 20 ms, as
+// a window's animations and the program's own timers do.
+class EventLoopWatch {
+public:
+    EventLoopWatch() {
+        last_ = clock().now();
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const double now = clock().now();
+            longestPause_ = std::max(longestPause_, now - last_);
+            last_ = now;
+        });
+        timer_.start(20);
+    }
+    // Lets the tick that was held up come, then tells how long the longest pause was.
+    double longestPause() {
+        clock().runEventLoop(0.05);
+        timer_.stop();
+        return longestPause_;
+    }
+
+private:
+    static platform::Clock& clock() { return platform::systemClock(); }
+    QTimer timer_;
+    double last_ = 0;
+    double longestPause_ = 0;
+};
+// A pause a person would not notice, even on a busy machine; an owner that held the thread up would make it
+// seconds.
+constexpr double kUnnoticedPause = 0.3;
 
 // A pasteboard first used on another thread (a rewrite's write-back runs on the engine queue's) still hands
 // what it holds to a reader that asks once that thread has moved on.
@@ -204,6 +240,79 @@ TEST(DesktopPasteboard, ReadingEverythingOfAHostileOwnerEndsWithinItsLimits) {
     EXPECT_EQ(pasteboard->string(), kHostileOwnersText);
     EXPECT_TRUE(pasteboard->itemTypes().value(0).contains(StringType));
     EXPECT_LT(clock.now() - start, 1.0);
+}
+
+// Other owners' contents are read off the application's thread. While an owner hands them over a byte at a
+// time, 50 MB of them, or nothing at all, the thread's event loop keeps turning, and the read still ends
+// within the limits a step of the selection library gives it (a whole deadline, and a short wait for each
+// answer), leaving the owner its clipboard.
+TEST(DesktopPasteboard, ReadingASlowOwnerLeavesTheEventLoopTurningAndEndsWithinItsLimits) {
+    platform::Pasteboard* pasteboard = desktop().pasteboard;
+    auto& clock = platform::systemClock();
+    const platform::PasteboardReadLimits limits{3.0, 64 * 1024 * 1024, 0.4};
+    using Read = std::function<bool()>;  // whether something was read
+    const Read readAll = [&] { return pasteboard->readAll(limits).has_value(); };
+    const Read primaryText = [&] { return pasteboard->primaryText(1.0).has_value(); };
+    const struct {
+        const char* name;
+        QStringList arguments;
+        Read read;
+        double endsWithin;
+        bool readable;  // a 50 MB transfer may or may not end in time on a busy machine
+    } cases[] = {
+        {"a byte at a time",
+         {QStringLiteral("--types"), QStringLiteral("1"), QStringLiteral("--size"), QStringLiteral("64"),
+          QStringLiteral("--incr"), QStringLiteral("1"), QStringLiteral("--piece-delay"),
+          QStringLiteral("0.35")},
+         readAll,
+         limits.timeout + 0.5,
+         false},
+        {"50 MB",
+         {QStringLiteral("--types"), QStringLiteral("1"), QStringLiteral("--size"),
+          QString::number(50 * 1024 * 1024), QStringLiteral("--incr"), QStringLiteral("262144")},
+         readAll,
+         limits.timeout + 0.5,
+         true},
+        {"silent", {QStringLiteral("--silent")}, readAll, limits.answerTimeout + 0.3, false},
+        {"silent primary selection",
+         {QStringLiteral("--silent"), QStringLiteral("--primary")},
+         primaryText,
+         1.3,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileClipboardOwner owner(c.arguments);
+        ASSERT_TRUE(owner.started());
+        const auto count = pasteboard->changeCount();
+        EventLoopWatch watch;
+        const double start = clock.now();
+        const bool read = c.read();
+        const double took = clock.now() - start;
+        if (!c.readable) {
+            EXPECT_FALSE(read);
+        }
+        EXPECT_LT(took, c.endsWithin);
+        EXPECT_LT(watch.longestPause(), kUnnoticedPause) << "the read took " << took << " s";
+        EXPECT_EQ(pasteboard->changeCount(), count);
+    }
+}
+
+// A read asked from an event handler while another read waits (the event loop turns meanwhile) is answered
+// in its turn, and neither holds the loop up.
+TEST(DesktopPasteboard, AReadAskedWhileAnotherWaitsIsAnsweredInItsTurn) {
+    platform::Pasteboard* pasteboard = desktop().pasteboard;
+    HostileClipboardOwner owner({QStringLiteral("--delay"), QStringLiteral("0.3")});
+    ASSERT_TRUE(owner.started());
+    std::optional<QString> nested;
+    EventLoopWatch watch;
+    QTimer::singleShot(50, [&] { nested = pasteboard->string(); });
+    const auto all = pasteboard->readAll({10.0, 1024 * 1024, 1.0});
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), 1);
+    EXPECT_TRUE(all->front().contains({StringType, kHostileOwnersText.toUtf8()}));
+    EXPECT_EQ(nested, kHostileOwnersText);
+    EXPECT_LT(watch.longestPause(), kUnnoticedPause);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "platform/linux/ClipboardKeeper.h"
 #include "platform/linux/ProcessNamespaces.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QHash>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -19,16 +21,21 @@
 #include <X11/extensions/Xfixes.h>
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -125,6 +132,447 @@ struct Offer {
     bool capped = false;  // the owner offered more than kMostTargets
 };
 
+// Waits until the connection has something to read, at most `seconds`.
+void awaitConnection(Display* display, double seconds) {
+    if (seconds <= 0) return;
+    pollfd p{ConnectionNumber(display), POLLIN, 0};
+    ::poll(&p, 1, int(std::ceil(seconds * 1000)));
+}
+
+// One read handed to the reader's thread, and the descriptor that tells its caller it ended.
+struct ReadJob {
+    std::function<void()> work;
+    std::atomic<bool> done = false;
+    int ended = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ~ReadJob() {
+        if (ended >= 0) ::close(ended);
+    }
+};
+
+// Waits for a job to end. The application's thread keeps processing its events meanwhile: another program
+// may take seconds to hand its contents over (a piece at a time, or not at all), and the person must not see
+// the program stand still; a read asked from one of those events waits for its own job the same way. Any
+// other thread just waits.
+void awaitJob(ReadJob& job) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread() && QAbstractEventDispatcher::instance()) {
+        QSocketNotifier notifier(job.ended, QSocketNotifier::Read);
+        // Once is enough to wake the wait below (the descriptor stays readable).
+        QObject::connect(&notifier, &QSocketNotifier::activated, &notifier,
+                         [&notifier] { notifier.setEnabled(false); });
+        while (!job.done.load(std::memory_order_acquire))
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        return;
+    }
+    while (!job.done.load(std::memory_order_acquire)) {
+        pollfd p{job.ended, POLLIN, 0};
+        ::poll(&p, 1, -1);
+    }
+}
+
+// Reads other owners' selections on an X connection and a thread of its own, one read at a time in the
+// order asked. A slow, huge or silent owner then holds neither the caller's thread nor the pasteboard's own
+// connection, whose other programs' requests for contents we own are answered from the application's event
+// loop meanwhile (and whose lock that loop takes).
+class ForeignSelectionReader {
+public:
+    // Nothing when no X display can be reached.
+    static std::unique_ptr<ForeignSelectionReader> open() {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) return nullptr;
+        return std::unique_ptr<ForeignSelectionReader>(new ForeignSelectionReader(display));
+    }
+
+    ~ForeignSelectionReader() {
+        {
+            std::lock_guard lock(queueMutex_);
+            stopping_ = true;
+        }
+        queueChanged_.notify_all();
+        thread_.join();
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+        x11::stopToleratingErrors(display_);
+    }
+
+    ForeignSelectionReader(const ForeignSelectionReader&) = delete;
+    ForeignSelectionReader& operator=(const ForeignSelectionReader&) = delete;
+
+    Window window() const { return window_; }
+
+    // Runs `read` on the reader's thread and gives its result once it ended (see awaitJob for the caller's
+    // thread meanwhile); nothing when it could not be run. `epoch` is the pasteboard's change count the read
+    // belongs to: what the reader learnt of the clipboard's owner (its targets, that it stopped answering)
+    // holds until the count changes.
+    template <class Read>
+    auto run(std::int64_t epoch, Read read) -> std::optional<decltype(read(*this))> {
+        std::optional<decltype(read(*this))> result;
+        auto job = std::make_shared<ReadJob>();
+        if (job->ended < 0) return result;
+        job->work = [&] {
+            if (epoch != epoch_) {
+                epoch_ = epoch;
+                cachedOffer_.reset();
+                ownerUnresponsive_ = false;
+            }
+            result = read(*this);
+        };
+        {
+            std::lock_guard lock(queueMutex_);
+            queue_.push_back(job);
+        }
+        queueChanged_.notify_one();
+        awaitJob(*job);
+        return result;
+    }
+
+    // The rest runs on the reader's thread only, inside a read.
+
+    Atom clipboard() const { return clipboard_; }
+    Atom utf8String() const { return utf8String_; }
+    Atom atomNamed(const QByteArray& name) const { return XInternAtom(display_, name.constData(), False); }
+
+    // Asks the owner of `selection` for `target`. Each answer (the request's, each chunk of an incremental
+    // transfer) may take the budget's answerTimeout (at most kAnswerTimeout), all of them no longer than
+    // its deadline, and the data no more than its bytes, which it is charged. A clipboard owner that let a
+    // whole kAnswerTimeout pass is not asked again until the clipboard changes.
+    Reply convert(Atom selection, Atom target, Budget& budget) {
+        if (selection == clipboard_ && ownerUnresponsive_) return {Outcome::late, {}};
+        if (budget.deadline <= x11::monotonicSeconds()) return {Outcome::late, {}};
+        const Atom property = transferProperties_[nextProperty_++ % transferProperties_.size()];
+        XDeleteProperty(display_, window_, property);
+        awaitedSelection_ = selection;
+        awaitedTarget_ = target;
+        awaitedProperty_ = property;
+        answer_.reset();
+        XConvertSelection(display_, selection, target, property, window_, CurrentTime);
+        bool ownerSlow = false;
+        auto awaitAnswer = [&](auto done) {
+            const double wait =
+                std::min({kAnswerTimeout, budget.answerTimeout, budget.deadline - x11::monotonicSeconds()});
+            if (wait > 0 && waitFor(done, wait)) return true;
+            ownerSlow = wait >= kAnswerTimeout;
+            return false;
+        };
+        auto abandon = [&](Outcome outcome, Property partial = {}) {
+            awaitedProperty_ = None;
+            retire(property);
+            if (ownerSlow && selection == clipboard_) ownerUnresponsive_ = true;
+            return Reply{outcome, std::move(partial)};
+        };
+        if (!awaitAnswer([&] { return answer_.has_value(); })) return abandon(Outcome::late);
+        if (answer_->property == None) {
+            awaitedProperty_ = None;
+            return {Outcome::refused, {}};
+        }
+        auto first = readProperty(property, false, budget.bytes, budget.deadline);
+        if (!first || first->type != incr_) {
+            XDeleteProperty(display_, window_, property);
+            awaitedProperty_ = None;
+            if (!first) return {Outcome::refused, {}};
+            if (first->late) return {Outcome::late, {}};
+            if (first->tooLarge) return {Outcome::tooLarge, std::move(*first)};
+            budget.bytes -= first->bytes.size();
+            return {Outcome::answered, std::move(*first)};
+        }
+        // Incremental: the owner names a lower bound of the size first; each deletion of ours asks for the
+        // next chunk, and an empty chunk ends the transfer.
+        std::uint32_t announced = 0;
+        if (first->bytes.size() >= 4) std::memcpy(&announced, first->bytes.constData(), 4);
+        if (qsizetype(announced) > budget.bytes) return abandon(Outcome::tooLarge);
+        Property whole;
+        newValues_ = 0;
+        XDeleteProperty(display_, window_, property);
+        while (true) {
+            if (!awaitAnswer([&] { return newValues_ > 0; })) return abandon(Outcome::late);
+            newValues_ = 0;
+            auto chunk = readProperty(property, true, budget.bytes - whole.bytes.size(), budget.deadline);
+            if (!chunk) continue;  // our own deletion seen late
+            if (chunk->tooLarge) return abandon(Outcome::tooLarge);
+            if (chunk->late) return abandon(Outcome::late);
+            if (chunk->bytes.isEmpty()) break;
+            whole.type = chunk->type;
+            whole.format = chunk->format;
+            whole.bytes += chunk->bytes;
+        }
+        awaitedProperty_ = None;
+        budget.bytes -= whole.bytes.size();
+        return {Outcome::answered, std::move(whole)};
+    }
+
+    // What the clipboard's owner offers, asked once per epoch (unless the read ran out of its own time
+    // before the owner answered). No owner offers nothing.
+    Offer clipboardOffer(Budget& budget) {
+        if (cachedOffer_) return *cachedOffer_;
+        if (ownerUnresponsive_) return {Outcome::late, {}, {}, false};
+        Offer offer;
+        if (XGetSelectionOwner(display_, clipboard_) == None) {
+            offer.outcome = Outcome::answered;
+            cachedOffer_ = offer;
+            return offer;
+        }
+        // The list itself is read only as far as kMostTargets, and waited for as any answer.
+        Budget listBudget{budget.deadline, kMostTargets * 4, budget.answerTimeout};
+        const Reply reply = convert(clipboard_, targets_, listBudget);
+        if (reply.outcome == Outcome::late) return {Outcome::late, {}, {}, false};
+        if (reply.outcome == Outcome::refused || reply.property.format != 32) {
+            cachedOffer_ = offer;
+            return offer;
+        }
+        offer.outcome = Outcome::answered;
+        offer.capped = reply.outcome == Outcome::tooLarge;
+        const qsizetype listed = std::min(reply.property.bytes.size() / 4, kMostTargets);
+        std::vector<Atom> atoms;
+        std::unordered_set<Atom> seen;
+        for (qsizetype i = 0; i < listed; ++i) {
+            std::uint32_t v = 0;
+            std::memcpy(&v, reply.property.bytes.constData() + i * 4, 4);
+            if (seen.insert(Atom(v)).second) atoms.push_back(Atom(v));
+        }
+        // One round trip for all the names not known yet. Atoms the server never made have no name and are
+        // left out (not remembered: the server may make them later).
+        std::vector<Atom> unknown;
+        for (Atom a : atoms) {
+            if (!atomNames_.contains(a)) unknown.push_back(a);
+        }
+        if (!unknown.empty()) {
+            std::vector<char*> names(unknown.size(), nullptr);
+            XGetAtomNames(display_, unknown.data(), int(unknown.size()), names.data());
+            for (std::size_t i = 0; i < unknown.size(); ++i) {
+                if (!names[i]) continue;
+                atomNames_.insert(unknown[i], QString::fromUtf8(names[i]));
+                XFree(names[i]);
+            }
+        }
+        for (Atom a : atoms) {
+            const QString name = atomNames_.value(a);
+            if (name.isEmpty() || offer.atoms.contains(name)) continue;
+            offer.targets << name;
+            offer.atoms.insert(name, a);
+        }
+        cachedOffer_ = offer;
+        return offer;
+    }
+
+    Atom atomOf(const Offer& offer, const QString& target) {
+        const Atom known = offer.atoms.value(target, None);
+        return known != None ? known : XInternAtom(display_, target.toUtf8().constData(), False);
+    }
+
+    // The clipboard owner's plain text, as UTF-8.
+    Reply clipboardText(const Offer& offer, Budget& budget) {
+        if (offer.outcome == Outcome::late) return {Outcome::late, {}};
+        // Most precise first; owners that do not list their targets are asked for the usual ones.
+        QStringList candidates = {QStringLiteral("UTF8_STRING"), pasteboard::StringType, kTextPlain,
+                                  QStringLiteral("STRING"), QStringLiteral("TEXT")};
+        if (offer.outcome == Outcome::answered) {
+            candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                            [&](const QString& c) { return !offer.atoms.contains(c); }),
+                             candidates.end());
+        } else {
+            candidates = {QStringLiteral("UTF8_STRING"), QStringLiteral("STRING")};
+        }
+        for (const QString& target : candidates) {
+            Reply reply = convert(clipboard_, atomOf(offer, target), budget);
+            if (reply.failed()) return reply;
+            if (reply.outcome != Outcome::answered || reply.property.format != 8) continue;
+            if (reply.property.type == XA_STRING) {
+                reply.property.bytes = QString::fromLatin1(reply.property.bytes).toUtf8();
+                return reply;
+            }
+            if (reply.property.type == utf8String_ || target != QLatin1String("TEXT")) return reply;
+        }
+        return {Outcome::refused, {}};
+    }
+
+    // Every type the clipboard's owner offers with its data, within the budget; nothing when that could not
+    // be read whole.
+    std::optional<PasteboardItemData> clipboardContents(Budget& budget) {
+        const Offer offer = clipboardOffer(budget);
+        if (offer.outcome == Outcome::late || offer.capped) return std::nullopt;
+        // An owner that does not list its targets still gives its text. Its text is read once, as UTF-8:
+        // "text/plain" (a legacy encoding of the same text, slow to make for a large one) is offered again
+        // from it when the contents are put back.
+        QStringList types = offer.outcome == Outcome::answered ? typesOfTargets(offer.targets)
+                                                               : QStringList{pasteboard::StringType};
+        types.removeAll(kTextPlain);
+        PasteboardItemData item;
+        for (const QString& type : types) {
+            const Reply reply = type == pasteboard::StringType
+                                    ? clipboardText(offer, budget)
+                                    : convert(clipboard_, atomOf(offer, type), budget);
+            if (reply.failed()) return std::nullopt;
+            if (reply.outcome == Outcome::answered) item.append({type, reply.property.bytes});
+        }
+        return item;
+    }
+
+private:
+    explicit ForeignSelectionReader(Display* display) : display_(display) {
+        x11::tolerateErrors(display_);
+        const char* names[] = {"CLIPBOARD",
+                               "TARGETS",
+                               "INCR",
+                               "UTF8_STRING",
+                               "_QUENMAR_CLIPBOARD_0",
+                               "_QUENMAR_CLIPBOARD_1",
+                               "_QUENMAR_CLIPBOARD_2",
+                               "_QUENMAR_CLIPBOARD_3"};
+        Atom atoms[std::size(names)];
+        XInternAtoms(display_, const_cast<char**>(names), int(std::size(names)), False, atoms);
+        clipboard_ = atoms[0];
+        targets_ = atoms[1];
+        incr_ = atoms[2];
+        utf8String_ = atoms[3];
+        std::copy(atoms + 4, atoms + 8, transferProperties_.begin());
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = PropertyChangeMask;
+        window_ = XCreateWindow(display_, DefaultRootWindow(display_), -10, -10, 1, 1, 0, CopyFromParent,
+                                InputOnly, CopyFromParent, CWEventMask, &attributes);
+        XFlush(display_);
+        thread_ = std::thread([this] { work(); });
+    }
+
+    void work() {
+        std::unique_lock lock(queueMutex_);
+        while (true) {
+            queueChanged_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            const std::shared_ptr<ReadJob> job = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            job->work();
+            job->done.store(true, std::memory_order_release);
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const auto written = ::write(job->ended, &one, sizeof one);
+            lock.lock();
+        }
+    }
+
+    bool stopping() {
+        std::lock_guard lock(queueMutex_);
+        return stopping_;
+    }
+
+    void drain() {
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == SelectionNotify && event.xselection.requestor == window_) {
+                const XSelectionEvent& notify = event.xselection;
+                if (notify.selection == awaitedSelection_ && notify.target == awaitedTarget_ &&
+                    (notify.property == None || notify.property == awaitedProperty_)) {
+                    answer_ = notify;
+                }
+            } else if (event.type == PropertyNotify && event.xproperty.window == window_ &&
+                       event.xproperty.atom == awaitedProperty_ &&
+                       event.xproperty.state == PropertyNewValue) {
+                ++newValues_;
+            }
+        }
+    }
+
+    // Handles events until `done` or the timeout; a reader being closed waits no more.
+    template <class Done>
+    bool waitFor(Done done, double timeout) {
+        const double deadline = x11::monotonicSeconds() + timeout;
+        while (true) {
+            drain();
+            if (done()) return true;
+            const double remaining = deadline - x11::monotonicSeconds();
+            if (remaining <= 0 || stopping()) return false;
+            awaitConnection(display_, std::min(remaining, 0.1));
+        }
+    }
+
+    // The property on our window, at most `maxBytes` of it (and a little more, so that a larger one shows),
+    // read in pieces until `deadline`: a large property comes slowly from a busy server.
+    std::optional<Property> readProperty(Atom property, bool remove, qsizetype maxBytes, double deadline) {
+        Property p;
+        long offset = 0;
+        while (true) {
+            // Lengths and offsets count 32-bit units. Pieces of 256 KB: on a loaded machine one may take a
+            // tenth of a second, which is as far as a read goes past its deadline.
+            const long length = long(std::min<qsizetype>(64 * 1024, (maxBytes - p.bytes.size()) / 4 + 1));
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display_, window_, property, offset, length, False, AnyPropertyType, &type,
+                                   &format, &items, &after, &data) != Success) {
+                return std::nullopt;
+            }
+            if (type == None) {
+                if (data) XFree(data);
+                return std::nullopt;
+            }
+            p.type = type;
+            p.format = format;
+            if (format == 8) {
+                p.bytes.append(reinterpret_cast<const char*>(data), qsizetype(items));
+            } else if (format == 16) {
+                for (unsigned long i = 0; i < items; ++i) {
+                    const auto v = std::uint16_t(reinterpret_cast<const short*>(data)[i]);
+                    p.bytes.append(reinterpret_cast<const char*>(&v), 2);
+                }
+            } else if (format == 32) {
+                for (unsigned long i = 0; i < items; ++i) {
+                    const auto v = std::uint32_t(reinterpret_cast<const long*>(data)[i]);
+                    p.bytes.append(reinterpret_cast<const char*>(&v), 4);
+                }
+            }
+            offset += long(items * unsigned(format) / 32);
+            if (data) XFree(data);
+            if (p.bytes.size() > maxBytes) {
+                p.tooLarge = true;
+                break;
+            }
+            if (after == 0 || items == 0) break;
+            if (x11::monotonicSeconds() >= deadline) {
+                p.late = true;
+                break;
+            }
+        }
+        // A chunk of an incremental transfer is not deleted when the read stops there: that would ask for
+        // the next one.
+        if (remove && !p.tooLarge && !p.late) XDeleteProperty(display_, window_, property);
+        return p;
+    }
+
+    // An answer may still land on a property whose request we gave up: requests from now on use another.
+    void retire(Atom property) {
+        for (Atom& a : transferProperties_) {
+            if (a != property) continue;
+            const QByteArray name = "_QUENMAR_CLIPBOARD_" + QByteArray::number(4 + retiredProperties_++);
+            a = XInternAtom(display_, name.constData(), False);
+        }
+    }
+
+    Display* display_;
+    Window window_ = None;
+    Atom clipboard_ = None, targets_ = None, incr_ = None, utf8String_ = None;
+    std::array<Atom, 4> transferProperties_{};
+    unsigned nextProperty_ = 0;
+    int retiredProperties_ = 0;
+    QHash<Atom, QString> atomNames_;
+
+    // What the clipboard's owner offered in this epoch, and whether it stopped answering.
+    std::int64_t epoch_ = -1;
+    std::optional<Offer> cachedOffer_;
+    bool ownerUnresponsive_ = false;
+
+    // The answer the current read waits for.
+    Atom awaitedSelection_ = None, awaitedTarget_ = None, awaitedProperty_ = None;
+    std::optional<XSelectionEvent> answer_;
+    int newValues_ = 0;
+
+    std::mutex queueMutex_;
+    std::condition_variable queueChanged_;
+    std::deque<std::shared_ptr<ReadJob>> queue_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 std::mutex& registryMutex() {
     static std::mutex mutex;
     return mutex;
@@ -144,11 +592,7 @@ struct XlibPasteboard::State {
     bool opened = false;
     Display* display = nullptr;
     Window window = None;
-    Atom clipboard = None, targets = None, incr = None, utf8String = None, text = None, stamp = None,
-         manager = None, saveTargets = None;
-    std::array<Atom, 4> transferProperties{};
-    unsigned nextProperty = 0;
-    int retiredProperties = 0;
+    Atom clipboard = None, stamp = None, manager = None, saveTargets = None;
     bool xfixes = false;
     int xfixesEventBase = 0;
     bool xres = false;
@@ -172,17 +616,14 @@ struct XlibPasteboard::State {
         ownerHistory.push_back({count, owner, x11::monotonicSeconds()});
         if (ownerHistory.size() > kOwnerHistory) ownerHistory.pop_front();
     }
-    QHash<Atom, QString> atomNames;
 
-    // What the owner offered at the current change count, and whether it stopped answering.
-    std::int64_t cachedAt = -1;
-    std::optional<Offer> cachedOffer;
-    bool ownerUnresponsive = false;
+    // Other owners' contents are read by a reader of their own, made on first use.
+    std::unique_ptr<ForeignSelectionReader> reader;
+    bool readerOpened = false;
+    std::atomic<Window> readerWindow = None;
 
-    // The answer the current read waits for.
-    Atom awaitedSelection = None, awaitedTarget = None, awaitedProperty = None;
-    std::optional<XSelectionEvent> answer;
-    int newValues = 0;
+    // The clipboard manager's answer the hand-over waits for, and the time stamp a take waits for.
+    std::optional<XSelectionEvent> managerAnswer;
     std::optional<Time> stampTime;
 
     // What we last put on the clipboard, for the hand-over when this process ends.
@@ -196,6 +637,7 @@ struct XlibPasteboard::State {
     std::weak_ptr<State> self;
 
     ~State() {
+        reader.reset();
         server.reset();
         if (display) {
             XDestroyWindow(display, window);
@@ -210,29 +652,13 @@ struct XlibPasteboard::State {
         display = XOpenDisplay(nullptr);
         if (!display) return false;
         x11::tolerateErrors(display);
-        const char* names[] = {"CLIPBOARD",
-                               "TARGETS",
-                               "INCR",
-                               "UTF8_STRING",
-                               "TEXT",
-                               "_QUENMAR_CLIPBOARD_TIME",
-                               "CLIPBOARD_MANAGER",
-                               "SAVE_TARGETS",
-                               "_QUENMAR_CLIPBOARD_0",
-                               "_QUENMAR_CLIPBOARD_1",
-                               "_QUENMAR_CLIPBOARD_2",
-                               "_QUENMAR_CLIPBOARD_3"};
+        const char* names[] = {"CLIPBOARD", "_QUENMAR_CLIPBOARD_TIME", "CLIPBOARD_MANAGER", "SAVE_TARGETS"};
         Atom atoms[std::size(names)];
         XInternAtoms(display, const_cast<char**>(names), int(std::size(names)), False, atoms);
         clipboard = atoms[0];
-        targets = atoms[1];
-        incr = atoms[2];
-        utf8String = atoms[3];
-        text = atoms[4];
-        stamp = atoms[5];
-        manager = atoms[6];
-        saveTargets = atoms[7];
-        std::copy(atoms + 8, atoms + 12, transferProperties.begin());
+        stamp = atoms[1];
+        manager = atoms[2];
+        saveTargets = atoms[3];
         XSetWindowAttributes attributes{};
         attributes.event_mask = PropertyChangeMask;
         window = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, CopyFromParent,
@@ -324,18 +750,12 @@ struct XlibPasteboard::State {
             return;
         }
         if (event.type == SelectionNotify && event.xselection.requestor == window) {
-            const XSelectionEvent& notify = event.xselection;
-            if (notify.selection == awaitedSelection && notify.target == awaitedTarget &&
-                (notify.property == None || notify.property == awaitedProperty)) {
-                answer = notify;
-            }
+            if (event.xselection.selection == manager && event.xselection.target == saveTargets)
+                managerAnswer = event.xselection;
             return;
         }
-        if (event.type == PropertyNotify && event.xproperty.window == window) {
-            if (event.xproperty.atom == stamp) stampTime = event.xproperty.time;
-            if (event.xproperty.atom == awaitedProperty && event.xproperty.state == PropertyNewValue)
-                ++newValues;
-        }
+        if (event.type == PropertyNotify && event.xproperty.window == window && event.xproperty.atom == stamp)
+            stampTime = event.xproperty.time;
     }
 
     // A drain on the application's thread, which answers the deferred requests and watches the connection.
@@ -401,8 +821,7 @@ struct XlibPasteboard::State {
             if (done()) return true;
             const double remaining = deadline - x11::monotonicSeconds();
             if (remaining <= 0) return false;
-            pollfd p{ConnectionNumber(display), POLLIN, 0};
-            ::poll(&p, 1, int(std::ceil(remaining * 1000)));
+            awaitConnection(display, remaining);
         }
     }
 
@@ -413,251 +832,14 @@ struct XlibPasteboard::State {
         return stampTime;
     }
 
-    // The property on our window, at most `maxBytes` of it (and a little more, so that a larger one shows),
-    // read in pieces until `deadline`: a large property comes slowly from a busy server.
-    std::optional<Property> readProperty(Atom property, bool remove, qsizetype maxBytes, double deadline) {
-        Property p;
-        long offset = 0;
-        while (true) {
-            // Lengths and offsets count 32-bit units. Pieces of 256 KB: on a loaded machine one may take a
-            // tenth of a second, which is as far as a read goes past its deadline.
-            const long length = long(std::min<qsizetype>(64 * 1024, (maxBytes - p.bytes.size()) / 4 + 1));
-            Atom type = None;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, window, property, offset, length, False, AnyPropertyType, &type,
-                                   &format, &items, &after, &data) != Success) {
-                return std::nullopt;
-            }
-            if (type == None) {
-                if (data) XFree(data);
-                return std::nullopt;
-            }
-            p.type = type;
-            p.format = format;
-            if (format == 8) {
-                p.bytes.append(reinterpret_cast<const char*>(data), qsizetype(items));
-            } else if (format == 16) {
-                for (unsigned long i = 0; i < items; ++i) {
-                    const auto v = std::uint16_t(reinterpret_cast<const short*>(data)[i]);
-                    p.bytes.append(reinterpret_cast<const char*>(&v), 2);
-                }
-            } else if (format == 32) {
-                for (unsigned long i = 0; i < items; ++i) {
-                    const auto v = std::uint32_t(reinterpret_cast<const long*>(data)[i]);
-                    p.bytes.append(reinterpret_cast<const char*>(&v), 4);
-                }
-            }
-            offset += long(items * unsigned(format) / 32);
-            if (data) XFree(data);
-            if (p.bytes.size() > maxBytes) {
-                p.tooLarge = true;
-                break;
-            }
-            if (after == 0 || items == 0) break;
-            if (x11::monotonicSeconds() >= deadline) {
-                p.late = true;
-                break;
-            }
+    // The reader of other owners' contents; nothing without a display.
+    ForeignSelectionReader* foreignReader() {
+        if (!readerOpened) {
+            readerOpened = true;
+            reader = ForeignSelectionReader::open();
+            if (reader) readerWindow = reader->window();
         }
-        // A chunk of an incremental transfer is not deleted when the read stops there: that would ask for
-        // the next one.
-        if (remove && !p.tooLarge && !p.late) XDeleteProperty(display, window, property);
-        return p;
-    }
-
-    // An answer may still land on a property whose request we gave up: requests from now on use another.
-    void retire(Atom property) {
-        for (Atom& a : transferProperties) {
-            if (a != property) continue;
-            const QByteArray name = "_QUENMAR_CLIPBOARD_" + QByteArray::number(4 + retiredProperties++);
-            a = XInternAtom(display, name.constData(), False);
-        }
-    }
-
-    // Asks the owner of `selection` for `target`. Each answer (the request's, each chunk of an incremental
-    // transfer) may take kAnswerTimeout, all of them no longer than the budget's deadline, and the data no
-    // more than its bytes, which it is charged. An owner that let a whole kAnswerTimeout pass is not asked
-    // again until the clipboard changes.
-    Reply convert(Atom selection, Atom target, Budget& budget) {
-        if (selection == clipboard && ownerUnresponsive && cachedAt == count) return {Outcome::late, {}};
-        if (budget.deadline <= x11::monotonicSeconds()) return {Outcome::late, {}};
-        const Atom property = transferProperties[nextProperty++ % transferProperties.size()];
-        XDeleteProperty(display, window, property);
-        awaitedSelection = selection;
-        awaitedTarget = target;
-        awaitedProperty = property;
-        answer.reset();
-        XConvertSelection(display, selection, target, property, window, CurrentTime);
-        bool ownerSlow = false;
-        auto awaitAnswer = [&](auto done) {
-            const double wait =
-                std::min({kAnswerTimeout, budget.answerTimeout, budget.deadline - x11::monotonicSeconds()});
-            if (wait > 0 && waitFor(done, wait)) return true;
-            ownerSlow = wait >= kAnswerTimeout;
-            return false;
-        };
-        auto abandon = [&](Outcome outcome, Property partial = {}) {
-            awaitedProperty = None;
-            retire(property);
-            if (ownerSlow && selection == clipboard) {
-                if (cachedAt != count) cachedOffer.reset();
-                cachedAt = count;
-                ownerUnresponsive = true;
-            }
-            return Reply{outcome, std::move(partial)};
-        };
-        if (!awaitAnswer([&] { return answer.has_value(); })) return abandon(Outcome::late);
-        if (answer->property == None) {
-            awaitedProperty = None;
-            return {Outcome::refused, {}};
-        }
-        auto first = readProperty(property, false, budget.bytes, budget.deadline);
-        if (!first || first->type != incr) {
-            XDeleteProperty(display, window, property);
-            awaitedProperty = None;
-            if (!first) return {Outcome::refused, {}};
-            if (first->late) return {Outcome::late, {}};
-            if (first->tooLarge) return {Outcome::tooLarge, std::move(*first)};
-            budget.bytes -= first->bytes.size();
-            return {Outcome::answered, std::move(*first)};
-        }
-        // Incremental: the owner names a lower bound of the size first; each deletion of ours asks for the
-        // next chunk, and an empty chunk ends the transfer.
-        std::uint32_t announced = 0;
-        if (first->bytes.size() >= 4) std::memcpy(&announced, first->bytes.constData(), 4);
-        if (qsizetype(announced) > budget.bytes) return abandon(Outcome::tooLarge);
-        Property whole;
-        newValues = 0;
-        XDeleteProperty(display, window, property);
-        while (true) {
-            if (!awaitAnswer([&] { return newValues > 0; })) return abandon(Outcome::late);
-            newValues = 0;
-            auto chunk = readProperty(property, true, budget.bytes - whole.bytes.size(), budget.deadline);
-            if (!chunk) continue;  // our own deletion seen late
-            if (chunk->tooLarge) return abandon(Outcome::tooLarge);
-            if (chunk->late) return abandon(Outcome::late);
-            if (chunk->bytes.isEmpty()) break;
-            whole.type = chunk->type;
-            whole.format = chunk->format;
-            whole.bytes += chunk->bytes;
-        }
-        awaitedProperty = None;
-        budget.bytes -= whole.bytes.size();
-        return {Outcome::answered, std::move(whole)};
-    }
-
-    // What the current owner offers, asked once per change count (unless the read ran out of its own time
-    // before the owner answered). No owner offers nothing.
-    Offer foreignOffer(Budget& budget) {
-        if (cachedAt != count) {
-            cachedAt = count;
-            cachedOffer.reset();
-            ownerUnresponsive = false;
-        }
-        if (cachedOffer) return *cachedOffer;
-        if (ownerUnresponsive) return {Outcome::late, {}, {}, false};
-        Offer offer;
-        if (XGetSelectionOwner(display, clipboard) == None) {
-            offer.outcome = Outcome::answered;
-            cachedOffer = offer;
-            return offer;
-        }
-        // The list itself is read only as far as kMostTargets.
-        Budget listBudget{budget.deadline, kMostTargets * 4};
-        const Reply reply = convert(clipboard, targets, listBudget);
-        if (reply.outcome == Outcome::late) return {Outcome::late, {}, {}, false};
-        if (reply.outcome == Outcome::refused || reply.property.format != 32) {
-            cachedOffer = offer;
-            return offer;
-        }
-        offer.outcome = Outcome::answered;
-        offer.capped = reply.outcome == Outcome::tooLarge;
-        const qsizetype listed = std::min(reply.property.bytes.size() / 4, kMostTargets);
-        std::vector<Atom> atoms;
-        std::unordered_set<Atom> seen;
-        for (qsizetype i = 0; i < listed; ++i) {
-            std::uint32_t v = 0;
-            std::memcpy(&v, reply.property.bytes.constData() + i * 4, 4);
-            if (seen.insert(Atom(v)).second) atoms.push_back(Atom(v));
-        }
-        // One round trip for all the names not known yet. Atoms the server never made have no name and are
-        // left out (not remembered: the server may make them later).
-        std::vector<Atom> unknown;
-        for (Atom a : atoms) {
-            if (!atomNames.contains(a)) unknown.push_back(a);
-        }
-        if (!unknown.empty()) {
-            std::vector<char*> names(unknown.size(), nullptr);
-            XGetAtomNames(display, unknown.data(), int(unknown.size()), names.data());
-            for (std::size_t i = 0; i < unknown.size(); ++i) {
-                if (!names[i]) continue;
-                atomNames.insert(unknown[i], QString::fromUtf8(names[i]));
-                XFree(names[i]);
-            }
-        }
-        for (Atom a : atoms) {
-            const QString name = atomNames.value(a);
-            if (name.isEmpty() || offer.atoms.contains(name)) continue;
-            offer.targets << name;
-            offer.atoms.insert(name, a);
-        }
-        cachedOffer = offer;
-        return offer;
-    }
-
-    Atom atomOf(const Offer& offer, const QString& target) {
-        const Atom known = offer.atoms.value(target, None);
-        return known != None ? known : XInternAtom(display, target.toUtf8().constData(), False);
-    }
-
-    // The owner's plain text, as UTF-8.
-    Reply foreignText(const Offer& offer, Budget& budget) {
-        if (offer.outcome == Outcome::late) return {Outcome::late, {}};
-        // Most precise first; owners that do not list their targets are asked for the usual ones.
-        QStringList candidates = {QStringLiteral("UTF8_STRING"), pasteboard::StringType, kTextPlain,
-                                  QStringLiteral("STRING"), QStringLiteral("TEXT")};
-        if (offer.outcome == Outcome::answered) {
-            candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                            [&](const QString& c) { return !offer.atoms.contains(c); }),
-                             candidates.end());
-        } else {
-            candidates = {QStringLiteral("UTF8_STRING"), QStringLiteral("STRING")};
-        }
-        for (const QString& target : candidates) {
-            Reply reply = convert(clipboard, atomOf(offer, target), budget);
-            if (reply.failed()) return reply;
-            if (reply.outcome != Outcome::answered || reply.property.format != 8) continue;
-            if (reply.property.type == XA_STRING) {
-                reply.property.bytes = QString::fromLatin1(reply.property.bytes).toUtf8();
-                return reply;
-            }
-            if (reply.property.type == utf8String || target != QLatin1String("TEXT")) return reply;
-        }
-        return {Outcome::refused, {}};
-    }
-
-    // Every type another owner offers with its data, within the budget; nothing when that could not be
-    // read whole.
-    std::optional<PasteboardItemData> foreignContents(Budget& budget) {
-        const Offer offer = foreignOffer(budget);
-        if (offer.outcome == Outcome::late || offer.capped) return std::nullopt;
-        // An owner that does not list its targets still gives its text. Its text is read once, as UTF-8:
-        // "text/plain" (a legacy encoding of the same text, slow to make for a large one) is offered again
-        // from it when the contents are put back.
-        QStringList types = offer.outcome == Outcome::answered ? typesOfTargets(offer.targets)
-                                                               : QStringList{pasteboard::StringType};
-        types.removeAll(kTextPlain);
-        PasteboardItemData item;
-        for (const QString& type : types) {
-            const Reply reply = type == pasteboard::StringType
-                                    ? foreignText(offer, budget)
-                                    : convert(clipboard, atomOf(offer, type), budget);
-            if (reply.failed()) return std::nullopt;
-            if (reply.outcome == Outcome::answered) item.append({type, reply.property.bytes});
-        }
-        return item;
+        return reader.get();
     }
 
     // Our own contents, every type with its data (promised data made now); nothing when larger than `bytes`.
@@ -706,12 +888,9 @@ struct XlibPasteboard::State {
     // The protocol that asks a clipboard manager to copy our contents; whether it answered.
     bool saveToManager() {
         if (XGetSelectionOwner(display, manager) == None) return false;
-        awaitedSelection = manager;
-        awaitedTarget = saveTargets;
-        awaitedProperty = None;
-        answer.reset();
+        managerAnswer.reset();
         XConvertSelection(display, manager, saveTargets, None, window, server->ownedSince());
-        return waitFor([&] { return answer.has_value(); }, kManagerTimeout);
+        return waitFor([&] { return managerAnswer.has_value(); }, kManagerTimeout);
     }
 
     void handOver() {
@@ -805,15 +984,29 @@ std::int64_t XlibPasteboard::clearContents() {
 }
 
 QList<QStringList> XlibPasteboard::itemTypes() {
-    std::lock_guard lock(state_->mutex);
-    if (!state_->open()) return {};
-    state_->sync();
     QStringList targets;
-    if (state_->server->owns()) {
-        for (const std::string& t : state_->server->targetNames()) targets << QString::fromStdString(t);
-    } else {
-        Budget budget = oneTypeBudget();
-        targets = state_->foreignOffer(budget).targets;
+    ForeignSelectionReader* reader = nullptr;
+    std::int64_t epoch = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->open()) return {};
+        state_->sync();
+        if (state_->server->owns()) {
+            for (const std::string& t : state_->server->targetNames()) targets << QString::fromStdString(t);
+        } else {
+            reader = state_->foreignReader();
+            epoch = state_->count;
+        }
+    }
+    // Not under the lock: the application's event loop turns while the owner answers, and takes it.
+    if (reader) {
+        targets = reader
+                      ->run(epoch,
+                            [](ForeignSelectionReader& r) {
+                                Budget budget = oneTypeBudget();
+                                return r.clipboardOffer(budget).targets;
+                            })
+                      .value_or(QStringList());
     }
     const QStringList types = typesOfTargets(targets);
     if (types.isEmpty()) return {};
@@ -821,33 +1014,56 @@ QList<QStringList> XlibPasteboard::itemTypes() {
 }
 
 std::optional<QByteArray> XlibPasteboard::data(int item, const QString& type) {
-    std::lock_guard lock(state_->mutex);
-    if (item != 0 || !state_->open()) return std::nullopt;
-    state_->sync();
-    std::optional<QByteArray> result;
-    if (state_->server->owns()) {
-        result = state_->ownText(type);
-    } else {
-        Budget budget = oneTypeBudget();
-        const Offer offer = state_->foreignOffer(budget);
-        const Reply reply = type == pasteboard::StringType
-                                ? state_->foreignText(offer, budget)
-                                : state_->convert(state_->clipboard, state_->atomOf(offer, type), budget);
-        if (reply.outcome == Outcome::answered) result = reply.property.bytes;
+    ForeignSelectionReader* reader = nullptr;
+    std::int64_t epoch = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (item != 0 || !state_->open()) return std::nullopt;
+        state_->sync();
+        if (state_->server->owns()) {
+            auto result = state_->ownText(type);
+            state_->drain();
+            return result;
+        }
+        reader = state_->foreignReader();
+        epoch = state_->count;
     }
-    state_->drain();
-    return result;
+    if (!reader) return std::nullopt;
+    const auto reply = reader->run(epoch, [&type](ForeignSelectionReader& r) {
+        Budget budget = oneTypeBudget();
+        const Offer offer = r.clipboardOffer(budget);
+        return type == pasteboard::StringType ? r.clipboardText(offer, budget)
+                                              : r.convert(r.clipboard(), r.atomOf(offer, type), budget);
+    });
+    if (!reply || reply->outcome != Outcome::answered) return std::nullopt;
+    return reply->property.bytes;
 }
 
 std::optional<QList<PasteboardItemData>> XlibPasteboard::readAll(const PasteboardReadLimits& limits) {
-    std::lock_guard lock(state_->mutex);
-    if (!state_->open()) return QList<PasteboardItemData>{};
-    state_->sync();
-    const std::int64_t countBefore = state_->count;
     Budget budget{x11::monotonicSeconds() + limits.timeout, qsizetype(limits.maxBytes), limits.answerTimeout};
-    const auto item =
-        state_->server->owns() ? state_->ownContents(budget.bytes) : state_->foreignContents(budget);
+    std::optional<PasteboardItemData> item;
+    ForeignSelectionReader* reader = nullptr;
+    std::int64_t countBefore = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->open()) return QList<PasteboardItemData>{};
+        state_->sync();
+        countBefore = state_->count;
+        if (state_->server->owns()) {
+            item = state_->ownContents(budget.bytes);
+        } else {
+            reader = state_->foreignReader();
+            if (!reader) return std::nullopt;
+        }
+    }
+    if (reader) {
+        item = reader
+                   ->run(countBefore,
+                         [&budget](ForeignSelectionReader& r) { return r.clipboardContents(budget); })
+                   .value_or(std::nullopt);
+    }
     // Contents that changed meanwhile were not read whole either.
+    std::lock_guard lock(state_->mutex);
     state_->sync();
     if (!item || state_->count != countBefore) return std::nullopt;
     if (item->isEmpty()) return QList<PasteboardItemData>{};
@@ -856,17 +1072,25 @@ std::optional<QList<PasteboardItemData>> XlibPasteboard::readAll(const Pasteboar
 
 std::optional<QByteArray> XlibPasteboard::unlistedData(const QString& type,
                                                        const PasteboardReadLimits& limits) {
-    std::lock_guard lock(state_->mutex);
-    if (!state_->open()) return std::nullopt;
-    state_->sync();
-    if (state_->server->owns()) return std::nullopt;
-    Budget budget{x11::monotonicSeconds() + limits.timeout, qsizetype(limits.maxBytes), limits.answerTimeout};
+    ForeignSelectionReader* reader = nullptr;
+    std::int64_t epoch = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->open()) return std::nullopt;
+        state_->sync();
+        if (state_->server->owns()) return std::nullopt;
+        reader = state_->foreignReader();
+        epoch = state_->count;
+    }
+    if (!reader) return std::nullopt;
     const QByteArray name = type.toUtf8();
-    const Reply reply =
-        state_->convert(state_->clipboard, XInternAtom(state_->display, name.constData(), False), budget);
-    state_->drain();
-    if (reply.outcome != Outcome::answered) return std::nullopt;
-    return reply.property.bytes;
+    const auto reply = reader->run(epoch, [&](ForeignSelectionReader& r) {
+        Budget budget{x11::monotonicSeconds() + limits.timeout, qsizetype(limits.maxBytes),
+                      limits.answerTimeout};
+        return r.convert(r.clipboard(), r.atomNamed(name), budget);
+    });
+    if (!reply || reply->outcome != Outcome::answered) return std::nullopt;
+    return reply->property.bytes;
 }
 
 bool XlibPasteboard::writeItems(const QList<PasteboardItem>& items) {
@@ -895,6 +1119,7 @@ bool XlibPasteboard::writeItems(const QList<PasteboardItem>& items) {
     if (merged.onRead) {
         // Runs while the state is locked, from the server's handling of a request.
         observer = [onRead = merged.onRead, state = state_.get()](Window requestor, const std::string& type) {
+            if (requestor == state->readerWindow) return;  // our own read, racing a write of ours
             onRead(QString::fromStdString(type), state->processesOfWindow(requestor));
         };
     }
@@ -945,13 +1170,21 @@ QList<PasteboardOwnerChange> XlibPasteboard::ownerProcessesSince(std::int64_t ch
 }
 
 std::optional<QString> XlibPasteboard::primaryText(double timeout) {
-    std::lock_guard lock(state_->mutex);
-    if (!state_->open() || XGetSelectionOwner(state_->display, XA_PRIMARY) == None) return std::nullopt;
     Budget budget{x11::monotonicSeconds() + timeout, qsizetype(64) << 20, timeout};
-    const Reply reply = state_->convert(XA_PRIMARY, state_->utf8String, budget);
-    state_->drain();
-    if (reply.outcome != Outcome::answered || reply.property.format != 8) return std::nullopt;
-    return QString::fromUtf8(reply.property.bytes);
+    ForeignSelectionReader* reader = nullptr;
+    std::int64_t epoch = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->open() || XGetSelectionOwner(state_->display, XA_PRIMARY) == None) return std::nullopt;
+        reader = state_->foreignReader();
+        epoch = state_->count;
+    }
+    if (!reader) return std::nullopt;
+    const auto reply = reader->run(epoch, [&budget](ForeignSelectionReader& r) {
+        return r.convert(XA_PRIMARY, r.utf8String(), budget);
+    });
+    if (!reply || reply->outcome != Outcome::answered || reply->property.format != 8) return std::nullopt;
+    return QString::fromUtf8(reply->property.bytes);
 }
 
 std::optional<QString> XlibPasteboard::string() {

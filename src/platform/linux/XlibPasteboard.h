@@ -9,10 +9,13 @@
 // on each of our own writes; every call first reads what the X server has sent, so it is current without
 // the event loop having run. Requests of other applications for contents we own are answered from the Qt
 // event loop (the connection's descriptor is watched on the thread of the application object) and
-// whenever the pasteboard is called. Reading another owner's data waits at most a second for each answer
-// (an owner that let one pass is not asked again until the clipboard changes) and ten seconds for one type;
-// only its first 1,024 targets are looked at, and names the X server does not know are left out. Promised
-// data is produced by the item's provider when a reader asks, on the application object's thread.
+// whenever the pasteboard is called. Another owner's data is read on a connection and a thread of their
+// own, one read at a time: a caller on the application object's thread keeps processing its events until
+// the read ended (an owner may take seconds), any other caller waits. Such a read waits at most a second
+// for each answer (an owner that let one pass is not asked again until the clipboard changes) and ten
+// seconds for one type; only the owner's first 1,024 targets are looked at, and names the X server does not
+// know are left out. Promised data is produced by the item's provider when a reader asks, on the
+// application object's thread.
 //
 // When the program ends while its (not private) contents are on the clipboard, they are handed to a
 // clipboard manager where one runs, else to the keeper program (see ClipboardKeeper.h).

@@ -1,10 +1,12 @@
 /* Another application's clipboard that misbehaves, for the desktop tests. Plain Xlib:
  *   quenmar_hostile_clipboard [--delay SECONDS] [--types N] [--size BYTES] [--bogus N] [--silent]
- * owns the CLIPBOARD with the text "the hostile owner's text" (UTF8_STRING and text/plain;charset=utf-8),
- * N more types "application/x-quenmar-test-K" of BYTES bytes each (one property each, no incremental
- * transfer), and N atoms among its targets that the X server never made; it waits SECONDS before each
- * answer, or with --silent never answers. Prints "ready" once it owns the clipboard and "lost" when someone
- * else takes it, and runs until it is stopped. */
+ *                             [--incr BYTES [--piece-delay SECONDS]] [--primary]
+ * owns the CLIPBOARD (with --primary the primary selection) with the text "the hostile owner's text"
+ * (UTF8_STRING and text/plain;charset=utf-8), N more types "application/x-quenmar-test-K" of BYTES bytes
+ * each, and N atoms among its targets that the X server never made; it waits SECONDS before each answer, or
+ * with --silent never answers. Each data type is sent in one property, or with --incr through the
+ * incremental protocol in pieces of BYTES, waiting --piece-delay SECONDS before each piece. Prints "ready"
+ * once it owns the selection and "lost" when someone else takes it, and runs until it is stopped. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -16,6 +18,15 @@
 static const char kText[] = "the hostile owner's text";
 /* Far above the atoms any X server makes in a test session, below the protocol's limit of 2^29. */
 static const long kFirstBogusAtom = 0x10000000;
+
+/* The incremental transfers under way: each reader's property and what is left to send it. */
+struct Transfer {
+    Window requestor;
+    Atom property, type;
+    unsigned char* data;
+    long size, sent;
+};
+static struct Transfer transfers[16];
 
 static int ignore_errors(Display* display, XErrorEvent* error) {
     (void)display;
@@ -32,11 +43,14 @@ static void pause_for(double seconds) {
 
 int main(int argc, char** argv) {
     double delay = 0;
-    long types = 0, size = 0, bogus = 0;
-    int silent = 0;
+    double pieceDelay = 0;
+    long types = 0, size = 0, bogus = 0, piece = 0;
+    int silent = 0, primary = 0;
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--silent"))
             silent = 1;
+        else if (!strcmp(argv[i], "--primary"))
+            primary = 1;
         else if (i + 1 < argc && !strcmp(argv[i], "--delay"))
             delay = atof(argv[++i]);
         else if (i + 1 < argc && !strcmp(argv[i], "--types"))
@@ -45,16 +59,21 @@ int main(int argc, char** argv) {
             size = atol(argv[++i]);
         else if (i + 1 < argc && !strcmp(argv[i], "--bogus"))
             bogus = atol(argv[++i]);
+        else if (i + 1 < argc && !strcmp(argv[i], "--incr"))
+            piece = atol(argv[++i]);
+        else if (i + 1 < argc && !strcmp(argv[i], "--piece-delay"))
+            pieceDelay = atof(argv[++i]);
     }
 
     Display* display = XOpenDisplay(NULL);
     if (!display) return 1;
     /* Readers that gave up and went away leave windows that no longer exist. */
     XSetErrorHandler(ignore_errors);
-    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const Atom selection = primary ? XA_PRIMARY : XInternAtom(display, "CLIPBOARD", False);
     const Atom targets = XInternAtom(display, "TARGETS", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     const Atom plain = XInternAtom(display, "text/plain;charset=utf-8", False);
+    const Atom incr = XInternAtom(display, "INCR", False);
     Atom* typeAtoms = calloc((size_t)(types > 0 ? types : 1), sizeof(Atom));
     for (long k = 0; k < types; ++k) {
         char name[64];
@@ -71,8 +90,8 @@ int main(int argc, char** argv) {
     XEvent event;
     do XNextEvent(display, &event);
     while (event.type != PropertyNotify);
-    XSetSelectionOwner(display, clipboard, window, event.xproperty.time);
-    if (XGetSelectionOwner(display, clipboard) != window) return 1;
+    XSetSelectionOwner(display, selection, window, event.xproperty.time);
+    if (XGetSelectionOwner(display, selection) != window) return 1;
     printf("ready\n");
     fflush(stdout);
 
@@ -86,6 +105,26 @@ int main(int argc, char** argv) {
 
     for (;;) {
         XNextEvent(display, &event);
+        if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
+            /* The reader took a piece: the next one, or an empty one at the end. */
+            for (size_t t = 0; t < sizeof transfers / sizeof transfers[0]; ++t) {
+                struct Transfer* x = &transfers[t];
+                if (!x->data || x->requestor != event.xproperty.window || x->property != event.xproperty.atom)
+                    continue;
+                pause_for(pieceDelay);
+                const long n = x->size - x->sent < piece ? x->size - x->sent : piece;
+                XChangeProperty(display, x->requestor, x->property, x->type, 8, PropModeReplace,
+                                x->data + x->sent, (int)n);
+                XFlush(display);
+                x->sent += n;
+                if (n == 0) {
+                    XSelectInput(display, x->requestor, NoEventMask);
+                    free(x->data);
+                    x->data = NULL;
+                }
+            }
+            continue;
+        }
         if (event.type == SelectionClear) {
             printf("lost\n");
             fflush(stdout);
@@ -105,21 +144,43 @@ int main(int argc, char** argv) {
         if (request->target == targets) {
             XChangeProperty(display, request->requestor, property, XA_ATOM, 32, PropModeReplace,
                             (const unsigned char*)list, (int)listed);
-        } else if (request->target == utf8 || request->target == plain) {
-            XChangeProperty(display, request->requestor, property, request->target, 8, PropModeReplace,
-                            (const unsigned char*)kText, (int)strlen(kText));
         } else {
-            long k = 0;
-            while (k < types && typeAtoms[k] != request->target) ++k;
-            if (k < types) {
-                unsigned char* data = malloc((size_t)(size > 0 ? size : 1));
-                memset(data, 'a' + (int)(k % 26), (size_t)(size > 0 ? size : 1));
-                XChangeProperty(display, request->requestor, property, request->target, 8, PropModeReplace,
-                                data, (int)size);
-                free(data);
+            unsigned char* data = NULL;
+            long length = 0;
+            if (request->target == utf8 || request->target == plain) {
+                length = (long)strlen(kText);
+                data = malloc((size_t)length);
+                memcpy(data, kText, (size_t)length);
             } else {
-                reply.xselection.property = None;
+                long k = 0;
+                while (k < types && typeAtoms[k] != request->target) ++k;
+                if (k < types) {
+                    length = size;
+                    data = malloc((size_t)(size > 0 ? size : 1));
+                    memset(data, 'a' + (int)(k % 26), (size_t)(size > 0 ? size : 1));
+                }
             }
+            struct Transfer* freeSlot = NULL;
+            for (size_t t = 0; t < sizeof transfers / sizeof transfers[0] && !freeSlot; ++t) {
+                if (!transfers[t].data) freeSlot = &transfers[t];
+            }
+            if (!data) {
+                reply.xselection.property = None;
+            } else if (piece > 0 && freeSlot) {
+                /* The size first; each deletion of the reader's asks for the next piece. */
+                const long announced = length;
+                XSelectInput(display, request->requestor, PropertyChangeMask);
+                XChangeProperty(display, request->requestor, property, incr, 32, PropModeReplace,
+                                (const unsigned char*)&announced, 1);
+                const struct Transfer transfer = {
+                    request->requestor, property, request->target, data, length, 0};
+                *freeSlot = transfer;
+                data = NULL;
+            } else {
+                XChangeProperty(display, request->requestor, property, request->target, 8, PropModeReplace,
+                                data, (int)length);
+            }
+            free(data);
         }
         XSendEvent(display, request->requestor, False, NoEventMask, &reply);
         XFlush(display);
