@@ -80,9 +80,10 @@ KeyboardClipboardFallback::CopyWait KeyboardClipboardFallback::waitForTargetsCop
     while (waitForPasteboardChange(changeCount, deadline - clock_.now())) {
         // Only the target's own copy is its selection. Someone else copying meanwhile (the person, in
         // another program) made the newest contents, which are what comes back afterwards; the target's
-        // copy may still follow.
+        // copy may still follow. A copy whose owner nobody can name is no one's, as a read is: taken for the
+        // target's, someone else's clipboard would be rewritten into the document.
         const QList<std::int32_t> owners = pasteboard_.ownerProcesses();
-        if (owners.isEmpty() || !targetProcessIdentifier ||
+        if (!targetProcessIdentifier ||
             PasteboardConsumptionTracker::isProcess(owners, *targetProcessIdentifier, targetNumbers) ||
             takeoverOfTargetsCopy(*targetProcessIdentifier, targetNumbers, changeCount))
             return CopyWait::copied;

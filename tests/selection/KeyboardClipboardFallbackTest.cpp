@@ -314,28 +314,32 @@ TEST_F(ClipboardFallback, ACopyTheTargetTakesBackLaterIsNotSavedAsThePersonsClip
 
 // Someone else copying while the target is asked to copy (the person, in another program) made the newest
 // clipboard: it is neither taken for the target's selection nor overwritten by the old one afterwards. The
-// target's own copy, when it follows, is the selection.
+// target's own copy, when it follows, is the selection. A copy whose owner nobody can name is no one's: not
+// the target's either.
 TEST_F(ClipboardFallback, ACopyByAnotherProgramDuringTheReadIsNeitherTakenNorLost) {
     const QString newer = QStringLiteral("the person's newer copy");
-    for (const bool targetCopies : {true, false}) {
-        SCOPED_TRACE(targetCopies ? "the target copies after it" : "the target never copies");
-        d.pasteboard.copyItems(userClipboard);
-        target.copyDelay = 0.3;
-        target.copyBehaviour = targetCopies ? CopyBehaviour::copiesText : CopyBehaviour::ignores;
-        d.clock.scheduleAfter(0.1, [&] { d.pasteboard.copyString(newer, 77); });
-        const auto text = fallback->readSelectedText(pid, Policy::plain, {});
-        if (targetCopies) {
-            ASSERT_TRUE(text);
-            EXPECT_EQ(*text, QStringLiteral("selected words"));
-        } else {
-            ASSERT_FALSE(text);
-            EXPECT_EQ(text.error().kind(), BridgeError::Case::clipboardFallbackFailed);
+    for (const std::optional<std::int32_t> owner :
+         {std::optional<std::int32_t>(77), std::optional<std::int32_t>()})
+        for (const bool targetCopies : {true, false}) {
+            SCOPED_TRACE(owner ? "a program's copy" : "a copy nobody can name");
+            SCOPED_TRACE(targetCopies ? "the target copies after it" : "the target never copies");
+            d.pasteboard.copyItems(userClipboard);
+            target.copyDelay = 0.3;
+            target.copyBehaviour = targetCopies ? CopyBehaviour::copiesText : CopyBehaviour::ignores;
+            d.clock.scheduleAfter(0.1, [&] { d.pasteboard.copyString(newer, owner); });
+            const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+            if (targetCopies) {
+                ASSERT_TRUE(text);
+                EXPECT_EQ(*text, QStringLiteral("selected words"));
+            } else {
+                ASSERT_FALSE(text);
+                EXPECT_EQ(text.error().kind(), BridgeError::Case::clipboardFallbackFailed);
+            }
+            EXPECT_EQ(d.pasteboard.storedString(), newer);
+            d.clock.runEventLoop(3.0);
+            EXPECT_EQ(d.pasteboard.storedString(), newer);
+            target.copyBehaviour = CopyBehaviour::copiesText;
         }
-        EXPECT_EQ(d.pasteboard.storedString(), newer);
-        d.clock.runEventLoop(3.0);
-        EXPECT_EQ(d.pasteboard.storedString(), newer);
-        target.copyBehaviour = CopyBehaviour::copiesText;
-    }
 }
 
 // A clipboard manager takes every copy over at once, contents unchanged: the target's copy it took is still
