@@ -18,5 +18,6 @@ set(QUENMAR_UNITY_EXCLUDED
   src/platform/linux/XlibTrayColors.cpp
   src/selection/QuenmarAccessibilityServiceSystem.cpp
   tests/app/knowledge/KnowledgeWebsiteFixtures.cpp
+  tests/app/shell/ClipboardHoldDesktopTest.cpp  # the accessibility reader's header leaves `signals` undefined
   tests/desktop/BackendsDesktopTest.cpp
 )

@@ -164,7 +164,7 @@ PasteboardItem ClipboardHold::itemFor(const std::shared_ptr<PasteboardConsumptio
     item.onRead = [weakTracker = std::weak_ptr<PasteboardConsumptionTracker>(tracker), weak](
                       const QString& type, const QList<std::int32_t>& readers) {
         if (type == pasteboard::HeldContentsType) {
-            if (const auto hold = weak.lock()) hold->noteHeirRead(readers);
+            if (const auto hold = weak.lock()) hold->noteHeirRead();
         } else if (const auto t = weakTracker.lock()) {
             t->noteRead(type, readers);
         }
@@ -238,7 +238,7 @@ void ClipboardHold::carryOut(Effect effect) {
                 personNow().restore(pasteboard_);
                 end(Ending::restored);
             } else {
-                end(takenOverByAnotherProcess() ? Ending::handedOn : Ending::newerCopyKept);
+                end(heirAsked() ? Ending::handedOn : Ending::newerCopyKept);
             }
             return;
         case Effect::keepTheirs:
@@ -270,9 +270,19 @@ void ClipboardHold::end(Ending ending) {
     if (handler) handler(outcome);
 }
 
-void ClipboardHold::checked(bool seen) {
+std::optional<ClipboardHold::Ending> ClipboardHold::checked(bool seen) {
+    if (!seen && !stillOurs()) {
+        Effect effect = Effect::none;
+        {
+            std::lock_guard lock(mutex_);
+            effect = transitionLocked(heirAsked_ ? Event::takenOver : Event::clipboardTaken);
+        }
+        carryOut(effect);
+        return ending();
+    }
     std::lock_guard lock(mutex_);
     transitionLocked(seen ? Event::pasteSeen : Event::checkedUnseen);
+    return ending_;
 }
 
 void ClipboardHold::putBack() {
@@ -324,19 +334,20 @@ bool ClipboardHold::readByTarget(std::int32_t process) const {
     return tracker && tracker->readBy(process);
 }
 
-void ClipboardHold::whenLateOutcome(std::function<void(LateOutcome)> handler) {
+bool ClipboardHold::whenLateOutcome(std::function<void(LateOutcome)> handler) {
     std::optional<LateOutcome> known;
     {
         std::lock_guard lock(mutex_);
-        if (!lookedFor_) return;
+        if (!lookedFor_) return false;
         if (!ending_) {
             lateHandler_ = std::move(handler);
-            return;
+            return true;
         }
         known = LateOutcome{*ending_, false};
     }
     known->targetRead = readByTarget();
     if (handler) handler(*known);
+    return true;
 }
 
 bool ClipboardHold::stillOurs() {
@@ -372,25 +383,14 @@ bool ClipboardHold::overwritten() {
     return ending() != Ending::restored && !stillOurs();
 }
 
-bool ClipboardHold::takenOverByAnotherProcess() {
-    std::set<std::int32_t> heirs;
-    std::int64_t since = -1;
-    {
-        std::lock_guard lock(mutex_);
-        if (heirs_.empty()) return false;
-        heirs = heirs_;
-        since = stagedCount_;
-    }
-    for (const auto& change : pasteboard_.ownerProcessesSince(since)) {
-        if (!change.processes.isEmpty() && heirs.count(change.processes.first())) return true;
-    }
-    return false;
+bool ClipboardHold::heirAsked() const {
+    std::lock_guard lock(mutex_);
+    return heirAsked_;
 }
 
-void ClipboardHold::noteHeirRead(const QList<std::int32_t>& readers) {
-    if (readers.isEmpty()) return;
+void ClipboardHold::noteHeirRead() {
     std::lock_guard lock(mutex_);
-    heirs_.insert(readers.first());
+    heirAsked_ = true;
 }
 
 bool ClipboardHold::due(double elapsed, double graceWait) {
@@ -432,15 +432,17 @@ void ClipboardHold::look() {
         lookForTakenCopy();
         return;
     }
-    if (pasteboard_.changeCount() == stagedCount) return;
+    if (pasteboard_.changeCount() == stagedCount || stillOurs()) return;
+    // A later operation of ours that asked for the person's contents took them over; anyone else's copy is
+    // theirs. While the write looks for its paste, it tells a copy over the rewrite itself.
     Effect effect = Effect::none;
-    if (takenOverByAnotherProcess() && !stillOurs()) {
+    {
         std::lock_guard lock(mutex_);
-        effect = transitionLocked(Event::takenOver);
-    } else if (phase == Phase::awaitingLatePaste && !stillOurs()) {
-        // While the write looks, it tells a copy over the rewrite itself.
-        std::lock_guard lock(mutex_);
-        effect = transitionLocked(Event::clipboardTaken);
+        if (heirAsked_) {
+            effect = transitionLocked(Event::takenOver);
+        } else if (phase == Phase::awaitingLatePaste) {
+            effect = transitionLocked(Event::clipboardTaken);
+        }
     }
     carryOut(effect);
 }

@@ -37,7 +37,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 
 namespace quenmar {
 
@@ -100,8 +99,10 @@ public:
     PasteboardSnapshot personNow() const;
     Purpose purpose() const { return purpose_; }
 
-    // The write's check is over: it saw the paste arrive, or it did not.
-    void checked(bool seen);
+    // The write's check is over: it saw the paste arrive, or it did not. Not seen, the clipboard may hold
+    // something else by now, and the hold ends: taken over by a later operation of ours, or someone's copy
+    // kept. How it ended, if it did.
+    std::optional<Ending> checked(bool seen);
     // The operation is over (a read), or was given up before anything reached the target (a paste): the
     // person's contents go back now, on the calling thread.
     void putBack();
@@ -122,8 +123,8 @@ public:
     bool readByTarget(std::int32_t process) const;
 
     // Told once, on the thread that learns it, when a paste whose check did not see it ends (at once when it
-    // has ended already).
-    void whenLateOutcome(std::function<void(LateOutcome)> handler);
+    // has ended already). False, and never told, for any other hold: one that ended with its check.
+    bool whenLateOutcome(std::function<void(LateOutcome)> handler);
 
     // The wait before the end runs, for the scheduler: whether the end is due `elapsed` seconds after the
     // paste (the minimum wait aside; the grace time for an unlooked-for paste). Feeds the time-bound events.
@@ -190,9 +191,10 @@ private:
     // Whether what this hold staged (or the rewrite put there again by another program) stands on the
     // clipboard; for a copy, also the target's own copy.
     bool stillOurs();
-    // Whether an owner since the staged item read the person's contents from it (a later operation of ours).
-    bool takenOverByAnotherProcess();
-    void noteHeirRead(const QList<std::int32_t>& readers);
+    // Whether another process asked the staged item for the person's contents: a later operation of ours,
+    // which took them over once the clipboard no longer holds what this hold staged.
+    bool heirAsked() const;
+    void noteHeirRead();
     void lookForTakenCopy();
     Phase phaseNow() const;
     void tellLate(std::function<void(LateOutcome)> handler, LateOutcome outcome);
@@ -208,12 +210,12 @@ private:
     Phase phase_;
     bool stopped_ = false;
     bool lookedFor_ = false;  // the write's check ended without seeing the paste
+    bool heirAsked_ = false;  // another process asked the staged item for the person's contents
     std::optional<Ending> ending_;
     std::shared_ptr<PasteboardConsumptionTracker> tracker_;
     std::int64_t stagedCount_ = -1;
     QByteArray copiedText_;            // the target's copy a read got (UTF-8), watched for after the read
     std::int64_t restoredCount_ = -1;  // the change count once the read put the person's contents back
-    std::set<std::int32_t> heirs_;     // processes that asked for the person's contents
     std::function<void(LateOutcome)> lateHandler_;
     // What the last look at a changed clipboard found, by its change count.
     std::mutex lookMutex_;

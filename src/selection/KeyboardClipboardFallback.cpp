@@ -358,16 +358,13 @@ std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboard(Cl
     return budget.heldByAnotherProcess(pasteboard_);
 }
 
-void KeyboardClipboardFallback::lastPasteChecked(bool seen) {
-    if (lastPaste_) lastPaste_->checked(seen);
+std::optional<ClipboardHold::Ending> KeyboardClipboardFallback::lastPasteChecked(bool seen) {
+    if (!lastPaste_) return std::nullopt;
+    return lastPaste_->checked(seen);
 }
 
 bool KeyboardClipboardFallback::lastPasteOverwritten() {
     return lastPaste_ && lastPaste_->overwritten();
-}
-
-bool KeyboardClipboardFallback::lastPasteHandedOn() const {
-    return lastPaste_ && lastPaste_->ending() == ClipboardHold::Ending::handedOn;
 }
 
 bool KeyboardClipboardFallback::lastPasteRead(std::int32_t targetProcessIdentifier) const {

@@ -74,13 +74,12 @@ public:
                                            bool checked = false);
     // The hold of the last paste, if any.
     const std::shared_ptr<ClipboardHold>& lastPaste() const { return lastPaste_; }
-    // Looking for the last paste is over: whether it was seen arriving in the target's text.
-    void lastPasteChecked(bool seen);
+    // Looking for the last paste is over: whether it was seen arriving in the target's text. How its hold
+    // ended, where it did (see ClipboardHold::checked).
+    std::optional<ClipboardHold::Ending> lastPasteChecked(bool seen);
     // Whether the clipboard now holds someone else's copy in place of the rewrite the last paste staged:
     // a target that reads it now pastes that.
     bool lastPasteOverwritten();
-    // Whether a later operation of ours (in this process or another) took the last paste's hold over.
-    bool lastPasteHandedOn() const;
     // Whether the target's own process read the text the last paste staged. Another program reading it (a
     // clipboard manager) is no read of the target's, and a read is no proof of a paste.
     bool lastPasteRead(std::int32_t targetProcessIdentifier) const;

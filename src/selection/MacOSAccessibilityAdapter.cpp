@@ -581,7 +581,6 @@ WriteCheck MacOSAccessibilityAdapter::waitForPastedText(const TextProbe& probe, 
                 elsewhere.reset();
             }
         }
-        if (fallback.lastPasteHandedOn()) return WriteCheck::pasteSuperseded;
         if (!targetRead && fallback.lastPasteOverwritten()) return WriteCheck::pasteNotTaken;
         const double waited = desktop_.clock->now() - started;
         if (waited >= kReadPasteReadBackTime || (waited >= kPasteReadBackTime && !targetRead)) {
@@ -597,8 +596,7 @@ bool MacOSAccessibilityAdapter::waitForPasteRead(std::int32_t processIdentifier)
     KeyboardClipboardFallback& fallback = *keyboardClipboardFallback_;
     const double started = desktop_.clock->now();
     while (!fallback.lastPasteRead(processIdentifier)) {
-        if (desktop_.clock->now() - started >= kPasteReadBackTime || fallback.lastPasteOverwritten() ||
-            fallback.lastPasteHandedOn())
+        if (desktop_.clock->now() - started >= kPasteReadBackTime || fallback.lastPasteOverwritten())
             return false;
         desktop_.clock->runEventLoop(kPasteReadBackSlice);
     }
@@ -619,11 +617,12 @@ WriteCheck MacOSAccessibilityAdapter::checkPaste(const TextProbe& probe, const Q
     // clipboard keeps the rewrite for a paste handled late (a busy program pastes what the clipboard holds by
     // then), unless someone copied over it, whose copy it would paste instead.
     const bool seen = check == WriteCheck::seenInPlace || check == WriteCheck::seenAbsent;
-    fallback.lastPasteChecked(seen);
-    if (fallback.lastPasteHandedOn()) return WriteCheck::pasteSuperseded;
-    if (check == WriteCheck::pasteNotTaken)
-        return fallback.lastPasteOverwritten() ? WriteCheck::pasteOverwritten : WriteCheck::pasteNotYetTaken;
-    return check;
+    const auto ended = fallback.lastPasteChecked(seen);
+    // Not seen, and the clipboard holds something else by now: another rewrite of ours took the person's
+    // clipboard over, or someone copied over the rewrite (their copy may be what the target pastes).
+    if (ended == ClipboardHold::Ending::handedOn) return WriteCheck::pasteSuperseded;
+    if (ended == ClipboardHold::Ending::newerCopyKept) return WriteCheck::pasteOverwritten;
+    return check == WriteCheck::pasteNotTaken ? WriteCheck::pasteNotYetTaken : check;
 }
 
 BridgeResult<void> MacOSAccessibilityAdapter::paste(const SelectionSnapshot& snapshot,

@@ -114,17 +114,19 @@ std::optional<LatePaste> QuenmarAccessibilityService::waitForLatePasteOutcome(co
         return std::nullopt;
     auto outcome = std::make_shared<std::optional<LatePaste>>();
     auto mutex = std::make_shared<std::mutex>();
-    paste->whenLateOutcome([outcome, mutex](LatePaste late) {
+    const bool told = paste->whenLateOutcome([outcome, mutex](LatePaste late) {
         std::lock_guard lock(*mutex);
         *outcome = late;
     });
-    auto told = [&] {
+    // A paste whose hold ended with its check has nothing more to tell.
+    if (!told) return std::nullopt;
+    auto known = [&] {
         std::lock_guard lock(*mutex);
         return *outcome;
     };
     const double deadline = desktop_.clock->now() + timeoutSeconds;
-    while (!told() && desktop_.clock->now() < deadline) desktop_.clock->runEventLoop(kRestorePollSlice);
-    return told();
+    while (!known() && desktop_.clock->now() < deadline) desktop_.clock->runEventLoop(kRestorePollSlice);
+    return known();
 }
 
 void QuenmarAccessibilityService::waitForPendingPasteboardRestores(double timeoutSeconds) {

@@ -212,14 +212,16 @@ TEST(BridgeClipboardRoute, PastesIntoAnApplicationWithoutAccessibleTextAndPutsTh
     owner.emplace(mine);
     ASSERT_TRUE(owner->started());
 
-    // The application took the paste, but shows no text to see it in: not "replaced", and not a failure.
+    // The application read the paste, but shows no text to see it in: not "replaced", and not a failure.
     auto run =
         runBridge({QStringLiteral("replace-selection"), QStringLiteral("--replacement"), kReplacement});
     ASSERT_TRUE(run);
     EXPECT_EQ(run->exitCode, 3) << run->err.toStdString();
     EXPECT_EQ(run->out, "");
+    // A read is no paste: the clipboard keeps the rewrite until nothing of ours can be pasted any more.
     EXPECT_EQ(QString::fromUtf8(run->err), QStringLiteral("Quenmar macOS bridge: ") +
-                                               writeSentence(WriteCheck::noText) + QLatin1Char('\n'));
+                                               latePasteSentence({LatePaste::Ending::restored, true}) +
+                                               QLatin1Char('\n'));
     EXPECT_TRUE(target.waitForText(kBefore + kReplacement + kAfter, false));
 
     // The application that copied it has gone meanwhile: the keeper holds the user's clipboard.
@@ -338,9 +340,10 @@ TEST(BridgeClipboardRoute, ASecondBridgeDuringAHoldTakesThePersonsCopyOverAndEac
     std::optional<ClipboardOwner> owner;
     owner.emplace(mine);
     ASSERT_TRUE(owner->started());
-    HostileTarget target({QStringLiteral("--swallow-paste"), QStringLiteral("--read-only-a11y"),
-                          QStringLiteral("--text"), text, QStringLiteral("--select"),
-                          QStringLiteral("SELECTME")});
+    // A program that shows no accessibility: both bridges read it through the clipboard.
+    HostileTarget target({QStringLiteral("--swallow-paste"), QStringLiteral("--text"), text,
+                          QStringLiteral("--select"), QStringLiteral("SELECTME")},
+                         false);
     ASSERT_TRUE(target.started());
     ASSERT_TRUE(target.bringToFront());
     auto d = desktop();
@@ -354,7 +357,8 @@ TEST(BridgeClipboardRoute, ASecondBridgeDuringAHoldTakesThePersonsCopyOverAndEac
     EXPECT_EQ(second->out, "SELECTME\n");
 
     // The first ends well before its bound: it holds nothing any more.
-    ASSERT_TRUE(waitUntil([&] { return first.state() == QProcess::NotRunning; }, 10.0));
+    ASSERT_TRUE(waitUntil([&] { return first.state() == QProcess::NotRunning; }, 10.0))
+        << first.readAllStandardError().toStdString() << second->err.toStdString();
     EXPECT_EQ(first.exitCode(), 3);
     const QString told = QString::fromUtf8(first.readAllStandardError());
     const QString prefix = QStringLiteral("Quenmar macOS bridge: ");
