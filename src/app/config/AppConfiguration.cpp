@@ -187,105 +187,142 @@ AppConfiguration AppConfiguration::defaultsFor(AIProvider provider) {
 
 namespace {
 
-// Settles a configuration check by check (see `validatedSettingAside`). The person's values give way first;
-// then, where `providerYields`, their provider, for each other provider in turn, settled on from there
-// without it and without the administrator's; then, where `administratorsYield`, the administrator's
-// values, and at last the connection as a whole. None when the values allowed to give way cannot settle
-// it.
-std::optional<SettledConfiguration> settle(SettledConfiguration settled, const SettingSourceOf& sourceOf,
-                                           bool administratorsYield, bool providerYields) {
-    AppConfiguration& c = settled.configuration;
-    const auto administrators = [&](const QString& key) {
-        return sourceOf(key) == SettingSource::administrator;
+const QString kProviderKey = QStringLiteral("provider");
+
+// Who may give way while a configuration settles, beside the person's values, which always may.
+struct Yielding {
+    bool provider = false;        // the person's provider, to another one
+    bool administrators = false;  // the administrator's values, and at last the connection as a whole
+};
+
+// Settles a configuration check by check (see `validatedSettingAside`).
+class Settling {
+public:
+    explicit Settling(const SettingSourceOf& sourceOf) : sourceOf_(sourceOf) {}
+
+    // The person's values give way first; then, where `yielding` allows, their provider, for each other
+    // provider in turn, settled on from there without it and without the administrator's; then the
+    // administrator's values, and at last the connection as a whole. None when the values allowed to give
+    // way cannot settle it.
+    std::optional<SettledConfiguration> settle(SettledConfiguration settled, Yielding yielding) const;
+
+private:
+    // A check that failed, and the administrator's keys among the values it judges.
+    struct Failure {
+        AppConfigurationError error;
+        QStringList against;
     };
-    // Each failed check sets aside one value it judges whose default mends it: a default under which the
-    // same check still fails is put back, so that a pair (an endpoint and its key) loses only the value at
-    // fault. No value is set aside twice, and the defaults pass every check, so this ends.
+
+    bool isAdministrators(const QString& key) const { return sourceOf_(key) == SettingSource::administrator; }
+    Failure failureOf(AppConfigurationError error) const;
+    // `key` set aside by `failure` while `c` ran.
+    static SetAsideValue aside(const QString& key, const Failure& failure, const AppConfiguration& c);
+    // Sets aside one value of the person's (or of the administrator's) that the failed check judges and
+    // whose default mends it; false when none does.
+    bool yieldOne(SettledConfiguration& settled, const Failure& failure, bool administrators) const;
+    // Whether the failed check judges the provider, and the provider is the person's.
+    bool providerMayYield(const Failure& failure) const {
+        return valueSetting(kProviderKey)->fallsBackOn.contains(failure.error.kind()) &&
+               !isAdministrators(kProviderKey);
+    }
+    // The configuration settled under another provider than the person's, or none.
+    std::optional<SettledConfiguration> underAnotherProvider(const SettledConfiguration& settled,
+                                                             const Failure& failure) const;
+    // `c` under `provider`, taking along the values no one set: they are the provider's own.
+    AppConfiguration withProvider(const AppConfiguration& c, AIProvider provider) const;
+
+    const SettingSourceOf& sourceOf_;
+};
+
+std::optional<SettledConfiguration> Settling::settle(SettledConfiguration settled, Yielding yielding) const {
+    AppConfiguration& c = settled.configuration;
+    // Each failed check sets aside one value it judges whose default mends it. No value is set aside
+    // twice, and the defaults pass every check, so this ends.
     for (;;) {
         const AppConfiguration::Validation validation = c.validated();
         if (const auto* valid = std::get_if<AppConfiguration>(&validation)) {
             c = *valid;
             return settled;
         }
-        const AppConfigurationError error = std::get<AppConfigurationError>(validation);
-        const auto judges = [&](const QList<AppConfigurationError::Case>& checks) {
-            return checks.contains(error.kind());
-        };
-        QStringList against;
-        for (const ValueSetting& row : valueSettings()) {
-            if (judges(row.fallsBackOn) && administrators(row.key)) against << row.key;
+        const Failure failure = failureOf(std::get<AppConfigurationError>(validation));
+        if (yieldOne(settled, failure, false)) continue;
+        if (yielding.provider && providerMayYield(failure)) {
+            if (auto done = underAnotherProvider(settled, failure)) return done;
         }
-        for (const SwitchSetting& row : switchSettings()) {
-            if (judges(row.fallsBackOn) && administrators(row.key)) against << row.key;
-        }
-        const auto aside = [&](const QString& key) {
-            QStringList others = against;
-            others.removeAll(key);
-            return SetAsideValue{key, error, others, c.failureReason(error)};
-        };
-        const AppConfiguration defaults = AppConfiguration::defaultsFor(c.provider);
-        // Takes `fallen` when it differs from what runs now and the check no longer fails the same way.
-        const auto mends = [&](const AppConfiguration& fallen, const QString& key) {
-            if (fallen == c) return false;
-            const AppConfiguration::Validation retried = fallen.validated();
-            const auto* still = std::get_if<AppConfigurationError>(&retried);
-            if (still && *still == error) return false;
-            settled.setAside.append(aside(key));
-            c = fallen;
-            return true;
-        };
-        // The values of the person's, else of the administrator's, that the check judges.
-        const auto yieldOne = [&](bool administrator) {
-            for (const ValueSetting& row : valueSettings()) {
-                if (!judges(row.fallsBackOn) || administrators(row.key) != administrator) continue;
-                AppConfiguration fallen = c;
-                row.copy(defaults, fallen);
-                if (mends(fallen, row.key)) return true;
-            }
-            for (const SwitchSetting& row : switchSettings()) {
-                if (!judges(row.fallsBackOn) || administrators(row.key) != administrator) continue;
-                AppConfiguration fallen = c;
-                fallen.*row.member = defaults.*row.member;
-                if (mends(fallen, row.key)) return true;
-            }
-            return false;
-        };
-        if (yieldOne(false)) continue;
-        const ValueSetting& providerRow = *valueSetting(QStringLiteral("provider"));
-        if (providerYields && judges(providerRow.fallsBackOn) && !administrators(providerRow.key)) {
-            for (const AIProvider other : {AIProvider::ollama, AIProvider::openAI, AIProvider::anthropic}) {
-                if (other == c.provider) continue;
-                // The values no one set are the provider's own: they go with it.
-                AppConfiguration fallen = c;
-                const AppConfiguration own = AppConfiguration::defaultsFor(other);
-                for (const ValueSetting& row : valueSettings()) {
-                    if (sourceOf(row.key) == SettingSource::builtIn) row.copy(own, fallen);
-                }
-                for (const SwitchSetting& row : switchSettings()) {
-                    if (sourceOf(row.key) == SettingSource::builtIn) fallen.*row.member = own.*row.member;
-                }
-                fallen.provider = other;
-                if (administrators(QStringLiteral("ollamaURL"))) fallen.acceptAdministratorsEndpoint();
-                SettledConfiguration next{fallen, settled.setAside};
-                next.setAside.append(aside(providerRow.key));
-                if (auto done = settle(std::move(next), sourceOf, false, false)) return done;
-            }
-        }
-        if (!administratorsYield) return std::nullopt;
-        if (yieldOne(true)) continue;
+        if (!yielding.administrators) return std::nullopt;
+        if (yieldOne(settled, failure, true)) continue;
         // No value's default alone mends the check: the connection as a whole falls back.
-        settled.setAside.append(aside(QString()));
+        settled.setAside.append(aside(QString(), failure, c));
         c = c.fallbackPreservingManagedControls();
     }
+}
+
+Settling::Failure Settling::failureOf(AppConfigurationError error) const {
+    Failure failure{error, {}};
+    for (const TableSetting& setting : everySetting()) {
+        if (setting.judges(error) && isAdministrators(setting.key)) failure.against << setting.key;
+    }
+    return failure;
+}
+
+SetAsideValue Settling::aside(const QString& key, const Failure& failure, const AppConfiguration& c) {
+    QStringList others = failure.against;
+    others.removeAll(key);
+    return SetAsideValue{key, failure.error, others, c.failureReason(failure.error)};
+}
+
+bool Settling::yieldOne(SettledConfiguration& settled, const Failure& failure, bool administrators) const {
+    AppConfiguration& c = settled.configuration;
+    const AppConfiguration defaults = AppConfiguration::defaultsFor(c.provider);
+    for (const TableSetting& setting : everySetting()) {
+        if (!setting.judges(failure.error) || isAdministrators(setting.key) != administrators) continue;
+        AppConfiguration fallen = c;
+        setting.copy(defaults, fallen);
+        if (fallen == c) continue;
+        // A default under which the same check still fails is put back, so that a pair (an endpoint and
+        // its key) loses only the value at fault.
+        const AppConfiguration::Validation retried = fallen.validated();
+        const auto* still = std::get_if<AppConfigurationError>(&retried);
+        if (still && *still == failure.error) continue;
+        settled.setAside.append(aside(setting.key, failure, c));
+        c = fallen;
+        return true;
+    }
+    return false;
+}
+
+std::optional<SettledConfiguration> Settling::underAnotherProvider(const SettledConfiguration& settled,
+                                                                   const Failure& failure) const {
+    const AppConfiguration& c = settled.configuration;
+    for (const AIProvider other : {AIProvider::ollama, AIProvider::openAI, AIProvider::anthropic}) {
+        if (other == c.provider) continue;
+        SettledConfiguration next{withProvider(c, other), settled.setAside};
+        next.setAside.append(aside(kProviderKey, failure, c));
+        // From there neither the provider nor the administrator's values give way again.
+        if (auto done = settle(std::move(next), Yielding{})) return done;
+    }
+    return std::nullopt;
+}
+
+AppConfiguration Settling::withProvider(const AppConfiguration& c, AIProvider provider) const {
+    AppConfiguration moved = c;
+    const AppConfiguration own = AppConfiguration::defaultsFor(provider);
+    for (const TableSetting& setting : everySetting()) {
+        if (sourceOf_(setting.key) == SettingSource::builtIn) setting.copy(own, moved);
+    }
+    moved.provider = provider;
+    if (isAdministrators(QStringLiteral("ollamaURL"))) moved.acceptAdministratorsEndpoint();
+    return moved;
 }
 
 }  // namespace
 
 SettledConfiguration AppConfiguration::validatedSettingAside(const SettingSourceOf& sourceOf) const {
     const SettledConfiguration start{*this, {}};
+    const Settling settling(sourceOf);
     // Without any value of the administrator's giving way, if the person's can settle it.
-    if (auto settled = settle(start, sourceOf, false, true)) return *settled;
-    return *settle(start, sourceOf, true, true);
+    if (auto settled = settling.settle(start, Yielding{.provider = true})) return *settled;
+    return *settling.settle(start, Yielding{.provider = true, .administrators = true});
 }
 
 SettledConfiguration AppConfiguration::validatedSettingAside() const {

@@ -68,6 +68,13 @@ const QString auditForward = QStringLiteral("QUENMAR_AUDIT_FORWARD");
 const QString auditRequired = QStringLiteral("QUENMAR_AUDIT_REQUIRED");
 }  // namespace variable
 
+// The provider and what goes with it (`AppConfiguration::ProviderFields`).
+bool isConnection(const QString& name) {
+    if (const SwitchSetting* row = switchSetting(name)) return row->place == SwitchPlace::connection;
+    return name == key::provider || name == key::ollamaURL || name == key::model ||
+           name == key::anthropicWorkspaceID;
+}
+
 // A floating-point number written without surrounding blanks, read the same in every locale.
 std::optional<double> floatingPoint(const QString& text) {
     if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return std::nullopt;
@@ -387,8 +394,36 @@ bool AppConfigurationStore::isEnvironmentEndpoint(const QString& endpoint, AIPro
     return endpoint == *set || endpoint == AppConfiguration::normalizedEndpoint(*set, provider);
 }
 
+QStringList AppConfigurationStore::keysLeftAsStored(const AppConfiguration& c) const {
+    const SettledConfiguration settled = loadSettled();
+    if (settled.setAside.isEmpty()) return {};
+    const AppConfiguration& inForce = settled.configuration;
+    const AppConfiguration theirs = load();
+    // The provider and what goes with it are chosen together: whoever changed any of them chose the
+    // connection shown, its provider included.
+    const bool connectionChosen =
+        c.provider != inForce.provider ||
+        AppConfiguration::fields(c.provider, c) != AppConfiguration::fields(inForce.provider, inForce);
+    const AppConfiguration::Validation running = inForce.validated();
+    QStringList kept;
+    for (const TableSetting& setting : everySetting()) {
+        if (connectionChosen && isConnection(setting.key)) continue;
+        AppConfiguration saved = inForce;
+        setting.copy(c, saved);
+        if (saved != inForce) continue;  // changed
+        // Theirs, where it is no other spelling of the value in force (a trimmed model, say).
+        AppConfiguration own = inForce;
+        setting.copy(theirs, own);
+        if (own.validated() != running) kept << setting.key;
+    }
+    return kept;
+}
+
 void AppConfigurationStore::save(const AppConfiguration& c) {
     auto& d = defaults_;
+    // A value that only gave way stays the person's own, as stored.
+    const QStringList leftAsStored = keysLeftAsStored(c);
+    const auto writes = [&](const QString& name) { return !leftAsStored.contains(name); };
     const auto setOrRemove = [&](const QString& name, const std::optional<QString>& text) {
         if (text) {
             d.setValue(name, *text);
@@ -397,28 +432,33 @@ void AppConfigurationStore::save(const AppConfiguration& c) {
         }
     };
 
-    if (!d.objectIsForced(key::provider)) d.setValue(key::provider, rawValue(c.provider));
+    if (writes(key::provider) && !d.objectIsForced(key::provider))
+        d.setValue(key::provider, rawValue(c.provider));
     // The environment's password stays in the environment.
-    if (!d.objectIsForced(key::ollamaURL) &&
+    if (writes(key::ollamaURL) && !d.objectIsForced(key::ollamaURL) &&
         !(urlCarriesUserInfo(c.ollamaURL) && isEnvironmentEndpoint(c.ollamaURL, c.provider)))
         d.setValue(key::ollamaURL, c.ollamaURL);
-    if (!d.objectIsForced(key::model)) d.setValue(key::model, c.model);
-    d.setValue(key::timeoutMilliseconds, c.timeoutMilliseconds);
-    if (c.temperature) {
-        d.setValue(key::temperatureUsesDefault, false);
-        d.setValue(key::temperature, *c.temperature);
-    } else {
-        d.setValue(key::temperatureUsesDefault, true);
-        d.remove(key::temperature);
+    if (writes(key::model) && !d.objectIsForced(key::model)) d.setValue(key::model, c.model);
+    if (writes(key::timeoutMilliseconds)) d.setValue(key::timeoutMilliseconds, c.timeoutMilliseconds);
+    // The flag goes with the temperature.
+    if (writes(key::temperature)) {
+        d.setValue(key::temperatureUsesDefault, !c.temperature);
+        if (c.temperature) {
+            d.setValue(key::temperature, *c.temperature);
+        } else {
+            d.remove(key::temperature);
+        }
     }
-    if (c.contextTokens) {
-        d.setValue(key::contextTokens, *c.contextTokens);
-    } else {
-        d.remove(key::contextTokens);
+    if (writes(key::contextTokens)) {
+        if (c.contextTokens) {
+            d.setValue(key::contextTokens, *c.contextTokens);
+        } else {
+            d.remove(key::contextTokens);
+        }
     }
-    d.setValue(key::hotKey, rawValue(c.hotKey));
+    if (writes(key::hotKey)) d.setValue(key::hotKey, rawValue(c.hotKey));
     saveConsent(c);
-    setOrRemove(key::anthropicWorkspaceID, c.anthropicWorkspaceID);
+    if (writes(key::anthropicWorkspaceID)) setOrRemove(key::anthropicWorkspaceID, c.anthropicWorkspaceID);
     d.setValue(key::metricEmbeddingURL, c.metricEmbeddingURL);
     d.setValue(key::metricEmbeddingModel, c.metricEmbeddingModel);
     // Not chosen leaves an earlier choice in place.
@@ -428,6 +468,7 @@ void AppConfigurationStore::save(const AppConfiguration& c) {
     // A switch its variable decides is left as stored; the others are written as they always were.
     for (const SwitchSetting& row : switchSettings()) {
         if (!row.savedByStore || (row.source == SwitchSource::variableFirst && isLocked(row))) continue;
+        if (!writes(row.key)) continue;
         d.setValue(row.key, c.*row.member);
     }
 }

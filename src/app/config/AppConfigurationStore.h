@@ -44,7 +44,9 @@ public:
 
     // Writes the user settings. Locked switches, `extensionsEnabled` and the administrator fields are not
     // written, nor an endpoint with a user name or password that is the environment's
-    // (`isEnvironmentEndpoint`): stored, it would become the person's own to mend.
+    // (`isEnvironmentEndpoint`): stored, it would become the person's own to mend. Nor is a value that
+    // only gave way (`loadSettled`) where `configuration` holds the one in force in its place: it stays
+    // the person's own, as stored, to come back once what it gave way to is gone.
     void save(const AppConfiguration& configuration);
     // Writes only the three metric-embedding keys: never a forced one, a key whose value is the one in
     // force already only when the user holds it (so an environment value does not become a stored
@@ -89,6 +91,10 @@ public:
 
 private:
     std::optional<QString> variable(const QString& name) const;
+    // The keys of the values of the person's that are not in force (set aside, or gone with a provider
+    // that gave way) where `configuration` holds the value in force in their place: not changed, so not
+    // chosen. Whoever changed anything of the connection chose the connection shown, provider and all.
+    QStringList keysLeftAsStored(const AppConfiguration& configuration) const;
     bool loadedSwitch(const SwitchSetting& row) const;
     std::optional<QString> managedString(const QString& key, const QString& environmentKey) const;
     std::optional<qint64> managedInteger(const QString& key, const QString& environmentKey) const;

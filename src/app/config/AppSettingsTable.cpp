@@ -1,6 +1,7 @@
 #include "app/config/AppSettingsTable.h"
 
 #include <array>
+#include <vector>
 
 namespace quenmar {
 namespace {
@@ -178,6 +179,25 @@ const ValueSetting* valueSetting(const QString& key) {
         if (row.key == key) return &row;
     }
     return nullptr;
+}
+
+void TableSetting::copy(const AppConfiguration& from, AppConfiguration& to) const {
+    if (copyValue) {
+        copyValue(from, to);
+    } else {
+        to.*member = from.*member;
+    }
+}
+
+std::span<const TableSetting> everySetting() {
+    static const std::vector<TableSetting> rows = [] {
+        std::vector<TableSetting> all;
+        for (const ValueSetting& row : valueSettings()) all.push_back({row.key, row.fallsBackOn, row.copy});
+        for (const SwitchSetting& row : switchSettings())
+            all.push_back({row.key, row.fallsBackOn, nullptr, row.member});
+        return all;
+    }();
+    return rows;
 }
 
 QString settingTitle(const QString& key) {

@@ -75,6 +75,19 @@ struct ValueSetting {
     QList<AppConfigurationError::Case> fallsBackOn{};
 };
 
+// A setting of either table, for the rules that treat values and switches alike (settling a loaded
+// configuration, telling which stored values gave way): its key, the checks whose failure sets it aside,
+// and how its value is copied from one record into another.
+struct TableSetting {
+    QString key;
+    QList<AppConfigurationError::Case> fallsBackOn;
+    void (*copyValue)(const AppConfiguration& from, AppConfiguration& to) = nullptr;  // a value's
+    bool AppConfiguration::*member = nullptr;                                         // a switch's
+
+    void copy(const AppConfiguration& from, AppConfiguration& to) const;
+    bool judges(const AppConfigurationError& error) const { return fallsBackOn.contains(error.kind()); }
+};
+
 // Every switch, in the order the General tab shows them within each place.
 std::span<const SwitchSetting> switchSettings();
 // The row of a stored key; null for a key no switch has.
@@ -83,6 +96,8 @@ const SwitchSetting* switchSetting(const QString& key);
 std::span<const ValueSetting> valueSettings();
 // The row of a stored key; null for a key no such setting has.
 const ValueSetting* valueSetting(const QString& key);
+// Every setting of both tables: the values in their order, then the switches in theirs.
+std::span<const TableSetting> everySetting();
 // The title of the setting stored under `key`, switch or not; empty for a key no row has.
 QString settingTitle(const QString& key);
 

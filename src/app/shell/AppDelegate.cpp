@@ -254,16 +254,23 @@ void AppDelegate::buildHiddenPartsWhenIdle(const SettledConfiguration& settled, 
             notice.markShown(*services_.defaults);
         });
     }
-    // So is a copy that runs on its own, once for each reason: the note goes once a copy claims as it
-    // should, so that the same trouble met again is told again.
-    const QString aloneNote = QStringLiteral("runsAloneNoticeShown");
+    // So is a copy that runs on its own, once for each reason: the note holds the reason told, and goes
+    // once a copy claims as it should, so that the same trouble met again is told again.
+    const QString reasonNote = QStringLiteral("runsAloneReasonTold");
+    platform::Preferences& notes = *services_.defaults;
+    // Earlier versions kept it under another name: moved, so that a reason told is not told again.
+    const QString earlierNote = QStringLiteral("runsAloneNoticeShown");
+    if (const std::optional<QJsonValue> earlier = notes.note(earlierNote)) {
+        if (!notes.note(reasonNote)) notes.setNote(reasonNote, *earlier);
+        notes.setNote(earlierNote, QJsonValue());
+    }
     const std::optional<QString>& alone = services_.runsAloneBecause;
     if (!alone) {
-        services_.defaults->setNote(aloneNote, QJsonValue());
-    } else if (services_.defaults->note(aloneNote) != QJsonValue(*alone) && services_.dialogs) {
-        hiddenParts_.push_back([this, aloneNote, alone = *alone] {
+        notes.setNote(reasonNote, QJsonValue());
+    } else if (notes.note(reasonNote) != QJsonValue(*alone) && services_.dialogs) {
+        hiddenParts_.push_back([this, reasonNote, alone = *alone] {
             tell(QStringLiteral("Quenmar runs on its own"), alone);
-            services_.defaults->setNote(aloneNote, alone);
+            services_.defaults->setNote(reasonNote, alone);
         });
     }
     buildNextHiddenPart();

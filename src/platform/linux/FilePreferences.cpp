@@ -17,7 +17,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -50,16 +52,21 @@ bool readAtMost(int fd, qint64 limit, QByteArray& bytes, QString& error) {
     return true;
 }
 
+// How a link in a file's place is taken: as the person's own arrangement, followed to what it points to; or,
+// in the place of a file of the program's own, as nothing there, which is replaced and never followed.
+enum class Links { follow, countAsMissing };
+
 // `whole`: every byte of a file that is no settings but small enough to be one, else left empty.
 FileRead readJsonObject(const QString& path, QJsonObject& object, QString& detail,
-                        QByteArray* whole = nullptr) {
+                        QByteArray* whole = nullptr, Links links = Links::follow) {
     const QByteArray name = QFile::encodeName(path);
     const auto failure = [&](FileRead kind) {
         detail = QString::fromLocal8Bit(std::strerror(errno));
         return kind;
     };
+    const bool follow = links == Links::follow;
     struct stat info {};
-    if (::stat(name.constData(), &info) != 0) {
+    if ((follow ? ::stat : ::lstat)(name.constData(), &info) != 0) {
         if (errno != ENOENT && errno != ENOTDIR) return failure(FileRead::unreadable);
         // A link to nothing is there all the same: what is written must not make what it points to.
         if (::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
@@ -69,14 +76,18 @@ FileRead readJsonObject(const QString& path, QJsonObject& object, QString& detai
         }
         return FileRead::missing;
     }
+    if (S_ISLNK(info.st_mode)) return FileRead::missing;  // not followed
     const QString notRegular = QStringLiteral("not a regular file");
     if (!S_ISREG(info.st_mode)) {
         detail = notRegular;
         return FileRead::unreadable;
     }
     // Opened without waiting, and looked at again: the path may have been replaced since.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? FileRead::missing : failure(FileRead::unreadable);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        if (errno == ENOENT || (!follow && errno == ELOOP)) return FileRead::missing;
+        return failure(FileRead::unreadable);
+    }
     QByteArray bytes;
     FileRead result = FileRead::ok;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -189,17 +200,52 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString& error) {
     return true;
 }
 
+// Replaces what is at `path` itself, a link too, never following it: a new file of the owner's alone is
+// written beside it and renamed over it, so that a reader sees the old file or the new one, whole.
+bool replaceOwnFile(const QString& path, const QByteArray& bytes, QString& error) {
+    if (!makePrivateFolder(QFileInfo(path).absolutePath())) {
+        error = QStringLiteral("its folder could not be made");
+        return false;
+    }
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    // A new name, made 0600 whatever the umask.
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    int cause = fd < 0 ? errno : 0;
+    for (qsizetype written = 0; cause == 0 && written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, std::size_t(bytes.size() - written));
+        if (n > 0) {
+            written += n;
+        } else if (n == 0 || errno != EINTR) {
+            cause = n == 0 ? EIO : errno;
+        }
+    }
+    if (cause == 0 && ::fsync(fd) != 0) cause = errno;
+    if (fd >= 0) ::close(fd);
+    // rename() replaces the name itself: a link there goes, and what it pointed to stays as it was.
+    if (cause == 0 && ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0)
+        cause = errno;
+    if (cause == 0) return true;
+    if (fd >= 0) ::unlink(temporary.constData());
+    error = QString::fromLocal8Bit(std::strerror(cause));
+    return false;
+}
+
 }  // namespace
 
 FilePreferences::FilePreferences(QString userFile, QString managedFile, QObject* parent)
-    : FilePreferences(std::move(userFile), std::move(managedFile), replaceFile, parent) {}
+    : FilePreferences(std::move(userFile), std::move(managedFile), replaceFile, replaceOwnFile, parent) {}
 
 FilePreferences::FilePreferences(QString userFile, QString managedFile, FileWriter writer, QObject* parent)
+    : FilePreferences(std::move(userFile), std::move(managedFile), writer, writer, parent) {}
+
+FilePreferences::FilePreferences(QString userFile, QString managedFile, FileWriter settingsWriter,
+                                 FileWriter notesWriter, QObject* parent)
     : Preferences(parent),
       userFile_(std::move(userFile)),
       managedFile_(std::move(managedFile)),
       notesFile_(QFileInfo(userFile_).path() + QStringLiteral("/state.json")),
-      fileWriter_(std::move(writer)) {
+      fileWriter_(std::move(settingsWriter)),
+      notesWriter_(std::move(notesWriter)) {
     loadUserFile();
     loadNotes();
     QString problem;
@@ -296,9 +342,11 @@ void FilePreferences::loadUserFile() {
 
 void FilePreferences::loadNotes() {
     QString detail;
-    // Notes that cannot be read are started afresh: they are ours, and only say what was told already.
-    // Anything but a regular file in their place (a link to nothing too) is left alone.
-    if (readJsonObject(notesFile_, notes_, detail) == FileRead::unreadable) notesWritable_ = false;
+    // Notes that cannot be read are started afresh: they are ours, and only say what was told already. A
+    // link in their place is not ours to follow, whatever it points to: it counts as no notes, and the
+    // first note replaces the link itself. Anything else but a regular file there is left alone.
+    if (readJsonObject(notesFile_, notes_, detail, nullptr, Links::countAsMissing) == FileRead::unreadable)
+        notesWritable_ = false;
 }
 
 std::optional<QJsonValue> FilePreferences::note(const QString& key) const {
@@ -413,19 +461,21 @@ void FilePreferences::writeLoop() {
         writeWake_.wait(lock, [&] { return writePending_ || notesPending_ || stopping_; });
         if (!writePending_ && !notesPending_) return;
         // Each file only when it changed: a note never rewrites the person's settings.
-        std::vector<std::pair<QString, QByteArray>> writes;
+        std::vector<std::tuple<QString, QByteArray, const FileWriter*>> writes;
         if (writePending_)
-            writes.emplace_back(userFile_, QJsonDocument(user_).toJson(QJsonDocument::Indented));
+            writes.emplace_back(userFile_, QJsonDocument(user_).toJson(QJsonDocument::Indented),
+                                &fileWriter_);
         if (notesPending_)
-            writes.emplace_back(notesFile_, QJsonDocument(notes_).toJson(QJsonDocument::Indented));
+            writes.emplace_back(notesFile_, QJsonDocument(notes_).toJson(QJsonDocument::Indented),
+                                &notesWriter_);
         writePending_ = false;
         notesPending_ = false;
         writing_ = true;
         lock.unlock();
         QStringList failures;
-        for (const auto& [path, bytes] : writes) {
+        for (const auto& [path, bytes, writer] : writes) {
             QString error;
-            if (fileWriter_(path, bytes, error)) continue;
+            if ((*writer)(path, bytes, error)) continue;
             // The notes only say what was told: losing them costs a notice shown again, no setting.
             failures
                 << (path == notesFile_

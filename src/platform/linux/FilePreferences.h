@@ -16,7 +16,9 @@
 // its place is the person's own arrangement: read and written through, but what it points to is never made
 // (a link to nothing is reported and not written) nor narrowed. A file that keeps breaking leaves a copy
 // for each content it had, three at most; past them it is left in place. The program's notes are kept in
-// "state.json" beside the user file, written on the same thread.
+// "state.json" beside the user file, written on the same thread. That file is the program's own: a link
+// in its place is never followed, neither read nor written through; the link itself is replaced by a file
+// of the owner's alone, and what it pointed to is left as it is.
 
 #include "platform/Preferences.h"
 
@@ -39,7 +41,7 @@ public:
     using FileWriter = std::function<bool(const QString& path, const QByteArray& bytes, QString& error)>;
 
     FilePreferences(QString userFile, QString managedFile, QObject* parent = nullptr);
-    // With the writer tests hand in.
+    // With the writer tests hand in, for both files.
     FilePreferences(QString userFile, QString managedFile, FileWriter writer, QObject* parent = nullptr);
     ~FilePreferences() override;
 
@@ -64,6 +66,8 @@ public:
     QStringList problems() const;
 
 private:
+    FilePreferences(QString userFile, QString managedFile, FileWriter settingsWriter, FileWriter notesWriter,
+                    QObject* parent);
     void loadUserFile();
     void loadNotes();
     bool readManagedFile(QJsonObject& into, QString& problem) const;
@@ -78,6 +82,7 @@ private:
     const QString managedFile_;
     const QString notesFile_;
     const FileWriter fileWriter_;
+    const FileWriter notesWriter_;
     // A std::mutex, so that the race detector sees every handoff to and from the writer thread.
     mutable std::mutex mutex_;
     QJsonObject user_;

@@ -656,6 +656,72 @@ TEST_F(AppConfigurationStoreTest, SaveDoesNotReplaceForcedValues) {
     EXPECT_EQ(prefs.userValue("model"), std::nullopt);
 }
 
+// A value of the person's that gave way (set aside at launch, or gone with their provider) is not what they
+// chose when they save the settings in force with it unchanged: it stays theirs in the file, and comes back
+// once what it gave way to is gone. What they change is written.
+TEST(AppConfigurationStoreSave, AValueThatOnlyGaveWayStaysThePersonsOwn) {
+    struct Case {
+        const char* name;
+        QList<std::pair<QString, QJsonValue>> forced;
+        QList<std::pair<QString, QJsonValue>> stored;
+        std::function<void(AppConfiguration&)> change;  // made to the settings in force
+        QMap<QString, std::optional<QJsonValue>> written;
+    };
+    const QString local = "http://127.0.0.1:11434/api/chat";
+    const std::optional<QJsonValue> absent;
+    const QList<Case> cases{
+        {"a provider that gave way to an administrator's endpoint, the shortcut changed",
+         {{"ollamaURL", local}},
+         {{"provider", "anthropic"}, {"authenticateWithAPIKey", true}},
+         [](AppConfiguration& c) { c.hotKey = HotKeyChoice::controlOptionR; },
+         // The model went with the provider and was never stored: it still is not.
+         {{"provider", "anthropic"},
+          {"authenticateWithAPIKey", true},
+          {"model", absent},
+          {"hotKey", "controlOptionR"}}},
+        {"a model typed under the provider in force takes that provider along",
+         {{"ollamaURL", local}},
+         {{"provider", "anthropic"}, {"authenticateWithAPIKey", true}},
+         [](AppConfiguration& c) { c.model = "llama3"; },
+         {{"provider", "ollama"}, {"authenticateWithAPIKey", false}, {"model", "llama3"}}},
+        {"a temperature set aside, the time-out changed",
+         {},
+         {{"temperature", 5.0}, {"timeoutMilliseconds", 45000}},
+         [](AppConfiguration& c) { c.timeoutMilliseconds = 60000; },
+         {{"temperature", 5.0}, {"temperatureUsesDefault", absent}, {"timeoutMilliseconds", 60000}}},
+        {"a temperature set aside, another typed in its place",
+         {},
+         {{"temperature", 5.0}},
+         [](AppConfiguration& c) { c.temperature = 0.5; },
+         {{"temperature", 0.5}, {"temperatureUsesDefault", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePreferences prefs;
+        for (const auto& [key, value] : c.forced) prefs.force(key, value);
+        for (const auto& [key, value] : c.stored) prefs.setValue(key, value);
+        AppConfigurationStore store(prefs, QProcessEnvironment());
+        AppConfiguration saved = store.loadSettled().configuration;
+        c.change(saved);
+        store.save(saved);
+        for (const auto& [key, value] : c.written.asKeyValueRange())
+            EXPECT_EQ(prefs.userValue(key), value) << key.toStdString();
+    }
+
+    // Once the administrator stops forcing the endpoint, the person's own provider is in force again.
+    FakePreferences prefs;
+    prefs.force("ollamaURL", local);
+    prefs.setValue("provider", "anthropic");
+    prefs.setValue("authenticateWithAPIKey", true);
+    AppConfigurationStore store(prefs, QProcessEnvironment());
+    store.save(store.loadSettled().configuration);
+    prefs.unforce("ollamaURL");
+    const SettledConfiguration settled = store.loadSettled();
+    EXPECT_TRUE(settled.setAside.isEmpty());
+    EXPECT_EQ(settled.configuration.provider, AIProvider::anthropic);
+    EXPECT_EQ(settled.configuration.ollamaURL, defaultEndpoint(AIProvider::anthropic));
+}
+
 TEST_F(AppConfigurationStoreTest, SavingTheMetricEmbeddingWritesOnlyTheUsersOwnChanges) {
     prefs.force("metricEmbeddingURL", "http://managed:11434/v1/embeddings");
     environment.insert("QUENMAR_METRIC_EMBEDDING_MODEL", "env-model");

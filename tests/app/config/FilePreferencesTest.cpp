@@ -488,6 +488,52 @@ TEST_F(FilePreferencesTest, LinksAreNeverFollowedIntoCreatingOrNarrowingAFile) {
     EXPECT_EQ(read(userFile() + ".corrupt-2"), "{broken");
 }
 
+// The notes file is the program's own, unlike the settings file: a link in its place is neither read nor
+// written through. The link itself is replaced by a file of the owner's alone, and what it pointed to stays
+// as it was, byte for byte (or missing).
+TEST_F(FilePreferencesTest, ALinkInPlaceOfTheNotesIsReplacedNeverFollowed) {
+    const UsualUmask umask;
+    const QString folder = QFileInfo(userFile()).path();
+    const QString notes = folder + "/state.json";
+    const QString letter = dir.filePath("documents/letter.txt");
+    const QString missing = dir.filePath("documents/missing.txt");
+    struct Case {
+        const char* name;
+        QString target;
+    };
+    for (const Case& c :
+         {Case{"a link to a person's text file", letter}, Case{"a link to the settings file", userFile()},
+          Case{"a link to nothing", missing}}) {
+        SCOPED_TRACE(c.name);
+        write(letter, "Dear Ann,\nthe figures are attached.\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(letter).constData(), 0644), 0);
+        write(userFile(), R"({"model": "mine"})");
+        QFile::remove(notes);
+        ASSERT_EQ(::symlink(QFile::encodeName(c.target).constData(), QFile::encodeName(notes).constData()),
+                  0);
+        const QByteArray before = read(c.target);
+        const mode_t kindBefore = kindAt(c.target);
+        const mode_t modeBefore = modeOf(c.target);
+        {
+            FilePreferences prefs(userFile(), managedFile());
+            EXPECT_EQ(prefs.note("model"), std::nullopt) << "a note was read through the link";
+            prefs.setNote("told", "abc");
+            prefs.flush();
+            EXPECT_TRUE(prefs.problems().isEmpty()) << prefs.problems().join('\n').toStdString();
+            EXPECT_EQ(prefs.stringValue("model"), QString("mine"));
+        }
+        EXPECT_EQ(kindAt(c.target), kindBefore);
+        EXPECT_EQ(read(c.target), before);
+        EXPECT_EQ(modeOf(c.target), modeBefore);
+        EXPECT_EQ(kindAt(notes), mode_t(S_IFREG));
+        EXPECT_EQ(modeOf(notes), 0600u);
+        EXPECT_EQ(FilePreferences(userFile(), managedFile()).note("told"), QJsonValue("abc"));
+        // Nothing is left beside them from the replacing.
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name),
+                  QStringList({"settings.json", "state.json"}));
+    }
+}
+
 // A file that keeps breaking does not leave a new copy at every start: one copy for each content, and a
 // few at most; past them the file is left where it is and nothing is written over it.
 TEST_F(FilePreferencesTest, CopiesOfACorruptFileAreFew) {

@@ -472,18 +472,34 @@ TEST_F(SettingsLoadSaveTest, AForcedValueThatFailsItsCheckDoesNotBlockSave) {
 }
 
 // The administrator's endpoint is what Save keeps, whatever the person's provider: as at launch, a value of
-// the person's gives way before the administrator's does, and the window shows the settings in force.
+// the person's gives way before the administrator's does, and the window shows the settings in force. What
+// only gave way is not stored as the person's choice: it comes back once the administrator's value goes.
 TEST_F(SettingsLoadSaveTest, SaveKeepsTheAdministratorsEndpointOverThePersonsProvider) {
     const QString local = "http://127.0.0.1:8080/api/chat";
     defaults.force("ollamaURL", local);
     defaults.setValue("provider", "anthropic");
+    defaults.setValue("authenticateWithAPIKey", true);
+    defaults.setValue("model", "claude-x");
+    apiKeys->keys[AIProvider::anthropic] = "sk-stored";
     make().show(SettingsTab::general);
-    EXPECT_NE((*this)[providerPopup].selectedValue(), "anthropic");
+    EXPECT_EQ((*this)[providerPopup].selectedValue(), "ollama");
     view->chooseValue(hotKeyPopup, "commandShiftV");
     save();
     ASSERT_EQ(applied.size(), 1) << (*this)[statusLabel].text.toStdString();
+    EXPECT_EQ(applied.first().provider, AIProvider::ollama);
     EXPECT_EQ(applied.first().ollamaURL, local);
     EXPECT_EQ(applied.first().hotKey, HotKeyChoice::commandShiftV);
+    EXPECT_EQ(defaults.userValue("provider"), QJsonValue("anthropic"));
+    EXPECT_EQ(defaults.userValue("authenticateWithAPIKey"), QJsonValue(true));
+    EXPECT_EQ(defaults.userValue("hotKey"), QJsonValue("commandShiftV"));
+
+    defaults.unforce("ollamaURL");
+    controller().show(SettingsTab::general);
+    EXPECT_EQ((*this)[providerPopup].selectedValue(), "anthropic");
+    const AppConfiguration inForce = configurationStore->loadSettled().configuration;
+    EXPECT_EQ(inForce.provider, AIProvider::anthropic);
+    EXPECT_EQ(inForce.model, "claude-x");
+    EXPECT_EQ(inForce.hotKey, HotKeyChoice::commandShiftV);
 }
 
 // A password in an endpoint is refused only where the person types it. An administrator's endpoint, or one

@@ -585,6 +585,13 @@ TEST(AppDelegateLaunchTest, ACopyThatRunsAloneSaysWhyOnce) {
     launch(why, false);
     launch(std::nullopt, false);
     launch(why, true);
+    // A reason an earlier version told, under the note's earlier name, is not told again; the note moves
+    // to the name that says what it holds.
+    fixture.defaults.setNote("runsAloneReasonTold", QJsonValue());
+    fixture.defaults.setNote("runsAloneNoticeShown", why);
+    launch(why, false);
+    EXPECT_EQ(fixture.defaults.note("runsAloneReasonTold"), QJsonValue(why));
+    EXPECT_EQ(fixture.defaults.note("runsAloneNoticeShown"), std::nullopt);
     // Nothing of it reached the person's settings.
     EXPECT_TRUE(fixture.defaults.userKeys().isEmpty());
 }
