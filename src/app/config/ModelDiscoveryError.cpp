@@ -20,12 +20,16 @@ QString ModelDiscoveryError::message() const {
                 "The model-list endpoint sent more than 1 MB; a model list is far smaller.");
         case Case::redirectedElsewhere:
             return QStringLiteral(
-                "The model-list endpoint redirected to another server; the request was not sent there. "
-                "Check the endpoint address.");
+                "The model-list endpoint redirected to another address (another scheme, host name or "
+                "port); the request was not sent there. Check the endpoint address.");
         case Case::tooManyRedirects:
             return QStringLiteral(
                 "The model-list endpoint sent too many redirects; no model list was reached. Check the "
                 "endpoint address.");
+        case Case::redirectWithoutAddress:
+            return QStringLiteral(
+                "The model-list endpoint sent a redirect without a usable address; no model list was "
+                "reached. Check the endpoint address.");
     }
     return {};
 }

@@ -11,8 +11,11 @@ namespace quenmar {
 class ModelDiscoveryError {
 public:
     // `tooLarge`: the reply outgrew what any model list needs (raised by whoever reads it).
-    // `redirectedElsewhere`: the endpoint sent the request on to another server (another scheme, host or
-    // port), where the request, API key included, was not sent (raised by whoever sends it).
+    // `redirectedElsewhere`: the endpoint sent the request on to another address (another scheme, host name
+    // or port, be it the same server under another name), where the request, API key included, was not
+    // sent (raised by whoever sends it).
+    // `redirectWithoutAddress`: the endpoint answered with a redirect whose address is missing or cannot be
+    // read (raised by whoever sends it).
     // `tooManyRedirects`: the endpoint's redirects on its own server came back to an address already asked,
     // or went on past any chain a server needs (raised by whoever sends it).
     enum class Case {
@@ -22,7 +25,8 @@ public:
         noModels,
         tooLarge,
         redirectedElsewhere,
-        tooManyRedirects
+        tooManyRedirects,
+        redirectWithoutAddress
     };
 
     // The reply's HTTP status was not a success (raised by whoever sent the request).
@@ -35,6 +39,7 @@ public:
     static ModelDiscoveryError tooLarge() { return {Case::tooLarge, 0}; }
     static ModelDiscoveryError redirectedElsewhere() { return {Case::redirectedElsewhere, 0}; }
     static ModelDiscoveryError tooManyRedirects() { return {Case::tooManyRedirects, 0}; }
+    static ModelDiscoveryError redirectWithoutAddress() { return {Case::redirectWithoutAddress, 0}; }
 
     Case kind() const { return kind_; }
     // The HTTP status of `unsuccessfulResponse`; 0 otherwise.
@@ -53,7 +58,7 @@ private:
 };
 
 // The cases' names where an error is handed on as text (the model-list program's answer).
-constexpr RawValueTable<ModelDiscoveryError::Case, 7> rawValueTable(ModelDiscoveryError::Case) {
+constexpr RawValueTable<ModelDiscoveryError::Case, 8> rawValueTable(ModelDiscoveryError::Case) {
     using enum ModelDiscoveryError::Case;
     return {{{unsuccessfulResponse, "unsuccessfulResponse"},
              {invalidEndpoint, "invalidEndpoint"},
@@ -61,7 +66,8 @@ constexpr RawValueTable<ModelDiscoveryError::Case, 7> rawValueTable(ModelDiscove
              {noModels, "noModels"},
              {tooLarge, "tooLarge"},
              {redirectedElsewhere, "redirectedElsewhere"},
-             {tooManyRedirects, "tooManyRedirects"}}};
+             {tooManyRedirects, "tooManyRedirects"},
+             {redirectWithoutAddress, "redirectWithoutAddress"}}};
 }
 
 }  // namespace quenmar

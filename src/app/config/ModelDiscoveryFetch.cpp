@@ -38,6 +38,8 @@ std::optional<ModelDiscoveryError> discoveryError(ModelDiscoveryError::Case kind
             return ModelDiscoveryError::redirectedElsewhere();
         case ModelDiscoveryError::Case::tooManyRedirects:
             return ModelDiscoveryError::tooManyRedirects();
+        case ModelDiscoveryError::Case::redirectWithoutAddress:
+            return ModelDiscoveryError::redirectWithoutAddress();
     }
     return std::nullopt;
 }

@@ -1,17 +1,18 @@
 #pragma once
 
 // Sends a model-list request (ModelDiscovery::request) and turns the reply into model names: a reply that
-// is not HTTP is an invalid response, an HTTP status outside 200-299 an unsuccessful one, and the body goes
-// to ModelDiscovery::models. The transfer runs in a program of the helpers' folder (`kProgram`), so that the
-// application never loads the network stack: the request, API key included, goes to it as JSON on its
-// standard input, never on its command line or in its environment, where other processes could read it;
-// it prints one answer as JSON. The request's transfer time-out ends a transfer whose server has gone
-// silent and is also the deadline of the whole transfer; a body longer than `kLargestReply` is refused
-// (`ModelDiscoveryError::tooLarge`) as soon as it gets there. The request goes to the endpoint's own server
-// only: a redirect there is followed, one to another scheme, host or port is not
-// (`ModelDiscoveryError::redirectedElsewhere`), so the API key never leaves with it; a chain of them that
-// comes back to an address already asked, or goes on past `kMostRedirects`, ends as
-// `ModelDiscoveryError::tooManyRedirects`.
+// is not HTTP is an invalid response, a final HTTP status outside 200-299 an unsuccessful one (interim
+// answers, 1xx, are read past), and the body goes to ModelDiscovery::models. The transfer runs in a program
+// of the helpers' folder (`kProgram`), so that the application never loads the network stack: the request,
+// API key included, goes to it as JSON on its standard input, never on its command line or in its
+// environment, where other processes could read it; it prints one answer as JSON. The request's transfer
+// time-out is the program's deadline for the whole exchange, headers included; a reply whose head or body
+// (unpacked, when it came packed) is longer than `kLargestReply` is refused (`ModelDiscoveryError::tooLarge`)
+// as soon as it gets there. The request goes to the endpoint's own server only: a redirect there is
+// followed, one to another scheme, host name or port is not (`ModelDiscoveryError::redirectedElsewhere`),
+// so the API key never leaves with it; one without a usable address ends as
+// `ModelDiscoveryError::redirectWithoutAddress`, a chain of them that comes back to an address already
+// asked, or goes on past `kMostRedirects`, as `ModelDiscoveryError::tooManyRedirects`.
 
 #include "app/config/AIProvider.h"
 #include "app/config/ModelDiscoveryError.h"
@@ -49,6 +50,9 @@ inline constexpr char kProgram[] = "quenmar-model-list";
 
 // The description of a transfer that ran out of time.
 inline const QString kTimedOut = QStringLiteral("The request timed out.");
+// The server closed the connection before its reply was whole.
+inline const QString kClosedEarly =
+    QStringLiteral("The server closed the connection before its reply was complete.");
 // The program could not be run, or ended without an answer, or gave one that cannot be read.
 inline const QString kProgramNotStarted =
     QStringLiteral("The model-list helper program could not be started.");
@@ -56,7 +60,8 @@ inline const QString kProgramStopped = QStringLiteral("The model-list helper pro
 inline const QString kProgramUnreadable =
     QStringLiteral("The model-list helper program gave an answer that could not be read.");
 // The program refused a request whose headers could change what is sent: a name that is no header name
-// (a line break, a NUL, a blank, a colon) or that sets the host, a value with anything but visible ASCII,
+// (a line break, a NUL, a blank, a colon), one the program writes itself or that frames the message (Host,
+// Content-Length, Accept-Encoding, ...), a name given twice, a value with anything but visible ASCII,
 // spaces and tabs.
 inline const QString kUnsendableHeader =
     QStringLiteral("The request was not sent: one of its headers cannot be sent as given.");

@@ -3,7 +3,9 @@
 #include "app/config/DiagnosticLog.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
+#include <array>
 #include <csignal>
 
 namespace quenmar {
@@ -28,34 +30,106 @@ bool isFault(int signal) {
     }
 }
 
-// An engine's standard error may quote what it worked on: an exception's message, a source line or a
-// sentence of its own may hold a value of the request or the answer, which the log never keeps. What it
-// keeps is where the error happened and what kind it was: an interpreter report's header, its frames (file,
-// line, function) and the exception's type, the name before its message. Anything else is left out, also
-// when the engine ended by a fault without a report.
-QString reportOutline(const QString& report) {
-    static const QRegularExpression header(
-        QStringLiteral(R"(^(Traceback \(most recent call last\):|Fatal Python error:))"));
-    // Python's frames (the fault handler's without the comma), JavaScript's "at" frames and the location
+// How much of a report the log keeps: a few lines, each bounded, so the log line is bounded too.
+constexpr qsizetype kLongestReport = 64 * 1024;  // bytes
+constexpr qsizetype kMostLines = 16;
+constexpr qsizetype kLongestPath = 200;
+constexpr qsizetype kLongestType = 64;
+
+// A frame's file, when it looks like nothing but a source file: an absolute path (or file: address) of
+// plain segments (ASCII letters, digits, "_.@+-") ending in a script's extension, or one of Node's own
+// modules. A name, a sentence or a value quoted where a file would stand (`File "the password is
+// hunter2"`, "/hunter2:12", "node:hunter2") is none. A value written exactly as the path of a script
+// cannot be told from one; the log keeps it, as it keeps the frame.
+bool isSourceFile(const QString& path) {
+    static const QRegularExpression script(
+        QStringLiteral(R"(^(?:file://)?/(?:[A-Za-z0-9_.@+-]{1,64}/){0,24}[A-Za-z0-9_.@+-]{1,64})"
+                       R"(\.(?:py|pyw|js|mjs|cjs|ts|mts|cts|jsx|tsx)$)"));
+    static const QRegularExpression nodeModule(QStringLiteral(
+        R"(^node:(?:internal(?:/[a-z_]{1,64}){1,8}|)"
+        R"((?:assert|async_hooks|buffer|child_process|cluster|console|crypto|dgram|diagnostics_channel|dns|)"
+        R"(domain|events|fs|http|http2|https|inspector|module|net|os|path|perf_hooks|process|punycode|)"
+        R"(querystring|readline|repl|stream|string_decoder|test|timers|tls|trace_events|tty|url|util|v8|vm|)"
+        R"(wasi|worker_threads|zlib)(?:/promises|/web)?)$)"));
+    return path.size() <= kLongestPath &&
+           (script.match(path).hasMatch() || nodeModule.match(path).hasMatch());
+}
+
+// An exception's type, without the modules it lives in (words of anyone's choosing): a name in the
+// interpreters' own style, a capital and letters and digits ending in one of the endings they give their
+// types. "sk_live_12345Error" is none.
+bool isTypeName(const QString& name) {
+    static const std::array endings{QStringLiteral("Error"),         QStringLiteral("Exception"),
+                                    QStringLiteral("Warning"),       QStringLiteral("Interrupt"),
+                                    QStringLiteral("Exit"),          QStringLiteral("Iteration"),
+                                    QStringLiteral("ExceptionGroup")};
+    if (name.size() > kLongestType) return false;
+    for (const QString& ending : endings) {
+        if (name.endsWith(ending)) return true;
+    }
+    return false;
+}
+
+// What the log keeps of one line of a report, rebuilt from the parts that cannot carry free text (fixed
+// words of the interpreters, a source file's path, numbers, a type name); nothing when the line has none.
+std::optional<QString> outline(QString line) {
+    static const std::array fixedLines{
+        QStringLiteral("Traceback (most recent call last):"),
+        QStringLiteral("The above exception was the direct cause of the following exception:"),
+        QStringLiteral("During handling of the above exception, another exception occurred:")};
+    // Python's frames (the fault handler's without the comma). A frame keeps its file and line, never its
+    // function: a name the code chose, which may be anything.
+    static const QRegularExpression pythonFrame(
+        QStringLiteral(R"re(^\s*File "([^"]*)", line (\d{1,7})(?:,? in .*)?$)re"));
+    // JavaScript's "at" frames (file, line and column; the function left out as above) and the location
     // line above a thrown source line.
-    static const QRegularExpression frame(
-        QStringLiteral(R"(^\s*(?:File "[^"\n]*", line \d+(?:,? in \S+)?|)"
-                       R"(at (?:[^\n()]+ \()?(?:/|node:|file:)[^\n()]*:\d+:\d+\)?|)"
-                       R"((?:/|node:|file:)\S*:\d+)\s*$)"));
-    // A type by the names exceptions are given, so that a word of the engine's own on a line of its own is
-    // no type.
-    static const QRegularExpression kind(
-        QStringLiteral(R"(^((?:[A-Za-z_]\w*\.)*(?=[A-Za-z_])\w*)"
-                       R"((?:Error|Exception|ExceptionGroup|Warning|Interrupt|Exit|Iteration))(?::|$))"));
+    static const QRegularExpression javaScriptFrame(
+        QStringLiteral(R"(^at (?:async )?(?:.* \()?([^\s()]+):(\d{1,7}):(\d{1,7})\)?$)"));
+    static const QRegularExpression location(QStringLiteral(R"(^([^\s()]+):(\d{1,7})$)"));
+    static const QRegularExpression type(QStringLiteral(
+        R"(^(?:[A-Za-z_][A-Za-z0-9_]*\.)*([A-Z][A-Za-z0-9]*)(?: \[(ERR_[A-Z0-9_]{1,60})\])?(?::|$))"));
+    static const QRegularExpression nodeVersion(QStringLiteral(R"(^Node\.js v\d{1,4}\.\d{1,4}\.\d{1,4}$)"));
+
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    const QString trimmed = line.trimmed();
+    for (const QString& fixed : fixedLines) {
+        if (trimmed == fixed) return fixed;
+    }
+    if (line.startsWith(QStringLiteral("Fatal Python error:"))) return QStringLiteral("Fatal Python error:");
+    if (nodeVersion.match(trimmed).hasMatch()) return trimmed;
+    if (const auto m = pythonFrame.match(trimmed); m.hasMatch()) {
+        if (!isSourceFile(m.captured(1))) return std::nullopt;
+        return QStringLiteral("File \"%1\", line %2").arg(m.captured(1), m.captured(2));
+    }
+    if (const auto m = javaScriptFrame.match(trimmed); m.hasMatch()) {
+        if (!isSourceFile(m.captured(1))) return std::nullopt;
+        return QStringLiteral("at %1:%2:%3").arg(m.captured(1), m.captured(2), m.captured(3));
+    }
+    if (const auto m = location.match(trimmed); m.hasMatch()) {
+        if (!isSourceFile(m.captured(1))) return std::nullopt;
+        return QStringLiteral("%1:%2").arg(m.captured(1), m.captured(2));
+    }
+    if (const auto m = type.match(line); m.hasMatch() && isTypeName(m.captured(1))) {
+        if (m.hasCaptured(2)) return QStringLiteral("%1 [%2]").arg(m.captured(1), m.captured(2));
+        return m.captured(1);
+    }
+    return std::nullopt;
+}
+
+// An engine's standard error may quote what it worked on: an exception's message, a source line, a
+// function's name or a sentence of its own may hold a value of the request or the answer, which the log
+// never keeps. What it keeps is where the error happened and what kind it was, as far as that can be told
+// without free text; of a long report its first and last lines.
+QString reportOutline(const QString& report) {
     QStringList kept;
     for (const QString& line : report.split(QLatin1Char('\n'))) {
-        if (const auto m = header.match(line); m.hasMatch()) {
-            kept.append(m.captured(1));
-        } else if (frame.match(line).hasMatch()) {
-            kept.append(line.trimmed());
-        } else if (const auto m = kind.match(line); m.hasMatch()) {
-            kept.append(m.captured(1));
-        }
+        if (std::optional<QString> part = outline(line)) kept.append(std::move(*part));
+    }
+    if (kept.size() > kMostLines) {
+        const qsizetype half = kMostLines / 2;
+        const qsizetype left = kept.size() - kMostLines;
+        kept = kept.mid(0, half) + QStringList{QStringLiteral("(%1 more left out)").arg(left)} +
+               kept.mid(kept.size() - half);
     }
     return kept.join(QLatin1Char('\n'));
 }
@@ -63,11 +137,13 @@ QString reportOutline(const QString& report) {
 }  // namespace
 
 bool EngineCrash::isCrashReport(const QString& standardError) {
-    // Python's report of an uncaught exception, or of a fault it caught itself; a JavaScript stack frame:
-    // indented "at", maybe a function, and a file (an absolute path, or a node: or file: address) with its
-    // line and column. A sentence an engine writes itself has neither.
+    // Python's report of an uncaught exception, or of a fault it caught itself, or its frames where the
+    // report's start was cut off; a JavaScript stack frame: indented "at", maybe a function, and a file
+    // (an absolute path, or a node: or file: address) with its line and column. A sentence an engine
+    // writes itself has none of them.
     static const QRegularExpression report(
         QStringLiteral(R"(^(?:Traceback \(most recent call last\):|Fatal Python error:)|)"
+                       R"(^[ \t]+File "[^"\n]*", line \d+, in [^\n]*$|)"
                        R"(^[ \t]+at (?:[^\n()]+ \()?(?:/|node:|file:)[^\n()]*:\d+:\d+\)?[ \t]*$)"),
         QRegularExpression::MultilineOption);
     return report.match(standardError).hasMatch();
@@ -75,10 +151,19 @@ bool EngineCrash::isCrashReport(const QString& standardError) {
 
 std::optional<EngineCrash> EngineCrash::of(int status, bool endedBySignal, QByteArrayView standardError) {
     if (status == 0 && !endedBySignal) return std::nullopt;
-    // Read whatever its bytes: a crash report cut inside a character is still one.
-    const QString text = QString::fromUtf8(standardError);
-    const bool faulted = endedBySignal && isFault(status);
-    if (!faulted && !isCrashReport(text)) return std::nullopt;
+    // A stop, ours or the system's, is no crash, whatever the engine wrote on its way out.
+    if (endedBySignal && !isFault(status)) return std::nullopt;
+    // Read whatever its bytes: a crash report cut inside a character is still one. Only the end of a long
+    // one is read, from its first whole line: that is where the type and the innermost frames are.
+    QString text;
+    if (standardError.size() <= kLongestReport) {
+        text = QString::fromUtf8(standardError);
+    } else {
+        const QByteArrayView end = standardError.last(kLongestReport);
+        const qsizetype lineStart = end.indexOf('\n');
+        if (lineStart >= 0) text = QString::fromUtf8(end.sliced(lineStart + 1));
+    }
+    if (!endedBySignal && !isCrashReport(text)) return std::nullopt;
     const QString ending = endedBySignal ? QStringLiteral("ended by signal %1").arg(status)
                                          : QStringLiteral("exit status %1").arg(status);
     const QString report = reportOutline(text);

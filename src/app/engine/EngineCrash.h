@@ -29,9 +29,10 @@ public:
     // The sentence the person reads.
     static QString message();
 
-    // What the log keeps: how the engine ended, and of its standard error only the frames and the error's
-    // type (never the messages, source lines or the engine's own words, which may quote the request or the
-    // answer), also after a fault without a report.
+    // What the log keeps: how the engine ended, and of its standard error only what cannot carry free text
+    // (the interpreters' fixed words, a frame's source file and line, an exception's type name), never the
+    // messages, source lines, function names or the engine's own words, which may quote the request or
+    // the answer; a few lines at most, each bounded.
     const QString& detail() const { return detail_; }
     // Writes the detail to the diagnostic log, when the log is on.
     void log() const;

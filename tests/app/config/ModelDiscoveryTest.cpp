@@ -19,7 +19,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -44,9 +46,14 @@ TEST(ModelDiscoveryError, Messages) {
         ModelDiscoveryError::noModels().message(),
         QStringLiteral("Connected successfully, but the endpoint returned no models. You can still enter a "
                        "model name manually."));
-    EXPECT_EQ(ModelDiscoveryError::redirectedElsewhere().message(),
-              QStringLiteral("The model-list endpoint redirected to another server; the request was not sent "
-                             "there. Check the endpoint address."));
+    EXPECT_EQ(
+        ModelDiscoveryError::redirectedElsewhere().message(),
+        QStringLiteral("The model-list endpoint redirected to another address (another scheme, host name "
+                       "or port); the request was not sent there. Check the endpoint address."));
+    EXPECT_EQ(
+        ModelDiscoveryError::redirectWithoutAddress().message(),
+        QStringLiteral("The model-list endpoint sent a redirect without a usable address; no model list "
+                       "was reached. Check the endpoint address."));
     EXPECT_EQ(ModelDiscoveryError::tooManyRedirects().message(),
               QStringLiteral("The model-list endpoint sent too many redirects; no model list was reached. "
                              "Check the endpoint address."));
@@ -335,30 +342,36 @@ private:
 };
 
 // A server that answers every request with a status and a body that never ends: as fast as the client
-// reads, or one byte per `pause` (a trickle that keeps a transfer time-out from ever firing).
+// reads, or one byte per `pause` (a trickle that keeps a transfer time-out from ever firing). Or, given
+// the start of a reply and what repeats after it, anything that never ends (a head without end).
 class EndlessServer {
 public:
-    EndlessServer(int status, std::optional<int> pause = std::nullopt) {
+    EndlessServer(int status, std::optional<int> pause = std::nullopt)
+        : EndlessServer("HTTP/1.1 " + QByteArray::number(status) +
+                            " Status\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"
+                            "{\"models\":[",
+                        pause ? QByteArray(" ") : QByteArray(R"({"name":"model"},)").repeated(4096), pause) {}
+
+    EndlessServer(const QByteArray& start, const QByteArray& chunk, std::optional<int> pause) {
         EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
-        QObject::connect(&server_, &QTcpServer::newConnection, [this, status, pause] {
+        QObject::connect(&server_, &QTcpServer::newConnection, [this, start, chunk, pause] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, status, pause] {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, start, chunk, pause] {
                     if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool())
                         return;
                     socket->setProperty("answered", true);
-                    socket->write("HTTP/1.1 " + QByteArray::number(status) +
-                                  " Status\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"
-                                  "{\"models\":[");
+                    socket->write(start);
                     if (pause) {
                         auto* timer = new QTimer(socket);
-                        QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+                        QObject::connect(timer, &QTimer::timeout, socket,
+                                         [socket, chunk] { socket->write(chunk); });
                         timer->start(*pause);
                         return;
                     }
-                    const auto more = [this, socket] {
-                        while (socket->bytesToWrite() < kChunk.size()) {
-                            socket->write(kChunk);
-                            sent_ += kChunk.size();
+                    const auto more = [this, socket, chunk] {
+                        while (socket->bytesToWrite() < chunk.size()) {
+                            socket->write(chunk);
+                            sent_ += chunk.size();
                         }
                     };
                     QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
@@ -374,7 +387,6 @@ public:
     qint64 sent() const { return sent_; }
 
 private:
-    inline static const QByteArray kChunk = QByteArray(R"({"name":"model"},)").repeated(4096);
     QTcpServer server_;
     qint64 sent_ = 0;
 };
@@ -523,6 +535,183 @@ TEST_F(ModelDiscoveryFetchTest, ATrickleEndsAtTheDeadline) {
     EXPECT_EQ(names.error(), (ModelListFetchError{std::nullopt, ModelDiscoveryFetch::kTimedOut}));
     EXPECT_GE(elapsed.elapsed(), 350);
     EXPECT_LT(elapsed.elapsed(), 5000);
+}
+
+// `data` `copies` times over, packed as a server packs a body: gzip, or deflate (zlib's own wrapping).
+QByteArray packed(const QByteArray& data, int copies, bool gzip) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 31 : 15, 9, Z_DEFAULT_STRATEGY),
+              Z_OK);
+    QByteArray out;
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < copies; ++i) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        stream.avail_in = uInt(data.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+            stream.avail_out = uInt(chunk.size());
+            deflate(&stream, i + 1 == copies ? Z_FINISH : Z_NO_FLUSH);
+            out.append(chunk.constData(), chunk.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+// A success with `headers` (each ending in a line break) and a body as given.
+QByteArray rawReply(const QByteArray& headers, const QByteArray& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" + headers + "Connection: close\r\n\r\n" +
+           body;
+}
+
+// Interim answers (1xx) come before the final one and say nothing of it; a switch of protocols nobody asked
+// for is no answer. A body is read as HTTP sends it: in chunks, or packed, and unpacked no further than a
+// model list.
+TEST_F(ModelDiscoveryFetchTest, InterimAnswersChunksAndPackedBodies) {
+    const QByteArray list = R"({"models":[{"name":"gemma3"}]})";
+    const QByteArray early = "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n";
+    const QByteArray processing = "HTTP/1.1 102 Processing\r\n\r\n";
+    const auto chunked = [](const QByteArray& body) {
+        QByteArray chunks;
+        for (qsizetype at = 0; at < body.size(); at += 7)
+            chunks += QByteArray::number(body.mid(at, 7).size(), 16) + "\r\n" + body.mid(at, 7) + "\r\n";
+        return chunks + "0\r\nX-Trailer: 1\r\n\r\n";
+    };
+    using Outcome = ModelDiscoveryFetch::Outcome;
+    const auto failure = [](ModelDiscoveryError error) { return Outcome(ModelListFetchError{error, {}}); };
+    const QStringList names{"gemma3"};
+    const QByteArray largest = list + QByteArray(ModelDiscoveryFetch::kLargestReply - list.size(), ' ');
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        Outcome expected;
+    };
+    const Case cases[] = {
+        {"103 Early Hints", early + httpReply(200, list), names},
+        {"102 Processing twice", processing + processing + httpReply(200, list), names},
+        {"100 Continue", "HTTP/1.1 100 Continue\r\n\r\n" + httpReply(200, list), names},
+        {"an interim answer, then a refusal", early + httpReply(404, "not here"),
+         failure(ModelDiscoveryError::unsuccessfulResponse(404))},
+        {"a switch of protocols", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\n",
+         failure(ModelDiscoveryError::invalidResponse())},
+        {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", failure(ModelDiscoveryError::invalidResponse())},
+        {"chunked", rawReply("Transfer-Encoding: chunked\r\n", chunked(list)), names},
+        {"chunked past a model list", rawReply("Transfer-Encoding: chunked\r\n", chunked(largest + " ")),
+         failure(ModelDiscoveryError::tooLarge())},
+        {"gzip", rawReply("Content-Encoding: gzip\r\n", packed(list, 1, true)), names},
+        {"deflate, chunked",
+         rawReply("Content-Encoding: deflate\r\nTransfer-Encoding: chunked\r\n",
+                  chunked(packed(list, 1, false))),
+         names},
+        {"gzip of exactly 1 MiB", rawReply("Content-Encoding: gzip\r\n", packed(largest, 1, true)), names},
+        {"a packed bomb", rawReply("Content-Encoding: gzip\r\n", packed(QByteArray(1 << 20, ' '), 64, true)),
+         failure(ModelDiscoveryError::tooLarge())},
+        {"packed wrongly", rawReply("Content-Encoding: gzip\r\n", list),
+         failure(ModelDiscoveryError::invalidResponse())},
+        {"a packing not asked for", rawReply("Content-Encoding: br\r\n", list),
+         failure(ModelDiscoveryError::invalidResponse())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalServer server(c.reply);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const auto outcome = fetch(to(server.url("/api/tags"), 20000), AIProvider::ollama);
+        ASSERT_EQ(outcome.has_value(), c.expected.has_value())
+            << qPrintable(outcome ? outcome->join(',') : outcome.error().message());
+        if (outcome) {
+            EXPECT_EQ(*outcome, *c.expected);
+        } else {
+            EXPECT_EQ(outcome.error(), c.expected.error()) << qPrintable(outcome.error().message());
+        }
+        EXPECT_LT(elapsed.elapsed(), 10000);
+        EXPECT_TRUE(server.request().contains("\r\nAccept-Encoding: identity\r\n"));
+    }
+}
+
+// The transfer time-out is the program's own deadline for the whole exchange, headers included: a head
+// that trickles on ends then, one that pours on ends once it outgrows a model list.
+TEST_F(ModelDiscoveryFetchTest, AHeadWithoutEndEndsAtTheDeadlineOrItsSize) {
+    using Outcome = ModelDiscoveryFetch::Outcome;
+    struct Case {
+        const char* name;
+        QByteArray start;
+        QByteArray repeated;
+        std::optional<int> pause;
+        int deadline;
+        Outcome expected;
+    };
+    const Case cases[] = {
+        {"a header trickling on", "HTTP/1.1 200 OK\r\nX-Slow: ", "a", 20, 1000,
+         ModelListFetchError{std::nullopt, ModelDiscoveryFetch::kTimedOut}},
+        {"headers pouring on", "HTTP/1.1 200 OK\r\n", "X-More: " + QByteArray(1000, 'a') + "\r\n",
+         std::nullopt, 10000, ModelListFetchError{ModelDiscoveryError::tooLarge(), {}}},
+        {"interim answers pouring on",
+         {},
+         "HTTP/1.1 103 Early Hints\r\n\r\n",
+         std::nullopt,
+         10000,
+         ModelListFetchError{ModelDiscoveryError::tooLarge(), {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndlessServer server(c.start, c.repeated, c.pause);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const auto outcome = fetch(to(server.url("/api/tags"), c.deadline), AIProvider::ollama);
+        ASSERT_FALSE(outcome.has_value());
+        EXPECT_EQ(outcome.error(), c.expected.error()) << qPrintable(outcome.error().message());
+        // The program's start and end take a moment; the application's own allowance past the deadline
+        // (5 s) is never reached.
+        EXPECT_LT(elapsed.elapsed(), std::min(c.deadline, 2000) + 3000);
+    }
+}
+
+// The endpoint's own server under another spelling (a name for its address, its IPv4 address written as
+// IPv6, a trailing dot, https on its http port) is another address: not followed, and said so; the same
+// address with its scheme in capitals is followed.
+TEST_F(ModelDiscoveryFetchTest, TheSameServerSpelledOtherwiseIsAnotherAddress) {
+    const QByteArray list = R"({"models":[{"name":"gemma3"}]})";
+    const char* refused[] = {"http://localhost:%1/api/tags", "http://[::ffff:127.0.0.1]:%1/api/tags",
+                             "http://127.0.0.1.:%1/api/tags", "HTTPS://127.0.0.1:%1/api/tags"};
+    for (const char* location : refused) {
+        SCOPED_TRACE(location);
+        test::LocalHttpServer endpoint;
+        endpoint.redirect("/api/models",
+                          QByteArray(location).replace("%1", QByteArray::number(endpoint.port())));
+        endpoint.reply("/api/tags", 200, list);
+        const auto names = fetch({endpoint.url("/api/models"), {{"Authorization", "Bearer sk-1"}}, 5000},
+                                 AIProvider::ollama);
+        ASSERT_FALSE(names.has_value());
+        EXPECT_EQ(names.error(), (ModelListFetchError{ModelDiscoveryError::redirectedElsewhere(), {}}))
+            << qPrintable(names.error().message());
+        EXPECT_EQ(
+            names.error().message(),
+            "The model-list endpoint redirected to another address (another scheme, host name or port); "
+            "the request was not sent there. Check the endpoint address.");
+        EXPECT_EQ(endpoint.connections(), 1);
+    }
+    test::LocalHttpServer endpoint;
+    endpoint.redirect("/api/models", "HTTP://127.0.0.1:" + QByteArray::number(endpoint.port()) + "/api/tags");
+    endpoint.reply("/api/tags", 200, list);
+    const auto names = fetch(to(endpoint.url("/api/models"), 5000), AIProvider::ollama);
+    ASSERT_TRUE(names) << qPrintable(names.error().message());
+    EXPECT_EQ(*names, QStringList{"gemma3"});
+}
+
+// A redirect that names no address, or one that cannot be read, says so.
+TEST_F(ModelDiscoveryFetchTest, ARedirectWithoutAnAddressSaysSo) {
+    const QByteArray locations[] = {"Location: \r\n", "", "Location: http://[\r\n",
+                                    "Location: http://a b/\r\n"};
+    for (const QByteArray& location : locations) {
+        SCOPED_TRACE(location.toStdString());
+        LocalServer server("HTTP/1.1 302 Found\r\n" + location +
+                           "Content-Length: 0\r\nConnection: close\r\n\r\n");
+        const auto names = fetch(to(server.url("/api/tags"), 5000), AIProvider::ollama);
+        ASSERT_FALSE(names.has_value());
+        EXPECT_EQ(names.error(), (ModelListFetchError{ModelDiscoveryError::redirectWithoutAddress(), {}}))
+            << qPrintable(names.error().message());
+    }
 }
 
 TEST_F(ModelDiscoveryFetchTest, TransferFailuresAndOtherSchemes) {
@@ -702,6 +891,13 @@ TEST_F(ModelDiscoveryFetchTest, HeadersThatCouldRewriteTheRequestAreRefused) {
         {"a blank before the name", {" Host", "elsewhere.example"}},
         {"a colon in the name", {"Host:", "elsewhere.example"}},
         {"no name", {"", "1"}},
+        {"a length of its own", {"Content-Length", "5"}},
+        {"a framing of its own", {"transfer-encoding", "chunked"}},
+        {"the connection's fate", {"Connection", "keep-alive"}},
+        {"a packing", {"Accept-Encoding", "gzip"}},
+        {"an agent", {"User-Agent", "x"}},
+        {"an upgrade", {"Upgrade", "h2c"}},
+        {"the same name twice", {"accept", "application/json"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -715,6 +911,16 @@ TEST_F(ModelDiscoveryFetchTest, HeadersThatCouldRewriteTheRequestAreRefused) {
                       (ModelListFetchError{std::nullopt, ModelDiscoveryFetch::kUnsendableHeader}))
                 << qPrintable(names.error().message());
         }
+        EXPECT_EQ(endpoint.connections(), 0);
+    }
+    {
+        // A second key: which of the two a server takes is its own choice.
+        test::LocalHttpServer endpoint;
+        const auto names = fetch(
+            {endpoint.url("/api/tags"), {{"Authorization", "Bearer a"}, {"authorization", "Bearer b"}}, 3000},
+            AIProvider::ollama);
+        ASSERT_FALSE(names.has_value());
+        EXPECT_EQ(names.error(), (ModelListFetchError{std::nullopt, ModelDiscoveryFetch::kUnsendableHeader}));
         EXPECT_EQ(endpoint.connections(), 0);
     }
     // What the settings send is sent: visible ASCII with spaces and tabs, and the bearer of an empty key.

@@ -1,15 +1,21 @@
 // An engine that crashed, through real engine processes: the person reads one sentence, the report the
 // engine left goes to the diagnostic log; an engine that failed and said why keeps its own words, and a
-// stopped one is no crash.
+// stopped one is no crash. Of a report, the log keeps only what cannot carry a value of the request or the
+// answer: hostile reports and real ones.
 
 #include "EngineTestSupport.h"
 #include "app/config/DiagnosticLog.h"
+#include "app/engine/EngineCrash.h"
 #include "platform/Clock.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -42,31 +48,41 @@ const Case kCases[] = {
      "Traceback (most recent call last):\n  File \"/opt/engine/cli.py\", line 12, in <module>\n    main()\n"
      "KeyError: 'the selected secret'\n",
      1, 0, kCrashed,
-     "exit status 1: Traceback (most recent call last): File \"/opt/engine/cli.py\", line 12, in <module> "
-     "KeyError"},
+     "exit status 1: Traceback (most recent call last): File \"/opt/engine/cli.py\", line 12 KeyError"},
     {"a JavaScript error nobody caught",
      "/opt/engine/cli.js:40\n    throw new Error('the selected secret');\n    ^\n\nError: the selected "
      "secret\n"
      "    at main (/opt/engine/cli.js:40:11)\n    at node:internal/main/run_main_module:23:47\n",
      1, 0, kCrashed,
-     "exit status 1: /opt/engine/cli.js:40 Error at main (/opt/engine/cli.js:40:11) at "
+     "exit status 1: /opt/engine/cli.js:40 Error at /opt/engine/cli.js:40:11 at "
      "node:internal/main/run_main_module:23:47"},
     {"a message that runs on past its type",
      "Traceback (most recent call last):\n  File \"/opt/engine/cli.py\", line 3, in <module>\n"
      "ValueError: no model named\nhunter2\n",
      1, 0, kCrashed,
-     "exit status 1: Traceback (most recent call last): File \"/opt/engine/cli.py\", line 3, in <module> "
-     "ValueError"},
+     "exit status 1: Traceback (most recent call last): File \"/opt/engine/cli.py\", line 3 ValueError"},
     // A fault leaves the engine's own words, which the log keeps no more than a report's messages.
     {"a segmentation fault", "Quenmar: reading the selected secret\n", 0, SIGSEGV, kCrashed,
      "ended by signal 11"},
     {"a fault the interpreter reports",
      "Quenmar: reading the selected secret\nFatal Python error: Segmentation fault\n\n"
      "Current thread 0x00007f3a (most recent call first):\n  File \"/opt/engine/cli.py\", line 12 in main\n",
-     0, SIGSEGV, kCrashed,
-     "ended by signal 11: Fatal Python error: File \"/opt/engine/cli.py\", line 12 in main"},
+     0, SIGSEGV, kCrashed, "ended by signal 11: Fatal Python error: File \"/opt/engine/cli.py\", line 12"},
     {"an abort without a word", "", 0, SIGABRT, kCrashed, "ended by signal 6"},
     {"a stop is no crash", "Quenmar: stopping\n", 0, SIGTERM, "Quenmar: stopping", ""},
+    // The engine's own way out when we stop it may print a report: still no crash, nothing logged.
+    {"a stop with a report",
+     "Traceback (most recent call last):\n  File \"/opt/engine/cli.py\", line 3, in <module>\n"
+     "KeyboardInterrupt\n",
+     0, SIGTERM,
+     "Traceback (most recent call last):\n  File \"/opt/engine/cli.py\", line 3, in <module>\n"
+     "KeyboardInterrupt",
+     ""},
+    // Only the last bytes of standard error are kept: frames without the report's first line are one.
+    {"a report whose start was cut off",
+     "e/lib.py\", line 8, in load\n  File \"/opt/engine/cli.py\", line 12, in main\n"
+     "OSError: cannot read the selected secret\n",
+     1, 0, kCrashed, "exit status 1: File \"/opt/engine/cli.py\", line 12 OSError"},
 };
 
 class EngineCrashTest : public ::testing::Test {
@@ -163,6 +179,216 @@ TEST_F(EngineCrashTest, EachRoadTellsACrashInASentenceAndAFailureInTheEnginesWor
             expectLogged(c);
         }
     }
+}
+
+// What the log keeps of a report (the detail after "exit status 1: "), or an empty text when the report is
+// no crash.
+QString outlineOf(const QByteArray& standardError) {
+    const std::optional<EngineCrash> crash = EngineCrash::of(1, false, standardError);
+    if (!crash) return {};
+    const QString prefix = QStringLiteral("exit status 1: ");
+    EXPECT_TRUE(crash->detail().startsWith(prefix)) << crash->detail().left(200).toStdString();
+    return crash->detail().mid(prefix.size());
+}
+
+// Whatever a report holds, the log keeps only what cannot carry free text: never a value that the engine
+// quoted where a frame's file or function, a type or a location stands, never bytes that are no text or
+// that turn text around, and never more than a bounded line, however long or deep the report.
+TEST(EngineCrashOutline, NoValueOfAHostileReportReachesTheLog) {
+    const QByteArray head = "Traceback (most recent call last):\n";
+    const QByteArray frame = "  File \"/opt/engine/cli.py\", line 12, in main\n";
+    const QString kept = "Traceback (most recent call last):\nFile \"/opt/engine/cli.py\", line 12\n";
+    const auto named = [](qsizetype size) {
+        return "  File \"/opt/engine/hunter2" + QByteArray(size, 'a') + ".py\", line 1\n";
+    };
+    QByteArray deep = head;
+    for (int i = 0; i < 200000; ++i)
+        deep += "  File \"/opt/engine/cli.py\", line " + QByteArray::number(i % 90 + 1) + ", in hunter2\n";
+    struct Case {
+        const char* name;
+        QByteArray standardError;  // after the header and one real frame
+        QString outline;           // after the header and that frame
+    };
+    const Case cases[] = {
+        {"a file that is a sentence", "  File \"hunter2 is the password\", line 1\n", ""},
+        {"a file that is a word", "  File \"hunter2\", line 1, in <module>\n", ""},
+        {"a relative file", "  File \"hunter2.py\", line 1, in <module>\n", ""},
+        {"a frozen module", "  File \"<frozen hunter2>\", line 1, in <module>\n", ""},
+        {"a function that is the value", "  File \"/opt/engine/lib.py\", line 4, in hunter2\n",
+         "File \"/opt/engine/lib.py\", line 4"},
+        {"a function that is a sentence",
+         "  File \"/opt/engine/lib.py\", line 4, in the password is hunter2\n",
+         "File \"/opt/engine/lib.py\", line 4"},
+        {"a file with a quote in it", "  File \"/opt/x.py\", line 1, in f\", line 2, in hunter2\n",
+         "File \"/opt/x.py\", line 1"},
+        {"a type made of the value", "sk_live_12345Error: x\n", ""},
+        {"a type under the value's modules", "my.password.is.hunter2.ValueError: x\n", "ValueError"},
+        {"a type of a capital and the value", "Hunter_sk_live_12345Error: x\n", ""},
+        {"a type that runs on", "ValueError hunter2: x\n", ""},
+        {"a type past any name's length", QByteArray(70, 'A') + "hunter2Error: x\n", ""},
+        {"a type with a turned direction", "Value\xe2\x80\xaehunter2Error: x\n", ""},
+        {"a type with a look-alike letter", "Value\xd0\x95rror: hunter2\n", ""},
+        {"a type with a code that is the value", "TypeError [ERR_hunter2]: x\n", ""},
+        {"the message of a real type", "KeyError: 'sk_live_12345'\nhunter2\n", "KeyError"},
+        {"a path-like word", "/hunter2:12\n", ""},
+        {"a node module that is the value", "node:hunter2:1\n", ""},
+        {"an internal node module with digits", "    at node:internal/hunter2:1:1\n", ""},
+        {"a location with words", "/opt/engine/hunter2 is here.js:3\n", ""},
+        {"a location with words after it", "/opt/engine/cli.js:3 hunter2\n", ""},
+        {"an at frame whose name is a sentence", "    at the password is hunter2 (/opt/engine/cli.js:1:1)\n",
+         "at /opt/engine/cli.js:1:1"},
+        {"an at frame whose name is the value", "    at new hunter2 (/opt/engine/cli.js:1:1)\n",
+         "at /opt/engine/cli.js:1:1"},
+        {"an at frame whose file is no script", "    at f (file:hunter2:1:1)\n", ""},
+        {"an at frame whose file is a word", "    at /hunter2:1:1\n", ""},
+        {"an at frame with a query", "    at f (file:///opt/cli.mjs?hunter2:1:1)\n", ""},
+        {"an at frame on a server", "    at f (https://hunter2.example/cli.js:1:1)\n", ""},
+        {"an at frame relative", "    at hunter2.js:1:1\n", ""},
+        {"an at frame with an escaped name", "    at f (file:///opt/hunter2%20x.mjs:1:1)\n", ""},
+        {"two places on one line", "    at hunter2 (/opt/a.js:1:1) (/opt/engine/cli.js:2:2)\n",
+         "at /opt/engine/cli.js:2:2"},
+        {"bytes that are no text", "  File \"/opt/engine/\xffhunter2.py\", line 1\n\xff\xfeValueError: x\n",
+         ""},
+        {"a turned direction in a file", "  File \"/opt/\xe2\x80\xaehunter2.py\", line 1\n", ""},
+        {"a line number past any file's", "  File \"/opt/engine/cli.py\", line 123456789012, in hunter2\n",
+         ""},
+        {"the header with words after it", "Traceback (most recent call last): hunter2\n", ""},
+        {"a fault report's reason", "Fatal Python error: hunter2\n", "Fatal Python error:"},
+        {"a version with words", "Node.js v20.1.0 hunter2\n", ""},
+        {"a source line", "    print('hunter2')\n    ^^^^^^^^^^^^^^^^\n", ""},
+        {"carriage returns", "KeyError: hunter2\r\n  File \"/opt/engine/lib.py\", line 2\r\n",
+         "KeyError\nFile \"/opt/engine/lib.py\", line 2"},
+        {"a long file name", named(60 * 1024), ""},
+    };
+    const auto expectClean = [](const QString& outline) {
+        for (const char* secret : {"hunter2", "sk_live_12345"})
+            EXPECT_FALSE(outline.contains(QLatin1String(secret), Qt::CaseInsensitive))
+                << outline.left(300).toStdString();
+        // Plain ASCII only: nothing that is no text, turns text around or looks like a letter it is not.
+        EXPECT_TRUE(std::all_of(outline.cbegin(), outline.cend(),
+                                [](QChar c) { return c == u'\n' || (c >= u' ' && c <= u'~'); }));
+        EXPECT_LE(outline.size(), 4096);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString outline = outlineOf(head + frame + c.standardError);
+        EXPECT_EQ(outline, c.outline.isEmpty() ? kept.chopped(1) : kept + c.outline)
+            << outline.left(300).toStdString();
+        expectClean(outline);
+    }
+    // However long or deep the report, a few of the first and last frames of its end.
+    EXPECT_EQ(outlineOf(named(1 << 20) + frame), "File \"/opt/engine/cli.py\", line 12");
+    const QString outline = outlineOf(deep);
+    expectClean(outline);
+    const QStringList lines = outline.split('\n');
+    ASSERT_EQ(lines.size(), 17);
+    EXPECT_TRUE(lines.at(8).contains(QRegularExpression("^\\(\\d+ more left out\\)$")))
+        << lines.at(8).toStdString();
+    EXPECT_EQ(lines.last(), "File \"/opt/engine/cli.py\", line 20");
+}
+
+// What the interpreters really print keeps its frames and types: Python's traceback with a chained cause
+// and its fault handler's report, Node's for a script, a module and one of its own modules, and a report
+// from the Python of this computer.
+TEST(EngineCrashOutline, RealReportsKeepTheirFramesAndTypes) {
+    struct Case {
+        const char* name;
+        QByteArray standardError;
+        QString outline;
+    };
+    const Case cases[] = {
+        {"Python, a chained cause",
+         "Traceback (most recent call last):\n"
+         "  File \"/opt/engine/tb.py\", line 7, in main\n"
+         "    {}[\"sk_live_12345\"]\n"
+         "    ~~^^^^^^^^^^^^^^^^^\n"
+         "KeyError: 'sk_live_12345'\n"
+         "\n"
+         "The above exception was the direct cause of the following exception:\n"
+         "\n"
+         "Traceback (most recent call last):\n"
+         "  File \"/opt/engine/tb.py\", line 11, in <module>\n"
+         "    if sys.argv[1] == \"chain\": main()\n"
+         "                               ^^^^^^\n"
+         "  File \"/opt/engine/tb.py\", line 9, in main\n"
+         "    raise RuntimeError(\"wrapped hunter2\") from e\n"
+         "RuntimeError: wrapped hunter2\n",
+         "Traceback (most recent call last):\nFile \"/opt/engine/tb.py\", line 7\nKeyError\n"
+         "The above exception was the direct cause of the following exception:\n"
+         "Traceback (most recent call last):\nFile \"/opt/engine/tb.py\", line 11\n"
+         "File \"/opt/engine/tb.py\", line 9\nRuntimeError"},
+        {"Python's fault handler",
+         "Fatal Python error: Segmentation fault\n\n"
+         "Current thread 0x00007f1b13e6db80 (most recent call first):\n"
+         "  File \"/root/.pyenv/versions/3.11.7/lib/python3.11/ctypes/__init__.py\", line 519 in string_at\n"
+         "  File \"<string>\", line 1 in <module>\n",
+         "Fatal Python error:\n"
+         "File \"/root/.pyenv/versions/3.11.7/lib/python3.11/ctypes/__init__.py\", line 519"},
+        {"Node, a script",
+         "/opt/engine/tb.js:1\n"
+         "function inner(x) { throw new TypeError('hunter2 ' + x); }\n"
+         "                    ^\n\n"
+         "TypeError: hunter2 sk_live_12345\n"
+         "    at inner (/opt/engine/tb.js:1:27)\n"
+         "    at /opt/engine/tb.js:2:15\n"
+         "    at Array.map (<anonymous>)\n"
+         "    at Object.<anonymous> (/opt/engine/tb.js:2:5)\n"
+         "    at Module._compile (node:internal/modules/cjs/loader:1521:14)\n"
+         "    at Module._extensions..js (node:internal/modules/cjs/loader:1623:10)\n"
+         "    at Module.load (node:internal/modules/cjs/loader:1266:32)\n"
+         "    at Module._load (node:internal/modules/cjs/loader:1091:12)\n"
+         "    at Function.executeUserEntryPoint [as runMain] (node:internal/modules/run_main:164:12)\n"
+         "    at node:internal/main/run_main_module:28:49\n\n"
+         "Node.js v20.20.2\n",
+         "/opt/engine/tb.js:1\nTypeError\nat /opt/engine/tb.js:1:27\nat /opt/engine/tb.js:2:15\n"
+         "at /opt/engine/tb.js:2:5\nat node:internal/modules/cjs/loader:1521:14\n"
+         "at node:internal/modules/cjs/loader:1623:10\nat node:internal/modules/cjs/loader:1266:32\n"
+         "at node:internal/modules/cjs/loader:1091:12\nat node:internal/modules/run_main:164:12\n"
+         "at node:internal/main/run_main_module:28:49\nNode.js v20.20.2"},
+        {"Node, a module",
+         "file:///opt/engine/tb.mjs:1\n"
+         "async function go() { await null; throw new Error('hunter2'); }\n"
+         "                                        ^\n\n"
+         "Error: hunter2\n"
+         "    at go (file:///opt/engine/tb.mjs:1:41)\n"
+         "    at async file:///opt/engine/tb.mjs:2:1\n\n"
+         "Node.js v20.20.2\n",
+         "file:///opt/engine/tb.mjs:1\nError\nat file:///opt/engine/tb.mjs:1:41\n"
+         "at file:///opt/engine/tb.mjs:2:1\nNode.js v20.20.2"},
+        {"Node, one of its own modules",
+         "node:fs:573\n  return binding.open(\n                 ^\n\n"
+         "Error: ENOENT: no such file or directory, open '/nonexistent/hunter2'\n"
+         "    at Object.openSync (node:fs:573:18)\n"
+         "    at Object.readFileSync (node:fs:452:35)\n"
+         "    at [eval]:1:15\n"
+         "    at node:internal/process/execution:118:14 {\n"
+         "  errno: -2,\n  code: 'ENOENT',\n  syscall: 'open',\n  path: '/nonexistent/hunter2'\n}\n\n"
+         "Node.js v20.20.2\n",
+         "node:fs:573\nError\nat node:fs:573:18\nat node:fs:452:35\nNode.js v20.20.2"},
+        {"Node, a code",
+         "TypeError [ERR_INVALID_ARG_TYPE]: The \"path\" argument must be of type string. "
+         "Received hunter2\n    at Object.open (node:fs:573:18)\n",
+         "TypeError [ERR_INVALID_ARG_TYPE]\nat node:fs:573:18"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(outlineOf(c.standardError), c.outline);
+    }
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script = dir.filePath("engine.py");
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("def read(value):\n    raise ValueError('no model named ' + value)\n\nread('hunter2')\n");
+    file.close();
+    QProcess python;
+    python.start("python3", {script});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    const QString outline = outlineOf(python.readAllStandardError());
+    EXPECT_EQ(outline, QString("Traceback (most recent call last):\nFile \"%1\", line 4\n"
+                               "File \"%1\", line 2\nValueError")
+                           .arg(script));
 }
 
 }  // namespace

@@ -367,26 +367,35 @@ TEST(ConnectionsPaneController, ASecretSentUnencryptedIsWarnedOf) {
     EXPECT_EQ(savedStatus<KubernetesFamily>(k8s).tone, ui::Tone::orange);
 }
 
+const QString kKeep = "leave blank to keep the stored password";
+
+// The list read (prod and stage), a password stored for stage only, and stage selected: the form offers to
+// keep it.
+struct StoredPasswordFixture : Fixture {
+    std::shared_ptr<InMemoryConnectionSecretStore> store = std::make_shared<InMemoryConnectionSecretStore>();
+
+    StoredPasswordFixture() {
+        EXPECT_TRUE(store->save("pw", "pg/stage"));
+        runs->secretStore = store;
+        controller.reload();
+        finish(0, kTwo);
+        pane.actions.select(1);
+        EXPECT_TRUE(waitUntil([this] { return form.placeholder == kKeep; }));
+    }
+};
+
 TEST(ConnectionsPaneController, TheKeepPlaceholderOnlyWhileASecretIsStored) {
-    Fixture f;
-    auto store = std::make_shared<InMemoryConnectionSecretStore>();
-    ASSERT_TRUE(store->save("pw", "pg/stage"));
-    f.runs->secretStore = store;
-    f.controller.reload();
-    f.finish(0, kTwo);
-    const QString keep = "leave blank to keep the stored password";
-    f.pane.actions.select(1);
-    ASSERT_TRUE(waitUntil([&] { return f.form.placeholder == keep; }));
+    StoredPasswordFixture f;
     f.pane.actions.select(0);  // prod has none
     ASSERT_TRUE(waitUntil([&] { return f.form.placeholder.isEmpty(); }));
 
     // A typed password kept by a save gives it; a removal takes it away with the form.
     f.form.form.password = "pw";
     f.pane.actions.save();
-    ASSERT_TRUE(store->save("pw", "pg/prod"));  // as the runner keeps it once the engine accepted the save
+    ASSERT_TRUE(f.store->save("pw", "pg/prod"));  // as the runner keeps it once the engine accepted the save
     f.finish(1, QString("{}"));
     f.finish(2, kTwo);
-    ASSERT_TRUE(waitUntil([&] { return f.form.placeholder == keep; }));
+    ASSERT_TRUE(waitUntil([&] { return f.form.placeholder == kKeep; }));
     f.pane.actions.remove();
     f.finish(3, QString("{}"));
     EXPECT_TRUE(f.form.placeholder.isEmpty());
@@ -396,19 +405,11 @@ TEST(ConnectionsPaneController, TheKeepPlaceholderOnlyWhileASecretIsStored) {
 // stored, saved under a new name with the password blank, would give a connection without one while its
 // person believes it kept: refused once with why; typed, or saved again as it is, it goes through.
 TEST(ConnectionsPaneController, ARenamedFormNeitherPromisesNorSilentlyLosesTheStoredPassword) {
-    Fixture f;
-    auto store = std::make_shared<InMemoryConnectionSecretStore>();
-    ASSERT_TRUE(store->save("pw", "pg/stage"));
-    f.runs->secretStore = store;
-    f.controller.reload();
-    f.finish(0, kTwo);
-    const QString keep = "leave blank to keep the stored password";
-    f.pane.actions.select(1);
-    ASSERT_TRUE(waitUntil([&] { return f.form.placeholder == keep; }));
+    StoredPasswordFixture f;
     f.form.typeName("stage-copy");
     EXPECT_TRUE(f.form.placeholder.isEmpty());
     f.form.typeName(" stage ");
-    EXPECT_EQ(f.form.placeholder, keep);
+    EXPECT_EQ(f.form.placeholder, kKeep);
 
     const auto refusal = [](const QString& name) {
         return red(

@@ -1,12 +1,13 @@
 #include "app/config/modellist/ModelDiscoveryTransfer.h"
 
 #include "app/config/ModelDiscovery.h"
+#include "app/config/modellist/ModelListReply.h"
 #include "common/DeliverOn.h"
 #include "common/UrlOrigin.h"
 
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,19 +18,11 @@
 namespace quenmar::ModelDiscoveryTransfer {
 namespace {
 
-using ModelDiscoveryFetch::kLargestReply;
 using ModelDiscoveryFetch::Outcome;
 
+// What the socket holds for us at most while we have not read it: a server that sends faster than we parse
+// is held back rather than buffered without bound.
 constexpr qint64 kReadBuffer = 64 * 1024;
-
-// What one transfer has read so far, and why it was cut short.
-struct Transfer {
-    QByteArray body;
-    bool tooLarge = false;
-    bool pastDeadline = false;
-    bool redirectedElsewhere = false;
-    bool tooManyRedirects = false;
-};
 
 ModelListFetchError discoveryFailure(ModelDiscoveryError error) {
     return ModelListFetchError{error, {}};
@@ -38,61 +31,27 @@ ModelListFetchError transferFailure(QString description) {
     return ModelListFetchError{std::nullopt, description};
 }
 
-// Takes what has arrived into the transfer's body; false once the body outgrows a model list.
-bool collect(QNetworkReply* reply, Transfer& transfer) {
-    while (!transfer.tooLarge && reply->bytesAvailable() > 0) {
-        transfer.body += reply->read(kLargestReply + 1 - transfer.body.size());
-        transfer.tooLarge = transfer.body.size() > kLargestReply;
-    }
-    if (transfer.tooLarge) transfer.body.clear();
-    return !transfer.tooLarge;
-}
-
-Outcome outcome(QNetworkReply* reply, AIProvider provider, Transfer& transfer) {
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int code = status.isValid() ? status.toInt() : 0;
-    if (transfer.redirectedElsewhere) return discoveryFailure(ModelDiscoveryError::redirectedElsewhere());
-    if (transfer.tooManyRedirects) return discoveryFailure(ModelDiscoveryError::tooManyRedirects());
-    if (transfer.tooLarge) {
-        // A refusal with a long page is still a refusal.
-        if (status.isValid() && (code < 200 || code > 299))
-            return discoveryFailure(ModelDiscoveryError::unsuccessfulResponse(code));
-        return discoveryFailure(ModelDiscoveryError::tooLarge());
-    }
-    // Nothing else aborts these transfers (a destroyed context takes the completion with it), so a cancelled
-    // one ran out of time.
-    if (transfer.pastDeadline || error == QNetworkReply::OperationCanceledError ||
-        error == QNetworkReply::TimeoutError) {
-        return transferFailure(ModelDiscoveryFetch::kTimedOut);
-    }
-    // Connection and proxy failures: no reply at all.
-    if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) {
-        return transferFailure(reply->errorString());
-    }
-    if (!status.isValid()) {
-        if (error != QNetworkReply::NoError) return transferFailure(reply->errorString());
-        return discoveryFailure(ModelDiscoveryError::invalidResponse());
-    }
-    if (code < 200 || code > 299) return discoveryFailure(ModelDiscoveryError::unsuccessfulResponse(code));
-    if (error != QNetworkReply::NoError) return transferFailure(reply->errorString());
-
-    if (!collect(reply, transfer)) return discoveryFailure(ModelDiscoveryError::tooLarge());
-    auto names = ModelDiscovery::models(transfer.body, provider);
-    if (!names) return discoveryFailure(names.error());
-    return std::move(*names);
+// The headers this program writes itself, and those that say how a message is framed or what becomes of
+// the connection: one given again in a request would be sent twice, or change how the reply is read.
+bool isOwnHeader(const QByteArray& name) {
+    static const char* const own[] = {"host",           "user-agent",        "accept-encoding",
+                                      "connection",     "keep-alive",        "proxy-connection",
+                                      "content-length", "transfer-encoding", "te",
+                                      "trailer",        "upgrade",           "expect"};
+    const QByteArray lower = name.toLower();
+    return std::any_of(std::begin(own), std::end(own),
+                       [&lower](const char* header) { return lower == header; });
 }
 
 // A header name is a token (RFC 9110), so no line break, NUL, blank or colon can end it early or start
-// another header; the host is the address's own, never a header's.
+// another header.
 bool isSendableName(const QByteArray& name) {
     static const QByteArray punctuation = "!#$%&'*+-.^_`|~";
     const auto tokenCharacter = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                punctuation.contains(c);
     };
-    return !name.isEmpty() && std::all_of(name.cbegin(), name.cend(), tokenCharacter) &&
-           name.compare("Host", Qt::CaseInsensitive) != 0;
+    return !name.isEmpty() && std::all_of(name.cbegin(), name.cend(), tokenCharacter) && !isOwnHeader(name);
 }
 
 // A value is a header's text (RFC 9110): visible ASCII, with spaces and tabs. A line break would start a
@@ -105,48 +64,43 @@ bool isSendableValue(const QByteArray& value) {
                        [](char c) { return (c >= 0x21 && c <= 0x7e) || c == ' ' || c == '\t'; });
 }
 
-// Checked here whatever the caller checked: this program is what sends the headers.
+// Checked here whatever the caller checked: this program is what sends the headers. A name given twice
+// would send two keys, of which the server picks one.
 bool isSendable(const QList<ModelDiscoveryRequest::Header>& headers) {
-    return std::all_of(headers.cbegin(), headers.cend(), [](const ModelDiscoveryRequest::Header& header) {
-        return isSendableName(header.name) && isSendableValue(header.value);
-    });
+    QList<QByteArray> names;
+    for (const ModelDiscoveryRequest::Header& header : headers) {
+        if (!isSendableName(header.name) || !isSendableValue(header.value)) return false;
+        const QByteArray name = header.name.toLower();
+        if (names.contains(name)) return false;
+        names.append(name);
+    }
+    return true;
 }
 
-// Where a reply sends the request on, when it does: the statuses that repeat the request elsewhere, with
-// the address resolved against the one asked (a relative Location is common).
-std::optional<QUrl> redirectTarget(QNetworkReply* reply) {
+// The statuses that repeat the request elsewhere.
+bool isRedirect(int status) {
     static constexpr int kRedirects[] = {301, 302, 303, 307, 308};
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() ||
-        std::find(std::begin(kRedirects), std::end(kRedirects), status.toInt()) == std::end(kRedirects))
-        return std::nullopt;
-    const QByteArray location = reply->rawHeader("Location").trimmed();
-    if (location.isEmpty()) return std::nullopt;
-    return reply->url().resolved(QUrl::fromEncoded(location)).adjusted(QUrl::RemoveFragment);
+    return std::find(std::begin(kRedirects), std::end(kRedirects), status) != std::end(kRedirects);
 }
 
 // One model-list request, sent to the endpoint and then, redirect by redirect, to the addresses on the
-// endpoint's own server that the replies name. Each address is asked once: Qt's own following of a chain
-// asked the last address again and again and reported its interim status, so the chain is walked here.
-// One deadline holds for the whole walk; the transfer time-out for each request's silence.
+// endpoint's own server that the replies name, each address asked once, each over a connection of its own
+// (HTTP/1.1). One deadline holds for the whole walk, connections, interim answers and headers included:
+// whatever the server does, the answer is given then.
 class Walk : public QObject {
 public:
-    Walk(QNetworkAccessManager& network, ModelDiscoveryRequest request, AIProvider provider,
+    Walk(ModelDiscoveryRequest request, AIProvider provider, QObject* context,
          ModelDiscoveryFetch::Completion completion)
-        : QObject(&network),  // ended with the network at the latest
-          network_(network),
+        : QObject(context),  // ended with its context, without a call
           request_(std::move(request)),
           provider_(provider),
           completion_(std::move(completion)),
           origin_(UrlOrigin::of(request_.url)) {
         if (request_.transferTimeout <= 0)
             request_.transferTimeout = ModelDiscoveryRequest::kDefaultTransferTimeout;
-        // The transfer time-out only notices silence: a server that trickles bytes for ever meets this one.
         deadline_.setSingleShot(true);
-        connect(&deadline_, &QTimer::timeout, this, [this] {
-            transfer_.pastDeadline = true;
-            if (reply_) reply_->abort();
-        });
+        connect(&deadline_, &QTimer::timeout, this,
+                [this] { end(transferFailure(ModelDiscoveryFetch::kTimedOut)); });
     }
 
     ~Walk() override { drop(); }
@@ -156,95 +110,141 @@ public:
         ask(request_.url);
     }
 
-    // Ends the walk without an answer.
-    void cancel() {
-        completion_ = nullptr;
-        deadline_.stop();
-        drop();
-        deleteLater();
-    }
-
 private:
     void ask(const QUrl& url) {
         asked_.append(url.adjusted(QUrl::NormalizePathSegments));
-        QNetworkRequest sent(url);
-        // Each redirect is looked at before anything goes there: the headers carry the API key.
-        sent.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        sent.setTransferTimeout(request_.transferTimeout);
-        for (const ModelDiscoveryRequest::Header& header : request_.headers) {
-            // An empty value is still sent; Qt drops a header whose value is a null byte array.
-            sent.setRawHeader(header.name, header.value.isNull() ? QByteArray("") : header.value);
-        }
-        QNetworkReply* reply = network_.get(sent);
-        reply_ = reply;
-        // The network thread stops reading from the server while this much waits unread, so a server that
-        // sends faster than this thread takes the body is held back rather than buffered without bound.
-        reply->setReadBufferSize(kReadBuffer);
-        connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-        // A redirect is taken as soon as its headers are in: its page is never read.
-        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { follow(reply); });
-        // Read as it arrives, so that no more than a model list's worth is ever held; a server that never
-        // stops sending is cut off there.
-        connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-            if (!collect(reply, transfer_)) reply->abort();
+        current_ = url;
+        reply_ = ModelListReply();
+        const bool secure = url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0;
+        QTcpSocket* socket = secure ? new QSslSocket(this) : new QTcpSocket(this);
+        socket_ = socket;
+        socket->setReadBufferSize(kReadBuffer);
+        connect(socket, &QTcpSocket::readyRead, this,
+                [this, socket] { progress(reply_.feed(socket->readAll())); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            const QByteArray rest = socket->readAll();
+            if (!rest.isEmpty() && !progress(reply_.feed(rest))) return;
+            progress(reply_.closed());
         });
-        connect(reply, &QNetworkReply::finished, this, [this, reply] {
-            if (follow(reply)) return;
-            end(outcome(reply, provider_, transfer_));
+        connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
+            // A close is an ending the reply judges (a body read to the close is whole).
+            if (error == QAbstractSocket::RemoteHostClosedError) return;
+            end(transferFailure(socket->errorString()));
         });
-    }
-
-    // Takes the reply's redirect, when it is one: the next address is asked, or the walk ends there.
-    bool follow(QNetworkReply* reply) {
-        const std::optional<QUrl> target = redirectTarget(reply);
-        if (!target) return false;
-        drop();
-        if (UrlOrigin::of(*target) != origin_) {
-            // The headers, API key included, go to the endpoint's own server only.
-            transfer_.redirectedElsewhere = true;
-        } else if (asked_.size() > ModelDiscoveryFetch::kMostRedirects ||
-                   asked_.contains(target->adjusted(QUrl::NormalizePathSegments))) {
-            transfer_.tooManyRedirects = true;
+        const int port = url.port(secure ? 443 : 80);
+        const auto send = [this, socket, url] { socket->write(requestBytes(url)); };
+        if (secure) {
+            auto* tls = static_cast<QSslSocket*>(socket);
+            connect(tls, &QSslSocket::encrypted, this, send);
+            tls->connectToHostEncrypted(url.host(), quint16(port));
         } else {
-            ask(*target);
-            return true;
+            connect(socket, &QTcpSocket::connected, this, send);
+            socket->connectToHost(url.host(), quint16(port));
         }
-        end(outcome(reply, provider_, transfer_));
-        return true;
     }
 
-    // Lets go of the reply in flight, if any, without hearing from it again.
+    QByteArray requestBytes(const QUrl& url) const {
+        QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+        if (target.isEmpty()) target = "/";
+        if (url.hasQuery()) target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+        QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+        if (host.contains(':')) host = '[' + host + ']';
+        if (url.port() != -1) host += ':' + QByteArray::number(url.port());
+        QByteArray bytes = "GET " + target + " HTTP/1.1\r\nHost: " + host +
+                           "\r\nUser-Agent: Quenmar\r\nAccept-Encoding: identity\r\nConnection: close\r\n";
+        for (const ModelDiscoveryRequest::Header& header : request_.headers)
+            bytes += header.name + ": " + header.value + "\r\n";
+        return bytes + "\r\n";
+    }
+
+    // Returns whether the reply is still being read.
+    bool progress(ModelListReply::Progress step) {
+        switch (step) {
+            case ModelListReply::Progress::more:
+                return true;
+            case ModelListReply::Progress::failed:
+                end(reply_.failure());
+                return false;
+            case ModelListReply::Progress::bodyDone: {
+                auto names = ModelDiscovery::models(reply_.body(), provider_);
+                if (!names) {
+                    end(discoveryFailure(names.error()));
+                } else {
+                    end(std::move(*names));
+                }
+                return false;
+            }
+            case ModelListReply::Progress::headersDone:
+                break;
+        }
+        const int status = reply_.status();
+        if (isRedirect(status)) {
+            follow();
+            return false;
+        }
+        if (status < 200 || status > 299) {
+            // A refusal is told by its status; its page is never read.
+            end(discoveryFailure(status == 101 ? ModelDiscoveryError::invalidResponse()
+                                               : ModelDiscoveryError::unsuccessfulResponse(status)));
+            return false;
+        }
+        return progress(reply_.readBody());
+    }
+
+    // Takes the reply's redirect: the next address is asked, or the walk ends there. The headers, API key
+    // included, go to the endpoint's own scheme, host and port only.
+    void follow() {
+        const QByteArray location = reply_.header("location");
+        const QUrl relative = QUrl::fromEncoded(location, QUrl::StrictMode);
+        if (location.isEmpty() || !relative.isValid()) {
+            end(discoveryFailure(ModelDiscoveryError::redirectWithoutAddress()));
+            return;
+        }
+        const QUrl target = current_.resolved(relative).adjusted(QUrl::RemoveFragment);
+        if (UrlOrigin::of(target) != origin_) {
+            end(discoveryFailure(ModelDiscoveryError::redirectedElsewhere()));
+        } else if (asked_.size() > ModelDiscoveryFetch::kMostRedirects ||
+                   asked_.contains(target.adjusted(QUrl::NormalizePathSegments))) {
+            end(discoveryFailure(ModelDiscoveryError::tooManyRedirects()));
+        } else {
+            drop();
+            ask(target);
+        }
+    }
+
+    // Lets go of the connection in flight, if any, without hearing from it again.
     void drop() {
-        if (!reply_) return;
-        QNetworkReply* reply = reply_;
-        reply_ = nullptr;
-        reply->disconnect(this);
-        reply->abort();
+        if (!socket_) return;
+        QTcpSocket* socket = socket_;
+        socket_ = nullptr;
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
     }
 
     void end(Outcome result) {
         deadline_.stop();
-        reply_ = nullptr;
+        drop();
         if (const ModelDiscoveryFetch::Completion completion = std::exchange(completion_, nullptr))
             completion(std::move(result));
         deleteLater();
     }
 
-    QNetworkAccessManager& network_;
     ModelDiscoveryRequest request_;
     AIProvider provider_;
     ModelDiscoveryFetch::Completion completion_;
     UrlOrigin origin_;
     QList<QUrl> asked_;
-    QPointer<QNetworkReply> reply_;
-    Transfer transfer_;
+    QUrl current_;
+    QPointer<QTcpSocket> socket_;
+    ModelListReply reply_;
     QTimer deadline_;
 };
 
 }  // namespace
 
-void fetch(QNetworkAccessManager& network, const ModelDiscoveryRequest& request, AIProvider provider,
-           QObject* context, ModelDiscoveryFetch::Completion completion) {
+void fetch(const ModelDiscoveryRequest& request, AIProvider provider, QObject* context,
+           ModelDiscoveryFetch::Completion completion) {
     const QString scheme = request.url.scheme().toLower();
     if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) {
         deliverOn(context,
@@ -256,10 +256,7 @@ void fetch(QNetworkAccessManager& network, const ModelDiscoveryRequest& request,
                   std::move(completion))(Outcome(transferFailure(ModelDiscoveryFetch::kUnsendableHeader)));
         return;
     }
-    auto* walk = new Walk(network, request, provider, deliverOn(context, std::move(completion)));
-    // A destroyed context ends the transfer at once; its answer would be dropped anyway.
-    QObject::connect(context, &QObject::destroyed, walk, [walk] { walk->cancel(); });
-    walk->start();
+    (new Walk(request, provider, context, deliverOn(context, std::move(completion))))->start();
 }
 
 }  // namespace quenmar::ModelDiscoveryTransfer

@@ -1,24 +1,26 @@
 #pragma once
 
-// The transfer of a model-list request over Qt's network stack, as the model-list program runs it (see
-// ModelDiscoveryFetch for what the application sees of it). Asynchronous, on the calling thread's event
-// loop.
+// The transfer of a model-list request, as the model-list program runs it (see ModelDiscoveryFetch for
+// what the application sees of it): HTTP/1.1 of its own over Qt's sockets, so that every part of the
+// exchange is ours to bound. Asynchronous, on the calling thread's event loop.
 
 #include "app/config/ModelDiscoveryFetch.h"
 
-#include <QNetworkAccessManager>
 #include <QObject>
 
 namespace quenmar::ModelDiscoveryTransfer {
 
-// Sends `request` as a GET through `network` (on the main thread) and calls `completion` once, on the main
-// thread. Destroying `context` first cancels the transfer and the call; destroying `network` ends it
-// without a call. Only http and https are sent; any other scheme is answered as an invalid response
-// without a transfer, and headers that could change the request (ModelDiscoveryFetch::kUnsendableHeader)
-// with that failure. Redirects are followed on the endpoint's own scheme, host and port only, each address
-// asked once; one to any other ends the transfer as `redirectedElsewhere`, one back to an address already
-// asked or past ModelDiscoveryFetch::kMostRedirects as `tooManyRedirects`.
-void fetch(QNetworkAccessManager& network, const ModelDiscoveryRequest& request, AIProvider provider,
-           QObject* context, ModelDiscoveryFetch::Completion completion);
+// Sends `request` as a GET and calls `completion` once, on the calling thread (the main thread).
+// Destroying `context` first ends the transfer without a call. Only http and https are sent; any other
+// scheme is answered as an invalid response without a transfer, and headers that could change the request
+// (ModelDiscoveryFetch::kUnsendableHeader) with that failure. The transfer time-out is the deadline of the
+// whole exchange, connections, interim answers and headers included. Interim answers (1xx) are read past;
+// a body sent packed (gzip, deflate) is unpacked, never past ModelDiscoveryFetch::kLargestReply. Redirects
+// are followed on the endpoint's own scheme, host and port only, each address asked once; one to any other
+// address ends the transfer as `redirectedElsewhere`, one without a usable address as
+// `redirectWithoutAddress`, one back to an address already asked or past ModelDiscoveryFetch::kMostRedirects
+// as `tooManyRedirects`.
+void fetch(const ModelDiscoveryRequest& request, AIProvider provider, QObject* context,
+           ModelDiscoveryFetch::Completion completion);
 
 }  // namespace quenmar::ModelDiscoveryTransfer

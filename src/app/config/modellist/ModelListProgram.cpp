@@ -9,7 +9,6 @@
 #include "app/config/modellist/ModelDiscoveryTransfer.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 
 #include <cstdio>
 
@@ -22,16 +21,16 @@ int main(int argc, char** argv) {
     const auto request = ModelDiscoveryFetch::readOrder(order);
     if (!request) return 2;
 
-    QNetworkAccessManager network;
     int status = 1;
-    ModelDiscoveryTransfer::fetch(network, request->first, request->second, &application,
-                                  [&status](ModelDiscoveryFetch::Outcome outcome) {
-                                      const QByteArray answer = ModelDiscoveryFetch::answer(outcome);
-                                      if (std::fwrite(answer.constData(), 1, std::size_t(answer.size()),
-                                                      stdout) == std::size_t(answer.size()))
-                                          status = 0;
-                                      QCoreApplication::quit();
-                                  });
+    ModelDiscoveryTransfer::fetch(
+        request->first, request->second, &application, [&status](ModelDiscoveryFetch::Outcome outcome) {
+            const QByteArray answer = ModelDiscoveryFetch::answer(outcome);
+            if (std::fwrite(answer.constData(), 1, std::size_t(answer.size()), stdout) ==
+                    std::size_t(answer.size()) &&
+                std::fflush(stdout) == 0)
+                status = 0;
+            QCoreApplication::quit();
+        });
     QCoreApplication::exec();
-    return std::fflush(stdout) == 0 ? status : 1;
+    return status;
 }
