@@ -265,6 +265,40 @@ TEST_F(TabHostTest, ATabAskedForUnderAPromptComesInFrontWhenThePromptGoes) {
     EXPECT_FALSE(page(1)->isVisible());
 }
 
+// A reader finds the bar's tabs, each named as it shows its title, then the close buttons, each named after
+// the tab it closes, and pressing one closes that tab through the page's own close decision.
+TEST_F(TabHostTest, TheBarsCloseButtonsAreReadAfterItsTabsEachNamedAfterIt) {
+    page(2)->setWindowTitle(QStringLiteral("Q&A: billing"));
+    grouped();
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(barOf(page(0)));
+    ASSERT_NE(bar, nullptr);
+    QStringList read;
+    for (int i = 0; i < bar->childCount(); ++i) {
+        QAccessibleInterface* each = bar->child(i);
+        ASSERT_NE(each, nullptr) << i;
+        EXPECT_EQ(each->parent(), bar) << i;
+        EXPECT_EQ(bar->indexOfChild(each), i);
+        read << QString::number(int(each->role()), 16) + ' ' + each->text(QAccessible::Name);
+    }
+    const auto tab = [](const char* name) {
+        return QString::number(int(QAccessible::PageTab), 16) + ' ' + name;
+    };
+    const auto button = [](const char* name) {
+        return QString::number(int(QAccessible::Button), 16) + ' ' + name;
+    };
+    EXPECT_EQ(read, (QStringList{tab("Tab a"), tab("Tab b"), tab("Q&A: billing"), button("Close Tab a"),
+                                 button("Close Tab b"), button("Close Q&A: billing")}));
+
+    QAccessibleInterface* closeB = bar->child(4);
+    ASSERT_NE(closeB->actionInterface(), nullptr);
+    closeB->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // A pressed button clicks a moment later, as if pushed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host->tabGroup(page(0))->size() == 2; }));
+    EXPECT_EQ(host->tabGroup(page(0)), (QList<QObject*>{page(0), page(2)}));
+    ASSERT_EQ(bar->childCount(), 4);
+    EXPECT_EQ(bar->child(3)->text(QAccessible::Name), QStringLiteral("Close Q&A: billing"));
+}
+
 // A reader's view of a page follows it: a tab again a window of its own reads as a window with its title,
 // not as a nameless filler.
 TEST_F(TabHostAssistTest, APageLeavingItsGroupReadsAsAWindowWithItsTitle) {

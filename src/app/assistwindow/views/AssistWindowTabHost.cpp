@@ -1,8 +1,8 @@
 #include "app/assistwindow/views/AssistWindowTabHost.h"
 
+#include "app/assistwindow/views/AssistTabBar.h"
 #include "app/assistwindow/views/AssistWindow.h"
 #include "app/assistwindow/views/AssistWindowParts.h"
-#include "app/ui/LiteralText.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/WindowFit.h"
 
@@ -39,9 +39,8 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        bar_ = new QTabBar(this);
+        bar_ = new AssistTabBar(this);
         bar_->setObjectName(QStringLiteral("tabBar"));
-        bar_->setTabsClosable(true);
         bar_->setMovable(true);
         bar_->setDocumentMode(true);
         bar_->setExpanding(true);
@@ -67,7 +66,7 @@ public:
 
     const QList<QWidget*>& pages() const { return pages_; }
     QWidget* selected() const { return stack_->currentWidget(); }
-    QTabBar* bar() const { return bar_; }
+    AssistTabBar* bar() const { return bar_; }
 
     void insert(QWidget* page, int index, Qt::WindowFlags flags) {
         // Where the page had its focus (the question box): moving it into the group forgets it, and the
@@ -84,8 +83,7 @@ public:
         page->setVisible(stack_->currentWidget() == page);
         {
             const QSignalBlocker quiet(bar_);
-            bar_->insertTab(index, ui::literalMenuText(page->windowTitle()));
-            bar_->setTabToolTip(index, ui::literalToolTip(page->windowTitle()));
+            bar_->insertTitledTab(index, page->windowTitle());
         }
         showIndex(bar_->currentIndex());
         if (focus && page->isAncestorOf(focus) && selected() == page) focus->setFocus(Qt::OtherFocusReason);
@@ -145,8 +143,7 @@ public:
         const int index = int(pages_.indexOf(page));
         if (index < 0) return;
         titles_.insert(page, title);
-        bar_->setTabText(index, ui::literalMenuText(title));
-        bar_->setTabToolTip(index, ui::literalToolTip(title));
+        bar_->setTitle(index, title);
         if (page == selected()) setWindowTitle(title);
     }
 
@@ -216,7 +213,7 @@ private:
     }
 
     AssistWindowTabHost& host_;
-    QTabBar* bar_ = nullptr;
+    AssistTabBar* bar_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QList<QWidget*> pages_;
     QHash<QWidget*, Qt::WindowFlags> flags_;
