@@ -5,11 +5,14 @@
 
 #include "app/assistwindow/views/AssistWindowTabHost.h"
 #include "support/widgets/WidgetTesting.h"
+#include "support/widgets/WindowChecks.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -18,6 +21,10 @@
 
 namespace quenmar::test {
 namespace {
+
+std::string groupFrameText(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
 
 QStringList tabTexts(const QTabBar& bar) {
     QStringList texts;
@@ -263,6 +270,48 @@ TEST_F(TabHostTest, ATabAskedForUnderAPromptComesInFrontWhenThePromptGoes) {
     QApplication::processEvents();
     EXPECT_TRUE(host->isSelectedTab(page(2)));
     EXPECT_FALSE(page(1)->isVisible());
+}
+
+// The bar's tabs grow it to hold their titles' beginnings and their close buttons. A group at the screen's
+// right edge that they widen grows to the left and stays whole on the screen; as its tabs close it gives
+// the width back, unless the person gave it another width meanwhile.
+TEST_F(TabHostTest, AGroupWidenedByItsTabsStaysOnTheScreenAndGivesTheWidthBack) {
+    const ScaledApplicationFont font(1.5);
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(visible.width(), 1280) << "the test screen";
+    const QRect atEdge(visible.right() + 1 - 16 - 512, visible.top() + 56, 512, 688);
+    for (int i = int(pages.size()); i < 8; ++i) {
+        pages.push_back(std::make_unique<QWidget>());
+        page(i)->setWindowTitle(QStringLiteral("Conversation %1").arg(i + 1));
+    }
+    for (const auto& each : pages) each->setMinimumSize(200, 200);
+    page(0)->show();
+    host->setFrame(page(0), atEdge);
+    host->showTabBar(page(0));
+    QWidget* group = windowOf(page(0));
+    ASSERT_EQ(group->frameGeometry(), atEdge);
+    const auto whole = [&] { return visible.contains(group->frameGeometry()); };
+    for (int i = 1; i < 8; ++i) {
+        host->addTab(page(i), page(i - 1));
+        QApplication::processEvents();
+        EXPECT_TRUE(whole()) << "with " << i + 1 << " tabs at " << groupFrameText(group->frameGeometry());
+    }
+    ASSERT_GT(barOf(page(0))->minimumSizeHint().width(), 512) << "eight tabs fit without growing";
+    EXPECT_EQ(group->frameGeometry().right(), atEdge.right()) << "grown to the left";
+    EXPECT_GE(group->width(), barOf(page(0))->minimumSizeHint().width()) << "a tab is cut";
+
+    for (int i = 7; i >= 1; --i) host->closePage(page(i));
+    QApplication::processEvents();
+    EXPECT_EQ(group->frameGeometry(), atEdge) << "the width the tabs took is not given back";
+
+    // A width the person chose while the tabs were there is theirs.
+    for (int i = 1; i < 8; ++i) host->addTab(page(i), page(i - 1));
+    QApplication::processEvents();
+    const QRect chosen = group->geometry().adjusted(-40, 0, 0, 0);
+    group->setGeometry(chosen);
+    for (int i = 7; i >= 1; --i) host->closePage(page(i));
+    QApplication::processEvents();
+    EXPECT_EQ(group->geometry(), chosen);
 }
 
 // A reader finds the bar's tabs, each named as it shows its title, then the close buttons, each named after

@@ -17,6 +17,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace quenmar {
 
 namespace {
@@ -72,6 +74,7 @@ public:
         // Where the page had its focus (the question box): moving it into the group forgets it, and the
         // group would give the focus to its first control instead.
         const QPointer<QWidget> focus = page->focusWidget();
+        const QRect before = frameGeometry();
         flags_.insert(page, flags);
         titles_.insert(page, page->windowTitle());
         pages_.insert(index, page);
@@ -86,6 +89,7 @@ public:
             bar_->insertTitledTab(index, page->windowTitle());
         }
         showIndex(bar_->currentIndex());
+        fitTabs(before);
         if (focus && page->isAncestorOf(focus) && selected() == page) focus->setFocus(Qt::OtherFocusReason);
     }
 
@@ -100,6 +104,7 @@ public:
         if (waiting_ == page) waiting_ = nullptr;
         const bool hadFocus = focusWidget() && page->isAncestorOf(focusWidget());
         if (hadFocus) focusWidget()->clearFocus();
+        const QRect before = frameGeometry();
         pages_.removeAt(index);
         {
             const QSignalBlocker quiet(bar_);
@@ -107,6 +112,7 @@ public:
         }
         stack_->removeWidget(page);
         showIndex(bar_->currentIndex());
+        fitTabs(before);
         // The tab now in front takes the focus back where it had it.
         if (hadFocus && selected() && selected()->focusWidget()) selected()->focusWidget()->setFocus();
         titles_.remove(page);
@@ -121,8 +127,13 @@ public:
         if (waiting_ == page) waiting_ = nullptr;
         flags_.remove(page);
         titles_.remove(page);
-        const QSignalBlocker quiet(bar_);
-        bar_->removeTab(index);
+        {
+            const QSignalBlocker quiet(bar_);
+            bar_->removeTab(index);
+        }
+        // Once the page's own going is over: the stack still counts it until then.
+        QMetaObject::invokeMethod(
+            this, [this] { fitTabs(frameGeometry()); }, Qt::QueuedConnection);
     }
 
     void select(QWidget* page) {
@@ -142,9 +153,11 @@ public:
     void setTitle(QWidget* page, const QString& title) {
         const int index = int(pages_.indexOf(page));
         if (index < 0) return;
+        const QRect before = frameGeometry();
         titles_.insert(page, title);
         bar_->setTitle(index, title);
         if (page == selected()) setWindowTitle(title);
+        fitTabs(before);
     }
 
     void step(int offset) {
@@ -192,6 +205,22 @@ protected:
     }
 
 private:
+    // The bar asks for the room its tabs need. A group given more tabs than its width holds grows to the
+    // left from its right edge (the side an Ask window opens at) and stays within its screen, as a window
+    // widened for the sidebar does; as its tabs close it gives back what they took, unless its width was
+    // changed since. `before` is its frame before its tabs changed.
+    void fitTabs(const QRect& before) {
+        if (QLayout* rows = layout()) rows->activate();
+        if (widened_ && before.width() != widened_->to) widened_.reset();
+        QRect wanted = before;
+        if (widened_) wanted.setLeft(wanted.right() + 1 - widened_->from);
+        placeWindowFrame(*this, wanted, frameGeometry().size() - geometry().size());
+        const int from = widened_ ? widened_->from : before.width();
+        const int now = frameGeometry().width();
+        widened_.reset();
+        if (now > from) widened_ = Widening{from, now};
+    }
+
     void fitOnceFramed() {
         if (!awaitingFrame_ || frameGeometry().size() == geometry().size()) return;
         awaitingFrame_ = false;
@@ -223,6 +252,12 @@ private:
     QPointer<QWidget> waiting_;
     WId hinted_ = 0;
     bool awaitingFrame_ = false;
+    // The outer width the group had before its tabs widened it, and the width they widened it to.
+    struct Widening {
+        int from;
+        int to;
+    };
+    std::optional<Widening> widened_;
 };
 
 namespace {
