@@ -179,6 +179,10 @@ public:
     void showRefusal(AssistTask task, const QString& message);
     // A chat opened in place of an explanation whose selection could not be read, saying why.
     void showUnreadSelection(const QString& reason);
+    // A request refused (a new tab with every tab taken): the reason joins the transcript as a note and
+    // stands in the status line, which a reader hears (again, when the same refusal comes again); the
+    // window comes forward.
+    void showRefusalNote(const QString& reason);
     // Ends the window's session: cancels running work, empties the window, tells the owner once, and
     // closes the window (a tab or a standalone one) or hides it for reuse.
     void closeOrCancel();

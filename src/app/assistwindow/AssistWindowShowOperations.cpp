@@ -307,6 +307,14 @@ void AssistWindowController::showUnreadSelection(const QString& reason) {
     push();
 }
 
+void AssistWindowController::showRefusalNote(const QString& reason) {
+    appendBubble(MessageRole::note, reason);
+    const bool saidBefore = controls_.status == reason;
+    setStatus(reason, ui::Tone::orange);
+    present();
+    if (saidBefore) window_->announceStatus();
+}
+
 void AssistWindowController::configureWebToggle(bool on, bool enabled, const QString& tooltip) {
     controls_.webOn = on;
     controls_.webEnabled = enabled;

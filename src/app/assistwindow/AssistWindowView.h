@@ -143,6 +143,8 @@ public:
 
     // --- The controls -------------------------------------------------------------------------------
     virtual void apply(const AssistWindowControls& controls) = 0;
+    // Tells a reader the status line's text again (a new text is told as it is applied).
+    virtual void announceStatus() = 0;
     virtual QString composerText() const = 0;
     // Replaces the composer's text, the caret at `caret` (UTF-16 units), and fits hint and height.
     virtual void setComposerText(const QString& text, int caret) = 0;

@@ -126,6 +126,7 @@ public:
     QWindow* nativeWindow() const override;
     bool isShowingSheet() const override;
     void apply(const AssistWindowControls& controls) override;
+    void announceStatus() override;
     QString composerText() const override;
     void setComposerText(const QString& text, int caret) override;
     void focusComposer() override;
