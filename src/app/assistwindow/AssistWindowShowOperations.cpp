@@ -152,7 +152,7 @@ void AssistWindowController::showRunning(AssistTask task, std::function<void()> 
     present();
 }
 
-void AssistWindowController::showResult(const AssistResult& result, bool keeping) {
+void AssistWindowController::showResult(const AssistResult& result, AssistKeeping keeping) {
     beginMode();
     const bool wasConversational = conversational_;
     endBusy();

@@ -143,6 +143,7 @@ public:
     std::optional<QString> selectedDetailWord() const override { return detailWord; }
     void refreshAccent() override { ++accentRefreshes; }
     void appendBubble(AssistTranscriptItem item, MessageRole role, const QString& text) override;
+    void replaceBubble(AssistTranscriptItem item, MessageRole role, const QString& text) override;
     void appendActivity(AssistTranscriptItem item, const std::optional<QString>& source) override;
     void refreshActivity(AssistTranscriptItem item, const AssistActivity& activity,
                          bool showingReasoning) override;
