@@ -157,9 +157,7 @@ void AssistController::showTabLimit() {
     if (!conversations_) return;
     const auto active = conversations_->active();
     if (!active) return;
-    active->controller().appendBubble(MessageRole::note,
-                                      QStringLiteral("8 tabs are open. Close one to start another."));
-    active->controller().present();
+    active->controller().showRefusalNote(QStringLiteral("8 tabs are open. Close one to start another."));
 }
 
 void AssistController::renameAssistTab() {

@@ -129,7 +129,7 @@ bool AssistConversation::finishAssist(const Result<AssistResult, RewriteRunnerEr
     const bool explanation = value.task == AssistTask::explain;
     regenerable = explanation ? std::optional<Regenerable>(Regenerable{value.task, request}) : std::nullopt;
     session = explanation ? std::optional<AssistSession>(sessionFrom(value, selectedText)) : std::nullopt;
-    controller_->showResult(value, keeping());
+    controller_->showResult(value, keepingNow());
     if (session) {
         refreshWebToggle();
         refreshChips();
@@ -153,7 +153,7 @@ bool AssistConversation::finishRegenerate(const Result<AssistResult, RewriteRunn
     }
     const AssistResult& value = result.value();
     session = sessionFrom(value, request.second.selectedText);
-    controller_->showResult(value, keeping());
+    controller_->showResult(value, keepingNow());
     const bool explanation = value.task == AssistTask::explain;
     if (explanation) keep();
     settle();
@@ -193,6 +193,12 @@ void AssistConversation::keep() {
 bool AssistConversation::keeping() const {
     return !isStandalone && owner && owner->tabsEnabled && owner->tabsEnabled() && owner->keeper &&
            owner->keeper->keepsConversations();
+}
+
+AssistKeeping AssistConversation::keepingNow() const {
+    if (keeping()) return AssistKeeping::kept;
+    const bool keeperOn = !isStandalone && owner && owner->keeper && owner->keeper->keepsConversations();
+    return keeperOn && saveState.savedID ? AssistKeeping::keptWithoutHistory : AssistKeeping::notKept;
 }
 
 void AssistConversation::reopen(const ReopenedConversation& reopened, const QString& id, const QString& model,

@@ -97,6 +97,9 @@ public:
     void offerWebApproval(const QList<PendingWebApproval>& items, const QString& question, Resume resume);
     // The conversation is saved by a keeper that is on (the note of the window says so).
     bool keeping() const;
+    // What the window's notes say of it: `keeping()`, or with Tabs in Ask off, kept all the same when it
+    // was saved before (the keeper goes on saving it) though History is out of reach.
+    AssistKeeping keepingNow() const;
     // Pushes the web toggle's state and asks the engine again.
     void refreshWebToggle();
 

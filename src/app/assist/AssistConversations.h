@@ -166,6 +166,8 @@ public:
 
     bool revealAskWindow(const std::shared_ptr<AssistConversation>& selecting);
     void applyLayout();
+    // The arrangement follows the Tabs switch and the layout; the windows' notes say whether each
+    // conversation is kept as the switches have it now.
     void settingsChanged();
     void tabsSwitchedOff(const std::vector<std::shared_ptr<AssistConversation>>& order,
                          const std::shared_ptr<AssistConversation>& front, const QRect& frame, bool hidden);
@@ -207,6 +209,7 @@ private:
                           std::function<void(bool)> completion);
     void closePromptEnded();
     bool sideLayout() const { return sidebarInEffect && tabsEnabled(); }
+    void arrangeForSettings();
     // The conversation's page when a tab host arranges the windows; none otherwise.
     QObject* pageOf(const AssistConversation& conversation) const;
     QStringList liveGroups() const;

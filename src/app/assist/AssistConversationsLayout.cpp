@@ -32,6 +32,13 @@ void AssistConversations::applyLayout() {
 }
 
 void AssistConversations::settingsChanged() {
+    arrangeForSettings();
+    // Switching tabs off keeps only the front conversation and its History out of reach; keeping switched
+    // off keeps nothing more.
+    for (const auto& conversation : open()) conversation->controller().setKeeping(conversation->keepingNow());
+}
+
+void AssistConversations::arrangeForSettings() {
     const bool tabs = tabsEnabled();
     const bool sideWanted = tabs && sidebarLayout();
     const auto opened = open();

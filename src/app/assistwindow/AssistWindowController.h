@@ -12,6 +12,7 @@
 // Everything runs on the main thread.
 
 #include "app/assist/core/AnswerDetail.h"
+#include "app/assistwindow/AssistKeeping.h"
 #include "app/assistwindow/AssistScreens.h"
 #include "app/assistwindow/AssistWindowControls.h"
 #include "app/assistwindow/AssistWindowView.h"
@@ -149,7 +150,10 @@ public:
     void showRedacting(std::function<void()> onCancel);
     void showSanitized(const QString& text, const QStringList& placeholders);
     void showRunning(AssistTask task, std::function<void()> onCancel);
-    void showResult(const AssistResult& result, bool keeping);
+    void showResult(const AssistResult& result, AssistKeeping keeping);
+    void showResult(const AssistResult& result, bool keeping) {
+        showResult(result, keeping ? AssistKeeping::kept : AssistKeeping::notKept);
+    }
     // A rewrite the document did not take, for copying; `status` says why (by default, that the selection
     // changed). `place`, when given, shows the window in place of the ordinary presentation (as one that
     // leaves the keyboard where it is).
@@ -179,6 +183,10 @@ public:
     void showRefusal(AssistTask task, const QString& message);
     // A chat opened in place of an explanation whose selection could not be read, saying why.
     void showUnreadSelection(const QString& reason);
+    // A request refused (a new tab with every tab taken): the reason joins the transcript as a note and
+    // stands in the status line, which a reader hears (again, when the same refusal comes again); the
+    // window comes forward.
+    void showRefusalNote(const QString& reason);
     // Ends the window's session: cancels running work, empties the window, tells the owner once, and
     // closes the window (a tab or a standalone one) or hides it for reuse.
     void closeOrCancel();
@@ -199,6 +207,9 @@ public:
     void showStopped();
     void conversationCleared(const QString& showing);
     void restoreTranscript(const QList<SavedTranscriptEntry>& entries);
+    // The notes that tell whether the conversation is kept say it as `keeping` has it now (the window's
+    // tabs or its keeping were switched since they were written).
+    void setKeeping(AssistKeeping keeping);
     void setChips(const QList<AssistSource>& attached, const QStringList& knowledge, const QString& model,
                   const QStringList& files, const QStringList& addedFiles,
                   const QMap<QString, AssistSourceStatus>& statuses);

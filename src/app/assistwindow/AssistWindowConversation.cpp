@@ -214,6 +214,16 @@ void AssistWindowController::restoreTranscript(const QList<SavedTranscriptEntry>
     }
 }
 
+void AssistWindowController::setKeeping(AssistKeeping keeping) {
+    for (TranscriptEntry& entry : transcript_) {
+        if (entry.kind != TranscriptEntry::Kind::bubble || entry.role != MessageRole::note) continue;
+        const std::optional<QString> said = texts::keepingNote(entry.text, keeping);
+        if (!said || *said == entry.text) continue;
+        entry.text = *said;
+        window_->replaceBubble(entry.item, entry.role, entry.text);
+    }
+}
+
 void AssistWindowController::setChips(const QList<AssistSource>& attached, const QStringList& knowledge,
                                       const QString& model, const QStringList& files,
                                       const QStringList& addedFiles,

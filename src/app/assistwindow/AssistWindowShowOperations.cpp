@@ -152,7 +152,7 @@ void AssistWindowController::showRunning(AssistTask task, std::function<void()> 
     present();
 }
 
-void AssistWindowController::showResult(const AssistResult& result, bool keeping) {
+void AssistWindowController::showResult(const AssistResult& result, AssistKeeping keeping) {
     beginMode();
     const bool wasConversational = conversational_;
     endBusy();
@@ -305,6 +305,14 @@ void AssistWindowController::showRefusal(AssistTask task, const QString& message
 void AssistWindowController::showUnreadSelection(const QString& reason) {
     setStatus(texts::errorStatus(reason), ui::Tone::red);
     push();
+}
+
+void AssistWindowController::showRefusalNote(const QString& reason) {
+    appendBubble(MessageRole::note, reason);
+    const bool saidBefore = controls_.status == reason;
+    setStatus(reason, ui::Tone::orange);
+    present();
+    if (saidBefore) window_->announceStatus();
 }
 
 void AssistWindowController::configureWebToggle(bool on, bool enabled, const QString& tooltip) {

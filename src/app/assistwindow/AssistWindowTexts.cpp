@@ -37,23 +37,46 @@ QString runningStatus(AssistTask task) {
     return {};
 }
 
-QString chatIntroduction(bool keeping) {
-    return keeping ? QStringLiteral(
-                         "Ask a question below. This conversation is kept on this computer, and you "
-                         "can open it again from History.\n\nType /help for what else you can do.")
-                   : QStringLiteral(
-                         "Ask a question below. This chat is not saved and disappears when you close "
-                         "this window, unless you save the transcript.\n\nType /help for what else "
-                         "you can do.");
+namespace {
+
+QString keepingSentence(AssistKeeping keeping, const QString& unkept) {
+    switch (keeping) {
+        case AssistKeeping::kept:
+            return QStringLiteral(
+                "This conversation is kept on this computer, and you can open it again from History.");
+        case AssistKeeping::keptWithoutHistory:
+            return QStringLiteral(
+                "This conversation is kept on this computer; History lists it while Tabs in Ask is on.");
+        case AssistKeeping::notKept:
+            break;
+    }
+    return unkept;
 }
 
-QString followUpNote(bool keeping) {
-    return keeping ? QStringLiteral(
-                         "Ask a follow-up below, or type /help for what else you can do. This "
-                         "conversation is kept on this computer, and you can open it again from History.")
-                   : QStringLiteral(
-                         "Ask a follow-up below, or type /help for what else you can do. This session "
-                         "is not saved and ends when you close this window.");
+constexpr AssistKeeping kKeepings[] = {AssistKeeping::notKept, AssistKeeping::kept,
+                                       AssistKeeping::keptWithoutHistory};
+
+}  // namespace
+
+QString chatIntroduction(AssistKeeping keeping) {
+    return QStringLiteral("Ask a question below. ") +
+           keepingSentence(keeping, QStringLiteral("This chat is not saved and disappears when you close "
+                                                   "this window, unless you save the transcript.")) +
+           QStringLiteral("\n\nType /help for what else you can do.");
+}
+
+QString followUpNote(AssistKeeping keeping) {
+    return QStringLiteral("Ask a follow-up below, or type /help for what else you can do. ") +
+           keepingSentence(keeping, QStringLiteral("This session is not saved and ends when you close this "
+                                                   "window."));
+}
+
+std::optional<QString> keepingNote(const QString& note, AssistKeeping keeping) {
+    for (const AssistKeeping said : kKeepings) {
+        if (note == chatIntroduction(said)) return chatIntroduction(keeping);
+        if (note == followUpNote(said)) return followUpNote(keeping);
+    }
+    return std::nullopt;
 }
 
 QString chatStatus(const QString& model) {

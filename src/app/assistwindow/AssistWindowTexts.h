@@ -3,6 +3,7 @@
 // The words of the Assist window: titles and running phrases of the selection tasks, the notes it adds to
 // a transcript, and the status and context lines it makes from results, errors and context reports.
 
+#include "app/assistwindow/AssistKeeping.h"
 #include "app/assistwindow/AssistWindowControls.h"
 #include "app/conversations/core/AssistTask.h"
 #include "app/engine/AssistContext.h"
@@ -23,8 +24,16 @@ QString taskTitle(AssistTask task);
 QString runningStatus(AssistTask task);
 
 // The note that opens a chat, and the one after an explanation.
-QString chatIntroduction(bool keeping);
-QString followUpNote(bool keeping);
+QString chatIntroduction(AssistKeeping keeping);
+QString followUpNote(AssistKeeping keeping);
+inline QString chatIntroduction(bool keeping) {
+    return chatIntroduction(keeping ? AssistKeeping::kept : AssistKeeping::notKept);
+}
+inline QString followUpNote(bool keeping) {
+    return followUpNote(keeping ? AssistKeeping::kept : AssistKeeping::notKept);
+}
+// `note` said as for `keeping`, when it is one of the notes above; none for any other text.
+std::optional<QString> keepingNote(const QString& note, AssistKeeping keeping);
 inline const QString stoppedNote =
     QStringLiteral("Stopped. The conversation and your selection are still here.");
 inline const QString clearedNote = QStringLiteral(

@@ -143,6 +143,8 @@ public:
 
     // --- The controls -------------------------------------------------------------------------------
     virtual void apply(const AssistWindowControls& controls) = 0;
+    // Tells a reader the status line's text again (a new text is told as it is applied).
+    virtual void announceStatus() = 0;
     virtual QString composerText() const = 0;
     // Replaces the composer's text, the caret at `caret` (UTF-16 units), and fits hint and height.
     virtual void setComposerText(const QString& text, int caret) = 0;
@@ -168,6 +170,8 @@ public:
     // Every view is added at the end. Activity, draft, evidence and approval views are 4 pixels narrower
     // than the transcript and keep its end in sight while they grow, when the reader is there.
     virtual void appendBubble(AssistTranscriptItem item, MessageRole role, const QString& text) = 0;
+    // The bubble of `item` shows `text` in its place.
+    virtual void replaceBubble(AssistTranscriptItem item, MessageRole role, const QString& text) = 0;
     virtual void appendActivity(AssistTranscriptItem item, const std::optional<QString>& source) = 0;
     // The activity view shows the record again and keeps the end in sight while it grows.
     virtual void refreshActivity(AssistTranscriptItem item, const AssistActivity& activity,

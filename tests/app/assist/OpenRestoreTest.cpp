@@ -112,6 +112,8 @@ TEST_F(OpenRestoreTest, TurningTabsOnBringsTheTabsBackOrDefersThemToTheNextOpeni
     EXPECT_EQ(history.bringBacks, QList<QStringList>{history.remembered});
 }
 
+// New Tab refused at eight tabs says why in the transcript and in the status line, which a reader hears;
+// refused again, it is said again.
 TEST_F(OpenRestoreTest, NewTabAtEightShowsTheNoteAndDoesNothingWithTabsOff) {
     tabsController->openNewAssistTab();
     EXPECT_TRUE(conversations->open().empty());
@@ -121,8 +123,15 @@ TEST_F(OpenRestoreTest, NewTabAtEightShowsTheNoteAndDoesNothingWithTabsOff) {
     tabsController->openNewAssistTab();
     EXPECT_EQ(conversations->open().size(), 8u);
     const auto active = conversations->active();
-    EXPECT_EQ(notesOf(*active).last(), "8 tabs are open. Close one to start another.");
+    const QString limit = QStringLiteral("8 tabs are open. Close one to start another.");
+    EXPECT_EQ(notesOf(*active).last(), limit);
     EXPECT_GE(viewOf(*active).count("present"), 1);
+    EXPECT_EQ(viewOf(*active).controls.status, limit);
+    EXPECT_EQ(viewOf(*active).controls.statusTone, ui::Tone::orange);
+
+    tabsController->openNewAssistTab();
+    EXPECT_EQ(notesOf(*active).count(limit), 2);
+    EXPECT_EQ(viewOf(*active).count("announce"), 1) << "the status line holds the same words: told again";
 }
 
 // A chat asked for while a tab's close prompt is open (Explain / Ask… from the tray) does not open a tab

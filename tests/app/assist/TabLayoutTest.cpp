@@ -3,6 +3,8 @@
 
 #include "TabFixture.h"
 
+#include "app/assistwindow/AssistWindowTexts.h"
+
 namespace quenmar::testing {
 namespace {
 
@@ -63,6 +65,46 @@ TEST_F(TabLayoutTest, TabsOffKeepsTheFrontTabClosesTheOthersAndLeavesTheAskingOn
     windowOf(*tab[1]).showStopped();
     conversations->settleLeftOver(*tab[1]);
     EXPECT_FALSE(tab[1]->isOpen) << "it closes once its answer is in";
+}
+
+// The window Tabs in Ask leaves open no longer says History opens it again: History is not there any more.
+// Saved before, it is still kept (and listed in History once tabs are back); with keeping off it is not
+// kept at all. Its notes say so as the switches change, and say History again once tabs are back on.
+TEST_F(TabLayoutTest, TheNotesOfTheWindowLeftSayWhetherItIsKeptAsTheSwitchesHaveItNow) {
+    namespace texts = AssistWindowTexts;
+    keeper->keeps = true;
+    const auto tab = topTabs(2);
+    const auto& front = tab[1];
+    windowOf(*front).showChat(QStringLiteral("model"), false, true);
+    windowOf(*front).appendBubble(MessageRole::you, QStringLiteral("Why?"));
+    windowOf(*front).appendBubble(MessageRole::note, texts::followUpNote(true));
+    front->saveState.savedID = QStringLiteral("saved-1");
+    const auto notesSay = [&](AssistKeeping keeping) {
+        return QStringList{texts::chatIntroduction(keeping), texts::followUpNote(keeping)};
+    };
+    const auto viewNotes = [&] {
+        QStringList notes;
+        for (const auto& item : viewOf(*front).transcript) {
+            if (item.kind == test::RecordingAssistWindow::Item::Kind::bubble &&
+                item.role == MessageRole::note)
+                notes << item.text;
+        }
+        return notes;
+    };
+
+    switchTo(false, false);
+    ASSERT_TRUE(front->isOpen);
+    EXPECT_EQ(notesOf(*front), notesSay(AssistKeeping::keptWithoutHistory));
+    EXPECT_EQ(viewNotes(), notesOf(*front)) << "the window shows what its record says";
+
+    keeper->keeps = false;
+    conversations->settingsChanged();
+    EXPECT_EQ(notesOf(*front), notesSay(AssistKeeping::notKept));
+
+    keeper->keeps = true;
+    switchTo(true, false);
+    EXPECT_EQ(notesOf(*front), notesSay(AssistKeeping::kept));
+    EXPECT_EQ(viewNotes(), notesOf(*front));
 }
 
 TEST_F(TabLayoutTest, SwitchingWhileHiddenKeepsTheWindowsHidden) {

@@ -1,10 +1,15 @@
 // The tab host on the X11 display: a window ordered below another of ours leaves that one in front and
-// key, and a group window is marked for every desktop like the Assist windows themselves.
+// key, a group window is marked for every desktop like the Assist windows themselves, and a group that its
+// tabs widen stays on the screen.
 
 #include "AssistWindowUiFixture.h"
 
 #include "app/assistwindow/AssistWindowGeometry.h"
+#include "app/assistwindow/views/AssistTabBar.h"
 #include "app/assistwindow/views/AssistWindowTabHost.h"
+#include "support/widgets/WidgetTesting.h"
+
+#include "RealPrograms.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -14,6 +19,10 @@
 
 namespace quenmar::test {
 namespace {
+
+std::string groupFrameText(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
 
 TEST(TabHostDesktop, OrderingBelowKeepsTheKeyWindowAndGroupsShowOnEveryDesktop) {
     MenuWindowPresenter::reset();
@@ -196,6 +205,58 @@ TEST(TabHostDesktop, AWindowWidenedForTheSidebarStaysOnTheScreen) {
     EXPECT_TRUE(QTest::qWaitFor(inside, 2000)) << "the window reaches past the screen's edge";
     EXPECT_GE(window->width(), window->minimumWidth());
     EXPECT_EQ(window->frameGeometry().right(), scene.frame.right()) << "widened to the left";
+}
+
+// Eight Ask windows as tabs on the 1280-wide screen under a window manager, the group at the screen's right
+// edge: the bar needs more room than the window has, and the window grows to the left, whole on the screen
+// with its title bar; closing seven tabs by their × gives the width back.
+TEST(TabHostDesktop, EightTabsAtTheRightEdgeStayOnTheScreenAndGiveTheWidthBack) {
+    const desktoptest::WindowManager manager;
+    ASSERT_TRUE(manager.running()) << "no window manager";
+    MenuWindowPresenter::reset();
+    std::vector<std::unique_ptr<AssistWindowUiFixture>> tabs;
+    for (int i = 0; i < 8; ++i) {
+        tabs.push_back(std::make_unique<AssistWindowUiFixture>());
+        tabs.back()->c().setTabbed(true);
+        tabs.back()->c().setCustomTitle(QStringLiteral("Conversation %1").arg(i + 1));
+    }
+    AssistWindowTabHost host;
+    AssistWindow* first = tabs.front()->window;
+    tabs.front()->c().showChat("model", false, false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+    const QRect visible = first->screen()->availableGeometry();
+    ASSERT_EQ(visible.width(), 1280) << "the headless screen";
+    host.showTabBar(first);
+    auto* group = qobject_cast<QWidget*>(host.windowOf(first));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
+    // Where a window opens: at the screen's right edge, as wide as its least width lets it be.
+    host.setFrame(first, AssistWindowGeometry::initialFrame(visible));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return group->frameGeometry().right() == visible.right() - 16; }))
+        << groupFrameText(group->frameGeometry());
+    const QRect opened = group->frameGeometry();
+    ASSERT_GT(opened.height(), group->height()) << "the window manager framed the window";
+
+    const auto whole = [&] { return visible.contains(group->frameGeometry()); };
+    for (int i = 1; i < 8; ++i) {
+        host.addTab(tabs[i]->window, tabs[i - 1]->window);
+        tabs[i]->c().showChat("model", false, false);
+        EXPECT_FALSE(QTest::qWaitFor([&] { return !whole(); }, 200))
+            << "with " << i + 1 << " tabs at " << groupFrameText(group->frameGeometry());
+    }
+    auto* bar = child<AssistTabBar>(group, QStringLiteral("tabBar"));
+    ASSERT_GT(bar->minimumSizeHint().width(), opened.width()) << "the tabs fit without growing";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return group->width() >= bar->minimumSizeHint().width(); }))
+        << "a tab is cut";
+    EXPECT_EQ(group->frameGeometry().right(), opened.right()) << "grown to the left";
+
+    for (int i = 7; i >= 1; --i) QTest::mouseClick(bar->closeButton(i), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->count() == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return group->frameGeometry() == opened; }))
+        << "the width the tabs took is kept: " << groupFrameText(group->frameGeometry()) << " opened at "
+        << groupFrameText(opened);
+    host.removeFromGroup(first);
+    first->hide();
+    MenuWindowPresenter::reset();
 }
 
 }  // namespace

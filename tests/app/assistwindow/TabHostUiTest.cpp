@@ -5,11 +5,14 @@
 
 #include "app/assistwindow/views/AssistWindowTabHost.h"
 #include "support/widgets/WidgetTesting.h"
+#include "support/widgets/WindowChecks.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -19,19 +22,9 @@
 namespace quenmar::test {
 namespace {
 
-struct Pages {
-    Pages() {
-        for (const char* name : {"a", "b", "c"}) {
-            auto page = std::make_unique<QWidget>();
-            page->setObjectName(name);
-            page->setWindowTitle(QStringLiteral("Tab ") + name);
-            page->setGeometry(100, 120, 500, 400);
-            widgets.push_back(std::move(page));
-        }
-    }
-    QWidget* operator[](int i) const { return widgets[std::size_t(i)].get(); }
-    std::vector<std::unique_ptr<QWidget>> widgets;
-};
+std::string groupFrameText(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
 
 QStringList tabTexts(const QTabBar& bar) {
     QStringList texts;
@@ -39,109 +32,141 @@ QStringList tabTexts(const QTabBar& bar) {
     return texts;
 }
 
-QTabBar* barOf(AssistWindowTabHost& host, QObject* page) {
-    return child<QTabBar>(qobject_cast<QWidget*>(host.windowOf(page)), QStringLiteral("tabBar"));
-}
-
-TEST(TabHost, PagesJoinAGroupWindowAndLeaveItAsWindowsOfTheirOwn) {
-    Pages pages;
-    auto host = std::make_unique<AssistWindowTabHost>();
-    pages[0]->show();
-    const QRect anchorFrame = host->frame(pages[0]);
-    host->addTab(pages[1], pages[0]);
-    host->addTab(pages[2], pages[1]);
-
-    ASSERT_EQ(host->groupWindows().size(), 1);
-    QWidget* group = host->groupWindows().first();
-    EXPECT_TRUE(group->isVisible()) << "the anchor was shown, so its group is";
-    EXPECT_EQ(host->frame(pages[1]), anchorFrame) << "the group takes the anchor's frame";
-    EXPECT_EQ(host->tabGroup(pages[0]), (QList<QObject*>{pages[0], pages[1], pages[2]}));
-    EXPECT_EQ(tabTexts(*barOf(*host, pages[0])), (QStringList{"Tab a", "Tab b", "Tab c"}));
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(host->windowOf(pages[i]), group);
-        EXPECT_FALSE(pages[i]->isWindow());
-        EXPECT_TRUE(host->tabBarShown(pages[i]));
+// Three plain pages ("a", "b", "c", titled "Tab a" ...) as windows of their own, and the host.
+struct TabHostTest : ::testing::Test {
+    TabHostTest() {
+        for (const char* name : {"a", "b", "c"}) {
+            auto page = std::make_unique<QWidget>();
+            page->setObjectName(name);
+            page->setWindowTitle(QStringLiteral("Tab ") + name);
+            page->setGeometry(100, 120, 500, 400);
+            pages.push_back(std::move(page));
+        }
     }
-    EXPECT_TRUE(host->isVisible(pages[0]));
-    EXPECT_FALSE(host->isVisible(pages[1])) << "only the selected tab counts as visible";
 
-    host->setPageTitle(pages[1], QStringLiteral("Renamed"));
-    host->selectTab(pages[1]);
+    QWidget* page(int i) const { return pages[std::size_t(i)].get(); }
+    // The first page shown, the others after it as tabs of its group, in order.
+    QWidget* grouped() {
+        page(0)->show();
+        for (int i = 1; i < int(pages.size()); ++i) host->addTab(page(i), page(i - 1));
+        return windowOf(page(0));
+    }
+    QWidget* windowOf(QObject* page) const { return qobject_cast<QWidget*>(host->windowOf(page)); }
+    QTabBar* barOf(QObject* page) const { return child<QTabBar>(windowOf(page), QStringLiteral("tabBar")); }
+
+    std::vector<std::unique_ptr<QWidget>> pages;
+    std::unique_ptr<AssistWindowTabHost> host = std::make_unique<AssistWindowTabHost>();
+};
+
+// A real Assist window, tabbed and showing a chat, that becomes a tab after another window (titled
+// "Other" unless a test says).
+struct TabHostAssistTest : TabHostTest {
+    TabHostAssistTest() {
+        anchor.setWindowTitle(QStringLiteral("Other"));
+        f.c().setTabbed(true);
+    }
+    ~TabHostAssistTest() override {
+        // The host gives its pages back before they go.
+        host.reset();
+        f.window->hide();
+    }
+
+    void joinAnchor() {
+        anchor.show();
+        f.c().showChat("model", false, false);
+        host->addTab(f.window, &anchor);
+    }
+
+    AssistWindowUiFixture f;
+    QWidget anchor;
+};
+
+TEST_F(TabHostTest, PagesJoinAGroupWindowAndLeaveItAsWindowsOfTheirOwn) {
+    page(0)->show();
+    const QRect anchorFrame = host->frame(page(0));
+    QWidget* group = grouped();
+
+    ASSERT_EQ(host->groupWindows(), QList<QWidget*>{group});
+    EXPECT_TRUE(group->isVisible()) << "the anchor was shown, so its group is";
+    EXPECT_EQ(host->frame(page(1)), anchorFrame) << "the group takes the anchor's frame";
+    EXPECT_EQ(host->tabGroup(page(0)), (QList<QObject*>{page(0), page(1), page(2)}));
+    EXPECT_EQ(tabTexts(*barOf(page(0))), (QStringList{"Tab a", "Tab b", "Tab c"}));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(host->windowOf(page(i)), group);
+        EXPECT_FALSE(page(i)->isWindow());
+        EXPECT_TRUE(host->tabBarShown(page(i)));
+    }
+    EXPECT_TRUE(host->isVisible(page(0)));
+    EXPECT_FALSE(host->isVisible(page(1))) << "only the selected tab counts as visible";
+
+    host->setPageTitle(page(1), QStringLiteral("Renamed"));
+    host->selectTab(page(1));
     EXPECT_EQ(group->windowTitle(), QStringLiteral("Renamed"));
-    EXPECT_EQ(child<QStackedWidget>(group, QString())->currentWidget(), pages[1]);
+    EXPECT_EQ(child<QStackedWidget>(group, QString())->currentWidget(), page(1));
 
-    host->setFrame(pages[2], QRect(40, 50, 600, 500));
-    host->removeFromGroup(pages[1]);
-    EXPECT_TRUE(pages[1]->isWindow());
-    EXPECT_TRUE(pages[1]->isVisible()) << "the selected tab of a shown group stays in sight";
-    EXPECT_EQ(host->frame(pages[1]), QRect(40, 50, 600, 500));
-    EXPECT_FALSE(host->tabGroup(pages[1]).has_value());
-    EXPECT_TRUE(host->isSelectedTab(pages[1]));
+    host->setFrame(page(2), QRect(40, 50, 600, 500));
+    host->removeFromGroup(page(1));
+    EXPECT_TRUE(page(1)->isWindow());
+    EXPECT_TRUE(page(1)->isVisible()) << "the selected tab of a shown group stays in sight";
+    EXPECT_EQ(host->frame(page(1)), QRect(40, 50, 600, 500));
+    EXPECT_FALSE(host->tabGroup(page(1)).has_value());
+    EXPECT_TRUE(host->isSelectedTab(page(1)));
 
-    host->selectTab(pages[0]);
-    host->removeFromGroup(pages[2]);
-    EXPECT_FALSE(pages[2]->isVisible()) << "a tab that was not in front leaves hidden";
-    host->orderOut(pages[0]);
+    host->selectTab(page(0));
+    host->removeFromGroup(page(2));
+    EXPECT_FALSE(page(2)->isVisible()) << "a tab that was not in front leaves hidden";
+    host->orderOut(page(0));
     QApplication::processEvents();
     EXPECT_TRUE(host->groupWindows().isEmpty()) << "a group left empty goes";
-    EXPECT_TRUE(pages[0]->isWindow());
-    EXPECT_FALSE(pages[0]->isVisible());
+    EXPECT_TRUE(page(0)->isWindow());
+    EXPECT_FALSE(page(0)->isVisible());
 }
 
-TEST(TabHost, AHostThatGoesGivesItsPagesBackAndADestroyedPageTakesOnlyItsTab) {
-    Pages pages;
-    auto host = std::make_unique<AssistWindowTabHost>();
-    host->showTabBar(pages[0]);
-    host->addTab(pages[1], pages[0]);
-    host->addTab(pages[2], pages[0]);
-    EXPECT_EQ(host->tabGroup(pages[0]), (QList<QObject*>{pages[0], pages[2], pages[1]}));
-    pages.widgets[2].reset();
-    EXPECT_EQ(tabTexts(*barOf(*host, pages[0])), (QStringList{"Tab a", "Tab b"}));
+TEST_F(TabHostTest, AHostThatGoesGivesItsPagesBackAndADestroyedPageTakesOnlyItsTab) {
+    host->showTabBar(page(0));
+    host->addTab(page(1), page(0));
+    host->addTab(page(2), page(0));
+    EXPECT_EQ(host->tabGroup(page(0)), (QList<QObject*>{page(0), page(2), page(1)}));
+    pages[2].reset();
+    EXPECT_EQ(tabTexts(*barOf(page(0))), (QStringList{"Tab a", "Tab b"}));
     host.reset();
-    EXPECT_EQ(pages[0]->parent(), nullptr);
-    EXPECT_EQ(pages[1]->parent(), nullptr);
+    EXPECT_EQ(page(0)->parent(), nullptr);
+    EXPECT_EQ(page(1)->parent(), nullptr);
 }
 
-TEST(TabHost, CtrlTabStepsThroughTheBarAndWraps) {
-    Pages pages;
-    AssistWindowTabHost host;
-    pages[0]->show();
-    host.addTab(pages[1], pages[0]);
-    host.addTab(pages[2], pages[1]);
-    QWidget* group = host.groupWindows().first();
+TEST_F(TabHostTest, CtrlTabStepsThroughTheBarAndWraps) {
+    QWidget* group = grouped();
     group->activateWindow();
-    host.selectTab(pages[2]);
+    host->selectTab(page(2));
     QApplication::processEvents();
 
     QTest::keyClick(group, Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_TRUE(host.isSelectedTab(pages[0])) << "after the last tab comes the first";
+    EXPECT_TRUE(host->isSelectedTab(page(0))) << "after the last tab comes the first";
     QTest::keyClick(group, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(host.isSelectedTab(pages[2]));
+    EXPECT_TRUE(host->isSelectedTab(page(2)));
     QTest::keyClick(group, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(host.isSelectedTab(pages[1]));
+    EXPECT_TRUE(host->isSelectedTab(page(1)));
 }
 
-TEST(TabHost, OrderingBelowKeepsTheOtherWindowInFrontAndKey) {
-    Pages pages;
-    AssistWindowTabHost host;
+TEST_F(TabHostTest, OrderingBelowKeepsTheOtherWindowInFrontAndKey) {
     QWidget settings;
     settings.setObjectName("settings");
     settings.show();
     settings.activateWindow();
     QApplication::processEvents();
-    ASSERT_EQ(host.keyWindow(), &settings);
+    ASSERT_EQ(host->keyWindow(), &settings);
 
-    host.orderBelow(pages[0], &settings);
+    host->orderBelow(page(0), &settings);
     QApplication::processEvents();
-    EXPECT_TRUE(pages[0]->isVisible());
-    EXPECT_EQ(host.keyWindow(), &settings);
-    EXPECT_EQ(host.windowsFrontToBack().value(0), &settings);
+    EXPECT_TRUE(page(0)->isVisible());
+    EXPECT_EQ(host->keyWindow(), &settings);
+    EXPECT_EQ(host->windowsFrontToBack().value(0), &settings);
 }
 
 // A tab closed while a field of it has the group window's focus (Escape or Ctrl+W in its question box)
 // takes that focus along: the window must not go on pointing at the field once the page is gone, and the
 // next keys go to the tab now in front, where its focus was.
-TEST(TabHost, AClosedTabTakesTheWindowsFocusAlongAndTheNextTabGetsItBack) {
+TEST_F(TabHostTest, AClosedTabTakesTheWindowsFocusAlongAndTheNextTabGetsItBack) {
     // A page that keeps the focus within itself, as an Assist window keeps Tab in its reading order.
     class InwardPage final : public QWidget {
     public:
@@ -155,22 +180,20 @@ TEST(TabHost, AClosedTabTakesTheWindowsFocusAlongAndTheNextTabGetsItBack) {
             return true;
         }
     };
-    Pages pages;
-    AssistWindowTabHost host;
-    auto* staying = new QLineEdit(pages[0]);
+    auto* staying = new QLineEdit(page(0));
     auto leaving = std::make_unique<InwardPage>();
-    pages[0]->show();
-    host.addTab(leaving.get(), pages[0]);
-    auto* group = qobject_cast<QWidget*>(host.windowOf(pages[0]));
-    host.present(pages[0]);
+    page(0)->show();
+    host->addTab(leaving.get(), page(0));
+    QWidget* group = windowOf(page(0));
+    host->present(page(0));
     QApplication::processEvents();
     staying->setFocus();
-    host.present(leaving.get());
+    host->present(leaving.get());
     leaving->field->setFocus();
     QApplication::processEvents();
     ASSERT_EQ(group->focusWidget(), leaving->field);
 
-    host.closePage(leaving.get());
+    host->closePage(leaving.get());
     const QWidgetList gone = {leaving->field, leaving->other};
     leaving.reset();
     ASSERT_FALSE(gone.contains(group->focusWidget()))
@@ -183,15 +206,12 @@ TEST(TabHost, AClosedTabTakesTheWindowsFocusAlongAndTheNextTabGetsItBack) {
 
 // A prompt stays with the tab it asks about and keeps the keyboard: presenting the group, or another of its
 // tabs, brings the prompt forward over the same tab, never a tab it does not ask about.
-TEST(TabHost, APromptStaysOverItsTabAndTakesTheKeyboardWhenTheGroupIsPresented) {
-    Pages pages;
-    AssistWindowTabHost host;
-    pages[0]->show();
-    host.addTab(pages[1], pages[0]);
-    host.present(pages[0]);
+TEST_F(TabHostTest, APromptStaysOverItsTabAndTakesTheKeyboardWhenTheGroupIsPresented) {
+    page(0)->show();
+    host->addTab(page(1), page(0));
+    host->present(page(0));
     QApplication::processEvents();
-    auto* group = qobject_cast<QWidget*>(host.windowOf(pages[0]));
-    QDialog prompt(group);
+    QDialog prompt(windowOf(page(0)));
     prompt.setWindowModality(Qt::WindowModal);
     prompt.show();
     QWidget other;
@@ -200,84 +220,151 @@ TEST(TabHost, APromptStaysOverItsTabAndTakesTheKeyboardWhenTheGroupIsPresented) 
     QApplication::processEvents();
     ASSERT_EQ(QApplication::activeWindow(), &other);
 
-    host.present(pages[1]);
+    host->present(page(1));
     QApplication::processEvents();
-    EXPECT_TRUE(host.isSelectedTab(pages[0])) << "the prompt floats over a tab it does not ask about";
+    EXPECT_TRUE(host->isSelectedTab(page(0))) << "the prompt floats over a tab it does not ask about";
     EXPECT_EQ(QApplication::activeWindow(), &prompt) << "no key reaches the prompt";
 
     prompt.hide();
-    host.present(pages[1]);
-    EXPECT_TRUE(host.isSelectedTab(pages[1]));
+    host->present(page(1));
+    EXPECT_TRUE(host->isSelectedTab(page(1)));
 }
 
 // A tab asked for while a prompt is shown over another comes in front once the prompt is answered; until
 // then the bar, the window and the keyboard all stay with the prompt's tab.
-TEST(TabHost, ATabAskedForUnderAPromptComesInFrontWhenThePromptGoes) {
-    Pages pages;
-    AssistWindowTabHost host;
-    pages[0]->show();
-    host.addTab(pages[1], pages[0]);
-    host.present(pages[0]);
+TEST_F(TabHostTest, ATabAskedForUnderAPromptComesInFrontWhenThePromptGoes) {
+    page(0)->show();
+    host->addTab(page(1), page(0));
+    host->present(page(0));
     QApplication::processEvents();
-    auto* group = qobject_cast<QWidget*>(host.windowOf(pages[0]));
+    QWidget* group = windowOf(page(0));
     QDialog prompt(group);
     prompt.setWindowModality(Qt::WindowModal);
     prompt.show();
     QApplication::processEvents();
 
-    host.addTab(pages[2], pages[1]);
-    host.present(pages[2]);
+    host->addTab(page(2), page(1));
+    host->present(page(2));
     QApplication::processEvents();
-    QTabBar* bar = barOf(host, pages[0]);
+    QTabBar* bar = barOf(page(0));
     auto* stack = child<QStackedWidget>(group, QString());
     EXPECT_EQ(bar->currentIndex(), 0);
-    EXPECT_EQ(stack->currentWidget(), pages[0]);
-    EXPECT_FALSE(pages[2]->isVisible()) << "the new tab stands shown behind the one in front";
-    EXPECT_FALSE(pages[1]->isVisible());
+    EXPECT_EQ(stack->currentWidget(), page(0));
+    EXPECT_FALSE(page(2)->isVisible()) << "the new tab stands shown behind the one in front";
+    EXPECT_FALSE(page(1)->isVisible());
 
     prompt.hide();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host.isSelectedTab(pages[2]); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host->isSelectedTab(page(2)); }, 2000))
         << "the tab asked for never came";
     EXPECT_EQ(bar->currentIndex(), 2);
-    EXPECT_EQ(stack->currentWidget(), pages[2]);
-    EXPECT_TRUE(pages[2]->isVisible());
-    EXPECT_FALSE(pages[0]->isVisible());
+    EXPECT_EQ(stack->currentWidget(), page(2));
+    EXPECT_TRUE(page(2)->isVisible());
+    EXPECT_FALSE(page(0)->isVisible());
 
     // A tab that goes while it waits is not brought back.
     prompt.show();
-    host.present(pages[1]);
-    host.removeFromGroup(pages[1]);
+    host->present(page(1));
+    host->removeFromGroup(page(1));
     prompt.hide();
     QApplication::processEvents();
     QApplication::processEvents();
-    EXPECT_TRUE(host.isSelectedTab(pages[2]));
-    EXPECT_FALSE(pages[1]->isVisible());
+    EXPECT_TRUE(host->isSelectedTab(page(2)));
+    EXPECT_FALSE(page(1)->isVisible());
+}
+
+// The bar's tabs grow it to hold their titles' beginnings and their close buttons. A group at the screen's
+// right edge that they widen grows to the left and stays whole on the screen; as its tabs close it gives
+// the width back, unless the person gave it another width meanwhile.
+TEST_F(TabHostTest, AGroupWidenedByItsTabsStaysOnTheScreenAndGivesTheWidthBack) {
+    const ScaledApplicationFont font(1.5);
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(visible.width(), 1280) << "the test screen";
+    const QRect atEdge(visible.right() + 1 - 16 - 512, visible.top() + 56, 512, 688);
+    for (int i = int(pages.size()); i < 8; ++i) {
+        pages.push_back(std::make_unique<QWidget>());
+        page(i)->setWindowTitle(QStringLiteral("Conversation %1").arg(i + 1));
+    }
+    for (const auto& each : pages) each->setMinimumSize(200, 200);
+    page(0)->show();
+    host->setFrame(page(0), atEdge);
+    host->showTabBar(page(0));
+    QWidget* group = windowOf(page(0));
+    ASSERT_EQ(group->frameGeometry(), atEdge);
+    const auto whole = [&] { return visible.contains(group->frameGeometry()); };
+    for (int i = 1; i < 8; ++i) {
+        host->addTab(page(i), page(i - 1));
+        QApplication::processEvents();
+        EXPECT_TRUE(whole()) << "with " << i + 1 << " tabs at " << groupFrameText(group->frameGeometry());
+    }
+    ASSERT_GT(barOf(page(0))->minimumSizeHint().width(), 512) << "eight tabs fit without growing";
+    EXPECT_EQ(group->frameGeometry().right(), atEdge.right()) << "grown to the left";
+    EXPECT_GE(group->width(), barOf(page(0))->minimumSizeHint().width()) << "a tab is cut";
+
+    for (int i = 7; i >= 1; --i) host->closePage(page(i));
+    QApplication::processEvents();
+    EXPECT_EQ(group->frameGeometry(), atEdge) << "the width the tabs took is not given back";
+
+    // A width the person chose while the tabs were there is theirs.
+    for (int i = 1; i < 8; ++i) host->addTab(page(i), page(i - 1));
+    QApplication::processEvents();
+    const QRect chosen = group->geometry().adjusted(-40, 0, 0, 0);
+    group->setGeometry(chosen);
+    for (int i = 7; i >= 1; --i) host->closePage(page(i));
+    QApplication::processEvents();
+    EXPECT_EQ(group->geometry(), chosen);
+}
+
+// A reader finds the bar's tabs, each named as it shows its title, then the close buttons, each named after
+// the tab it closes, and pressing one closes that tab through the page's own close decision.
+TEST_F(TabHostTest, TheBarsCloseButtonsAreReadAfterItsTabsEachNamedAfterIt) {
+    page(2)->setWindowTitle(QStringLiteral("Q&A: billing"));
+    grouped();
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(barOf(page(0)));
+    ASSERT_NE(bar, nullptr);
+    QStringList read;
+    for (int i = 0; i < bar->childCount(); ++i) {
+        QAccessibleInterface* each = bar->child(i);
+        ASSERT_NE(each, nullptr) << i;
+        EXPECT_EQ(each->parent(), bar) << i;
+        EXPECT_EQ(bar->indexOfChild(each), i);
+        read << QString::number(int(each->role()), 16) + ' ' + each->text(QAccessible::Name);
+    }
+    const auto tab = [](const char* name) {
+        return QString::number(int(QAccessible::PageTab), 16) + ' ' + name;
+    };
+    const auto button = [](const char* name) {
+        return QString::number(int(QAccessible::Button), 16) + ' ' + name;
+    };
+    EXPECT_EQ(read, (QStringList{tab("Tab a"), tab("Tab b"), tab("Q&A: billing"), button("Close Tab a"),
+                                 button("Close Tab b"), button("Close Q&A: billing")}));
+
+    QAccessibleInterface* closeB = bar->child(4);
+    ASSERT_NE(closeB->actionInterface(), nullptr);
+    closeB->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // A pressed button clicks a moment later, as if pushed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host->tabGroup(page(0))->size() == 2; }));
+    EXPECT_EQ(host->tabGroup(page(0)), (QList<QObject*>{page(0), page(2)}));
+    ASSERT_EQ(bar->childCount(), 4);
+    EXPECT_EQ(bar->child(3)->text(QAccessible::Name), QStringLiteral("Close Q&A: billing"));
 }
 
 // A reader's view of a page follows it: a tab again a window of its own reads as a window with its title,
 // not as a nameless filler.
-TEST(TabHost, APageLeavingItsGroupReadsAsAWindowWithItsTitle) {
-    AssistWindowUiFixture f;
-    AssistWindowTabHost host;
-    QWidget anchor;
-    anchor.show();
-    f.c().setTabbed(true);
+TEST_F(TabHostAssistTest, APageLeavingItsGroupReadsAsAWindowWithItsTitle) {
     f.c().setCustomTitle(QStringLiteral("Budget questions"));
     // Met by the reader first as a tab.
-    host.addTab(f.window, &anchor);
-    f.c().showChat("model", false, false);
+    joinAnchor();
     QAccessibleInterface* asTab = QAccessible::queryAccessibleInterface(f.window);
     ASSERT_NE(asTab, nullptr);
     EXPECT_NE(asTab->role(), QAccessible::Window);
 
-    host.removeFromGroup(f.window);
+    host->removeFromGroup(f.window);
     QApplication::processEvents();
     ASSERT_TRUE(f.window->isWindow());
     QAccessibleInterface* alone = QAccessible::queryAccessibleInterface(f.window);
     ASSERT_NE(alone, nullptr);
     EXPECT_EQ(alone->role(), QAccessible::Window);
     EXPECT_EQ(alone->text(QAccessible::Name), QStringLiteral("Budget questions"));
-    f.window->hide();
 }
 
 // Stands for a window manager that never makes the window key: the window never hears it became active.
@@ -311,34 +398,27 @@ TEST(TabHost, AWindowNeverMadeKeyStopsWaitingForIt) {
     }
 }
 
-TEST(TabHost, AnAssistWindowInAGroupHandsItsWindowOperationsOverAndClosesThroughItsController) {
-    AssistWindowUiFixture f;
-    AssistWindowTabHost host;
-    QWidget anchor;
-    anchor.setWindowTitle("Other");
-    anchor.show();
-    f.c().setTabbed(true);
-    f.c().showChat("model", false, false);
-    host.addTab(f.window, &anchor);
-    EXPECT_EQ(f.window->tabHost(), &host);
+TEST_F(TabHostAssistTest, AnAssistWindowInAGroupHandsItsWindowOperationsOverAndClosesThroughItsController) {
+    joinAnchor();
+    EXPECT_EQ(f.window->tabHost(), host.get());
 
     f.c().setCustomTitle(QStringLiteral("Budget questions"));
-    EXPECT_EQ(tabTexts(*barOf(host, f.window)), (QStringList{"Other", "Budget questions"}));
+    EXPECT_EQ(tabTexts(*barOf(f.window)), (QStringList{"Other", "Budget questions"}));
     f.window->present();
-    EXPECT_TRUE(host.isSelectedTab(f.window));
+    EXPECT_TRUE(host->isSelectedTab(f.window));
     EXPECT_TRUE(f.window->isShown());
 
     // The bar's close button asks the controller like Close Tab; the owner keeps the tab here.
     f.owner->closeTabAnswer = true;
-    QTabBar* bar = barOf(host, f.window);
+    QTabBar* bar = barOf(f.window);
     emit bar->tabCloseRequested(1);
-    EXPECT_EQ(host.tabGroup(f.window)->size(), 2);
+    EXPECT_EQ(host->tabGroup(f.window)->size(), 2);
 
     // The group window's close button is the window button of its selected tab.
     f.owner->closeWindowAnswer = true;
-    qobject_cast<QWidget*>(host.windowOf(f.window))->close();
+    windowOf(f.window)->close();
     EXPECT_EQ(f.owner->count("closeWindow"), 1);
-    EXPECT_EQ(host.tabGroup(f.window)->size(), 2);
+    EXPECT_EQ(host->tabGroup(f.window)->size(), 2);
 
     f.owner->closeTabAnswer = false;
     emit bar->tabCloseRequested(1);
@@ -348,34 +428,24 @@ TEST(TabHost, AnAssistWindowInAGroupHandsItsWindowOperationsOverAndClosesThrough
     EXPECT_TRUE(f.window->isWindow());
 }
 
-TEST(TabHost, TitlesFromOutsideAreShownAsWrittenNotAsShortcuts) {
+TEST_F(TabHostAssistTest, TitlesFromOutsideAreShownAsWrittenNotAsShortcuts) {
     // A conversation's title is the person's or the engine's words: "&" in it marks no shortcut letter.
-    AssistWindowUiFixture f;
-    AssistWindowTabHost host;
-    QWidget anchor;
     anchor.setWindowTitle("Q&A: billing");
-    anchor.show();
-    f.c().setTabbed(true);
-    f.c().showChat("model", false, false);
-    host.addTab(f.window, &anchor);
+    joinAnchor();
     f.c().setCustomTitle(QStringLiteral("R&D budget"));
     f.window->present();
-    QTabBar* bar = barOf(host, f.window);
-    QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(bar);
+    QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(barOf(f.window));
     ASSERT_NE(tabs, nullptr);
     QStringList read;
     for (int i = 0; i < tabs->childCount(); ++i) {
         if (tabs->child(i)->role() == QAccessible::PageTab) read << tabs->child(i)->text(QAccessible::Name);
     }
     EXPECT_EQ(read, (QStringList{"Q&A: billing", "R&D budget"}));
-    EXPECT_EQ(qobject_cast<QWidget*>(host.windowOf(f.window))->windowTitle(), "R&D budget");
+    EXPECT_EQ(windowOf(f.window)->windowTitle(), "R&D budget");
 }
 
-TEST(TabHostPictures, ThreeTabs) {
-    AssistWindowUiFixture f;
-    AssistWindowTabHost host;
+TEST_F(TabHostAssistTest, PictureOfThreeTabs) {
     std::vector<std::unique_ptr<AssistWindowController>> more;
-    f.c().setTabbed(true);
     f.c().setCustomTitle(QStringLiteral("Quarterly report"));
     f.c().showChat("model", false, false);
     f.c().appendBubble(MessageRole::you, QStringLiteral("Summarise the third quarter in two sentences."));
@@ -388,16 +458,16 @@ TEST(TabHostPictures, ThreeTabs) {
         more.push_back(AssistWindow::makeController({f.defaults, f.dialogs, &f.hints, f.delay.delay()}));
         more.back()->setTabbed(true);
         more.back()->setCustomTitle(QString::fromUtf8(title));
-        host.addTab(&static_cast<AssistWindow&>(more.back()->window()), previous);
+        host->addTab(&static_cast<AssistWindow&>(more.back()->window()), previous);
         more.back()->showChat("model", false, false);
         previous = &static_cast<AssistWindow&>(more.back()->window());
     }
     f.window->present();
-    QWidget* group = qobject_cast<QWidget*>(host.windowOf(f.window));
+    QWidget* group = windowOf(f.window);
     group->resize(620, 640);
     f.settle();
     saveScreenshots(*group, "assist-tab-host");
-    EXPECT_EQ(tabTexts(*barOf(host, f.window)),
+    EXPECT_EQ(tabTexts(*barOf(f.window)),
               (QStringList{"Quarterly report", "Travel plans", "Release notes draft"}));
 }
 

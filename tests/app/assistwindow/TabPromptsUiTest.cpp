@@ -11,15 +11,22 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
 namespace {
+
+std::string promptFrameText(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
 
 TEST(RenamePrompt, TheFieldHoldsTheCurrentTextAndReturnAnswersItAsTyped) {
     struct Case {
@@ -60,6 +67,31 @@ TEST(RenamePrompt, TheFieldHoldsTheCurrentTextAndReturnAnswersItAsTyped) {
         each.act(dialog);
         EXPECT_EQ(dialog.answer(), each.answer) << each.name;
     }
+}
+
+// Rename Tab… and the group-name prompt open over the window whose menu or sidebar asked, within the
+// screen: an Ask window at the screen's right edge is not left half beside its prompt.
+TEST(RenamePrompt, OpensOverTheWindowThatAsksWithinTheScreen) {
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.setGeometry(visible.right() + 1 - 16 - 512, visible.top() + 56, 512, 688);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QRect prompted;
+    QTimer::singleShot(0, [&] {
+        auto* prompt = qobject_cast<AssistRenamePromptDialog*>(QApplication::activeModalWidget());
+        if (!prompt) return;
+        prompted = prompt->frameGeometry();
+        prompt->reject();
+    });
+    EXPECT_EQ(AssistRenamePrompt::ask("Checkout", "Rename Tab", "Leave it empty to use the automatic name."),
+              std::nullopt);
+    ASSERT_TRUE(prompted.isValid()) << "no prompt was shown";
+    EXPECT_TRUE(visible.contains(prompted)) << promptFrameText(prompted);
+    // Its centre on the window's, but for the rounding of odd sizes and a frame that came after placing.
+    EXPECT_LE((prompted.center() - window.frameGeometry().center()).manhattanLength(), 8)
+        << promptFrameText(prompted) << " over " << promptFrameText(window.frameGeometry());
 }
 
 TEST(ExportPanel, ASheetOfTheWindowWithTheNameTheTypeAndTheMessage) {

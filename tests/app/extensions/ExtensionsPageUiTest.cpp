@@ -7,6 +7,7 @@
 #include "app/extensions/views/ExtensionsPage.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/views/SettingsScrollContent.h"
+#include "app/ui/views/TabChain.h"
 #include "support/FakeExtensionRuns.h"
 #include "support/FakePreferences.h"
 #include "support/widgets/WidgetTesting.h"
@@ -268,18 +269,20 @@ TEST(ExtensionsPageFocus, AWindowOpenedOnThePageStartsAtTheFirstTile) {
     EXPECT_EQ(QApplication::focusWidget(), pg);
 }
 
-// The page as a settings window's tab: entered by Ctrl+Tab or a click on its tab, it gives
-// the keyboard to its first tile, also when the tiles come only after it was entered (the forecast-history
-// box, the one control there until then, once kept it); walked onto with the arrows on the focused tab
-// bar, it leaves the keyboard there.
+// The page as a settings window's tab: opened on it, or entered by Ctrl+Tab or a click on its tab, it
+// gives the keyboard to its first tile; walked onto with the arrows on the focused tab bar, it leaves the
+// keyboard there. Entered before its tiles came, it offers the keyboard nothing until they come, and the
+// keyboard waits on the window's tab bar: the forecast-history box, the one control there until then, took
+// it, so a reader heard of the forecast history first and a tile took the focus from it seconds later.
 TEST(ExtensionsPageFocus, EnteringTheTabGivesTheKeyboardToTheFirstTile) {
-    enum class Entry { controlTab, click, arrowOnTabBar };
+    enum class Entry { openedOnIt, controlTab, click, arrowOnTabBar };
     const struct {
         const char* name;
         Entry entry;
         bool tilesLater;
         const char* focused;
     } cases[] = {
+        {"opened on it before the tiles came", Entry::openedOnIt, true, "tile-pg"},
         {"Ctrl+Tab", Entry::controlTab, false, "tile-pg"},
         {"Ctrl+Tab before the tiles came", Entry::controlTab, true, "tile-pg"},
         {"a click on the tab", Entry::click, false, "tile-pg"},
@@ -291,6 +294,8 @@ TEST(ExtensionsPageFocus, EnteringTheTabGivesTheKeyboardToTheFirstTile) {
         auto runs = std::make_shared<FakeExtensionRuns>();
         FakePreferences defaults;
         ExtensionsViewController controller{runs, defaults};
+        // As the settings window has it: pages in frames that are no stop of their own, turned by Ctrl+Tab
+        // from whatever control has the focus.
         QTabWidget window;
         auto* general = new QWidget;
         auto* field = new QLineEdit(general);
@@ -298,35 +303,67 @@ TEST(ExtensionsPageFocus, EnteringTheTabGivesTheKeyboardToTheFirstTile) {
         window.addTab(general, QStringLiteral("General"));
         auto* page = new ExtensionsPage(controller);
         registerStandIns(*page);
-        window.addTab(new ui::SettingsScrollContent(page), QStringLiteral("Extensions"));
+        auto* frame = new ui::SettingsScrollContent(page);
+        frame->setFocusPolicy(Qt::NoFocus);
+        window.addTab(frame, QStringLiteral("Extensions"));
+        ui::TabChain::turnPagesByKeyboard(&window);
         window.resize(640, 700);
+        if (c.entry == Entry::openedOnIt) window.setCurrentIndex(1);
+        QStringList focused;
+        const QMetaObject::Connection watching =
+            QObject::connect(qApp, &QApplication::focusChanged, [&focused, page](QWidget*, QWidget* now) {
+                // The box's own text field stands for the box.
+                auto* history = child<QSpinBox>(page, QStringLiteral("historyField"));
+                if (now) focused << (history->isAncestorOf(now) ? history : now)->objectName();
+            });
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTabBar* bar = window.tabBar();
+        if (c.entry == Entry::openedOnIt) {
+            // The settings window opens with the keyboard on the first control of its page, else on its tabs.
+            QWidget* first = bar;
+            for (QWidget* next = bar->nextInFocusChain(); next != bar; next = next->nextInFocusChain()) {
+                if ((next->focusPolicy() & Qt::TabFocus) && !next->focusProxy() && next->isVisibleTo(frame) &&
+                    frame->isAncestorOf(next)) {
+                    first = next;
+                    break;
+                }
+            }
+            first->setFocus(Qt::OtherFocusReason);
+        }
         if (!c.tilesLater) {
             controller.reload();
             runs->finish(0, QString::fromUtf8(kCatalogue));
             settle();
         }
-        QTabBar* bar = window.tabBar();
         if (c.entry == Entry::arrowOnTabBar) {
             bar->setFocus(Qt::TabFocusReason);
             QTest::keyClick(bar, Qt::Key_Right);
-        } else {
+        } else if (c.entry != Entry::openedOnIt) {
             field->setFocus(Qt::TabFocusReason);
-            if (c.entry == Entry::controlTab) QTest::keyClick(field, Qt::Key_Tab, Qt::ControlModifier);
-            if (c.entry == Entry::click) QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+            // Through the window, as a person's keys and clicks come.
+            if (c.entry == Entry::controlTab)
+                QTest::keyClick(window.windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
+            if (c.entry == Entry::click)
+                QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                                  bar->mapTo(&window, bar->tabRect(1).center()));
         }
         settle();
         ASSERT_EQ(window.currentIndex(), 1);
         if (c.tilesLater) {
+            EXPECT_EQ(QApplication::focusWidget(), bar) << "before the tiles came, the keyboard is on "
+                                                        << focused.value(focused.size() - 1).toStdString();
             // The settings window reads the catalogue as the tab is chosen; it answers a moment later.
             controller.reload();
             runs->finish(0, QString::fromUtf8(kCatalogue));
             settle();
         }
+        QObject::disconnect(watching);
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focused));
+        EXPECT_FALSE(focused.contains(QStringLiteral("historyField")))
+            << "the keyboard went by " << focused.join(", ").toStdString();
     }
 }
 

@@ -145,6 +145,11 @@ void RecordingAssistWindow::appendBubble(AssistTranscriptItem item, MessageRole 
     transcript.append({.item = item, .kind = Item::Kind::bubble, .role = role, .text = text});
 }
 
+void RecordingAssistWindow::replaceBubble(AssistTranscriptItem item, MessageRole role, const QString& text) {
+    if (Item* found = findItem(item))
+        *found = {.item = item, .kind = Item::Kind::bubble, .role = role, .text = text};
+}
+
 void RecordingAssistWindow::appendActivity(AssistTranscriptItem item, const std::optional<QString>& source) {
     transcript.append({.item = item, .kind = Item::Kind::activity, .source = source});
 }

@@ -87,7 +87,7 @@ public:
     QList<Item> transcript;
     QList<ChoiceSheet> choiceSheets;
     // Window operations in order: "present", "orderOut", "close", "release", "focus", "dismiss",
-    // "suggest <count>", "reveal <item>", "follow".
+    // "suggest <count>", "reveal <item>", "follow", "announce".
     QStringList calls;
 
     // The transcript's kinds and texts in order, as "kind:text" ("you:Why?", "activity", "evidence:...").
@@ -129,6 +129,7 @@ public:
     QWindow* nativeWindow() const override { return nullptr; }
     bool isShowingSheet() const override { return sheetUp; }
     void apply(const AssistWindowControls& next) override;
+    void announceStatus() override { calls.append(QStringLiteral("announce")); }
     QString composerText() const override { return composer; }
     void setComposerText(const QString& text, int caretAt) override;
     void focusComposer() override { calls.append(QStringLiteral("focus")); }
@@ -142,6 +143,7 @@ public:
     std::optional<QString> selectedDetailWord() const override { return detailWord; }
     void refreshAccent() override { ++accentRefreshes; }
     void appendBubble(AssistTranscriptItem item, MessageRole role, const QString& text) override;
+    void replaceBubble(AssistTranscriptItem item, MessageRole role, const QString& text) override;
     void appendActivity(AssistTranscriptItem item, const std::optional<QString>& source) override;
     void refreshActivity(AssistTranscriptItem item, const AssistActivity& activity,
                          bool showingReasoning) override;

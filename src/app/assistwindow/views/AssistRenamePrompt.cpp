@@ -2,10 +2,13 @@
 
 #include "app/assist/core/AssistTabs.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/views/WindowFit.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -62,10 +65,18 @@ std::optional<QString> AssistRenamePromptDialog::answer() const {
 namespace AssistRenamePrompt {
 
 std::optional<QString> ask(const QString& current, const QString& title, const QString& detail) {
-    AssistRenamePromptDialog dialog(current, title, detail);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.exec();
-    return dialog.answer();
+    // Over the window it names (the one whose menu or sidebar asked, which has the keyboard), within the
+    // screen; in the middle of the screen when no window of ours has it.
+    const QPointer<AssistRenamePromptDialog> dialog =
+        new AssistRenamePromptDialog(current, title, detail, QApplication::activeWindow());
+    dialog->setWindowModality(Qt::ApplicationModal);
+    ui::fitIntoScreen(*dialog, ui::Placement::overParent);
+    dialog->exec();
+    // The window it stood over may have gone while it asked, and taken the prompt with it.
+    if (!dialog) return std::nullopt;
+    const std::optional<QString> typed = dialog->answer();
+    delete dialog;
+    return typed;
 }
 
 std::optional<QString> askGroupName(const QString& title, const QString& current) {

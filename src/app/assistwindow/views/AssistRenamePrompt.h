@@ -2,7 +2,7 @@
 
 // Asks for a one-line name: a small window-less dialog with the title, a line of detail, a field holding
 // the current text (280 by 24) and the buttons "Rename" and "Cancel". The field has the focus; Return
-// renames, Escape cancels. Application-modal.
+// renames, Escape cancels. Application-modal, over the window it names.
 
 #include <QDialog>
 #include <QString>

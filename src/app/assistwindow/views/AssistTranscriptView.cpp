@@ -2,6 +2,7 @@
 
 #include "app/ui/Fonts.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollBar>
@@ -86,8 +87,27 @@ QList<QWidget*> AssistTranscriptView::views() const {
 }
 
 void AssistTranscriptView::remove(AssistTranscriptItem item) {
-    QPointer<QWidget> view = views_.take(item);
-    if (!view) return;
+    if (QWidget* view = views_.take(item)) drop(view);
+}
+
+void AssistTranscriptView::replace(AssistTranscriptItem item, QWidget* view) {
+    QWidget* old = views_.value(item);
+    const int index = old ? layout_->indexOf(old) : -1;
+    if (index < 0) {
+        delete view;
+        return;
+    }
+    const QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = focus && (focus == old || old->isAncestorOf(focus));
+    view->setParent(column_);
+    layout_->insertWidget(index, view);
+    view->show();
+    views_.insert(item, view);
+    drop(old);
+    if (hadFocus) view->setFocus(Qt::OtherFocusReason);
+}
+
+void AssistTranscriptView::drop(QWidget* view) {
     for (int i = 0; i < layout_->count(); ++i) {
         QLayoutItem* entry = layout_->itemAt(i);
         if (entry->widget() == view || (entry->layout() && entry->layout()->indexOf(view) >= 0)) {

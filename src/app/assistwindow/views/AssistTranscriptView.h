@@ -37,6 +37,9 @@ public:
     // the transcript's order, top to bottom and left to right within a view.
     QList<QWidget*> keyboardOrder() const;
     void remove(AssistTranscriptItem item);
+    // Puts `view` (a bubble, not a block) where the item's view stands, which goes; the keyboard focus it
+    // held moves to the new view.
+    void replace(AssistTranscriptItem item, QWidget* view);
     void clear();
 
     // Two turns of the event loop later (so that the column and the view's text have their final sizes),
@@ -56,6 +59,8 @@ protected:
 
 private:
     void fitColumn();
+    // Takes the view out of the column and destroys it once the event loop is free.
+    void drop(QWidget* view);
 
     QWidget* column_;
     QVBoxLayout* layout_;

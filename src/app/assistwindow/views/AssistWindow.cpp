@@ -523,6 +523,10 @@ void AssistWindow::apply(const AssistWindowControls& controls) {
     column_->update();
 }
 
+void AssistWindow::announceStatus() {
+    if (!statusLabel_->text().isEmpty()) ui::announceChange(*statusLabel_);
+}
+
 QString AssistWindow::composerText() const {
     return composerArea_->composer()->text();
 }

@@ -126,6 +126,7 @@ public:
     QWindow* nativeWindow() const override;
     bool isShowingSheet() const override;
     void apply(const AssistWindowControls& controls) override;
+    void announceStatus() override;
     QString composerText() const override;
     void setComposerText(const QString& text, int caret) override;
     void focusComposer() override;
@@ -139,6 +140,7 @@ public:
     std::optional<QString> selectedDetailWord() const override;
     void refreshAccent() override;
     void appendBubble(AssistTranscriptItem item, MessageRole role, const QString& text) override;
+    void replaceBubble(AssistTranscriptItem item, MessageRole role, const QString& text) override;
     void appendActivity(AssistTranscriptItem item, const std::optional<QString>& source) override;
     void refreshActivity(AssistTranscriptItem item, const AssistActivity& activity,
                          bool showingReasoning) override;

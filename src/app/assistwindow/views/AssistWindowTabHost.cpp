@@ -1,8 +1,8 @@
 #include "app/assistwindow/views/AssistWindowTabHost.h"
 
+#include "app/assistwindow/views/AssistTabBar.h"
 #include "app/assistwindow/views/AssistWindow.h"
 #include "app/assistwindow/views/AssistWindowParts.h"
-#include "app/ui/LiteralText.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/WindowFit.h"
 
@@ -16,6 +16,8 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace quenmar {
 
@@ -39,9 +41,8 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        bar_ = new QTabBar(this);
+        bar_ = new AssistTabBar(this);
         bar_->setObjectName(QStringLiteral("tabBar"));
-        bar_->setTabsClosable(true);
         bar_->setMovable(true);
         bar_->setDocumentMode(true);
         bar_->setExpanding(true);
@@ -67,12 +68,13 @@ public:
 
     const QList<QWidget*>& pages() const { return pages_; }
     QWidget* selected() const { return stack_->currentWidget(); }
-    QTabBar* bar() const { return bar_; }
+    AssistTabBar* bar() const { return bar_; }
 
     void insert(QWidget* page, int index, Qt::WindowFlags flags) {
         // Where the page had its focus (the question box): moving it into the group forgets it, and the
         // group would give the focus to its first control instead.
         const QPointer<QWidget> focus = page->focusWidget();
+        const QRect before = frameGeometry();
         flags_.insert(page, flags);
         titles_.insert(page, page->windowTitle());
         pages_.insert(index, page);
@@ -84,10 +86,10 @@ public:
         page->setVisible(stack_->currentWidget() == page);
         {
             const QSignalBlocker quiet(bar_);
-            bar_->insertTab(index, ui::literalMenuText(page->windowTitle()));
-            bar_->setTabToolTip(index, ui::literalToolTip(page->windowTitle()));
+            bar_->insertTitledTab(index, page->windowTitle());
         }
         showIndex(bar_->currentIndex());
+        fitTabs(before);
         if (focus && page->isAncestorOf(focus) && selected() == page) focus->setFocus(Qt::OtherFocusReason);
     }
 
@@ -102,6 +104,7 @@ public:
         if (waiting_ == page) waiting_ = nullptr;
         const bool hadFocus = focusWidget() && page->isAncestorOf(focusWidget());
         if (hadFocus) focusWidget()->clearFocus();
+        const QRect before = frameGeometry();
         pages_.removeAt(index);
         {
             const QSignalBlocker quiet(bar_);
@@ -109,6 +112,7 @@ public:
         }
         stack_->removeWidget(page);
         showIndex(bar_->currentIndex());
+        fitTabs(before);
         // The tab now in front takes the focus back where it had it.
         if (hadFocus && selected() && selected()->focusWidget()) selected()->focusWidget()->setFocus();
         titles_.remove(page);
@@ -123,8 +127,13 @@ public:
         if (waiting_ == page) waiting_ = nullptr;
         flags_.remove(page);
         titles_.remove(page);
-        const QSignalBlocker quiet(bar_);
-        bar_->removeTab(index);
+        {
+            const QSignalBlocker quiet(bar_);
+            bar_->removeTab(index);
+        }
+        // Once the page's own going is over: the stack still counts it until then.
+        QMetaObject::invokeMethod(
+            this, [this] { fitTabs(frameGeometry()); }, Qt::QueuedConnection);
     }
 
     void select(QWidget* page) {
@@ -144,10 +153,11 @@ public:
     void setTitle(QWidget* page, const QString& title) {
         const int index = int(pages_.indexOf(page));
         if (index < 0) return;
+        const QRect before = frameGeometry();
         titles_.insert(page, title);
-        bar_->setTabText(index, ui::literalMenuText(title));
-        bar_->setTabToolTip(index, ui::literalToolTip(title));
+        bar_->setTitle(index, title);
         if (page == selected()) setWindowTitle(title);
+        fitTabs(before);
     }
 
     void step(int offset) {
@@ -195,6 +205,22 @@ protected:
     }
 
 private:
+    // The bar asks for the room its tabs need. A group given more tabs than its width holds grows to the
+    // left from its right edge (the side an Ask window opens at) and stays within its screen, as a window
+    // widened for the sidebar does; as its tabs close it gives back what they took, unless its width was
+    // changed since. `before` is its frame before its tabs changed.
+    void fitTabs(const QRect& before) {
+        if (QLayout* rows = layout()) rows->activate();
+        if (widened_ && before.width() != widened_->to) widened_.reset();
+        QRect wanted = before;
+        if (widened_) wanted.setLeft(wanted.right() + 1 - widened_->from);
+        placeWindowFrame(*this, wanted, frameGeometry().size() - geometry().size());
+        const int from = widened_ ? widened_->from : before.width();
+        const int now = frameGeometry().width();
+        widened_.reset();
+        if (now > from) widened_ = Widening{from, now};
+    }
+
     void fitOnceFramed() {
         if (!awaitingFrame_ || frameGeometry().size() == geometry().size()) return;
         awaitingFrame_ = false;
@@ -216,7 +242,7 @@ private:
     }
 
     AssistWindowTabHost& host_;
-    QTabBar* bar_ = nullptr;
+    AssistTabBar* bar_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QList<QWidget*> pages_;
     QHash<QWidget*, Qt::WindowFlags> flags_;
@@ -226,6 +252,12 @@ private:
     QPointer<QWidget> waiting_;
     WId hinted_ = 0;
     bool awaitingFrame_ = false;
+    // The outer width the group had before its tabs widened it, and the width they widened it to.
+    struct Widening {
+        int from;
+        int to;
+    };
+    std::optional<Widening> widened_;
 };
 
 namespace {

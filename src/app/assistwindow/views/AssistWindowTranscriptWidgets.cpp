@@ -52,15 +52,24 @@ QString bubbleName(MessageRole role) {
     return QStringLiteral("Note");
 }
 
+// A bubble as the transcript shows it, each of its texts named for a reader by who says it.
+AssistMessageView* makeBubble(MessageRole role, const QString& text) {
+    auto* bubble = new AssistMessageView(role, text, AssistReader::enabled());
+    for (StyledTextLabel* shown : {bubble->label(), bubble->readerView()}) {
+        if (shown) shown->setAccessibleName(bubbleName(role));
+    }
+    if (StyledTextLabel* note = bubble->continuationNote()) note->setAccessibleName(QStringLiteral("Note"));
+    return bubble;
+}
+
 }  // namespace
 
 void AssistWindow::appendBubble(AssistTranscriptItem item, MessageRole role, const QString& text) {
-    auto* bubble = new AssistMessageView(role, text, AssistReader::enabled());
-    for (StyledTextLabel* text : {bubble->label(), bubble->readerView()}) {
-        if (text) text->setAccessibleName(bubbleName(role));
-    }
-    if (StyledTextLabel* note = bubble->continuationNote()) note->setAccessibleName(QStringLiteral("Note"));
-    transcript_->append(item, bubble, false);
+    transcript_->append(item, makeBubble(role, text), false);
+}
+
+void AssistWindow::replaceBubble(AssistTranscriptItem item, MessageRole role, const QString& text) {
+    transcript_->replace(item, makeBubble(role, text));
 }
 
 // With reader answers on, the activity and the evidence read like the answers; otherwise they are drawn

@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -137,7 +138,7 @@ void ExtensionsPage::apply(const ExtensionsPageLook& look) {
     back_->setVisible(look.backShown);
     subtitle_->setVisible(look.pickerShown);
     picker_->setVisible(look.pickerShown);
-    historyRow_->setVisible(look.pickerShown);
+    showHistoryRow();
     note_->setVisible(look.noteShown);
     note_->setText(look.note.text);
     noteTone_ = look.note.tone;
@@ -200,7 +201,15 @@ void ExtensionsPage::showTiles(const QList<ExtensionTileLook>& tiles, const QLis
         pickerRows_->addLayout(row);
     }
     QWidget::setTabOrder(previous, history_);
+    showHistoryRow();
     focusFirstTileIfWanted();
+}
+
+void ExtensionsPage::showHistoryRow() {
+    // The row stands under the tiles and comes with them: alone on a page entered before the catalogue
+    // came, it would take the keyboard as the page opened, and a reader would hear of the forecast history
+    // first.
+    historyRow_->setVisible(!picker_->isHidden() && !grid_.isEmpty());
 }
 
 double ExtensionsPage::pageWidth() const {
@@ -233,6 +242,7 @@ void ExtensionsPage::showEvent(QShowEvent* event) {
             if (!firstTileWanted_) return;
             focusAtOpening_ = window()->focusWidget();
             focusFirstTileIfWanted();
+            awaitTilesOnTheTabBar();
         },
         Qt::QueuedConnection);
 }
@@ -272,6 +282,21 @@ void ExtensionsPage::focusFirstTileIfWanted() {
     const bool untouched =
         !now || now == focusAtOpening_ || qobject_cast<const QTabBar*>(now) || !isAncestorOf(now);
     if (untouched) grid_.first().first()->setFocus(Qt::OtherFocusReason);
+}
+
+void ExtensionsPage::awaitTilesOnTheTabBar() {
+    // Entered before the tiles came, with nothing here to take the keyboard: the tab widget gave it to the
+    // page's frame, where no ring shows it. It waits on the page's tab, which says where the person is.
+    if (!firstTileWanted_) return;
+    QWidget* now = window()->focusWidget();
+    if (now && (isAncestorOf(now) || !now->isAncestorOf(this))) return;
+    for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(above)) {
+            tabs->tabBar()->setFocus(Qt::OtherFocusReason);
+            focusAtOpening_ = tabs->tabBar();
+            return;
+        }
+    }
 }
 
 void ExtensionsPage::moveFocusFrom(ExtensionTile* tile, int key) {

@@ -69,6 +69,9 @@ private:
     // The first tile takes the focus the page opened with, once there are tiles, unless the person has
     // put the focus somewhere since.
     void focusFirstTileIfWanted();
+    // Before the tiles come, the keyboard of a page just entered waits on the window's tab bar.
+    void awaitTilesOnTheTabBar();
+    void showHistoryRow();
 
     ExtensionsViewController& controller_;
     QHash<QString, PaneFactory> factories_;

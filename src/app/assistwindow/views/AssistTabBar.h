@@ -1,0 +1,27 @@
+#pragma once
+
+// The tab bar of a tab group window: closable tabs whose titles are shown as written, and whose close
+// buttons a screen reader finds. Qt's own reading of a bar lists only its tabs (and its scroll buttons), so
+// the × of each tab, which closes it without bringing it forward first, was out of a reader's reach. Here
+// the bar reads as its tabs, in order, then their close buttons, each named after the tab it closes.
+
+#include <QTabBar>
+
+namespace quenmar {
+
+class AssistTabBar final : public QTabBar {
+    Q_OBJECT
+
+public:
+    explicit AssistTabBar(QWidget* parent = nullptr);
+
+    // Inserts a tab titled `title` (outside text: shown literally, whole in its tool tip).
+    void insertTitledTab(int index, const QString& title);
+    void setTitle(int index, const QString& title);
+    // The title as the tab shows it, without the doubling that keeps "&" from marking a shortcut letter.
+    QString shownTitle(int index) const;
+    // The close button of tab `index`; null when it has none.
+    QWidget* closeButton(int index) const;
+};
+
+}  // namespace quenmar
