@@ -110,7 +110,8 @@ void AppDelegate::finishShowingRewritePanel(const QString& modelSummary) {
     } else if (meansNothingSelected(captured.error())) {
         context = PanelContext::withoutSelection(modelSummary, meansNoCopy(captured.error()));
     } else {
-        panel().showError(captured.error().message());
+        // Only what this capture found: nothing of an earlier one stays beside the message.
+        panel().showCaptureError(captured.error().message(), modelSummary);
     }
     if (context) {
         panel().show(*context, [self = QPointer<AppDelegate>(this), session](PanelAction action) {
@@ -119,6 +120,9 @@ void AppDelegate::finishShowingRewritePanel(const QString& modelSummary) {
     }
 
     DiagnosticLog::Fields fields = logFields(SelectionCaptureTrace::shared().snapshot());
+    // The accessibility code of a failure shown to the person, which the sentence leaves out.
+    if (!captured && captured.error().code() != 0)
+        fields.append({QStringLiteral("code"), qint64(captured.error().code())});
     fields.append({QStringLiteral("ms"), qint64(std::floor((clock().now() - started) * 1000))});
     DiagnosticLog::record(QStringLiteral("shortcut.capture"), fields);
     selectionCaptureInProgress = false;

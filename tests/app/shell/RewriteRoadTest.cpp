@@ -220,6 +220,34 @@ TEST_F(RewriteRoad, CaptureOutcomes) {
     EXPECT_FALSE(fixture.delegate->selectionCaptureInProgress);
 }
 
+// A capture that fails after one that read a selection shows only what it found: the earlier read's text is
+// not beside the message, no action is offered (Ctrl+1 would do nothing), and the message is in this
+// desktop's words; the accessibility code it leaves out is in the capture's log line.
+TEST_F(RewriteRoad, AFailedCaptureShowsOnlyWhatItFound) {
+    launch();
+    pressShortcut();
+    ASSERT_EQ(fixture.panel->content.previewLine, QString("“two”"));
+    fixture.panel->onEscape();
+    // A window in front that no program can be named for yet.
+    fixture.desktop.workspace.frontmost.reset();
+    fixture.desktop.accessibility.systemWide->fail(platform::ax::FocusedUIElement, platform::kAXErrorNoValue);
+    pressShortcut();
+    const RewritePanelContent& content = fixture.panel->content;
+    EXPECT_EQ(fixture.delegate->panelController()->presentationState(), PresentationState::error);
+    EXPECT_EQ(content.status, QString("Could not tell which program is in front."));
+    EXPECT_EQ(content.previewLine, QString("No selection was read"));
+    EXPECT_EQ(content.countLine, QString());
+    EXPECT_EQ(content.footer, QString("gemma3 on 127.0.0.1"));
+    EXPECT_EQ(content.enabledActions, QList<bool>(11, false));
+    choose(PanelAction::rewrite(RewriteMode::grammar));
+    fixture.desktop.clock.runEventLoop(1.0);
+    EXPECT_EQ(rewriteRuns(), 0);
+    const QStringList lines = logLines("shortcut.capture");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(QRegularExpression(" error=3 .* code=-25212 ms=[0-9]+$").match(lines[1]).hasMatch())
+        << lines[1].toStdString();
+}
+
 TEST_F(RewriteRoad, ARewriteIsWrittenBackAndTheRoadEndsIdle) {
     fixture.engine.setScript(FakeEngineScript().whenAny().readInput().out("{\"replacementText\":\"2\"}"));
     AppDelegate& delegate = launch();
