@@ -50,9 +50,9 @@ protected:
 };
 
 TEST_F(TkRoad, TheBridgeReadsTheSelectionWithTheCopyKey) {
+    // Named by the X client that made its window.
     const auto front = desktoptest::desktop().workspace->frontmostApplication();
-    ASSERT_TRUE(front);
-    EXPECT_EQ(front->processIdentifier, tk()->pid());
+    EXPECT_EQ(front ? front->processIdentifier : 0, tk()->pid());
 
     const auto read = desktoptest::runProgram(desktoptest::bridgeProgram(),
                                               {QStringLiteral("read-selection")}, {}, kLoadedBound);
