@@ -374,11 +374,12 @@ TEST_F(RewriteRoad, OnlyAProgramThatStaysInFrontMeansThePersonMovedOn) {
             EXPECT_TRUE(workspace.activations.isEmpty());
         }
         window->actions.clear();
-        for (const auto& [at, front] : c.fronts) {
-            if (at == 0) {
+        for (const Front& change : c.fronts) {
+            const std::optional<std::int32_t> front = change.second;
+            if (change.first == 0) {
                 workspace.frontmost = front;  // the person's click on another program, or a slow focus
             } else {
-                t.fixture.desktop.clock.scheduleAfter(at,
+                t.fixture.desktop.clock.scheduleAfter(change.first,
                                                       [&workspace, front] { workspace.frontmost = front; });
             }
         }
