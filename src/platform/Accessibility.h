@@ -15,8 +15,8 @@
 
 namespace quenmar::platform {
 
-// Result codes of accessibility calls. Callers compare against these numbers and show them to users
-// ("AX error -25204"), so the values are part of the interface.
+// Result codes of accessibility calls. Callers compare against these numbers and write them to the
+// diagnostic log, so the values are part of the interface.
 using AXError = std::int32_t;
 inline constexpr AXError kAXErrorSuccess = 0;
 inline constexpr AXError kAXErrorFailure = -25200;

@@ -88,23 +88,21 @@ BridgeError BridgeError::movedOn() {
     return BridgeError(Case::movedOn);
 }
 
+// Every sentence in this desktop's words: the accessibility codes some cases carry stay out of them (the
+// diagnostic log keeps them where they tell something).
 QString BridgeError::message() const {
-    const QString code = QString::number(code_);
     switch (case_) {
         case Case::focusedApplicationUnavailable:
-            return QStringLiteral("Could not access the focused application (AX error ") + code +
-                   QStringLiteral(").");
+            return QStringLiteral("Could not tell which program is in front.");
         case Case::focusedElementUnavailable: {
             QString text = QStringLiteral("Could not access the focused text element");
             if (applicationName_) text += QStringLiteral(" in ") + *applicationName_;
-            return text + QStringLiteral(" (AX error ") + code + QStringLiteral(").");
+            return text + QLatin1Char('.');
         }
         case Case::selectedTextUnavailable:
-            return QStringLiteral("The focused element does not expose selected text (AX error ") + code +
-                   QStringLiteral(").");
+            return QStringLiteral("The focused element does not expose selected text.");
         case Case::replacementFailed:
-            return QStringLiteral("Could not replace the selected text (AX error ") + code +
-                   QStringLiteral(").");
+            return QStringLiteral("Could not replace the selected text.");
         case Case::clipboardFallbackFailed:
             return QStringLiteral("Keyboard/clipboard fallback failed: ") + text_;
         case Case::invalidArguments:
@@ -112,8 +110,9 @@ QString BridgeError::message() const {
             return text_;
         case Case::accessibilityPermissionRequired:
             return QStringLiteral(
-                "Accessibility permission is required. Open System Settings > Privacy & Security > "
-                "Accessibility and enable Quenmar (or the terminal running it).");
+                "Accessibility is switched off on this desktop, or Quenmar cannot reach it. Switch it on in "
+                "the desktop's settings (or run quenmar-macos-bridge permission-status --prompt), then try "
+                "again.");
         case Case::noTextSelected:
             return QStringLiteral("Select some text first.");
         case Case::directReplacementUnsupported:
@@ -125,9 +124,8 @@ QString BridgeError::message() const {
                 "administrator policy.");
         case Case::keyboardEventPermissionRequired:
             return QStringLiteral(
-                "Keyboard control permission is required for this application. Remove and re-add Quenmar "
-                "under "
-                "System Settings > Privacy & Security > Accessibility, then relaunch Quenmar.");
+                "Quenmar cannot send keys to this program: that needs an X11 display with the XTEST "
+                "extension.");
         case Case::selectionChanged:
             return QStringLiteral(
                 "The original selection changed while Quenmar was working, so your document was left "
@@ -148,17 +146,17 @@ QString BridgeError::message() const {
         case Case::pastesBesideSelection:
             return writeSentence(WriteCheck::pastesBeside);
         case Case::movedOn:
+            // What was seen: another program in front, which need not be the person's doing.
             return QStringLiteral(
-                "You moved to another application while Quenmar was working, so your document was left as "
-                "it is and "
-                "nothing was written anywhere.");
+                "Another program came to the front while Quenmar was working, so your document was left as "
+                "it is and nothing was written anywhere.");
     }
     return {};
 }
 
 namespace bridge_text {
 QString didNotRespondToCopy(int attempts) {
-    return QStringLiteral("the target application did not respond to Cmd+C after ") +
+    return QStringLiteral("the target application did not answer its copy key after ") +
            QString::number(attempts) + QStringLiteral(" attempt(s)");
 }
 }  // namespace bridge_text

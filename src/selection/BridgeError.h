@@ -37,8 +37,8 @@ public:
         // The program pastes beside its selection rather than over it (Emacs): a replacement would not
         // replace.
         pastesBesideSelection,
-        // The person brought another program to the front while the replacement waited: nothing is raised
-        // or written behind their back.
+        // Another program came to the front while the replacement waited, most likely the person's doing:
+        // nothing is raised or written behind their back.
         movedOn,
     };
 
@@ -65,7 +65,8 @@ public:
     static BridgeError movedOn();
 
     Case kind() const { return case_; }
-    // The accessibility result code of the cases that carry one (0 otherwise).
+    // The accessibility result code of the cases that carry one (0 otherwise), for the diagnostic log: the
+    // sentence leaves it out.
     platform::AXError code() const { return code_; }
     const std::optional<QString>& applicationName() const { return applicationName_; }
     // The reason or message text of the cases that carry one.
@@ -73,7 +74,7 @@ public:
     // The target gave no copy at all: what it has selected, if anything, could not be read.
     bool isCopyNotAnswered() const { return case_ == Case::clipboardFallbackFailed && copyNotAnswered_; }
 
-    // The complete user-facing sentence.
+    // The complete user-facing sentence, in this desktop's words.
     QString message() const;
 
     friend bool operator==(const BridgeError&, const BridgeError&) = default;

@@ -134,11 +134,11 @@ TEST(CommandLineOptions, UsageTextHasItsExactShape) {
                        "  --before-chars <number>    Context before selection (default: 500)\n"
                        "  --after-chars <number>     Context after selection (default: 500)\n"
                        "  --json                     Emit structured selection data\n"
-                       "  --prompt                   Ask macOS for Accessibility permission\n"
+                       "  --prompt                   Switch this desktop's accessibility on\n"
                        "  --replacement <text>       Replacement text; reads UTF-8 stdin when omitted\n"
                        "  -h, --help                 Show this help\n"
                        "\n"
-                       "The --delay option lets you invoke the bridge in Terminal and switch to the\n"
+                       "The --delay option lets you invoke the bridge in a terminal and switch to the\n"
                        "target application before the accessibility operation runs."));
     const QStringList lines = usage.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 21);

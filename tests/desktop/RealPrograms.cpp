@@ -405,6 +405,117 @@ std::optional<QString> EmacsTarget::region() const {
         "(if (region-active-p) (buffer-substring-no-properties (region-beginning) (region-end)) \"\")")));
 }
 
+namespace {
+
+// The Tk program: one command a line on its standard input, one answer a line on its output, texts as base64
+// of their UTF-8 both ways, so that nothing needs quoting.
+const char* kTkProgram = R"(wm title . "Quenmar Tk target"
+text .text -width 60 -height 6 -undo 1
+pack .text -fill both -expand 1
+focus .text
+fconfigure stdin -blocking 0 -translation lf
+fconfigure stdout -translation lf
+proc decoded {data} { encoding convertfrom utf-8 [binary decode base64 $data] }
+proc encoded {text} { binary encode base64 [encoding convertto utf-8 $text] }
+proc answer {} {
+    if {[gets stdin line] < 0} {
+        if {[eof stdin]} { exit }
+        return
+    }
+    switch -- [lindex $line 0] {
+        set {
+            .text delete 1.0 end
+            .text insert 1.0 [decoded [lindex $line 1]]
+            .text tag remove sel 1.0 end
+            .text mark set insert 1.0
+            focus .text
+            puts ok
+        }
+        text { puts "= [encoded [.text get 1.0 {end - 1 chars}]]" }
+        selection {
+            if {[.text tag ranges sel] eq ""} { puts "= " } else { puts "= [encoded [.text get sel.first sel.last]]" }
+        }
+        default { puts unknown }
+    }
+    flush stdout
+}
+fileevent stdin readable answer
+)";
+
+}  // namespace
+
+bool TkTarget::installed() {
+    return !QStandardPaths::findExecutable(QStringLiteral("wish")).isEmpty();
+}
+
+TkTarget::TkTarget() {
+    const QString script = dir_.filePath(QStringLiteral("target.tcl"));
+    if (!dir_.isValid() || !installed() || !writeFile(script, kTkProgram)) return;
+    process_.setProcessEnvironment(programEnvironment(dir_.path()));
+    process_.setWorkingDirectory(dir_.path());
+    process_.setStandardErrorFile(dir_.filePath(QStringLiteral("output.log")));
+    process_.setChildProcessModifier([] { ::setpgid(0, 0); });
+    process_.start(QStringLiteral("wish"), {script});
+    if (!process_.waitForStarted(10000)) return;
+    pid_ = std::int32_t(process_.processId());
+    if (!ask(QStringLiteral("text")) || !pollUntil([&] { return activate(); }, 60.0)) stop();
+}
+
+// Brought to the front by its title: its window names no process to find it by.
+bool TkTarget::activate() {
+    return process_.state() == QProcess::Running &&
+           xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Quenmar Tk target$"),
+                    QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+}
+
+TkTarget::~TkTarget() {
+    stop();
+}
+
+void TkTarget::stop() {
+    stopProgram(process_);
+    pid_ = 0;
+}
+
+std::optional<QString> TkTarget::ask(const QString& command) {
+    if (process_.state() != QProcess::Running) return std::nullopt;
+    process_.write(command.toUtf8() + '\n');
+    auto& clock = platform::systemClock();
+    const double deadline = clock.now() + 30.0;
+    while (!process_.canReadLine()) {
+        if (clock.now() >= deadline || process_.state() != QProcess::Running) return std::nullopt;
+        process_.waitForReadyRead(100);
+    }
+    return QString::fromUtf8(process_.readLine()).chopped(1);
+}
+
+bool TkTarget::prepare(const QString& text, int selectedLength) {
+    if (pid_ <= 0 || !pollUntil([&] { return activate(); }, 20.0)) return false;
+    const QString encoded = QString::fromLatin1(text.toUtf8().toBase64());
+    if (ask(QStringLiteral("set ") + encoded) != QStringLiteral("ok") || this->text() != text) return false;
+    QStringList keys{QStringLiteral("ctrl+Home")};
+    for (int i = 0; i < selectedLength; ++i) keys << QStringLiteral("shift+Right");
+    if (!pressKeys(keys)) return false;
+    return pollUntil([&] { return selection() == text.left(selectedLength); }, 10.0);
+}
+
+namespace {
+
+std::optional<QString> decodedAnswer(const std::optional<QString>& answer) {
+    if (!answer || !answer->startsWith(QStringLiteral("= "))) return std::nullopt;
+    return QString::fromUtf8(QByteArray::fromBase64(answer->mid(2).toLatin1()));
+}
+
+}  // namespace
+
+std::optional<QString> TkTarget::text() {
+    return decodedAnswer(ask(QStringLiteral("text")));
+}
+
+std::optional<QString> TkTarget::selection() {
+    return decodedAnswer(ask(QStringLiteral("selection")));
+}
+
 bool pressKeys(const QStringList& keys) {
     return xdotool(QStringList{QStringLiteral("key")} + keys);
 }

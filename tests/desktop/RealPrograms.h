@@ -110,6 +110,41 @@ private:
     std::int32_t pid_ = 0;
 };
 
+// A Tk program (the distribution's wish) with one text widget in a window of its own, started under the
+// window manager and stopped by its process id. Tk shows nothing to accessibility and names no process on its
+// window (no _NET_WM_PID), as Motif, Xaw and Java programs do: it is read with its copy key, Ctrl+C, which
+// puts the selection on the clipboard. Its text is set, and its text and selection read, through the
+// program's standard input and output, which send no key; the selection is made with keys, as a person
+// makes it.
+class TkTarget {
+public:
+    TkTarget();
+    ~TkTarget();
+    TkTarget(const TkTarget&) = delete;
+    TkTarget& operator=(const TkTarget&) = delete;
+
+    static bool installed();
+    bool started() const { return pid_ > 0; }
+    std::int32_t pid() const { return pid_; }
+
+    // In front; its text is `text` and its first `selectedLength` characters are selected.
+    bool prepare(const QString& text, int selectedLength);
+    // The widget's text, and its selected text (empty when nothing is selected).
+    std::optional<QString> text();
+    std::optional<QString> selection();
+
+    void stop();
+
+private:
+    // The program's one-line answer to one command.
+    std::optional<QString> ask(const QString& command);
+    bool activate();
+
+    QTemporaryDir dir_;
+    QProcess process_;
+    std::int32_t pid_ = 0;
+};
+
 // Presses keys (xdotool key syntax, e.g. "ctrl+1") or types text in whatever window has the focus, as
 // another client of the X server would.
 bool pressKeys(const QStringList& keys);

@@ -579,8 +579,7 @@ TEST_F(AccessibilityRead, NoFrontApplicationForTheFallback) {
     const auto failed = read();
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), BridgeError::focusedApplicationUnavailable(kAXErrorNoValue));
-    EXPECT_EQ(failed.error().message(),
-              QStringLiteral("Could not access the focused application (AX error -25212)."));
+    EXPECT_EQ(failed.error().message(), QStringLiteral("Could not tell which program is in front."));
 }
 
 TEST_F(AccessibilityRead, WindowRaiseMakesTheWindowMainAndFocused) {

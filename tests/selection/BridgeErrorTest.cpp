@@ -5,35 +5,32 @@
 using quenmar::BridgeError;
 namespace text = quenmar::bridge_text;
 
+// Each in this desktop's words: no accessibility code, no other desktop's key or settings.
 TEST(BridgeError, EveryCaseHasItsSentence) {
     const struct {
         BridgeError error;
         const char* message;
     } cases[] = {
-        {BridgeError::focusedApplicationUnavailable(-25212),
-         "Could not access the focused application (AX error -25212)."},
+        {BridgeError::focusedApplicationUnavailable(-25212), "Could not tell which program is in front."},
         {BridgeError::focusedElementUnavailable(-25204, QStringLiteral("Mail")),
-         "Could not access the focused text element in Mail (AX error -25204)."},
-        {BridgeError::focusedElementUnavailable(0),
-         "Could not access the focused text element (AX error 0)."},
-        {BridgeError::selectedTextUnavailable(-25205),
-         "The focused element does not expose selected text (AX error -25205)."},
-        {BridgeError::replacementFailed(-25200), "Could not replace the selected text (AX error -25200)."},
+         "Could not access the focused text element in Mail."},
+        {BridgeError::focusedElementUnavailable(0), "Could not access the focused text element."},
+        {BridgeError::selectedTextUnavailable(-25205), "The focused element does not expose selected text."},
+        {BridgeError::replacementFailed(-25200), "Could not replace the selected text."},
         {BridgeError::clipboardFallbackFailed(text::couldNotStage),
          "Keyboard/clipboard fallback failed: could not stage replacement text"},
         {BridgeError::copyNotAnswered(3),
-         "Keyboard/clipboard fallback failed: the target application did not respond to Cmd+C after 3 "
+         "Keyboard/clipboard fallback failed: the target application did not answer its copy key after 3 "
          "attempt(s)"},
         {BridgeError::movedOn(),
-         "You moved to another application while Quenmar was working, so your document was left as it is "
+         "Another program came to the front while Quenmar was working, so your document was left as it is "
          "and nothing was written anywhere."},
         {BridgeError::invalidArguments(QStringLiteral("--delay requires a value.")),
          "--delay requires a value."},
         {BridgeError::invalidInput(text::invalidRequestJson), "Guarded replacement request is invalid JSON."},
         {BridgeError::accessibilityPermissionRequired(),
-         "Accessibility permission is required. Open System Settings > Privacy & Security > Accessibility "
-         "and "
-         "enable Quenmar (or the terminal running it)."},
+         "Accessibility is switched off on this desktop, or Quenmar cannot reach it. Switch it on in the "
+         "desktop's settings (or run quenmar-macos-bridge permission-status --prompt), then try again."},
         {BridgeError::noTextSelected(), "Select some text first."},
         {BridgeError::directReplacementUnsupported(),
          "This text field does not support direct accessibility-based replacement."},
@@ -41,9 +38,7 @@ TEST(BridgeError, EveryCaseHasItsSentence) {
          "This application requires keyboard/clipboard fallback, but it is disabled by Quenmar settings or "
          "administrator policy."},
         {BridgeError::keyboardEventPermissionRequired(),
-         "Keyboard control permission is required for this application. Remove and re-add Quenmar under "
-         "System "
-         "Settings > Privacy & Security > Accessibility, then relaunch Quenmar."},
+         "Quenmar cannot send keys to this program: that needs an X11 display with the XTEST extension."},
         {BridgeError::selectionChanged(),
          "The original selection changed while Quenmar was working, so your document was left untouched. "
          "Select "

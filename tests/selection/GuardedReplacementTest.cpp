@@ -299,8 +299,8 @@ TEST_F(Guard, WriteChecksTheSelectionAtTheLastMoment) {
     field->writes.clear();
     field->set(ax::SelectedText, QStringLiteral("quick"));
     field->set(ax::SelectedTextRange, AXTextRange{4, 5}).failWrites(ax::SelectedText, kAXErrorCannotComplete);
-    EXPECT_EQ(adapter.replaceSelection(*snapshot, QStringLiteral("x"), true, false).error().message(),
-              QStringLiteral("Could not replace the selected text (AX error -25204)."));
+    EXPECT_EQ(adapter.replaceSelection(*snapshot, QStringLiteral("x"), true, false).error(),
+              BridgeError::replacementFailed(kAXErrorCannotComplete));
 
     SelectionSnapshot readOnly = *snapshot;
     readOnly.payload.supportsDirectReplacement = false;

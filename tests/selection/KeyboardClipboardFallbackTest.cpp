@@ -92,8 +92,8 @@ TEST_F(ClipboardFallback, TargetThatIgnoresCopyFailsAfterItsAttempts) {
         ASSERT_FALSE(text);
         EXPECT_EQ(
             text.error().message(),
-            QStringLiteral("Keyboard/clipboard fallback failed: the target application did not respond to "
-                           "Cmd+C after %1 attempt(s)")
+            QStringLiteral("Keyboard/clipboard fallback failed: the target application did not answer its "
+                           "copy key after %1 attempt(s)")
                 .arg(c.keyPresses));
         EXPECT_TRUE(text.error().isCopyNotAnswered());
         EXPECT_EQ(d.keyEvents.posted.size(), c.keyPresses);

@@ -30,6 +30,13 @@ class VisibleWordsTest(unittest.TestCase):
             ('u8"in the "\n    "Keychain"', "Keychain"),  # joined across lines, reported at the first
             ('"in the Key" /* split */ "chain"', "Keychain"),
             ("int n = 1'000; auto s = \"in the Dock\";", "Dock"),  # a digit separator opens no character
+            ('"did not respond to Cmd+C after "', "Cmd"),
+            ('"Press Command-C, or the Command key and C"', "Command key"),
+            ('"Hold Option+Shift"', "Option key"),
+            ('"Could not access the focused application (AX error " + code + ")."', "AX error"),
+            ('"the keyring answered with OSStatus -25300"', "OSStatus"),
+            ('"Open System Settings > Privacy & Security > Accessibility"', "System Settings, Privacy & Security"),
+            ('"Open System Preferences"', "System Settings"),
         ]
         for source, words in cases:
             with self.subTest(source=source):
@@ -47,6 +54,10 @@ class VisibleWordsTest(unittest.TestCase):
             'QStringLiteral("Machine").append("x"); s.append("applications")\n',
             "char q = '\"'; auto s = \"Dockyard, Macintosh, MacBook\";\n",
             'QStringLiteral("Super+Shift+R, Shift+Enter, keyring, tray icon, this computer")\n',
+            # words that only look like another desktop's keys
+            'QStringLiteral("Install Command Line Tool…"); QStringLiteral("Command timeout (s)")\n',
+            'QStringLiteral("an Option of the list, the Command line - and a Privacy gateway")\n',
+            'QStringLiteral("AXFocusedUIElement"); QStringLiteral("Cmdline")\n',
         ]
         for source in cases:
             with self.subTest(source=source):

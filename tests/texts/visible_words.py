@@ -14,7 +14,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import source_tree  # noqa: E402
 
-# What a person on Linux should never be told: the other system's key symbols and names for its parts.
+# What a person on Linux should never be told: the other system's key symbols, key names, error codes and
+# names for its parts.
 WORDS = [
     ("\u2318", re.compile("\u2318")),  # Command key
     ("\u21e7", re.compile("\u21e7")),  # Shift key
@@ -25,6 +26,13 @@ WORDS = [
     (".app", re.compile(r"\.app\b")),
     ("Dock", re.compile(r"\bDock\b")),
     ("menu bar", re.compile(r"\bmenu[ -]bar\b", re.IGNORECASE)),
+    ("Cmd", re.compile(r"\bCmd\b")),
+    ("Command key", re.compile(r"\bCommand(\+|-(?=\w)| key\b)")),
+    ("Option key", re.compile(r"\bOption(\+|-(?=\w)| key\b)")),
+    ("AX error", re.compile(r"\bAX ?error\b", re.IGNORECASE)),
+    ("OSStatus", re.compile(r"\bOSStatus\b")),
+    ("System Settings", re.compile(r"\bSystem (Settings|Preferences)\b")),
+    ("Privacy & Security", re.compile(r"\bPrivacy & Security\b")),
 ]
 
 # Folders whose output is read by scripts, not people.

@@ -284,9 +284,17 @@ private:
     void finishShowingRewritePanel(const QString& modelSummary);
     void panelActionChosen(PanelAction action, const std::shared_ptr<AppSelectionSession>& selection);
     bool targetIsFront() const;
-    // `looksAtAnother`: how many looks in a row so far found another program in front.
+    // Brings back the window that held the selection, else its program.
+    void raiseRewriteTarget(AppSelectionSession& selection);
+    // Where the wait after a rewrite's choice stands: for the target back in front with no key held, and for
+    // what another program in front means.
+    struct FocusWait {
+        int attempt = 0;
+        std::optional<double> anotherSince;  // since when another program has been in front, unbroken
+        bool raised = false;                 // the target was asked to come to the front
+    };
     void prepareRewriteAfterFocusRestoration(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection,
-                                             int attempt, int looksAtAnother = 0);
+                                             FocusWait wait);
     void startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection);
     // The rewrite in an Assist window for copying, with why it is not in the document. `inBackground`: the
     // person is at work in another program, and the window shows without taking the keyboard from it.

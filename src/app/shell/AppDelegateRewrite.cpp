@@ -26,9 +26,13 @@ constexpr std::int64_t kContextLimit = 500;
 constexpr double kFocusRestoration = 0.08;
 constexpr double kReleaseStep = 0.04;
 constexpr int kReleaseAttempts = 25;
-// Looks in a row, the last one included, that must find another program in front for the person to have
-// moved on to it.
-constexpr int kLooksThatShowMovingOn = 3;
+// How long another program must stay in front, unbroken, for the person to have moved on to it: a window
+// that another program raised for a moment (a dialog that closes itself, a notification that takes the
+// focus), or a window manager slow to give the focus back, is in front for less. While another program is
+// in front and this time has not passed, the road goes on looking, also past its wait for the target.
+constexpr double kMovingOnTime = 0.5;
+// The fake clock adds its steps up in binary fractions.
+constexpr double kTimeSlack = 1e-6;
 
 DiagnosticLog::Fields logFields(const QList<QPair<QString, std::int64_t>>& pairs) {
     DiagnosticLog::Fields fields;
@@ -110,7 +114,8 @@ void AppDelegate::finishShowingRewritePanel(const QString& modelSummary) {
     } else if (meansNothingSelected(captured.error())) {
         context = PanelContext::withoutSelection(modelSummary, meansNoCopy(captured.error()));
     } else {
-        panel().showError(captured.error().message());
+        // Only what this capture found: nothing of an earlier one stays beside the message.
+        panel().showCaptureError(captured.error().message(), modelSummary);
     }
     if (context) {
         panel().show(*context, [self = QPointer<AppDelegate>(this), session](PanelAction action) {
@@ -119,6 +124,9 @@ void AppDelegate::finishShowingRewritePanel(const QString& modelSummary) {
     }
 
     DiagnosticLog::Fields fields = logFields(SelectionCaptureTrace::shared().snapshot());
+    // The accessibility code of a failure shown to the person, which the sentence leaves out.
+    if (!captured && captured.error().code() != 0)
+        fields.append({QStringLiteral("code"), qint64(captured.error().code())});
     fields.append({QStringLiteral("ms"), qint64(std::floor((clock().now() - started) * 1000))});
     DiagnosticLog::record(QStringLiteral("shortcut.capture"), fields);
     selectionCaptureInProgress = false;
@@ -133,6 +141,13 @@ void AppDelegate::panelActionChosen(PanelAction action,
         conversations_->startAskSession(false, false);
         return;
     }
+    // Looked at while the panel is still ours in front: a program other than ours and the target's there
+    // means the person went on to it before the choice was taken up (a busy machine handles it late).
+    const bool rewrite =
+        action.kind() == PanelAction::Kind::rewrite && action.mode() != RewriteMode::sanitize;
+    const bool anotherInFront =
+        rewrite &&
+        anotherProgramInFront(services_.workspace, rewriteTargetApplication_, services_.processIdentifier);
     panel().dismiss();
     if (action.kind() == PanelAction::Kind::assist) {
         conversations_->startAssist(action.task(), selection, std::nullopt, std::nullopt);
@@ -145,36 +160,60 @@ void AppDelegate::panelActionChosen(PanelAction action,
     requestInProgress = true;
     conversations_->outsideStarted();
     updateBusyIndicator();
+    FocusWait wait;
+    // Nothing is raised over a program the person may be at work in: the target comes back only once no
+    // other program is in front (it may have been there a moment).
+    if (anotherInFront) {
+        wait.anotherSince = clock().now();
+    } else {
+        raiseRewriteTarget(*selection);
+        wait.raised = true;
+    }
+    prepareRewriteAfterFocusRestoration(action.mode(), selection, wait);
+}
+
+void AppDelegate::raiseRewriteTarget(AppSelectionSession& selection) {
     // The window that held the selection, not just its program: a program's other window may come up.
-    if (!selection->raiseWindow() && rewriteTargetApplication_ && services_.workspace)
+    if (!selection.raiseWindow() && rewriteTargetApplication_ && services_.workspace)
         services_.workspace->activate(*rewriteTargetApplication_);
-    prepareRewriteAfterFocusRestoration(action.mode(), selection, 0);
 }
 
 void AppDelegate::prepareRewriteAfterFocusRestoration(RewriteMode mode,
                                                       std::shared_ptr<AppSelectionSession> selection,
-                                                      int attempt, int looksAtAnother) {
+                                                      FocusWait wait) {
     // The target application needs a moment to take the focus back (a busy window manager takes longer
     // than the first step; reading before it has would find our own panel), and keys still held (the
     // panel's Control) would mix with the keys a paste sends.
-    scheduler().after(attempt == 0 ? kFocusRestoration : kReleaseStep, this,
-                      [this, mode, selection, attempt, looksAtAnother] {
-                          const bool another = anotherProgramInFront(
-                              services_.workspace, rewriteTargetApplication_, services_.processIdentifier);
-                          const int looks = another ? looksAtAnother + 1 : 0;
-                          const bool held = services_.heldKeys && services_.heldKeys->modifiersHeld();
-                          if ((held || !targetIsFront()) && attempt < kReleaseAttempts) {
-                              prepareRewriteAfterFocusRestoration(mode, selection, attempt + 1, looks);
-                              return;
-                          }
-                          // The person brought another program up only if it stayed in front until the target
-                          // was waited for no longer: one look may find a window manager slow to give the
-                          // focus back, or a desktop or panel window in front for a moment. The road then
-                          // does not take the person back, and the rewrite is offered rather than written.
-                          if (looks >= kLooksThatShowMovingOn) selection->personMovedOn();
-                          selection->markSubmitted();
-                          startRewrite(mode, selection);
-                      });
+    scheduler().after(
+        wait.attempt == 0 ? kFocusRestoration : kReleaseStep, this, [this, mode, selection, wait] {
+            FocusWait next = wait;
+            const double now = clock().now();
+            const bool another = anotherProgramInFront(services_.workspace, rewriteTargetApplication_,
+                                                       services_.processIdentifier);
+            if (!another) {
+                next.anotherSince.reset();
+            } else if (!next.anotherSince) {
+                next.anotherSince = now;
+            }
+            // The person brought another program up only if it stayed in front: the road then does not take
+            // the person back, and the rewrite is offered rather than written.
+            const bool movedOn = another && now - *next.anotherSince + kTimeSlack >= kMovingOnTime;
+            const bool undecided = another && !movedOn;
+            // No other program in front (any longer): the target is raised if it was not yet.
+            if (!another && !next.raised) {
+                raiseRewriteTarget(*selection);
+                next.raised = true;
+            }
+            const bool held = services_.heldKeys && services_.heldKeys->modifiersHeld();
+            if (undecided || (!movedOn && (held || !targetIsFront()) && next.attempt < kReleaseAttempts)) {
+                ++next.attempt;
+                prepareRewriteAfterFocusRestoration(mode, selection, next);
+                return;
+            }
+            if (movedOn) selection->personMovedOn();
+            selection->markSubmitted();
+            startRewrite(mode, selection);
+        });
 }
 
 bool AppDelegate::targetIsFront() const {

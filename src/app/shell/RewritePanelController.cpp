@@ -62,6 +62,16 @@ void RewritePanelController::showError(const QString& message) {
     showStatus(PresentationState::error, message);
 }
 
+void RewritePanelController::showCaptureError(const QString& message, const QString& modelSummary) {
+    content_.previewLine = QStringLiteral("No selection was read");
+    content_.countLine.clear();
+    content_.footer = modelSummary;
+    content_.footerInCaution = false;
+    copy_ = nullptr;
+    show_ = nullptr;
+    showStatus(PresentationState::error, message, false);
+}
+
 quint64 RewritePanelController::showUnverified(const QString& message, std::function<void()> onCopy,
                                                std::function<void()> onShow) {
     copy_ = std::move(onCopy);
@@ -80,9 +90,10 @@ bool RewritePanelController::updateNotice(quint64 notice, const QString& message
     return true;
 }
 
-void RewritePanelController::showStatus(PresentationState state, const QString& message) {
+void RewritePanelController::showStatus(PresentationState state, const QString& message,
+                                        bool actionsEnabled) {
     state_ = state;
-    std::fill(content_.enabledActions.begin(), content_.enabledActions.end(), true);
+    std::fill(content_.enabledActions.begin(), content_.enabledActions.end(), actionsEnabled);
     handler_ = nullptr;
     const bool notice = state == PresentationState::notice;
     content_.offersRewrite = notice;

@@ -73,6 +73,10 @@ public:
     void show(const PanelContext& context, std::function<void(PanelAction)> onActionSelected);
     // Shows a message in red; the buttons do nothing until the next show().
     void showError(const QString& message);
+    // A capture that failed: the message in red under selection lines that say nothing was read (no earlier
+    // read's text stays beside it) and the model line alone; every action is disabled, as none has
+    // anything to act on.
+    void showCaptureError(const QString& message, const QString& modelSummary);
     // A rewrite that was written but could not be checked: the message in the secondary colour, with Copy
     // and Show for the rewrite; the action buttons do nothing until the next show(). Returns the notice's
     // number, by which updateNotice finds it.
@@ -95,8 +99,9 @@ public:
     RewritePanelView* view() const { return view_.get(); }
 
 private:
-    // The error (red) or the notice (with Copy and Show) under the actions.
-    void showStatus(PresentationState state, const QString& message);
+    // The error (red) or the notice (with Copy and Show) under the actions, which are enabled unless
+    // `actionsEnabled` is false.
+    void showStatus(PresentationState state, const QString& message, bool actionsEnabled = true);
 
     std::unique_ptr<RewritePanelView> view_;
     PresentationState state_ = PresentationState::hidden;

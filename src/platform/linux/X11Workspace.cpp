@@ -33,6 +33,17 @@ std::optional<std::int32_t> windowPid(Connection& c, Window w) {
     return static_cast<std::int32_t>((*pid)[0]);
 }
 
+// The process of a top-level client window: the one it names (_NET_WM_PID), else, for a window that names
+// none (Tk, Motif, Xaw and Java programs), the X client that made it, known through the X-Resource
+// extension for local clients; only a client window (one with a WM_CLASS) is taken by its maker, so that a
+// window manager's frame is never taken for its client's program.
+std::optional<std::int32_t> windowProcess(Connection& c, Window w) {
+    if (auto pid = windowPid(c, w)) return pid;
+    if (!c.bytes(w, XA_WM_CLASS)) return std::nullopt;
+    std::lock_guard lock(c.mutex());
+    return clientProcessOfWindow(c.display(), w);
+}
+
 bool isViewable(Connection& c, Window w) {
     std::lock_guard lock(c.mutex());
     XWindowAttributes attributes;
@@ -68,15 +79,18 @@ bool windowManagerSupports(Connection& c, const char* hint) {
     return supported && supported->contains(c.atom(hint));
 }
 
-// The top-level client window holding `w` (which may be a child the toolkit focused).
+// The top-level client window holding `w` (which may be a child the toolkit focused): the nearest that names
+// its process, else the nearest with a WM_CLASS (a toolkit that names no process still names its class).
 std::optional<Window> clientWindowOf(Connection& c, Window w) {
+    std::optional<Window> classed;
     for (int depth = 0; w && w != c.root() && depth < 16; ++depth) {
         if (windowPid(c, w)) return w;
+        if (!classed && c.bytes(w, XA_WM_CLASS)) classed = w;
         auto parent = parentOf(c, w);
-        if (!parent) return std::nullopt;
+        if (!parent) break;
         w = *parent;
     }
-    return std::nullopt;
+    return classed;
 }
 
 std::optional<Window> frontWindow(Connection& c) {
@@ -108,7 +122,7 @@ QList<Window> windowsOf(Connection& c, std::int32_t pid) {
     }
     QList<Window> viewable, hidden;
     for (Window w : candidates) {
-        if (windowPid(c, w) != pid) continue;
+        if (windowProcess(c, w) != pid) continue;
         if (isViewable(c, w))
             viewable << w;
         else if (c.bytes(w, XA_WM_CLASS))
@@ -198,7 +212,7 @@ std::optional<std::int32_t> X11Workspace::frontmostProcess() {
     std::lock_guard lock(c->mutex());
     auto w = frontWindow(*c);
     if (!w) return std::nullopt;
-    return windowPid(*c, *w);
+    return windowProcess(*c, *w);
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() {
@@ -209,7 +223,7 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() {
         std::lock_guard lock(c->mutex());
         auto w = frontWindow(*c);
         if (!w) return std::nullopt;
-        auto pid = windowPid(*c, *w);
+        auto pid = windowProcess(*c, *w);
         if (!pid) return std::nullopt;
         front = describe(*c, *w, *pid);
     }
@@ -225,7 +239,7 @@ std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t 
         bool inFront = false;
         {
             std::lock_guard lock(c->mutex());
-            if (auto front = frontWindow(*c); front && windowPid(*c, *front) == pid) {
+            if (auto front = frontWindow(*c); front && windowProcess(*c, *front) == pid) {
                 found = describe(*c, *front, pid);
                 inFront = true;
             } else if (const QList<Window> windows = windowsOf(*c, pid); !windows.isEmpty()) {
@@ -273,7 +287,7 @@ std::optional<unsigned long> X11Workspace::windowOf(std::int32_t pid) {
     Connection* c = Connection::shared();
     if (!c) return std::nullopt;
     std::lock_guard lock(c->mutex());
-    if (auto front = frontWindow(*c); front && windowPid(*c, *front) == pid) return *front;
+    if (auto front = frontWindow(*c); front && windowProcess(*c, *front) == pid) return *front;
     const QList<Window> windows = windowsOf(*c, pid);
     if (windows.isEmpty()) return std::nullopt;
     return windows.first();

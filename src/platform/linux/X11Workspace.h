@@ -2,7 +2,8 @@
 
 // The running applications of an X11 session: the front one from the window manager's active window
 // (_NET_ACTIVE_WINDOW) or, where no window manager runs, from the X input focus; each identified by the
-// process id its window carries (_NET_WM_PID) and by its desktop entry where one can be found; its family
+// process id its window carries (_NET_WM_PID), or by the X client that made a window that names none (Tk,
+// Motif, Xaw, Java: X-Resource), and by its desktop entry where one can be found; its family
 // (browser, terminal, ...) from the names Linux knows it by (ApplicationFamilies.h), and for the front
 // application also from what has its focus: a focused terminal makes it a terminal whatever its names say
 // (an unknown terminal, or one inside an editor or a file manager), since a copy key meant for anything

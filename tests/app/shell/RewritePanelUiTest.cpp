@@ -131,6 +131,28 @@ TEST_F(RewritePanelUi, WithoutASelectionOnlyExplainIsEnabled) {
     EXPECT_EQ(chosen, QList<PanelAction>{PanelAction::assist(AssistTask::explain)});
 }
 
+// A capture that failed after one that read a selection: nothing of that read stays beside the message, and
+// no action is offered (none would do anything); Escape still closes the panel.
+TEST_F(RewritePanelUi, ACaptureErrorShowsNothingOfAnEarlierRead) {
+    show(PanelContext::forSelection("Teh draft is basicly fine.", true, kModel));
+    controller->dismiss();
+    controller->showCaptureError("Could not tell which program is in front.", kModel);
+    QApplication::processEvents();
+    EXPECT_EQ(controller->presentationState(), PresentationState::error);
+    EXPECT_EQ(text("selectionPreview"), QString("No selection was read"));
+    EXPECT_EQ(text("selectionCount"), QString());
+    EXPECT_EQ(text("footer"), kModel);
+    EXPECT_EQ(child<QPlainTextEdit>(panel, "status")->toPlainText(),
+              QString("Could not tell which program is in front."));
+    for (int position = 0; position < 11; ++position) EXPECT_FALSE(enabled(position)) << position;
+    QTest::keyClick(panel, Qt::Key_1, Qt::ControlModifier);
+    child<PanelActionButton>(panel, "action0")->click();
+    EXPECT_TRUE(chosen.isEmpty());
+    type(Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(controller->presentationState(), PresentationState::hidden);
+}
+
 TEST_F(RewritePanelUi, HeightsGrowWithTheFooterTheErrorAndTheNotice) {
     show(PanelContext::forSelection("one two", false, kModel));
     const int actions = panel->height();
@@ -449,6 +471,8 @@ TEST_F(RewritePanelUi, Screenshots) {
     saveScreenshots(*panel, "rewrite-panel-no-selection");
     controller->showError("Could not register Super+Shift+R (OSStatus -9878). Choose another shortcut.");
     saveScreenshots(*panel, "rewrite-panel-error");
+    controller->showCaptureError("Could not tell which program is in front.", kModel);
+    saveScreenshots(*panel, "rewrite-panel-capture-error");
     // The focus ring on the second button, reached by keyboard.
     show(PanelContext::forSelection("Please review the runbook before Thursday.", false, kModel));
     type(Qt::Key_Tab);

@@ -220,6 +220,34 @@ TEST_F(RewriteRoad, CaptureOutcomes) {
     EXPECT_FALSE(fixture.delegate->selectionCaptureInProgress);
 }
 
+// A capture that fails after one that read a selection shows only what it found: the earlier read's text is
+// not beside the message, no action is offered (Ctrl+1 would do nothing), and the message is in this
+// desktop's words; the accessibility code it leaves out is in the capture's log line.
+TEST_F(RewriteRoad, AFailedCaptureShowsOnlyWhatItFound) {
+    launch();
+    pressShortcut();
+    ASSERT_EQ(fixture.panel->content.previewLine, QString("“two”"));
+    fixture.panel->onEscape();
+    // A window in front that no program can be named for yet.
+    fixture.desktop.workspace.frontmost.reset();
+    fixture.desktop.accessibility.systemWide->fail(platform::ax::FocusedUIElement, platform::kAXErrorNoValue);
+    pressShortcut();
+    const RewritePanelContent& content = fixture.panel->content;
+    EXPECT_EQ(fixture.delegate->panelController()->presentationState(), PresentationState::error);
+    EXPECT_EQ(content.status, QString("Could not tell which program is in front."));
+    EXPECT_EQ(content.previewLine, QString("No selection was read"));
+    EXPECT_EQ(content.countLine, QString());
+    EXPECT_EQ(content.footer, QString("gemma3 on 127.0.0.1"));
+    EXPECT_EQ(content.enabledActions, QList<bool>(11, false));
+    choose(PanelAction::rewrite(RewriteMode::grammar));
+    fixture.desktop.clock.runEventLoop(1.0);
+    EXPECT_EQ(rewriteRuns(), 0);
+    const QStringList lines = logLines("shortcut.capture");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(QRegularExpression(" error=3 .* code=-25212 ms=[0-9]+$").match(lines[1]).hasMatch())
+        << lines[1].toStdString();
+}
+
 TEST_F(RewriteRoad, ARewriteIsWrittenBackAndTheRoadEndsIdle) {
     fixture.engine.setScript(FakeEngineScript().whenAny().readInput().out("{\"replacementText\":\"2\"}"));
     AppDelegate& delegate = launch();
@@ -339,21 +367,36 @@ TEST_F(RewriteRoad, ASecondRewriteDuringAHoldKeepsItsOwnNoticeAndThePersonsClipb
     EXPECT_TRUE(target.pasted.isEmpty());
 }
 
-// A person who brings another program up right after choosing the rewrite has moved on: the road does not
-// raise the target again nor type into either program, even once the target is back in front, and offers
-// the rewrite saying so, in a window that leaves the keyboard with the program the person went to. One look
-// is no proof of it: a window manager slow to give the focus back, or a desktop or panel window in front for
-// a moment, shows another program at one look and the target at the next; the rewrite is then written.
+// A person who brings another program up after choosing the rewrite has moved on: the road does not raise
+// the target again nor type into either program, even once the target is back in front, and offers the
+// rewrite saying what it saw, in a window that leaves the keyboard with the program in front. Only a program
+// that stays in front half a second shows it: a window manager slow to give the focus back, or a window
+// another program raised for a moment, is in front for less, and the rewrite is then written. A choice
+// taken up late may find the person already elsewhere: nothing is raised over that program while it is in
+// front, and the target comes back only once no other program is.
 TEST_F(RewriteRoad, OnlyAProgramThatStaysInFrontMeansThePersonMovedOn) {
+    constexpr std::int32_t kChat = 77;
+    using Front = std::pair<double, std::optional<std::int32_t>>;  // from this time after the choice
     const struct {
         const char* name;
-        double targetBackAt;  // when the target's window is in front again, after the choice
+        bool inFrontAtTheChoice;  // another program, when the choice is taken up
+        QList<Front> fronts;
         bool movedOn;
     } cases[] = {
-        {"another program in front for one look", 0.1, false},
+        {"another program in front for one look", false, {{0, kChat}, {0.1, kEditor}}, false},
+        {"a window of another program in front for 0.2 s", false, {{0, kChat}, {0.22, kEditor}}, false},
+        {"a window of another program in front as the wait for the target ends",
+         false,
+         {{0, std::nullopt}, {0.9, kChat}, {1.1, kEditor}},
+         false},
         // The target's window comes up once more after the road stopped waiting for it (the raise that
         // followed the choice, handled late by a busy program): that undoes nothing the person did.
-        {"another program stays in front", 1.2, true},
+        {"another program stays in front", false, {{0, kChat}, {1.2, kEditor}}, true},
+        {"the person went on before the choice was taken up", true, {{1.2, kEditor}}, true},
+        {"a window of another program in front as the choice is taken up",
+         true,
+         {{0.22, std::nullopt}},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,18 +405,31 @@ TEST_F(RewriteRoad, OnlyAProgramThatStaysInFrontMeansThePersonMovedOn) {
         t.fixture.assistTabHost = &host;
         t.fixture.engine.setScript(
             FakeEngineScript().whenAny().readInput().out(R"({"replacementText":"2"})"));
-        t.fixture.desktop.workspace.addApplication(
-            {77, QStringLiteral("com.example.Chat"), QStringLiteral("Chat")});
+        FakeWorkspace& workspace = t.fixture.desktop.workspace;
+        workspace.addApplication({kChat, QStringLiteral("com.example.Chat"), QStringLiteral("Chat")});
         const FakeElementRef window = t.fixture.desktop.window(kEditor);
         AppDelegate& delegate = t.launch();
         t.pressShortcut();
-        t.choose(PanelAction::rewrite(RewriteMode::grammar));
-        t.fixture.desktop.workspace.frontmost = 77;  // the person's click on another program, or a slow focus
-        t.fixture.desktop.clock.scheduleAfter(c.targetBackAt,
-                                              [&t] { t.fixture.desktop.workspace.frontmost = kEditor; });
         window->actions.clear();
+        if (c.inFrontAtTheChoice) workspace.frontmost = kChat;
+        t.choose(PanelAction::rewrite(RewriteMode::grammar));
+        if (c.inFrontAtTheChoice) {
+            EXPECT_TRUE(window->actions.isEmpty());
+            EXPECT_TRUE(workspace.activations.isEmpty());
+        }
+        window->actions.clear();
+        for (const Front& change : c.fronts) {
+            const std::optional<std::int32_t> front = change.second;
+            if (change.first == 0) {
+                workspace.frontmost = front;  // the person's click on another program, or a slow focus
+            } else {
+                t.fixture.desktop.clock.scheduleAfter(change.first,
+                                                      [&workspace, front] { workspace.frontmost = front; });
+            }
+        }
+        const qsizetype activations = workspace.activations.size();
         t.fixture.desktop.keyEvents.posted.clear();
-        t.fixture.desktop.clock.runEventLoop(c.targetBackAt + 0.1);
+        t.fixture.desktop.clock.runEventLoop(c.fronts.last().first + 0.1);
         ASSERT_TRUE(waitUntil([&] { return !delegate.requestInProgress; }));
         EXPECT_EQ(t.rewriteRuns(), 1);
         if (!c.movedOn) {
@@ -386,6 +442,7 @@ TEST_F(RewriteRoad, OnlyAProgramThatStaysInFrontMeansThePersonMovedOn) {
             continue;
         }
         EXPECT_TRUE(window->actions.isEmpty());
+        EXPECT_EQ(workspace.activations.size(), activations);
         EXPECT_TRUE(t.fixture.desktop.keyEvents.posted.isEmpty());
         EXPECT_TRUE(t.field->writes.isEmpty());
         ASSERT_EQ(t.fixture.assistWindows.size(), 1);
