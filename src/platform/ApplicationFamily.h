@@ -2,8 +2,8 @@
 
 // The kinds of programs whose selection is read or written differently: browsers and code editors expose
 // text that cannot be trusted for the selection, terminals report selected text without a real selection and
-// copy on other keys, Emacs copies on keys of its own and pastes beside its selection, and file managers have
-// no text selection worth reading.
+// copy on other keys, Emacs copies on keys of its own and pastes beside its selection (as Tk programs do),
+// and file managers have no text selection worth reading.
 
 namespace quenmar::platform {
 
@@ -18,6 +18,9 @@ enum class ApplicationFamily {
     // paste (yank) goes in at the cursor beside the selected region rather than over it, unless the person
     // turned Delete Selection mode on, which nothing outside it can see.
     emacs,
+    // A Tk program (wish, IDLE, any tkinter program): it shows nothing to accessibility and copies on Ctrl+C,
+    // but on X11 its paste goes in at the cursor beside the selected text, never over it.
+    tk,
 };
 
 inline bool isTerminal(ApplicationFamily family) {

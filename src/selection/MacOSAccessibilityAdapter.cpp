@@ -70,6 +70,16 @@ BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readSelection(std::in
     if (purpose == SelectionPurpose::shortcut && ShortcutSelectionPolicy::isFileManager(front)) {
         return unexpected(BridgeError::noTextSelected());
     }
+    // Emacs shows no text to accessibility and copies with a key of its own: its window is not searched for a
+    // text element, nor its menus for a Copy item (seconds on a large frame, while the panel waits).
+    if (front && front->family == ApplicationFamily::emacs) {
+        SelectionCaptureTrace::shared().set(Key::route,
+                                            SelectionCaptureTrace::routeFallbackAfterDirectFailure);
+        auto copied = readSelectionWithKeyboardClipboardFallback(front, allowClipboardFallback,
+                                                                 clipboardPolicy(purpose), std::nullopt);
+        if (copied) rememberWindow(*copied);
+        return copied;
+    }
 
     auto direct = readDirectSelection(beforeLimit, afterLimit, allowClipboardFallback, purpose);
     if (direct) {
@@ -133,7 +143,8 @@ std::optional<BridgeError> MacOSAccessibilityAdapter::notReplaceable(std::int32_
         write.check = WriteCheck::terminal;
         return BridgeError::terminalSelectionNotReplaceable();
     }
-    if (application && application->family == ApplicationFamily::emacs) {
+    if (application &&
+        (application->family == ApplicationFamily::emacs || application->family == ApplicationFamily::tk)) {
         write.check = WriteCheck::pastesBeside;
         return BridgeError::pastesBesideSelection();
     }

@@ -79,7 +79,7 @@ public:
     static bool isRelevantDiagnostic(const AccessibilityNodeDiagnostic& node);
 
     // Why no write can replace the selection of this program, told in `write` too: a terminal's selection
-    // is its output, and Emacs pastes beside its region. Nothing for any other program.
+    // is its output, and Emacs and Tk programs paste beside their selection. Nothing for any other program.
     std::optional<BridgeError> notReplaceable(std::int32_t processIdentifier, ReplacementWrite& write);
 
     void raiseFocusedWindow(std::int32_t processIdentifier);

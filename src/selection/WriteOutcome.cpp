@@ -47,9 +47,9 @@ QString writeSentence(WriteCheck check) {
                 "the program running there. Nothing was typed into the terminal.");
         case WriteCheck::pastesBeside:
             return QStringLiteral(
-                "Emacs pastes beside the selected region rather than over it (unless Delete Selection mode "
-                "is on, which cannot be seen from outside), so the rewrite would stand next to your text. "
-                "Nothing was typed into Emacs.");
+                "This application pastes beside the selected text rather than over it (Emacs unless Delete "
+                "Selection mode is on, which cannot be seen from outside; Tk programs always), so the rewrite "
+                "would stand next to your text. Nothing was typed into the application.");
         case WriteCheck::noText:
             return QStringLiteral(
                 "The application read the rewrite from the clipboard, but it shows no text to check whether "

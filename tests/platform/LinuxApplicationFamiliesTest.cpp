@@ -94,6 +94,12 @@ TEST(LinuxApplicationFamilies, EveryNameAProgramGoesByFindsItsFamily) {
         {{{"emacs_emacs"}, {}, {}}, F::emacs},
         // Emacs inside a terminal is the terminal's.
         {{{"org.gnome.Terminal"}, {"gnome-terminal-server", "Gnome-terminal"}, {"emacs"}}, F::terminal},
+        // A Tk program is known by the library it loads, under whatever interpreter runs it; a name the table
+        // knows still decides.
+        {{{}, {"tk", "Tk"}, {"wish8.6"}, true}, F::tk},
+        {{{}, {"idle", "Idle"}, {"python3.11"}, true}, F::tk},
+        {{{}, {"xterm", "XTerm"}, {"xterm"}, true}, F::interruptingTerminal},
+        {{{}, {"idle", "Idle"}, {"python3.11"}, false}, F::other},
         {{{"code_code"}, {}, {}}, F::codeEditor},
         {{{"ALACRITTY_alacritty"}, {}, {}}, F::terminal},
         // A terminal's name wins over any other family's: a terminal with a browser's or an editor's class

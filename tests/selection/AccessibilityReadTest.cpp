@@ -304,6 +304,22 @@ TEST_F(AccessibilityRead, FileManagerIsRefusedUnderTheHotKeyOnly) {
     EXPECT_TRUE(read(Purpose::plain));
 }
 
+// Emacs shows no text to accessibility and copies with its own key: its window is never searched for a text
+// element, nor its menus for a Copy item (seconds on a large frame, during which the panel waits).
+TEST_F(AccessibilityRead, EmacsIsReadWithItsCopyKeyWithoutSearchingItsWindowOrMenus) {
+    auto app = d.addFrontApplication(pid, QStringLiteral("emacs"), QStringLiteral("Emacs"));
+    for (RunningApplication& running : d.workspace.applications) running.family = ApplicationFamily::emacs;
+    addEditMenu(app);
+    FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
+    target.selection = QStringLiteral("the region");
+    d.pasteboard.primary = QStringLiteral("the region");
+    const auto snapshot = read(Purpose::shortcut);
+    ASSERT_TRUE(snapshot) << snapshot.error().message().toStdString();
+    EXPECT_EQ(snapshot->payload.selectedText, QStringLiteral("the region"));
+    EXPECT_EQ(app->readCount(ax::FocusedUIElement), 0);
+    EXPECT_EQ(app->readCount(ax::MenuBar), 0);
+}
+
 TEST_F(AccessibilityRead, BrowsersAndCodeEditorsAreReadThroughTheClipboard) {
     const struct {
         const char* bundle;

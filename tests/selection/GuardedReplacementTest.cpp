@@ -498,7 +498,7 @@ TEST_F(Guard, APasteIsReadBackInTextAnotherProcessDrawsInsideTheTargetsWindow) {
 }
 
 // Where no write can replace the selection, nothing is raised, read, typed or pasted, on either route: a
-// terminal's selection is its output, and Emacs pastes beside its region rather than over it.
+// terminal's selection is its output, and Emacs and Tk programs paste beside their selection, not over it.
 TEST_F(Guard, NothingIsEverWrittenWhereNoWriteReplacesTheSelection) {
     const struct {
         ApplicationFamily family;
@@ -507,7 +507,12 @@ TEST_F(Guard, NothingIsEverWrittenWhereNoWriteReplacesTheSelection) {
     } cases[] = {
         {ApplicationFamily::terminal, BridgeError::terminalSelectionNotReplaceable(), WriteCheck::terminal},
         {ApplicationFamily::emacs, BridgeError::pastesBesideSelection(), WriteCheck::pastesBeside},
+        {ApplicationFamily::tk, BridgeError::pastesBesideSelection(), WriteCheck::pastesBeside},
     };
+    // Emacs is read with its copy key, its shown region also the primary selection.
+    FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, pid);
+    target.selection = QStringLiteral("quick");
+    d.pasteboard.primary = QStringLiteral("quick");
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.family));
         setFamily(pid, c.family);

@@ -146,6 +146,7 @@ ApplicationFamily applicationFamily(const ApplicationIdentity& identity) {
         if (!first) first = *it;
     }
     if (terminal) return ApplicationFamily::terminal;
+    if (!first && identity.loadsTk) return ApplicationFamily::tk;
     return first.value_or(ApplicationFamily::other);
 }
 

@@ -31,10 +31,14 @@ struct ApplicationIdentity {
     QStringList desktopEntries;  // ids, with or without ".desktop"
     QStringList windowClass;     // WM_CLASS instance and class
     QStringList executables;     // base names of the executable (and of the script it runs)
+    // Its process has Tk's library loaded: a Tk program is known by that, since it may run under any
+    // interpreter's name (python3 for IDLE and tkinter programs).
+    bool loadsTk = false;
 };
 
 // The family of a program, its names compared without regard to case: a terminal when any of its names
-// is one's (the xterm family first), else the first name the table knows decides, desktop entries first.
+// is one's (the xterm family first), else the first name the table knows decides, desktop entries first;
+// a program no name places is a Tk program where it loads Tk.
 // A program whose names the table does not know may still be a terminal by what has its focus
 // (X11Workspace asks).
 ApplicationFamily applicationFamily(const ApplicationIdentity& identity);

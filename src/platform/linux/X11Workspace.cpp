@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 
 // Xlib's macros (Bool, Status, ...) must come after every Qt header.
@@ -20,6 +21,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace quenmar::platform {
@@ -156,6 +158,44 @@ QStringList executableNames(std::int32_t pid) {
     return names;
 }
 
+// Whether the process has Tk's library loaded. Read once per process (its start time tells a process from
+// a later one given the same number), and only for programs no name places.
+bool loadsTk(std::int32_t pid) {
+    static std::mutex mutex;
+    static QHash<std::int32_t, std::pair<QByteArray, bool>> known;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    // The start time is the 22nd field, after the command name in parentheses (which may hold anything).
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const QByteArray started = fields.value(19);
+    {
+        std::lock_guard lock(mutex);
+        const auto it = known.constFind(pid);
+        if (it != known.constEnd() && it->first == started) return it->second;
+    }
+    bool tk = false;
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (maps.open(QIODevice::ReadOnly)) {
+        while (!maps.atEnd() && !tk) {
+            const QByteArray mapped = maps.readLine(4096);
+            const qsizetype slash = mapped.lastIndexOf('/');
+            tk = slash >= 0 && mapped.mid(slash + 1).startsWith("libtk");
+        }
+    }
+    std::lock_guard lock(mutex);
+    if (known.size() > 256) known.clear();
+    known.insert(pid, {started, tk});
+    return tk;
+}
+
+ApplicationFamily familyOfProcess(ApplicationIdentity identity, std::int32_t pid) {
+    const ApplicationFamily named = applicationFamily(identity);
+    if (named != ApplicationFamily::other) return named;
+    identity.loadsTk = loadsTk(pid);
+    return applicationFamily(identity);
+}
+
 RunningApplication describe(Connection& c, Window w, std::int32_t pid) {
     RunningApplication app;
     app.processIdentifier = pid;
@@ -190,7 +230,7 @@ RunningApplication describe(Connection& c, Window w, std::int32_t pid) {
         if (auto path = desktopEntryPath(*entry, dirs))
             app.localizedName = desktopEntryName(*path, QLocale().name());
     }
-    app.family = applicationFamily(identity);
+    app.family = familyOfProcess(identity, pid);
     if (!app.localizedName) {
         if (cls.size() > 1)
             app.localizedName = cls[1];
@@ -257,7 +297,7 @@ std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t 
         const QString name = QString::fromUtf8(comm.readAll()).trimmed();
         if (!name.isEmpty()) app.localizedName = name;
     }
-    app.family = applicationFamily({{}, {}, executableNames(pid)});
+    app.family = familyOfProcess({{}, {}, executableNames(pid)}, pid);
     return app;
 }
 

@@ -8,6 +8,7 @@
 #include "RewriteRoadDesktopFixture.h"
 
 #include "DesktopFixture.h"
+#include "selection/WriteOutcome.h"
 
 #include <QLabel>
 
@@ -60,6 +61,22 @@ TEST_F(TkRoad, TheBridgeReadsTheSelectionWithTheCopyKey) {
     EXPECT_EQ(read->exitCode, 0) << read->err.toStdString();
     EXPECT_EQ(QString::fromUtf8(read->out), kSelected + QLatin1Char('\n'));
     // Read, not changed: the text and the selection the person made are as they were.
+    EXPECT_EQ(tk()->text(), kText);
+    EXPECT_EQ(tk()->selection(), kSelected);
+}
+
+// Tk's paste goes in at the cursor beside the selection on X11, never over it: nothing is pasted there, the
+// bridge refuses before any key is sent and says why.
+TEST_F(TkRoad, TheBridgeRefusesToPasteBesideTheSelection) {
+    const auto replaced = desktoptest::runProgram(
+        desktoptest::bridgeProgram(),
+        {QStringLiteral("replace-selection"), QStringLiteral("--replacement"), QStringLiteral("The cat")}, {},
+        kLoadedBound);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->exitCode, 1) << replaced->err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(replaced->err), QStringLiteral("Quenmar macOS bridge: ") +
+                                                    writeSentence(WriteCheck::pastesBeside) +
+                                                    QLatin1Char('\n'));
     EXPECT_EQ(tk()->text(), kText);
     EXPECT_EQ(tk()->selection(), kSelected);
 }
