@@ -1,6 +1,7 @@
 // A browser whose page another process draws and embeds in the browser's window (Epiphany): the bridge finds
 // the page's focused field, reads its selection and writes over it through the guarded replacement, and the
-// page process lives on. Skipped where Epiphany is not installed, but for CI, which installs it.
+// page process lives on. Skipped where Epiphany is not installed, but under the test command, which installs
+// it.
 #include "DesktopFixture.h"
 #include "RealPrograms.h"
 
@@ -20,8 +21,9 @@ const QString kRewritten = QStringLiteral("The cat sat on the mat");
 
 TEST(EmbeddedPageDesktop, TheBridgeReadsAndRewritesTheSelectionInAPageField) {
     if (!realProgramInstalled(RealProgram::epiphanyTextarea)) {
-        // scripts/install-deps installs it: in CI its absence is a broken set-up, not a test to leave out.
-        if (qEnvironmentVariableIsSet("CI")) FAIL() << "epiphany is not installed";
+        // scripts/install-deps installs it: under the test command its absence is a broken set-up, not a
+        // test to leave out.
+        if (qEnvironmentVariableIsSet("QUENMAR_PROGRAMS_INSTALLED")) FAIL() << "epiphany is not installed";
         GTEST_SKIP() << "epiphany is not installed";
     }
     WindowManager windowManager;

@@ -291,8 +291,12 @@ INSTANTIATE_TEST_SUITE_P(
 class TerminalEdgeDesktop : public RewriteEdges {};
 
 TEST_F(TerminalEdgeDesktop, ATerminalsSelectionIsOfferedAndNothingIsTypedIntoIt) {
-    if (QStandardPaths::findExecutable(QStringLiteral("gnome-terminal")).isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("gnome-terminal")).isEmpty()) {
+        // scripts/install-deps installs it: under the test command its absence is a broken set-up.
+        if (qEnvironmentVariableIsSet("QUENMAR_PROGRAMS_INSTALLED"))
+            FAIL() << "gnome-terminal is not installed";
         GTEST_SKIP() << "gnome-terminal is not installed";
+    }
     desktoptest::WindowManager windowManager;
     QTemporaryDir dir;
     const QString received = dir.filePath(QStringLiteral("received"));
