@@ -238,6 +238,28 @@ TEST(AssistWindowKeyboard, TheSheetsNameTheirFieldsAndGrowWithTheFont) {
     EXPECT_EQ(accessibleName(*choice.list()), "Which one?");
 }
 
+// Return answers a choice sheet as it answers an alert: with its first button, never a destructive one.
+TEST(AssistWindowKeyboard, AChoiceSheetsReturnIsNeverADestructiveButton) {
+    const struct {
+        const char* name;
+        QList<ui::AlertButton> buttons;
+        int defaultButton;
+    } cases[] = {
+        {"the first", {{"Search this"}, {"Cancel"}}, 0},
+        {"Cancel before a destructive first", {{"Forget it", true}, {"Cancel"}}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssistChoiceSheet choice({"Which one?", {}, c.buttons}, {"orders-db", "billing-db"});
+        const auto buttons = choice.findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), c.buttons.size());
+        for (QPushButton* button : buttons)
+            EXPECT_EQ(button->isDefault(),
+                      button->objectName() == QStringLiteral("alertButton%1").arg(c.defaultButton))
+                << button->objectName().toStdString();
+    }
+}
+
 TEST(AssistWindowKeyboard, Screenshots) {
     const ScaledApplicationFont font(1.5);
     {

@@ -87,7 +87,10 @@ AssistChoiceSheet::AssistChoiceSheet(const ui::Alert& alert, const QStringList& 
         buttons_.append(button);
         if (roleOf(buttons[i], i) == QDialogButtonBox::RejectRole) cancel_ = i;
     }
-    buttons_.first()->setDefault(true);
+    // Return answers as an alert's would: never with a destructive button (ui::Alert::defaultButton).
+    ui::Alert shown = alert;
+    shown.buttons = buttons;
+    if (const std::optional<int> safe = shown.defaultButton()) buttons_.at(*safe)->setDefault(true);
     layout->addWidget(box);
 }
 
