@@ -8,15 +8,19 @@
 #include "SceneWalk.h"
 #include "support/GTestQtPrinters.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <iostream>
 
 namespace quenmar::test::walk {
@@ -533,14 +537,7 @@ class FocusWalk : public KeyboardWalk {
 protected:
     // Types `text` key by key, as a person on a US keyboard.
     bool typeText(const QString& text) {
-        for (const QChar c : text) {
-            QString key(c);
-            if (c == QLatin1Char(':')) key = QStringLiteral("shift+semicolon");
-            if (c == QLatin1Char('/')) key = QStringLiteral("slash");
-            if (c == QLatin1Char('.')) key = QStringLiteral("period");
-            if (c == QLatin1Char('-')) key = QStringLiteral("minus");
-            if (!screen().press(key)) return false;
-        }
+        if (!screen().type(text)) return false;
         // The last key's character has reached the field once the program answers the next event.
         reader.focusAfter(reader.focusChanges(), 200);
         return true;
@@ -707,11 +704,8 @@ INSTANTIATE_TEST_SUITE_P(At1366x768, FocusWalk,
 }  // namespace
 }  // namespace quenmar::test::walk
 
-// Explain / Ask from the tray while another program is in front and its selection cannot be read (the
-// keyboard-and-clipboard fallback is off), with tabs and kept conversations on, twice, under a window
-// manager at one and a half times the font on a 1280 × 800 screen: the Ask window comes, has the keyboard
-// (what is typed lands in it, not in the other program), lies on the screen, says why no selection came
-// once, and offers no Replace.
+// The walks over the program started with tabs in Ask and kept conversations: each starts it on a screen of
+// its own (under a window manager where the walk needs one) and opens its first Ask window.
 namespace quenmar::test::walk {
 namespace {
 
@@ -739,28 +733,67 @@ private:
     QProcess process_;
 };
 
-class ExplainOrAskWalk : public ::testing::Test {
+class TabsStart : public ::testing::Test {
 protected:
+    struct Start {
+        QSize screen{1366, 768};
+        double fontScale = 1.0;
+        // Settings besides tabs in Ask and kept conversations.
+        QJsonObject settings = {};
+        bool windowManager = false;
+        std::function<void(FakeEngineScript&)> answers = {};
+    };
+
+    // Starts the program and waits until it is on the accessibility bus; call it under
+    // ASSERT_NO_FATAL_FAILURE.
+    void startProgram(const Start& start) {
+        screen_ = std::make_unique<PrivateScreen>(start.screen);
+        ASSERT_TRUE(screen_->started()) << "no X server of our own";
+        if (start.windowManager)
+            windowManager_ = std::make_unique<ScreenProgram>(*screen_, QStringLiteral("openbox"),
+                                                             QStringList{"--sm-disable"});
+        QJsonObject settings = start.settings;
+        settings.insert(QStringLiteral("assistTabs"), true);
+        settings.insert(QStringLiteral("conversationsKeep"), true);
+        program_ = std::make_unique<WalkedProgram>(*screen_, ProgramOptions{start.fontScale, settings},
+                                                   start.answers);
+        ASSERT_TRUE(program_->start()) << WalkedProgram::programPath().toStdString();
+        ASSERT_TRUE(reader.attach(program_->pid(), 60000))
+            << "the program never reached the accessibility bus";
+        walker_ = std::make_unique<Walker>(reader, *screen_);
+    }
+
+    // The launch that opens the first Ask window pops up the status menu over it: the menu is closed with
+    // Escape and the window given the keyboard, as a click would. Under ASSERT_NO_FATAL_FAILURE.
+    void openFirstAskWindow() {
+        ASSERT_TRUE(program_->launchAgain());
+        ASSERT_TRUE(waitForPopup(true));
+        screen_->press(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitForPopup(false));
+        const QString ask = QStringLiteral("New conversation");
+        ASSERT_TRUE(windowManager_ ? activate(ask) : screen_->focusWindow(ask));
+    }
+
     // Moves down the status menu a launch popped up to the item whose name starts with `item` and presses
     // Return on it.
-    bool choose(Walker& walker, PrivateScreen& screen, const QString& item) {
-        if (!waitForPopup(screen, true)) return false;
+    bool choose(const QString& item) {
+        if (!waitForPopup(true)) return false;
         std::optional<Control> now;
         for (int i = 0; i < 20 && !(now && now->role == ATSPI_ROLE_MENU_ITEM && now->name.startsWith(item));
              ++i)
-            now = walker.pressAndFollow(QStringLiteral("Down"));
-        return now && now->name.startsWith(item) && screen.press(QStringLiteral("Return")) &&
-               waitForPopup(screen, false);
+            now = walker_->pressAndFollow(QStringLiteral("Down"));
+        return now && now->name.startsWith(item) && screen_->press(QStringLiteral("Return")) &&
+               waitForPopup(false);
     }
-    bool waitForPopup(PrivateScreen& screen, bool shown) {
+    bool waitForPopup(bool shown) {
         QDeadlineTimer deadline(20000);
-        while (screen.popupShown() != shown && !deadline.hasExpired())
+        while (screen_->popupShown() != shown && !deadline.hasExpired())
             reader.focusAfter(reader.focusChanges(), 50);
-        return screen.popupShown() == shown;
+        return screen_->popupShown() == shown;
     }
     // The window manager activates a window as a click would.
-    static bool activate(const PrivateScreen& screen, const QString& title) {
-        ScreenProgram tool(screen, QStringLiteral("xdotool"),
+    bool activate(const QString& title) {
+        ScreenProgram tool(*screen_, QStringLiteral("xdotool"),
                            {QStringLiteral("search"), QStringLiteral("--name"), title,
                             QStringLiteral("windowactivate"), QStringLiteral("--sync")});
         return tool.process().waitForFinished(10000) && tool.process().exitCode() == 0;
@@ -776,41 +809,57 @@ protected:
         }
         return std::nullopt;
     }
+    // Waits until the window shows `text` (or, with `shown` false, no longer does).
+    bool waitForText(const QString& window, const QString& text, bool shown = true) {
+        QDeadlineTimer deadline(20000);
+        const auto holds = [&] { return reader.shownTexts(window).join(QLatin1Char('\n')).contains(text); };
+        while (holds() != shown && !deadline.hasExpired()) reader.focusAfter(reader.focusChanges(), 100);
+        return holds() == shown;
+    }
+    // Ends the program as the desktop does at logout: it must end cleanly, without a sanitizer's finding.
+    void expectCleanStop() {
+        QString output;
+        EXPECT_TRUE(program_->stop(&output)) << output.toStdString();
+    }
+
+    PrivateScreen& screen() { return *screen_; }
+    WalkedProgram& program() { return *program_; }
+    Walker& walker() { return *walker_; }
 
     AccessibleReader reader;
+
+private:
+    // Ended in the reverse order: the program before its window manager and its screen.
+    std::unique_ptr<PrivateScreen> screen_;
+    std::unique_ptr<ScreenProgram> windowManager_;
+    std::unique_ptr<WalkedProgram> program_;
+    std::unique_ptr<Walker> walker_;
 };
+
+// Explain / Ask from the tray while another program is in front and its selection cannot be read (the
+// keyboard-and-clipboard fallback is off), twice, under a window manager at one and a half times the font on
+// a 1280 × 800 screen: the Ask window comes, has the keyboard (what is typed lands in it, not in the other
+// program), lies on the screen, says why no selection came once, and offers no Replace.
+class ExplainOrAskWalk : public TabsStart {};
 
 TEST_F(ExplainOrAskWalk, WithNothingToReadTheAskWindowComesWithTheKeyboardAndSaysWhyOnce) {
     const QString refusal = QStringLiteral("This application requires keyboard/clipboard fallback");
-    PrivateScreen screen(QSize(1280, 800));
-    ASSERT_TRUE(screen.started()) << "no X server of our own";
-    ScreenProgram windowManager(screen, QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    const QJsonObject settings{
-        {"allowClipboardFallback", false}, {"assistTabs", true}, {"conversationsKeep", true}};
-    WalkedProgram program(screen, {1.5, settings});
-    ASSERT_TRUE(program.start()) << WalkedProgram::programPath().toStdString();
-    ASSERT_TRUE(reader.attach(program.pid(), 60000)) << "the program never reached the accessibility bus";
-    Walker walker(reader, screen);
+    ASSERT_NO_FATAL_FAILURE(startProgram(
+        {QSize(1280, 800), 1.5, QJsonObject{{"allowClipboardFallback", false}}, /*windowManager=*/true}));
     // Another program, its text focused and nothing selected in it; it writes its text to a file.
     QTemporaryDir scratch;
     const QString typed = scratch.filePath(QStringLiteral("typed"));
-    ScreenProgram other(screen, QStringLiteral(QUENMAR_TEST_BIN_DIR "/quenmar_gtk_target"),
+    ScreenProgram other(screen(), QStringLiteral(QUENMAR_TEST_BIN_DIR "/quenmar_gtk_target"),
                         {QStringLiteral("--editor"), QStringLiteral("Some words"), QStringLiteral("--focus"),
                          QStringLiteral("editor"), QStringLiteral("--state"), typed});
     ASSERT_TRUE(other.process().waitForReadyRead(20000)) << "the other program did not start";
-
-    // The launch that opens the program's first Ask window pops up the status menu over it.
-    ASSERT_TRUE(program.launchAgain());
-    ASSERT_TRUE(waitForPopup(screen, true));
-    screen.press(QStringLiteral("Escape"));
-    ASSERT_TRUE(waitForPopup(screen, false));
+    ASSERT_NO_FATAL_FAILURE(openFirstAskWindow());
 
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(activate(screen, QStringLiteral("GTK target")));
-        ASSERT_TRUE(program.launchAgain());
-        ASSERT_TRUE(choose(walker, screen, QStringLiteral("Explain")))
-            << "no Explain / Ask… in the status menu";
+        ASSERT_TRUE(activate(QStringLiteral("GTK target")));
+        ASSERT_TRUE(program().launchAgain());
+        ASSERT_TRUE(choose(QStringLiteral("Explain"))) << "no Explain / Ask… in the status menu";
         const std::optional<QString> window = windowHolding(refusal);
         ASSERT_TRUE(window) << "no window says why: " << reader.windows().join(", ").toStdString();
         const QString title = reader.windowName(*window);
@@ -821,23 +870,18 @@ TEST_F(ExplainOrAskWalk, WithNothingToReadTheAskWindowComesWithTheKeyboardAndSay
         EXPECT_EQ(said.filter(refusal).size(), 1) << "said " << said.filter(refusal).size() << " times";
         EXPECT_TRUE(said.filter(QStringLiteral("Replace selection")).isEmpty()) << "Replace offered";
         const QRect frame = reader.extentsNow(*window);
-        EXPECT_TRUE(QRect(QPoint(0, 0), screen.size()).contains(frame))
+        EXPECT_TRUE(QRect(QPoint(0, 0), screen().size()).contains(frame))
             << "the window at " << rectText(frame).toStdString() << " leaves the screen";
 
         // What is typed next goes to the question box, not to the other program.
         const QString word = round == 1 ? QStringLiteral("why") : QStringLiteral("how");
-        for (const QChar letter : word) screen.press(QString(letter));
-        QDeadlineTimer deadline(10000);
-        while (!reader.shownTexts(*window).join(QLatin1Char('\n')).contains(word) && !deadline.hasExpired())
-            reader.focusAfter(reader.focusChanges(), 100);
-        EXPECT_TRUE(reader.shownTexts(*window).join(QLatin1Char('\n')).contains(word))
-            << "the Ask window did not get what was typed";
+        for (const QChar letter : word) screen().press(QString(letter));
+        EXPECT_TRUE(waitForText(*window, word)) << "the Ask window did not get what was typed";
         QFile state(typed);
         EXPECT_TRUE(!state.open(QIODevice::ReadOnly) || !state.readAll().contains(word.toUtf8()))
             << "what was typed went into the other program";
     }
-    QString output;
-    EXPECT_TRUE(program.stop(&output)) << output.toStdString();
+    expectCleanStop();
 }
 
 // Tabs in Ask closed as a person closes them, in the program as built and under the sanitizers: a second,
@@ -845,7 +889,7 @@ TEST_F(ExplainOrAskWalk, WithNothingToReadTheAskWindowComesWithTheKeyboardAndSay
 // conversation: Escape leaves it, Ctrl+W asks with the keyboard on Cancel and Return keeps the tab; and
 // Explain / Ask… chosen from the tray while that question is open brings the question back with the
 // keyboard, and opens its chat once the question is answered.
-class TabsWalk : public ExplainOrAskWalk {
+class TabsWalk : public TabsStart {
 protected:
     // The tabs of the Ask window's bar, with where each is; none when the window shows no bar.
     QStringList tabs(const QString& window, QList<QRect>* extents = nullptr) {
@@ -861,15 +905,8 @@ protected:
             reader.focusAfter(reader.focusChanges(), 100);
         return tabs(window).size() == count;
     }
-    // Waits until the window shows `text` (or, with `shown` false, no longer does).
-    bool waitForText(const QString& window, const QString& text, bool shown = true) {
-        QDeadlineTimer deadline(20000);
-        const auto holds = [&] { return reader.shownTexts(window).join(QLatin1Char('\n')).contains(text); };
-        while (holds() != shown && !deadline.hasExpired()) reader.focusAfter(reader.focusChanges(), 100);
-        return holds() == shown;
-    }
-    static bool click(const PrivateScreen& screen, QPoint at) {
-        ScreenProgram tool(screen, QStringLiteral("xdotool"),
+    bool click(QPoint at) {
+        ScreenProgram tool(screen(), QStringLiteral("xdotool"),
                            {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
                             QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
         return tool.process().waitForFinished(10000) && tool.process().exitCode() == 0;
@@ -879,10 +916,8 @@ protected:
 TEST_F(TabsWalk, TabsCloseByKeysAndTheirButtonAndAKeptOneAsksWithCancelFirst) {
     const QString answer = QStringLiteral("The disk holds old logs.");
     const QString question = QStringLiteral("Close this tab?");
-    PrivateScreen screen(QSize(1366, 768));
-    ASSERT_TRUE(screen.started()) << "no X server of our own";
-    const QJsonObject settings{{"assistTabs", true}, {"conversationsKeep", true}};
-    WalkedProgram program(screen, {1.0, settings}, [&](FakeEngineScript& script) {
+    Start start;
+    start.answers = [&](FakeEngineScript& script) {
         script.when({"assist-chat"})
             .readInput()
             .out(QStringLiteral(R"({"answer":"%1","status":{},"evidence":{"excerpted":false,)"
@@ -890,15 +925,10 @@ TEST_F(TabsWalk, TabsCloseByKeysAndTheirButtonAndAKeptOneAsksWithCancelFirst) {
                      .arg(answer)
                      .toUtf8());
         script.when({"conversations", "save"}).readInput().out(R"({"ok":true})");
-    });
-    ASSERT_TRUE(program.start()) << WalkedProgram::programPath().toStdString();
-    ASSERT_TRUE(reader.attach(program.pid(), 60000)) << "the program never reached the accessibility bus";
-    Walker walker(reader, screen);
-    ASSERT_TRUE(program.launchAgain());
-    ASSERT_TRUE(waitForPopup(screen, true));
-    screen.press(QStringLiteral("Escape"));
-    ASSERT_TRUE(waitForPopup(screen, false));
-    ASSERT_TRUE(screen.focusWindow(QStringLiteral("New conversation")));
+    };
+    ASSERT_NO_FATAL_FAILURE(startProgram(start));
+    ASSERT_NO_FATAL_FAILURE(openFirstAskWindow());
+    PrivateScreen& screen = this->screen();
     const std::optional<QString> window = reader.waitForWindow(QStringLiteral("New conversation"), 20000);
     ASSERT_TRUE(window) << reader.windows().join(", ").toStdString();
     ASSERT_TRUE(waitForTabs(*window, 1)) << "the Ask window shows no tab bar";
@@ -915,7 +945,7 @@ TEST_F(TabsWalk, TabsCloseByKeysAndTheirButtonAndAKeptOneAsksWithCancelFirst) {
             ASSERT_EQ(places.size(), 2);
             // The close button stands at the right end of the tab.
             const QRect tab = places.last();
-            ASSERT_TRUE(click(screen, QPoint(tab.right() - tab.height() / 2, tab.center().y())));
+            ASSERT_TRUE(click(QPoint(tab.right() - tab.height() / 2, tab.center().y())));
         } else {
             screen.press(closing);
         }
@@ -958,9 +988,9 @@ TEST_F(TabsWalk, TabsCloseByKeysAndTheirButtonAndAKeptOneAsksWithCancelFirst) {
     screen.press(QStringLiteral("ctrl+w"));
     const std::optional<QString> asking = windowHolding(question);
     ASSERT_TRUE(asking);
-    ASSERT_TRUE(program.launchAgain());
+    ASSERT_TRUE(program().launchAgain());
     seen = reader.focusChanges();
-    ASSERT_TRUE(choose(walker, screen, QStringLiteral("Explain"))) << "no Explain / Ask… in the status menu";
+    ASSERT_TRUE(choose(QStringLiteral("Explain"))) << "no Explain / Ask… in the status menu";
     focus = reader.focusAfter(seen, 10000);
     while (focus && focus->windowId != *asking) focus = reader.focusAfter(reader.focusChanges(), 10000);
     ASSERT_TRUE(focus) << "the question did not get the keyboard back";
@@ -968,45 +998,20 @@ TEST_F(TabsWalk, TabsCloseByKeysAndTheirButtonAndAKeptOneAsksWithCancelFirst) {
     screen.press(QStringLiteral("Escape"));
     EXPECT_TRUE(waitForTabs(*window, 2)) << "the chat asked for did not open once the question was answered";
 
-    QString output;
-    EXPECT_TRUE(program.stop(&output)) << output.toStdString();
+    expectCleanStop();
 }
-
-}  // namespace
-}  // namespace quenmar::test::walk
 
 // The menu bar of an Ask window by keyboard, as on other Linux desktops' windows: Alt with a menu's letter
 // and F10 open a menu instead of typing into the question box, and History… has a key of its own,
 // which brings the History window, which says which conversations it keeps.
-namespace quenmar::test::walk {
-namespace {
-
-class MenuBarWalk : public ::testing::Test {
-protected:
-    bool waitForPopup(PrivateScreen& screen, bool shown) {
-        QDeadlineTimer deadline(20000);
-        while (screen.popupShown() != shown && !deadline.hasExpired())
-            reader.focusAfter(reader.focusChanges(), 50);
-        return screen.popupShown() == shown;
-    }
-    AccessibleReader reader;
-};
+class MenuBarWalk : public TabsStart {};
 
 TEST_F(MenuBarWalk, MenusOpenByKeyboardAndHistoryHasAKey) {
-    PrivateScreen screen(QSize(1366, 768));
-    ASSERT_TRUE(screen.started()) << "no X server of our own";
-    const QJsonObject settings{{"assistTabs", true}, {"conversationsKeep", true}};
-    WalkedProgram program(screen, {1.0, settings});
-    ASSERT_TRUE(program.start()) << WalkedProgram::programPath().toStdString();
-    ASSERT_TRUE(reader.attach(program.pid(), 60000)) << "the program never reached the accessibility bus";
-    Walker walker(reader, screen);
-    ASSERT_TRUE(program.launchAgain());
-    ASSERT_TRUE(waitForPopup(screen, true));
-    screen.press(QStringLiteral("Escape"));
-    ASSERT_TRUE(waitForPopup(screen, false));
-    ASSERT_TRUE(screen.focusWindow(QStringLiteral("New conversation")));
+    ASSERT_NO_FATAL_FAILURE(startProgram({}));
+    ASSERT_NO_FATAL_FAILURE(openFirstAskWindow());
+    PrivateScreen& screen = this->screen();
     const std::optional<Control> question =
-        walker.tabTo([](const Control& c) { return c.name == QStringLiteral("Question"); }, 12);
+        walker().tabTo([](const Control& c) { return c.name == QStringLiteral("Question"); }, 12);
     ASSERT_TRUE(question) << "Tab does not reach the question box";
     const QString ask = question->windowId;
 
@@ -1014,12 +1019,12 @@ TEST_F(MenuBarWalk, MenusOpenByKeyboardAndHistoryHasAKey) {
     for (const char* keys : {"alt+f", "F10"}) {
         SCOPED_TRACE(keys);
         screen.press(QString::fromLatin1(keys));
-        ASSERT_TRUE(waitForPopup(screen, true)) << "no menu opened";
-        const std::optional<Control> item = walker.pressAndFollow(QStringLiteral("Down"));
+        ASSERT_TRUE(waitForPopup(true)) << "no menu opened";
+        const std::optional<Control> item = walker().pressAndFollow(QStringLiteral("Down"));
         EXPECT_TRUE(item && item->role == ATSPI_ROLE_MENU_ITEM) << "the keyboard is not in the menu";
         // Escape closes the menu (the bar may keep its title chosen: the next keys work from there too).
         screen.press(QStringLiteral("Escape"));
-        ASSERT_TRUE(waitForPopup(screen, false));
+        ASSERT_TRUE(waitForPopup(false));
         EXPECT_FALSE(reader.shownTexts(ask).contains(QStringLiteral("f")))
             << "the key typed a letter into the question box";
     }
@@ -1031,8 +1036,130 @@ TEST_F(MenuBarWalk, MenusOpenByKeyboardAndHistoryHasAKey) {
     EXPECT_TRUE(
         reader.shownTexts(*history).join('\n').contains(QStringLiteral("Conversations asked in Ask tabs")))
         << "History does not say which conversations it keeps";
+    expectCleanStop();
+}
+
+// Quit and the title bar's close over work not kept, met with the keyboard under a window manager at one and
+// a half times the font: the settings window with a change, closed with Alt+F4, asks whether to save it with
+// the keyboard on Save, and Escape keeps the window and the change; then, with a question typed in Ask and a
+// document summary being made besides, Quit from the tray asks once, naming all three, with the keyboard on
+// Cancel: Return keeps everything; Quit Anyway ends the program at once, the summary's engine with it.
+class QuitWalk : public TabsStart {};
+
+TEST_F(QuitWalk, QuitAndTheTitleBarCloseAskBeforeWorkIsLost) {
+    // The document, at a path typed with plain keys.
+    const QString folder = QStringLiteral("/tmp/quitwalk%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto removeFolder = qScopeGuard([&] { QDir(folder).removeRecursively(); });
+    const QString document = folder + QStringLiteral("/notes.txt");
+    QFile file(document);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("Notes to summarize, a few words long.") > 0);
+    file.close();
+    Start start;
+    start.screen = QSize(1280, 800);
+    start.fontScale = 1.5;
+    start.windowManager = true;
+    // The summary is made until the engine is stopped.
+    start.answers = [](FakeEngineScript& script) {
+        script.when({QStringLiteral("document-summary-request"), QStringLiteral("...")}).readInput().hang();
+    };
+    ASSERT_NO_FATAL_FAILURE(startProgram(start));
+    ASSERT_NO_FATAL_FAILURE(openFirstAskWindow());
+    const std::optional<QString> ask = reader.waitForWindow(QStringLiteral("New conversation"), 20000);
+    ASSERT_TRUE(ask) << reader.windows().join(", ").toStdString();
+
+    // A question typed and not sent.
+    ASSERT_TRUE(screen().type(QStringLiteral("why")));
+    ASSERT_TRUE(waitForText(*ask, QStringLiteral("why"))) << "the question box did not get what was typed";
+
+    // The settings window with a change: Alt+F4 asks first, Save first; Escape keeps the window and the
+    // change.
+    ASSERT_TRUE(program().launchAgain());
+    ASSERT_TRUE(choose(QStringLiteral("Settings"))) << "no Settings… in the status menu";
+    const std::optional<QString> settings = reader.waitForWindow(QStringLiteral("Settings"), 30000);
+    ASSERT_TRUE(settings) << reader.windows().join(", ").toStdString();
+    ASSERT_TRUE(walker().tabTo(
+        [](const Control& c) {
+            return c.role == ATSPI_ROLE_TEXT && c.name.startsWith(QStringLiteral("Timeout"));
+        },
+        40))
+        << "Tab does not reach the timeout field";
+    ASSERT_TRUE(screen().type(QStringLiteral("4321")));
+    ASSERT_TRUE(waitForText(*settings, QStringLiteral("4321")));
+    int seen = reader.focusChanges();
+    screen().press(QStringLiteral("alt+F4"));
+    const QString saveChanges = QStringLiteral("Save your changes to the settings before closing?");
+    const std::optional<QString> closing = windowHolding(saveChanges);
+    ASSERT_TRUE(closing) << "Alt+F4 closed the settings without asking: "
+                         << reader.windows().join(", ").toStdString();
+    std::optional<Control> focus = reader.focusAfter(seen, 10000);
+    EXPECT_TRUE(focus && focus->name == QStringLiteral("Save"))
+        << "the keyboard starts on " << (focus ? focus->label() : QStringLiteral("nothing")).toStdString();
+    EXPECT_TRUE(screen().pressUntil(QStringLiteral("Escape"), [&] {
+        return waitForText(*closing, saveChanges, false);
+    })) << "Escape left the question open";
+    EXPECT_TRUE(reader.shownWindows().contains(*settings)) << "the settings window went";
+    EXPECT_TRUE(waitForText(*settings, QStringLiteral("4321"))) << "the change went";
+
+    // A summary being made, of the document chosen in the open panel by typing its path.
+    ASSERT_TRUE(program().launchAgain());
+    ASSERT_TRUE(choose(QStringLiteral("Summarize Document"))) << "no Summarize Document… in the status menu";
+    ASSERT_TRUE(reader.waitForWindow(QStringLiteral("Summarize a Document"), 20000))
+        << reader.windows().join(", ").toStdString();
+    ASSERT_TRUE(screen().type(document));
+    screen().press(QStringLiteral("Return"));
+    const std::optional<QString> summary = windowHolding(QStringLiteral("Summarizing"));
+    ASSERT_TRUE(summary) << "no summary is being made: " << reader.windows().join(", ").toStdString();
+
+    // Quit from the tray: one question names all three, the keyboard on Cancel; Return keeps everything.
+    const QString quitting = QStringLiteral("Quitting now loses");
+    ASSERT_TRUE(program().launchAgain());
+    seen = reader.focusChanges();
+    ASSERT_TRUE(choose(QStringLiteral("Quit Quenmar"))) << "no Quit Quenmar in the status menu";
+    std::optional<QString> question = windowHolding(quitting);
+    ASSERT_TRUE(question) << "Quit asked nothing; the program "
+                          << (program().running() ? "runs on" : "ended");
+    const QString said = reader.shownTexts(*question).join(QLatin1Char('\n'));
+    for (const QString& lost :
+         {QStringLiteral("Your changes in Settings"), QStringLiteral("A question typed in Ask"),
+          QStringLiteral("The summary of notes.txt, still being made")})
+        EXPECT_TRUE(said.contains(lost))
+            << "the question does not name " << lost.toStdString() << ": " << said.toStdString();
+    focus = reader.focusAfter(seen, 10000);
+    while (focus && focus->windowId != *question) focus = reader.focusAfter(reader.focusChanges(), 10000);
+    EXPECT_TRUE(focus && focus->name == QStringLiteral("Cancel"))
+        << "the keyboard starts on " << (focus ? focus->label() : QStringLiteral("nothing")).toStdString();
+    ASSERT_TRUE(screen().pressUntil(QStringLiteral("Return"), [&] {
+        return waitForText(*question, quitting, false);
+    })) << "Return left the question open";
+    ASSERT_TRUE(program().running()) << "Return quit";
+    EXPECT_TRUE(waitForText(*summary, QStringLiteral("Summarizing"))) << "the summary went";
+    EXPECT_TRUE(waitForText(*settings, QStringLiteral("4321"))) << "the settings change went";
+    EXPECT_TRUE(waitForText(*ask, QStringLiteral("why"))) << "the question typed went";
+
+    // Quit Anyway: the program ends at once, and the summary's engine with it.
+    ASSERT_TRUE(program().launchAgain());
+    ASSERT_TRUE(choose(QStringLiteral("Quit Quenmar")));
+    question = windowHolding(quitting);
+    ASSERT_TRUE(question);
+    ASSERT_TRUE(walker().tabTo(
+        [](const Control& c) {
+            return c.role == ATSPI_ROLE_PUSH_BUTTON && c.name == QStringLiteral("Quit Anyway");
+        },
+        4))
+        << "Tab does not reach Quit Anyway";
+    QElapsedTimer ending;
+    ending.start();
+    screen().press(QStringLiteral("space"));
     QString output;
-    EXPECT_TRUE(program.stop(&output)) << output.toStdString();
+    EXPECT_TRUE(program().waitForEnd(30000, &output)) << output.toStdString();
+    std::cout << "Quit Anyway: the program ended after " << ending.elapsed() << " ms" << std::endl;
+    EXPECT_LT(ending.elapsed(), 10000) << "the program lived on after Quit";
+    for (const FakeEngineRun& run : program().engine().runs()) {
+        if (run.arguments.value(0) == QLatin1String("document-summary-request")) {
+            EXPECT_NE(::kill(pid_t(run.pid), 0), 0) << "the summary's engine outlived the program";
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -91,9 +92,9 @@ PrivateScreen::~PrivateScreen() {
     }
 }
 
-bool PrivateScreen::press(const QString& keys) {
-    if (!display_) return false;
-    QList<KeyCode> codes;
+std::optional<QList<unsigned char>> PrivateScreen::keyCodes(const QString& keys) const {
+    if (!display_) return std::nullopt;
+    QList<unsigned char> codes;
     for (const QString& part : keys.split(QLatin1Char('+'))) {
         QString name = part;
         if (part == QLatin1String("ctrl"))
@@ -104,13 +105,47 @@ bool PrivateScreen::press(const QString& keys) {
             name = QStringLiteral("Alt_L");
         const KeySym symbol = XStringToKeysym(name.toLatin1().constData());
         const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display_, symbol);
-        if (code == 0) return false;
+        if (code == 0) return std::nullopt;
         codes << code;
     }
-    for (KeyCode code : codes) XTestFakeKeyEvent(display_, code, True, CurrentTime);
-    for (qsizetype i = codes.size() - 1; i >= 0; --i)
-        XTestFakeKeyEvent(display_, codes[i], False, CurrentTime);
+    return codes;
+}
+
+void PrivateScreen::sendKeys(const QList<unsigned char>& codes, bool down) {
+    if (down) {
+        for (unsigned char code : codes) XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    } else {
+        for (qsizetype i = codes.size() - 1; i >= 0; --i)
+            XTestFakeKeyEvent(display_, codes[i], False, CurrentTime);
+    }
     XSync(display_, False);
+}
+
+bool PrivateScreen::press(const QString& keys) {
+    const std::optional<QList<unsigned char>> codes = keyCodes(keys);
+    if (!codes) return false;
+    sendKeys(*codes, true);
+    sendKeys(*codes, false);
+    return true;
+}
+
+bool PrivateScreen::pressUntil(const QString& keys, const std::function<bool()>& done) {
+    const std::optional<QList<unsigned char>> codes = keyCodes(keys);
+    if (!codes) return false;
+    sendKeys(*codes, true);
+    const bool answered = done();
+    sendKeys(*codes, false);
+    return answered;
+}
+
+bool PrivateScreen::type(const QString& text) {
+    static const QHash<QChar, QString> named = {{QLatin1Char(':'), QStringLiteral("shift+semicolon")},
+                                                {QLatin1Char('/'), QStringLiteral("slash")},
+                                                {QLatin1Char('.'), QStringLiteral("period")},
+                                                {QLatin1Char('-'), QStringLiteral("minus")}};
+    for (const QChar c : text) {
+        if (!press(named.value(c, QString(c)))) return false;
+    }
     return true;
 }
 
@@ -243,14 +278,22 @@ bool WalkedProgram::launchAgain() {
 bool WalkedProgram::stop(QString* output) {
     if (process_.state() == QProcess::NotRunning) return true;
     process_.terminate();  // SIGTERM: the program quits as from its menu
-    bool clean = process_.waitForFinished(30000);
-    if (!clean) {
+    return endedCleanly(process_.waitForFinished(30000), output);
+}
+
+bool WalkedProgram::waitForEnd(int timeoutMs, QString* output) {
+    return endedCleanly(process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs),
+                        output);
+}
+
+bool WalkedProgram::endedCleanly(bool inTime, QString* output) {
+    if (!inTime) {
         process_.kill();
         process_.waitForFinished(10000);
     }
     QFile log(home_.filePath(QStringLiteral("output.log")));
     if (output && log.open(QIODevice::ReadOnly)) *output = QString::fromLocal8Bit(log.readAll());
-    return clean && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    return inTime && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
 }
 
 }  // namespace quenmar::test::walk

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 typedef struct _XDisplay Display;
 
@@ -40,6 +41,12 @@ public:
     // Presses and releases a key with its modifiers, as xdotool writes them: "Tab", "shift+Tab",
     // "ctrl+t", "space", "Right", "Escape".
     bool press(const QString& keys);
+    // Presses the keys and lets them go once `done` (which waits for what the press does) has answered, as
+    // a person's finger does: keys let go at once may reach a window the press deleted, whose copy of the
+    // release the toolkit's accessibility bridge then never frees.
+    bool pressUntil(const QString& keys, const std::function<bool()>& done);
+    // Types the text key by key, as a person on a US keyboard: lower-case letters, digits and ":/.-".
+    bool type(const QString& text);
     // Gives the keyboard to the top-level window whose title holds `title`, as a window manager does when
     // the window is clicked (this server has none).
     bool focusWindow(const QString& title);
@@ -55,6 +62,9 @@ private:
     };
     // Whether a shown top-level window is `wanted`.
     bool anyTopLevel(const std::function<bool(const TopLevel&)>& wanted);
+    // The key codes of "ctrl+t" and the like; none when a key is unknown.
+    std::optional<QList<unsigned char>> keyCodes(const QString& keys) const;
+    void sendKeys(const QList<unsigned char>& codes, bool down);
 
     QSize size_;
     QProcess server_;
@@ -85,17 +95,24 @@ public:
 
     bool start();
     qint64 pid() const { return process_.processId(); }
+    bool running() const { return process_.state() != QProcess::NotRunning; }
     // Starts the program again and waits until that copy handed over and ended: the first one shows its
     // settings window while it has no model, and its status menu.
     bool launchAgain();
     // Ends the program as the desktop does at logout; whether it ended cleanly (no sanitizer finding).
     bool stop(QString* output);
+    // Waits until the program ends by itself (it was told to quit); whether it did in time, cleanly.
+    bool waitForEnd(int timeoutMs, QString* output);
+    // The stand-in engine, with the runs the program started.
+    const FakeEngine& engine() const { return *engine_; }
 
     // The extensions the fake engine's catalogue lists, by label, in the catalogue's order.
     static QStringList extensionLabels();
 
 private:
     QProcessEnvironment environment() const;
+    // Whether the program ended cleanly, with what it wrote.
+    bool endedCleanly(bool inTime, QString* output);
 
     PrivateScreen& screen_;
     ProgramOptions options_;

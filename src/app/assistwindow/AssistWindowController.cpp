@@ -139,8 +139,12 @@ bool AssistWindowController::escapeClosesWindow() {
         window_->dismissSuggestions();
         return false;
     }
-    return !isProcessing_ && window_->composerText().isEmpty() &&
+    return !isProcessing_ && !holdsTypedQuestion() &&
            !(closeDeletesConversation && closeDeletesConversation());
+}
+
+bool AssistWindowController::holdsTypedQuestion() const {
+    return !window_->composerText().isEmpty();
 }
 
 void AssistWindowController::windowWillClose() {

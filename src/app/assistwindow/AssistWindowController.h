@@ -224,6 +224,8 @@ public:
 
     // --- Window state, read by owners and tests ------------------------------------------------------
     bool isProcessing() const { return isProcessing_; }
+    // The question box holds text not sent yet, which closing the window (or quitting) would lose.
+    bool holdsTypedQuestion() const;
     bool conversational() const { return conversational_; }
     bool translating() const { return translating_; }
     const QString& latestAnswer() const { return latestAnswer_; }

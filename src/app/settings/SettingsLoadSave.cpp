@@ -360,6 +360,10 @@ void SettingsWindowController::setSaving(bool saving) {
 
 void SettingsWindowController::cancel() {
     if (saving_) return;
+    discard();
+}
+
+void SettingsWindowController::discard() {
     endConnectionTest();
     putBackAccent();
     view_->orderOut();

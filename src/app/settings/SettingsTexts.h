@@ -183,5 +183,12 @@ inline const QString escapeKeepsEdits =
     QStringLiteral("Your changes are not saved yet: Save keeps them, Cancel discards them.");
 inline const QString escapeKeepsTest =
     QStringLiteral("The connection test is still running: Cancel stops it and closes the window.");
+// The title bar's close (Alt+F4, ×) over the same changes: it asks, Save first.
+inline const QString closeQuestion = QStringLiteral("Save your changes to the settings before closing?");
+inline const QString closeQuestionText = QStringLiteral(
+    "Your changes are not saved yet: Save keeps them, Discard Changes closes the window without them.");
+inline const QString discardChanges = QStringLiteral("Discard Changes");
+// Quit over the same changes: its question lists this line among what quitting would lose.
+inline const QString unsavedAtQuit = QStringLiteral("Your changes in Settings, not saved yet");
 
 }  // namespace quenmar::SettingsTexts

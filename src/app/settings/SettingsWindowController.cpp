@@ -8,6 +8,9 @@
 #include "app/config/PlainAgentWebSettings.h"
 #include "app/conversations/ConversationsPaneModel.h"
 #include "app/settings/SettingsTexts.h"
+#include "app/ui/Dialogs.h"
+
+#include <QPointer>
 
 namespace quenmar {
 namespace {
@@ -335,6 +338,41 @@ void SettingsWindowController::refreshTabsLayoutControl() {
     update(SettingsControl::tabsLayoutLabel, [&](SettingsControlState& state) {
         state.tone = enabled ? ui::Tone::label : ui::Tone::secondary;
     });
+}
+
+std::optional<QString> SettingsWindowController::unsavedWork() const {
+    if (!view_->isVisible() || !hasUnsavedEdits()) return std::nullopt;
+    return SettingsTexts::unsavedAtQuit;
+}
+
+bool SettingsWindowController::windowShouldClose() {
+    // While Save waits for the keyring, its answer closes the window or says why it stays.
+    if (saving_ || !hasUnsavedEdits()) return true;
+    if (askingBeforeClose_) return false;
+    if (!setup_.dialogs) {
+        cancelPressed();
+        return false;
+    }
+    askingBeforeClose_ = true;
+    ui::Alert alert;
+    alert.style = ui::AlertStyle::warning;
+    alert.title = SettingsTexts::closeQuestion;
+    alert.text = SettingsTexts::closeQuestionText;
+    alert.buttons = {{SettingsTexts::save}, {SettingsTexts::discardChanges, true}, {SettingsTexts::cancel}};
+    setup_.dialogs->beginAlertSheet(
+        alert, view_->windowObject(),
+        [self = QPointer<SettingsWindowController>(this)](ui::AlertAnswer answer) {
+            if (!self) return;
+            self->askingBeforeClose_ = false;
+            // Gone meanwhile (Quit): nothing is left to decide.
+            if (!self->view_->isVisible()) return;
+            if (answer == 0) {
+                self->save();
+            } else if (answer == 1) {
+                self->cancel();
+            }
+        });
+    return false;
 }
 
 void SettingsWindowController::windowWillClose() {

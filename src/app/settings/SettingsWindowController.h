@@ -109,6 +109,12 @@ public:
     std::function<void()> onClosed;
 
     bool isVisible() const { return view_->isVisible(); }
+    // What quitting now would lose, as a line of the question Quit asks first: the open window's changes
+    // that Save would store (an accent tried out among them).
+    std::optional<QString> unsavedWork() const;
+    // Quitting: the window goes as Cancel closes it (the test ended, the accent put back), also while Save
+    // waits for the keyring.
+    void discard();
     // The Extensions tab's controller, made with the window when the build carries extensions.
     ExtensionsViewController* extensionsView() const { return extensions_.get(); }
     SettingsWindowView& view() { return *view_; }
@@ -151,6 +157,9 @@ private:
     void tabSelected(SettingsTab tab) override;
     void windowMoved() override;
     void frameMarginsChanged() override;
+    // The title bar's close over changes not saved asks first (Save, Discard Changes, Cancel); the window
+    // stays until the answer.
+    bool windowShouldClose() override;
     void windowWillClose() override;
 
     // Changes a control's record and mirrors it when it changed.
@@ -273,6 +282,8 @@ private:
     std::optional<std::optional<QJsonValue>> accentAtOpening_;
     // While the keyring is asked for Save.
     bool saving_ = false;
+    // While the title bar's question waits for its answer.
+    bool askingBeforeClose_ = false;
     std::optional<SettingsControl> markedControl_;
     // The current connection test, and the keyring read before one starts.
     std::optional<QUuid> connectionTestID_;

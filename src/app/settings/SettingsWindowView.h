@@ -69,6 +69,9 @@ public:
     virtual void windowMoved() = 0;
     // The window manager's frame around the window became known after a frame was given without it.
     virtual void frameMarginsChanged() = 0;
+    // The user (or the window manager: Alt+F4, the title bar's ×) asks to close the window: false keeps it
+    // open, and no windowWillClose follows.
+    virtual bool windowShouldClose() = 0;
     // The user closed the window from its title bar; it has left the presented windows.
     virtual void windowWillClose() = 0;
 };

@@ -19,6 +19,7 @@
 #include "app/shell/CommandLineInstaller.h"
 #include "app/shell/InstallerCleanup.h"
 #include "app/shell/InstallerRelaunch.h"
+#include "app/shell/QuitQuestion.h"
 #include "app/shell/SiteChecks.h"
 #include "app/shell/UpdateCheck.h"
 #include "app/ui/Dialogs.h"
@@ -491,6 +492,10 @@ MenuItemState AppDelegate::validateMenuItem(const QString& action) const {
 }
 
 bool AppDelegate::performMenuAction(const QString& action) {
+    if (action == QLatin1String("terminate")) {
+        quitApplication();
+        return true;
+    }
     if (!conversations_) return false;
     const QMap<QString, void (AssistConversationServices::*)()> actions{
         {QStringLiteral("openNewAssistTab"), &AssistConversationServices::openNewAssistTab},
@@ -529,6 +534,25 @@ void AppDelegate::showExtensions() {
 }
 
 void AppDelegate::quitApplication() {
+    if (quitQuestionOpen_) return;
+    // Each window's controller says what it holds that quitting would lose; one question names them all.
+    QStringList lost;
+    for (const std::optional<QString>& held :
+         {settingsController_ ? settingsController_->unsavedWork() : std::nullopt,
+          conversations_ ? conversations_->unsentQuestions() : std::nullopt,
+          summaryWindow_ ? summaryWindow_->unsavedWork() : std::nullopt}) {
+        if (held) lost << *held;
+    }
+    if (!lost.isEmpty() && services_.dialogs) {
+        quitQuestionOpen_ = true;
+        const ui::AlertAnswer answer = services_.dialogs->runAlert(QuitQuestion::alert(lost));
+        quitQuestionOpen_ = false;
+        if (answer != QuitQuestion::quit) return;
+    }
+    // What the windows held goes now: the accent tried out is put back, and the summary's engine is stopped
+    // rather than waited for.
+    if (settingsController_) settingsController_->discard();
+    if (summaryWindow_) summaryWindow_->discard();
     if (services_.quit) services_.quit();
 }
 

@@ -105,6 +105,7 @@ public:
         // The menu bars rebuild themselves from `mainMenu()`.
         std::function<void()> mainMenuChanged;
         std::function<void(const QString& version)> showAboutPanel;
+        // Ends the program once Quit is decided: no window is asked again.
         std::function<void()> quit;
         // Whether any window of ours is on screen.
         std::function<bool()> hasVisibleWindows;
@@ -164,13 +165,17 @@ public:
     const ApplicationMainMenu& mainMenu() const { return mainMenu_; }
     void refreshTabsMenu();
     MenuItemState validateMenuItem(const QString& action) const;
-    // Runs a main-menu action by name ("openNewAssistTab", ...); false for one the delegate does not own.
+    // Runs a main-menu action by name ("openNewAssistTab", "terminate", ...); false for one the delegate does
+    // not own.
     bool performMenuAction(const QString& action);
     void updateBusyIndicator();
     QString statusToolTip() const;
     void showAbout();
     void showSettings();
     void showExtensions();
+    // Quit (the status menu's, the application menu's): with work that quitting would lose, one question
+    // names it first (Cancel keeps everything); then the windows give up what they held and the program
+    // ends.
     void quitApplication();
     // Always true, as the reopen of a running application is always handled.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
@@ -345,6 +350,8 @@ private:
     // A shortcut's handling is under way (its notice, its consent alert or its capture): those run an event
     // loop of their own, and a press meanwhile would open a panel that their modal alert keeps from keys.
     bool shortcutHandling_ = false;
+    // Quit's question is open: another Quit meanwhile asks nothing more.
+    bool quitQuestionOpen_ = false;
     bool migratedConnectionSecrets_ = false;
     bool managedByPolicy_ = false;
     std::optional<QString> extensionPolicyReason_;

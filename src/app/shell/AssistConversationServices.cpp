@@ -123,6 +123,19 @@ bool AssistConversationServices::anythingRunning() const {
     return conversations_->anythingRunning();
 }
 
+std::optional<QString> AssistConversationServices::unsentQuestions() const {
+    // Saved conversations keep what was asked, never the question box: a typed question dies with the run.
+    int typed = 0;
+    for (const auto* list : {&conversations_->all, &conversations_->standaloneWindows}) {
+        for (const std::shared_ptr<AssistConversation>& conversation : *list) {
+            if (conversation->isOpen && conversation->controller().holdsTypedQuestion()) ++typed;
+        }
+    }
+    if (typed == 0) return std::nullopt;
+    if (typed == 1) return QStringLiteral("A question typed in Ask, not sent yet");
+    return QStringLiteral("Questions typed in %1 Ask conversations, not sent yet").arg(typed);
+}
+
 bool AssistConversationServices::keepsConversations() const {
     return conversations_->keeper && conversations_->keeper->keepsConversations();
 }

@@ -20,6 +20,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quenmar {
@@ -94,6 +95,9 @@ public:
     bool sidebarInEffect() const;
     int openCount() const;
     bool anythingRunning() const;
+    // What quitting now would lose of the conversations, as a line of the question Quit asks first: the
+    // questions typed into open conversations and not sent.
+    std::optional<QString> unsentQuestions() const;
     // "conversationsKeep" of the keeper's defaults; false without a keeper.
     bool keepsConversations() const;
     // The parallel-questions limit in force, 1 through 4.

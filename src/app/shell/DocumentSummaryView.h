@@ -42,10 +42,13 @@ public:
     std::function<void()> onCopy;
     std::function<void()> onSave;
     std::function<void()> onCloseOrCancel;
+    // The title bar's close (or the window manager's, Alt+F4): false keeps the window open.
+    std::function<bool()> windowShouldClose;
     // The user closed the window from its title bar.
     std::function<void()> onWindowWillClose;
-    // Escape that no control of the window took: true closes the window as the title bar does.
-    std::function<bool()> escapeClosesWindow;
+    // Escape that no control of the window took: true closes the window as the title bar does (the
+    // controller says why when it stays).
+    std::function<bool()> escapePressed;
 };
 
 }  // namespace quenmar

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QPointer>
 #include <QSaveFile>
 #include <QThreadPool>
 
@@ -24,6 +25,12 @@ std::optional<QString> writeAtomically(const QString& path, const QString& text)
     return std::nullopt;
 }
 
+// Escape, where closing would lose something: the window stays and says how to go on.
+const QString escapeKeepsSummary =
+    QStringLiteral("The summary is not copied or saved yet: Copy or Save\u2026 keeps it, Close discards it.");
+const QString escapeKeepsRun =
+    QStringLiteral("The summary is still being made: Cancel stops it and closes the window.");
+
 }  // namespace
 
 DocumentSummaryWindowController::DocumentSummaryWindowController(Setup setup,
@@ -32,8 +39,9 @@ DocumentSummaryWindowController::DocumentSummaryWindowController(Setup setup,
     view_->onCopy = [this] { copySummary(); };
     view_->onSave = [this] { saveSummary(); };
     view_->onCloseOrCancel = [this] { closeOrCancel(); };
+    view_->windowShouldClose = [this] { return windowShouldClose(); };
     view_->onWindowWillClose = [this] { windowWillClose(); };
-    view_->escapeClosesWindow = [this] { return escapeClosesWindow(); };
+    view_->escapePressed = [this] { return escapePressed(); };
 }
 
 void DocumentSummaryWindowController::push(bool scrollToTop) {
@@ -124,6 +132,61 @@ bool DocumentSummaryWindowController::escapeClosesWindow() const {
     return !isProcessing_ && !holdsUnkeptSummary_;
 }
 
+bool DocumentSummaryWindowController::escapePressed() {
+    if (escapeClosesWindow()) return true;
+    state_.statusIsFailure = false;
+    // Told at every press: a line that keeps its text is not told to a reader again.
+    setStatus({});
+    setStatus(isProcessing_ ? escapeKeepsRun : escapeKeepsSummary);
+    return false;
+}
+
+std::optional<QString> DocumentSummaryWindowController::unsavedWork() const {
+    if (isProcessing_) return QStringLiteral("The summary of %1, still being made").arg(sourceFileName_);
+    if (holdsUnkeptSummary_)
+        return QStringLiteral("The summary of %1, neither copied nor saved").arg(sourceFileName_);
+    return std::nullopt;
+}
+
+void DocumentSummaryWindowController::discard() {
+    holdsUnkeptSummary_ = false;
+    closeOrCancel();
+}
+
+bool DocumentSummaryWindowController::windowShouldClose() {
+    // A summary still being made is cancelled by the close, as by the Cancel button.
+    if (isProcessing_ || !holdsUnkeptSummary_) return true;
+    if (askingBeforeClose_) return false;
+    if (!setup_.dialogs) {
+        escapePressed();
+        return false;
+    }
+    askingBeforeClose_ = true;
+    ui::Alert alert;
+    alert.style = ui::AlertStyle::warning;
+    alert.title = QStringLiteral("Save the summary of %1 before closing?").arg(sourceFileName_);
+    alert.text = QStringLiteral(
+        "It is not copied or saved yet. If you close the window without saving it, the summary is lost.");
+    alert.buttons = {{QStringLiteral("Save\u2026")},
+                     {QStringLiteral("Close Without Saving"), true},
+                     {QStringLiteral("Cancel")}};
+    setup_.dialogs->beginAlertSheet(
+        alert, view_->window(),
+        [self = QPointer<DocumentSummaryWindowController>(this)](ui::AlertAnswer answer) {
+            if (!self) return;
+            self->askingBeforeClose_ = false;
+            // The window may have moved on meanwhile (kept, or another document's run begun): the question
+            // no longer stands.
+            if (self->isProcessing_ || !self->holdsUnkeptSummary_) return;
+            if (answer == 0) {
+                self->saveSummary(true);
+            } else if (answer == 1) {
+                self->discard();
+            }
+        });
+    return false;
+}
+
 void DocumentSummaryWindowController::closeOrCancel() {
     cancelIfNeeded();
     orderOut();
@@ -157,7 +220,7 @@ QString DocumentSummaryWindowController::proposedSaveName(const QString& sourceF
     return stem + QStringLiteral("-summary.md");
 }
 
-void DocumentSummaryWindowController::saveSummary() {
+void DocumentSummaryWindowController::saveSummary(bool closeWhenSaved) {
     if (summaryText_.isEmpty() || !setup_.dialogs) return;
     ui::SavePanel panel;
     panel.message = QStringLiteral("Save Document Summary");
@@ -165,14 +228,17 @@ void DocumentSummaryWindowController::saveSummary() {
     panel.suggestedName = proposedSaveName(sourceFileName_);
     panel.allowedExtensions = {QStringLiteral("md"), QStringLiteral("txt")};
     setup_.dialogs->beginSavePanelSheet(
-        panel, view_->window(), deliverOn(this, [this, text = summaryText_](std::optional<QString> path) {
+        panel, view_->window(),
+        deliverOn(this, [this, text = summaryText_, closeWhenSaved](std::optional<QString> path) {
             if (!path) return;
             // The file may sit on a slow disk: written off the main thread, reported back on it.
-            auto report = deliverOn(this, [this, text](std::optional<QString> failure) {
+            auto report = deliverOn(this, [this, text, closeWhenSaved](std::optional<QString> failure) {
                 if (!failure) {
                     // Kept on disk, unless another document's summary has taken its place meanwhile.
-                    if (text == summaryText_) holdsUnkeptSummary_ = false;
+                    const bool same = text == summaryText_;
+                    if (same) holdsUnkeptSummary_ = false;
                     setStatus(QStringLiteral("Summary saved."));
+                    if (same && closeWhenSaved) orderOut();
                     return;
                 }
                 state_.statusIsFailure = true;

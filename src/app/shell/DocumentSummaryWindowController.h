@@ -36,15 +36,26 @@ public:
     void showResult(const DocumentSummaryResult& result);
     void showError(const QString& message, const std::optional<QString>& fileName);
 
-    // The buttons and the title-bar close.
+    // The buttons and the title-bar close. `closeWhenSaved`: the window goes once the file is written.
     void copySummary();
-    void saveSummary();
+    void saveSummary(bool closeWhenSaved = false);
     void closeOrCancel();
+    // The title bar's close: while the window holds the only copy of a summary it asks first (Save…,
+    // Close Without Saving, Cancel) and stays until the answer; a summary still being made is cancelled.
+    bool windowShouldClose();
     void windowWillClose();
     void cancelIfNeeded();
     // Escape closes the window only where closing loses nothing: not while a summary is made, and not
     // while the window holds the only copy of one (neither copied nor saved).
     bool escapeClosesWindow() const;
+    // Escape: true closes the window; otherwise the status line says why it stays, at every press.
+    bool escapePressed();
+
+    // What quitting now would lose, in a line of the question asked first: the summary being made, or one
+    // neither copied nor saved.
+    std::optional<QString> unsavedWork() const;
+    // Quitting: the summary's run is cancelled at once, and the window goes with whatever it held.
+    void discard();
 
     // Off screen; the cancelled request's end.
     void orderOut();
@@ -71,6 +82,8 @@ private:
     bool isProcessing_ = false;
     // The window shows a summary that is neither copied nor saved: closing it would lose the summary.
     bool holdsUnkeptSummary_ = false;
+    // The title bar's question is open: another close waits for its answer.
+    bool askingBeforeClose_ = false;
     std::function<void()> onCancel_;
 };
 

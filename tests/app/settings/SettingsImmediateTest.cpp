@@ -163,7 +163,12 @@ TEST(SettingsAccentTest, AnAccentTriedOutIsPutBackUnlessSaveKeepsIt) {
         {"Cancel, none stored", std::nullopt, [](SettingsFixture& f) { f.view->click(cancelButton); },
          std::nullopt},
         {"Cancel", "green", [](SettingsFixture& f) { f.view->click(cancelButton); }, "green"},
-        {"closed from the title bar", "green", [](SettingsFixture& f) { f.view->closeFromTitleBar(); },
+        {"closed from the title bar without the changes", "green",
+         [](SettingsFixture& f) {
+             f.dialogs.answerNextAlert(SettingsTexts::discardChanges);
+             f.view->closeFromTitleBar();
+             QCoreApplication::processEvents();
+         },
          "green"},
         {"opened again, then Cancel", "green",
          [](SettingsFixture& f) {

@@ -411,6 +411,78 @@ TEST(SettingsEscapeTest, EscapeClosesOnlyWhereNothingIsLost) {
     }
 }
 
+// The title bar's close (Alt+F4, ×) treats what Escape keeps alike, as a desktop's applications do: over a
+// change Save would store it asks, Save first, and the window stays until the answer. Cancel keeps the
+// change, Discard Changes closes without it (an accent tried out is put back), Save stores it and closes,
+// or says why not and stays. With nothing to lose (a test running changes nothing) it closes at once. Quit's
+// question gets a line for the same changes.
+TEST(SettingsCloseTest, TheTitleBarCloseAsksWhereEscapeKeeps) {
+    using namespace SettingsTexts;
+    using Act = std::function<void(SettingsFixture&)>;
+    struct Case {
+        const char* name;
+        Act act;
+        // The question's answer; none: closing asks nothing.
+        std::optional<QString> answer;
+        bool closes;
+        int saves = 0;
+    };
+    const Act typed = [](SettingsFixture& f) { f.view->edit(timeoutField, "45000"); };
+    const Case cases[] = {
+        {"nothing changed", [](SettingsFixture&) {}, std::nullopt, true},
+        {"a test running",
+         [](SettingsFixture& f) {
+             f.holdCheck = true;
+             f.view->click(testButton);
+         },
+         std::nullopt, true},
+        {"a field typed in, Cancel", typed, cancel, false},
+        {"a field typed in, Discard Changes", typed, discardChanges, true},
+        {"a field typed in, Save", typed, save, true, 1},
+        {"a value Save refuses, Save", [](SettingsFixture& f) { f.view->edit(timeoutField, "soon"); }, save,
+         false},
+        {"an accent tried out, Discard Changes",
+         [](SettingsFixture& f) { f.view->chooseValue(accentPopup, "teal"); }, discardChanges, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFixture f;
+        f.make().show(SettingsTab::general);
+        c.act(f);
+        EXPECT_EQ(f.controller().unsavedWork(),
+                  c.answer ? std::optional<QString>(unsavedAtQuit) : std::nullopt);
+        if (c.answer) f.dialogs.answerNextAlert(*c.answer);
+        f.view->closeFromTitleBar();
+        // The sheet's answer comes from the event loop.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.view->visible, !c.closes);
+        EXPECT_EQ(f.applied.size(), c.saves);
+        if (c.saves) {
+            EXPECT_EQ(f.applied.last().timeoutMilliseconds, 45000);
+        }
+        if (c.answer) {
+            ASSERT_EQ(f.dialogs.asked.size(), 1) << "closed without asking";
+            const FakeDialogs::Question& asked = f.dialogs.asked.first();
+            EXPECT_TRUE(asked.sheet);
+            EXPECT_EQ(asked.window, &f.view->window);
+            EXPECT_EQ(asked.alert.title, closeQuestion);
+            EXPECT_EQ(asked.alert.text, closeQuestionText);
+            EXPECT_EQ(asked.alert.buttonTitles(), QStringList({save, discardChanges, cancel}));
+            EXPECT_EQ(asked.alert.defaultButton(), 0);
+        } else {
+            EXPECT_TRUE(f.dialogs.asked.isEmpty());
+        }
+        if (!c.closes) {
+            // Still there to keep: Escape says so, and the next close asks again.
+            f.view->pressCancel();
+            EXPECT_TRUE(f.view->visible);
+            EXPECT_TRUE(f.controller().unsavedWork());
+        }
+        EXPECT_FALSE(f.defaults.userValue("assistAccentColour")) << "the accent tried out stayed";
+        if (f.heldCheck) f.heldCheck(f.reachability);
+    }
+}
+
 TEST_F(SettingsLoadSaveTest, ConsentIsAskedOnlyForANewEndpointAndNamesWhereTextGoes) {
     apiKeys->keys[AIProvider::openAI] = "sk";
     defaults.setValue("provider", "openai");

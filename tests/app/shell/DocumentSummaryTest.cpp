@@ -94,6 +94,100 @@ TEST(DocumentSummaryWindowTest, CancelOnlyWhileProcessing) {
     EXPECT_EQ(f.view->dismissals, 3);
 }
 
+// Every way of closing keeps what Escape keeps. The title bar's close (Alt+F4, ×) over a summary neither
+// copied nor saved asks, Save… first: Cancel keeps it, Close Without Saving lets it go, and Save… closes
+// once the file is written (a save panel cancelled keeps the window). A summary being made is cancelled as
+// by the Cancel button; a kept one or a failure just closes. Escape closes only what loses nothing, and
+// says why it leaves the window at every press; Quit's question has a line for what the window holds.
+TEST(DocumentSummaryWindowTest, ClosingNeverLosesASummarySilently) {
+    QTemporaryDir folder;
+    const QString saved = folder.filePath("kept.md");
+    const QString notSaved =
+        "The summary is not copied or saved yet: Copy or Save\u2026 keeps it, Close discards it.";
+    const QString stillMade = "The summary is still being made: Cancel stops it and closes the window.";
+    struct Case {
+        const char* name;
+        std::function<void(WindowFixture&)> reach;
+        // Escape's answer: none closes; else the sentence the status line says at every press.
+        std::optional<QString> escapeSays;
+        std::optional<QString> atQuit;
+        // The title bar's question answered so (and the save panel so); none: closing asks nothing.
+        std::optional<QString> answer = std::nullopt;
+        std::optional<QString> savePanel = std::nullopt;
+        bool closes = true;
+        bool cancelsTheRun = false;
+    };
+    const auto summarized = [](WindowFixture& f) {
+        f.process();
+        f.window->showResult({"The summary.", 1, 10, "llama3"});
+    };
+    const Case cases[] = {
+        {"being made", [](WindowFixture& f) { f.process(); }, stillMade,
+         "The summary of Report.final.pdf, still being made", std::nullopt, std::nullopt, true, true},
+        {"copied",
+         [&](WindowFixture& f) {
+             summarized(f);
+             f.view->onCopy();
+         },
+         std::nullopt, std::nullopt},
+        {"a failure", [](WindowFixture& f) { f.window->showError("The engine failed.", std::nullopt); },
+         std::nullopt, std::nullopt},
+        {"neither copied nor saved, Cancel", summarized, notSaved,
+         "The summary of Report.final.pdf, neither copied nor saved", "Cancel", std::nullopt, false},
+        {"neither copied nor saved, Close Without Saving", summarized, notSaved,
+         "The summary of Report.final.pdf, neither copied nor saved", "Close Without Saving"},
+        {"neither copied nor saved, Save\u2026 cancelled", summarized, notSaved,
+         "The summary of Report.final.pdf, neither copied nor saved", "Save\u2026", "", false},
+        {"neither copied nor saved, Save\u2026", summarized, notSaved,
+         "The summary of Report.final.pdf, neither copied nor saved", "Save\u2026", saved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowFixture f;
+        c.reach(f);
+        const int cancels = f.cancels;
+        EXPECT_EQ(f.window->unsavedWork(), c.atQuit);
+        EXPECT_EQ(f.view->escapePressed(), !c.escapeSays);
+        if (c.escapeSays) {
+            EXPECT_EQ(f.view->state.status, *c.escapeSays);
+            f.view->state.status.clear();
+            EXPECT_FALSE(f.view->escapePressed());
+            EXPECT_EQ(f.view->state.status, *c.escapeSays) << "said again at the next press";
+        }
+        if (c.answer) f.dialogs.answerNextAlert(*c.answer);
+        if (c.savePanel)
+            f.dialogs.answerNextSavePanel(c.savePanel->isEmpty() ? std::optional<QString>() : c.savePanel);
+        f.view->closeFromTitleBar();
+        settle();
+        if (c.savePanel && !c.savePanel->isEmpty()) {
+            ASSERT_TRUE(waitUntil([&] { return f.view->state.status == "Summary saved."; }));
+        }
+        EXPECT_EQ(f.view->visible, !c.closes);
+        EXPECT_EQ(f.cancels, cancels + (c.cancelsTheRun ? 1 : 0));
+        if (c.answer) {
+            ASSERT_FALSE(f.dialogs.asked.isEmpty()) << "closed without asking";
+            const FakeDialogs::Question& asked = f.dialogs.asked.first();
+            EXPECT_TRUE(asked.sheet);
+            EXPECT_EQ(asked.window, &f.view->windowObject);
+            EXPECT_EQ(asked.alert.title, "Save the summary of Report.final.pdf before closing?");
+            EXPECT_EQ(asked.alert.buttonTitles(),
+                      QStringList({"Save\u2026", "Close Without Saving", "Cancel"}));
+            EXPECT_EQ(asked.alert.defaultButton(), 0);
+        } else {
+            EXPECT_TRUE(f.dialogs.asked.isEmpty());
+        }
+        if (!c.closes) {
+            // Still held: the next close asks again.
+            EXPECT_EQ(f.window->unsavedWork(), c.atQuit);
+        }
+        if (c.savePanel && !c.savePanel->isEmpty()) {
+            QFile file(*c.savePanel);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), "The summary.");
+        }
+    }
+}
+
 TEST(DocumentSummaryWindowTest, CopyAndSave) {
     WindowFixture f;
     f.process();

@@ -6,6 +6,7 @@
 #include "app/ui/ColorRoles.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/SpinningIndicator.h"
+#include "app/ui/views/TonedLabel.h"
 #include "support/WaitUntil.h"
 #include "support/knowledge/LiteralTextProbe.h"
 #include "support/ui/FakeDialogs.h"
@@ -70,7 +71,7 @@ TEST(DocumentSummaryWindowUiTest, GeometryAndStates) {
     EXPECT_EQ(window.size(), QSize(680, 540));
     EXPECT_EQ(window.minimumSize(), QSize(520, 400));
     auto* title = child<QLabel>(&window, "titleLabel");
-    auto* status = child<QLabel>(&window, "statusLabel");
+    auto* status = child<ui::StatusLine>(&window, "statusLabel");
     auto* text = child<QPlainTextEdit>(&window, "textView");
     auto* spinner = child<ui::SpinningIndicator>(&window, "progressIndicator");
     auto* copy = child<QPushButton>(&window, "copyButton");
@@ -92,7 +93,7 @@ TEST(DocumentSummaryWindowUiTest, GeometryAndStates) {
     EXPECT_FALSE(save->isEnabled());
     EXPECT_EQ(close->text(), "Cancel");
     const ui::ColorRoles colours(window.palette());
-    EXPECT_EQ(status->palette().color(QPalette::WindowText), colours.color(ui::ColorRole::secondaryLabel));
+    EXPECT_EQ(status->toneColour(), colours.color(ui::ColorRole::secondaryLabel));
 
     const DocumentSummaryViewState result = resultState();
     window.setState(result, true);
@@ -105,7 +106,7 @@ TEST(DocumentSummaryWindowUiTest, GeometryAndStates) {
     failed.status = "Document summary failed";
     failed.statusIsFailure = true;
     window.setState(failed, true);
-    EXPECT_EQ(status->palette().color(QPalette::WindowText), colours.red());
+    EXPECT_EQ(status->toneColour(), colours.red());
 
     // A long name loses its middle, never its end.
     DocumentSummaryViewState longName = result;
@@ -162,7 +163,14 @@ TEST(DocumentSummaryWindowUiTest, ButtonsAndClose) {
     QTest::mouseClick(child<QPushButton>(&window, "copyButton"), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(&window, "saveButton"), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(&window, "closeButton"), Qt::LeftButton);
+    // The title bar's close asks the controller first, which may keep the window.
+    bool closes = false;
+    window.windowShouldClose = [&] { return closes; };
     window.close();
+    EXPECT_TRUE(window.isVisible());
+    closes = true;
+    window.close();
+    EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(pressed, QStringList({"copy", "save", "close", "title bar"}));
 
     // The find bar finds in the text.
@@ -180,7 +188,7 @@ TEST(DocumentSummaryWindowUiTest, ButtonsAndClose) {
     // Escape closes the find bar first, then the window as its title bar does, where the controller lets it.
     pressed.clear();
     bool escapeCloses = false;
-    window.escapeClosesWindow = [&] { return escapeCloses; };
+    window.escapePressed = [&] { return escapeCloses; };
     QTest::keyClick(find, Qt::Key_Escape);
     EXPECT_FALSE(find->isVisible());
     EXPECT_TRUE(window.isVisible());
@@ -199,7 +207,8 @@ TEST(DocumentSummaryWindowUiTest, ButtonsAndClose) {
 }
 
 // Escape with its controller: it closes the window only where closing loses nothing. A summary being made
-// goes on, and one shown but neither copied nor saved stays on screen; nothing is cancelled by the key.
+// goes on, and one shown but neither copied nor saved stays on screen, its status line saying why; nothing
+// is cancelled by the key.
 TEST(DocumentSummaryWindowUiTest, EscapeNeverThrowsTheSummaryAway) {
     MenuWindowPresenter::reset();
     test::FakeDialogs dialogs;
@@ -222,23 +231,27 @@ TEST(DocumentSummaryWindowUiTest, EscapeNeverThrowsTheSummaryAway) {
         ASSERT_TRUE(test::waitUntil([&] { return controller.state().status != before; }));
     };
 
+    const QString running = "The summary is still being made: Cancel stops it and closes the window.";
+    const QString unkept =
+        "The summary is not copied or saved yet: Copy or Save\u2026 keeps it, Close discards it.";
     const struct {
         const char* state;
         std::function<void()> reach;
-        bool closes;
+        // None: Escape closes the window.
+        std::optional<QString> staysSaying;
     } cases[] = {
-        {"reading the document", [&] { controller.showReading("Report.pdf", [&] { ++cancels; }); }, false},
-        {"summarizing", process, false},
-        {"a summary neither copied nor saved", summarized, false},
+        {"reading the document", [&] { controller.showReading("Report.pdf", [&] { ++cancels; }); }, running},
+        {"summarizing", process, running},
+        {"a summary neither copied nor saved", summarized, unkept},
         {"a copied summary",
          [&] {
              summarized();
              child<QPushButton>(window, "copyButton")->click();
          },
-         true},
-        {"a saved summary", [&] { saved("out.md"); }, true},
-        {"a summary whose save failed", [&] { saved("missing/out.md"); }, false},
-        {"a failure", [&] { controller.showError("The engine failed.", "Report.pdf"); }, true},
+         std::nullopt},
+        {"a saved summary", [&] { saved("out.md"); }, std::nullopt},
+        {"a summary whose save failed", [&] { saved("missing/out.md"); }, unkept},
+        {"a failure", [&] { controller.showError("The engine failed.", "Report.pdf"); }, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
@@ -247,9 +260,12 @@ TEST(DocumentSummaryWindowUiTest, EscapeNeverThrowsTheSummaryAway) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         const int cancelsBefore = cancels;
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Escape);
-        EXPECT_EQ(window->isVisible(), !c.closes);
-        EXPECT_EQ(MenuWindowPresenter::visibleCount(), c.closes ? 0 : 1);
+        EXPECT_EQ(window->isVisible(), c.staysSaying.has_value());
+        EXPECT_EQ(MenuWindowPresenter::visibleCount(), c.staysSaying ? 1 : 0);
         EXPECT_EQ(cancels, cancelsBefore);
+        if (c.staysSaying) {
+            EXPECT_EQ(child<QLabel>(window, "statusLabel")->text(), *c.staysSaying);
+        }
         // The Cancel or Close button still ends it.
         if (window->isVisible()) child<QPushButton>(window, "closeButton")->click();
         EXPECT_FALSE(window->isVisible());

@@ -1,10 +1,12 @@
 // What screen readers are told by the Assist, History and Document Summary windows on a desktop with
 // accessibility on: a status line that changes after an action reports its new text (a name change, as a
-// live region would), once per change, and nothing while its text stays the same.
+// live region would), once per change, and nothing while its text stays the same; why Escape leaves the
+// Document Summary window is told at every press.
 
 #include "app/assistwindow/views/AssistWindow.h"
 #include "app/assistwindow/views/AssistWindowParts.h"
 #include "app/conversations/views/ConversationHistoryWindow.h"
+#include "app/shell/DocumentSummaryWindowController.h"
 #include "app/shell/views/DocumentSummaryWindow.h"
 #include "app/ui/views/AccessibleAnnouncement.h"
 #include "support/FakePreferences.h"
@@ -32,14 +34,16 @@ public:
     }
     ~Events() { QAccessible::installUpdateHandler(previous_); }
 
-    int nameChanges(const QObject* of) const {
-        int count = 0;
-        for (const auto& [object, type] : recorded())
-            count += object == of && type == QAccessible::NameChanged;
-        return count;
-    }
+    int nameChanges(const QObject* of) const { return count(of, QAccessible::NameChanged); }
+    // Told that it shows: what a reader speaks of a notification unasked.
+    int shows(const QObject* of) const { return count(of, QAccessible::ObjectShow); }
 
 private:
+    static int count(const QObject* of, QAccessible::Event event) {
+        int count = 0;
+        for (const auto& [object, type] : recorded()) count += object == of && type == event;
+        return count;
+    }
     static QList<std::pair<const QObject*, QAccessible::Event>>& recorded() {
         static QList<std::pair<const QObject*, QAccessible::Event>> events;
         return events;
@@ -113,6 +117,31 @@ TEST(ScreenReaderDesktopTest, HistoryAndSummaryStatusLines) {
          {[&] { show("Summarizing 1,200 words with Ollama…"); }, {"Summarizing 1,200 words with Ollama…", 2}},
          {[&] { show("Summarizing 1,200 words with Ollama…"); },
           {"Summarizing 1,200 words with Ollama…", 2}}});
+}
+
+TEST(ScreenReaderDesktopTest, EveryEscapeOverAnUnkeptSummaryIsToldToAReader) {
+    FakeDialogs dialogs;
+    auto made = std::make_unique<DocumentSummaryWindow>();
+    DocumentSummaryWindow* window = made.get();
+    DocumentSummaryWindowController controller({&dialogs, {}}, std::move(made));
+    controller.showProcessing("Report.pdf", 120, "Ollama", [] {});
+    controller.showResult({"The summary.", 1, 10, "llama3"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000))
+        << "accessibility is off in this session";
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto* line = window->findChild<QLabel*>("statusLabel");
+    ASSERT_NE(line, nullptr);
+    const Events events;
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Escape);
+        ASSERT_TRUE(window->isVisible());
+        EXPECT_EQ(line->text(),
+                  "The summary is not copied or saved yet: Copy or Save\u2026 keeps it, Close discards it.");
+        EXPECT_EQ(events.shows(line), press);
+    }
+    controller.discard();
 }
 
 TEST(ScreenReaderDesktopTest, ALineWithANameOfItsOwnIsToldByTheHelper) {

@@ -101,8 +101,9 @@ public:
     void orderOut() override { visible = false; }
     void dismissed() override { ++dismissals; }
     QObject* window() override { return &windowObject; }
-    // The user closes the window from its title bar.
+    // The user closes the window from its title bar (or with Alt+F4): it closes when the controller lets it.
     void closeFromTitleBar() {
+        if (windowShouldClose && !windowShouldClose()) return;
         visible = false;
         onWindowWillClose();
     }

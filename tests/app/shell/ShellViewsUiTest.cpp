@@ -186,7 +186,9 @@ TEST(ShellViewsUiTest, MenuBarKeepsItsActionsUntilTheMenuChanges) {
     QAction* newTab = child<QAction>(&bar, "openNewAssistTab");
     EXPECT_EQ(newTab->shortcut(), QKeySequence("Ctrl+T"));
     newTab->trigger();
-    EXPECT_EQ(performed, QStringList{"openNewAssistTab"});
+    // Quit goes to the delegate, which asks first where quitting would lose work.
+    child<QAction>(&bar, "terminate")->trigger();
+    EXPECT_EQ(performed, QStringList({"openNewAssistTab", "terminate"}));
     QMenu* file = child<QMenu>(&bar, ApplicationMainMenu::fileMenuIdentifier);
     emit file->aboutToShow();
     EXPECT_FALSE(newTab->isEnabled());

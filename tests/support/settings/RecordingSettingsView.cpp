@@ -108,6 +108,7 @@ void RecordingSettingsView::clickTab(SettingsTab tab) {
 }
 
 void RecordingSettingsView::closeFromTitleBar() {
+    if (!events->windowShouldClose()) return;
     visible = false;
     calls << QStringLiteral("dismissed");
     events->windowWillClose();

@@ -50,6 +50,7 @@ public:
     void pressReturn(SettingsControl control) { events->returnPressed(control); }
     void pressCancel() { events->cancelPressed(); }
     void clickTab(SettingsTab tab);
+    // The window manager's close: it closes when the controller lets it.
     void closeFromTitleBar();
     // The user (or the window manager) moves the window.
     void move(const QRectF& frame);

@@ -443,6 +443,11 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {
+    // Alt+F4 and the title bar's × ask the controller first: changes not saved keep the window and ask.
+    if (events_ && !events_->windowShouldClose()) {
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
     focusReturn_.forget();
     MenuWindowPresenter::dismissed(this);

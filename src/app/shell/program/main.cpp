@@ -213,7 +213,9 @@ int main(int argc, char** argv) {
         about->raise();
         about->activateWindow();
     };
-    services.quit = [] { QApplication::quit(); };
+    // The delegate has asked about what quitting would lose: every event loop ends, as at SIGTERM, and no
+    // window is asked again (quit() asks each, and one that stays open refuses it).
+    services.quit = [] { QCoreApplication::exit(0); };
     services.dialogs = &dialogs;
     platform::FreedesktopNotifications notifications;
     services.notifications = &notifications;

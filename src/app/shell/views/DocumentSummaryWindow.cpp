@@ -1,12 +1,11 @@
 #include "app/shell/views/DocumentSummaryWindow.h"
 
-#include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
-#include "app/ui/views/AccessibleAnnouncement.h"
 #include "app/ui/views/AccessibleWindowRole.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/SpinningIndicator.h"
+#include "app/ui/views/TonedLabel.h"
 #include "app/ui/views/WindowFit.h"
 
 #include <QCloseEvent>
@@ -28,7 +27,7 @@ namespace quenmar {
 DocumentSummaryWindow::DocumentSummaryWindow(QWidget* parent)
     : QWidget(parent, Qt::Window),
       title_(new QLabel(this)),
-      status_(new QLabel(this)),
+      status_(new ui::StatusLine(this, 12)),
       find_(new QLineEdit(this)),
       text_(new QPlainTextEdit(this)),
       spinner_(new ui::SpinningIndicator(ui::scaled(16), this)),
@@ -50,11 +49,8 @@ DocumentSummaryWindow::DocumentSummaryWindow(QWidget* parent)
     title_->setMinimumWidth(1);
 
     status_->setObjectName(QStringLiteral("statusLabel"));
-    status_->setFont(ui::systemFont(12));
     status_->setTextFormat(Qt::PlainText);
-    status_->setWordWrap(true);
-    // At most two lines.
-    status_->setMaximumHeight(2 * QFontMetrics(status_->font()).lineSpacing());
+    status_->setMaximumLines(2);
 
     find_->setObjectName(QStringLiteral("findField"));
     find_->setPlaceholderText(QStringLiteral("Find"));
@@ -121,7 +117,6 @@ DocumentSummaryWindow::DocumentSummaryWindow(QWidget* parent)
     content->addWidget(text_, 1);
     content->addLayout(buttons);
 
-    applyColours();
     setState(state_, true);
 }
 
@@ -129,8 +124,9 @@ void DocumentSummaryWindow::setState(const DocumentSummaryViewState& state, bool
     const bool textChanged = state.text != text_->toPlainText();
     state_ = state;
     showTitle();
-    // Read out as it changes ("Reading…", "Summarizing…", the failure): the focus stays on the buttons.
-    ui::setAnnouncedText(*status_, state.status);
+    // Read out as it changes ("Reading…", "Summarizing…", the failure, why Escape leaves the window): the
+    // focus stays on the buttons.
+    status_->setStatus(state.status, state.statusIsFailure ? ui::Tone::red : ui::Tone::secondary);
     if (textChanged) text_->setPlainText(state.text);
     if (scrollToTop) {
         text_->moveCursor(QTextCursor::Start);
@@ -144,22 +140,12 @@ void DocumentSummaryWindow::setState(const DocumentSummaryViewState& state, bool
     } else {
         spinner_->stop();
     }
-    applyColours();
 }
 
 void DocumentSummaryWindow::showTitle() {
     // Long names lose their middle, so both the start and the extension stay readable.
     title_->setText(title_->fontMetrics().elidedText(state_.title, Qt::ElideMiddle, title_->width()));
     title_->setToolTip(title_->text() == state_.title ? QString() : ui::literalToolTip(state_.title));
-}
-
-void DocumentSummaryWindow::applyColours() {
-    const ui::ColorRoles colours(palette());
-    QPalette statusPalette = status_->palette();
-    statusPalette.setColor(QPalette::WindowText, state_.statusIsFailure
-                                                     ? colours.red()
-                                                     : colours.color(ui::ColorRole::secondaryLabel));
-    status_->setPalette(statusPalette);
 }
 
 void DocumentSummaryWindow::present() {
@@ -182,20 +168,20 @@ void DocumentSummaryWindow::keyPressEvent(QKeyEvent* event) {
     // says closing loses nothing: a summary still being made, or one not yet copied or saved, stays.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
-        if (escapeClosesWindow && escapeClosesWindow()) close();
+        if (escapePressed && escapePressed()) close();
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
 void DocumentSummaryWindow::closeEvent(QCloseEvent* event) {
+    // Alt+F4 and the title bar's × ask the controller first, which may keep the window and ask.
+    if (windowShouldClose && !windowShouldClose()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     if (onWindowWillClose) onWindowWillClose();
-}
-
-void DocumentSummaryWindow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) applyColours();
 }
 
 void DocumentSummaryWindow::resizeEvent(QResizeEvent* event) {

@@ -16,7 +16,8 @@ namespace quenmar {
 
 namespace ui {
 class SpinningIndicator;
-}
+class StatusLine;
+}  // namespace ui
 
 class DocumentSummaryWindow final : public QWidget, public DocumentSummaryView {
     Q_OBJECT
@@ -33,18 +34,16 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void applyColours();
     void showTitle();
     void showFindBar();
     void findNext(bool backwards);
 
     DocumentSummaryViewState state_;
     QLabel* title_;
-    QLabel* status_;
+    ui::StatusLine* status_;
     QLineEdit* find_;
     QPlainTextEdit* text_;
     ui::SpinningIndicator* spinner_;

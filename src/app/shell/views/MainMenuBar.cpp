@@ -150,7 +150,7 @@ void MainMenuBar::addEntry(QMenu* menu, const MenuEntry& entry) {
                                                            : Qt::WindowShortcut);
     }
     connect(action, &QAction::triggered, this, [this, action, name = entry.action] {
-        if (name == QLatin1String("terminate")) {
+        if (name == QLatin1String("terminate") && !handlers_.perform) {
             QApplication::quit();
         } else if (name == QLatin1String("performClose")) {
             closeWindow(action);

@@ -13,11 +13,14 @@
 #include "app/extensions/RedisFamily.h"
 #include "app/extensions/views/PostgresConnectionForm.h"
 #include "app/extensions/views/RedisConnectionForm.h"
+#include "app/settings/SettingsTexts.h"
+#include "app/shell/QuitQuestion.h"
 #include "app/shell/RewritePanelController.h"
 #include "app/shell/views/AboutPanel.h"
 #include "app/shell/views/DocumentSummaryWindow.h"
 #include "app/shell/views/RewritePanel.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/views/AlertBox.h"
 #include "app/ui/views/ElidingComboBox.h"
 #include "support/widgets/WidgetTesting.h"
 #include "support/widgets/WindowChecks.h"
@@ -106,6 +109,35 @@ TEST(LargeFontScreenshots, AboutPanelAndDocumentSummary) {
                      true);
     saveScreenshots(summary, QStringLiteral("document-summary-large"));
     EXPECT_EQ(cutOrOverlapping(summary), QStringList{});
+    // Escape over the summary not kept: the line says why the window stays, whole.
+    summary.setState(
+        {"Quarterly Report.final.pdf",
+         "The summary is not copied or saved yet: Copy or Save\u2026 keeps it, Close discards it.", false,
+         text, false, true, true, "Close"},
+        true);
+    saveScreenshots(summary, QStringLiteral("document-summary-escape-large"));
+    EXPECT_EQ(cutOrOverlapping(summary), QStringList{});
+}
+
+// The questions asked before work is lost: Quit's, naming everything, and the title bar's close over a
+// settings change and over a summary.
+TEST(LargeFontScreenshots, QuestionsBeforeWorkIsLost) {
+    const std::pair<const char*, ui::Alert> questions[] = {
+        {"quit-question",
+         QuitQuestion::alert(
+             {SettingsTexts::unsavedAtQuit, QStringLiteral("A question typed in Ask, not sent yet"),
+              QStringLiteral("The summary of Quarterly Report.final.pdf, still being made")})},
+        {"settings-close-question",
+         {SettingsTexts::closeQuestion,
+          SettingsTexts::closeQuestionText,
+          {{SettingsTexts::save}, {SettingsTexts::discardChanges, true}, {SettingsTexts::cancel}},
+          ui::AlertStyle::warning}},
+    };
+    for (const auto& [name, alert] : questions) {
+        SCOPED_TRACE(name);
+        ui::AlertBox box(alert);
+        saveScreenshots(box, QStringLiteral("%1-large").arg(QLatin1String(name)));
+    }
 }
 
 const QString kConnections =
