@@ -506,7 +506,8 @@ bool AppDelegate::performMenuAction(const QString& action) {
     };
     const auto found = actions.constFind(action);
     if (found == actions.constEnd()) return false;
-    if (!validateMenuItem(action).enabled) return true;
+    // A new tab refused at the limit says why where it was asked for: that command refuses itself.
+    if (!validateMenuItem(action).enabled && action != QLatin1String("openNewAssistTab")) return true;
     (conversations_.get()->*found.value())();
     return true;
 }

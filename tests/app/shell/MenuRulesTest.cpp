@@ -78,6 +78,14 @@ TEST(MenuRulesTest, BusyDimming) {
     EXPECT_EQ(fixture.assistWindows.last()->controls.heading, QString("Ask Quenmar"));
     EXPECT_EQ(fixture.assist->openCount(), 1);
     EXPECT_FALSE(delegate.performMenuAction("cut"));
+
+    // Ctrl+T at the limit opens nothing and says why in the window it was pressed in.
+    for (int open = 1; open < 8; ++open) EXPECT_TRUE(delegate.performMenuAction("openNewAssistTab"));
+    ASSERT_EQ(fixture.assist->openCount(), 8);
+    EXPECT_TRUE(delegate.performMenuAction("openNewAssistTab"));
+    EXPECT_EQ(fixture.assist->openCount(), 8);
+    EXPECT_EQ(fixture.assist->conversations().active()->controller().controls().status,
+              MenuValidation::tabLimitText);
 }
 
 TEST(MenuRulesTest, SavedConversationsAndTheirHistoryWindow) {

@@ -193,6 +193,11 @@ TEST(ShellViewsUiTest, MenuBarKeepsItsActionsUntilTheMenuChanges) {
     emit file->aboutToShow();
     EXPECT_FALSE(newTab->isEnabled());
     EXPECT_EQ(newTab->toolTip(), MenuValidation::tabLimitText);
+    // Once the menu closed, Ctrl+T reaches the delegate again, which says why it refuses.
+    emit file->aboutToHide();
+    EXPECT_TRUE(newTab->isEnabled());
+    newTab->trigger();
+    EXPECT_EQ(performed.last(), "openNewAssistTab");
 }
 
 // Each window's bar holds what acts on it: the tab commands and History only on an Assist window.

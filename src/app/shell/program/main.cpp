@@ -62,9 +62,10 @@ void onTerminate(int) {
 }
 
 // SIGTERM (a session ending at logout), SIGINT and SIGHUP (the terminal it was started from closed) end the
-// program as Quit does, whatever window is open: every event loop ends, a modal one too, no window is asked
-// whether it may close, and what a window holds unsaved is dropped with it. The person's clipboard, held
-// while a rewrite waits for its paste, goes back before the program ends (see the end of main).
+// program as Quit does once answered (there is nobody to ask), whatever window is open: every event loop
+// ends, a modal one too, no window is asked whether it may close, and what a window holds unsaved is dropped
+// with it. The person's clipboard, held while a rewrite waits for its paste, goes back before the program
+// ends (see the end of main).
 void quitOnTerminationSignals(QApplication& application) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);

@@ -119,7 +119,14 @@ void MainMenuBar::rebuild() {
                                 ? QString(description.title).remove(QLatin1Char('&'))
                                 : description.identifier);
         for (const MenuEntry& entry : description.entries) addEntry(menu, entry);
-        connect(menu, &QMenu::aboutToHide, this, [this, menu] { menuHidden(menu); });
+        connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+            menuHidden(menu);
+            // Disabled for the menu as shown; their keys work again once it closed (the delegate asks again
+            // when one is performed, and says why where it refuses).
+            for (QAction* action : menu->actions()) {
+                if (!action->data().toString().isEmpty()) action->setEnabled(true);
+            }
+        });
         connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
             menuShown();
             if (!handlers_.validate) return;
