@@ -175,12 +175,14 @@ bool loadsTk(std::int32_t pid) {
         if (it != known.constEnd() && it->first == started) return it->second;
     }
     bool tk = false;
+    // Read whole: a /proc file tells no size, so it is never "at its end" before it is read.
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
     if (maps.open(QIODevice::ReadOnly)) {
-        while (!maps.atEnd() && !tk) {
-            const QByteArray mapped = maps.readLine(4096);
-            const qsizetype slash = mapped.lastIndexOf('/');
-            tk = slash >= 0 && mapped.mid(slash + 1).startsWith("libtk");
+        const QByteArray all = maps.readAll();
+        for (qsizetype at = all.indexOf("/libtk"); at >= 0 && !tk; at = all.indexOf("/libtk", at + 1)) {
+            // A mapped file's name, not a folder's: the rest of its line holds no further slash.
+            const qsizetype end = all.indexOf('\n', at);
+            tk = all.mid(at + 1, end < 0 ? -1 : end - at - 1).indexOf('/') < 0;
         }
     }
     std::lock_guard lock(mutex);
