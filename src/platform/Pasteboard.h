@@ -34,8 +34,8 @@ inline const QString StagedType = QStringLiteral("application/x-quenmar-staged")
 inline const QString HeldContentsType = QStringLiteral("application/x-quenmar-held-contents");
 }  // namespace pasteboard
 
-// Supplies the bytes of a promised type when a reader first asks for them. Called on the thread that
-// owns the pasteboard (the main thread).
+// Supplies the bytes of a promised type when a reader first asks for them. Called on any thread, with the
+// pasteboard's lock held: it never calls the pasteboard, and never waits on another thread.
 using PasteboardDataProvider = std::function<QByteArray(const QString& type)>;
 
 // Told of every other program's read of a promised type, after it was answered: the type and the reading

@@ -4,8 +4,9 @@
 // we create are made 0700 (missing parents too, as the XDG rules ask); files 0600. A file of this user's
 // found wider (an older version's 0644) is narrowed to its owner's bits; nothing is ever widened. A folder
 // found in place is left as it is: it may be another's, or a link to one, or the person's own choice, and
-// nothing tells one this program made from those. Nothing is followed through a link: a link found in the
-// place of a file, and whatever it points to, are left as they are.
+// nothing tells one this program made from those. No mode is changed through a link: a link found in the
+// place of a file, and whatever it points to, keep their modes (whoever writes the file decides whether it
+// writes through the link or replaces it).
 
 #include <QString>
 

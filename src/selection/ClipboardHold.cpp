@@ -220,8 +220,10 @@ void ClipboardHold::carryOut(Effect effect) {
         case Effect::restore:
             personNow().restore(pasteboard_);
             if (phaseNow() == Phase::watching) {
+                // Read before the lock: the pasteboard's own lock is never taken under the hold's.
+                const std::int64_t count = pasteboard_.changeCount();
                 std::lock_guard lock(mutex_);
-                restoredCount_ = pasteboard_.changeCount();
+                restoredCount_ = count;
                 return;
             }
             end(Ending::restored);

@@ -63,7 +63,7 @@ public:
                               std::shared_ptr<ReleaseScheduler> releaseScheduler);
 
     // The target's selected text, read through the pasteboard; the pasteboard is restored before this
-    // returns or fails. An empty `copyCommand` means Command-C only.
+    // returns or fails. An empty `copyCommand` means the program's own copy key only.
     BridgeResult<QString> readSelectedText(std::optional<std::int32_t> targetProcessIdentifier,
                                            ClipboardSelectionReadPolicy policy,
                                            const CopyAction& copyCommand);

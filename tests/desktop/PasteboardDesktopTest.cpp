@@ -6,7 +6,9 @@
 #include "support/GTestQtPrinters.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -15,6 +17,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -93,6 +96,32 @@ TEST(DesktopPasteboard, ContentsWrittenOnAnotherThreadAreServedAfterItMovedOn) {
     EXPECT_EQ(clipboardTextReadElsewhere(5.0), QByteArray("written elsewhere"));
 }
 
+// A program pasting what we staged waits for our answer and answers nothing else meanwhile: the answer
+// never waits for the application's thread, which may be asking that very program something.
+TEST(DesktopPasteboard, PromisedDataIsAnsweredWhileTheApplicationsThreadIsBusy) {
+    platform::Pasteboard* pasteboard = desktop().pasteboard;
+    pasteboard->clearContents();
+    platform::PasteboardItem item;
+    item.promisedTypes = {StringType};
+    item.provider = [](const QString&) { return QByteArray("answered meanwhile"); };
+    ASSERT_TRUE(pasteboard->writeItems({item}));
+
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QProcess reader;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    reader.setProcessEnvironment(env);
+    reader.start(testBinary(QStringLiteral("quenmar_clipboard_tool")), {QStringLiteral("read"), out});
+    // Blocks this thread, its event loop included, until the reader ends.
+    ASSERT_TRUE(reader.waitForFinished(10000));
+    EXPECT_EQ(reader.exitCode(), 0);
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("answered meanwhile"));
+    pasteboard->clearContents();
+}
+
 TEST(DesktopPasteboard, ReadsWhatAnotherApplicationCopiedAndCountsTheCopyWithoutRunningTheEventLoop) {
     platform::Pasteboard* pasteboard = desktop().pasteboard;
     for (const Contents& c : kSizes) {
@@ -130,14 +159,12 @@ TEST(DesktopPasteboard, AnotherApplicationReadsOurContentsAndPromisedDataIsMadeW
             SCOPED_TRACE(::testing::Message() << c.name << (promised ? " promised" : ""));
             const QByteArray text = c.text();
             pasteboard->clearContents();
-            int provided = 0;
-            QThread* providedOn = nullptr;
+            std::atomic<int> provided = 0;
             platform::PasteboardItem item;
             if (promised) {
                 item.promisedTypes = {StringType};
                 item.provider = [&](const QString& type) {
                     ++provided;
-                    providedOn = QThread::currentThread();
                     return type == StringType ? text : QByteArray();
                 };
             } else {
@@ -149,7 +176,6 @@ TEST(DesktopPasteboard, AnotherApplicationReadsOurContentsAndPromisedDataIsMadeW
             EXPECT_EQ(clipboardTextReadElsewhere(), text);
             if (promised) {
                 EXPECT_EQ(provided, 1);
-                EXPECT_EQ(providedOn, QCoreApplication::instance()->thread());
                 // Made once and kept for later readers.
                 EXPECT_EQ(clipboardTextReadElsewhere(), text);
                 EXPECT_EQ(provided, 1);

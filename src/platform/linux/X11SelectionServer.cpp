@@ -201,19 +201,6 @@ const SelectionServer::Target* SelectionServer::targetFor(Atom atom) const {
     return nullptr;
 }
 
-bool SelectionServer::needsProvider(const XEvent& event) const {
-    if (event.type != SelectionRequest || event.xselectionrequest.selection != selection_) return false;
-    auto unproduced = [&](const Target* t) {
-        if (!t) return false;
-        auto found = sources_.find(t->source);
-        return found != sources_.end() && !found->second;
-    };
-    if (event.xselectionrequest.target == multiple_) {
-        return std::any_of(offered_.begin(), offered_.end(), [&](const Target& t) { return unproduced(&t); });
-    }
-    return unproduced(targetFor(event.xselectionrequest.target));
-}
-
 bool SelectionServer::convert(Window requestor, Atom target, Atom property, bool allowIncremental) {
     if (target == targets_) {
         std::vector<long> atoms = {long(targets_), long(timestamp_), long(multiple_)};

@@ -44,8 +44,6 @@ public:
     // The bytes a reader of `target` gets (the provider asked once when they were promised).
     std::optional<Bytes> dataOfTarget(const std::string& target);
 
-    // Whether answering `event` would call the provider.
-    bool needsProvider(const XEvent& event) const;
     // Handles a SelectionRequest or SelectionClear of our selection, or a PropertyNotify that moves an
     // incremental transfer on; false for any other event.
     bool handle(const XEvent& event);

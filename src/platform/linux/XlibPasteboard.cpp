@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHash>
-#include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QtDebug>
@@ -631,12 +630,13 @@ struct XlibPasteboard::State {
     x11::ClipboardContents lastWrite;
     bool handedOver = false;
 
-    QPointer<QSocketNotifier> notifier;
-    std::deque<XEvent> deferred;  // requests whose answer needs the provider, for the application's thread
-    bool drainScheduled = false;
+    std::thread watcher;
+    int wake = -1;  // an eventfd that ends the watcher
+    std::atomic<bool> stopping = false;
     std::weak_ptr<State> self;
 
     ~State() {
+        stopWatching();
         reader.reset();
         server.reset();
         if (display) {
@@ -708,29 +708,38 @@ struct XlibPasteboard::State {
         return pids;
     }
 
-    static bool onApplicationThread() {
-        QCoreApplication* app = QCoreApplication::instance();
-        return !app || QThread::currentThread() == app->thread();
+    // A thread of the pasteboard's own answers other programs' requests (and reads the server's other events)
+    // whatever the threads that use the pasteboard are doing: a program pasting what we staged waits for our
+    // answer, and answers nothing else meanwhile (our accessibility questions included) until it gives up.
+    void watchConnection() {
+        if (watcher.joinable() || !display) return;
+        wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wake < 0) return;
+        watcher = std::thread([this] { watch(); });
     }
 
-    // Watches the connection from the application's event loop, so that requests are answered while the
-    // program waits there. Made on that thread, and gone with the application object. A pasteboard first
-    // used on another thread (a write-back's) has the application's thread set it up: a target reads what
-    // was pasted only after that thread has moved on, and nothing else would read its request.
-    void watchConnection() {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (notifier || handedOver || !display || !app) return;
-        if (QThread::currentThread() != app->thread()) {
-            scheduleApplicationThreadDrain();
-            return;
-        }
-        notifier = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, app);
-        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [weak = self] {
-            if (auto state = weak.lock()) {
-                std::lock_guard lock(state->mutex);
-                state->drain();
+    void watch() {
+        const int connection = ConnectionNumber(display);
+        while (!stopping.load()) {
+            pollfd p[2] = {{connection, POLLIN, 0}, {wake, POLLIN, 0}};
+            if (::poll(p, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
             }
-        });
+            if (p[1].revents || (p[0].revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+            std::lock_guard lock(mutex);
+            drain();
+        }
+    }
+
+    void stopWatching() {
+        if (!watcher.joinable()) return;
+        stopping = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written =
+            ::write(wake, &one, sizeof one);  // a counter: never full here
+        watcher.join();
+        ::close(wake);
     }
 
     void dispatch(XEvent& event) {
@@ -738,11 +747,6 @@ struct XlibPasteboard::State {
             const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
             // Our own changes were counted when we made them.
             if (notify.selection == clipboard && notify.owner != window) changed(notify.owner);
-            return;
-        }
-        if (server->needsProvider(event) && !onApplicationThread()) {
-            deferred.push_back(event);
-            scheduleApplicationThreadDrain();
             return;
         }
         if (server->handle(event)) {
@@ -758,34 +762,10 @@ struct XlibPasteboard::State {
             stampTime = event.xproperty.time;
     }
 
-    // A drain on the application's thread, which answers the deferred requests and watches the connection.
-    void scheduleApplicationThreadDrain() {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (drainScheduled || !app) return;
-        drainScheduled = true;
-        QMetaObject::invokeMethod(
-            app,
-            [weak = self] {
-                if (auto state = weak.lock()) {
-                    std::lock_guard lock(state->mutex);
-                    state->drainScheduled = false;
-                    state->drain();
-                }
-            },
-            Qt::QueuedConnection);
-    }
-
     // Handles everything the server has sent so far.
     void drain() {
         if (!display) return;
         watchConnection();
-        if (onApplicationThread()) {
-            while (!deferred.empty()) {
-                XEvent event = deferred.front();
-                deferred.pop_front();
-                server->handle(event);
-            }
-        }
         // Flushing the chunks of a transfer under way also reads what the server sent meanwhile (a reader's
         // request for the next chunk, say) into the library's queue, where the watcher on the connection
         // never sees it: handle that too before returning, or the transfer stalls until the next event.
@@ -960,7 +940,6 @@ XlibPasteboard::~XlibPasteboard() {
     }
     std::lock_guard lock(state_->mutex);
     state_->handOver();
-    if (state_->notifier && state_->notifier->thread() == QThread::currentThread()) delete state_->notifier;
 }
 
 void XlibPasteboard::handOver() {

@@ -7,15 +7,15 @@
 //
 // The change count grows on every change of owner, ours or anyone's (XFixes selection notifications), and
 // on each of our own writes; every call first reads what the X server has sent, so it is current without
-// the event loop having run. Requests of other applications for contents we own are answered from the Qt
-// event loop (the connection's descriptor is watched on the thread of the application object) and
-// whenever the pasteboard is called. Another owner's data is read on a connection and a thread of their
-// own, one read at a time: a caller on the application object's thread keeps processing its events until
-// the read ended (an owner may take seconds), any other caller waits. Such a read waits at most a second
-// for each answer (an owner that let one pass is not asked again until the clipboard changes) and ten
-// seconds for one type; only the owner's first 1,024 targets are looked at, and names the X server does not
-// know are left out. Promised data is produced by the item's provider when a reader asks, on the
-// application object's thread.
+// the event loop having run. Requests of other applications for contents we own are answered by a thread of
+// the pasteboard's own, which watches the connection, and whenever the pasteboard is called: never waiting
+// on the application's thread, which may itself be waiting on the program that asks. Another owner's data is
+// read on a connection and a thread of their own, one read at a time: a caller on the application object's
+// thread keeps processing its events until the read ended (an owner may take seconds), any other caller
+// waits. Such a read waits at most a second for each answer (an owner that let one pass is not asked again
+// until the clipboard changes) and ten seconds for one type; only the owner's first 1,024 targets are looked
+// at, and names the X server does not know are left out. Promised data is produced by the item's provider
+// when a reader asks, on whichever of those threads answers.
 //
 // When the program ends while its (not private) contents are on the clipboard, they are handed to a
 // clipboard manager where one runs, else to the keeper program (see ClipboardKeeper.h).
@@ -41,7 +41,8 @@ public:
     std::optional<QString> string() override;
     // By the X-Resource client of the owner's window, else the window's _NET_WM_PID.
     QList<std::int32_t> ownerProcesses() override;
-    // From the owners' windows the last changes were told with (XFixes); without it only the current one.
+    // From the owners' windows the last changes were told with (XFixes); without it, one change whose owner
+    // is not known, when the count moved.
     QList<PasteboardOwnerChange> ownerProcessesSince(std::int64_t changeCount) override;
     // One deadline and one byte budget for the whole read; an owner offering more than 1,024 targets
     // cannot be read whole.
