@@ -7,6 +7,7 @@
 #include "app/config/TrustedCAFile.h"
 #include "app/settings/SettingsTexts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
