@@ -299,7 +299,8 @@ HostileClipboardOwner::~HostileClipboardOwner() {
     stopClipboardProgram(process_);
 }
 
-std::optional<QByteArray> clipboardTextReadElsewhere(double timeout, const QStringList& launcher) {
+std::optional<QByteArray> clipboardTextReadElsewhere(double timeout, const QStringList& launcher,
+                                                     WhileReadElsewhere wait) {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out"));
     QProcess reader;
@@ -310,9 +311,13 @@ std::optional<QByteArray> clipboardTextReadElsewhere(double timeout, const QStri
     command << testBinary(QStringLiteral("quenmar_clipboard_tool")) << QStringLiteral("read") << out;
     reader.start(command.takeFirst(), command);
     if (!reader.waitForStarted(5000)) return std::nullopt;
-    auto& clock = platform::systemClock();
-    const double deadline = clock.now() + timeout;
-    while (reader.state() != QProcess::NotRunning && clock.now() < deadline) clock.runEventLoop(0.02);
+    if (wait == WhileReadElsewhere::threadBlocked) {
+        reader.waitForFinished(int(timeout * 1000));
+    } else {
+        auto& clock = platform::systemClock();
+        const double deadline = clock.now() + timeout;
+        while (reader.state() != QProcess::NotRunning && clock.now() < deadline) clock.runEventLoop(0.02);
+    }
     if (reader.state() != QProcess::NotRunning) {
         reader.kill();
         reader.waitForFinished(5000);

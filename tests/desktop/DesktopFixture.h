@@ -169,10 +169,15 @@ private:
     bool started_ = false;
 };
 
-// The clipboard's text as another application (a GTK program) reads it, while this process waits in the
-// event loop in the slices the selection library waits in; nothing when the read failed. `launcher` (a
-// program and its arguments) starts the reader inside it, e.g. in a process namespace of its own.
-std::optional<QByteArray> clipboardTextReadElsewhere(double timeout = 20.0, const QStringList& launcher = {});
+// How this thread waits for another program's read: in the event loop in the slices the selection library
+// waits in, or blocked, its event loop standing still.
+enum class WhileReadElsewhere { eventLoopTurns, threadBlocked };
+// The clipboard's text as another application (a GTK program) reads it, while this thread waits as `wait`
+// says; nothing when the read failed. `launcher` (a program and its arguments) starts the reader inside it,
+// e.g. in a process namespace of its own.
+std::optional<QByteArray> clipboardTextReadElsewhere(
+    double timeout = 20.0, const QStringList& launcher = {},
+    WhileReadElsewhere wait = WhileReadElsewhere::eventLoopTurns);
 
 // The running processes of the clipboard keeper program.
 QList<int> clipboardKeepers();

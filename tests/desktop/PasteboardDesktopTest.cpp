@@ -6,9 +6,7 @@
 #include "support/GTestQtPrinters.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -106,19 +104,8 @@ TEST(DesktopPasteboard, PromisedDataIsAnsweredWhileTheApplicationsThreadIsBusy) 
     item.provider = [](const QString&) { return QByteArray("answered meanwhile"); };
     ASSERT_TRUE(pasteboard->writeItems({item}));
 
-    QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("out"));
-    QProcess reader;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
-    reader.setProcessEnvironment(env);
-    reader.start(testBinary(QStringLiteral("quenmar_clipboard_tool")), {QStringLiteral("read"), out});
-    // Blocks this thread, its event loop included, until the reader ends.
-    ASSERT_TRUE(reader.waitForFinished(10000));
-    EXPECT_EQ(reader.exitCode(), 0);
-    QFile f(out);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("answered meanwhile"));
+    EXPECT_EQ(clipboardTextReadElsewhere(10.0, {}, WhileReadElsewhere::threadBlocked),
+              QByteArray("answered meanwhile"));
     pasteboard->clearContents();
 }
 
