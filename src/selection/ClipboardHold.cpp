@@ -13,8 +13,8 @@ using namespace platform;
 
 namespace {
 
-// How long a look at another owner's contents may take off the main thread: it holds the pasteboard, which
-// the main thread also needs to answer other programs.
+// How long a look at another owner's contents may take off the main thread: it holds the pasteboard's
+// lock, which every other use of the pasteboard waits for.
 constexpr double kLookTimeout = 0.2;
 constexpr quint32 kEncodingMagic = 0x51484331;  // "QHC1"
 
@@ -422,19 +422,13 @@ void ClipboardHold::waitForEvent(double seconds) {
 }
 
 void ClipboardHold::look() {
-    Phase phase = Phase::ended;
-    std::int64_t stagedCount = -1;
-    {
-        std::lock_guard lock(mutex_);
-        phase = phase_;
-        stagedCount = stagedCount_;
-    }
+    const Phase phase = phaseNow();
     if (phase == Phase::ended) return;
     if (phase == Phase::watching) {
         lookForTakenCopy();
         return;
     }
-    if (pasteboard_.changeCount() == stagedCount || stillOurs()) return;
+    if (stillOurs()) return;
     // A later operation of ours that asked for the person's contents took them over; anyone else's copy is
     // theirs. While the write looks for its paste, it tells a copy over the rewrite itself.
     Effect effect = Effect::none;

@@ -97,7 +97,6 @@ public:
     void keepInstead(PasteboardSnapshot newer);
     // The contents to put back: for a copy, what the person had, or someone's newer copy made meanwhile.
     PasteboardSnapshot personNow() const;
-    Purpose purpose() const { return purpose_; }
 
     // The write's check is over: it saw the paste arrive, or it did not. Not seen, the clipboard may hold
     // something else by now, and the hold ends: taken over by a later operation of ours, or someone's copy
@@ -197,7 +196,6 @@ private:
     void noteHeirRead();
     void lookForTakenCopy();
     Phase phaseNow() const;
-    void tellLate(std::function<void(LateOutcome)> handler, LateOutcome outcome);
 
     platform::Pasteboard& pasteboard_;
     PasteboardSnapshot person_;

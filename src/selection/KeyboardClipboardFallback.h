@@ -36,8 +36,6 @@ inline constexpr double pollingSlice = 0.02;
 inline constexpr double pauseBeforePaste = 0.08;
 inline constexpr double minimumWait = 0.3;
 inline constexpr double graceWait = 2.5;
-// The longest a paste keeps the clipboard for its target (see ClipboardHold).
-inline constexpr double longestHold = ClipboardHold::kLongestHold;
 // The most one step (a read, a paste, a restore) waits on other programs' clipboard owners to answer, all
 // reads together: it runs on the caller's thread, the tray's UI thread, and an owner slower than that to
 // answer is taken as one that cannot be read. An owner that answers may take PasteboardSnapshot::limits'

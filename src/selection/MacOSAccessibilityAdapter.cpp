@@ -598,7 +598,8 @@ WriteCheck MacOSAccessibilityAdapter::waitForPastedText(const TextProbe& probe, 
             if (!targetRead) return WriteCheck::pasteNotTaken;
             return read ? WriteCheck::readNotSeen : WriteCheck::readFailed;
         }
-        // The event loop runs meanwhile: this thread may be the one that hands the clipboard to the target.
+        // The event loop keeps turning meanwhile, as in every wait of this library: on the main thread, a
+        // hold's end comes through it.
         desktop_.clock->runEventLoop(kPasteReadBackSlice);
     }
 }

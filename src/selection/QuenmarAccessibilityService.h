@@ -62,7 +62,7 @@ public:
     void waitForPendingPasteboardRestores(double timeoutSeconds = kLongestRestoreWait);
     // What became of the last paste, where its check did not see it arrive and the clipboard kept it for a
     // late paste; nothing for any other write, or when it was not told within `timeoutSeconds`. Runs the
-    // event loop meanwhile: the target's read is served from it.
+    // event loop meanwhile: on the main thread, the hold's end comes through it.
     std::optional<LatePaste> waitForLatePasteOutcome(const ReplacementWrite& write,
                                                      double timeoutSeconds = kLongestRestoreWait);
 
