@@ -347,7 +347,8 @@ std::optional<QString> SettingsWindowController::unsavedWork() const {
 
 bool SettingsWindowController::windowShouldClose() {
     // While Save waits for the keyring, its answer closes the window or says why it stays.
-    if (saving_ || !hasUnsavedEdits()) return true;
+    if (saving_) return false;
+    if (!hasUnsavedEdits()) return true;
     if (askingBeforeClose_) return false;
     if (!setup_.dialogs) {
         cancelPressed();

@@ -305,8 +305,10 @@ TEST_F(SettingsLoadSaveTest, CancelIsHeldWhileSaveWaitsForTheKeyring) {
         EXPECT_FALSE((*this)[saveButton].look.enabled);
         view->click(cancelButton);
         view->pressCancel();
+        view->closeFromTitleBar();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(view->visible) << "neither Cancel nor Escape leaves while Save waits";
+        EXPECT_TRUE(view->visible)
+            << "neither Cancel, Escape nor the title bar's close leaves while Save waits";
     }
     save();
     EXPECT_FALSE(view->visible);
