@@ -395,10 +395,11 @@ bool AppConfigurationStore::isEnvironmentEndpoint(const QString& endpoint, AIPro
 }
 
 QStringList AppConfigurationStore::keysLeftAsStored(const AppConfiguration& c) const {
-    const SettledConfiguration settled = loadSettled();
+    const AppConfiguration theirs = load();
+    const SettledConfiguration settled =
+        theirs.validatedSettingAside([this](const QString& name) { return sourceOf(name); });
     if (settled.setAside.isEmpty()) return {};
     const AppConfiguration& inForce = settled.configuration;
-    const AppConfiguration theirs = load();
     // The provider and what goes with it are chosen together: whoever changed any of them chose the
     // connection shown, its provider included.
     const bool connectionChosen =
