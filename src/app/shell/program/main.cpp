@@ -21,6 +21,7 @@
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/WidgetDialogs.h"
 #include "platform/Desktop.h"
+#include "platform/linux/EndingSignals.h"
 #include "platform/linux/FileManagerReveal.h"
 #include "platform/linux/FilePreferences.h"
 #include "platform/linux/FreedesktopNotifications.h"
@@ -39,27 +40,11 @@
 #include <QFileInfo>
 #include <QLayout>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTimer>
-
-#include <sys/socket.h>
-#include <unistd.h>
-#include <csignal>
 
 QUENMAR_MARK_LIBRARIES_READY
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onTerminate(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-    // A second signal, while the first is still being answered, ends the process the default way.
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGHUP, SIG_DFL);
-}
 
 // SIGTERM (a session ending at logout), SIGINT and SIGHUP (the terminal it was started from closed) end the
 // program as Quit does once answered (there is nobody to ask), whatever window is open: every event loop
@@ -67,22 +52,8 @@ void onTerminate(int) {
 // with it. The person's clipboard, held while a rewrite waits for its paste, goes back before the program
 // ends (see the end of main).
 void quitOnTerminationSignals(QApplication& application) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
-    QObject::connect(notifier, &QSocketNotifier::activated, &application, [notifier] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
-        notifier->setEnabled(false);
-        // Not quit(): it first closes every window and gives up when one stays open.
-        QCoreApplication::exit(0);
-    });
-    struct sigaction action = {};
-    action.sa_handler = onTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    // Not quit(): it first closes every window and gives up when one stays open.
+    quenmar::platform::answerEndingSignals(application, [](int) { QCoreApplication::exit(0); });
 }
 
 }  // namespace
