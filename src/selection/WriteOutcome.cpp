@@ -47,8 +47,9 @@ QString writeSentence(WriteCheck check) {
         case WriteCheck::pastesBeside:
             return QStringLiteral(
                 "This application pastes beside the selected text rather than over it (Emacs unless Delete "
-                "Selection mode is on, which cannot be seen from outside; Tk programs always), so the "
-                "rewrite would stand next to your text. Nothing was typed into the application.");
+                "Selection mode is on, which cannot be seen from outside; Tk's text and classic entry "
+                "fields), so the rewrite would stand next to your text. Nothing was typed into the "
+                "application.");
         case WriteCheck::noText:
             return QStringLiteral(
                 "The application read the rewrite from the clipboard, but it shows no text to check whether "
