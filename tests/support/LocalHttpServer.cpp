@@ -11,6 +11,11 @@ LocalHttpServer::LocalHttpServer(const QHostAddress& address, quint16 port) {
             ++connections_;
             auto buffer = std::make_shared<QByteArray>();
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                if (socket->property("tunnel").toBool()) {
+                    tunnelled_ += socket->readAll();
+                    socket->disconnectFromHost();
+                    return;
+                }
                 *buffer += socket->readAll();
                 const qsizetype end = buffer->indexOf("\r\n\r\n");
                 if (end < 0) return;
@@ -19,6 +24,7 @@ LocalHttpServer::LocalHttpServer(const QHostAddress& address, quint16 port) {
                 Request request;
                 const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
                 request.method = first.value(0);
+                request.target = first.value(1);
                 request.path = QUrl(QString::fromUtf8(first.value(1))).path();
                 for (qsizetype i = 1; i < lines.size(); ++i) {
                     const qsizetype colon = lines.at(i).indexOf(':');
@@ -71,7 +77,24 @@ bool LocalHttpServer::received(const QString& path) const {
     return false;
 }
 
+void LocalHttpServer::requireLogin(const QByteArray& user, const QByteArray& password, bool asProxy) {
+    login_ = "Basic " + (user + ':' + password).toBase64();
+    loginAsProxy_ = asProxy;
+}
+
 void LocalHttpServer::answer(QTcpSocket* socket, const Request& request) {
+    if (!login_.isEmpty() &&
+        request.header(loginAsProxy_ ? "Proxy-Authorization" : "Authorization") != login_) {
+        send(socket, {loginAsProxy_ ? 407 : 401, "Log in first.", {}},
+             (loginAsProxy_ ? "Proxy-Authenticate" : "WWW-Authenticate") +
+                 QByteArray(": Basic realm=\"models\", charset=\"UTF-8\""));
+        return;
+    }
+    if (tunnels_ && request.method == "CONNECT") {
+        socket->setProperty("tunnel", true);
+        socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
+        return;
+    }
     if (holding_.contains(request.path)) {
         held_[request.path].append(socket);
         return;
@@ -80,11 +103,12 @@ void LocalHttpServer::answer(QTcpSocket* socket, const Request& request) {
     if (found != replies_.constEnd()) send(socket, *found);
 }
 
-void LocalHttpServer::send(QTcpSocket* socket, const Reply& reply) {
+void LocalHttpServer::send(QTcpSocket* socket, const Reply& reply, const QByteArray& extraHeader) {
     socket->write("HTTP/1.1 " + QByteArray::number(reply.status) +
                   " Status\r\nContent-Type: application/json\r\nContent-Length: " +
                   QByteArray::number(reply.body.size()) +
                   (reply.location.isEmpty() ? QByteArray() : "\r\nLocation: " + reply.location) +
+                  (extraHeader.isEmpty() ? QByteArray() : "\r\n" + extraHeader) +
                   "\r\nConnection: close\r\n\r\n" + reply.body);
     socket->disconnectFromHost();
 }

@@ -2,8 +2,10 @@
 
 // An HTTP server on the loopback address for tests that send real requests: a reply per path (status and
 // body), a redirect, a path whose reply is held until released, or no reply at all; every request recorded
-// with its headers, and every connection counted (also one that never sends a request). Runs on the test's
-// event loop.
+// with its headers, and every connection counted (also one that never sends a request). It may ask for a
+// login (Basic authentication, as a server or as a proxy), and stand in for an HTTP proxy: a request for
+// an absolute address is answered by its path like any other, and a tunnel (CONNECT) is opened and what
+// comes through it recorded. Runs on the test's event loop.
 //
 //   LocalHttpServer server;
 //   server.reply("/api/tags", 200, R"({"models":[{"name":"gemma3"}]})");
@@ -29,6 +31,7 @@ class LocalHttpServer {
 public:
     struct Request {
         QByteArray method;
+        QByteArray target;  // as the request line gives it: a path, an absolute address, or host:port
         QString path;
         QMap<QByteArray, QByteArray> headers;  // names lowercased
 
@@ -49,6 +52,14 @@ public:
     void redirect(const QString& path, const QByteArray& location, int status = 302);
     // Paths without a reply get none: the connection stays open and silent.
 
+    // Every request must carry this login in Basic authentication: one without it gets 401 with a Basic
+    // challenge (`asProxy`: 407, Proxy-Authorization and Proxy-Authenticate, as a proxy asks).
+    void requireLogin(const QByteArray& user, const QByteArray& password, bool asProxy = false);
+    // Tunnels (CONNECT) are opened ("200 Connection established"); the first bytes that come through are
+    // recorded and the connection closed, since there is no server at their end.
+    void openTunnels() { tunnels_ = true; }
+    const QByteArray& tunnelled() const { return tunnelled_; }
+
     QUrl url(const QString& path) const;
     quint16 port() const { return server_.serverPort(); }
     const QList<Request>& requests() const { return requests_; }
@@ -63,7 +74,7 @@ private:
         QByteArray location;
     };
     void answer(QTcpSocket* socket, const Request& request);
-    static void send(QTcpSocket* socket, const Reply& reply);
+    static void send(QTcpSocket* socket, const Reply& reply, const QByteArray& extraHeader = {});
 
     QTcpServer server_;
     QMap<QString, Reply> replies_;
@@ -71,6 +82,10 @@ private:
     QList<QString> holding_;
     QList<Request> requests_;
     int connections_ = 0;
+    QByteArray login_;  // the Basic credentials asked for; empty: none
+    bool loginAsProxy_ = false;
+    bool tunnels_ = false;
+    QByteArray tunnelled_;
 };
 
 }  // namespace quenmar::test

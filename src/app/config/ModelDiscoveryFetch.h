@@ -12,7 +12,9 @@
 // followed, one to another scheme, host name or port is not (`ModelDiscoveryError::redirectedElsewhere`),
 // so the API key never leaves with it; one without a usable address ends as
 // `ModelDiscoveryError::redirectWithoutAddress`, a chain of them that comes back to an address already
-// asked, or goes on past `kMostRedirects`, as `ModelDiscoveryError::tooManyRedirects`.
+// asked, or goes on past `kMostRedirects`, as `ModelDiscoveryError::tooManyRedirects`. It travels the way
+// Qt's network manager would send it, through the person's proxy where the system names one, and a login in
+// the endpoint's address answers the endpoint when it asks for one (see ModelDiscoveryTransfer).
 
 #include "app/config/AIProvider.h"
 #include "app/config/ModelDiscoveryError.h"

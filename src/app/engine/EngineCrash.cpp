@@ -35,6 +35,33 @@ constexpr qsizetype kLongestReport = 64 * 1024;  // bytes
 constexpr qsizetype kMostLines = 16;
 constexpr qsizetype kLongestPath = 200;
 constexpr qsizetype kLongestType = 64;
+constexpr qsizetype kLongestErrorCode = 60;
+
+// One of Node's internal modules ("node:internal/modules/cjs/loader", "node:internal/main/run_main_module",
+// "node:internal/deps/cjs-module-lexer/lexer"): a few slash-separated module names, each a few lower-case
+// words joined by "_" or "-", with digits only in the names that carry them. Bounded in segments, words
+// and letters, so that a sentence written with underscores is none.
+bool isNodeInternalModule(QStringView path) {
+    static const QString prefix = QStringLiteral("node:internal/");
+    static const QRegularExpression word(QStringLiteral("^(?:[a-z]{1,16}|http2|v8|x509)$"));
+    constexpr qsizetype kMostSegments = 4;
+    constexpr qsizetype kMostWordsInASegment = 3;
+    constexpr qsizetype kMostWords = 6;
+    if (!path.startsWith(prefix)) return false;
+    const QList<QStringView> segments = path.sliced(prefix.size()).split(QLatin1Char('/'));
+    if (segments.size() > kMostSegments) return false;
+    qsizetype words = 0;
+    for (const QStringView segment : segments) {
+        static const QRegularExpression joiner(QStringLiteral("[_-]"));
+        const QList<QStringView> parts = segment.split(joiner);
+        if (parts.size() > kMostWordsInASegment) return false;
+        for (const QStringView part : parts) {
+            if (!word.match(part).hasMatch()) return false;
+        }
+        words += parts.size();
+    }
+    return words <= kMostWords;
+}
 
 // A frame's file, when it looks like nothing but a source file: an absolute path (or file: address) of
 // plain segments (ASCII letters, digits, "_.@+-") ending in a script's extension, or one of Node's own
@@ -46,13 +73,12 @@ bool isSourceFile(const QString& path) {
         QStringLiteral(R"(^(?:file://)?/(?:[A-Za-z0-9_.@+-]{1,64}/){0,24}[A-Za-z0-9_.@+-]{1,64})"
                        R"(\.(?:py|pyw|js|mjs|cjs|ts|mts|cts|jsx|tsx)$)"));
     static const QRegularExpression nodeModule(QStringLiteral(
-        R"(^node:(?:internal(?:/[a-z_]{1,64}){1,8}|)"
-        R"((?:assert|async_hooks|buffer|child_process|cluster|console|crypto|dgram|diagnostics_channel|dns|)"
-        R"(domain|events|fs|http|http2|https|inspector|module|net|os|path|perf_hooks|process|punycode|)"
+        R"(^node:(?:assert|async_hooks|buffer|child_process|cluster|console|crypto|dgram|diagnostics_channel|)"
+        R"(dns|domain|events|fs|http|http2|https|inspector|module|net|os|path|perf_hooks|process|punycode|)"
         R"(querystring|readline|repl|stream|string_decoder|test|timers|tls|trace_events|tty|url|util|v8|vm|)"
-        R"(wasi|worker_threads|zlib)(?:/promises|/web)?)$)"));
+        R"(wasi|worker_threads|zlib)(?:/promises|/web)?$)"));
     return path.size() <= kLongestPath &&
-           (script.match(path).hasMatch() || nodeModule.match(path).hasMatch());
+           (script.match(path).hasMatch() || nodeModule.match(path).hasMatch() || isNodeInternalModule(path));
 }
 
 // An exception's type, without the modules it lives in (words of anyone's choosing): a name in the
@@ -86,8 +112,12 @@ std::optional<QString> outline(QString line) {
     static const QRegularExpression javaScriptFrame(
         QStringLiteral(R"(^at (?:async )?(?:.* \()?([^\s()]+):(\d{1,7}):(\d{1,7})\)?$)"));
     static const QRegularExpression location(QStringLiteral(R"(^([^\s()]+):(\d{1,7})$)"));
+    // A Node error's code: ERR_ and upper-case words joined by "_" (ERR_INVALID_ARG_TYPE,
+    // ERR_SSL_WRONG_VERSION_NUMBER), digits only in the words that carry them (ERR_HTTP2_STREAM_ERROR).
     static const QRegularExpression type(QStringLiteral(
-        R"(^(?:[A-Za-z_][A-Za-z0-9_]*\.)*([A-Z][A-Za-z0-9]*)(?: \[(ERR_[A-Z0-9_]{1,60})\])?(?::|$))"));
+        R"(^(?:[A-Za-z_][A-Za-z0-9_]*\.)*([A-Z][A-Za-z0-9]*))"
+        R"((?: \[(ERR(?:_(?:[A-Z]{1,16}|HTTP2|V8BREAKITERATOR|ASN1|X509|X509V3|PKCS7|PKCS8|PKCS12|TLSV1|SSLV3|)"
+        R"(BASE64|UTF8|SM2)){1,7})\])?(?::|$))"));
     static const QRegularExpression nodeVersion(QStringLiteral(R"(^Node\.js v\d{1,4}\.\d{1,4}\.\d{1,4}$)"));
 
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
@@ -110,6 +140,7 @@ std::optional<QString> outline(QString line) {
         return QStringLiteral("%1:%2").arg(m.captured(1), m.captured(2));
     }
     if (const auto m = type.match(line); m.hasMatch() && isTypeName(m.captured(1))) {
+        if (m.hasCaptured(2) && m.capturedLength(2) > kLongestErrorCode) return std::nullopt;
         if (m.hasCaptured(2)) return QStringLiteral("%1 [%2]").arg(m.captured(1), m.captured(2));
         return m.captured(1);
     }
@@ -144,15 +175,17 @@ bool EngineCrash::isCrashReport(const QString& standardError) {
     static const QRegularExpression report(
         QStringLiteral(R"(^(?:Traceback \(most recent call last\):|Fatal Python error:)|)"
                        R"(^[ \t]+File "[^"\n]*", line \d+, in [^\n]*$|)"
-                       R"(^[ \t]+at (?:[^\n()]+ \()?(?:/|node:|file:)[^\n()]*:\d+:\d+\)?[ \t]*$)"),
+                       R"(^[ \t]+at (?:async )?(?:[^\n()]+ \()?(?:/|node:|file:)[^\n()]*:\d+:\d+\)?[ \t]*$)"),
         QRegularExpression::MultilineOption);
     return report.match(standardError).hasMatch();
 }
 
-std::optional<EngineCrash> EngineCrash::of(int status, bool endedBySignal, QByteArrayView standardError) {
+std::optional<EngineCrash> EngineCrash::of(int status, bool endedBySignal, QByteArrayView standardError,
+                                           bool stopAsked) {
     if (status == 0 && !endedBySignal) return std::nullopt;
-    // A stop, ours or the system's, is no crash, whatever the engine wrote on its way out.
-    if (endedBySignal && !isFault(status)) return std::nullopt;
+    // Our own stop is its caller's to tell, whatever the engine wrote on its way out.
+    const bool stopped = endedBySignal && !isFault(status);
+    if (stopped && stopAsked) return std::nullopt;
     // Read whatever its bytes: a crash report cut inside a character is still one. Only the end of a long
     // one is read, from its first whole line: that is where the type and the innermost frames are.
     QString text;
@@ -167,13 +200,17 @@ std::optional<EngineCrash> EngineCrash::of(int status, bool endedBySignal, QByte
     const QString ending = endedBySignal ? QStringLiteral("ended by signal %1").arg(status)
                                          : QStringLiteral("exit status %1").arg(status);
     const QString report = reportOutline(text);
-    return EngineCrash(report.isEmpty() ? ending : ending + QStringLiteral(": ") + report);
+    return EngineCrash(report.isEmpty() ? ending : ending + QStringLiteral(": ") + report, stopped);
 }
 
-QString EngineCrash::message() {
+QString EngineCrash::crashedMessage() {
     return QStringLiteral(
         "The Quenmar engine stopped unexpectedly. What it reported is in the diagnostic log when diagnostics "
         "are on.");
+}
+
+QString EngineCrash::stoppedMessage() {
+    return QStringLiteral("The Quenmar engine was stopped from outside Quenmar before it finished.");
 }
 
 void EngineCrash::log() const {

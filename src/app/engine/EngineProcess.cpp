@@ -522,6 +522,12 @@ void EngineProcess::reap(Output& output) {
         }
         reaped_ = true;
         closeFd(wakeFd_);
+        output.stopAsked = stopAsked_ || abandoned_;
+    }
+    {
+        LiveEngines& engines = liveEngines();
+        std::lock_guard lock(engines.mutex);
+        if (engines.stopping) output.stopAsked = true;
     }
     forget(this);
     if (result < 0) {

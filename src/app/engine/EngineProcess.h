@@ -56,6 +56,9 @@ public:
         std::optional<QString> inputError;
         // Set when the engine was stopped for passing the launch's time or output limit: why.
         std::optional<QString> limitExceeded;
+        // Whether we asked the engine to stop (terminate(), or quitting): a signal that ended it then was
+        // ours, not someone else's.
+        bool stopAsked = false;
     };
 
     struct Handlers {

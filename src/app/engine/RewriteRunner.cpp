@@ -111,10 +111,10 @@ Result<QByteArray, RewriteRunnerError> RewriteRunner::singleShotBody(const Singl
     if (cancelled) return RewriteRunnerError::cancelled();
     if (output.limitExceeded) return RewriteRunnerError::failed(*output.limitExceeded);
     if (output.exitStatus != 0) {
-        if (const std::optional<EngineCrash> crash =
-                EngineCrash::of(output.exitStatus, output.endedBySignal, output.standardError)) {
+        if (const std::optional<EngineCrash> crash = EngineCrash::of(
+                output.exitStatus, output.endedBySignal, output.standardError, output.stopAsked)) {
             crash->log();
-            return RewriteRunnerError::failed(EngineCrash::message());
+            return RewriteRunnerError::failed(crash->message());
         }
         return RewriteRunnerError::failed(decodedEngineText(output.standardError));
     }

@@ -17,10 +17,10 @@ namespace {
 // The engine's failure text: its trimmed standard error, where a bare "Quenmar:" prefix counts as nothing;
 // for a crash, a sentence (the report goes to the diagnostic log).
 ExtensionFailure engineFailure(const EngineProcess::Output& output, const QString& whenSilent) {
-    if (const std::optional<EngineCrash> crash =
-            EngineCrash::of(output.exitStatus, output.endedBySignal, output.standardError)) {
+    if (const std::optional<EngineCrash> crash = EngineCrash::of(output.exitStatus, output.endedBySignal,
+                                                                 output.standardError, output.stopAsked)) {
         crash->log();
-        return ExtensionFailure::failed(EngineCrash::message());
+        return ExtensionFailure::failed(crash->message());
     }
     static const QRegularExpression barePrefix(QStringLiteral("^Quenmar:\\s*$"),
                                                QRegularExpression::CaseInsensitiveOption);

@@ -28,6 +28,7 @@ namespace {
 const QString kCrashed =
     "The Quenmar engine stopped unexpectedly. What it reported is in the diagnostic log when diagnostics are "
     "on.";
+const QString kStopped = "The Quenmar engine was stopped from outside Quenmar before it finished.";
 
 struct Case {
     const char* name;
@@ -69,15 +70,32 @@ const Case kCases[] = {
      "Current thread 0x00007f3a (most recent call first):\n  File \"/opt/engine/cli.py\", line 12 in main\n",
      0, SIGSEGV, kCrashed, "ended by signal 11: Fatal Python error: File \"/opt/engine/cli.py\", line 12"},
     {"an abort without a word", "", 0, SIGABRT, kCrashed, "ended by signal 6"},
-    {"a stop is no crash", "Quenmar: stopping\n", 0, SIGTERM, "Quenmar: stopping", ""},
-    // The engine's own way out when we stop it may print a report: still no crash, nothing logged.
-    {"a stop with a report",
+    // A stop we did not ask for is no fault either, yet what the engine wrote on its way out is no failure
+    // of its own: Ctrl+C in the terminal that started us reaches the engine's group, closing that terminal
+    // hangs it up, the system ends it.
+    {"a stop from outside", "Quenmar: stopping\n", 0, SIGTERM, kStopped, "ended by signal 15"},
+    {"a stop from outside with a report",
      "Traceback (most recent call last):\n  File \"/opt/engine/cli.py\", line 3, in <module>\n"
      "KeyboardInterrupt\n",
-     0, SIGTERM,
-     "Traceback (most recent call last):\n  File \"/opt/engine/cli.py\", line 3, in <module>\n"
-     "KeyboardInterrupt",
-     ""},
+     0, SIGTERM, kStopped,
+     "ended by signal 15: Traceback (most recent call last): File \"/opt/engine/cli.py\", line 3 "
+     "KeyboardInterrupt"},
+    {"Ctrl+C with a chained report",
+     "Traceback (most recent call last):\n  File \"/opt/engine/net.py\", line 40, in read\n"
+     "    data = sock.recv(4096)\nKeyboardInterrupt\n\n"
+     "During handling of the above exception, another exception occurred:\n\n"
+     "Traceback (most recent call last):\n  File \"/opt/engine/cli.py\", line 12, in <module>\n"
+     "RuntimeError: while asking about the selected secret\n",
+     0, SIGINT, kStopped,
+     "ended by signal 2: Traceback (most recent call last): File \"/opt/engine/net.py\", line 40 "
+     "KeyboardInterrupt During handling of the above exception, another exception occurred: Traceback (most "
+     "recent call last): File \"/opt/engine/cli.py\", line 12 RuntimeError"},
+    {"a hang-up", "Quenmar: reading the selected secret\n", 0, SIGHUP, kStopped, "ended by signal 1"},
+    // Node's frames of an async function alone still make a report.
+    {"a JavaScript error in async frames only",
+     "Error: the selected secret\n    at async /opt/engine/cli.mjs:4:2\n    at async "
+     "file:///opt/engine/run.mjs:9:5\n",
+     1, 0, kCrashed, "exit status 1: Error at /opt/engine/cli.mjs:4:2 at file:///opt/engine/run.mjs:9:5"},
     // Only the last bytes of standard error are kept: frames without the report's first line are one.
     {"a report whose start was cut off",
      "e/lib.py\", line 8, in load\n  File \"/opt/engine/cli.py\", line 12, in main\n"
@@ -184,7 +202,7 @@ TEST_F(EngineCrashTest, EachRoadTellsACrashInASentenceAndAFailureInTheEnginesWor
 // What the log keeps of a report (the detail after "exit status 1: "), or an empty text when the report is
 // no crash.
 QString outlineOf(const QByteArray& standardError) {
-    const std::optional<EngineCrash> crash = EngineCrash::of(1, false, standardError);
+    const std::optional<EngineCrash> crash = EngineCrash::of(1, false, standardError, false);
     if (!crash) return {};
     const QString prefix = QStringLiteral("exit status 1: ");
     EXPECT_TRUE(crash->detail().startsWith(prefix)) << crash->detail().left(200).toStdString();
@@ -229,10 +247,16 @@ TEST(EngineCrashOutline, NoValueOfAHostileReportReachesTheLog) {
         {"a type with a turned direction", "Value\xe2\x80\xaehunter2Error: x\n", ""},
         {"a type with a look-alike letter", "Value\xd0\x95rror: hunter2\n", ""},
         {"a type with a code that is the value", "TypeError [ERR_hunter2]: x\n", ""},
+        {"a code of any capitals", "TypeError [ERR_AKIAIOSFODNN7EXAMPLE]: x\n", ""},
+        {"a code of more words than any", "TypeError [ERR_HUNTER_IS_THE_PASSWORD_OF_THE_ADMIN_USER]: x\n",
+         ""},
         {"the message of a real type", "KeyError: 'sk_live_12345'\nhunter2\n", "KeyError"},
         {"a path-like word", "/hunter2:12\n", ""},
         {"a node module that is the value", "node:hunter2:1\n", ""},
         {"an internal node module with digits", "    at node:internal/hunter2:1:1\n", ""},
+        {"an internal node module of any words", "    at node:internal/the_password_is_hunter/x:1:1\n", ""},
+        {"an internal node module of many names", "    at node:internal/my/password/is/hunter/two:1:1\n", ""},
+        {"an internal node module of a long word", "    at node:internal/abcdefghijklmnopqhunter:1:1\n", ""},
         {"a location with words", "/opt/engine/hunter2 is here.js:3\n", ""},
         {"a location with words after it", "/opt/engine/cli.js:3 hunter2\n", ""},
         {"an at frame whose name is a sentence", "    at the password is hunter2 (/opt/engine/cli.js:1:1)\n",
@@ -261,7 +285,7 @@ TEST(EngineCrashOutline, NoValueOfAHostileReportReachesTheLog) {
         {"a long file name", named(60 * 1024), ""},
     };
     const auto expectClean = [](const QString& outline) {
-        for (const char* secret : {"hunter2", "sk_live_12345"})
+        for (const char* secret : {"hunter", "sk_live_12345", "AKIAIOSFODNN7EXAMPLE"})
             EXPECT_FALSE(outline.contains(QLatin1String(secret), Qt::CaseInsensitive))
                 << outline.left(300).toStdString();
         // Plain ASCII only: nothing that is no text, turns text around or looks like a letter it is not.
@@ -320,10 +344,10 @@ TEST(EngineCrashOutline, RealReportsKeepTheirFramesAndTypes) {
         {"Python's fault handler",
          "Fatal Python error: Segmentation fault\n\n"
          "Current thread 0x00007f1b13e6db80 (most recent call first):\n"
-         "  File \"/root/.pyenv/versions/3.11.7/lib/python3.11/ctypes/__init__.py\", line 519 in string_at\n"
+         "  File \"/opt/engine/lib/python3.11/ctypes/__init__.py\", line 519 in string_at\n"
          "  File \"<string>\", line 1 in <module>\n",
          "Fatal Python error:\n"
-         "File \"/root/.pyenv/versions/3.11.7/lib/python3.11/ctypes/__init__.py\", line 519"},
+         "File \"/opt/engine/lib/python3.11/ctypes/__init__.py\", line 519"},
         {"Node, a script",
          "/opt/engine/tb.js:1\n"
          "function inner(x) { throw new TypeError('hunter2 ' + x); }\n"
@@ -369,6 +393,16 @@ TEST(EngineCrashOutline, RealReportsKeepTheirFramesAndTypes) {
          "TypeError [ERR_INVALID_ARG_TYPE]: The \"path\" argument must be of type string. "
          "Received hunter2\n    at Object.open (node:fs:573:18)\n",
          "TypeError [ERR_INVALID_ARG_TYPE]\nat node:fs:573:18"},
+        {"Node, a code with digits and its internal modules",
+         "Error [ERR_HTTP2_STREAM_CANCEL]: The pending stream has been canceled (caused by: hunter2)\n"
+         "    at ClientHttp2Session.onSessionClose (node:internal/http2/core:1024:20)\n"
+         "    at Object.<anonymous> (node:internal/deps/cjs-module-lexer/lexer:1:1)\n"
+         "    at process.processTicksAndRejections (node:internal/process/task_queues:82:21)\n"
+         "    at async Promise.all (index 0)\n"
+         "    at async /opt/engine/cli.mjs:4:2\n",
+         "Error [ERR_HTTP2_STREAM_CANCEL]\nat node:internal/http2/core:1024:20\n"
+         "at node:internal/deps/cjs-module-lexer/lexer:1:1\nat node:internal/process/task_queues:82:21\n"
+         "at /opt/engine/cli.mjs:4:2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,6 +423,36 @@ TEST(EngineCrashOutline, RealReportsKeepTheirFramesAndTypes) {
     EXPECT_EQ(outline, QString("Traceback (most recent call last):\nFile \"%1\", line 4\n"
                                "File \"%1\", line 2\nValueError")
                            .arg(script));
+
+    // Ctrl+C: Python reports the interrupt, then ends by the signal itself. The person reads that the
+    // engine was stopped; the log keeps the report's outline.
+    const QString interrupted = dir.filePath("interrupted.py");
+    QFile interruptedFile(interrupted);
+    ASSERT_TRUE(interruptedFile.open(QIODevice::WriteOnly));
+    interruptedFile.write(
+        "import os, signal, time\n\ndef read(value):\n    os.kill(os.getpid(), signal.SIGINT)\n"
+        "    time.sleep(30)\n\nread('hunter2')\n");
+    interruptedFile.close();
+    python.start("python3", {interrupted});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_EQ(python.exitStatus(), QProcess::CrashExit);
+    const std::optional<EngineCrash> stop =
+        EngineCrash::of(SIGINT, true, python.readAllStandardError(), false);
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->message(), kStopped);
+    EXPECT_TRUE(stop->detail().contains(
+        QRegularExpression("^ended by signal 2: Traceback \\(most recent call last\\):\n"
+                           "File \"" +
+                           QRegularExpression::escape(interrupted) +
+                           "\", line 7\n"
+                           "File \"" +
+                           QRegularExpression::escape(interrupted) +
+                           "\", line [45]\n"
+                           "KeyboardInterrupt$")))
+        << stop->detail().toStdString();
+    // Nobody else stopped it when we asked for the stop: its caller tells what became of the request.
+    EXPECT_FALSE(
+        EngineCrash::of(SIGTERM, true, "Traceback (most recent call last):\nKeyboardInterrupt\n", true));
 }
 
 }  // namespace

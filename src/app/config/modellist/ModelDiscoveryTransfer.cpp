@@ -5,6 +5,10 @@
 #include "common/DeliverOn.h"
 #include "common/UrlOrigin.h"
 
+#include <QAuthenticator>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+#include <QNetworkProxyQuery>
 #include <QPointer>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -83,10 +87,67 @@ bool isRedirect(int status) {
     return std::find(std::begin(kRedirects), std::end(kRedirects), status) != std::end(kRedirects);
 }
 
+bool isSecure(const QUrl& url) {
+    return url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0;
+}
+
+// The proxy Qt's network manager takes for this address, asked the way it asks: on Linux the environment
+// (http_proxy for http; https_proxy, else http_proxy, for https; either name in capitals too; no_proxy),
+// or the desktop's settings where the system's proxy library reads them. Its first proxy that can carry
+// the scheme; none (a direct connection) when there is none.
+QNetworkProxy proxyFor(const QUrl& url) {
+    const bool secure = isSecure(url);
+    for (const QNetworkProxy& proxy : QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url))) {
+        switch (proxy.type()) {
+            case QNetworkProxy::NoProxy:
+            case QNetworkProxy::Socks5Proxy:
+            case QNetworkProxy::HttpProxy:
+                return proxy;
+            case QNetworkProxy::HttpCachingProxy:
+                if (!secure) return proxy;
+                break;
+            case QNetworkProxy::DefaultProxy:
+            case QNetworkProxy::FtpCachingProxy:
+                break;
+        }
+    }
+    return QNetworkProxy(QNetworkProxy::NoProxy);
+}
+
+// Whether a reply's challenges (WWW-Authenticate or Proxy-Authenticate, each a comma-separated list of
+// "scheme [parameters]") offer Basic authentication.
+bool offersBasic(const QList<QByteArray>& challenges) {
+    for (const QByteArray& challenge : challenges) {
+        for (const QByteArray& element : challenge.split(',')) {
+            const QByteArray trimmed = element.trimmed();
+            const qsizetype blank = trimmed.indexOf(' ');
+            const QByteArray scheme = blank < 0 ? trimmed : trimmed.left(blank);
+            if (scheme.compare("basic", Qt::CaseInsensitive) == 0) return true;
+        }
+    }
+    return false;
+}
+
+// "Basic " and the user name and password, as HTTP Basic authentication sends them (UTF-8).
+QByteArray basicCredentials(const QString& user, const QString& password) {
+    return "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
+}
+
 // One model-list request, sent to the endpoint and then, redirect by redirect, to the addresses on the
 // endpoint's own server that the replies name, each address asked once, each over a connection of its own
 // (HTTP/1.1). One deadline holds for the whole walk, connections, interim answers and headers included:
 // whatever the server does, the answer is given then.
+//
+// Each address goes the way Qt's network manager sends it (proxyFor): direct, through a SOCKS proxy, or
+// through an HTTP proxy, which gets a plain-http request whole (its absolute address as the target) and
+// an https one as a tunnel (CONNECT) that carries nothing but encrypted bytes. A proxy that asks for its
+// login (407) gets the one its address carries, in Basic authentication, once.
+//
+// A login in the endpoint's address is the endpoint's: it goes in Basic authentication only once the
+// endpoint asks for it (401 with a Basic challenge), never before, so a server that wants none never
+// sees it; from then on with every request of the walk, all of them to the endpoint's own scheme, host
+// and port. It takes the place of a bearer key in Authorization, since the server asked for a login. The
+// login of an address a redirect names is never used.
 class Walk : public QObject {
 public:
     Walk(ModelDiscoveryRequest request, AIProvider provider, QObject* context,
@@ -95,7 +156,9 @@ public:
           request_(std::move(request)),
           provider_(provider),
           completion_(std::move(completion)),
-          origin_(UrlOrigin::of(request_.url)) {
+          origin_(UrlOrigin::of(request_.url)),
+          login_{!request_.url.userName().isEmpty() || !request_.url.password().isEmpty(),
+                 request_.url.userName(QUrl::FullyDecoded), request_.url.password(QUrl::FullyDecoded)} {
         if (request_.transferTimeout <= 0)
             request_.transferTimeout = ModelDiscoveryRequest::kDefaultTransferTimeout;
         deadline_.setSingleShot(true);
@@ -115,9 +178,17 @@ private:
         asked_.append(url.adjusted(QUrl::NormalizePathSegments));
         current_ = url;
         reply_ = ModelListReply();
-        const bool secure = url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0;
+        const bool secure = isSecure(url);
+        const QNetworkProxy proxy = proxyFor(url);
+        // Plain http through an HTTP proxy: the proxy is asked for the address, as its client.
+        forwarded_ = !secure && (proxy.type() == QNetworkProxy::HttpProxy ||
+                                 proxy.type() == QNetworkProxy::HttpCachingProxy);
+        proxy_ = proxy;
         QTcpSocket* socket = secure ? new QSslSocket(this) : new QTcpSocket(this);
         socket_ = socket;
+        // Set on the socket itself, so that the socket does not ask the system again as a bare connection
+        // (which knows no scheme, and so neither https_proxy nor forwarding).
+        socket->setProxy(forwarded_ ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy);
         socket->setReadBufferSize(kReadBuffer);
         connect(socket, &QTcpSocket::readyRead, this,
                 [this, socket] { progress(reply_.feed(socket->readAll())); });
@@ -131,6 +202,14 @@ private:
             if (error == QAbstractSocket::RemoteHostClosedError) return;
             end(transferFailure(socket->errorString()));
         });
+        // A tunnelling proxy that asks for a login gets the one its address carries, once.
+        connect(socket, &QTcpSocket::proxyAuthenticationRequired, this,
+                [this](const QNetworkProxy& asking, QAuthenticator* authenticator) {
+                    if (proxyLoginSent_ || (asking.user().isEmpty() && asking.password().isEmpty())) return;
+                    proxyLoginSent_ = true;
+                    authenticator->setUser(asking.user());
+                    authenticator->setPassword(asking.password());
+                });
         const int port = url.port(secure ? 443 : 80);
         const auto send = [this, socket, url] { socket->write(requestBytes(url)); };
         if (secure) {
@@ -139,22 +218,60 @@ private:
             tls->connectToHostEncrypted(url.host(), quint16(port));
         } else {
             connect(socket, &QTcpSocket::connected, this, send);
-            socket->connectToHost(url.host(), quint16(port));
+            if (forwarded_) {
+                socket->connectToHost(proxy.hostName(), proxy.port());
+            } else {
+                socket->connectToHost(url.host(), quint16(port));
+            }
         }
     }
 
     QByteArray requestBytes(const QUrl& url) const {
-        QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
-        if (target.isEmpty()) target = "/";
-        if (url.hasQuery()) target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+        QByteArray target;
+        if (forwarded_) {
+            // The absolute address, without the login, which travels in a header of its own when asked.
+            QUrl absolute = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+            if (absolute.path().isEmpty()) absolute.setPath(QStringLiteral("/"));
+            target = absolute.toEncoded(QUrl::FullyEncoded);
+        } else {
+            target = url.path(QUrl::FullyEncoded).toLatin1();
+            if (target.isEmpty()) target = "/";
+            if (url.hasQuery()) target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+        }
         QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
         if (host.contains(':')) host = '[' + host + ']';
         if (url.port() != -1) host += ':' + QByteArray::number(url.port());
         QByteArray bytes = "GET " + target + " HTTP/1.1\r\nHost: " + host +
                            "\r\nUser-Agent: Quenmar\r\nAccept-Encoding: identity\r\nConnection: close\r\n";
-        for (const ModelDiscoveryRequest::Header& header : request_.headers)
+        if (forwarded_ && proxyLoginSent_)
+            bytes += "Proxy-Authorization: " + basicCredentials(proxy_.user(), proxy_.password()) + "\r\n";
+        if (loginSent_) bytes += "Authorization: " + basicCredentials(login_.user, login_.password) + "\r\n";
+        for (const ModelDiscoveryRequest::Header& header : request_.headers) {
+            if (loginSent_ && header.name.compare("authorization", Qt::CaseInsensitive) == 0) continue;
             bytes += header.name + ": " + header.value + "\r\n";
+        }
         return bytes + "\r\n";
+    }
+
+    // Asks the same address again with a login the reply asked for: the endpoint's own (401) or the
+    // forwarding proxy's (407), each sent once; false when there is none to send, or it was sent already.
+    bool answerChallenge(int status) {
+        if (status == 401) {
+            if (loginSent_ || !login_.present || !offersBasic(reply_.headers("www-authenticate")))
+                return false;
+            loginSent_ = true;
+        } else if (status == 407) {
+            if (!forwarded_ || proxyLoginSent_ || (proxy_.user().isEmpty() && proxy_.password().isEmpty()) ||
+                !offersBasic(reply_.headers("proxy-authenticate")))
+                return false;
+            proxyLoginSent_ = true;
+        } else {
+            return false;
+        }
+        const QUrl again = current_;
+        drop();
+        ask(again);
+        return true;
     }
 
     // Returns whether the reply is still being read.
@@ -182,6 +299,7 @@ private:
             follow();
             return false;
         }
+        if (answerChallenge(status)) return false;
         if (status < 200 || status > 299) {
             // A refusal is told by its status; its page is never read.
             end(discoveryFailure(status == 101 ? ModelDiscoveryError::invalidResponse()
@@ -230,10 +348,22 @@ private:
         deleteLater();
     }
 
+    // The login the endpoint's address carries.
+    struct Login {
+        bool present = false;
+        QString user;
+        QString password;
+    };
+
     ModelDiscoveryRequest request_;
     AIProvider provider_;
     ModelDiscoveryFetch::Completion completion_;
     UrlOrigin origin_;
+    Login login_;
+    bool loginSent_ = false;       // the endpoint asked for the login: it goes with every request since
+    QNetworkProxy proxy_;          // the way of the address being asked
+    bool forwarded_ = false;       // that address is asked of an HTTP proxy, as its client
+    bool proxyLoginSent_ = false;  // the proxy asked for its login
     QList<QUrl> asked_;
     QUrl current_;
     QPointer<QTcpSocket> socket_;

@@ -19,7 +19,12 @@ namespace quenmar::ModelDiscoveryTransfer {
 // are followed on the endpoint's own scheme, host and port only, each address asked once; one to any other
 // address ends the transfer as `redirectedElsewhere`, one without a usable address as
 // `redirectWithoutAddress`, one back to an address already asked or past ModelDiscoveryFetch::kMostRedirects
-// as `tooManyRedirects`.
+// as `tooManyRedirects`. Each address goes the way Qt's network manager would send it: directly, or through
+// the proxy the system names for it (on Linux the proxy variables: the scheme's own, https falling back to
+// http_proxy, and no_proxy), which gets a plain-http request whole and an https one as a tunnel; a proxy
+// that asks for its login gets the one its address carries. A login in the endpoint's address is sent in
+// Basic authentication once the endpoint asks for it (401), and from then on to the endpoint's own scheme,
+// host and port only.
 void fetch(const ModelDiscoveryRequest& request, AIProvider provider, QObject* context,
            ModelDiscoveryFetch::Completion completion);
 

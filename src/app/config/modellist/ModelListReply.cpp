@@ -72,6 +72,14 @@ QByteArray ModelListReply::header(const QByteArray& name) const {
     return {};
 }
 
+QList<QByteArray> ModelListReply::headers(const QByteArray& name) const {
+    QList<QByteArray> values;
+    for (const auto& [key, value] : headers_) {
+        if (key == name) values.append(value);
+    }
+    return values;
+}
+
 bool ModelListReply::hasHeader(const QByteArray& name) const {
     return std::any_of(headers_.cbegin(), headers_.cend(),
                        [&name](const auto& header) { return header.first == name; });

@@ -38,6 +38,8 @@ public:
     // The value of the first header of that name (lower case); empty when there is none.
     QByteArray header(const QByteArray& name) const;
     bool hasHeader(const QByteArray& name) const;
+    // The values of every header of that name (lower case), in the order sent.
+    QList<QByteArray> headers(const QByteArray& name) const;
     // After bodyDone: the body, unpacked.
     const QByteArray& body() const { return body_; }
     const ModelListFetchError& failure() const { return failure_; }
