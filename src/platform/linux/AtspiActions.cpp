@@ -2,11 +2,16 @@
 
 #include "platform/linux/MenuKeyBinding.h"
 
+#include <algorithm>
+
 namespace quenmar::platform::atspi {
 namespace {
 
+// An object offers a handful of actions; a count beyond this is not asked after, one call each.
+constexpr int kActionsLimit = 32;
+
 int pressActionIndex(AtspiAction* action, AtspiAccessible* a, int count) {
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < std::min(count, kActionsLimit); ++i) {
         Call call(a);
         gchar* name = atspi_action_get_action_name(action, i, call.error());
         const QString n = QString::fromUtf8(name ? name : "").toLower();

@@ -318,7 +318,7 @@ AXResult AtspiElement::objectAttribute(const QString& attribute) {
         // holds the items.
         if (role.value == ATSPI_ROLE_MENU)
             return {kAXErrorSuccess, QList<AXElementRef>{element(Kind::submenu, obj_)}};
-        auto children = childrenOf(a);
+        auto children = listedChildrenOf(a);
         if (!children.ok()) return {children.error, {}};
         QList<AXElementRef> list;
         for (const Obj& c : children.value) list << objectElement(c);
@@ -376,7 +376,7 @@ AXResult AtspiElement::submenuAttribute(const QString& attribute) {
     if (attribute == ax::Role) return {kAXErrorSuccess, QStringLiteral("AXMenu")};
     if (attribute == ax::Title) return toResult(nameOf(obj_.get()));
     if (attribute == ax::Children) {
-        auto children = childrenOf(obj_.get());
+        auto children = listedChildrenOf(obj_.get());
         if (!children.ok()) return {children.error, {}};
         QList<AXElementRef> list;
         for (const Obj& c : children.value) list << objectElement(c);

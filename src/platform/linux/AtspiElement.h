@@ -2,7 +2,9 @@
 
 // One accessibility element over AT-SPI: the system-wide element, an application (by process id), an
 // object of an application's tree, or the menu a menu-bar entry opens. Answers the attributes, actions and
-// writes callers ask for by name, with the result codes they reason about.
+// writes callers ask for by name, with the result codes they reason about. "AXChildren" lists at most
+// kChildrenLimit children, and none of an object that makes its children as they are asked for (a sheet
+// of billions of cells): a caller's walk over them would make the application create every one.
 //
 // Internal to the AT-SPI backend: include only from platform/linux.
 

@@ -1,5 +1,7 @@
 #include "platform/linux/AtspiObject.h"
 
+#include <algorithm>
+
 namespace quenmar::platform::atspi {
 
 States statesOf(AtspiAccessible* a) {
@@ -37,11 +39,29 @@ Got<QList<Obj>> childrenOf(AtspiAccessible* a) {
         r.error = call.code();
         return r;
     }
-    for (int i = 0; i < n; ++i) {
+    const double deadline = now() + kChildrenSeconds;
+    for (int i = 0; i < std::min(n, kChildrenLimit); ++i) {
         Call child(a);
-        if (Obj c = adopt(atspi_accessible_get_child_at_index(a, i, child.error()))) r.value << c;
+        if (Obj c = adopt(atspi_accessible_get_child_at_index(a, i, child.error()))) {
+            r.value << c;
+        } else if (child.timedOut()) {
+            // The rest would each wait as long: the program is busy.
+            r.error = child.code();
+            break;
+        }
+        if (now() > deadline) {
+            r.error = kAXErrorCannotComplete;
+            break;
+        }
     }
     return r;
+}
+
+Got<QList<Obj>> listedChildrenOf(AtspiAccessible* a) {
+    const States s = statesOf(a);
+    if (s.error != kAXErrorSuccess && !s.stateless) return {{}, s.error};
+    if (managesDescendants(s)) return {};
+    return childrenOf(a);
 }
 
 Got<AtspiRole> roleOf(AtspiAccessible* a) {

@@ -21,7 +21,25 @@ struct States {
 };
 
 States statesOf(AtspiAccessible* a);
+
+// An object that makes its children as they are asked for (a table, a sheet, a tree, a long list: a sheet
+// can count billions of cells) says so. Asking it for its children makes the program create them, so no
+// walk or listing of ours goes in there.
+inline bool managesDescendants(const States& s) {
+    return s.has(ATSPI_STATE_MANAGES_DESCENDANTS);
+}
+
+// At most this many children of one object are asked for: nothing of ours walks a longer list, and an
+// object that counts more without saying it makes them is read no further.
+inline constexpr int kChildrenLimit = 500;
+// A program answering each child slowly gets this long for all of them.
+inline constexpr double kChildrenSeconds = 1.0;
+
+// The first kChildrenLimit children of an object. A child that ran out of time, or the list running out of
+// kChildrenSeconds, ends the list with "cannot complete".
 Got<QList<Obj>> childrenOf(AtspiAccessible* a);
+// The children a caller may list and walk: none for an object that manages its descendants.
+Got<QList<Obj>> listedChildrenOf(AtspiAccessible* a);
 Got<AtspiRole> roleOf(AtspiAccessible* a);
 QString roleName(AtspiRole role);
 Got<QString> nameOf(AtspiAccessible* a);

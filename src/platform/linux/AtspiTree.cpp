@@ -2,90 +2,127 @@
 
 #include "platform/linux/AtspiObject.h"
 
-#include <optional>
 #include <queue>
+#include <tuple>
 
 namespace quenmar::platform::atspi {
 namespace {
 
-constexpr int kFocusSearchLimit = 1000;
-constexpr int kMenuBarSearchLimit = 300;
+// Every walk over another program's tree is bounded: in the objects it looks at, how deep it goes and how
+// long it takes. It never goes into an object that makes its children as they are asked for
+// (managesDescendants), and it asks no object for more than kChildrenLimit children.
+//
+// Nor does it hand the search to the program: a toolkit's own search of its tree (the Collection interface)
+// goes into every object, also into a sheet of billions of cells, whatever the search is for, and the
+// program then makes cell after cell for good. A count limit does not stop that when nothing matches before
+// the sheet.
+struct WalkBudget {
+    int objects;
+    int depth;
+    double seconds;
+};
 
-// Objects under `root` in the given state or role, found by the application itself; nothing when it
-// offers no such search.
-std::optional<QList<Obj>> collectionMatches(const Obj& root, AtspiStateType state, AtspiRole role,
-                                            int count) {
-    auto collection = collectionOf(root.get());
-    if (!collection) return std::nullopt;
-    GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
-    if (state != ATSPI_STATE_INVALID) g_array_append_val(states, state);
-    GObj<AtspiStateSet> stateSet(atspi_state_set_new(states));
-    g_array_free(states, TRUE);
-    GArray* roles = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
-    if (role != ATSPI_ROLE_INVALID) g_array_append_val(roles, role);
-    GObj<AtspiMatchRule> rule(atspi_match_rule_new(
-        stateSet.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, roles,
-        role != ATSPI_ROLE_INVALID ? ATSPI_Collection_MATCH_ANY : ATSPI_Collection_MATCH_ALL, nullptr,
-        ATSPI_Collection_MATCH_ALL, FALSE));
-    g_array_free(roles, TRUE);
-    Call call(root.get());
-    if (call.paused()) return std::nullopt;
-    GArray* found = atspi_collection_get_matches(
-        collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, count, TRUE, call.error());
-    if (!found || call.failed()) {
-        if (found) g_array_free(found, TRUE);
-        return std::nullopt;
+// The focused text of a browser's page lies deep; a spreadsheet's cell being edited lies past a few hundred
+// objects of menus and toolbars.
+constexpr WalkBudget kFocusWalk{2000, 40, 1.5};
+// A menu bar sits near the top of its window.
+constexpr WalkBudget kMenuBarWalk{300, 8, 0.5};
+
+class Walk {
+public:
+    explicit Walk(const WalkBudget& budget) : budget_(budget), deadline_(now() + budget.seconds) {}
+
+    // Takes the next object to look at; false when none is left or the budget is spent.
+    bool next(Obj& node, int& depth) {
+        if (queue_.empty() || visited_ >= budget_.objects || now() > deadline_) return false;
+        std::tie(node, depth) = queue_.front();
+        queue_.pop();
+        ++visited_;
+        return true;
     }
-    QList<Obj> result;
-    for (guint i = 0; i < found->len; ++i) result << adopt(g_array_index(found, AtspiAccessible*, i));
-    g_array_free(found, TRUE);
-    return result;
+    void push(Obj node, int depth) { queue_.push({std::move(node), depth}); }
+    // Queues the children of an object at `depth`, unless that is too deep or the object makes its children
+    // as they are asked for.
+    void expand(const Obj& node, int depth, const States& s) {
+        if (depth >= budget_.depth || managesDescendants(s)) return;
+        for (const Obj& child : childrenOf(node.get()).value) push(child, depth + 1);
+    }
+
+private:
+    WalkBudget budget_;
+    double deadline_;
+    std::queue<std::pair<Obj, int>> queue_;
+    int visited_ = 0;
+};
+
+// The focused object found last in a window, given again while it keeps the focus, for a few seconds: one
+// read asks for the focus several times (for the front program's family, for the read, for the copy key's
+// checks), and in a large window each walk takes a good part of a second.
+struct FoundFocus {
+    Obj window;
+    Obj focused;
+    double until = 0;
+};
+constexpr double kFoundFocusSeconds = 3.0;
+
+FoundFocus& lastFound() {
+    // Never destroyed: its references belong to the client library, which is not to be called at exit.
+    static auto* found = new FoundFocus;
+    return *found;
 }
 
-// A bounded walk over the showing part of the tree under `window` for the focused object, one with text
+// The focused object inside a window: a walk over the showing part of its tree, a focused object with text
 // first. It also goes into a focused container that is not showing (the focus is somewhere inside it) and
 // into a node without any state: content another process embeds there (a browser's page) hangs in below such
-// nodes.
-Obj focusedByWalk(const Obj& window) {
-    std::queue<Obj> queue;
-    queue.push(window);
+// nodes. Without that the caller would go asking every text of the page for its selection, and a browser's
+// page process can die of being asked that on the container of the field that holds the selection.
+//
+// Where the focus lies among the cells of an object that manages its descendants, the walk gives that object
+// (or nothing): the caller then has the program copy its selection.
+Obj focusedIn(const Obj& window) {
+    FoundFocus& last = lastFound();
+    if (last.window == window && now() < last.until && statesOf(last.focused.get()).has(ATSPI_STATE_FOCUSED))
+        return last.focused;
+    Walk walk(kFocusWalk);
+    walk.push(window, 0);
+    Obj focusedText;
     Obj firstFocused;
-    int visited = 0;
-    while (!queue.empty() && visited < kFocusSearchLimit) {
-        Obj node = queue.front();
-        queue.pop();
-        ++visited;
+    Obj node;
+    int depth = 0;
+    while (walk.next(node, depth)) {
         const States s = statesOf(node.get());
         if (s.error != kAXErrorSuccess && !s.stateless) continue;
         const bool focused = s.has(ATSPI_STATE_FOCUSED);
         if (focused && node != window) {
-            if (hasText(node.get())) return node;
+            if (hasText(node.get())) {
+                focusedText = node;
+                break;
+            }
             if (!firstFocused) firstFocused = node;
         }
-        const bool inside = node == window || s.stateless || focused || s.has(ATSPI_STATE_SHOWING);
-        if (inside && !s.has(ATSPI_STATE_MANAGES_DESCENDANTS)) {
-            for (const Obj& child : childrenOf(node.get()).value) queue.push(child);
-        }
+        if (node == window || s.stateless || focused || s.has(ATSPI_STATE_SHOWING))
+            walk.expand(node, depth, s);
     }
-    return firstFocused;
+    const Obj found = focusedText ? focusedText : firstFocused;
+    last = found ? FoundFocus{window, found, now() + kFoundFocusSeconds} : FoundFocus{};
+    return found;
 }
 
-// The focused object inside a window: one query where the toolkit can search its own tree (GTK), the walk
-// otherwise (Qt). A focused object with text wins over a focused container. The toolkit's own search does not
-// reach content another process embeds (a browser's page): when it finds no focused text, the walk looks
-// there. Without that the caller would go asking every text of the page for its selection, and a browser's
-// page process can die of being asked that on the container of the field that holds the selection.
-Obj focusedIn(const Obj& window) {
-    if (auto matches = collectionMatches(window, ATSPI_STATE_FOCUSED, ATSPI_ROLE_INVALID, 0)) {
-        Obj first;
-        for (const Obj& m : *matches) {
-            if (hasText(m.get())) return m;
-            if (!first) first = m;
-        }
-        if (Obj walked = focusedByWalk(window); walked && hasText(walked.get())) return walked;
-        return first;
+// The menu bar under a window: a walk over its upper part that does not go into text or menus.
+Obj menuBarIn(const Obj& window) {
+    Walk walk(kMenuBarWalk);
+    walk.push(window, 0);
+    Obj node;
+    int depth = 0;
+    while (walk.next(node, depth)) {
+        const AtspiRole role = roleOf(node.get()).value;
+        if (role == ATSPI_ROLE_MENU_BAR) return node;
+        if (role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_MENU_ITEM || hasText(node.get())) continue;
+        const States s = statesOf(node.get());
+        if (s.error != kAXErrorSuccess && !s.stateless) continue;
+        walk.expand(node, depth, s);
     }
-    return focusedByWalk(window);
+    return {};
 }
 
 }  // namespace
@@ -133,22 +170,7 @@ Got<Obj> menuBarOf(const Obj& app) {
         if (window != w.active) order << window;
     }
     for (const Obj& window : order) {
-        if (auto matches = collectionMatches(window, ATSPI_STATE_INVALID, ATSPI_ROLE_MENU_BAR, 1)) {
-            if (!matches->isEmpty()) return {matches->first(), kAXErrorSuccess};
-            continue;
-        }
-        std::queue<std::pair<Obj, int>> queue;
-        queue.push({window, 0});
-        int visited = 0;
-        while (!queue.empty() && visited < kMenuBarSearchLimit) {
-            auto [node, depth] = queue.front();
-            queue.pop();
-            ++visited;
-            auto role = roleOf(node.get());
-            if (role.value == ATSPI_ROLE_MENU_BAR) return {node, kAXErrorSuccess};
-            if (depth >= 4 || hasText(node.get())) continue;
-            for (const Obj& child : childrenOf(node.get()).value) queue.push({child, depth + 1});
-        }
+        if (Obj found = menuBarIn(window)) return {found, kAXErrorSuccess};
     }
     return {{}, kAXErrorNoValue};
 }

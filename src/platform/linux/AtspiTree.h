@@ -1,7 +1,8 @@
 #pragma once
 
 // Searches of another application's tree over AT-SPI: its windows, the focused object of a window, its
-// menu bar. Each is bounded, since every step is a call into the application.
+// menu bar. Each is a walk of ours bounded in objects, depth and time, since every step is a call into the
+// application, and none goes where asking makes the application create objects (AtspiTree.cpp).
 //
 // Internal to the AT-SPI backend: include only from platform/linux.
 
@@ -21,7 +22,7 @@ struct Windows {
 Windows windowsOf(const Obj& app);
 
 // The application's focused object: in its active window, else in its showing ones. kAXErrorNoValue when
-// none is found.
+// none is found within the walk's bounds.
 Got<Obj> focusedObjectOf(const Obj& app);
 
 // The menu bar of the application's active window, else of its other windows. kAXErrorNoValue when none is
