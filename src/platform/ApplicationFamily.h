@@ -2,8 +2,8 @@
 
 // The kinds of programs whose selection is read or written differently: browsers and code editors expose
 // text that cannot be trusted for the selection, terminals report selected text without a real selection and
-// copy on other keys, Emacs copies on keys of its own and pastes beside its selection (as Tk programs do),
-// and file managers have no text selection worth reading.
+// copy on other keys, Emacs copies on keys of its own and pastes beside its selection (as Tk's text and
+// classic entry fields do), and file managers have no text selection worth reading.
 
 namespace quenmar::platform {
 
@@ -18,8 +18,10 @@ enum class ApplicationFamily {
     // paste (yank) goes in at the cursor beside the selected region rather than over it, unless the person
     // turned Delete Selection mode on, which nothing outside it can see.
     emacs,
-    // A Tk program (wish, IDLE, any tkinter program): it shows nothing to accessibility and copies on Ctrl+C,
-    // but on X11 its paste goes in at the cursor beside the selected text, never over it.
+    // A Tk program (wish, a tkinter program) the table names no other way: it shows nothing to accessibility
+    // and copies on Ctrl+C, and on X11 Tk's text and classic entry fields paste at the cursor beside the
+    // selected text. Its themed entry replaces the selection, but nothing outside tells which field has the
+    // focus. IDLE is no member: its own paste replaces the selection, and the table names it.
     tk,
 };
 

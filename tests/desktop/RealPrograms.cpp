@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -514,6 +515,73 @@ std::optional<QString> TkTarget::text() {
 
 std::optional<QString> TkTarget::selection() {
     return decodedAnswer(ask(QStringLiteral("selection")));
+}
+
+namespace {
+
+// Debian's IDLE: an IDLE found first on the PATH may be another Python's.
+const char* kIdle = "/usr/bin/idle";
+const char* kIdleFile = "quenmar-idle-note.txt";
+const char* kIdleFilePattern = "quenmar-idle-note\\.txt";  // in a window title
+
+}  // namespace
+
+bool IdleTarget::installed() {
+    return QFileInfo(QString::fromLatin1(kIdle)).isExecutable();
+}
+
+IdleTarget::IdleTarget(const QString& text) {
+    const QString file = dir_.filePath(QString::fromLatin1(kIdleFile));
+    if (!dir_.isValid() || !installed() || !writeFile(file, text.toUtf8())) return;
+    const double started = platform::systemClock().now();
+    if (!startProgram(process_, dir_, programEnvironment(dir_.path()), QString::fromLatin1(kIdle), {file}))
+        return;
+    pid_ = std::int32_t(process_.processId());
+    if (!pollUntil([&] { return titled(std::nullopt, true); }, 60.0)) {
+        stop();
+        return;
+    }
+    startSeconds_ = platform::systemClock().now() - started;
+}
+
+IdleTarget::~IdleTarget() {
+    stop();
+}
+
+void IdleTarget::stop() {
+    stopProgram(process_);
+    pid_ = 0;
+}
+
+// Its title is "<file> - <path> (<version>)", within stars while the text has changes not saved.
+bool IdleTarget::titled(std::optional<bool> saved, bool activate) {
+    if (process_.state() != QProcess::Running) return false;
+    const QString star = !saved ? QStringLiteral("\\*?") : *saved ? QString() : QStringLiteral("\\*");
+    QStringList arguments{QStringLiteral("search"), QStringLiteral("--name"),
+                          QStringLiteral("^%1%2 - ").arg(star, QString::fromLatin1(kIdleFilePattern))};
+    if (activate) arguments << QStringLiteral("windowactivate") << QStringLiteral("--sync");
+    return xdotool(arguments);
+}
+
+bool IdleTarget::select(const QString& selected) {
+    if (pid_ <= 0 || !pollUntil([&] { return titled(std::nullopt, true); }, 20.0)) return false;
+    QStringList keys{QStringLiteral("ctrl+Home")};
+    for (qsizetype i = 0; i < selected.size(); ++i) keys << QStringLiteral("shift+Right");
+    if (!pressKeys(keys)) return false;
+    return pollUntil([&] { return desktop().pasteboard->primaryText(1.0) == selected; }, 10.0);
+}
+
+bool IdleTarget::waitForChange(double timeout) {
+    return pollUntil([&] { return titled(false, false); }, timeout);
+}
+
+std::optional<QString> IdleTarget::savedText() {
+    if (pid_ <= 0 || !pollUntil([&] { return titled(std::nullopt, true); }, 20.0) ||
+        !pressKeys({QStringLiteral("ctrl+s")}) || !pollUntil([&] { return titled(true, false); }, 20.0))
+        return std::nullopt;
+    QFile file(dir_.filePath(QString::fromLatin1(kIdleFile)));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return QString::fromUtf8(file.readAll());
 }
 
 bool pressKeys(const QStringList& keys) {

@@ -145,6 +145,45 @@ private:
     std::int32_t pid_ = 0;
 };
 
+// IDLE, Python's editor (the distribution's /usr/bin/idle), on a file of the test's in a temporary folder,
+// started under the window manager and stopped by its process id. A Tk program: it shows nothing to
+// accessibility and names no process on its window, and its own paste replaces the selection. Its selection
+// is seen as the primary selection it exports, and its text as IDLE itself saves it; the selection is made
+// with keys, as a person makes it.
+class IdleTarget {
+public:
+    // Opens a file that holds `text`.
+    explicit IdleTarget(const QString& text);
+    ~IdleTarget();
+    IdleTarget(const IdleTarget&) = delete;
+    IdleTarget& operator=(const IdleTarget&) = delete;
+
+    static bool installed();
+    bool started() const { return pid_ > 0; }
+    std::int32_t pid() const { return pid_; }
+    // Seconds from starting IDLE until its window was in front.
+    double startSeconds() const { return startSeconds_; }
+
+    // In front, with the start of its text selected by keys up to the primary selection being `selected`.
+    bool select(const QString& selected);
+    // Whether IDLE marks its text as changed since it was opened or saved (its title says so).
+    bool waitForChange(double timeout = 10.0);
+    // The text as IDLE saves it (Ctrl+S), read once its title says it is saved. IDLE ends a file with a
+    // line break.
+    std::optional<QString> savedText();
+
+    void stop();
+
+private:
+    // Whether its window shows the file as saved (or as changed), and brought to the front where `activate`.
+    bool titled(std::optional<bool> saved, bool activate);
+
+    QTemporaryDir dir_;
+    QProcess process_;
+    std::int32_t pid_ = 0;
+    double startSeconds_ = 0;
+};
+
 // Presses keys (xdotool key syntax, e.g. "ctrl+1") or types text in whatever window has the focus, as
 // another client of the X server would.
 bool pressKeys(const QStringList& keys);

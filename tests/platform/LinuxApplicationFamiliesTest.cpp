@@ -3,6 +3,8 @@
 #include "platform/KeyEvents.h"
 #include "platform/linux/ApplicationFamilies.h"
 
+#include "support/GTestQtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>
@@ -94,12 +96,20 @@ TEST(LinuxApplicationFamilies, EveryNameAProgramGoesByFindsItsFamily) {
         {{{"emacs_emacs"}, {}, {}}, F::emacs},
         // Emacs inside a terminal is the terminal's.
         {{{"org.gnome.Terminal"}, {"gnome-terminal-server", "Gnome-terminal"}, {"emacs"}}, F::terminal},
-        // A Tk program is known by the library it loads, under whatever interpreter runs it; a name the table
-        // knows still decides.
-        {{{}, {"tk", "Tk"}, {"wish8.6"}, true}, F::tk},
-        {{{}, {"idle", "Idle"}, {"python3.11"}, true}, F::tk},
+        // A Tk program is known by the library it loads, under whatever interpreter runs it (wish, a tkinter
+        // script), as Debian's show themselves; a name the table knows still decides.
+        {{{}, {"target.tcl", "Target.tcl"}, {"wish8.6", "wish"}, true}, F::tk},
+        {{{}, {"tk", "Tk"}, {"python3.11", "python3"}, true}, F::tk},
         {{{}, {"xterm", "XTerm"}, {"xterm"}, true}, F::interruptingTerminal},
-        {{{}, {"idle", "Idle"}, {"python3.11"}, false}, F::other},
+        {{{}, {"tk", "Tk"}, {"python3.11", "python3"}, false}, F::other},
+        // IDLE is a Tk program whose own paste replaces the selection: any program's rules, however it
+        // was started (Debian's idle and idle-python3.11, Python's idle3.12, python3 -m idlelib). Its
+        // windows show only tkinter's class.
+        {{{}, {"!listedtoplevel", "Toplevel"}, {"python3.11", "idle"}, true}, F::other},
+        {{{}, {"!listedtoplevel", "Toplevel"}, {"python3.11", "idle-python3.11"}, true}, F::other},
+        {{{}, {"!listedtoplevel", "Toplevel"}, {"python3.12", "idle3.12"}, true}, F::other},
+        {{{}, {"!listedtoplevel", "Toplevel"}, {"python3.11", "python3", "idlelib"}, true}, F::other},
+        {{{}, {"idle", "Idle"}, {"python3.11"}, true}, F::other},
         {{{"code_code"}, {}, {}}, F::codeEditor},
         {{{"ALACRITTY_alacritty"}, {}, {}}, F::terminal},
         // A terminal's name wins over any other family's: a terminal with a browser's or an editor's class
@@ -123,6 +133,33 @@ TEST(LinuxApplicationFamilies, EveryNameAProgramGoesByFindsItsFamily) {
         const QString names = (c.identity.desktopEntries + c.identity.windowClass + c.identity.executables)
                                   .join(QLatin1Char(','));
         EXPECT_EQ(applicationFamily(c.identity), c.expected) << names.toStdString();
+    }
+}
+
+// An interpreter's own name says nothing of the program it runs: the module it runs does. Options may
+// stand together or carry values; a script, a command or standard input runs no module.
+TEST(LinuxApplicationFamilies, TheModuleAPythonInterpreterRunsNamesItsProgram) {
+    const struct {
+        QStringList arguments;
+        std::optional<QString> module;
+    } cases[] = {
+        {{"-m", "idlelib", "/tmp/note.py"}, QStringLiteral("idlelib")},
+        {{"-midlelib.idle"}, QStringLiteral("idlelib")},
+        {{"-I", "-X", "dev", "-W", "ignore", "-m", "idlelib"}, QStringLiteral("idlelib")},
+        {{"-Im", "idlelib"}, QStringLiteral("idlelib")},
+        {{"-Wdefault", "-m", "idlelib"}, QStringLiteral("idlelib")},
+        {{"/usr/bin/idle", "-m", "idlelib"}, std::nullopt},
+        {{"-c", "import idlelib", "-m", "idlelib"}, std::nullopt},
+        {{"-Ic", "-m idlelib"}, std::nullopt},
+        {{"-W", "-m", "idlelib"}, std::nullopt},
+        {{"-", "-m", "idlelib"}, std::nullopt},
+        {{"--", "-m", "idlelib"}, std::nullopt},
+        {{"-m"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(moduleRunByPython(c.arguments), c.module)
+            << c.arguments.join(QLatin1Char(' ')).toStdString();
     }
 }
 

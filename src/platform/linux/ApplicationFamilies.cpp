@@ -11,6 +11,15 @@ namespace {
 
 using F = ApplicationFamily;
 
+// The names IDLE runs under: Debian's launchers (idle, idle-python3.N), Python's own (idle3, idle3.N), and
+// the module an interpreter runs (python3 -m idlelib).
+QStringList idleNames() {
+    QStringList names{"idle", "idle3", "idlelib"};
+    for (int minor = 0; minor <= 20; ++minor)
+        names << QStringLiteral("idle3.%1").arg(minor) << QStringLiteral("idle-python3.%1").arg(minor);
+    return names;
+}
+
 QList<ApplicationFamilyMember> makeMembers() {
     return {
         {"Firefox", F::browser, {"firefox", "firefox-esr", "firefox-bin", "org.mozilla.firefox"}},
@@ -89,6 +98,11 @@ QList<ApplicationFamilyMember> makeMembers() {
          {"emacs", "emacs-gtk", "emacs-lucid", "emacs-pgtk", "emacsclient", "emacs-mail", "emacsclient-mail",
           "org.gnu.emacs"}},
 
+        // Python's editor, a Tk program whose own paste replaces the selection on X11 (it deletes the
+        // selection first): written as any program is, not kept to Tk's rules. Its windows show only
+        // tkinter's class (Toplevel), so it is known by the name it runs under.
+        {"IDLE", F::other, idleNames()},
+
         {"Nautilus (Files)", F::fileManager, {"nautilus", "org.gnome.nautilus"}},
         {"Dolphin", F::fileManager, {"dolphin", "org.kde.dolphin"}},
         {"Thunar", F::fileManager, {"thunar", "org.xfce.thunar"}},
@@ -148,6 +162,30 @@ ApplicationFamily applicationFamily(const ApplicationIdentity& identity) {
     if (terminal) return ApplicationFamily::terminal;
     if (!first && identity.loadsTk) return ApplicationFamily::tk;
     return first.value_or(ApplicationFamily::other);
+}
+
+std::optional<QString> moduleRunByPython(const QStringList& arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        // A script, standard input ("-"), or the options' end: what follows is the program's own.
+        if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("--"))
+            return std::nullopt;
+        if (argument.startsWith(QLatin1String("--"))) continue;
+        // Short options may stand together ("-Im"); a value follows its letter, or is the next argument.
+        for (qsizetype at = 1; at < argument.size(); ++at) {
+            const QChar letter = argument[at];
+            if (letter == QLatin1Char('c')) return std::nullopt;
+            if (letter != QLatin1Char('m') && letter != QLatin1Char('W') && letter != QLatin1Char('X'))
+                continue;
+            QString value = argument.mid(at + 1);
+            if (value.isEmpty() && ++i < arguments.size()) value = arguments[i];
+            if (letter != QLatin1Char('m')) break;
+            value = value.section(QLatin1Char('.'), 0, 0).trimmed();
+            if (value.isEmpty()) return std::nullopt;
+            return value;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<KeyChord> keyChordFor(ApplicationFamily family, KeyChord chord) {

@@ -30,18 +30,25 @@ const QList<ApplicationFamilyMember>& applicationFamilyMembers();
 struct ApplicationIdentity {
     QStringList desktopEntries;  // ids, with or without ".desktop"
     QStringList windowClass;     // WM_CLASS instance and class
-    QStringList executables;     // base names of the executable (and of the script it runs)
+    // base names of the executable, of the script it runs and of the module an interpreter runs
+    QStringList executables;
     // Its process has Tk's library loaded: a Tk program is known by that, since it may run under any
-    // interpreter's name (python3 for IDLE and tkinter programs).
+    // interpreter's name (python3 for tkinter programs).
     bool loadsTk = false;
 };
 
 // The family of a program, its names compared without regard to case: a terminal when any of its names
 // is one's (the xterm family first), else the first name the table knows decides, desktop entries first;
-// a program no name places is a Tk program where it loads Tk.
+// a program no name places is a Tk program where it loads Tk (a Tk program the table names, IDLE, is what
+// its row says).
 // A program whose names the table does not know may still be a terminal by what has its focus
 // (X11Workspace asks).
 ApplicationFamily applicationFamily(const ApplicationIdentity& identity);
+
+// The top-level module a Python interpreter runs as its program, given the interpreter's arguments after
+// its own name ("-m idlelib" gives "idlelib"): the program's own name, where the process is known only by
+// the interpreter's. Nothing for a script, a command, or standard input.
+std::optional<QString> moduleRunByPython(const QStringList& arguments);
 
 // A key press as callers post it: a key code of the standard layout with its modifier flags (KeyEvents.h).
 struct KeyChord {

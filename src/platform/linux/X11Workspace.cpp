@@ -143,8 +143,20 @@ QStringList wmClass(Connection& c, Window w) {
     return parts;  // instance, class
 }
 
+// The module a Python interpreter runs as its program (python3 -m idlelib), from its command line.
+std::optional<QString> pythonModule(std::int32_t pid) {
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QStringList arguments;
+    // Read whole, as every /proc file is: it tells no size. Each argument ends in a zero byte.
+    for (const QByteArray& argument : file.readAll().split('\0')) arguments << QString::fromUtf8(argument);
+    if (!arguments.isEmpty() && arguments.last().isEmpty()) arguments.removeLast();
+    if (arguments.size() < 2) return std::nullopt;
+    return moduleRunByPython(arguments.mid(1));
+}
+
 // The names of a process's program: its executable's base name, and the name the process runs under (a
-// script's name where the executable is its interpreter).
+// script's name where the executable is its interpreter, or the module a Python interpreter runs).
 QStringList executableNames(std::int32_t pid) {
     QStringList names;
     QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
@@ -154,6 +166,9 @@ QStringList executableNames(std::int32_t pid) {
     if (comm.open(QIODevice::ReadOnly)) {
         const QString name = QString::fromUtf8(comm.readAll()).trimmed();
         if (!name.isEmpty() && !names.contains(name)) names << name;
+    }
+    if (!names.isEmpty() && names.first().startsWith(QLatin1String("python"))) {
+        if (auto module = pythonModule(pid); module && !names.contains(*module)) names << *module;
     }
     return names;
 }
