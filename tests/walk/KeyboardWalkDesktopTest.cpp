@@ -8,14 +8,11 @@
 #include "SceneWalk.h"
 #include "support/GTestQtPrinters.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -816,6 +813,26 @@ protected:
         while (holds() != shown && !deadline.hasExpired()) reader.focusAfter(reader.focusChanges(), 100);
         return holds() == shown;
     }
+    // The tabs of the Ask window's bar, with where each is; none when the window shows no bar.
+    QStringList tabs(const QString& window, QList<QRect>* extents = nullptr) {
+        int selected = -1;
+        for (const Control& control : reader.actingControls(window)) {
+            if (control.role == ATSPI_ROLE_PAGE_TAB_LIST) return reader.tabs(control.id, &selected, extents);
+        }
+        return {};
+    }
+    bool waitForTabs(const QString& window, qsizetype count) {
+        QDeadlineTimer deadline(20000);
+        while (tabs(window).size() != count && !deadline.hasExpired())
+            reader.focusAfter(reader.focusChanges(), 100);
+        return tabs(window).size() == count;
+    }
+    bool click(QPoint at) {
+        ScreenProgram tool(screen(), QStringLiteral("xdotool"),
+                           {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+        return tool.process().waitForFinished(10000) && tool.process().exitCode() == 0;
+    }
     // Ends the program as the desktop does at logout: it must end cleanly, without a sanitizer's finding.
     void expectCleanStop() {
         QString output;
@@ -889,29 +906,7 @@ TEST_F(ExplainOrAskWalk, WithNothingToReadTheAskWindowComesWithTheKeyboardAndSay
 // conversation: Escape leaves it, Ctrl+W asks with the keyboard on Cancel and Return keeps the tab; and
 // Explain / Ask… chosen from the tray while that question is open brings the question back with the
 // keyboard, and opens its chat once the question is answered.
-class TabsWalk : public TabsStart {
-protected:
-    // The tabs of the Ask window's bar, with where each is; none when the window shows no bar.
-    QStringList tabs(const QString& window, QList<QRect>* extents = nullptr) {
-        int selected = -1;
-        for (const Control& control : reader.actingControls(window)) {
-            if (control.role == ATSPI_ROLE_PAGE_TAB_LIST) return reader.tabs(control.id, &selected, extents);
-        }
-        return {};
-    }
-    bool waitForTabs(const QString& window, qsizetype count) {
-        QDeadlineTimer deadline(20000);
-        while (tabs(window).size() != count && !deadline.hasExpired())
-            reader.focusAfter(reader.focusChanges(), 100);
-        return tabs(window).size() == count;
-    }
-    bool click(QPoint at) {
-        ScreenProgram tool(screen(), QStringLiteral("xdotool"),
-                           {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
-                            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
-        return tool.process().waitForFinished(10000) && tool.process().exitCode() == 0;
-    }
-};
+class TabsWalk : public TabsStart {};
 
 TEST_F(TabsWalk, TabsCloseByKeysAndTheirButtonAndAKeptOneAsksWithCancelFirst) {
     const QString answer = QStringLiteral("The disk holds old logs.");
@@ -1001,6 +996,125 @@ TEST_F(TabsWalk, TabsCloseByKeysAndTheirButtonAndAKeptOneAsksWithCancelFirst) {
     expectCleanStop();
 }
 
+// Work in Ask tabs kept on every road, walked by keyboard: two untitled tabs read each close button right
+// after its tab, named apart by place; a question typed in the second tab keeps Escape from closing it and
+// the status line says why, told at every press; Ctrl+W asks, Cancel first, and Return keeps the tab and
+// the question. Rename Tab… asks over its window alone: the tray icon still opens Settings meanwhile, and
+// the name typed then renames the tab. At eight tabs Ctrl+T is refused with one note however often it is
+// pressed, gone once a tab closes.
+TEST_F(TabsWalk, ATypedQuestionIsNeverLostTheBarReadsEachButtonByItsTabAndTheLimitIsOneNote) {
+    // Under a window manager, which gives the keyboard back to the window a sheet closed over.
+    Start start;
+    start.windowManager = true;
+    ASSERT_NO_FATAL_FAILURE(startProgram(start));
+    ASSERT_NO_FATAL_FAILURE(openFirstAskWindow());
+    PrivateScreen& screen = this->screen();
+    const std::optional<QString> window = reader.waitForWindow(QStringLiteral("New conversation"), 20000);
+    ASSERT_TRUE(window) << reader.windows().join(", ").toStdString();
+    ASSERT_TRUE(waitForTabs(*window, 1)) << "the Ask window shows no tab bar";
+    screen.press(QStringLiteral("ctrl+t"));
+    ASSERT_TRUE(waitForTabs(*window, 2));
+
+    // The bar as a reader goes through it: each tab, then its own close button, named by its place.
+    const QString untitled = QStringLiteral("New conversation");
+    const QStringList read = reader.shownTexts(*window);
+    for (int place = 1; place <= 2; ++place) {
+        SCOPED_TRACE(place);
+        const qsizetype button =
+            read.indexOf(QStringLiteral("Close New conversation, tab %1 of 2").arg(place));
+        ASSERT_GT(button, 0) << "no close button named by its place: " << read.join(" | ").toStdString();
+        EXPECT_EQ(read.at(button - 1), untitled)
+            << "not right after its tab: " << read.join(" | ").toStdString();
+    }
+
+    // A question typed in the second tab: Escape leaves the tab, saying why at every press.
+    ASSERT_TRUE(screen.type(QStringLiteral("second tab draft")));
+    ASSERT_TRUE(waitForText(*window, QStringLiteral("second tab draft")));
+    const QString why =
+        QStringLiteral("The question typed here is not sent yet: Return sends it, Ctrl+W closes the tab.");
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        screen.press(QStringLiteral("Escape"));
+        QDeadlineTimer deadline(10000);
+        while (reader.announcements().count(why) < press && !deadline.hasExpired())
+            reader.focusAfter(reader.focusChanges(), 100);
+        EXPECT_EQ(reader.announcements().count(why), press)
+            << "not told; told: " << reader.announcements().join(" | ").toStdString();
+        EXPECT_TRUE(waitForText(*window, why));
+        EXPECT_EQ(tabs(*window).size(), 2) << "Escape closed the tab";
+    }
+
+    // Ctrl+W asks, the keyboard on Cancel: Return keeps the tab and what was typed in it.
+    const QString question = QStringLiteral("Close this tab?");
+    int seen = reader.focusChanges();
+    screen.press(QStringLiteral("ctrl+w"));
+    const std::optional<QString> prompt = windowHolding(question);
+    ASSERT_TRUE(prompt) << "Ctrl+W closed a tab holding a typed question without asking";
+    EXPECT_TRUE(reader.shownTexts(*prompt).join('\n').contains(QStringLiteral("not sent yet")));
+    std::optional<Control> focus = reader.focusAfter(seen, 10000);
+    while (focus && focus->windowId != *prompt) focus = reader.focusAfter(reader.focusChanges(), 10000);
+    EXPECT_TRUE(focus && focus->name == QStringLiteral("Cancel"))
+        << "the keyboard starts on " << (focus ? focus->label() : QStringLiteral("nothing")).toStdString();
+    ASSERT_TRUE(screen.pressUntil(QStringLiteral("Return"), [&] {
+        return waitForText(*prompt, question, false);
+    })) << "Return left the question open";
+    EXPECT_EQ(tabs(*window).size(), 2) << "Return closed the tab";
+    EXPECT_TRUE(waitForText(*window, QStringLiteral("second tab draft"))) << "the question typed went";
+
+    // Rename Tab… asks over its window alone: the tray icon opens Settings meanwhile.
+    screen.press(QStringLiteral("alt+f"));
+    ASSERT_TRUE(waitForPopup(true)) << "no File menu";
+    screen.press(QStringLiteral("r"));
+    const std::optional<QString> rename = reader.waitForWindow(QStringLiteral("Rename Tab"), 20000);
+    ASSERT_TRUE(rename) << "Rename Tab… asked nothing: " << reader.windows().join(", ").toStdString();
+    ASSERT_TRUE(program().launchAgain());
+    ASSERT_TRUE(choose(QStringLiteral("Settings"))) << "the tray icon opens nothing while Rename Tab… asks";
+    const std::optional<QString> settings = reader.waitForWindow(QStringLiteral("Settings"), 30000);
+    ASSERT_TRUE(settings) << "no settings window: " << reader.windows().join(", ").toStdString();
+    ASSERT_TRUE(screen.pressUntil(QStringLiteral("Escape"), [&] {
+        QDeadlineTimer deadline(10000);
+        while (reader.shownWindows().contains(*settings) && !deadline.hasExpired())
+            reader.focusAfter(reader.focusChanges(), 100);
+        return !reader.shownWindows().contains(*settings);
+    })) << "Escape left the settings window open";
+    ASSERT_TRUE(reader.shownWindows().contains(*rename)) << "the keys meant for Settings went to the prompt";
+    ASSERT_TRUE(activate(QStringLiteral("Rename Tab")));
+    ASSERT_TRUE(screen.type(QStringLiteral("Drafts")));
+    screen.press(QStringLiteral("Return"));
+    QDeadlineTimer renamed(10000);
+    while (!tabs(*window).contains(QStringLiteral("Drafts")) && !renamed.hasExpired())
+        reader.focusAfter(reader.focusChanges(), 100);
+    EXPECT_EQ(tabs(*window), (QStringList{untitled, QStringLiteral("Drafts")}));
+
+    // Eight tabs, and Ctrl+T twice more: one note, told twice.
+    ASSERT_TRUE(activate(QStringLiteral("Drafts")));
+    for (int count = 3; count <= 8; ++count) screen.press(QStringLiteral("ctrl+t"));
+    ASSERT_TRUE(waitForTabs(*window, 8)) << tabs(*window).size() << " tabs";
+    const QString limit = QStringLiteral("8 tabs are open. Close one to start another.");
+    for (int press = 1; press <= 2; ++press) {
+        screen.press(QStringLiteral("ctrl+t"));
+        QDeadlineTimer deadline(10000);
+        while (reader.announcements().count(limit) < press && !deadline.hasExpired())
+            reader.focusAfter(reader.focusChanges(), 100);
+        EXPECT_EQ(reader.announcements().count(limit), press) << "refusal " << press << " not told";
+    }
+    ASSERT_TRUE(waitForText(*window, limit));
+    // The status line and one note.
+    EXPECT_EQ(reader.shownTexts(*window).count(limit), 2)
+        << reader.shownTexts(*window).join(" | ").toStdString();
+
+    // The first tab's close button: seven tabs, and the note goes.
+    QList<QRect> places;
+    tabs(*window, &places);
+    ASSERT_EQ(places.size(), 8);
+    const QRect first = places.first();
+    ASSERT_TRUE(click(QPoint(first.right() - first.height() / 2, first.center().y())));
+    ASSERT_TRUE(waitForTabs(*window, 7)) << "the first tab did not close";
+    EXPECT_TRUE(waitForText(*window, limit, false)) << "the note outlived the limit";
+
+    expectCleanStop();
+}
+
 // The menu bar of an Ask window by keyboard, as on other Linux desktops' windows: Alt with a menu's letter
 // and F10 open a menu instead of typing into the question box, and History… has a key of its own,
 // which brings the History window, which says which conversations it keeps.
@@ -1041,17 +1155,17 @@ TEST_F(MenuBarWalk, MenusOpenByKeyboardAndHistoryHasAKey) {
 
 // Quit and the title bar's close over work not kept, met with the keyboard under a window manager at one and
 // a half times the font: the settings window with a change, closed with Alt+F4, asks whether to save it with
-// the keyboard on Save, and Escape keeps the window and the change; then, with a question typed in Ask and a
-// document summary being made besides, Quit from the tray asks once, naming all three, with the keyboard on
-// Cancel: Return keeps everything; Quit Anyway ends the program at once, the summary's engine with it.
+// the keyboard on Save, and Escape keeps the window and the change; then, with a question typed in an Ask
+// tab (and only a space in another, which is no question) and a document summary being made besides, Quit
+// from the tray asks once, naming all three, with the keyboard on Cancel: Return keeps everything; Quit
+// Anyway ends the program at once, the summary's engine with it.
 class QuitWalk : public TabsStart {};
 
 TEST_F(QuitWalk, QuitAndTheTitleBarCloseAskBeforeWorkIsLost) {
-    // The document, at a path typed with plain keys.
-    const QString folder = QStringLiteral("/tmp/quitwalk%1").arg(QCoreApplication::applicationPid());
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const auto removeFolder = qScopeGuard([&] { QDir(folder).removeRecursively(); });
-    const QString document = folder + QStringLiteral("/notes.txt");
+    // The document, in the test's own temporary folder, at a path typed key by key.
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString document = folder.filePath(QStringLiteral("notes.txt"));
     QFile file(document);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("Notes to summarize, a few words long.") > 0);
     file.close();
@@ -1068,7 +1182,14 @@ TEST_F(QuitWalk, QuitAndTheTitleBarCloseAskBeforeWorkIsLost) {
     const std::optional<QString> ask = reader.waitForWindow(QStringLiteral("New conversation"), 20000);
     ASSERT_TRUE(ask) << reader.windows().join(", ").toStdString();
 
-    // A question typed and not sent.
+    // A space alone in the first tab's question box, which is no question; a question typed and not sent
+    // in a second tab.
+    ASSERT_TRUE(screen().type(QStringLiteral("zq")));
+    ASSERT_TRUE(waitForText(*ask, QStringLiteral("zq"))) << "the question box did not get what was typed";
+    for (const char* key : {"BackSpace", "BackSpace", "space"}) screen().press(QString::fromLatin1(key));
+    ASSERT_TRUE(waitForText(*ask, QStringLiteral("zq"), false));
+    screen().press(QStringLiteral("ctrl+t"));
+    ASSERT_TRUE(waitForTabs(*ask, 2)) << "Ctrl+T opened no tab";
     ASSERT_TRUE(screen().type(QStringLiteral("why")));
     ASSERT_TRUE(waitForText(*ask, QStringLiteral("why"))) << "the question box did not get what was typed";
 
@@ -1125,6 +1246,8 @@ TEST_F(QuitWalk, QuitAndTheTitleBarCloseAskBeforeWorkIsLost) {
           QStringLiteral("The summary of notes.txt, still being made")})
         EXPECT_TRUE(said.contains(lost))
             << "the question does not name " << lost.toStdString() << ": " << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Questions typed in")))
+        << "a box holding only a space is named as a question: " << said.toStdString();
     focus = reader.focusAfter(seen, 10000);
     while (focus && focus->windowId != *question) focus = reader.focusAfter(reader.focusChanges(), 10000);
     EXPECT_TRUE(focus && focus->name == QStringLiteral("Cancel"))

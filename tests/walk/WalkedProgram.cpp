@@ -139,12 +139,13 @@ bool PrivateScreen::pressUntil(const QString& keys, const std::function<bool()>&
 }
 
 bool PrivateScreen::type(const QString& text) {
-    static const QHash<QChar, QString> named = {{QLatin1Char(':'), QStringLiteral("shift+semicolon")},
-                                                {QLatin1Char('/'), QStringLiteral("slash")},
-                                                {QLatin1Char('.'), QStringLiteral("period")},
-                                                {QLatin1Char('-'), QStringLiteral("minus")}};
+    static const QHash<QChar, QString> named = {
+        {QLatin1Char(':'), QStringLiteral("shift+semicolon")}, {QLatin1Char('/'), QStringLiteral("slash")},
+        {QLatin1Char('.'), QStringLiteral("period")},          {QLatin1Char('-'), QStringLiteral("minus")},
+        {QLatin1Char('_'), QStringLiteral("shift+minus")},     {QLatin1Char(' '), QStringLiteral("space")}};
     for (const QChar c : text) {
-        if (!press(named.value(c, QString(c)))) return false;
+        const QString key = named.value(c, c.isUpper() ? QStringLiteral("shift+") + c.toLower() : QString(c));
+        if (!press(key)) return false;
     }
     return true;
 }

@@ -45,7 +45,7 @@ public:
     // a person's finger does: keys let go at once may reach a window the press deleted, whose copy of the
     // release the toolkit's accessibility bridge then never frees.
     bool pressUntil(const QString& keys, const std::function<bool()>& done);
-    // Types the text key by key, as a person on a US keyboard: lower-case letters, digits and ":/.-".
+    // Types the text key by key, as a person on a US keyboard: letters, digits, spaces and ":/.-_".
     bool type(const QString& text);
     // Gives the keyboard to the top-level window whose title holds `title`, as a window manager does when
     // the window is clicked (this server has none).

@@ -77,8 +77,8 @@ public:
         std::function<void()> showHistory;
         // The saved conversations' tabs and History window; none without a keeper.
         std::function<AssistTabHistory*()> history;
-        // Asks for a tab's name (current text, title, detail): the text as typed, none when cancelled.
-        std::function<std::optional<QString>(const QString&, const QString&, const QString&)> renamePrompt;
+        // Asks for a tab's name over its window: the text as typed later, none when cancelled.
+        AssistNamePrompt renamePrompt;
         // Asks where to save a transcript, on `window` (a sheet): the chosen path later on the main
         // thread, none when cancelled.
         struct ExportRequest {

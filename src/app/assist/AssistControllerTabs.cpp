@@ -13,7 +13,6 @@ namespace quenmar {
 
 namespace {
 
-constexpr std::size_t kControllerTabLimit = 8;
 constexpr qsizetype kRestoreLimit = 8;
 
 }  // namespace
@@ -48,7 +47,7 @@ void AssistController::startAskSession(bool fromDock, bool forceNewTab) {
         conversations_->revealAskWindow(nullptr);
         const bool tabs = conversations_->tabsEnabled();
         conversations_->applyLayout();
-        if (!tabs || conversations_->open().size() >= kControllerTabLimit) {
+        if (!tabs || conversations_->open().size() >= AssistTabs::kTabLimit) {
             showTabLimit();
             return;
         }
@@ -146,7 +145,7 @@ void AssistController::tabsSettingMayHaveChanged() {
 
 void AssistController::openNewAssistTab() {
     if (!conversations_ || !conversations_->tabsEnabled()) return;
-    if (conversations_->open().size() < kControllerTabLimit) {
+    if (conversations_->open().size() < AssistTabs::kTabLimit) {
         startAskSession(false, true);
     } else {
         showTabLimit();
@@ -154,22 +153,25 @@ void AssistController::openNewAssistTab() {
 }
 
 void AssistController::showTabLimit() {
-    if (!conversations_) return;
-    const auto active = conversations_->active();
-    if (!active) return;
-    active->controller().showRefusalNote(QStringLiteral("8 tabs are open. Close one to start another."));
+    if (conversations_) conversations_->showTabLimitNote();
 }
 
 void AssistController::renameAssistTab() {
     if (!conversations_ || !conversations_->tabsEnabled()) return;
     const auto active = conversations_->active();
     if (!active || !active->isOpen || !dependencies_.renamePrompt) return;
-    const auto typed =
-        dependencies_.renamePrompt(active->controller().window().title(), QStringLiteral("Rename Tab"),
-                                   QStringLiteral("Leave it empty to use the automatic name."));
-    if (!typed || !active->controller().tabbed()) return;
-    active->controller().setCustomTitle(AssistTabs::name(*typed));
-    active->keep();
+    AssistWindowController& window = active->controller();
+    const std::weak_ptr<AssistConversation> weak = active;
+    dependencies_.renamePrompt(
+        {QStringLiteral("Rename Tab"), QStringLiteral("Leave it empty to use the automatic name."),
+         window.window().title()},
+        window.window().windowObject(), [weak](std::optional<QString> typed) {
+            // The tab may have closed, or tabs gone off, while the prompt was open.
+            const auto renamed = weak.lock();
+            if (!typed || !renamed || !renamed->isOpen || !renamed->controller().tabbed()) return;
+            renamed->controller().setCustomTitle(AssistTabs::name(*typed));
+            renamed->keep();
+        });
 }
 
 void AssistController::showNextAssistTab() {

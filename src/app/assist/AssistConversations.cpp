@@ -1,5 +1,6 @@
 #include "app/assist/AssistConversations.h"
 
+#include "app/assist/core/AssistTabs.h"
 #include "app/ui/WorkNotifier.h"
 #include "platform/Preferences.h"
 
@@ -10,9 +11,6 @@
 namespace quenmar {
 
 namespace {
-
-// With tabs on, no new tab is handed out while this many conversations are open.
-constexpr std::size_t kConversationsTabLimit = 8;
 
 template <class List>
 void eraseWeak(List& list, const AssistConversation* conversation) {
@@ -139,7 +137,7 @@ std::shared_ptr<AssistConversation> AssistConversations::conversationForNewWork(
     const auto current = all.empty() ? makeConversation() : active();
     if (tabs) {
         if (!current->isOpen || current->isEmpty()) return current;
-        if (open().size() >= kConversationsTabLimit) return nullptr;
+        if (open().size() >= AssistTabs::kTabLimit) return nullptr;
         return newTab(nullptr);
     }
     if (!isLeftOver(*current)) return current;
@@ -180,7 +178,7 @@ std::shared_ptr<AssistConversation> AssistConversations::conversationForRestore(
     applyLayout();
     const auto current = all.empty() ? makeConversation() : active();
     if (!current->isOpen || current->isEmpty()) return current;
-    if (open().size() >= kConversationsTabLimit) return nullptr;
+    if (open().size() >= AssistTabs::kTabLimit) return nullptr;
     const auto ordered = openInTabOrder();
     return newTab(ordered.empty() ? nullptr : ordered.back());
 }
@@ -274,6 +272,7 @@ void AssistConversations::closed(const std::shared_ptr<AssistConversation>& conv
         show(next);
     }
     refreshSidebars();
+    settleTabLimitNote();
     if (keeper) keeper->rememberOpenTabs(*this);
 }
 
@@ -297,18 +296,26 @@ bool AssistConversations::closeDeletes(const AssistConversation& conversation) c
     return tabsEnabled() && conversation.isOpen && keeper && keeper->hasSavableContent(conversation);
 }
 
+bool AssistConversations::closeLosesTypedQuestion(const AssistConversation& conversation) const {
+    // `closed` keeps the last conversation for the next Ask window, its question box as it was.
+    return conversation.isOpen && conversation.controller().holdsTypedQuestion() && all.size() > 1;
+}
+
 bool AssistConversations::tabCloseRequested(const std::shared_ptr<AssistConversation>& conversation) {
     if (!tabsEnabled() || !conversation->isOpen) return false;
-    if (!closeDeletes(*conversation) && !conversation->controller().isProcessing()) return false;
-    const AssistCloseRequest request{1, std::nullopt, conversation->saveState.savedID.has_value()};
+    AssistCloseRequest request{1, std::nullopt, conversation->saveState.savedID.has_value()};
+    request.deletesConversations = closeDeletes(*conversation) || conversation->controller().isProcessing();
+    request.typedQuestions = closeLosesTypedQuestion(*conversation) ? 1 : 0;
+    if (!request.deletesConversations && request.typedQuestions == 0) return false;
     const QPointer<AssistConversations> self(this);
     const std::weak_ptr<AssistConversation> weak = conversation;
-    askBeforeClosing(request, conversation, [self, weak](bool confirmed) {
-        const auto closing = weak.lock();
-        if (!confirmed || !closing) return;
-        if (self && self->keeper) self->keeper->cleared(*closing);
-        closing->controller().closeOrCancel();
-    });
+    askBeforeClosing(request, conversation,
+                     [self, weak, deletes = request.deletesConversations](bool confirmed) {
+                         const auto closing = weak.lock();
+                         if (!confirmed || !closing) return;
+                         if (deletes && self && self->keeper) self->keeper->cleared(*closing);
+                         closing->controller().closeOrCancel();
+                     });
     return true;
 }
 
@@ -376,6 +383,23 @@ std::shared_ptr<AssistConversation> AssistConversations::find(const AssistConver
         }
     }
     return nullptr;
+}
+
+// --- The tab limit ----------------------------------------------------------------------------------------
+
+void AssistConversations::showTabLimitNote() {
+    const auto front = active();
+    if (!front) return;
+    // One note at most: a refusal said in another tab moves here.
+    for (const auto& conversation : all) {
+        if (conversation != front) conversation->controller().withdrawRefusalNote();
+    }
+    front->controller().showRefusalNote(AssistTabs::tabLimitNote());
+}
+
+void AssistConversations::settleTabLimitNote() {
+    if (tabsEnabled() && open().size() >= AssistTabs::kTabLimit) return;
+    for (const auto& conversation : all) conversation->controller().withdrawRefusalNote();
 }
 
 }  // namespace quenmar

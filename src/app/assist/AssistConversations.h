@@ -104,7 +104,8 @@ public:
     QStringList groupOrder;
     QSet<QString> collapsedGroups;
     std::optional<QString> pendingGroup;
-    std::function<std::optional<QString>(const QString& title, const QString& current)> groupNamePrompt;
+    // Asks for a group's name over the window whose sidebar asked (New Group, Rename Group).
+    AssistNamePrompt groupNamePrompt;
     // Arranges the conversations' windows (tab groups, hiding, placing); none arranges nothing.
     AssistTabHost* tabHost = nullptr;
     // Announces finished work; the application's notifier unless a test installs another.
@@ -130,6 +131,10 @@ public:
     bool tabCloseRequested(const std::shared_ptr<AssistConversation>& conversation);
     // Whether closing the conversation's tab would delete a conversation worth keeping (the close asks).
     bool closeDeletes(const AssistConversation& conversation) const;
+    // Whether closing the conversation's tab would lose a question typed in it and not sent (the close
+    // asks): a closed tab's conversation goes, all but the last one, which waits with its question box for
+    // the next Ask window.
+    bool closeLosesTypedQuestion(const AssistConversation& conversation) const;
     // Whether a close prompt waits for its answer.
     bool closePromptOpen() const { return promptsOpen_ > 0; }
     // Runs `step` now when no close prompt is open, else on the turn after the last one was answered;
@@ -196,7 +201,16 @@ public:
     void newTabInGroup(const QString& group);
     void closeGroup(const QString& group);
 
+    // --- The tab limit -----------------------------------------------------------------------------------
+    // Says in the active conversation that every tab is taken: one note at most, moved there from any
+    // other, and gone once a tab closes or tabs are switched off.
+    void showTabLimitNote();
+
 private:
+    // Withdraws the tab-limit note once it no longer holds.
+    void settleTabLimitNote();
+    // The name typed for `group` in its Rename Group prompt.
+    void groupRenamed(const QString& group, const QString& typed);
     // Drops what the derived lists and the ledger no longer need.
     void recomputeReasons();
     // The outside count that blocks the windows in advance (none with a limit of 1).

@@ -36,6 +36,7 @@ void AssistConversations::settingsChanged() {
     // Switching tabs off keeps only the front conversation and its History out of reach; keeping switched
     // off keeps nothing more.
     for (const auto& conversation : open()) conversation->controller().setKeeping(conversation->keepingNow());
+    settleTabLimitNote();
 }
 
 void AssistConversations::arrangeForSettings() {

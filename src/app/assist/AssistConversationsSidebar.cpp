@@ -9,17 +9,6 @@
 
 namespace quenmar {
 
-namespace {
-
-constexpr int kTabLimit = 8;
-
-const QString& tabLimitNote() {
-    static const QString note = QStringLiteral("8 tabs are open. Close one to start another.");
-    return note;
-}
-
-}  // namespace
-
 std::vector<std::shared_ptr<AssistConversation>> AssistConversations::sidebarList() const {
     std::vector<std::shared_ptr<AssistConversation>> ordered;
     for (const auto& weak : sidebarOrder) {
@@ -82,8 +71,14 @@ AssistSidebarItem AssistConversations::sidebarItem(const std::shared_ptr<AssistC
         [](AssistConversations& all, const auto& held, const QString& name) { all.moveToGroup(held, name); });
     item.newGroup = with([](AssistConversations& all, const auto& held) {
         if (!all.groupNamePrompt) return;
-        if (const auto typed = all.groupNamePrompt(QStringLiteral("New Group"), QString()))
-            all.moveToGroup(held, *typed);
+        const QPointer<AssistConversations> self(&all);
+        const std::weak_ptr<AssistConversation> weak = held;
+        all.groupNamePrompt(
+            {QStringLiteral("New Group"), AssistTabs::groupNameDetail(), QString(), QStringLiteral("Create")},
+            all.pageOf(*held), [self, weak](std::optional<QString> typed) {
+                const auto asked = weak.lock();
+                if (self && asked && typed) self->moveToGroup(asked, *typed);
+            });
     });
     item.removeFromGroup = with([](AssistConversations& all, const auto& held) {
         held->groupName.reset();
@@ -141,8 +136,8 @@ void AssistConversations::refreshSidebars() {
         it = live.contains(*it) ? std::next(it) : collapsedGroups.erase(it);
     }
     const QList<AssistSidebarEntry> entries = sidebarEntries();
-    const bool full = open().size() >= std::size_t(kTabLimit);
-    const auto toolTip = full ? std::optional<QString>(tabLimitNote()) : std::nullopt;
+    const bool full = open().size() >= AssistTabs::kTabLimit;
+    const auto toolTip = full ? std::optional<QString>(AssistTabs::tabLimitNote()) : std::nullopt;
     for (const auto& conversation : std::vector(all))
         conversation->controller().window().updateSidebar(entries, !full, toolTip);
 }
@@ -176,9 +171,15 @@ void AssistConversations::groupChanged(const std::shared_ptr<AssistConversation>
 
 void AssistConversations::renameGroup(const QString& group) {
     if (!groupNamePrompt) return;
-    const auto typed = groupNamePrompt(QStringLiteral("Rename Group"), group);
-    if (!typed) return;
-    auto name = AssistTabs::name(*typed, AssistTabs::kGroupNameLimit);
+    const QPointer<AssistConversations> self(this);
+    groupNamePrompt({QStringLiteral("Rename Group"), AssistTabs::groupNameDetail(), group},
+                    frontWindow(nullptr), [self, group](std::optional<QString> typed) {
+                        if (self && typed) self->groupRenamed(group, *typed);
+                    });
+}
+
+void AssistConversations::groupRenamed(const QString& group, const QString& typed) {
+    auto name = AssistTabs::name(typed, AssistTabs::kGroupNameLimit);
     if (!name) return;
     for (const QString& live : liveGroups()) {
         if (live != group && live.compare(*name, Qt::CaseInsensitive) == 0) {
@@ -249,10 +250,14 @@ void AssistConversations::closeGroup(const QString& group) {
         const bool inSight = chosen && chosen->isOpen && chosenPage && self->tabHost->isVisible(chosenPage);
         if (!list.empty() && !inSight) self->show(list.front());
     };
-    const bool worthAsking = std::any_of(members.begin(), members.end(), [this](const auto& member) {
+    const bool deletes = std::any_of(members.begin(), members.end(), [this](const auto& member) {
         return (keeper && keeper->hasSavableContent(*member)) || member->controller().isProcessing();
     });
-    if (!worthAsking) {
+    // The group's tabs go together: a question typed in any of them is lost.
+    const auto typed = std::count_if(members.begin(), members.end(), [](const auto& member) {
+        return member->controller().holdsTypedQuestion();
+    });
+    if (!deletes && typed == 0) {
         closeAll();
         return;
     }
@@ -266,7 +271,7 @@ void AssistConversations::closeGroup(const QString& group) {
             break;
         }
     }
-    askBeforeClosing(AssistCloseRequest{int(members.size()), group, saved}, shown,
+    askBeforeClosing(AssistCloseRequest{int(members.size()), group, saved, deletes, int(typed)}, shown,
                      [closeAll](bool confirmed) {
                          if (confirmed) closeAll();
                      });

@@ -2,6 +2,7 @@
 
 #include "app/assist/AssistConversation.h"
 #include "app/assist/AssistConversations.h"
+#include "app/assist/core/AssistTabs.h"
 
 namespace quenmar {
 
@@ -75,6 +76,11 @@ QList<SavedTranscriptEntry> KeptAssistConversation::transcriptRecord() const {
 }
 
 void KeptAssistConversation::showNote(const QString& text) {
+    // History refuses a reopen at the tab limit with the limit's note, which stands once, while it holds.
+    if (text == AssistTabs::tabLimitNote() && conversation_.owner) {
+        conversation_.owner->showTabLimitNote();
+        return;
+    }
     conversation_.controller().appendBubble(MessageRole::note, text);
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/assistwindow/AssistWindowController.h"
 
+#include "app/assistwindow/AssistWindowTexts.h"
 #include "app/assistwindow/core/AssistAccent.h"
 #include "common/Utf8.h"
 
@@ -61,6 +62,8 @@ void AssistWindowController::submitCommand(const QString& command) {
 
 void AssistWindowController::composerTextChanged(const QString& text) {
     refreshSuggestions(text);
+    // Why Escape kept the window holds only while a question is typed.
+    if (text.trimmed().isEmpty() && uncoverStatus(AssistWindowTexts::escapeKeepsQuestion(tabbed_))) push();
 }
 
 void AssistWindowController::refreshSuggestions(const QString& text) {

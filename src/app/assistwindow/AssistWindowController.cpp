@@ -17,6 +17,8 @@
 
 namespace quenmar {
 
+namespace texts = AssistWindowTexts;
+
 namespace {
 
 constexpr int kMinimumWidth = 380;
@@ -134,17 +136,30 @@ bool AssistWindowController::windowShouldClose(bool fromWindowButton) {
 
 bool AssistWindowController::escapeClosesWindow() {
     // Escape never throws anything away: it closes the "/" list, and the window only while nothing is
-    // typed, nothing runs (Stop's key takes it then) and closing would delete no conversation.
+    // typed, nothing runs (Stop's key takes it then) and closing would delete no conversation. Where it
+    // stays, the status line says why, told at every press.
     if (window_->suggestionsShowing()) {
         window_->dismissSuggestions();
         return false;
     }
-    return !isProcessing_ && !holdsTypedQuestion() &&
-           !(closeDeletesConversation && closeDeletesConversation());
+    if (isProcessing_) return false;
+    const std::optional<QString> why = whyEscapeStays();
+    if (!why) return true;
+    const bool again = coverStatus(*why, ui::Tone::secondary);
+    push();
+    if (again) window_->announceStatus();
+    return false;
+}
+
+std::optional<QString> AssistWindowController::whyEscapeStays() const {
+    if (holdsTypedQuestion()) return texts::escapeKeepsQuestion(tabbed_);
+    if (closeDeletesConversation && closeDeletesConversation()) return texts::escapeKeepsConversation;
+    return std::nullopt;
 }
 
 bool AssistWindowController::holdsTypedQuestion() const {
-    return !window_->composerText().isEmpty();
+    // What Return would send: blanks alone are no question.
+    return !window_->composerText().trimmed().isEmpty();
 }
 
 void AssistWindowController::windowWillClose() {

@@ -183,10 +183,13 @@ public:
     void showRefusal(AssistTask task, const QString& message);
     // A chat opened in place of an explanation whose selection could not be read, saying why.
     void showUnreadSelection(const QString& reason);
-    // A request refused (a new tab with every tab taken): the reason joins the transcript as a note and
-    // stands in the status line, which a reader hears (again, when the same refusal comes again); the
-    // window comes forward.
+    // A request refused while its cause holds (a new tab with every tab taken): the reason stands as one
+    // note at the end of the transcript, never saved with the conversation, and in the status line, which
+    // a reader hears (again, when the same refusal comes again); the window comes forward.
     void showRefusalNote(const QString& reason);
+    // The refusal no longer holds: its note goes, and the status line says again what it said before,
+    // unless it moved on meanwhile.
+    void withdrawRefusalNote();
     // Ends the window's session: cancels running work, empties the window, tells the owner once, and
     // closes the window (a tab or a standalone one) or hides it for reuse.
     void closeOrCancel();
@@ -253,6 +256,7 @@ public:
         MessageRole role = MessageRole::note;  // bubbles
         QString text = {};                     // bubbles: the raw text; evidence: the supporting text; drafts
         bool reopenNote = false;               // bubbles
+        bool refusalNote = false;              // bubbles: shown while the refusal holds, never saved
         AssistActivity activity = {};          // activities
         bool showingReasoning = false;         // activities
     };
@@ -354,6 +358,13 @@ private:
     void busyControls();
     void idleControls();
     void setStatus(const QString& text, ui::Tone tone = ui::Tone::secondary);
+    // A status that stands for a while over the line's own (why Escape kept the window, a refusal): true
+    // when the line said it already, so that a reader is told again. `uncoverStatus` puts back what it
+    // covered, while the line still says `text` (true: the line changed).
+    bool coverStatus(const QString& text, ui::Tone tone);
+    bool uncoverStatus(const QString& text);
+    // Why Escape leaves the window open; none when it closes it.
+    std::optional<QString> whyEscapeStays() const;
     void hideContext();
     void hideTranslationControls();
     // Copy, Save Transcript… and Clear usable or not, and the Close button's title.
@@ -433,6 +444,14 @@ private:
     std::optional<AssistTranscriptItem> currentActivity_;
     std::optional<AssistTranscriptItem> draftView_;
     std::optional<AssistTranscriptItem> emptyStateLogo_;
+    std::optional<AssistTranscriptItem> refusalNote_;
+    // The status line as it was before a status covered it, and the covering text.
+    struct CoveredStatus {
+        QString text;
+        ui::Tone tone = ui::Tone::secondary;
+        QString cover;
+    };
+    std::optional<CoveredStatus> covered_;
 
     // A session ends once: the owner hears of it from close-or-cancel or from the window closing, not both.
     bool sessionEnded_ = false;

@@ -45,6 +45,7 @@ void AssistWindowController::appendBubble(MessageRole role, const QString& text,
 void AssistWindowController::clearTranscript() {
     hasContent = false;
     emptyStateLogo_.reset();
+    refusalNote_.reset();
     draftView_.reset();
     currentActivity_.reset();
     transcript_.clear();

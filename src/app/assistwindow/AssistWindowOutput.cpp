@@ -31,8 +31,8 @@ QList<SavedTranscriptEntry> AssistWindowController::transcriptRecord() const {
     for (const TranscriptEntry& entry : transcript_) {
         switch (entry.kind) {
             case TranscriptEntry::Kind::bubble:
-                // Reopening adds its notes anew.
-                if (!entry.reopenNote)
+                // Reopening adds its notes anew; a refusal held only while its cause did.
+                if (!entry.reopenNote && !entry.refusalNote)
                     record.append(
                         {QStringLiteral("message"), rawValue(entry.role), entry.text, std::nullopt});
                 break;

@@ -50,6 +50,24 @@ void AssistWindowController::setStatus(const QString& text, ui::Tone tone) {
     controls_.statusTone = tone;
 }
 
+bool AssistWindowController::coverStatus(const QString& text, ui::Tone tone) {
+    const bool saidBefore = controls_.status == text;
+    // A cover the line has moved on from since covers nothing any more.
+    if (!covered_ || controls_.status != covered_->cover)
+        covered_ = CoveredStatus{controls_.status, controls_.statusTone, text};
+    covered_->cover = text;
+    setStatus(text, tone);
+    return saidBefore;
+}
+
+bool AssistWindowController::uncoverStatus(const QString& text) {
+    if (!covered_ || covered_->cover != text) return false;
+    const CoveredStatus before = *std::exchange(covered_, std::nullopt);
+    if (controls_.status != text) return false;
+    setStatus(before.text, before.tone);
+    return true;
+}
+
 void AssistWindowController::hideContext() {
     controls_.contextShown = false;
 }
@@ -308,11 +326,26 @@ void AssistWindowController::showUnreadSelection(const QString& reason) {
 }
 
 void AssistWindowController::showRefusalNote(const QString& reason) {
-    appendBubble(MessageRole::note, reason);
-    const bool saidBefore = controls_.status == reason;
-    setStatus(reason, ui::Tone::orange);
+    // One note at most, at the end, where the person looks; it is no content of the conversation.
+    if (refusalNote_) removeEntry(*std::exchange(refusalNote_, std::nullopt));
+    const AssistTranscriptItem item = append({.kind = TranscriptEntry::Kind::bubble,
+                                              .role = MessageRole::note,
+                                              .text = reason,
+                                              .refusalNote = true});
+    window_->appendBubble(item, MessageRole::note, reason);
+    window_->reveal(item);
+    refusalNote_ = item;
+    const bool again = coverStatus(reason, ui::Tone::orange);
     present();
-    if (saidBefore) window_->announceStatus();
+    if (again) window_->announceStatus();
+}
+
+void AssistWindowController::withdrawRefusalNote() {
+    if (!refusalNote_) return;
+    const QString reason = entry(*refusalNote_)->text;
+    removeEntry(*std::exchange(refusalNote_, std::nullopt));
+    uncoverStatus(reason);
+    push();
 }
 
 void AssistWindowController::configureWebToggle(bool on, bool enabled, const QString& tooltip) {

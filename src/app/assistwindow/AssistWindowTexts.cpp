@@ -79,6 +79,13 @@ std::optional<QString> keepingNote(const QString& note, AssistKeeping keeping) {
     return std::nullopt;
 }
 
+QString escapeKeepsQuestion(bool tab) {
+    return tab ? QStringLiteral(
+                     "The question typed here is not sent yet: Return sends it, Ctrl+W closes the tab.")
+               : QStringLiteral(
+                     "The question typed here is not sent yet: Return sends it, Ctrl+W closes the window.");
+}
+
 QString chatStatus(const QString& model) {
     return QStringLiteral("Using ") + model + QStringLiteral(". No text was selected or sent.");
 }

@@ -42,6 +42,11 @@ inline const QString clearedNote = QStringLiteral(
 inline const QString thinking = QStringLiteral("Thinking…");
 inline const QString compacting = QStringLiteral("Making room in the conversation…");
 inline const QString waitingForDecision = QStringLiteral("Waiting for your decision.");
+// Escape, where closing would lose something: the window stays and says how to go on. `tab`: the window
+// is a tab (Ctrl+W asks before a close loses the question).
+QString escapeKeepsQuestion(bool tab);
+inline const QString escapeKeepsConversation =
+    QStringLiteral("Closing this tab deletes its conversation: Ctrl+W asks first.");
 inline const QString errorHeading = QStringLiteral("Could not complete that action");
 // The status line while a bubble holds a failure's message: where to read it, under the failure's heading
 // or, in a conversation, saying the failure too.

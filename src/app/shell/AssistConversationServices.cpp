@@ -20,7 +20,7 @@ AssistConversationServices::AssistConversationServices(AssistConstruction constr
     };
     conversations_ = std::make_unique<AssistConversations>(std::move(made), setup_.defaults);
     conversations_->tabHost = setup_.tabHost;
-    conversations_->groupNamePrompt = setup_.groupNamePrompt;
+    conversations_->groupNamePrompt = setup_.namePrompt;
     if (setup_.closePrompt) {
         conversations_->closeConfirmer = [prompt = setup_.closePrompt](const AssistCloseRequest& request,
                                                                        AssistWindowController* window,

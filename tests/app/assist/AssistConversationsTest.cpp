@@ -1,5 +1,7 @@
 #include "AssistFixture.h"
 
+#include "app/assistwindow/AssistClosePrompt.h"
+
 #include <gtest/gtest.h>
 
 namespace quenmar::testing {
@@ -143,6 +145,56 @@ TEST_F(AssistConversationsTest, ClosingATabWithContentAwaitsConfirmation) {
     EXPECT_EQ(keeper->clears, 1);
     EXPECT_EQ(conversations->all.size(), 1u);
     EXPECT_EQ(conversations->all.front(), first);
+}
+
+// A question typed and not sent goes with its tab as a conversation does: the close (Ctrl+W, the tab's ×,
+// Close Tab) asks first, Cancel the default and keeping the tab with its question. Blanks are no question,
+// and the last tab, which waits with its question box for the next Ask window, loses nothing: both close at
+// once.
+TEST_F(AssistConversationsTest, ClosingATabThatWouldLoseATypedQuestionAsksFirst) {
+    tabs = true;
+    const auto first = newChat();
+    const auto second = newChat();
+    std::function<void(bool)> answer;
+    std::optional<AssistCloseRequest> asked;
+    conversations->closeConfirmer = [&](const AssistCloseRequest& request, AssistWindowController*,
+                                        std::function<void(bool)> completion) {
+        asked = request;
+        answer = std::move(completion);
+    };
+
+    viewOf(*second).composer = QStringLiteral(" \t ");
+    EXPECT_FALSE(windowOf(*second).closeTabHandler()) << "blanks alone are no question";
+    EXPECT_FALSE(asked);
+
+    viewOf(*second).composer = QStringLiteral("second tab draft");
+    EXPECT_TRUE(windowOf(*second).closeTabHandler());
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(*asked, (AssistCloseRequest{.tabs = 1,
+                                          .groupName = std::nullopt,
+                                          .savedCopy = false,
+                                          .deletesConversations = false,
+                                          .typedQuestions = 1}));
+    const ui::Alert alert = AssistClosePrompt::alert(*asked);
+    ASSERT_TRUE(alert.defaultButton());
+    EXPECT_EQ(alert.buttonTitles().value(*alert.defaultButton()), "Cancel");
+    answer(false);
+    EXPECT_TRUE(second->isOpen);
+    EXPECT_EQ(viewOf(*second).composer, "second tab draft");
+
+    EXPECT_TRUE(windowOf(*second).closeTabHandler());
+    answer(true);
+    EXPECT_FALSE(second->isOpen);
+    EXPECT_EQ(keeper->clears, 0) << "nothing kept to delete";
+
+    // The last tab keeps its question for the next Ask window.
+    asked.reset();
+    viewOf(*first).composer = QStringLiteral("first tab draft");
+    EXPECT_FALSE(windowOf(*first).closeTabHandler());
+    EXPECT_FALSE(asked);
+    windowOf(*first).closeOrCancel();
+    EXPECT_EQ(conversations->conversationForNewWork(), first);
+    EXPECT_EQ(viewOf(*first).composer, "first tab draft");
 }
 
 // Escape closes only what loses nothing: a tab whose close would delete its conversation stays (Ctrl+W asks

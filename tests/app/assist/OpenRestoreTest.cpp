@@ -44,9 +44,11 @@ protected:
         dependencies.workspace = &workspace;
         dependencies.capture = capture;
         dependencies.history = [this] { return &history; };
-        dependencies.renamePrompt = [this](const QString& current, const QString& title, const QString&) {
-            prompted << title + ": " + current;
-            return typed;
+        dependencies.renamePrompt = [this](const AssistNameQuestion& question, QObject* window,
+                                           std::function<void(std::optional<QString>)> done) {
+            prompted << question.title + ": " + question.current + " [" + question.confirm + "]";
+            promptedOver = window;
+            renamed = std::move(done);
         };
         dependencies.exportPanel = [this](QObject*,
                                           const AssistController::Dependencies::ExportRequest& request,
@@ -65,8 +67,10 @@ protected:
     }
 
     FakeTabHistory history;
-    std::optional<QString> typed;
     QStringList prompted;
+    QObject* promptedOver = nullptr;
+    // The open prompt's answer.
+    std::function<void(std::optional<QString>)> renamed;
     std::vector<AssistController::Dependencies::ExportRequest> exports;
     std::optional<QString> chosenPath;
     std::unique_ptr<AssistController> tabsController;
@@ -113,25 +117,69 @@ TEST_F(OpenRestoreTest, TurningTabsOnBringsTheTabsBackOrDefersThemToTheNextOpeni
 }
 
 // New Tab refused at eight tabs says why in the transcript and in the status line, which a reader hears;
-// refused again, it is said again.
-TEST_F(OpenRestoreTest, NewTabAtEightShowsTheNoteAndDoesNothingWithTabsOff) {
+// refused again, it is said again, still as one note, at the end. The note is never saved, stands in one tab
+// at most, and goes once it no longer holds: a tab closed, or tabs switched off.
+TEST_F(OpenRestoreTest, NewTabAtEightShowsOneNoteWhileTheLimitHolds) {
     tabsController->openNewAssistTab();
     EXPECT_TRUE(conversations->open().empty());
 
     setTabs(true);
     for (int i = 0; i < 8; ++i) openTab();
+    const auto active = conversations->active();
+    const QString status = viewOf(*active).controls.status;
+    const QString limit = QStringLiteral("8 tabs are open. Close one to start another.");
     tabsController->openNewAssistTab();
     EXPECT_EQ(conversations->open().size(), 8u);
-    const auto active = conversations->active();
-    const QString limit = QStringLiteral("8 tabs are open. Close one to start another.");
     EXPECT_EQ(notesOf(*active).last(), limit);
     EXPECT_GE(viewOf(*active).count("present"), 1);
     EXPECT_EQ(viewOf(*active).controls.status, limit);
     EXPECT_EQ(viewOf(*active).controls.statusTone, ui::Tone::orange);
 
+    windowOf(*active).appendBubble(MessageRole::quenmar, QStringLiteral("An answer."));
     tabsController->openNewAssistTab();
-    EXPECT_EQ(notesOf(*active).count(limit), 2);
+    EXPECT_EQ(notesOf(*active).count(limit), 1) << "one note, however often it is refused";
+    EXPECT_EQ(viewOf(*active).outline().last(), QStringLiteral("note:") + limit) << "said again at the end";
+    EXPECT_EQ(viewOf(*active).outline().count(QStringLiteral("note:") + limit), 1);
     EXPECT_EQ(viewOf(*active).count("announce"), 1) << "the status line holds the same words: told again";
+    for (const SavedTranscriptEntry& saved : windowOf(*active).transcriptRecord())
+        EXPECT_NE(saved.text, limit) << "the note is saved with the conversation";
+
+    // Refused in another tab: the note moves there.
+    const auto first = conversations->open().front();
+    conversations->show(first);
+    tabsController->openNewAssistTab();
+    EXPECT_EQ(notesOf(*first).count(limit), 1);
+    EXPECT_EQ(notesOf(*active).count(limit), 0);
+    EXPECT_EQ(viewOf(*active).controls.status, status);
+
+    // A tab closes: the limit no longer holds.
+    windowOf(*active).closeOrCancel();
+    EXPECT_EQ(notesOf(*first).count(limit), 0);
+    EXPECT_NE(viewOf(*first).controls.status, limit);
+
+    // Back at the limit, then tabs switched off: the note goes with them.
+    openTab();
+    const auto front = conversations->active();
+    tabsController->openNewAssistTab();
+    ASSERT_EQ(notesOf(*front).count(limit), 1);
+    setTabs(false);
+    conversations->settingsChanged();
+    for (const auto& conversation : conversations->all) {
+        EXPECT_EQ(notesOf(*conversation).count(limit), 0);
+        EXPECT_NE(viewOf(*conversation).controls.status, limit);
+    }
+}
+
+// History refuses to reopen a conversation at eight tabs with the same note: one note, while it holds.
+TEST_F(OpenRestoreTest, HistoryAtEightTabsSaysTheLimitAsOneNote) {
+    setTabs(true);
+    for (int i = 0; i < 8; ++i) openTab();
+    const auto active = conversations->active();
+    const QString limit = QStringLiteral("8 tabs are open. Close one to start another.");
+    for (int i = 0; i < 2; ++i) keptPointer(active)->showNote(limit);
+    EXPECT_EQ(notesOf(*active).count(limit), 1);
+    windowOf(*conversations->open().front()).closeOrCancel();
+    EXPECT_EQ(notesOf(*active).count(limit), 0);
 }
 
 // A chat asked for while a tab's close prompt is open (Explain / Ask… from the tray) does not open a tab
@@ -181,19 +229,41 @@ TEST_F(OpenRestoreTest, AChatAskedForWhileAClosePromptIsOpenWaitsForItsAnswer) {
     }
 }
 
-TEST_F(OpenRestoreTest, RenamingToNothingBringsTheAutomaticTitleBack) {
+// Rename Tab… asks over the tab's window and holds nothing up while it asks: the name typed goes to the tab
+// that asked, nothing to a tab that closed or stopped being a tab meanwhile, and a name of nothing brings
+// the automatic title back.
+TEST_F(OpenRestoreTest, RenameTabAsksOverItsWindowAndNamesTheTabThatAsked) {
     setTabs(true);
     const auto tab = openTab();
     windowOf(*tab).setCustomTitle(QStringLiteral("Budget"));
-    typed = QString();
     tabsController->renameAssistTab();
-    EXPECT_EQ(prompted, QStringList{"Rename Tab: Budget"});
-    EXPECT_EQ(windowOf(*tab).customTitle(), std::nullopt);
+    EXPECT_EQ(prompted, QStringList{"Rename Tab: Budget [Rename]"});
+    EXPECT_EQ(promptedOver, page(tab));
+    ASSERT_TRUE(renamed);
+    const auto other = openTab();
+    EXPECT_EQ(conversations->active(), other) << "the application goes on while the prompt asks";
+    std::exchange(renamed, nullptr)(QStringLiteral("Trips"));
+    EXPECT_EQ(windowOf(*tab).customTitle(), QStringLiteral("Trips"));
+    EXPECT_EQ(windowOf(*other).customTitle(), std::nullopt);
 
-    windowOf(*tab).setTabbed(false);
-    typed = QStringLiteral("Other");
+    conversations->show(tab);
     tabsController->renameAssistTab();
-    EXPECT_EQ(windowOf(*tab).customTitle(), std::nullopt) << "a window that is not a tab keeps its title";
+    std::exchange(renamed, nullptr)(QString());
+    EXPECT_EQ(windowOf(*tab).customTitle(), std::nullopt) << "nothing typed: the automatic title";
+
+    windowOf(*tab).setCustomTitle(QStringLiteral("Budget"));
+    tabsController->renameAssistTab();
+    const auto answer = std::exchange(renamed, nullptr);
+    windowOf(*tab).setTabbed(false);
+    answer(QStringLiteral("Other"));
+    EXPECT_EQ(windowOf(*tab).customTitle(), QStringLiteral("Budget")) << "a window that is not a tab";
+
+    windowOf(*tab).setTabbed(true);
+    tabsController->renameAssistTab();
+    const auto late = std::exchange(renamed, nullptr);
+    windowOf(*tab).closeOrCancel();
+    late(QStringLiteral("Gone"));
+    EXPECT_NE(windowOf(*tab).customTitle(), QStringLiteral("Gone")) << "a closed tab";
 }
 
 TEST_F(OpenRestoreTest, WithTabsOffARunningConversationIsShownNotStartedAgain) {

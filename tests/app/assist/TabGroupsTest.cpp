@@ -12,9 +12,11 @@ protected:
     TabGroupsTest() {
         tabs = true;
         side = true;
-        conversations->groupNamePrompt = [this](const QString& title, const QString& current) {
-            prompts << title + ": " + current;
-            return typed;
+        conversations->groupNamePrompt = [this](const AssistNameQuestion& question, QObject* window,
+                                                std::function<void(std::optional<QString>)> done) {
+            prompts << question.title + ": " + question.current + " [" + question.confirm + "]";
+            promptedOver = window;
+            done(typed);
         };
         conversations->closeConfirmer = [this](const AssistCloseRequest& request,
                                                AssistWindowController* window,
@@ -64,6 +66,7 @@ protected:
 
     std::optional<QString> typed;
     QStringList prompts;
+    QObject* promptedOver = nullptr;
     std::vector<AssistCloseRequest> asked;
     AssistWindowController* askedOn = nullptr;
     std::function<void(bool)> pending;
@@ -95,7 +98,7 @@ TEST_F(TabGroupsTest, RenamingIntoAnotherGroupMergesAndKeepsItCollapsed) {
     conversations->toggleCollapsed("Alpha");
     typed = QStringLiteral("beta");
     conversations->renameGroup("Alpha");
-    EXPECT_EQ(prompts, QStringList{"Rename Group: Alpha"});
+    EXPECT_EQ(prompts, QStringList{"Rename Group: Alpha [Rename]"});
     EXPECT_EQ(tab[0]->groupName, "Beta");
     EXPECT_EQ(conversations->groupOrder, QStringList{"Beta"});
     EXPECT_TRUE(conversations->collapsedGroups.contains("Beta"));
@@ -113,7 +116,8 @@ TEST_F(TabGroupsTest, NewGroupAskesForANameAndNewTabInAGroupJoinsIt) {
     typed = QStringLiteral("Trips");
     conversations->refreshSidebars();
     item(tab[0]).newGroup();
-    EXPECT_EQ(prompts, QStringList{"New Group: "});
+    EXPECT_EQ(prompts, QStringList{"New Group:  [Create]"}) << "the group is made, not renamed";
+    EXPECT_EQ(promptedOver, page(tab[0]));
     EXPECT_EQ(tab[0]->groupName, "Trips");
 
     tab[0]->controller().newTabHandler = [this] { openTab(); };
@@ -148,6 +152,20 @@ TEST_F(TabGroupsTest, ClosingAGroupAsksOnlyWhenSomethingWouldBeLost) {
     pending(true);
     EXPECT_EQ(conversations->open().size(), 1u);
     EXPECT_EQ(keeper->clears, 4) << "every closed member's saved copy goes, in both closes";
+
+    // Nothing kept, but a question typed in one of them: the close asks, and Cancel keeps it.
+    keeper->savable = false;
+    const auto drafts = openTabs(2);
+    for (const auto& member : drafts) conversations->moveToGroup(member, "Drafts");
+    viewOf(*drafts[0]).composer = QStringLiteral(" ");
+    viewOf(*drafts[1]).composer = QStringLiteral("what changed?");
+    conversations->closeGroup("Drafts");
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked.back().typedQuestions, 1) << "blanks are no question";
+    EXPECT_FALSE(asked.back().deletesConversations);
+    pending(false);
+    EXPECT_EQ(conversations->open().size(), 3u);
+    EXPECT_EQ(viewOf(*drafts[1]).composer, "what changed?");
 }
 
 TEST_F(TabGroupsTest, TheNewTabButtonIsOffAtEightTabsAndRenamingToNothingBringsBackTheAutomaticTitle) {
@@ -164,31 +182,56 @@ TEST_F(TabGroupsTest, TheNewTabButtonIsOffAtEightTabsAndRenamingToNothingBringsB
     EXPECT_EQ(windowOf(*tab[0]).customTitle(), std::nullopt);
 }
 
+// What a tab's close loses, said in its prompt: the conversations deleted, the questions typed and not sent;
+// the closing button says which, and is never the one Return answers.
 TEST(AssistClosePrompt, QuestionsAndTexts) {
+    const auto typed = [](AssistCloseRequest request, bool deletes, int questions) {
+        request.deletesConversations = deletes;
+        request.typedQuestions = questions;
+        return request;
+    };
     struct Case {
         AssistCloseRequest request;
         const char* question;
         const char* detail;
+        const char* closing;
     };
     const Case cases[] = {
-        {{1, std::nullopt, false}, "Close this tab?", "Its conversation will be deleted permanently."},
+        {{1, std::nullopt, false},
+         "Close this tab?",
+         "Its conversation will be deleted permanently.",
+         "Close and Delete"},
         {{1, QStringLiteral("Trips"), false},
          "Close the 1 tab in Trips?",
-         "Its conversation will be deleted permanently."},
+         "Its conversation will be deleted permanently.",
+         "Close and Delete"},
         {{3, QStringLiteral("Research"), true},
          "Close the 3 tabs in Research?",
-         "Its conversation will be deleted permanently, including the copy kept on this computer."},
+         "Its conversation will be deleted permanently, including the copy kept on this computer.",
+         "Close and Delete"},
         {{2, std::nullopt, false},
          "Close the 2 tabs in this group?",
-         "Its conversation will be deleted permanently."},
+         "Its conversation will be deleted permanently.",
+         "Close and Delete"},
+        {typed({1, std::nullopt, false}, false, 1), "Close this tab?",
+         "The question typed in it is not sent yet and will be lost.", "Close Tab"},
+        {typed({1, std::nullopt, true}, true, 1), "Close this tab?",
+         "Its conversation will be deleted permanently, including the copy kept on this computer. The "
+         "question typed in it is not sent yet and will be lost.",
+         "Close and Delete"},
+        {typed({3, QStringLiteral("Research"), false}, false, 1), "Close the 3 tabs in Research?",
+         "A question typed in one of them is not sent yet and will be lost.", "Close Tabs"},
+        {typed({3, QStringLiteral("Research"), false}, false, 2), "Close the 3 tabs in Research?",
+         "Questions typed in 2 of them are not sent yet and will be lost.", "Close Tabs"},
     };
     for (const Case& each : cases) {
+        SCOPED_TRACE(each.detail);
         const ui::Alert alert = AssistClosePrompt::alert(each.request);
         EXPECT_EQ(alert.title, each.question);
         EXPECT_EQ(alert.text, each.detail);
-        ASSERT_EQ(alert.buttons.size(), 2);
-        EXPECT_EQ(alert.buttons[0].title, "Close and Delete");
-        EXPECT_EQ(alert.buttons[1].title, "Cancel");
+        EXPECT_EQ(alert.buttonTitles(), (QStringList{each.closing, "Cancel"}));
+        EXPECT_TRUE(alert.buttons[0].destructive);
+        EXPECT_EQ(alert.defaultButton(), 1) << "Cancel is the default";
     }
 }
 

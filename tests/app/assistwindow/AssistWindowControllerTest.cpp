@@ -163,25 +163,49 @@ TEST_F(AssistWindowController_, CloseDecision) {
 }
 
 // Escape that no control took: it closes the "/" list first, and the window only while the question box is
-// empty, nothing runs and the close deletes no conversation, so that it never throws anything away.
+// empty (blanks alone are no question), nothing runs and the close deletes no conversation, so that it
+// never throws anything away. Where it leaves the window, the status line says why.
 TEST_F(AssistWindowController_, EscapeClosesOnlyAWindowWithNothingTyped) {
+    const QString chatStatus = "Using llama3. No text was selected or sent.";
+    const QString typedInTab =
+        "The question typed here is not sent yet: Return sends it, Ctrl+W closes the tab.";
     struct Case {
         const char* name;
         std::function<void(AssistWindowController&, RecordingAssistWindow&)> state;
         bool closes;
+        QString status;
     };
     const Case cases[] = {
-        {"empty", [](auto&, auto&) {}, true},
-        {"a question typed", [](auto&, auto& w) { w.composer = "Why"; }, false},
+        {"empty", [](auto&, auto&) {}, true, chatStatus},
+        {"blanks alone", [](auto&, auto& w) { w.composer = " \t "; }, true, chatStatus},
+        {"a question typed", [](auto&, auto& w) { w.composer = "Why"; }, false,
+         "The question typed here is not sent yet: Return sends it, Ctrl+W closes the window."},
+        {"a question typed in a tab",
+         [](auto& c, auto& w) {
+             c.setTabbed(true);
+             w.composer = "Why";
+         },
+         false, typedInTab},
         {"the list open",
          [](auto& c, auto& w) {
              w.composer = "/";
              c.composerTextChanged("/");
          },
-         false},
-        {"a question running", [](auto& c, auto&) { c.submit("Why?"); }, false},
+         false, chatStatus},
+        {"a question running", [](auto& c, auto&) { c.submit("Why?"); }, false, "Thinking…"},
         {"a conversation the close would delete",
-         [](auto& c, auto&) { c.closeDeletesConversation = [] { return true; }; }, false},
+         [](auto& c, auto&) {
+             c.setTabbed(true);
+             c.closeDeletesConversation = [] { return true; };
+         },
+         false, "Closing this tab deletes its conversation: Ctrl+W asks first."},
+        {"a question typed over a conversation the close would delete",
+         [](auto& c, auto& w) {
+             c.setTabbed(true);
+             c.closeDeletesConversation = [] { return true; };
+             w.composer = "Why";
+         },
+         false, typedInTab},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -193,7 +217,32 @@ TEST_F(AssistWindowController_, EscapeClosesOnlyAWindowWithNothingTyped) {
         EXPECT_TRUE(window->suggestions.isEmpty()) << "the list stays open";
         EXPECT_EQ(window->composer, typed);
         EXPECT_EQ(owner->count("cancel"), 0) << "Stop's key stops; this one does not";
+        EXPECT_EQ(window->controls.status, k.status);
     }
+}
+
+// Why Escape kept the window is told at every press, as a reader hears a new line; once the box is emptied
+// the line says again what it said before.
+TEST_F(AssistWindowController_, WhyEscapeKeptTheWindowIsToldAtEveryPressWhileItHolds) {
+    c().setTabbed(true);
+    c().showChat("llama3", false, false);
+    const QString before = window->controls.status;
+    window->composer = "second tab draft";
+    c().composerTextChanged(window->composer);
+    for (int press = 1; press <= 3; ++press) {
+        SCOPED_TRACE(press);
+        const int announced = window->count("announce");
+        EXPECT_FALSE(c().escapeClosesWindow());
+        EXPECT_EQ(window->controls.status,
+                  QStringLiteral(
+                      "The question typed here is not sent yet: Return sends it, Ctrl+W closes the tab."));
+        // The first press is a new text, told as the line changes; each later one is told again.
+        EXPECT_EQ(window->count("announce") - announced, press == 1 ? 0 : 1);
+    }
+    window->composer = "  ";
+    c().composerTextChanged(window->composer);
+    EXPECT_EQ(window->controls.status, before);
+    EXPECT_TRUE(c().escapeClosesWindow());
 }
 
 TEST_F(AssistWindowController_, BlockedSendDimsTheButtonAndExplainsOnce) {

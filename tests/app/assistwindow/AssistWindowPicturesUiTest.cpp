@@ -1,5 +1,5 @@
 // Pictures of the Assist window, light and dark: a chat with an answer and its opened activity, an
-// explanation of a selection, and a failed task.
+// explanation of a selection, a failed task, and what a tab says when it stays or is refused.
 
 #include "AssistWindowSteps.h"
 #include "AssistWindowUiFixture.h"
@@ -80,6 +80,32 @@ TEST(AssistWindowPictures, OpenedWithTheKeyboardInTheQuestionBox) {
 
 // The logos are drawn in the text colour: a desktop turned dark while the window is open redraws them,
 // rather than leave a black glyph on a dark window.
+// A tab with a question typed, after Escape: the status line says why the tab stays; and a tab refused a
+// new tab at the limit, its one note at the end.
+TEST(AssistWindowPictures, WhyEscapeKeepsATabAndTheTabLimitNote) {
+    AssistWindowUiFixture f;
+    f.c().setTabbed(true);
+    f.c().showChat("llama3.1:8b", false, true);
+    f.window->show();
+    QTest::keyClicks(child<QWidget>(f.window, QStringLiteral("composerText")), "Which region grew fastest?");
+    QTest::keyClick(f.window, Qt::Key_Escape);
+    f.window->resize(560, 640);
+    f.settle();
+    EXPECT_TRUE(f.window->isVisible());
+    EXPECT_EQ(f.window->statusLabel()->text(),
+              "The question typed here is not sent yet: Return sends it, Ctrl+W closes the tab.");
+    saveScreenshots(*f.window, "assist-window-escape-kept");
+
+    AssistWindowUiFixture limit;
+    limit.c().setTabbed(true);
+    limit.c().showChat("llama3.1:8b", false, true);
+    limit.c().showRefusalNote("8 tabs are open. Close one to start another.");
+    limit.c().showRefusalNote("8 tabs are open. Close one to start another.");
+    limit.window->resize(560, 640);
+    limit.settle();
+    saveScreenshots(*limit.window, "assist-window-tab-limit");
+}
+
 TEST(AssistWindowPictures, TheLogosFollowThePalette) {
     AssistWindowUiFixture f;
     f.c().showChat("llama3.1:8b", false, false);

@@ -314,38 +314,49 @@ TEST_F(TabHostTest, AGroupWidenedByItsTabsStaysOnTheScreenAndGivesTheWidthBack) 
     EXPECT_EQ(group->geometry(), chosen);
 }
 
-// A reader finds the bar's tabs, each named as it shows its title, then the close buttons, each named after
-// the tab it closes, and pressing one closes that tab through the page's own close decision.
-TEST_F(TabHostTest, TheBarsCloseButtonsAreReadAfterItsTabsEachNamedAfterIt) {
+// A reader finds each of the bar's tabs, named as it shows its title, followed by its close button, named
+// after the tab and its place, so that two tabs of one title keep their buttons apart; the places follow
+// the tabs as they move and close, and pressing a button closes its tab through the page's own close
+// decision.
+TEST_F(TabHostTest, EachCloseButtonIsReadRightAfterItsTabAndNamedByItsPlace) {
+    page(0)->setWindowTitle(QStringLiteral("New conversation"));
+    page(1)->setWindowTitle(QStringLiteral("New conversation"));
     page(2)->setWindowTitle(QStringLiteral("Q&A: billing"));
     grouped();
     QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(barOf(page(0)));
     ASSERT_NE(bar, nullptr);
-    QStringList read;
-    for (int i = 0; i < bar->childCount(); ++i) {
-        QAccessibleInterface* each = bar->child(i);
-        ASSERT_NE(each, nullptr) << i;
-        EXPECT_EQ(each->parent(), bar) << i;
-        EXPECT_EQ(bar->indexOfChild(each), i);
-        read << QString::number(int(each->role()), 16) + ' ' + each->text(QAccessible::Name);
-    }
-    const auto tab = [](const char* name) {
-        return QString::number(int(QAccessible::PageTab), 16) + ' ' + name;
+    const auto read = [&] {
+        QStringList names;
+        for (int i = 0; i < bar->childCount(); ++i) {
+            QAccessibleInterface* each = bar->child(i);
+            if (!each) {
+                ADD_FAILURE() << "no child " << i;
+                continue;
+            }
+            EXPECT_EQ(each->parent(), bar) << i;
+            EXPECT_EQ(bar->indexOfChild(each), i);
+            const bool tab = each->role() == QAccessible::PageTab;
+            EXPECT_TRUE(tab || each->role() == QAccessible::Button) << i;
+            names << (tab ? "tab " : "button ") + each->text(QAccessible::Name);
+        }
+        return names;
     };
-    const auto button = [](const char* name) {
-        return QString::number(int(QAccessible::Button), 16) + ' ' + name;
-    };
-    EXPECT_EQ(read, (QStringList{tab("Tab a"), tab("Tab b"), tab("Q&A: billing"), button("Close Tab a"),
-                                 button("Close Tab b"), button("Close Q&A: billing")}));
+    EXPECT_EQ(read(), (QStringList{"tab New conversation", "button Close New conversation, tab 1 of 3",
+                                   "tab New conversation", "button Close New conversation, tab 2 of 3",
+                                   "tab Q&A: billing", "button Close Q&A: billing, tab 3 of 3"}));
 
-    QAccessibleInterface* closeB = bar->child(4);
-    ASSERT_NE(closeB->actionInterface(), nullptr);
-    closeB->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    barOf(page(0))->moveTab(2, 0);
+    EXPECT_EQ(read().mid(0, 4),
+              (QStringList{"tab Q&A: billing", "button Close Q&A: billing, tab 1 of 3",
+                           "tab New conversation", "button Close New conversation, tab 2 of 3"}));
+
+    QAccessibleInterface* closeFirst = bar->child(3);
+    ASSERT_NE(closeFirst->actionInterface(), nullptr);
+    closeFirst->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     // A pressed button clicks a moment later, as if pushed.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host->tabGroup(page(0))->size() == 2; }));
-    EXPECT_EQ(host->tabGroup(page(0)), (QList<QObject*>{page(0), page(2)}));
-    ASSERT_EQ(bar->childCount(), 4);
-    EXPECT_EQ(bar->child(3)->text(QAccessible::Name), QStringLiteral("Close Q&A: billing"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host->tabGroup(page(1))->size() == 2; }));
+    EXPECT_EQ(read(), (QStringList{"tab Q&A: billing", "button Close Q&A: billing, tab 1 of 2",
+                                   "tab New conversation", "button Close New conversation, tab 2 of 2"}));
 }
 
 // A reader's view of a page follows it: a tab again a window of its own reads as a window with its title,

@@ -67,31 +67,70 @@ TEST(RenamePrompt, TheFieldHoldsTheCurrentTextAndReturnAnswersItAsTyped) {
         each.act(dialog);
         EXPECT_EQ(dialog.answer(), each.answer) << each.name;
     }
+
+    // A group not made yet is created, not renamed.
+    AssistRenamePromptDialog group({"New Group", "A name of up to 40 characters.", QString(), "Create"});
+    auto* create = child<QPushButton>(&group, "renameButton");
+    EXPECT_EQ(create->text(), "Create");
+    EXPECT_TRUE(create->isDefault());
 }
 
 // Rename Tab… and the group-name prompt open over the window whose menu or sidebar asked, within the
-// screen: an Ask window at the screen's right edge is not left half beside its prompt.
-TEST(RenamePrompt, OpensOverTheWindowThatAsksWithinTheScreen) {
+// screen (an Ask window at the screen's right edge is not left half beside its prompt), as a sheet of that
+// window: asking returns at once, and the rest of the application (another window, the tray icon) still
+// answers while it asks. Asked again, the same prompt comes forward; its answer comes once, later.
+TEST(RenamePrompt, ASheetOverTheWindowThatAsksWithinTheScreen) {
     const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
     QWidget window;
     window.setGeometry(visible.right() + 1 - 16 - 512, visible.top() + 56, 512, 688);
+    auto* inside = new QWidget(&window);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QRect prompted;
-    QTimer::singleShot(0, [&] {
-        auto* prompt = qobject_cast<AssistRenamePromptDialog*>(QApplication::activeModalWidget());
-        if (!prompt) return;
-        prompted = prompt->frameGeometry();
-        prompt->reject();
-    });
-    EXPECT_EQ(AssistRenamePrompt::ask("Checkout", "Rename Tab", "Leave it empty to use the automatic name."),
-              std::nullopt);
-    ASSERT_TRUE(prompted.isValid()) << "no prompt was shown";
+    QPushButton other(QStringLiteral("Elsewhere"));
+    other.setGeometry(visible.left() + 16, visible.top() + 16, 120, 40);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+
+    std::vector<std::optional<QString>> answers;
+    const AssistNameQuestion question{QStringLiteral("Rename Tab"),
+                                      QStringLiteral("Leave it empty to use the automatic name."),
+                                      QStringLiteral("Checkout")};
+    AssistRenamePrompt::ask(question, inside,
+                            [&](std::optional<QString> typed) { answers.push_back(typed); });
+    auto* prompt = window.findChild<AssistRenamePromptDialog*>();
+    ASSERT_NE(prompt, nullptr) << "no prompt over the window";
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_EQ(prompt->windowModality(), Qt::WindowModal);
+    const QRect prompted = prompt->frameGeometry();
     EXPECT_TRUE(visible.contains(prompted)) << promptFrameText(prompted);
     // Its centre on the window's, but for the rounding of odd sizes and a frame that came after placing.
     EXPECT_LE((prompted.center() - window.frameGeometry().center()).manhattanLength(), 8)
         << promptFrameText(prompted) << " over " << promptFrameText(window.frameGeometry());
+
+    int clicked = 0;
+    QObject::connect(&other, &QPushButton::clicked, [&] { ++clicked; });
+    QTest::mouseClick(&other, Qt::LeftButton);
+    EXPECT_EQ(clicked, 1) << "the prompt holds up the other windows";
+
+    AssistRenamePrompt::ask(question, inside,
+                            [&](std::optional<QString> typed) { answers.push_back(typed); });
+    EXPECT_EQ(window.findChildren<AssistRenamePromptDialog*>().size(), 1) << "a second prompt";
+    prompt->field()->setText(QStringLiteral("Trips"));
+    QTest::keyClick(prompt->field(), Qt::Key_Return);
+    EXPECT_TRUE(answers.empty()) << "answered inside the dialog's own handling";
+    QApplication::processEvents();
+    EXPECT_EQ(answers, (std::vector<std::optional<QString>>{QStringLiteral("Trips")}));
+
+    // The window goes while it asks: none, once.
+    answers.clear();
+    auto* closing = new QWidget;
+    closing->show();
+    AssistRenamePrompt::ask(question, closing,
+                            [&](std::optional<QString> typed) { answers.push_back(typed); });
+    delete closing;
+    QApplication::processEvents();
+    EXPECT_EQ(answers, (std::vector<std::optional<QString>>{std::nullopt}));
 }
 
 TEST(ExportPanel, ASheetOfTheWindowWithTheNameTheTypeAndTheMessage) {
@@ -123,6 +162,17 @@ TEST(TabPromptsPictures, CloseAndRename) {
     AssistRenamePromptDialog rename("Quarterly report", "Rename Tab",
                                     "Leave it empty to use the automatic name.");
     saveScreenshots(rename, "assist-rename-prompt");
+
+    AssistRenamePromptDialog group({"New Group", "A name of up to 40 characters.", QString(), "Create"});
+    saveScreenshots(group, "assist-new-group-prompt");
+
+    AssistCloseRequest typed;
+    typed.deletesConversations = false;
+    typed.typedQuestions = 1;
+    ui::AlertBox losing(AssistClosePrompt::alert(typed));
+    losing.show();
+    QApplication::processEvents();
+    saveScreenshots(losing, "assist-close-typed-question-prompt");
 }
 
 TEST(TabPromptsPictures, SideLayout) {

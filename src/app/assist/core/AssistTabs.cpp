@@ -67,6 +67,14 @@ std::optional<QString> name(const QString& input, int limit) {
     return leadingCharacters(joined, limit).trimmed();
 }
 
+QString groupNameDetail() {
+    return QStringLiteral("A name of up to %1 characters.").arg(kGroupNameLimit);
+}
+
+QString tabLimitNote() {
+    return QStringLiteral("%1 tabs are open. Close one to start another.").arg(kTabLimit);
+}
+
 QString blockedSendNotice(int running, int limit) {
     if (limit <= 1) return QStringLiteral("Another tab is asking. Wait for it to finish, or stop it there.");
     return QString::number(running) +

@@ -74,8 +74,8 @@ private:
     int index_;
 };
 
-// The bar: its tabs first (Qt reports the tab chosen by its index among the children), then the close
-// buttons, in the tabs' order.
+// The bar: each tab, then its close button, in the tabs' order (Qt reports the tab chosen by its index
+// among the tabs).
 class TabBarAccessible final : public QAccessibleWidget {
 public:
     explicit TabBarAccessible(AssistTabBar* bar) : QAccessibleWidget(bar, QAccessible::PageTabList) {}
@@ -84,33 +84,27 @@ public:
     }
 
     int childCount() const override {
-        int buttons = 0;
-        for (int i = 0; i < bar()->count(); ++i) buttons += bar()->closeButton(i) != nullptr;
-        return bar()->count() + buttons;
+        int count = 0;
+        for (int i = 0; i < bar()->count(); ++i) count += bar()->closeButton(i) ? 2 : 1;
+        return count;
     }
     QAccessibleInterface* child(int index) const override {
         if (index < 0) return nullptr;
-        if (index < bar()->count()) {
-            if (const QAccessible::Id id = tabs_.value(index)) return QAccessible::accessibleInterface(id);
-            auto* tab = new TabAccessible(bar(), index);
-            tabs_.insert(index, QAccessible::registerAccessibleInterface(tab));
-            return tab;
-        }
-        int wanted = index - bar()->count();
         for (int i = 0; i < bar()->count(); ++i) {
-            QWidget* button = bar()->closeButton(i);
-            if (button && wanted-- == 0) return QAccessible::queryAccessibleInterface(button);
+            if (index-- == 0) return tab(i);
+            if (QWidget* button = bar()->closeButton(i); button && index-- == 0)
+                return QAccessible::queryAccessibleInterface(button);
         }
         return nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         if (!child) return -1;
-        for (auto held = tabs_.cbegin(); held != tabs_.cend(); ++held) {
-            if (QAccessible::accessibleInterface(held.value()) == child)
-                return held.key() < bar()->count() ? held.key() : -1;
-        }
-        int index = bar()->count();
+        int index = 0;
         for (int i = 0; i < bar()->count(); ++i) {
+            if (const QAccessible::Id id = tabs_.value(i);
+                id && QAccessible::accessibleInterface(id) == child)
+                return index;
+            ++index;
             QWidget* button = bar()->closeButton(i);
             if (!button) continue;
             if (button == child->object()) return index;
@@ -121,6 +115,12 @@ public:
 
 private:
     AssistTabBar* bar() const { return static_cast<AssistTabBar*>(widget()); }
+    QAccessibleInterface* tab(int index) const {
+        if (const QAccessible::Id id = tabs_.value(index)) return QAccessible::accessibleInterface(id);
+        auto* made = new TabAccessible(bar(), index);
+        tabs_.insert(index, QAccessible::registerAccessibleInterface(made));
+        return made;
+    }
 
     mutable QHash<int, QAccessible::Id> tabs_;
 };
@@ -140,6 +140,7 @@ AssistTabBar::AssistTabBar(QWidget* parent) : QTabBar(parent) {
     }();
     Q_UNUSED(installed);
     setTabsClosable(true);
+    connect(this, &QTabBar::tabMoved, this, &AssistTabBar::nameCloseButtons);
 }
 
 void AssistTabBar::insertTitledTab(int index, const QString& title) {
@@ -149,8 +150,26 @@ void AssistTabBar::insertTitledTab(int index, const QString& title) {
 void AssistTabBar::setTitle(int index, const QString& title) {
     setTabText(index, ui::literalMenuText(title));
     setTabToolTip(index, ui::literalToolTip(title));
-    if (QWidget* button = closeButton(index))
-        button->setAccessibleName(QStringLiteral("Close ") + shownTitle(index));
+    nameCloseButtons();
+}
+
+void AssistTabBar::tabInserted(int index) {
+    QTabBar::tabInserted(index);
+    nameCloseButtons();
+}
+
+void AssistTabBar::tabRemoved(int index) {
+    QTabBar::tabRemoved(index);
+    nameCloseButtons();
+}
+
+void AssistTabBar::nameCloseButtons() {
+    for (int i = 0; i < count(); ++i) {
+        if (QWidget* button = closeButton(i))
+            button->setAccessibleName(
+                QStringLiteral("Close %1, tab %2 of %3")
+                    .arg(shownTitle(i), QString::number(i + 1), QString::number(count())));
+    }
 }
 
 QString AssistTabBar::shownTitle(int index) const {

@@ -3,7 +3,8 @@
 // The tab bar of a tab group window: closable tabs whose titles are shown as written, and whose close
 // buttons a screen reader finds. Qt's own reading of a bar lists only its tabs (and its scroll buttons), so
 // the × of each tab, which closes it without bringing it forward first, was out of a reader's reach. Here
-// the bar reads as its tabs, in order, then their close buttons, each named after the tab it closes.
+// the bar reads as each tab followed by its close button, named after the tab and its place ("Close New
+// conversation, tab 2 of 3"), so that tabs of the same title keep their buttons apart.
 
 #include <QTabBar>
 
@@ -22,6 +23,14 @@ public:
     QString shownTitle(int index) const;
     // The close button of tab `index`; null when it has none.
     QWidget* closeButton(int index) const;
+
+protected:
+    void tabInserted(int index) override;
+    void tabRemoved(int index) override;
+
+private:
+    // Every close button named after its tab and the tab's place, which change as tabs come, go and move.
+    void nameCloseButtons();
 };
 
 }  // namespace quenmar

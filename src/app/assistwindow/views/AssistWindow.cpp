@@ -86,9 +86,9 @@ AssistWindow::AssistWindow(platform::Preferences& defaults, platform::WindowHint
                              ui::scaled(kTopMargin));
     outer->addLayout(main, 1);
 
-    statusLabel_ = new AssistToneLabel(kStatusSize, kStatusLines, this);
+    statusLabel_ = new ui::StatusLine(this, kStatusSize);
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
-    statusLabel_->setWordWrap(true);
+    statusLabel_->setMaximumLines(kStatusLines);
     statusLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusLabel_->hide();
@@ -502,9 +502,9 @@ void AssistWindow::watchScreen() {
 
 void AssistWindow::apply(const AssistWindowControls& controls) {
     static_cast<AssistElidingLabel*>(headerLabel_)->setFullText(controls.heading);
-    // "Thinking…", "Copied to the clipboard.": said to a reader as they change, wherever the focus is.
-    ui::setAnnouncedText(*statusLabel_, controls.status);
-    statusLabel_->setTone(controls.statusTone);
+    // "Thinking…", "Copied to the clipboard.": said to a reader as they change, wherever the focus is; a
+    // line that comes into sight says its new text as it shows.
+    statusLabel_->setStatus(controls.status, controls.statusTone);
     statusLabel_->setVisible(!controls.status.isEmpty());
     languageTabs_->setVisible(controls.languageRowShown);
     for (int i = 0; i < languageButtons_.size() && i < int(controls.languages.size()); ++i) {
@@ -524,7 +524,7 @@ void AssistWindow::apply(const AssistWindowControls& controls) {
 }
 
 void AssistWindow::announceStatus() {
-    if (!statusLabel_->text().isEmpty()) ui::announceChange(*statusLabel_);
+    ui::announceResult(*statusLabel_);
 }
 
 QString AssistWindow::composerText() const {

@@ -11,6 +11,7 @@
 #include "app/assistwindow/AssistWindowController.h"
 #include "app/assistwindow/AssistWindowView.h"
 #include "app/ui/Dialogs.h"
+#include "app/ui/views/TonedLabel.h"
 #include "platform/Preferences.h"
 #include "platform/WindowHints.h"
 
@@ -34,7 +35,6 @@ class AssistFooterArea;
 class AssistSidebarView;
 class AssistSuggestionsView;
 class AssistTabHost;
-class AssistToneLabel;
 class AssistTranscriptView;
 class AssistColumn;
 
@@ -90,7 +90,7 @@ public:
 
     // --- The parts, for tests --------------------------------------------------------------------------
     QLabel* headerLabel() const { return headerLabel_; }
-    AssistToneLabel* statusLabel() const { return statusLabel_; }
+    ui::StatusLine* statusLabel() const { return statusLabel_; }
     QWidget* languageTabs() const { return languageTabs_; }
     AssistTranscriptView* transcriptView() const { return transcript_; }
     AssistComposerArea* composerArea() const { return composerArea_; }
@@ -189,7 +189,8 @@ private:
 
     QLabel* logoView_ = nullptr;  // an AssistLogoLabel
     QLabel* headerLabel_ = nullptr;
-    AssistToneLabel* statusLabel_ = nullptr;
+    // A notification, so that a reader hears each new status wherever the focus is.
+    ui::StatusLine* statusLabel_ = nullptr;
     QWidget* languageTabs_ = nullptr;
     QList<QPushButton*> languageButtons_;
     AssistTranscriptView* transcript_ = nullptr;
