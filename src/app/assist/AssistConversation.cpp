@@ -236,8 +236,8 @@ void AssistConversation::reopen(const ReopenedConversation& reopened, const QStr
 
 bool AssistConversation::isEmpty() const {
     if (!isOpen) return true;
-    if (controller_->isProcessing() || controller_->hasContent ||
-        !controller_->window().composerText().isEmpty())
+    // A question box holding only blanks holds no question.
+    if (controller_->isProcessing() || controller_->hasContent || controller_->holdsTypedQuestion())
         return false;
     // What would be saved would be lost.
     return !ConversationKeeper::hasSavableContent(kept_);

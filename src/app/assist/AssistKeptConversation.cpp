@@ -76,12 +76,12 @@ QList<SavedTranscriptEntry> KeptAssistConversation::transcriptRecord() const {
 }
 
 void KeptAssistConversation::showNote(const QString& text) {
-    // History refuses a reopen at the tab limit with the limit's note, which stands once, while it holds.
-    if (text == AssistTabs::tabLimitNote() && conversation_.owner) {
-        conversation_.owner->showTabLimitNote();
-        return;
-    }
     conversation_.controller().appendBubble(MessageRole::note, text);
+}
+
+void KeptAssistConversation::showTabLimit() {
+    // The limit's note stands once, in the tab in front, while the limit holds.
+    if (conversation_.owner) conversation_.owner->showTabLimitNote();
 }
 
 void KeptAssistConversation::closeOrCancel() {

@@ -35,6 +35,7 @@ public:
     std::optional<QString> customTitle() const override;
     QList<SavedTranscriptEntry> transcriptRecord() const override;
     void showNote(const QString& text) override;
+    void showTabLimit() override;
     void closeOrCancel() override;
     void reopen(const ReopenedConversation& conversation, const QString& id, const QString& model,
                 const WindowPlacement& place) override;

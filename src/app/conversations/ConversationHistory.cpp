@@ -161,7 +161,7 @@ void ConversationHistory::opened(const QString& id, const ReopenedConversation& 
     const KeptConversationPointer target = manager.conversationForNewWork();
     if (!target) {
         if (const KeptConversationPointer active = manager.active()) {
-            active->showNote(QStringLiteral("8 tabs are open. Close one to start another."));
+            active->showTabLimit();
             manager.show(active);
         }
         return;

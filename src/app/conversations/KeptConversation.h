@@ -74,6 +74,9 @@ public:
     virtual QList<SavedTranscriptEntry> transcriptRecord() const = 0;
     // Appends a note bubble to the transcript, marks the transcript as holding something and reveals it.
     virtual void showNote(const QString& text) = 0;
+    // Says in it that no tab can open while the tab limit is reached (one note, gone once the limit no
+    // longer holds).
+    virtual void showTabLimit() = 0;
     // Stops what runs, ends the session and closes (or hides) the window.
     virtual void closeOrCancel() = 0;
 

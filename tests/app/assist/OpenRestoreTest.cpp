@@ -176,7 +176,7 @@ TEST_F(OpenRestoreTest, HistoryAtEightTabsSaysTheLimitAsOneNote) {
     for (int i = 0; i < 8; ++i) openTab();
     const auto active = conversations->active();
     const QString limit = QStringLiteral("8 tabs are open. Close one to start another.");
-    for (int i = 0; i < 2; ++i) keptPointer(active)->showNote(limit);
+    for (int i = 0; i < 2; ++i) keptPointer(active)->showTabLimit();
     EXPECT_EQ(notesOf(*active).count(limit), 1);
     windowOf(*conversations->open().front()).closeOrCancel();
     EXPECT_EQ(notesOf(*active).count(limit), 0);

@@ -55,6 +55,7 @@ public:
     std::optional<QString> customTitle() const override { return title; }
     QList<SavedTranscriptEntry> transcriptRecord() const override { return transcript; }
     void showNote(const QString& text) override { notes << text; }
+    void showTabLimit() override { notes << QStringLiteral("8 tabs are open. Close one to start another."); }
     void closeOrCancel() override;
     void reopen(const ReopenedConversation& conversation, const QString& id, const QString& model,
                 const WindowPlacement& place) override;
