@@ -130,8 +130,8 @@ TEST_F(ProgramEnding, RightAfterAKeptAnswerTheProgramEnds) {
 
 // A rewrite waiting for its paste in a program that has not handled the paste keys yet, while the rewrite is
 // still being checked for: the program is ended by Quit, by a signal, and by a burst of them (a person
-// pressing Ctrl+C again and again, a second kill). It ends promptly, and the person's own copy comes back,
-// outlives it and never reaches the document.
+// pressing Ctrl+C again and again, a second kill). It ends promptly (the check's own time, three seconds,
+// is still waited out), and the person's own copy comes back, outlives it and never reaches the document.
 TEST_F(ProgramEnding, DuringARewriteEveryEndIsPromptAndGivesThePersonTheirCopyBack) {
     InstalledProgram installed;
     ASSERT_TRUE(installed.ok());
@@ -204,6 +204,7 @@ TEST_F(ProgramEnding, DuringARewriteEveryEndIsPromptAndGivesThePersonTheirCopyBa
         owner.reset();
         EXPECT_EQ(desktoptest::clipboardTextReadElsewhere(), mine);
         EXPECT_EQ(target.text(), text);
+        // Someone copies next: whoever served the person's copy lets go of it.
         desktoptest::ClipboardOwner next("copied next");
         ASSERT_TRUE(next.started());
     }
@@ -215,9 +216,14 @@ TEST_F(ProgramEnding, ASignalIgnoredWhenTheProgramStartedStaysIgnored) {
     InstalledProgram installed;
     ASSERT_TRUE(installed.ok());
     FakeEngine engine;
-    ::signal(SIGHUP, SIG_IGN);
+    // Started as nohup starts it: SIGHUP ignored, which the program inherits.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction before = {};
+    ::sigaction(SIGHUP, &ignore, &before);
     const bool started = start(installed);
-    ::signal(SIGHUP, SIG_DFL);
+    ::sigaction(SIGHUP, &before, nullptr);
     ASSERT_TRUE(started);
     ASSERT_TRUE(desktoptest::waitUntil([] { return !trayIcon().isEmpty(); }, 60.0))
         << stderrText().toStdString();

@@ -83,10 +83,10 @@ int main(int argc, char** argv) {
     QObject::connect(&application, &QCoreApplication::aboutToQuit,
                      [] { platform::stopApplicationThreadCalls(); });
     const int status = runProgram(application);
-    // Everything of ours has gone with runProgram's objects while the application object lives; so must what
-    // work of ours still queued for this thread holds (answers for owners that have gone, which it would
-    // drop): the application object would destroy it under a lock of its own that destroying a window takes
-    // again.
+    // Every object of ours went with runProgram while the application object lives. What is still queued for
+    // this thread (answers for owners that have gone, which would drop themselves) goes now too, once the
+    // pool's work has ended: the application object would destroy it under a lock of its own, which
+    // destroying a window it holds takes again.
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::removePostedEvents(&application, QEvent::MetaCall);
