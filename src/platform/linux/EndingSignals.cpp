@@ -120,10 +120,6 @@ void nothingLeftToGiveBack() {
     if (const int signal = firstSignal; signal != 0 && hurrying) endNow(signal);
 }
 
-int endingSignalReceived() {
-    return firstSignal;
-}
-
 void endBySignal(int signal) {
     endNow(signal);
 }

@@ -33,9 +33,6 @@ void answerEndingSignals(QCoreApplication& application, std::function<void(int s
 // at once.
 void nothingLeftToGiveBack();
 
-// The first ending signal that came; 0 when none did.
-int endingSignalReceived();
-
 // Ends the process by `signal`'s default action.
 [[noreturn]] void endBySignal(int signal);
 
