@@ -13,7 +13,19 @@ int reportFailure(BridgeStreams& streams, const QString& message) {
     return kExitFailure;
 }
 
+// What was printed reaches standard output; one that cannot take it (its reader has gone) is the bridge's
+// failure, told as any other.
+int finish(BridgeStreams& streams, int status) {
+    if (const std::optional<QString> failure = streams.flushStandardOutput())
+        return reportFailure(streams, outputFailureMessage(*failure));
+    return status;
+}
+
 }  // namespace
+
+QString outputFailureMessage(const QString& reason) {
+    return QStringLiteral("Standard output could not be written: ") + reason + QLatin1Char('.');
+}
 
 int runBridgeProgram(const QStringList& arguments, BridgeStreams& streams,
                      const BridgeSessionOpener& openSession) {
@@ -23,8 +35,7 @@ int runBridgeProgram(const QStringList& arguments, BridgeStreams& streams,
     if (std::holds_alternative<HelpCommand>(*command)) {
         // Help needs no desktop: it must work without a display.
         streams.writeStandardOutput((CommandLineOptions::usageText() + QLatin1Char('\n')).toUtf8());
-        streams.flushStandardOutput();
-        return kExitSuccess;
+        return finish(streams, kExitSuccess);
     }
 
     const auto session = openSession();
@@ -35,9 +46,11 @@ int runBridgeProgram(const QStringList& arguments, BridgeStreams& streams,
     // A paste leaves the replacement on the clipboard for the target to read; this process owns it and must
     // not exit before the target has taken it and the user's clipboard is back.
     session->service->waitForPendingPasteboardRestores();
+    // Back and handed over before anything is printed: whatever becomes of the output, the person's
+    // clipboard does not depend on it.
+    if (session->giveBack) session->giveBack();
     if (!outcome) return reportFailure(streams, failureMessage(outcome.error()));
-    streams.flushStandardOutput();
-    return *outcome;
+    return finish(streams, *outcome);
 }
 
 }  // namespace quenmar::bridge

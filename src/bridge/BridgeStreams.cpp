@@ -3,7 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace quenmar::bridge {
 
@@ -23,19 +24,42 @@ QByteArray readAllStandardInput() {
     return bytes;
 }
 
+// Writes all of `bytes`; errno when the descriptor did not take them.
+int writeAll(int descriptor, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+struct Output {
+    QByteArray pending;
+    int failure = 0;  // the first write's errno that failed
+};
+
 }  // namespace
 
 BridgeStreams processStreams() {
+    auto output = std::make_shared<Output>();
     BridgeStreams streams;
     streams.readStandardInput = readAllStandardInput;
-    streams.writeStandardOutput = [](const QByteArray& bytes) {
-        std::fwrite(bytes.constData(), 1, bytes.size(), stdout);
-    };
+    streams.writeStandardOutput = [output](const QByteArray& bytes) { output->pending += bytes; };
     streams.writeStandardError = [](const QByteArray& bytes) {
-        std::fwrite(bytes.constData(), 1, bytes.size(), stderr);
-        std::fflush(stderr);
+        [[maybe_unused]] const int failure = writeAll(STDERR_FILENO, bytes);
     };
-    streams.flushStandardOutput = [] { std::fflush(stdout); };
+    streams.flushStandardOutput = [output]() -> std::optional<QString> {
+        if (!output->failure && !output->pending.isEmpty())
+            output->failure = writeAll(STDOUT_FILENO, output->pending);
+        output->pending.clear();
+        if (!output->failure) return std::nullopt;
+        return QString::fromLocal8Bit(std::strerror(output->failure));
+    };
     return streams;
 }
 

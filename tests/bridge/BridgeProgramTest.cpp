@@ -14,6 +14,7 @@
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace quenmar;
 using namespace quenmar::bridge;
@@ -36,7 +37,10 @@ protected:
         };
         streams.writeStandardOutput = [this](const QByteArray& b) { out += b; };
         streams.writeStandardError = [this](const QByteArray& b) { errWrites.append(b); };
-        streams.flushStandardOutput = [] {};
+        streams.flushStandardOutput = [this] {
+            ++flushes;
+            return outputFailure;
+        };
     }
 
     int run(const QStringList& arguments) {
@@ -45,7 +49,10 @@ protected:
             if (sessionFailure) return unexpected(*sessionFailure);
             auto service = std::make_shared<QuenmarAccessibilityService>(d.desktop(), scheduler);
             services.append(service);
-            return BridgeSession{nullptr, service, &d.clock};
+            return BridgeSession{
+                nullptr, service, &d.clock, [this] {
+                    givenBack.append({flushes, scheduler->hasPending(), d.pasteboard.storedString()});
+                }};
         });
     }
 
@@ -75,6 +82,16 @@ protected:
     QByteArrayList errWrites;
     int sessionsOpened = 0;
     std::optional<QString> sessionFailure;
+    int flushes = 0;
+    std::optional<QString> outputFailure;
+    // Each time the session gave back what it held: how many flushes came before, whether a restore was
+    // still pending, and the clipboard's text then.
+    struct GivenBack {
+        int flushesBefore;
+        bool restorePending;
+        std::optional<QString> clipboard;
+    };
+    QList<GivenBack> givenBack;
 };
 
 TEST_F(Bridge, HelpPrintsTheUsageWithoutOpeningTheDesktop) {
@@ -245,6 +262,33 @@ TEST_F(Bridge, KeyboardRoutePasteStaysUntilTheClipboardIsRestored) {
     EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("user clipboard"));
 }
 
+// Whatever becomes of the output, the person's clipboard is back and handed over first: nothing is printed
+// before. An output that cannot take what is printed (a pipe whose reader has gone) is the bridge's failure.
+TEST_F(Bridge, TheClipboardIsGivenBackBeforeAnythingIsPrintedAndAnOutputErrorIsAFailure) {
+    field->setSettable(ax::SelectedText, false);
+    FakeTargetApplication target(d.clock, d.keyEvents, d.pasteboard, 42);
+    PasteTaker takesPastes(d, field);
+    target.selection = QStringLiteral("a/b");
+    d.pasteboard.copyString(QStringLiteral("user clipboard"));
+    EXPECT_EQ(run({"replace-selection", "--replacement", "pasted"}), 0);
+    EXPECT_EQ(out, QByteArray("replaced\n"));
+    ASSERT_EQ(givenBack.size(), 1);
+    EXPECT_EQ(givenBack[0].flushesBefore, 0);
+    EXPECT_FALSE(givenBack[0].restorePending);
+    EXPECT_EQ(givenBack[0].clipboard, QStringLiteral("user clipboard"));
+    EXPECT_GT(flushes, 0);
+
+    outputFailure = QStringLiteral("Broken pipe");
+    const QByteArray told = "Quenmar macOS bridge: Standard output could not be written: Broken pipe.\n";
+    for (const QStringList& arguments : {QStringList{"read-selection"}, QStringList{"--help"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        errWrites.clear();
+        EXPECT_EQ(run(arguments), 1);
+        EXPECT_EQ(err(), told);
+    }
+    EXPECT_EQ(givenBack.size(), 2);
+}
+
 // "replaced" and status 0 only for a replacement seen where the selection was; one the target took but that
 // could not be seen there is neither a success nor a failure to retry: what was checked, and status 3; one
 // the target never took is a failure.
@@ -406,6 +450,26 @@ TEST(BridgeProgramProcess, HelpAndArgumentErrorsNeedNoDisplay) {
         EXPECT_EQ(err, QByteArray("Quenmar macOS bridge: ") + s.message + "\n");
         if (s.variable) environment.remove(QString::fromUtf8(s.variable));
     }
+}
+
+// The real program writing to a pipe whose reader has gone (`quenmar-macos-bridge --help | true`): an
+// output error, told and ended with status 1, not the end of the process by SIGPIPE.
+TEST(BridgeProgramProcess, AnOutputWhoseReaderHasGoneIsAFailure) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const int writer = ends[1];
+    QProcess process;
+    process.setChildProcessModifier([writer] { ::dup2(writer, STDOUT_FILENO); });
+    process.start(QStringLiteral(QUENMAR_BRIDGE_PROGRAM), {QStringLiteral("--help")});
+    process.closeWriteChannel();
+    const bool finished = process.waitForFinished(20000);
+    ::close(writer);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.readAllStandardError(),
+              QByteArray("Quenmar macOS bridge: Standard output could not be written: Broken pipe.\n"));
 }
 
 }  // namespace

@@ -121,9 +121,20 @@ void ConversationKeeper::startNext(const KeptConversationPointer& conversation) 
 }
 
 void ConversationKeeper::write(const KeptConversationPointer& conversation, Snapshot snapshot) {
-    // The answer holds the conversation, so that a write finishes also after its window closed.
-    auto answer = deliverOn(this, [this, conversation, snapshot](const std::optional<QString>& failure) {
-        written(conversation, snapshot, failure);
+    // The write finishes also after its conversation has gone (its window closed, the program ending), but
+    // its answer does not keep the conversation: queued, it may be the last thing left holding it, and
+    // what a conversation holds (its window) must go with its owners.
+    auto answer = deliverOn(this, [this, identity = conversation.get(), weak = std::weak_ptr(conversation),
+                                   snapshot](const std::optional<QString>& failure) {
+        if (const KeptConversationPointer alive = weak.lock()) {
+            written(alive, snapshot, failure);
+            return;
+        }
+        running_.erase(identity);
+        if (!failure) announceKept();
+        // Another conversation made since at the same address may have waited for this write.
+        if (const auto waiting = pending_.find(identity); waiting != pending_.end())
+            startNext(KeptConversationPointer(waiting->second.conversation));
     });
     background_.submit([store = store_, snapshot = std::move(snapshot), answer = std::move(answer)] {
         std::optional<QString> failure;
@@ -138,6 +149,11 @@ void ConversationKeeper::write(const KeptConversationPointer& conversation, Snap
         }
         answer(failure);
     });
+}
+
+void ConversationKeeper::announceKept() {
+    emit ConversationsNotifier::shared().conversationsDidChange();
+    emit conversationKept();
 }
 
 void ConversationKeeper::written(const KeptConversationPointer& conversation, const Snapshot& snapshot,
@@ -159,8 +175,7 @@ void ConversationKeeper::written(const KeptConversationPointer& conversation, co
                 rememberOpenTabs(conversation->owner());
             }
         }
-        emit ConversationsNotifier::shared().conversationsDidChange();
-        emit conversationKept();
+        announceKept();
     }
     startNext(conversation);
 }

@@ -107,6 +107,7 @@ private:
     void write(const KeptConversationPointer& conversation, Snapshot snapshot);
     void written(const KeptConversationPointer& conversation, const Snapshot& snapshot,
                  const std::optional<QString>& failure);
+    void announceKept();
 
     std::shared_ptr<ConversationsStore> store_;
     platform::Preferences& defaults_;

@@ -27,6 +27,8 @@ namespace quenmar {
 namespace {
 
 const QByteArray kReopen = QByteArrayLiteral("reopen\n");
+// The first copy's answer to a whole "reopen" line: its event loop read it, so it is alive and comes forward.
+const QByteArray kHeard = QByteArrayLiteral("ok\n");
 // Longer than any line a copy sends: more than this without a line break ends the connection.
 constexpr qsizetype kLineLimit = 64;
 // Connections the kernel holds until the event loop accepts them: a burst of later copies waits there.
@@ -96,18 +98,26 @@ bool waitFor(int descriptor, short events, int milliseconds) {
     return ready > 0 && (entry.revents & events);
 }
 
-enum class Delivery { delivered, stranger, unanswered };
+enum class Delivery { answered, stranger, unanswered };
 
-// Tells the copy listening at `path` to reopen, when its listener is this user.
+// Tells the copy listening at `path` to reopen, when its listener is this user, and waits for it to say that
+// it heard: a copy that holds its lock but no longer runs its event loop (one stuck as it ends) still has
+// the kernel take connections and lines for it, and would be handed over to in vain.
 Delivery sendReopen(const QString& path, int milliseconds) {
     const std::optional<sockaddr_un> address = addressOf(path);
     if (!address) return Delivery::unanswered;
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (descriptor < 0) return Delivery::unanswered;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto remaining = [&] {
+        return int(std::max<qint64>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+    };
     int connected = ::connect(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address));
     // A busy listener lets the connection wait in its backlog.
     if (connected != 0 && (errno == EAGAIN || errno == EINPROGRESS) &&
-        waitFor(descriptor, POLLOUT, milliseconds)) {
+        waitFor(descriptor, POLLOUT, remaining())) {
         int error = 0;
         socklen_t length = sizeof(error);
         connected =
@@ -122,10 +132,18 @@ Delivery sendReopen(const QString& path, int milliseconds) {
                peer.uid != ::geteuid()) {
         // Whoever listens there is not this user: the line is not theirs.
         delivery = Delivery::stranger;
-    } else if (waitFor(descriptor, POLLOUT, milliseconds) &&
+    } else if (waitFor(descriptor, POLLOUT, remaining()) &&
                ::send(descriptor, kReopen.constData(), size_t(kReopen.size()), MSG_NOSIGNAL) ==
                    ssize_t(kReopen.size())) {
-        delivery = Delivery::delivered;
+        QByteArray answer;
+        while (answer.size() < kHeard.size() && waitFor(descriptor, POLLIN, remaining())) {
+            char buffer[16];
+            const ssize_t count = ::recv(descriptor, buffer, sizeof(buffer), 0);
+            if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (count <= 0) break;
+            answer.append(buffer, count);
+        }
+        if (answer.startsWith(kHeard)) delivery = Delivery::answered;
     }
     ::close(descriptor);
     return delivery;
@@ -164,11 +182,15 @@ private:
             return;
         }
         pending_.append(buffer, count);
-        // Only a whole "reopen" line counts; anything else is dropped.
+        // Only a whole "reopen" line counts; anything else is dropped. Each is answered: the copy that sent
+        // it ends once this one has heard it.
         qsizetype end = 0;
         int reopens = 0;
         while ((end = pending_.indexOf('\n')) >= 0) {
-            if (pending_.first(end + 1) == kReopen) ++reopens;
+            if (pending_.first(end + 1) == kReopen) {
+                ++reopens;
+                ::send(descriptor_, kHeard.constData(), size_t(kHeard.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
             pending_.remove(0, end + 1);
             quiet_.start(owner.lineWait_);
         }
@@ -253,38 +275,36 @@ bool SingleInstance::claim(int handOverMilliseconds) {
             secondStartOpensAnother(QStringLiteral("its lock %1 is not a file of yours").arg(lockPath())));
         return true;
     }
-    int locked = 0;
-    do {
-        locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked == 0) {
-        lock_ = descriptor;
-        listen();
-        return true;
-    }
-    const bool taken = errno == EWOULDBLOCK;
-    const QString why = lastError();
-    ::close(descriptor);
-    if (!taken) {
-        runAlone(secondStartOpensAnother(
-            QStringLiteral("its lock %1 could not be taken (%2)").arg(lockPath(), why)));
-        return true;
-    }
-    return !handOver(handOverMilliseconds);
-}
-
-bool SingleInstance::handOver(int milliseconds) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(handOverMilliseconds);
     const auto remaining = [&] {
         return int(std::max<qint64>(
             0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
     };
     const QByteArray socket = QFile::encodeName(socketPath());
     QString why = QStringLiteral("no copy answered");
-    // The first copy takes the lock a moment before its socket: missing or not yet answering, it is waited
-    // for; anything else there is not going to answer.
     for (;;) {
+        // Looked at again each round: a copy that was ending when this one started lets go of it as it ends,
+        // and this one takes its place.
+        int locked = 0;
+        do {
+            locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
+        } while (locked != 0 && errno == EINTR);
+        if (locked == 0) {
+            lock_ = descriptor;
+            listen();
+            return true;
+        }
+        if (errno != EWOULDBLOCK) {
+            const QString error = lastError();
+            ::close(descriptor);
+            runAlone(secondStartOpensAnother(
+                QStringLiteral("its lock %1 could not be taken (%2)").arg(lockPath(), error)));
+            return true;
+        }
+        if (remaining() == 0) break;
+        // The first copy takes the lock a moment before its socket: missing or not yet answering, it is
+        // waited for; anything else there is not going to answer.
         struct stat info {};
         if (::lstat(socket.constData(), &info) == 0) {
             if (!S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid()) {
@@ -292,7 +312,10 @@ bool SingleInstance::handOver(int milliseconds) {
                 break;
             }
             const Delivery delivery = sendReopen(socketPath(), remaining());
-            if (delivery == Delivery::delivered) return true;
+            if (delivery == Delivery::answered) {
+                ::close(descriptor);
+                return false;
+            }
             if (delivery == Delivery::stranger) {
                 why = QStringLiteral("another user listens there");
                 break;
@@ -301,15 +324,15 @@ bool SingleInstance::handOver(int milliseconds) {
             why = lastError();
             break;
         }
-        if (remaining() == 0) break;
         ::poll(nullptr, 0, std::min(remaining(), kHandOverRetryMilliseconds));
     }
+    ::close(descriptor);
     // This is the second copy.
     runAlone(
         QStringLiteral("Quenmar is running already, but could not be told to come forward at %1 (%2), so "
                        "this is a second copy of it.")
             .arg(socketPath(), why));
-    return false;
+    return true;
 }
 
 bool SingleInstance::listen() {

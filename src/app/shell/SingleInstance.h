@@ -5,11 +5,13 @@
 // one, else a folder of the cache made 0700 (never the shared temporary folder, where another user could
 // hold the lock or listen in our place; a folder found there is never narrowed, and not used unless it is
 // private already). A later copy finds the lock taken, sends "reopen" to the socket's owner when that is
-// this user, and ends. Anything unexpected at either path (a folder, a link, another user's file) is said
-// in the log and in a sentence for the person (`runsAloneBecause`), and the copy runs on its own rather
-// than end without a word. Another
-// program of the user can reach the socket too: the first copy keeps at most `kConnectionLimit`
-// connections open, and closes one that sends no whole line in time.
+// this user, and ends once that copy answers that it heard. A copy that holds the lock but does not answer
+// in time (one stuck as it ends) is not handed over to: the later copy takes the lock over if the first lets
+// go of it meanwhile, else runs on its own and says why. Anything unexpected at either path (a folder, a
+// link, another user's file) is said in the log and in a sentence for the person (`runsAloneBecause`), and
+// the copy runs on its own rather than end without a word. Another program of the user can reach the socket
+// too: the first copy keeps at most `kConnectionLimit` connections open, and closes one that sends no whole
+// line in time.
 // The lock is the kernel's (flock): it ends with the process that holds it, however that ends, so no stale
 // lock is ever judged, and nothing is written to disk on the way to the tray icon. The socket is a plain
 // Unix socket read by the event loop: the network library's local sockets would be loaded and kept in
@@ -39,9 +41,10 @@ public:
                    QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // False after telling the first copy to reopen. True when this process is the first copy (and now
-    // listens), and when it runs on its own because the first copy could not be told (within
-    // `handOverMilliseconds`) or the folder, lock or socket is not the user's to use.
+    // False after telling the first copy to reopen and hearing it answer. True when this process is the first
+    // copy (and now listens; also when the copy before it ended within `handOverMilliseconds`), and when it
+    // runs on its own because the first copy did not answer within that time or the folder, lock or socket is
+    // not the user's to use.
     bool claim(int handOverMilliseconds = 2000);
 
     // Why this copy runs on its own, for the person: why a later start will not hand over to it, or why
@@ -65,9 +68,6 @@ private:
     class Connection;
 
     bool listen();
-    // Sends "reopen" to the copy listening at the socket; false, said in the log, when none of this user's
-    // took it within the time.
-    bool handOver(int milliseconds);
     void accept();
     // Says why this copy runs on its own, in the log and, the first reason met, for the person.
     void runAlone(const QString& sentence);

@@ -1,13 +1,16 @@
 #include "platform/linux/AtspiCall.h"
 
+#include "platform/linux/ApplicationThreadCalls.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/AtspiErrorCodes.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <vector>
 
 namespace quenmar::platform::atspi {
 namespace {
@@ -47,8 +50,12 @@ struct HandedCall {
     bool abandoned = false;
 };
 
+// Guards the three below; taken before a call's own mutex, never while holding one.
 std::mutex unavailableMutex;
 double applicationThreadUnavailableUntil = -1;
+bool applicationThreadStopped = false;
+// The calls handed over and not done: abandoned when the application's thread stops taking calls.
+std::vector<std::shared_ptr<HandedCall>> handedCalls;
 
 // Whether the application behind an object is still connected to the accessibility bus. Asks the bus,
 // never the application, so it cannot hang.
@@ -101,11 +108,16 @@ bool runOnApplicationThread(const std::function<void()>& work) {
         work();
         return true;
     }
+    auto call = std::make_shared<HandedCall>();
     {
         std::lock_guard lock(unavailableMutex);
-        if (applicationThreadUnavailableUntil > now()) return false;
+        if (applicationThreadStopped || applicationThreadUnavailableUntil > now()) return false;
+        handedCalls.push_back(call);
     }
-    auto call = std::make_shared<HandedCall>();
+    const auto forget = [&call] {
+        std::lock_guard lock(unavailableMutex);
+        std::erase(handedCalls, call);
+    };
     // `work` stays alive until the call is done or abandoned before it started: this thread waits for that.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -124,14 +136,23 @@ bool runOnApplicationThread(const std::function<void()>& work) {
     std::unique_lock lock(call->mutex);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(kApplicationThreadWait);
-    if (!call->changed.wait_until(lock, deadline, [&] { return call->started; })) {
+    if (!call->changed.wait_until(lock, deadline, [&] { return call->started || call->abandoned; })) {
         call->abandoned = true;
+        lock.unlock();
+        forget();
         std::lock_guard unavailable(unavailableMutex);
         applicationThreadUnavailableUntil = now() + kApplicationThreadPause;
         return false;
     }
+    if (call->abandoned) {
+        lock.unlock();
+        forget();
+        return false;
+    }
     // Under way: it ends within the library's own time-outs.
     call->changed.wait(lock, [&] { return call->done; });
+    lock.unlock();
+    forget();
     return true;
 }
 
@@ -142,6 +163,29 @@ void postToApplicationThread(std::function<void()> work) {
     }
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
+
+}  // namespace quenmar::platform::atspi
+
+namespace quenmar::platform {
+
+void stopApplicationThreadCalls() {
+    std::vector<std::shared_ptr<atspi::HandedCall>> waiting;
+    {
+        std::lock_guard lock(atspi::unavailableMutex);
+        atspi::applicationThreadStopped = true;
+        waiting.swap(atspi::handedCalls);
+    }
+    for (const auto& call : waiting) {
+        std::lock_guard lock(call->mutex);
+        if (call->started) continue;
+        call->abandoned = true;
+        call->changed.notify_all();
+    }
+}
+
+}  // namespace quenmar::platform
+
+namespace quenmar::platform::atspi {
 
 Obj adopt(AtspiAccessible* p) {
     return p ? Obj(p, Unref()) : Obj();

@@ -145,6 +145,31 @@ TEST_F(ConversationKeeperTest, WritesOneAtATimeAndOnlyTheNewestWaitingState) {
     EXPECT_EQ(document->session.turns.size(), 2);
 }
 
+// A save under way holds its snapshot, not its conversation: a conversation its owners let go of (its window
+// closed, the program ending) goes at once, with everything it holds, rather than with the save's answer,
+// wherever that waits. The save still ends and is announced, and the next conversation's save follows.
+TEST_F(ConversationKeeperTest, ASaveUnderWayDoesNotKeepItsConversation) {
+    engine->closeGate();
+    auto conversation = addAsked("Closed while saved");
+    keeper->save(conversation);
+    ASSERT_TRUE(engine->waitForRuns(1));
+    const std::weak_ptr<FakeConversation> gone = conversation;
+    tabs.conversations.clear();
+    tabs.selectedConversation.reset();
+    conversation.reset();
+    EXPECT_TRUE(gone.expired()) << "the save under way keeps the conversation";
+
+    auto next = addAsked("Next");
+    keeper->save(next);
+    engine->openGate();
+    ASSERT_TRUE(waitUntil([&] { return engine->runs("save").size() == 2; }));
+    settle();
+    settle();
+    EXPECT_EQ(savedTitles(), (QStringList{"Closed while saved", "Next"}));
+    EXPECT_EQ(announced, 2);
+    EXPECT_TRUE(next->state.savedID.has_value());
+}
+
 TEST_F(ConversationKeeperTest, AFailedSaveIsToldOncePerGeneration) {
     engine->answer("save", QByteArray(R"({"ok":false,"error":"The disk is full."})"));
     auto conversation = addAsked();

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -18,11 +19,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -62,6 +66,65 @@ TEST_F(SingleInstanceTest, ALaterCopyAsksTheFirstToReopen) {
     EXPECT_TRUE(test::waitUntil([&] { return reopened == 1; }));
     later.join();
     EXPECT_FALSE(laterClaimed);
+}
+
+// A first copy that holds its lock but whose event loop no longer runs (stuck as it ends): the kernel still
+// takes the later copy's connection and line, and nothing answers. The later copy does not end on that, as
+// it would with nothing shown: within the hand-over's time it runs as a second copy and says why, and when
+// the first ends meanwhile (its socket gone, then its lock), it takes the first one's place.
+TEST_F(SingleInstanceTest, AFirstCopyThatDoesNotAnswerIsNotHandedOverTo) {
+    for (const bool firstEnds : {false, true}) {
+        SCOPED_TRACE(firstEnds ? "the first copy ends meanwhile" : "the first copy stays stuck");
+        const SingleInstance paths(environment, "org.example.Quenmar");
+        const int lock = ::open(QFile::encodeName(paths.lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
+                                S_IRUSR | S_IWUSR);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        // It listens, and never accepts.
+        const QByteArray socketPath = QFile::encodeName(paths.socketPath());
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+        const int stuck = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::bind(stuck, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        ASSERT_EQ(::listen(stuck, 8), 0);
+        const auto end = [=] {
+            ::close(stuck);
+            ::unlink(socketPath.constData());
+            ::close(lock);
+        };
+        std::thread ending;
+        if (firstEnds) {
+            ending = std::thread([end] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                end();
+            });
+        }
+
+        SingleInstance later(environment, "org.example.Quenmar");
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_TRUE(later.claim(1500)) << "handed over to a copy that never answered";
+        EXPECT_LT(timer.elapsed(), 4000);
+        if (firstEnds) {
+            ending.join();
+            EXPECT_EQ(later.runsAloneBecause(), std::nullopt);
+            // It is the first copy now: the next one is handed over to it.
+            int reopened = 0;
+            QObject::connect(&later, &SingleInstance::reopenRequested, [&] { ++reopened; });
+            bool nextClaimed = true;
+            std::thread next(
+                [&] { nextClaimed = SingleInstance(environment, "org.example.Quenmar").claim(); });
+            EXPECT_TRUE(test::waitUntil([&] { return reopened == 1; }));
+            next.join();
+            EXPECT_FALSE(nextClaimed);
+        } else {
+            end();
+            ASSERT_TRUE(later.runsAloneBecause());
+            EXPECT_TRUE(later.runsAloneBecause()->contains(paths.socketPath()))
+                << later.runsAloneBecause()->toStdString();
+        }
+    }
 }
 
 TEST_F(SingleInstanceTest, ConnectionsAreFewAndNoneStaysWithoutAWholeLine) {

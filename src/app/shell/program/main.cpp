@@ -21,10 +21,12 @@
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/WidgetDialogs.h"
 #include "platform/Desktop.h"
+#include "platform/linux/ApplicationThreadCalls.h"
 #include "platform/linux/EndingSignals.h"
 #include "platform/linux/FileManagerReveal.h"
 #include "platform/linux/FilePreferences.h"
 #include "platform/linux/FreedesktopNotifications.h"
+#include "platform/linux/LinuxDesktop.h"
 #include "platform/linux/PortalAppearance.h"
 #include "platform/linux/X11HotKeys.h"
 #include "platform/linux/X11WindowHints.h"
@@ -40,29 +42,60 @@
 #include <QFileInfo>
 #include <QLayout>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 QUENMAR_MARK_LIBRARIES_READY
 
 namespace {
 
+using namespace quenmar;
+
 // SIGTERM (a session ending at logout), SIGINT and SIGHUP (the terminal it was started from closed) end the
 // program as Quit does once answered (there is nobody to ask), whatever window is open: every event loop
 // ends, a modal one too, no window is asked whether it may close, and what a window holds unsaved is dropped
 // with it. The person's clipboard, held while a rewrite waits for its paste, goes back before the program
-// ends (see the end of main).
+// ends (see giveClipboardBack).
 void quitOnTerminationSignals(QApplication& application) {
     // Not quit(): it first closes every window and gives up when one stays open.
-    quenmar::platform::answerEndingSignals(application, [](int) { QCoreApplication::exit(0); });
+    platform::answerEndingSignals(application, [](int) { QCoreApplication::exit(0); });
 }
+
+// The way out, whatever ends the program (Quit, a signal), as the bridge's: every hold of the person's
+// clipboard puts it back, and it is handed over to a clipboard manager or the keeper so that it outlives
+// the program. From here on a further signal may end the process at once.
+void giveClipboardBack() {
+    ClipboardHold::endEvery();
+    platform::handClipboardOver();
+    platform::nothingLeftToGiveBack();
+}
+
+int runProgram(QApplication& application);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    using namespace quenmar;
     StartupTimeline::mark("main");
     QApplication application(argc, argv);
     StartupTimeline::mark("QApplication constructed");
+    // Connected first, so it runs first as the event loop ends: the threads stopped and joined there (the
+    // engines', the conversations') may be waiting for this one, which takes nothing from them any more.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit,
+                     [] { platform::stopApplicationThreadCalls(); });
+    const int status = runProgram(application);
+    // Every object of ours went with runProgram while the application object lives. What is still queued for
+    // this thread (answers for owners that have gone, which would drop themselves) goes now too, once the
+    // pool's work has ended: the application object would destroy it under a lock of its own, which
+    // destroying a window it holds takes again.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::removePostedEvents(&application, QEvent::MetaCall);
+    return status;
+}
+
+namespace {
+
+int runProgram(QApplication& application) {
     QApplication::setApplicationName(QStringLiteral("Quenmar"));
     QApplication::setDesktopFileName(BuildInfo::main().identifier().value_or(QStringLiteral("quenmar")));
     // Closing the last window leaves the application running in the tray.
@@ -238,9 +271,10 @@ int main(int argc, char** argv) {
                      });
     QTimer::singleShot(0, [] { StartupTimeline::mark("event loop running"); });
     const int status = QApplication::exec();
-    // However the program ends (Quit, a signal), the person's clipboard a rewrite still holds goes back now,
-    // and is handed over to a clipboard manager or the keeper as the application object goes.
-    ClipboardHold::endEvery();
+    // The engines have stopped and their threads ended (aboutToQuit): nothing stages anything any more.
+    giveClipboardBack();
     delete about;
     return status;
 }
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The quenmar-macos-bridge program ended as terminals, shells and sessions end it while it has the person's
+// clipboard in its hands: a burst of signals, a reader that has gone from its output, signals its shell told
+// it to ignore, a signal as it hands the clipboard over at its end. Whatever happens, the person's copy is
+// back and outlives it, and a signal that came decides its status.
+
+#include "DesktopFixture.h"
+
+#include "platform/Pasteboard.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+
+// Xlib's macros after every Qt header.
+#include <X11/Xlib.h>
+
+namespace quenmar::bridge_endings_test {
+namespace {
+
+using namespace quenmar::desktoptest;
+
+const QString kText = QStringLiteral("Intro SELECTME tail.");
+const QByteArray kMine = QStringLiteral("copied by the person \u2713").toUtf8();
+
+QString bridge() {
+    return QStringLiteral(QUENMAR_BIN_DIR "/quenmar-macos-bridge");
+}
+
+// How the bridge is started: signals its starter set to be ignored, and its standard output a pipe whose
+// reader has gone.
+struct Start {
+    QList<int> ignored;
+    bool outputReaderGone = false;
+};
+
+bool start(QProcess& process, const QStringList& arguments, const Start& how = {}) {
+    int ends[2] = {-1, -1};
+    if (how.outputReaderGone) {
+        if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+        ::close(ends[0]);
+    }
+    const int writer = ends[1];
+    process.setChildProcessModifier([ignored = how.ignored, writer] {
+        for (const int s : ignored) ::signal(s, SIG_IGN);
+        if (writer >= 0) ::dup2(writer, STDOUT_FILENO);
+    });
+    process.start(bridge(), arguments);
+    const bool started = process.waitForStarted(5000);
+    if (writer >= 0) ::close(writer);
+    return started;
+}
+
+// The signals a process catches, from its status in /proc.
+bool catches(qint64 pid, int signal) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
+
+// The bridge replacing a selection in a program that has not handled the paste keys yet: the rewrite stands
+// on the clipboard in the person's place, the bridge still running.
+bool rewriteHeld(QProcess& bridgeProcess, platform::Pasteboard& pasteboard) {
+    if (!start(bridgeProcess, {QStringLiteral("replace-selection"), QStringLiteral("--replacement"),
+                               QStringLiteral("DONE")}))
+        return false;
+    return waitUntil(
+        [&] {
+            const auto types = pasteboard.itemTypes();
+            return bridgeProcess.state() == QProcess::Running && !types.isEmpty() &&
+                   types.first().contains(platform::pasteboard::StagedType) &&
+                   pasteboard.string() == QStringLiteral("DONE");
+        },
+        15.0);
+}
+
+// The person's copy outlives everyone who held it: the program that copied it has gone too, and whoever
+// took it over serves it.
+void expectThePersonsCopyBack(std::optional<ClipboardOwner>& owner) {
+    owner.reset();
+    EXPECT_EQ(clipboardTextReadElsewhere(), kMine);
+    ClipboardOwner next("copied next");
+    ASSERT_TRUE(next.started());
+    EXPECT_TRUE(waitUntil([] { return clipboardKeepers().isEmpty(); }));
+}
+
+// A person pressing Ctrl+C again and again, a second kill, the session's end after the terminal's: a hundred
+// ending signals within a second while the bridge holds the clipboard for a paste. The first ends it, by
+// that signal; none ends it before the person's copy is back and handed over.
+TEST(BridgeEndings, ABurstOfSignalsEndsTheBridgeOnlyAfterThePersonsCopyIsBack) {
+    std::optional<ClipboardOwner> owner;
+    owner.emplace(kMine);
+    ASSERT_TRUE(owner->started());
+    HostileTarget target({QStringLiteral("--swallow-paste"), QStringLiteral("--read-only-a11y"),
+                          QStringLiteral("--text"), kText, QStringLiteral("--select"),
+                          QStringLiteral("SELECTME")});
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(target.bringToFront());
+    auto d = desktop();
+    QProcess running;
+    ASSERT_TRUE(rewriteHeld(running, *d.pasteboard));
+
+    const pid_t pid = pid_t(running.processId());
+    const int kinds[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int i = 0; i < 100 && ::kill(pid, kinds[i % 3]) == 0; ++i) ::usleep(10000);
+    ASSERT_TRUE(waitUntil([&] { return running.state() == QProcess::NotRunning; }, 15.0));
+    EXPECT_EQ(running.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(running.exitCode(), SIGINT);
+    EXPECT_EQ(target.text(), kText);
+    expectThePersonsCopyBack(owner);
+}
+
+// `quenmar-macos-bridge replace-selection … | head -c0`: the rewrite is pasted and seen, and the outcome
+// cannot be printed. That is an output error, status 1 and said on standard error, after the person's copy
+// is back and handed over; never the end of the bridge by SIGPIPE with the clipboard left to no one.
+TEST(BridgeEndings, AnOutputWhoseReaderHasGoneIsAnErrorAfterThePersonsCopyIsBack) {
+    std::optional<ClipboardOwner> owner;
+    owner.emplace(kMine);
+    ASSERT_TRUE(owner->started());
+    HostileTarget target({QStringLiteral("--read-only-a11y"), QStringLiteral("--text"), kText,
+                          QStringLiteral("--select"), QStringLiteral("SELECTME")});
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(target.bringToFront());
+    QProcess running;
+    ASSERT_TRUE(
+        start(running,
+              {QStringLiteral("replace-selection"), QStringLiteral("--replacement"), QStringLiteral("DONE")},
+              {{}, true}));
+    ASSERT_TRUE(waitUntil([&] { return running.state() == QProcess::NotRunning; }, 30.0));
+    EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running.exitCode(), 1);
+    EXPECT_EQ(running.readAllStandardError(),
+              QByteArray("Quenmar macOS bridge: Standard output could not be written: Broken pipe.\n"));
+    EXPECT_EQ(target.text(), QStringLiteral("Intro DONE tail."));
+    expectThePersonsCopyBack(owner);
+}
+
+// Started by `nohup` (SIGHUP ignored) or as a shell's background job (SIGINT ignored): that signal, when it
+// comes, does not end the bridge, which reads the selection and ends as it would have.
+TEST(BridgeEndings, ASignalIgnoredWhenTheBridgeStartedStaysIgnored) {
+    Target target({Toolkit::gtk, kText, {}, QStringLiteral("entry"), QStringLiteral("SELECTME")});
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(target.bringToFront());
+    for (const int signal : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        QProcess running;
+        ASSERT_TRUE(start(running,
+                          {QStringLiteral("read-selection"), QStringLiteral("--delay"), QStringLiteral("2")},
+                          {{signal}}));
+        // It answers the ending signals by now, while it waits out its delay.
+        ASSERT_TRUE(waitUntil([&] { return catches(running.processId(), SIGTERM); }, 10.0));
+        EXPECT_FALSE(catches(running.processId(), signal));
+        ::kill(pid_t(running.processId()), signal);
+        ASSERT_TRUE(waitUntil([&] { return running.state() == QProcess::NotRunning; }, 20.0));
+        EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(running.exitCode(), 0) << running.readAllStandardError().toStdString();
+        EXPECT_EQ(running.readAllStandardOutput(), QByteArray("SELECTME\n"));
+    }
+}
+
+// A clipboard manager that never answers: it owns the manager's selection and lets every request wait, so a
+// program that ends hands its clipboard over to it in vain for as long as it waits for an answer, and then
+// to the keeper.
+class SilentClipboardManager {
+public:
+    SilentClipboardManager() : display_(XOpenDisplay(nullptr)) {
+        if (!display_) return;
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        manager_ = XInternAtom(display_, "CLIPBOARD_MANAGER", False);
+        XSetSelectionOwner(display_, manager_, window_, CurrentTime);
+        XSync(display_, False);
+    }
+    ~SilentClipboardManager() {
+        if (!display_) return;
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+    }
+    SilentClipboardManager(const SilentClipboardManager&) = delete;
+    SilentClipboardManager& operator=(const SilentClipboardManager&) = delete;
+
+    bool owns() const { return display_ && XGetSelectionOwner(display_, manager_) == window_; }
+    // Whether a program asked it to take the clipboard over.
+    bool asked() {
+        while (display_ && XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == SelectionRequest && event.xselectionrequest.selection == manager_)
+                asked_ = true;
+        }
+        return asked_;
+    }
+
+private:
+    Display* display_;
+    Window window_ = 0;
+    Atom manager_ = 0;
+    bool asked_ = false;
+};
+
+// SIGTERM as the bridge hands the person's clipboard over at its end (read through the copy key, so it put
+// their copy back and owns it): the hand-over is not cut short, and the bridge ends by the signal that came.
+TEST(BridgeEndings, ASignalAsTheBridgeHandsTheClipboardOverIsHowItEnds) {
+    HostileTarget target(
+        {QStringLiteral("--text"), kText, QStringLiteral("--select"), QStringLiteral("SELECTME")}, false);
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(target.bringToFront());
+    std::optional<ClipboardOwner> owner;
+    owner.emplace(kMine);
+    ASSERT_TRUE(owner->started());
+    std::optional<SilentClipboardManager> manager;
+    manager.emplace();
+    ASSERT_TRUE(manager->owns());
+
+    QProcess running;
+    ASSERT_TRUE(start(running, {QStringLiteral("read-selection")}));
+    ASSERT_TRUE(waitUntil([&] { return manager->asked() || running.state() != QProcess::Running; }, 20.0));
+    ASSERT_TRUE(manager->asked()) << running.readAllStandardError().toStdString();
+    ::kill(pid_t(running.processId()), SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return running.state() == QProcess::NotRunning; }, 15.0));
+    EXPECT_EQ(running.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(running.exitCode(), SIGTERM);
+    manager.reset();
+    expectThePersonsCopyBack(owner);
+}
+
+}  // namespace
+}  // namespace quenmar::bridge_endings_test
