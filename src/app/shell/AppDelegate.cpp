@@ -151,7 +151,6 @@ bool AppDelegate::applicationDidFinishLaunching() {
             return self ? self->tabHistory_.get() : nullptr;
         };
         setup.namePrompt = services_.assistNamePrompt;
-        setup.groupNamePrompt = services_.assistGroupNamePrompt;
         setup.exportPanel = services_.assistExportPanel;
         if (ui::Dialogs* dialogs = services_.dialogs) {
             setup.closePrompt = [dialogs](const AssistCloseRequest& request, QObject* window,

@@ -91,8 +91,6 @@ public:
         // Asks for a tab's name and a group's; asks where a transcript is saved. Without them, nothing is
         // renamed or exported.
         AssistNamePrompt assistNamePrompt;
-        std::function<std::optional<QString>(const QString& title, const QString& current)>
-            assistGroupNamePrompt;
         decltype(AssistController::Dependencies::exportPanel) assistExportPanel;
         // The History window of saved conversations; without it there is none.
         std::function<std::unique_ptr<ConversationHistoryView>()> makeConversationHistoryView;

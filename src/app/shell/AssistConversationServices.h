@@ -60,9 +60,6 @@ public:
         std::function<AssistTabHistory*()> history;
         // Asks for a tab's name, and for a group's, over the window that asked.
         AssistNamePrompt namePrompt;
-        // Not asked: a group's name is asked through `namePrompt`, over its window. Kept while the shell
-        // still hands it over.
-        std::function<std::optional<QString>(const QString& title, const QString& current)> groupNamePrompt;
         // Asks whether tabs with content may close.
         std::function<void(const AssistCloseRequest&, QObject* window, std::function<void(bool)> done)>
             closePrompt;

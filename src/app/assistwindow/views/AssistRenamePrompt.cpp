@@ -1,6 +1,5 @@
 #include "app/assistwindow/views/AssistRenamePrompt.h"
 
-#include "app/assist/core/AssistTabs.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
 #include "app/ui/views/WindowFit.h"
@@ -8,10 +7,8 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -110,18 +107,6 @@ void ask(const AssistNameQuestion& question, QObject* window,
     ui::fitIntoScreen(*prompt, ui::Placement::overParent);
     prompt->show();
     ui::fitIntoScreen(*prompt, ui::Placement::kept);
-}
-
-std::optional<QString> askGroupName(const QString& title, const QString& current) {
-    auto answer = std::make_shared<std::optional<std::optional<QString>>>();
-    QEventLoop loop;
-    ask({title, AssistTabs::groupNameDetail(), current}, QApplication::activeWindow(),
-        [answer, waiting = QPointer<QEventLoop>(&loop)](std::optional<QString> typed) {
-            *answer = std::move(typed);
-            if (waiting) waiting->quit();
-        });
-    if (!answer->has_value()) loop.exec();
-    return answer->value_or(std::nullopt);
 }
 
 }  // namespace AssistRenamePrompt

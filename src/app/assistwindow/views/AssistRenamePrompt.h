@@ -42,8 +42,6 @@ namespace AssistRenamePrompt {
 // first one's `done` answers.
 void ask(const AssistNameQuestion& question, QObject* window,
          std::function<void(std::optional<QString>)> done);
-// The group-name prompt the shell still hands over; the conversations ask for group names through `ask`.
-std::optional<QString> askGroupName(const QString& title, const QString& current);
 
 }  // namespace AssistRenamePrompt
 

@@ -239,7 +239,6 @@ int runProgram(QApplication& application) {
     AssistWindowTabHost tabHost(&windowHints);
     services.assistTabHost = &tabHost;
     services.assistNamePrompt = &AssistRenamePrompt::ask;
-    services.assistGroupNamePrompt = &AssistRenamePrompt::askGroupName;
     services.assistExportPanel = [](QObject* window,
                                     const AssistController::Dependencies::ExportRequest& request,
                                     std::function<void(std::optional<QString>)> done) {
