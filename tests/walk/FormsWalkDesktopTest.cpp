@@ -1,9 +1,9 @@
 // Work kept on every road, walked with the keyboard alone under a window manager at one and a half times the
-// font, as a person with a screen reader meets it:
-// - the Document Summary window on a 1280 × 800 screen: it comes wholly inside the screen, frame and title
-//   bar included; Summarize Document… over a summary neither copied nor saved asks first, and Escape keeps
-//   the summary; the title bar's close (Alt+F4) over a summary still being made asks with the keyboard on
-//   Cancel, and Return keeps the run;
+// font, on screens with a panel along their bottom, as a person with a screen reader meets it:
+// - the Document Summary window on a 1280 × 800 screen: it comes wholly inside the work area, frame and
+//   title bar included; Summarize Document… over a summary neither copied nor saved asks first, and Escape
+//   keeps the summary; the title bar's close (Alt+F4) over a summary still being made asks with the keyboard
+//   on Cancel, and Return keeps the run;
 // - the settings window on a 1024 × 768 screen: the Extensions tab entered with Ctrl+Tab before its tiles
 //   came gives no focus to anything unnamed on the way to the first tile; Return in a connection form's
 //   field neither saves nor closes anything; Quit names the connection form and a Confluence sheet typed
@@ -27,6 +27,7 @@
 #include <array>
 
 // After every Qt header: Xlib's macros would clash with Qt's names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -228,6 +229,28 @@ bool saveScreen(const PrivateScreen& screen, const QString& path) {
            file.write(png) == png.size();
 }
 
+// The screen's work area as the window manager publishes it (the screen less its panels); empty before it
+// does.
+QRect workArea(const PrivateScreen& screen) {
+    Display* display = XOpenDisplay(screen.name().toLatin1().constData());
+    if (!display) return {};
+    QRect area;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_WORKAREA", True),
+                           0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count >= 4) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        area = QRect(int(values[0]), int(values[1]), int(values[2]), int(values[3]));
+    }
+    if (data) XFree(data);
+    XCloseDisplay(display);
+    return area;
+}
+
 QString screenshotPath(const QString& name) {
     return QDir::cleanPath(QStringLiteral(QUENMAR_TEST_BIN_DIR "/../screenshots/") + name +
                            QStringLiteral(".png"));
@@ -256,6 +279,14 @@ protected:
         ASSERT_TRUE(screen_->started()) << "no X server of our own";
         windowManager_ =
             std::make_unique<Helper>(*screen_, QStringLiteral("openbox"), QStringList{"--sm-disable"});
+        // A panel along the bottom, as desktops have: the work area ends above it.
+        panel_ = std::make_unique<Helper>(*screen_, QStringLiteral("trayer"),
+                                          QStringList{"--edge", "bottom", "--height", "24", "--SetDockType",
+                                                      "true", "--SetPartialStrut", "true"});
+        QDeadlineTimer panelled(20000);
+        while (workArea(*screen_).height() != size.height() - 24 && !panelled.hasExpired())
+            reader.focusAfter(reader.focusChanges(), 50);
+        ASSERT_EQ(workArea(*screen_).height(), size.height() - 24) << "the panel reserved no room";
         program_ = std::make_unique<WalkedProgram>(
             *screen_, ProgramOptions{1.5, QJsonObject{{"model", "llama3"}}}, answers);
         ASSERT_TRUE(program_->start()) << WalkedProgram::programPath().toStdString();
@@ -314,10 +345,10 @@ protected:
             return std::nullopt;
         return windowHolding(shows);
     }
-    // The Document Summary window, once framed, lies wholly inside the screen, frame and title bar included;
-    // a picture of the screen is written.
+    // The Document Summary window, once framed, lies wholly inside the screen's work area, frame and title
+    // bar included; a picture of the screen is written.
     void expectSummaryOnTheScreen(const QString& picture) {
-        const QRect area(QPoint(0, 0), screen_->size());
+        const QRect area = workArea(*screen_);
         QRect frame = frameOf(*screen_, QStringLiteral("Document Summary"));
         QDeadlineTimer fitting(5000);
         while (!(area.contains(frame) && !frame.isEmpty()) && !fitting.hasExpired()) {
@@ -326,7 +357,7 @@ protected:
         }
         ASSERT_FALSE(frame.isEmpty()) << "no framed Document Summary window";
         EXPECT_TRUE(area.contains(frame)) << "the window's frame at " << rectText(frame).toStdString()
-                                          << " leaves the screen " << rectText(area).toStdString();
+                                          << " leaves the work area " << rectText(area).toStdString();
         EXPECT_TRUE(saveScreen(*screen_, screenshotPath(picture))) << picture.toStdString();
     }
     void expectCleanStop() {
@@ -346,6 +377,7 @@ private:
     // Ended in the reverse order: the program before its window manager and its screen.
     std::unique_ptr<PrivateScreen> screen_;
     std::unique_ptr<Helper> windowManager_;
+    std::unique_ptr<Helper> panel_;
     std::unique_ptr<WalkedProgram> program_;
     std::unique_ptr<Walker> walker_;
 };

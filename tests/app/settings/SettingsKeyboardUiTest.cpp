@@ -421,13 +421,19 @@ TEST_F(SettingsKeyboardUiTest, ReturnOnTheExtensionsTabNeverSavesTheSettingsNorC
 }
 
 // Turned to the Extensions tab before its tiles came, from a control of another page, the keyboard waits on
-// the tab bar, not on the page's frame (an unnamed stop), and goes to the first tile once the tiles come.
+// the tab bar and never passes through the page's frame (an unnamed stop a screen reader announces), and
+// goes to the first tile once the tiles come.
 TEST_F(SettingsKeyboardUiTest, TheExtensionsTabEnteredBeforeItsTilesKeepsTheKeyboardOnTheTabs) {
     build();
     controller().show(general);
     settle();
     QApplication::setActiveWindow(window);
     widget<QComboBox>(providerPopup)->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    const QMetaObject::Connection watch =
+        QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+            if (now && !(now->focusPolicy() & Qt::TabFocus)) stops << nameOf(now);
+        });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
     settle();
     ASSERT_EQ(controller().selectedTab(), extensions);
@@ -439,7 +445,9 @@ TEST_F(SettingsKeyboardUiTest, TheExtensionsTabEnteredBeforeItsTilesKeepsTheKeyb
 
     runner->finish(0, QString::fromUtf8(kCatalogue));
     settle();
+    QObject::disconnect(watch);
     EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(window->extensionsView(), "tile-pg"));
+    EXPECT_EQ(stops, QStringList{}) << "the keyboard passed through what takes no Tab";
 }
 
 // Escape never presses the button that has the focus, whichever it is (Delete All Conversations…, a
