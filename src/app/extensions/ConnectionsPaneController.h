@@ -168,8 +168,14 @@ public:
         : ConnectionsPaneControllerBase(std::move(runs), clock, view, parent), form_(form) {
         view_.setActions({[this] { testConnection(); }, [this] { saveConnection(); },
                           [this] { removeConnection(); }, [this](int row) { select(row); }});
-        form_.fill(Family::newForm());
+        fill(Family::newForm());
         form_.watchName([this] { showSecretPlaceholder(); });
+    }
+
+    // A form edited since it was last filled (new, chosen from the list, saved or emptied by a removal).
+    std::optional<QString> unsavedWork() const override {
+        if (form_.read() == filled_) return std::nullopt;
+        return QStringLiteral("The %1 connection form in Settings, not saved yet").arg(Family::title());
     }
 
     const QList<Connection>& connections() const { return connections_; }
@@ -194,7 +200,7 @@ public:
     // The user's selection fills the form; nothing else does.
     void select(int row) {
         if (row < 0 || row >= connections_.size()) return;
-        form_.fill(Family::form(connections_.at(row)));
+        fill(Family::form(connections_.at(row)));
         if constexpr (requires { Family::selectionNote(connections_.at(row)); }) {
             if (const std::optional<QString> note = Family::selectionNote(connections_.at(row))) {
                 show({*note, ui::Tone::secondary});
@@ -239,6 +245,8 @@ public:
         }
         const PaneControls held = Family::saveDisables();
         begin(held);
+        // One save at a time: the form as it went, to tell what is typed while it runs.
+        saving_ = form_.read();
         const AnsweredAtOnce atOnce;
         Commands::save(*record, saved ? &*saved : nullptr, runs_,
                        atOnce.noting(deliverOn(
@@ -249,9 +257,7 @@ public:
                                    failedChange(done.error(), held, atOnce.answered());
                                    return;
                                }
-                               // The keyring holds the saved secrets now; a form edited on into another
-                               // connection must not hand them to that one.
-                               form_.clearSecrets();
+                               takeAsSaved();
                                filledFrom_ = record.name;
                                saveSucceeded(record, [this, held, record] {
                                    warnOfPlainText(record);
@@ -290,7 +296,7 @@ public:
                                         show({Family::removedText(name), ui::Tone::secondary});
                                         // The removed connection must not stay in the form beside the list
                                         // without it.
-                                        form_.fill(Family::newForm());
+                                        fill(Family::newForm());
                                         filledFrom_.reset();
                                         lookForStoredSecrets();
                                         changed([this, held] { end(held); });
@@ -492,6 +498,19 @@ protected:
     ConnectionFormView<Form>& form_;
 
 private:
+    // Fills the form and takes what it then shows (a word its controls lack shows as another) as saved.
+    void fill(const Form& form) {
+        form_.fill(form);
+        filled_ = form_.read();
+    }
+    // After a save the engine accepted. The keyring holds the saved secrets now: a form edited on into
+    // another connection must not hand them to that one. What was typed while the save ran is not saved.
+    void takeAsSaved() {
+        const bool editedMeanwhile = form_.read() != saving_;
+        form_.clearSecrets();
+        if (!editedMeanwhile) filled_ = form_.read();
+    }
+
     QList<Connection> connections_;
     QStringList unusable_;
     RequestGeneration secretLooks_;
@@ -505,6 +524,10 @@ private:
     std::optional<Record> tested_;
     // The form as the chosen row filled it, while that row is chosen.
     std::optional<Form> chosenForm_;
+    // The form as last filled or saved: anything else in it is typed and not saved.
+    Form filled_;
+    // The form as the running save took it.
+    Form saving_;
 };
 
 }  // namespace quenmar

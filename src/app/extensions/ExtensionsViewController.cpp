@@ -22,7 +22,17 @@ ExtensionsViewController::ExtensionsViewController(std::shared_ptr<ExtensionRuns
 
 void ExtensionsViewController::setView(ExtensionsPageView* view) {
     view_ = view;
+    // Panes belong to the page that made them.
+    opened_.clear();
     push();
+}
+
+QStringList ExtensionsViewController::unsavedWork() const {
+    QStringList lost;
+    for (const ExtensionHelpPanel* panel : opened_) {
+        if (const std::optional<QString> held = panel->unsavedWork()) lost << *held;
+    }
+    return lost;
 }
 
 QList<int> ExtensionsViewController::tileRows(int count, double width, double tile, double spacing) {
@@ -130,6 +140,7 @@ void ExtensionsViewController::open(int tileIndex) {
         return;
     }
     shown_ = Shown{*pane};
+    if (shown_->panel && !opened_.contains(shown_->panel)) opened_.append(shown_->panel);
     if (shown_->panel) {
         shown_->panel->showStaticHelp(static_cast<int>(entry.sources.size()));
         shown_->panel->refreshIfStale(30);

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -61,6 +62,9 @@ public:
     // The main runner, which every pane is made with.
     const std::shared_ptr<ExtensionRuns>& runner() const { return runner_; }
     bool isShowingPane() const { return shown_.has_value(); }
+    // What quitting now would lose in the panes opened so far, shown or not (a form typed in and not
+    // saved), a line each in the order they were first opened.
+    QStringList unsavedWork() const;
     const ExtensionsPageLook& look() const { return look_; }
 
     // The page's measures at the default font, which the tiles are laid out in: the page is at least
@@ -102,6 +106,8 @@ private:
     std::optional<std::int64_t> unanswered_;  // the read waited for
     std::optional<ui::StatusText> catalogueNote_;
     std::optional<Shown> shown_;
+    // Every pane of the help protocol opened so far: the page keeps them, with what they hold.
+    QList<ExtensionHelpPanel*> opened_;
     double tiledWidth_ = 0;
     ExtensionsPageLook look_;
 };

@@ -39,6 +39,7 @@ KnowledgeConfluenceSession::KnowledgeConfluenceSession(Kind kind, std::shared_pt
       engine_(std::move(engine)),
       keeper_(engine_ ? engine_->connectionSecrets() : nullptr),
       form_(std::move(form)),
+      keptForm_(form_),
       runs_(this) {
     readSignIn();
 }
@@ -316,7 +317,10 @@ void KnowledgeConfluenceSession::finishIndex(const std::optional<QString>& error
         const bool failed = result_->outcome == QStringLiteral("failed") ||
                             (result_->outcome == QStringLiteral("stopped") && !installed);
         say(KnowledgeConfluenceText::resultLines(*result_, sourceName()).value(0), failed && !stopped);
-        if (installed) keepSignIn(sourceName());
+        if (installed) {
+            keepSignIn(sourceName());
+            keptForm_ = form_;
+        }
     }
     const bool madePages = !result_ || result_->installed == true;
     const WorkEvent::Outcome workDone = workOutcome(result_, stopped);

@@ -80,6 +80,9 @@ public:
     const KnowledgeConfluenceForm& form() const { return form_; }
     // Replaces the form and announces the change.
     void setForm(KnowledgeConfluenceForm form);
+    // The form holds what was typed and never taken: it differs from the form the session opened with, or
+    // from the one an index run last put pages in with.
+    bool holdsUnsavedForm() const { return form_ != keptForm_; }
     const Phase& phase() const { return phase_; }
     const QList<KnowledgeConfluenceSpace>& spaces() const { return spaces_; }
     const QString& spaceNote() const { return spaceNote_; }
@@ -165,6 +168,7 @@ private:
     std::shared_ptr<ExtensionRuns> engine_;
     std::shared_ptr<ConnectionSecretStoring> keeper_;
     KnowledgeConfluenceForm form_;
+    KnowledgeConfluenceForm keptForm_;
     Phase phase_;
     QList<KnowledgeConfluenceSpace> spaces_;
     QString spaceNote_;

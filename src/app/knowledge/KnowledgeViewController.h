@@ -51,6 +51,8 @@ public:
     void showStaticHelp(std::optional<int> sourceCount) override;
     void panelWasHidden() override;
     void refreshIfStale(double maxAge) override;
+    // An open website or Confluence sheet holding what was typed and never taken.
+    std::optional<QString> unsavedWork() const override;
 
     // Reads (KnowledgeViewReads.cpp). reload() starts all three.
     void reload();

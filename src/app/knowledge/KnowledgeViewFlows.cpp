@@ -142,6 +142,18 @@ void KnowledgeViewController::updateConfluence() {
         KnowledgeConfluenceForm::forSource(source->name, info)));
 }
 
+std::optional<QString> KnowledgeViewController::unsavedWork() const {
+    const auto typed = [](const auto& session, const QString& added) -> std::optional<QString> {
+        if (!session || !session->holdsUnsavedForm()) return std::nullopt;
+        if (isAdd(*session)) return added;
+        return QStringLiteral("Changes to %1 typed in Knowledge, not saved yet").arg(sessionName(*session));
+    };
+    if (auto held =
+            typed(confluenceSession_, QStringLiteral("A Confluence wiki typed in Knowledge, not added yet")))
+        return held;
+    return typed(websiteSession_, QStringLiteral("A website typed in Knowledge, not added yet"));
+}
+
 void KnowledgeViewController::stopFlowsIfSourceChanged() {
     const std::optional<KnowledgeSource> selected = selectedSource();
     auto stopIfOther = [&](auto& session) {

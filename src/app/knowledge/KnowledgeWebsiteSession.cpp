@@ -20,7 +20,8 @@ KnowledgeWebsiteSession::KnowledgeWebsiteSession(Kind kind, std::shared_ptr<Exte
     : kind_(std::move(kind)),
       embeddingLocked_(embeddingLocked),
       engine_(std::move(engine)),
-      form_(std::move(form)) {}
+      form_(std::move(form)),
+      keptForm_(form_) {}
 
 // The run's engine is ended with the session (KnowledgeSheetRun), here or the moment it starts.
 KnowledgeWebsiteSession::~KnowledgeWebsiteSession() = default;
@@ -184,6 +185,7 @@ void KnowledgeWebsiteSession::finishIndex(const std::optional<QString>& text,
     } else {
         say(error.value_or(engineReturnedNothing), true);
     }
+    if (result_ && result_->installed == true) keptForm_ = form_;
     // A slot may drop the session: keep what the next call needs.
     const bool installed = !result_ || result_->installed == true;
     const WorkEvent::Outcome outcome = workOutcome(result_, stopped);
@@ -206,7 +208,7 @@ void KnowledgeWebsiteSession::saveSettings() {
     engine_->runExtension(
         form_.settingsArguments(kind_.name()), std::nullopt, {}, false,
         runs_.toMainThread<Result<QString, ExtensionRunError>>(
-            run, [this](Result<QString, ExtensionRunError> outcome) {
+            run, [this, saved = form_](Result<QString, ExtensionRunError> outcome) {
                 if (!phase_.is(Phase::Case::saving)) return;
                 phase_ = Phase::editing();
                 changed();
@@ -214,6 +216,7 @@ void KnowledgeWebsiteSession::saveSettings() {
                     say(outcome.error().message(), true);
                     return;
                 }
+                keptForm_ = saved;
                 say(QStringLiteral("Saved. Nothing was fetched and no page changed. Press Refresh to "
                                    "read the pages again under these settings."),
                     false);

@@ -87,6 +87,9 @@ public:
     // The form as read from the sheet's controls: replaces the session's and calls onChange when it
     // differs; an unchanged form changes nothing.
     void replaceForm(const KnowledgeWebsiteForm& form);
+    // The form holds what was typed and never taken: it differs from the form the session opened with, or
+    // from the one last saved or indexed.
+    bool holdsUnsavedForm() const { return form_ != keptForm_; }
 
     void preview();
     // Add and index for an add session, refresh for an update session.
@@ -133,6 +136,7 @@ private:
     bool embeddingLocked_;
     std::shared_ptr<ExtensionRuns> engine_;
     KnowledgeWebsiteForm form_;
+    KnowledgeWebsiteForm keptForm_;
     Phase phase_;
     std::optional<KnowledgeWebsitePreview> preview_;
     std::optional<QStringList> previewArguments_;

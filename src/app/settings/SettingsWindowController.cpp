@@ -340,9 +340,11 @@ void SettingsWindowController::refreshTabsLayoutControl() {
     });
 }
 
-std::optional<QString> SettingsWindowController::unsavedWork() const {
-    if (!view_->isVisible() || !hasUnsavedEdits()) return std::nullopt;
-    return SettingsTexts::unsavedAtQuit;
+QStringList SettingsWindowController::unsavedWork() const {
+    QStringList lost;
+    if (view_->isVisible() && hasUnsavedEdits()) lost << SettingsTexts::unsavedAtQuit;
+    if (extensions_) lost << extensions_->unsavedWork();
+    return lost;
 }
 
 bool SettingsWindowController::windowShouldClose() {

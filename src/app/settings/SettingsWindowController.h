@@ -22,6 +22,7 @@
 #include <QRectF>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -109,9 +110,10 @@ public:
     std::function<void()> onClosed;
 
     bool isVisible() const { return view_->isVisible(); }
-    // What quitting now would lose, as a line of the question Quit asks first: the open window's changes
-    // that Save would store (an accent tried out among them).
-    std::optional<QString> unsavedWork() const;
+    // What quitting now would lose, a line each of the question Quit asks first: the open window's changes
+    // that Save would store (an accent tried out among them), then the Extensions tab's forms typed in and
+    // not saved, which the tab keeps while the window is closed.
+    QStringList unsavedWork() const;
     // Quitting: the window goes as Cancel closes it (the test ended, the accent put back), also while Save
     // waits for the keyring.
     void discard();

@@ -537,9 +537,9 @@ void AppDelegate::quitApplication() {
     if (quitQuestionOpen_) return;
     // Each window's controller says what it holds that quitting would lose; one question names them all.
     QStringList lost;
+    if (settingsController_) lost << settingsController_->unsavedWork();
     for (const std::optional<QString>& held :
-         {settingsController_ ? settingsController_->unsavedWork() : std::nullopt,
-          conversations_ ? conversations_->unsentQuestions() : std::nullopt,
+         {conversations_ ? conversations_->unsentQuestions() : std::nullopt,
           summaryWindow_ ? summaryWindow_->unsavedWork() : std::nullopt}) {
         if (held) lost << *held;
     }
@@ -713,36 +713,54 @@ void AppDelegate::summarizeDocument() {
         return;
     }
     if (!services_.dialogs) return;
-    ui::OpenPanel panel;
-    panel.message = QStringLiteral("Summarize a Document");
-    panel.prompt = QStringLiteral("Choose");
-    panel.informativeText = QStringLiteral(
-        "Supported formats: TXT, Markdown, RTF, PDF, and DOCX. The original file will not be changed.");
-    panel.allowedExtensions = DocumentTextExtractor::allowedExtensions();
-    panel.allowedTypesName = QStringLiteral("Documents");
-    const std::optional<QStringList> chosen = services_.dialogs->runOpenPanel(panel);
-    if (!chosen || chosen->isEmpty()) return;
-    const QString path = chosen->first();
-    // The window shows at once, and its Cancel stops the reading: a large document takes a while.
-    if (documentReading_) *documentReading_ = true;
-    const auto cancelled = std::make_shared<std::atomic_bool>(false);
-    documentReading_ = cancelled;
-    if (DocumentSummaryWindowController* window = summary())
-        window->showReading(QFileInfo(path).fileName(), [cancelled] { *cancelled = true; });
-    auto handle = deliverOn(this, [this, path, cancelled](DocumentExtractionOutcome outcome) {
-        // Cancelled (the window is already gone) or superseded by a newer document: dropped.
-        if (*cancelled) return;
-        documentReading_.reset();
-        handleDocumentExtraction(outcome, path);
-    });
-    QThreadPool::globalInstance()->start([extractor = documentExtractor_, path, handle, cancelled]() mutable {
-        Result<ExtractedDocument, DocumentExtractionError> extracted =
-            extractor.extract(path, cancelled.get());
-        if (extracted) {
-            handle(DocumentExtractionOutcome(std::move(extracted.value())));
-        } else {
-            handle(DocumentExtractionOutcome(unexpected(extracted.error().message())));
+    const auto chooseAndRead = [this] {
+        ui::OpenPanel panel;
+        panel.message = QStringLiteral("Summarize a Document");
+        panel.prompt = QStringLiteral("Choose");
+        panel.informativeText = QStringLiteral(
+            "Supported formats: TXT, Markdown, RTF, PDF, and DOCX. The original file will not be changed.");
+        panel.allowedExtensions = DocumentTextExtractor::allowedExtensions();
+        panel.allowedTypesName = QStringLiteral("Documents");
+        const std::optional<QStringList> chosen = services_.dialogs->runOpenPanel(panel);
+        if (!chosen || chosen->isEmpty()) return;
+        const QString path = chosen->first();
+        // The window shows at once, and its Cancel stops the reading: a large document takes a while.
+        if (documentReading_) *documentReading_ = true;
+        const auto cancelled = std::make_shared<std::atomic_bool>(false);
+        documentReading_ = cancelled;
+        if (DocumentSummaryWindowController* window = summary())
+            window->showReading(QFileInfo(path).fileName(), [cancelled] { *cancelled = true; });
+        auto handle = deliverOn(this, [this, path, cancelled](DocumentExtractionOutcome outcome) {
+            // Cancelled (the window is already gone) or superseded by a newer document: dropped.
+            if (*cancelled) return;
+            documentReading_.reset();
+            handleDocumentExtraction(outcome, path);
+        });
+        QThreadPool::globalInstance()->start(
+            [extractor = documentExtractor_, path, handle, cancelled]() mutable {
+                Result<ExtractedDocument, DocumentExtractionError> extracted =
+                    extractor.extract(path, cancelled.get());
+                if (extracted) {
+                    handle(DocumentExtractionOutcome(std::move(extracted.value())));
+                } else {
+                    handle(DocumentExtractionOutcome(unexpected(extracted.error().message())));
+                }
+            });
+    };
+    DocumentSummaryWindowController* window = summaryWindow_.get();
+    if (!window) {
+        chooseAndRead();
+        return;
+    }
+    // A summary the window holds and nobody kept is not replaced without asking, as its title bar asks;
+    // the answer may come after something else started, which a summary must then wait for.
+    window->beforeReplacing([self = QPointer<AppDelegate>(this), chooseAndRead] {
+        if (!self) return;
+        if (!self->mayStartOutsideTab()) {
+            self->showRequestInProgressNotice();
+            return;
         }
+        chooseAndRead();
     });
 }
 

@@ -29,7 +29,8 @@ public:
 
     // `scrollToTop` shows the text from its beginning.
     virtual void setState(const DocumentSummaryViewState& state, bool scrollToTop) = 0;
-    // Centres the window and brings it on screen, recorded as shown.
+    // Brings the window on screen and to the front, recorded as shown: centred as it comes, where it stands
+    // when it was shown already.
     virtual void present() = 0;
     // Takes the window off screen.
     virtual void orderOut() = 0;

@@ -31,6 +31,19 @@ const QString escapeKeepsSummary =
 const QString escapeKeepsRun =
     QStringLiteral("The summary is still being made: Cancel stops it and closes the window.");
 
+// The question asked before the only copy of a summary would go: Save… first.
+ui::Alert keepSummaryQuestion(const QString& fileName, const QString& before, const QString& ifLost,
+                              const QString& loseButton) {
+    ui::Alert alert;
+    alert.style = ui::AlertStyle::warning;
+    alert.title = QStringLiteral("Save the summary of %1 before %2?").arg(fileName, before);
+    alert.text =
+        QStringLiteral("It is not copied or saved yet. If you %1 without saving it, the summary is lost.")
+            .arg(ifLost);
+    alert.buttons = {{QStringLiteral("Save\u2026")}, {loseButton, true}, {QStringLiteral("Cancel")}};
+    return alert;
+}
+
 }  // namespace
 
 DocumentSummaryWindowController::DocumentSummaryWindowController(Setup setup,
@@ -64,6 +77,7 @@ void DocumentSummaryWindowController::showProcessing(const QString& fileName, qi
 
 void DocumentSummaryWindowController::enterProcessing(const QString& fileName, const QString& status,
                                                       std::function<void()> onCancel) {
+    ++shownCount_;
     sourceFileName_ = fileName;
     summaryText_.clear();
     holdsUnkeptSummary_ = false;
@@ -82,6 +96,7 @@ void DocumentSummaryWindowController::enterProcessing(const QString& fileName, c
 }
 
 void DocumentSummaryWindowController::showResult(const DocumentSummaryResult& result) {
+    ++shownCount_;
     isProcessing_ = false;
     onCancel_ = nullptr;
     summaryText_ = result.summaryText;
@@ -102,6 +117,7 @@ void DocumentSummaryWindowController::showResult(const DocumentSummaryResult& re
 
 void DocumentSummaryWindowController::showError(const QString& message,
                                                 const std::optional<QString>& fileName) {
+    ++shownCount_;
     isProcessing_ = false;
     onCancel_ = nullptr;
     // The message takes the summary's place.
@@ -153,38 +169,75 @@ void DocumentSummaryWindowController::discard() {
     closeOrCancel();
 }
 
+void DocumentSummaryWindowController::ask(const ui::Alert& alert,
+                                          std::function<void(ui::AlertAnswer)> answered) {
+    asking_ = true;
+    auto done = [self = QPointer<DocumentSummaryWindowController>(this), aboutRun = isProcessing_,
+                 shown = shownCount_, answered = std::move(answered)](ui::AlertAnswer answer) {
+        if (!self) return;
+        self->asking_ = false;
+        // The window may have moved on meanwhile (the run ended, the summary kept or replaced, the window
+        // gone at Quit): the question no longer stands.
+        if (self->shownCount_ != shown || !(aboutRun ? self->isProcessing_ : self->holdsUnkeptSummary_))
+            return;
+        answered(answer);
+    };
+    setup_.dialogs->beginAlertSheet(alert, view_->window(), std::move(done));
+}
+
 bool DocumentSummaryWindowController::windowShouldClose() {
-    // A summary still being made is cancelled by the close, as by the Cancel button.
-    if (isProcessing_ || !holdsUnkeptSummary_) return true;
-    if (askingBeforeClose_) return false;
+    if (!isProcessing_ && !holdsUnkeptSummary_) return true;
+    if (asking_) return false;
     if (!setup_.dialogs) {
         escapePressed();
         return false;
     }
-    askingBeforeClose_ = true;
-    ui::Alert alert;
-    alert.style = ui::AlertStyle::warning;
-    alert.title = QStringLiteral("Save the summary of %1 before closing?").arg(sourceFileName_);
-    alert.text = QStringLiteral(
-        "It is not copied or saved yet. If you close the window without saving it, the summary is lost.");
-    alert.buttons = {{QStringLiteral("Save\u2026")},
-                     {QStringLiteral("Close Without Saving"), true},
-                     {QStringLiteral("Cancel")}};
-    setup_.dialogs->beginAlertSheet(
-        alert, view_->window(),
-        [self = QPointer<DocumentSummaryWindowController>(this)](ui::AlertAnswer answer) {
-            if (!self) return;
-            self->askingBeforeClose_ = false;
-            // The window may have moved on meanwhile (kept, or another document's run begun): the question
-            // no longer stands.
-            if (self->isProcessing_ || !self->holdsUnkeptSummary_) return;
+    if (isProcessing_) {
+        // The run goes only when the person says so, as Escape and Quit treat it: Return keeps it.
+        ui::Alert alert;
+        alert.style = ui::AlertStyle::warning;
+        alert.title = QStringLiteral("Stop making the summary of %1?").arg(sourceFileName_);
+        alert.text = QStringLiteral(
+            "It is still being made. Stop and Close stops it and closes the window; Cancel keeps it coming.");
+        alert.buttons = {{QStringLiteral("Stop and Close"), true}, {QStringLiteral("Cancel")}};
+        ask(alert, [this](ui::AlertAnswer answer) {
+            if (answer == 0) closeOrCancel();
+        });
+        return false;
+    }
+    ask(keepSummaryQuestion(sourceFileName_, QStringLiteral("closing"), QStringLiteral("close the window"),
+                            QStringLiteral("Close Without Saving")),
+        [this](ui::AlertAnswer answer) {
             if (answer == 0) {
-                self->saveSummary(true);
+                saveSummary([this] { orderOut(); });
             } else if (answer == 1) {
-                self->discard();
+                discard();
             }
         });
     return false;
+}
+
+void DocumentSummaryWindowController::beforeReplacing(std::function<void()> proceed) {
+    // A reading still under way is superseded, as it always was: nothing of it is shown yet.
+    if (isProcessing_ || !holdsUnkeptSummary_) {
+        proceed();
+        return;
+    }
+    // The question is about this window's summary: it asks over the window, brought forward.
+    view_->present();
+    if (asking_ || !setup_.dialogs) return;
+    ask(keepSummaryQuestion(sourceFileName_, QStringLiteral("summarizing another document"),
+                            QStringLiteral("summarize another document"),
+                            QStringLiteral("Continue Without Saving")),
+        [this, proceed = std::move(proceed)](ui::AlertAnswer answer) {
+            if (answer == 0) {
+                saveSummary(proceed);
+            } else if (answer == 1) {
+                // The summary stays until the next document's reading takes its place: a document not
+                // chosen after all leaves it as it was.
+                proceed();
+            }
+        });
 }
 
 void DocumentSummaryWindowController::closeOrCancel() {
@@ -193,6 +246,9 @@ void DocumentSummaryWindowController::closeOrCancel() {
 }
 
 void DocumentSummaryWindowController::orderOut() {
+    isProcessing_ = false;
+    onCancel_ = nullptr;
+    holdsUnkeptSummary_ = false;
     view_->orderOut();
     view_->dismissed();
 }
@@ -220,7 +276,7 @@ QString DocumentSummaryWindowController::proposedSaveName(const QString& sourceF
     return stem + QStringLiteral("-summary.md");
 }
 
-void DocumentSummaryWindowController::saveSummary(bool closeWhenSaved) {
+void DocumentSummaryWindowController::saveSummary(std::function<void()> whenKept) {
     if (summaryText_.isEmpty() || !setup_.dialogs) return;
     ui::SavePanel panel;
     panel.message = QStringLiteral("Save Document Summary");
@@ -229,16 +285,17 @@ void DocumentSummaryWindowController::saveSummary(bool closeWhenSaved) {
     panel.allowedExtensions = {QStringLiteral("md"), QStringLiteral("txt")};
     setup_.dialogs->beginSavePanelSheet(
         panel, view_->window(),
-        deliverOn(this, [this, text = summaryText_, closeWhenSaved](std::optional<QString> path) {
+        deliverOn(this, [this, text = summaryText_,
+                         whenKept = std::move(whenKept)](std::optional<QString> path) {
             if (!path) return;
             // The file may sit on a slow disk: written off the main thread, reported back on it.
-            auto report = deliverOn(this, [this, text, closeWhenSaved](std::optional<QString> failure) {
+            auto report = deliverOn(this, [this, text, whenKept](std::optional<QString> failure) {
                 if (!failure) {
                     // Kept on disk, unless another document's summary has taken its place meanwhile.
                     const bool same = text == summaryText_;
                     if (same) holdsUnkeptSummary_ = false;
                     setStatus(QStringLiteral("Summary saved."));
-                    if (same && closeWhenSaved) orderOut();
+                    if (same && whenKept) whenKept();
                     return;
                 }
                 state_.statusIsFailure = true;

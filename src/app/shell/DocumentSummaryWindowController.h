@@ -36,12 +36,14 @@ public:
     void showResult(const DocumentSummaryResult& result);
     void showError(const QString& message, const std::optional<QString>& fileName);
 
-    // The buttons and the title-bar close. `closeWhenSaved`: the window goes once the file is written.
+    // The buttons and the title-bar close. `whenKept` runs once the file is written, unless another
+    // document's summary took this one's place meanwhile. Close discards what the window holds.
     void copySummary();
-    void saveSummary(bool closeWhenSaved = false);
+    void saveSummary(std::function<void()> whenKept = nullptr);
     void closeOrCancel();
-    // The title bar's close: while the window holds the only copy of a summary it asks first (Save…,
-    // Close Without Saving, Cancel) and stays until the answer; a summary still being made is cancelled.
+    // The title bar's close asks before it loses work, and the window stays until the answer: over the
+    // only copy of a summary (Save…, Close Without Saving, Cancel), and over a summary still being made
+    // (Stop and Close, Cancel: Return keeps the run).
     bool windowShouldClose();
     void windowWillClose();
     void cancelIfNeeded();
@@ -56,8 +58,13 @@ public:
     std::optional<QString> unsavedWork() const;
     // Quitting: the summary's run is cancelled at once, and the window goes with whatever it held.
     void discard();
+    // Another document is to be summarized in this window: over the only copy of a summary the window
+    // comes forward and asks first, as its title bar does (Save…, Continue Without Saving, Cancel);
+    // `proceed` runs once the summary is saved or given up, at once when there is nothing to lose, and
+    // never after Cancel. The summary stays shown until the next document's reading replaces it.
+    void beforeReplacing(std::function<void()> proceed);
 
-    // Off screen; the cancelled request's end.
+    // Off screen, holding nothing: the cancelled request's end, a document dropped before its summary.
     void orderOut();
 
     bool isProcessing() const { return isProcessing_; }
@@ -71,6 +78,9 @@ public:
 
 private:
     void enterProcessing(const QString& fileName, const QString& status, std::function<void()> onCancel);
+    // Asks `alert` as a sheet on the window; `answered` gets the answer unless the question no longer
+    // stands (what the window holds changed meanwhile).
+    void ask(const ui::Alert& alert, std::function<void(ui::AlertAnswer)> answered);
     void push(bool scrollToTop = false);
     void setStatus(const QString& text);
 
@@ -82,8 +92,11 @@ private:
     bool isProcessing_ = false;
     // The window shows a summary that is neither copied nor saved: closing it would lose the summary.
     bool holdsUnkeptSummary_ = false;
-    // The title bar's question is open: another close waits for its answer.
-    bool askingBeforeClose_ = false;
+    // A question of the window's is open: another close or replacement waits for its answer.
+    bool asking_ = false;
+    // Counts what the window showed (a reading, a result, a failure): a question asked over one no longer
+    // stands once another took its place.
+    quint64 shownCount_ = 0;
     std::function<void()> onCancel_;
 };
 

@@ -1504,6 +1504,35 @@ TYPED_TEST(ConnectionPanesUi, BackInThePaneADraftIsUnderNoSavedRow) {
     EXPECT_EQ(ui.template find<QLineEdit>("nameField")->text(), "draft-copy") << "the draft is kept";
 }
 
+// Quit names the form while it holds what was typed and not saved, and only then: not a new form, not a
+// saved connection chosen (whatever its controls make of it), not a form the engine just saved.
+TYPED_TEST(ConnectionPanesUi, QuitNamesAFormTypedInAndNotSaved) {
+    typename TestFixture::Ui ui;
+    const auto atQuit = [&] { return ui.pane->helpPanel().unsavedWork(); };
+    const std::optional<QString> typed =
+        QStringLiteral("The %1 connection form in Settings, not saved yet").arg(TypeParam::title);
+    EXPECT_EQ(atQuit(), std::nullopt) << "a new form";
+    TestFixture::read(ui);
+    const int rows = ui.template find<QListWidget>("connectionList")->count();
+    for (int row = 0; row < rows; ++row) {
+        ui.select(row);
+        TypeParam::step();
+        EXPECT_EQ(atQuit(), std::nullopt) << "the saved connection of row " << row;
+    }
+    ui.type("nameField", "draft");
+    EXPECT_EQ(atQuit(), typed);
+    ui.pane->helpPanel().panelWasHidden();
+    EXPECT_EQ(atQuit(), typed) << "the pane left keeps the draft";
+
+    const size_t save = ui.runs->runs.size();
+    ui.click("saveButton");
+    ASSERT_EQ(ui.runs->runs.size(), save + 1) << ui.status().toStdString();
+    EXPECT_EQ(atQuit(), typed) << "not saved while the engine has not said so";
+    ui.finish(save, QString("{}"));
+    TypeParam::step();
+    EXPECT_EQ(atQuit(), std::nullopt) << "saved";
+}
+
 TYPED_TEST(ConnectionPanesUi, Screenshot) {
     const ShotCase c = TypeParam::shot();
     const QLocale before;

@@ -22,7 +22,9 @@ struct RecordingPanel final : ExtensionHelpPanel {
     void showStaticHelp(std::optional<int> count) override { calls << QStringLiteral("help %1").arg(*count); }
     void panelWasHidden() override { calls << QStringLiteral("hidden"); }
     void refreshIfStale(double maxAge) override { calls << QStringLiteral("refresh %1").arg(maxAge); }
+    std::optional<QString> unsavedWork() const override { return typed; }
     QStringList calls;
+    std::optional<QString> typed;
 };
 
 struct RecordingPage final : ExtensionsPageView {
@@ -226,6 +228,28 @@ TEST_F(ExtensionsViewTest, APaneIsOpenedKeptAndToldWhenItIsHidden) {
     controller.open(3);
     EXPECT_TRUE(page.embedded.isEmpty());
     EXPECT_EQ(page.look.heading, QStringLiteral("Security review"));
+}
+
+// Quit hears of every pane opened so far that holds a form typed and not saved, shown or left, in the
+// order the panes were first opened; a pane never opened holds nothing.
+TEST_F(ExtensionsViewTest, WhatThePanesHoldUnsavedIsToldForEveryPaneOpenedSoFar) {
+    page.panels[QStringLiteral("redis")];
+    controller.reload();
+    answer(0, catalogue({entry("pg", "PostgreSQL", {}), entry("knowledge", "Knowledge", {}),
+                         entry("redis", "Redis", {})}));
+    page.panels[QStringLiteral("redis")].typed = QStringLiteral("redis form");
+    EXPECT_EQ(controller.unsavedWork(), QStringList{}) << "a pane never opened";
+
+    controller.open(1);
+    controller.open(0);
+    page.panels[QStringLiteral("knowledge")].typed = QStringLiteral("knowledge sheet");
+    page.panels[QStringLiteral("pg")].typed = QStringLiteral("pg form");
+    EXPECT_EQ(controller.unsavedWork(), (QStringList{"knowledge sheet", "pg form"}));
+    controller.showPicker();
+    controller.open(1);
+    EXPECT_EQ(controller.unsavedWork(), (QStringList{"knowledge sheet", "pg form"})) << "a pane left";
+    page.panels[QStringLiteral("knowledge")].typed.reset();
+    EXPECT_EQ(controller.unsavedWork(), QStringList{"pg form"});
 }
 
 TEST_F(ExtensionsViewTest, AReadThatDoesNotComeInTimeIsSaidAndALateAnswerStillTaken) {

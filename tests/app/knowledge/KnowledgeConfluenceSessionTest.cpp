@@ -278,6 +278,21 @@ TEST_F(KnowledgeConfluenceSessionTest, InvalidateAbandonsTheRunAndWipesTheSecret
     EXPECT_TRUE(keyring->saves.isEmpty());
 }
 
+// What was typed is held until an index run put pages in with it: a run that installed nothing leaves it
+// held, as does a listing.
+TEST_F(KnowledgeConfluenceSessionTest, TheFormIsHeldUntilARunPutsPagesInWithIt) {
+    Session& session = makeAdd(Form{});
+    EXPECT_FALSE(session.holdsUnsavedForm()) << "as it opened";
+    session.setForm(addForm());
+    EXPECT_TRUE(session.holdsUnsavedForm());
+    session.startIndex();
+    succeed({R"({"type":"result","outcome":"stopped","installed":false})"});
+    EXPECT_TRUE(session.holdsUnsavedForm()) << "nothing was added";
+    session.startIndex();
+    succeed({R"({"type":"result","outcome":"done","installed":true})"});
+    EXPECT_FALSE(session.holdsUnsavedForm()) << "added";
+}
+
 TEST_F(KnowledgeConfluenceSessionTest, NoEngineOutlivesAnAbandonedRunOrAGoneSession) {
     // Its start reported after invalidate(): ended on the reporting thread, never handed over.
     Session& session = makeAdd();

@@ -268,6 +268,44 @@ TEST(KnowledgeViewControllerActions, AConfluenceSourceIsAnnouncedUnderTheNameItW
     EXPECT_EQ(f.notifications.centre->bodies, (QStringList{"typed-later: indexing stopped"}));
 }
 
+// Quit names an open sheet that holds what was typed and never taken, by what it adds or updates; a sheet
+// opened and left as it came, or closed, holds nothing.
+TEST(KnowledgeViewControllerActions, QuitNamesAnOpenSheetTypedIn) {
+    KnowledgePaneFixture f;
+    f.showWith(R"({"sources":[{"name":"site","kind":"website"}]})");
+    EXPECT_EQ(f.pane->unsavedWork(), std::nullopt);
+
+    f.pane->addConfluence();
+    ASSERT_EQ(f.dialogs.confluenceSheets.size(), 1);
+    const auto wiki = f.dialogs.confluenceSheets[0].session;
+    EXPECT_EQ(f.pane->unsavedWork(), std::nullopt) << "opened, nothing typed";
+    KnowledgeConfluenceForm typed = wiki->form();
+    typed.name = "team-wiki";
+    typed.url = "https://wiki.example";
+    wiki->setForm(typed);
+    EXPECT_EQ(f.pane->unsavedWork(),
+              std::optional<QString>("A Confluence wiki typed in Knowledge, not added yet"));
+    f.dialogs.confluenceSheets[0].close();
+    EXPECT_EQ(f.pane->unsavedWork(), std::nullopt) << "closed";
+
+    f.pane->addWebsite();
+    ASSERT_EQ(f.dialogs.websiteSheets.size(), 1);
+    f.dialogs.websiteSheets[0].session->replaceForm({.name = "docs", .url = "https://docs.example/"});
+    EXPECT_EQ(f.pane->unsavedWork(), std::optional<QString>("A website typed in Knowledge, not added yet"));
+    f.dialogs.websiteSheets[0].close();
+
+    f.view.selectRow(0);
+    f.view.actions.update();
+    ASSERT_EQ(f.dialogs.websiteSheets.size(), 2);
+    const auto updating = f.dialogs.websiteSheets[1].session;
+    EXPECT_EQ(f.pane->unsavedWork(), std::nullopt);
+    KnowledgeWebsiteForm changed = updating->form();
+    changed.maxPages = "50";
+    updating->replaceForm(changed);
+    EXPECT_EQ(f.pane->unsavedWork(),
+              std::optional<QString>("Changes to site typed in Knowledge, not saved yet"));
+}
+
 }  // namespace
 }  // namespace knowledge_view_controller_actions_test
 }  // namespace quenmar::test

@@ -104,6 +104,31 @@ TEST(KnowledgeWebsiteSession, RunsTheEngineWithExactlyItsArguments) {
     }
 }
 
+// What was typed into an update is held until its settings are saved or an index run put pages in with it.
+TEST(KnowledgeWebsiteSession, TheFormIsHeldUntilSavedOrIndexed) {
+    for (const bool saves : {true, false}) {
+        SCOPED_TRACE(saves ? "saved" : "indexed");
+        Sheet sheet(Kind::refresh("site"), {.name = "site", .url = "https://d.example/docs/"});
+        EXPECT_FALSE(sheet.session->holdsUnsavedForm());
+        sheet.session->replaceForm({.name = "site", .url = "https://d.example/docs/", .maxPages = "50"});
+        EXPECT_TRUE(sheet.session->holdsUnsavedForm());
+        if (saves) {
+            sheet.session->saveSettings();
+            sheet.runs->finish(0, failure("the engine refused"));
+            settle();
+            EXPECT_TRUE(sheet.session->holdsUnsavedForm()) << "refused";
+            sheet.session->saveSettings();
+            sheet.runs->finish(1, QString("{}"));
+        } else {
+            sheet.session->startIndex();
+            sheet.runs->emitLine(0, resultLine);
+            sheet.runs->finish(0, resultLine);
+        }
+        settle();
+        EXPECT_FALSE(sheet.session->holdsUnsavedForm());
+    }
+}
+
 TEST(KnowledgeWebsiteSession, FormProblemsStartNothing) {
     Sheet noAddress(Kind::add(), {.name = "docs"});
     noAddress.session->preview();

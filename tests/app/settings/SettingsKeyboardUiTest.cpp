@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -377,6 +378,76 @@ TEST_F(SettingsKeyboardUiTest, AWindowOpenedAgainStartsAtTheTopWithTheKeyboardOn
     }
     ASSERT_GT(window->page(general)->findChild<QScrollArea*>()->verticalScrollBar()->maximum(), 0)
         << "the General tab must scroll for this test";
+}
+
+// Return inside the Extensions tab acts on what it is pressed in and nothing else: in a connection form's
+// field, or the forecast-history box, it saves no setting, runs no engine and keeps the window open with the
+// form as typed (which Quit then names); on a pane's button it presses that button.
+TEST_F(SettingsKeyboardUiTest, ReturnOnTheExtensionsTabNeverSavesTheSettingsNorClosesTheWindow) {
+    build();
+    QWidget* postgres = openPostgresPane();
+    ASSERT_NE(postgres, nullptr);
+    QApplication::setActiveWindow(window);
+    // Return with the keyboard on `control`: the engine runs it started (their first two words).
+    const auto returnIn = [&](QWidget* control) {
+        const size_t before = runner->runs.size();
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        EXPECT_TRUE(window->isVisible()) << "Return closed the window";
+        EXPECT_TRUE(applied.isEmpty()) << "Return saved the settings";
+        QList<QStringList> started;
+        for (size_t i = before; i < runner->runs.size(); ++i) started << runner->runs[i].arguments.mid(0, 2);
+        return started;
+    };
+    auto* name = child<QLineEdit>(postgres, "nameField");
+    auto* host = child<QLineEdit>(postgres, "hostField");
+    QTest::keyClicks(name, "walkdb");
+    QTest::keyClicks(host, "db.walk");
+    QTest::keyClicks(child<QLineEdit>(postgres, "passwordField"), "secret");
+    const QString typedForm = "The PostgreSQL connection form in Settings, not saved yet";
+    EXPECT_EQ(controller().unsavedWork(), QStringList{typedForm});
+
+    EXPECT_EQ(returnIn(name), QList<QStringList>{});
+    EXPECT_EQ(returnIn(host), QList<QStringList>{});
+    EXPECT_EQ(returnIn(child<QPushButton>(postgres, "testButton")), (QList<QStringList>{{"pg", "test"}}))
+        << "Return on a pane's button presses it";
+    EXPECT_EQ(name->text(), "walkdb");
+    // The tiles' page has a box of its own.
+    child<QPushButton>(window, "extensionsBackButton")->click();
+    settle();
+    EXPECT_EQ(returnIn(child<QSpinBox>(window, "historyField")), QList<QStringList>{});
+    EXPECT_EQ(controller().unsavedWork(), QStringList{typedForm}) << "Quit would not name the form";
+}
+
+// Turned to the Extensions tab before its tiles came, from a control of another page, the keyboard waits on
+// the tab bar and never passes through the page's frame (an unnamed stop a screen reader announces), and
+// goes to the first tile once the tiles come.
+TEST_F(SettingsKeyboardUiTest, TheExtensionsTabEnteredBeforeItsTilesKeepsTheKeyboardOnTheTabs) {
+    build();
+    controller().show(general);
+    settle();
+    QApplication::setActiveWindow(window);
+    widget<QComboBox>(providerPopup)->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    const QMetaObject::Connection watch =
+        QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+            if (now && !(now->focusPolicy() & Qt::TabFocus)) stops << nameOf(now);
+        });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(controller().selectedTab(), extensions);
+    ASSERT_EQ(runner->runs.size(), 1u);
+    ASSERT_EQ(runner->runs[0].arguments, QStringList{"extensions"})
+        << "the catalogue is read as the tab opens";
+    EXPECT_EQ(QApplication::focusWidget(), window->tabWidget()->tabBar())
+        << "the keyboard is on " << nameOf(QApplication::focusWidget()).toStdString();
+
+    runner->finish(0, QString::fromUtf8(kCatalogue));
+    settle();
+    QObject::disconnect(watch);
+    EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(window->extensionsView(), "tile-pg"));
+    EXPECT_EQ(stops, QStringList{}) << "the keyboard passed through what takes no Tab";
 }
 
 // Escape never presses the button that has the focus, whichever it is (Delete All Conversations…, a

@@ -451,8 +451,7 @@ TEST(SettingsCloseTest, TheTitleBarCloseAsksWhereEscapeKeeps) {
         SettingsFixture f;
         f.make().show(SettingsTab::general);
         c.act(f);
-        EXPECT_EQ(f.controller().unsavedWork(),
-                  c.answer ? std::optional<QString>(unsavedAtQuit) : std::nullopt);
+        EXPECT_EQ(f.controller().unsavedWork(), c.answer ? QStringList{unsavedAtQuit} : QStringList{});
         if (c.answer) f.dialogs.answerNextAlert(*c.answer);
         f.view->closeFromTitleBar();
         // The sheet's answer comes from the event loop.
@@ -478,7 +477,7 @@ TEST(SettingsCloseTest, TheTitleBarCloseAsksWhereEscapeKeeps) {
             // Still there to keep: Escape says so, and the next close asks again.
             f.view->pressCancel();
             EXPECT_TRUE(f.view->visible);
-            EXPECT_TRUE(f.controller().unsavedWork());
+            EXPECT_EQ(f.controller().unsavedWork(), QStringList{unsavedAtQuit});
         }
         EXPECT_FALSE(f.defaults.userValue("assistAccentColour")) << "the accent tried out stayed";
         if (f.heldCheck) f.heldCheck(f.reachability);

@@ -83,7 +83,9 @@ TEST(DocumentSummaryWindowTest, CancelOnlyWhileProcessing) {
     EXPECT_EQ(f.cancels, 1);
 
     f.process();
+    f.dialogs.answerNextAlert("Stop and Close");
     f.view->closeFromTitleBar();
+    settle();
     EXPECT_EQ(f.cancels, 2);
     EXPECT_EQ(f.view->dismissals, 2);
 
@@ -96,23 +98,37 @@ TEST(DocumentSummaryWindowTest, CancelOnlyWhileProcessing) {
 
 // Every way of closing keeps what Escape keeps. The title bar's close (Alt+F4, ×) over a summary neither
 // copied nor saved asks, Save… first: Cancel keeps it, Close Without Saving lets it go, and Save… closes
-// once the file is written (a save panel cancelled keeps the window). A summary being made is cancelled as
-// by the Cancel button; a kept one or a failure just closes. Escape closes only what loses nothing, and
-// says why it leaves the window at every press; Quit's question has a line for what the window holds.
+// once the file is written (a save panel cancelled keeps the window). Over a summary being made it asks
+// too, with the keyboard on Cancel: Cancel keeps the run, Stop and Close stops it as the Cancel button
+// does. A kept summary or a failure just closes. Escape closes only what loses nothing, and says why it
+// leaves the window at every press; Quit's question has a line for what the window holds.
 TEST(DocumentSummaryWindowTest, ClosingNeverLosesASummarySilently) {
     QTemporaryDir folder;
     const QString saved = folder.filePath("kept.md");
     const QString notSaved =
         "The summary is not copied or saved yet: Copy or Save\u2026 keeps it, Close discards it.";
     const QString stillMade = "The summary is still being made: Cancel stops it and closes the window.";
+    const QString runningAtQuit = "The summary of Report.final.pdf, still being made";
+    const QString unkeptAtQuit = "The summary of Report.final.pdf, neither copied nor saved";
+    // The title bar's questions: title, buttons, the one Return answers.
+    struct Question {
+        QString title;
+        QStringList buttons;
+        int byDefault;
+    };
+    const Question saveFirst{"Save the summary of Report.final.pdf before closing?",
+                             {"Save\u2026", "Close Without Saving", "Cancel"},
+                             0};
+    const Question stopRun{"Stop making the summary of Report.final.pdf?", {"Stop and Close", "Cancel"}, 1};
     struct Case {
         const char* name;
         std::function<void(WindowFixture&)> reach;
         // Escape's answer: none closes; else the sentence the status line says at every press.
         std::optional<QString> escapeSays;
         std::optional<QString> atQuit;
-        // The title bar's question answered so (and the save panel so); none: closing asks nothing.
-        std::optional<QString> answer = std::nullopt;
+        // The title bar's question and its answer (and the save panel's); none: closing asks nothing.
+        std::optional<Question> asks = std::nullopt;
+        QString answer = {};
         std::optional<QString> savePanel = std::nullopt;
         bool closes = true;
         bool cancelsTheRun = false;
@@ -121,9 +137,11 @@ TEST(DocumentSummaryWindowTest, ClosingNeverLosesASummarySilently) {
         f.process();
         f.window->showResult({"The summary.", 1, 10, "llama3"});
     };
+    const auto process = [](WindowFixture& f) { f.process(); };
     const Case cases[] = {
-        {"being made", [](WindowFixture& f) { f.process(); }, stillMade,
-         "The summary of Report.final.pdf, still being made", std::nullopt, std::nullopt, true, true},
+        {"being made, Cancel", process, stillMade, runningAtQuit, stopRun, "Cancel", std::nullopt, false},
+        {"being made, Stop and Close", process, stillMade, runningAtQuit, stopRun, "Stop and Close",
+         std::nullopt, true, true},
         {"copied",
          [&](WindowFixture& f) {
              summarized(f);
@@ -132,14 +150,14 @@ TEST(DocumentSummaryWindowTest, ClosingNeverLosesASummarySilently) {
          std::nullopt, std::nullopt},
         {"a failure", [](WindowFixture& f) { f.window->showError("The engine failed.", std::nullopt); },
          std::nullopt, std::nullopt},
-        {"neither copied nor saved, Cancel", summarized, notSaved,
-         "The summary of Report.final.pdf, neither copied nor saved", "Cancel", std::nullopt, false},
-        {"neither copied nor saved, Close Without Saving", summarized, notSaved,
-         "The summary of Report.final.pdf, neither copied nor saved", "Close Without Saving"},
-        {"neither copied nor saved, Save\u2026 cancelled", summarized, notSaved,
-         "The summary of Report.final.pdf, neither copied nor saved", "Save\u2026", "", false},
-        {"neither copied nor saved, Save\u2026", summarized, notSaved,
-         "The summary of Report.final.pdf, neither copied nor saved", "Save\u2026", saved},
+        {"neither copied nor saved, Cancel", summarized, notSaved, unkeptAtQuit, saveFirst, "Cancel",
+         std::nullopt, false},
+        {"neither copied nor saved, Close Without Saving", summarized, notSaved, unkeptAtQuit, saveFirst,
+         "Close Without Saving"},
+        {"neither copied nor saved, Save\u2026 cancelled", summarized, notSaved, unkeptAtQuit, saveFirst,
+         "Save\u2026", "", false},
+        {"neither copied nor saved, Save\u2026", summarized, notSaved, unkeptAtQuit, saveFirst, "Save\u2026",
+         saved},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,7 +172,7 @@ TEST(DocumentSummaryWindowTest, ClosingNeverLosesASummarySilently) {
             EXPECT_FALSE(f.view->escapePressed());
             EXPECT_EQ(f.view->state.status, *c.escapeSays) << "said again at the next press";
         }
-        if (c.answer) f.dialogs.answerNextAlert(*c.answer);
+        if (c.asks) f.dialogs.answerNextAlert(c.answer);
         if (c.savePanel)
             f.dialogs.answerNextSavePanel(c.savePanel->isEmpty() ? std::optional<QString>() : c.savePanel);
         f.view->closeFromTitleBar();
@@ -164,15 +182,14 @@ TEST(DocumentSummaryWindowTest, ClosingNeverLosesASummarySilently) {
         }
         EXPECT_EQ(f.view->visible, !c.closes);
         EXPECT_EQ(f.cancels, cancels + (c.cancelsTheRun ? 1 : 0));
-        if (c.answer) {
+        if (c.asks) {
             ASSERT_FALSE(f.dialogs.asked.isEmpty()) << "closed without asking";
             const FakeDialogs::Question& asked = f.dialogs.asked.first();
             EXPECT_TRUE(asked.sheet);
             EXPECT_EQ(asked.window, &f.view->windowObject);
-            EXPECT_EQ(asked.alert.title, "Save the summary of Report.final.pdf before closing?");
-            EXPECT_EQ(asked.alert.buttonTitles(),
-                      QStringList({"Save\u2026", "Close Without Saving", "Cancel"}));
-            EXPECT_EQ(asked.alert.defaultButton(), 0);
+            EXPECT_EQ(asked.alert.title, c.asks->title);
+            EXPECT_EQ(asked.alert.buttonTitles(), c.asks->buttons);
+            EXPECT_EQ(asked.alert.defaultButton(), c.asks->byDefault);
         } else {
             EXPECT_TRUE(f.dialogs.asked.isEmpty());
         }
@@ -298,6 +315,102 @@ TEST(DocumentSummaryFlowTest, ALocalServerIsNeverAskedAboutAndTheSummaryIsShown)
     EXPECT_FALSE(f.assist->anythingRunning());
 }
 
+// Summarize Document… over a summary that only the window holds asks first, over that window brought
+// forward, as its title bar asks: Cancel keeps it and chooses nothing; Continue Without Saving goes on to
+// the next document, and the summary stays until that document's reading replaces it (none chosen: it is
+// still held, and Quit still names it); Save… goes on once the file is written. A summary copied, or
+// discarded with Close, is replaced without a word.
+TEST(DocumentSummaryFlowTest, ASummaryOnlyTheWindowHoldsIsNotReplacedWithoutAsking) {
+    enum class Then { choosesNothing, cancelsThePanel, choosesAnother };
+    struct Case {
+        const char* name;
+        std::function<void(FlowFixture&)> before;
+        QString answer;  // to the question; empty: none is asked
+        std::optional<QString> savePanel;
+        Then then;
+    };
+    QTemporaryDir folder;
+    const QString kept = folder.filePath("a-summary.md");
+    const Case cases[] = {
+        {"neither copied nor saved, Cancel", {}, "Cancel", std::nullopt, Then::choosesNothing},
+        {"Continue Without Saving", {}, "Continue Without Saving", std::nullopt, Then::choosesAnother},
+        {"Continue Without Saving, no document chosen",
+         {},
+         "Continue Without Saving",
+         std::nullopt,
+         Then::cancelsThePanel},
+        {"Save\u2026", {}, "Save\u2026", kept, Then::choosesAnother},
+        {"Save\u2026 cancelled", {}, "Save\u2026", QString(), Then::choosesNothing},
+        {"copied", [](FlowFixture& f) { f.summary->onCopy(); }, {}, std::nullopt, Then::choosesAnother},
+        {"closed",
+         [](FlowFixture& f) { f.summary->onCloseOrCancel(); },
+         {},
+         std::nullopt,
+         Then::choosesAnother},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowFixture f;
+        f.engine.setScript(
+            FakeEngineScript().when({"document-summary-request", "..."}).readInput().out(kReply));
+        f.launch();
+        f.summarize(f.document("a.txt", "one two"));
+        ASSERT_TRUE(waitUntil([&] { return f.summary->state.closeTitle == "Close"; }));
+        if (c.before) c.before(f);
+        const bool held = c.answer.size() > 0;
+        EXPECT_EQ(f.delegate->documentSummaryWindow()->unsavedWork().has_value(), held);
+        const qsizetype askedBefore = f.dialogs.asked.size();
+        const int presents = f.summary->presents;
+
+        if (held) f.dialogs.answerNextAlert(c.answer);
+        if (c.savePanel) f.dialogs.answerNextSavePanel(c.savePanel->isEmpty() ? std::nullopt : c.savePanel);
+        if (c.then == Then::choosesAnother)
+            f.dialogs.answerNextOpenPanel(QStringList{f.document("b.txt", "three")});
+        if (c.then == Then::cancelsThePanel) f.dialogs.answerNextOpenPanel(std::nullopt);
+        f.delegate->summarizeDocument();
+        settle();
+        if (c.then != Then::choosesNothing) {
+            ASSERT_TRUE(waitUntil([&] {
+                return f.dialogs.asked.last().kind == FakeDialogs::Kind::openPanel;
+            })) << "the next document was never asked for";
+        }
+        const QList<FakeDialogs::Question> asked = f.dialogs.asked.mid(askedBefore);
+        if (held) {
+            ASSERT_FALSE(asked.isEmpty());
+            const FakeDialogs::Question& question = asked.first();
+            EXPECT_EQ(question.kind, FakeDialogs::Kind::alert);
+            EXPECT_TRUE(question.sheet);
+            EXPECT_EQ(question.window, &f.summary->windowObject);
+            EXPECT_EQ(question.alert.title, "Save the summary of a.txt before summarizing another document?");
+            EXPECT_EQ(question.alert.text,
+                      "It is not copied or saved yet. If you summarize another document without saving it, "
+                      "the summary is lost.");
+            EXPECT_EQ(question.alert.buttonTitles(),
+                      QStringList({"Save\u2026", "Continue Without Saving", "Cancel"}));
+            EXPECT_EQ(question.alert.defaultButton(), 0) << "Return is Save\u2026, as in the title bar's";
+            EXPECT_GT(f.summary->presents, presents) << "asked over a window left behind";
+        } else {
+            ASSERT_FALSE(asked.isEmpty());
+            EXPECT_EQ(asked.first().kind, FakeDialogs::Kind::openPanel) << "asked before a summary not held";
+        }
+        if (c.then == Then::choosesAnother) {
+            ASSERT_TRUE(waitUntil([&] { return f.summary->state.title == "b.txt"; }));
+            ASSERT_TRUE(waitUntil([&] { return f.summary->state.closeTitle == "Close"; }));
+        } else {
+            EXPECT_EQ(f.summary->state.title, "a.txt");
+            EXPECT_EQ(f.summary->state.text, "Short.");
+            EXPECT_TRUE(f.summary->visible);
+            EXPECT_EQ(f.delegate->documentSummaryWindow()->unsavedWork(),
+                      std::optional<QString>("The summary of a.txt, neither copied nor saved"));
+        }
+        if (c.savePanel && !c.savePanel->isEmpty()) {
+            QFile file(*c.savePanel);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), "Short.");
+        }
+    }
+}
+
 TEST(DocumentSummaryFlowTest, AnyOtherEndpointIsAskedAboutEveryTime) {
     FlowFixture f;
     f.remoteOllama();
@@ -318,6 +431,7 @@ TEST(DocumentSummaryFlowTest, AnyOtherEndpointIsAskedAboutEveryTime) {
     EXPECT_EQ(question.style, ui::AlertStyle::warning);
     EXPECT_FALSE(f.summary->visible);  // declined: the reading window goes, nothing is sent
     EXPECT_EQ(f.summaryRuns(), 0);
+    EXPECT_EQ(f.delegate->documentSummaryWindow()->unsavedWork(), std::nullopt) << "Quit would name it";
 
     f.dialogs.answerNextAlert("Continue");
     f.summarize(path);

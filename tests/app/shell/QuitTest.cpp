@@ -1,8 +1,9 @@
 // Quit over fakes: with work that quitting would lose (a settings change, a question typed and not sent, a
-// document summary being made or neither copied nor saved) it asks once, naming each, Cancel answering
-// Return; Cancel keeps everything as it was, Quit Anyway ends the program with the windows' work given up:
-// an accent tried out put back, the summary's engine stopped at once rather than waited for. With nothing
-// to lose it quits without a word, from the status menu and from the application menu alike.
+// document summary being made, or neither copied nor saved and not discarded with Close) it asks once,
+// naming each, Cancel answering Return; Cancel keeps everything as it was, Quit Anyway ends the program
+// with the windows' work given up: an accent tried out put back, the summary's engine stopped at once
+// rather than waited for. With nothing to lose it quits without a word, from the status menu and from the
+// application menu alike.
 
 #include "ShellTestSupport.h"
 #include "app/settings/SettingsTexts.h"
@@ -82,6 +83,12 @@ TEST(QuitTest, OneQuestionNamesWhatQuittingWouldLoseAndCancelKeepsIt) {
          [](QuitFixture& f) {
              f.summarize(false);
              f.summary->onCopy();
+         },
+         {}},
+        {"a summary discarded with Close",
+         [](QuitFixture& f) {
+             f.summarize(false);
+             f.summary->onCloseOrCancel();
          },
          {}},
         {"a settings change", [](QuitFixture& f) { f.editSettings(); }, {settingsLine}},

@@ -286,7 +286,7 @@ std::optional<SettingsTab> SettingsWindow::selectedTab() const {
 
 void SettingsWindow::selectTab(SettingsTab tab) {
     const int index = tabs_->indexOf(page(tab));
-    if (index >= 0) tabs_->setCurrentIndex(index);
+    if (index >= 0) ui::TabChain::showPage(tabs_, index);
 }
 
 // Inserting or removing a tab moves indexes without changing what is shown: only a new tab is reported.
@@ -430,6 +430,10 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event) {
                 button->click();
                 return;
             }
+            // Inside the Extensions tab Return acts on the pane it is pressed in (its focused button, else
+            // nothing): Save stores the settings, never a pane's form, and closing the window over a form
+            // would look as if what was typed there had been saved.
+            if (focus && extensionsPage_->isAncestorOf(focus)) return;
             if (events_) events_->controlClicked(SettingsControl::saveButton);
             return;
         }

@@ -3,11 +3,12 @@
 // The settings window: a title and a close button, and three tabs (General, Extensions while offered,
 // Conversations), each a scrolling frame around its content. Passive: it mirrors the controls' records its
 // controller gives it, measures its tallest tab, takes the frames it is given and reports what
-// the user does. Return is Save (except in the trusted CA field, where it stores the path), Escape is
-// Cancel where that loses nothing (the controller decides). The window widens where a larger font needs
-// it; Tab follows the order the controls stand in, stops on the privacy notice, and stays on a control that
-// disables itself while it acts; Ctrl+Tab, Ctrl+Shift+Tab and Ctrl+Page Down/Up turn the tabs from any
-// control. Opened again, it starts at the top of its page.
+// the user does. Return is Save (except in the trusted CA field, where it stores the path, and on the
+// Extensions tab, where it acts on the pane alone), Escape is Cancel where that loses nothing (the
+// controller decides). The window widens where a larger font needs it; Tab follows the order the controls
+// stand in, stops on the privacy notice, and stays on a control that disables itself while it acts;
+// Ctrl+Tab, Ctrl+Shift+Tab and Ctrl+Page Down/Up turn the tabs from any control. Opened again, it starts at
+// the top of its page.
 
 #include "app/settings/SettingsWindowView.h"
 #include "app/ui/views/FocusReturn.h"

@@ -42,6 +42,9 @@ DocumentSummaryWindow::DocumentSummaryWindow(QWidget* parent)
                                                           : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setMinimumSize(QSize(ui::scaled(520), ui::scaled(400)).boundedTo(screen));
     resize(QSize(ui::scaled(680), ui::scaled(540)).boundedTo(screen));
+    // Sized before the window manager framed it: the frame's title bar must fit in the screen's free area
+    // too.
+    ui::refitWhenFramed(*this);
 
     title_->setObjectName(QStringLiteral("titleLabel"));
     title_->setFont(ui::systemFont(18, QFont::DemiBold));
@@ -149,8 +152,9 @@ void DocumentSummaryWindow::showTitle() {
 }
 
 void DocumentSummaryWindow::present() {
-    // Centred on the screen the window belongs to (the primary one at first).
-    ui::fitIntoScreen(*this, ui::Placement::centred);
+    // Centred on the screen the window belongs to (the primary one at first) as it comes; one already
+    // shown comes forward where the person left it.
+    ui::fitIntoScreen(*this, isVisible() ? ui::Placement::kept : ui::Placement::centred);
     MenuWindowPresenter::present(this);
     ui::fitIntoScreen(*this, ui::Placement::kept);
 }

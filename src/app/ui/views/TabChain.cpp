@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -28,10 +29,19 @@ void turnPage(QTabWidget* tabs, int step) {
     for (int index = tabs->currentIndex(), pass = 0; pass < count; ++pass) {
         index = (index + step + count) % count;
         if (tabs->isTabEnabled(index)) {
-            tabs->setCurrentIndex(index);
+            showPage(tabs, index);
             return;
         }
     }
+}
+
+// Whether a control of the page (shown with it) would take the keyboard when the page is shown.
+bool takesKeyboard(const QWidget* page) {
+    const QList<QWidget*> controls = page->findChildren<QWidget*>();
+    return std::any_of(controls.begin(), controls.end(), [page](const QWidget* control) {
+        return (control->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && control->isEnabled() &&
+               control->isVisibleTo(page);
+    });
 }
 
 void collectItem(QLayoutItem* item, QList<QWidget*>& into) {
@@ -79,6 +89,15 @@ void inReadingOrder(QWidget* container) {
     QList<QWidget*> controls;
     collect(container->layout(), controls);
     chain(controls);
+}
+
+void showPage(QTabWidget* tabs, int index) {
+    const QWidget* shown = tabs->currentWidget();
+    const QWidget* next = tabs->widget(index);
+    const QWidget* focus = tabs->window()->focusWidget();
+    if (shown && next && next != shown && focus && shown->isAncestorOf(focus) && !takesKeyboard(next))
+        tabs->tabBar()->setFocus(Qt::OtherFocusReason);
+    tabs->setCurrentIndex(index);
 }
 
 void turnPagesByKeyboard(QTabWidget* tabs) {

@@ -35,4 +35,9 @@ void inReadingOrder(QWidget* container);
 // changes a box's value) and the page never turns.
 void turnPagesByKeyboard(QTabWidget* tabs);
 
+// Shows the page at `index` of `tabs`. When the keyboard is on the page left and the page shown has no
+// control to take it (a page whose controls come later), it waits on the tab bar: the tab widget would hand
+// it to the page's frame, an unnamed stop that a screen reader announces and no ring shows.
+void showPage(QTabWidget* tabs, int index);
+
 }  // namespace quenmar::ui::TabChain

@@ -1,5 +1,6 @@
 #include "app/ui/views/WindowFit.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -30,6 +31,48 @@ void fitIntoScreen(QWidget& window, Placement placement) {
             std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
     }
     if (frame.topLeft() != window.frameGeometry().topLeft()) window.move(frame.topLeft());
+}
+
+namespace {
+
+// Watches a window's moves and resizes, which come when the window manager frames it, and fits the window
+// again once the frame it has differs from the one it was last fitted with.
+class FrameWatch final : public QObject {
+public:
+    explicit FrameWatch(QWidget& window) : QObject(&window), window_(window) {
+        setObjectName(QStringLiteral("refitWhenFramed"));
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                                    event->type() == QEvent::Show)) {
+            // After the event: the window is not resized from inside its own resize.
+            QMetaObject::invokeMethod(
+                this, [this] { refit(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void refit() {
+        if (!window_.isVisible()) return;
+        const QSize frame = window_.frameGeometry().size() - window_.size();
+        if (frame == fittedWith_) return;
+        fittedWith_ = frame;
+        fitIntoScreen(window_, Placement::kept);
+    }
+
+    QWidget& window_;
+    QSize fittedWith_;
+};
+
+}  // namespace
+
+void refitWhenFramed(QWidget& window) {
+    if (window.findChild<QObject*>(QStringLiteral("refitWhenFramed"), Qt::FindDirectChildrenOnly)) return;
+    new FrameWatch(window);
 }
 
 }  // namespace quenmar::ui

@@ -22,4 +22,9 @@ enum class Placement { centred, kept, overParent };
 // without a screen.
 void fitIntoScreen(QWidget& window, Placement placement);
 
+// Fits the window again (Placement::kept) whenever the window manager's frame around it changes, its first
+// framing among them: a window sized to the free area before it had a frame would otherwise reach past the
+// area by the frame's title bar. Once per window; it lives as long as the window.
+void refitWhenFramed(QWidget& window);
+
 }  // namespace quenmar::ui
