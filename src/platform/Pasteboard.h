@@ -111,6 +111,18 @@ public:
     // The text of the primary selection (what is selected now, in whichever program), if its owner gives
     // it within `timeout`; nothing where there is none.
     virtual std::optional<QString> primaryText(double timeout) = 0;
+    // This process ends while something it staged may still be pasted by a program that is late to handle
+    // the paste keys: what stands on the clipboard now stays there `seconds` more, then `later` takes its
+    // place unless someone else copied meanwhile. Where the contents cannot outlive the process that way,
+    // `later` goes back now.
+    virtual void putBackLater(const QList<PasteboardItemData>& later, double seconds) {
+        (void)seconds;
+        clearContents();
+        if (later.isEmpty()) return;
+        QList<PasteboardItem> written;
+        for (const auto& item : later) written.append(PasteboardItem{item, {}, {}});
+        writeItems(written);
+    }
 };
 
 }  // namespace quenmar::platform

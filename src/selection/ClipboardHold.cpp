@@ -71,8 +71,12 @@ const ClipboardHold::Row ClipboardHold::kRows[] = {
     {kLive, Event::takenOver, Phase::ended, Effect::handOn},
     // The end is due: the person's contents go back where nothing else was put meanwhile.
     {in(Phase::closing), Event::endDue, Phase::ended, Effect::restoreIfOurs},
-    // This process ends (or the wait's owner goes away): whatever it holds goes back now.
+    // This process ends: a paste that may still be handled keeps the rewrite on the clipboard for the rest
+    // of its time, then the person's contents come back; whatever else it holds goes back now.
+    {kWaiting, Event::processEnding, Phase::ended, Effect::restoreAfterPaste},
     {kLive, Event::processEnding, Phase::ended, Effect::restoreIfOurs},
+    // The wait's owner went away while the process goes on: nobody is left to finish it later.
+    {kLive, Event::waitAbandoned, Phase::ended, Effect::restoreIfOurs},
 };
 
 ClipboardHold::ClipboardHold(Token, Pasteboard& pasteboard, PasteboardSnapshot person, Purpose purpose,
@@ -135,6 +139,22 @@ void ClipboardHold::endEvery() {
     }
 }
 
+QList<std::int32_t> ClipboardHold::awaitedPastes() {
+    QList<std::int32_t> targets;
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& hold : registry().live()) {
+        if (hold->purpose_ == Purpose::copy) continue;
+        std::lock_guard lock(hold->mutex_);
+        const bool waiting = hold->phase_ == Phase::looking || hold->phase_ == Phase::awaitingRead ||
+                             hold->phase_ == Phase::awaitingLatePaste;
+        if (!waiting || hold->stagedCount_ < 0 ||
+            std::chrono::duration<double>(now - hold->stagedAt_).count() >= kLongestHold)
+            continue;
+        targets.append(hold->target_.value_or(0));
+    }
+    return targets;
+}
+
 void ClipboardHold::endEvery(Pasteboard& pasteboard) {
     for (const auto& hold : registry().live()) {
         if (&hold->pasteboard_ != &pasteboard) continue;
@@ -182,6 +202,7 @@ void ClipboardHold::staged(std::shared_ptr<PasteboardConsumptionTracker> tracker
     std::lock_guard lock(mutex_);
     tracker_ = std::move(tracker);
     stagedCount_ = changeCount;
+    stagedAt_ = std::chrono::steady_clock::now();
 }
 
 ClipboardHold::Phase ClipboardHold::phaseNow() const {
@@ -233,6 +254,19 @@ void ClipboardHold::carryOut(Effect effect) {
             const std::int64_t count = pasteboard_.changeCount();
             std::lock_guard lock(mutex_);
             restoredCount_ = count;
+            return;
+        }
+        case Effect::restoreAfterPaste: {
+            if (purpose_ == Purpose::copy) return carryOut(Effect::restoreIfOurs);
+            double left = 0;
+            {
+                std::lock_guard lock(mutex_);
+                left = kLongestHold -
+                       std::chrono::duration<double>(std::chrono::steady_clock::now() - stagedAt_).count();
+            }
+            if (left <= 0 || !stillOurs()) return carryOut(Effect::restoreIfOurs);
+            pasteboard_.putBackLater(personNow().items, left);
+            end(Ending::restored);
             return;
         }
         case Effect::restoreIfOurs:
@@ -467,8 +501,8 @@ void ClipboardHold::finish() {
     Effect effect = Effect::none;
     {
         std::lock_guard lock(mutex_);
-        // A wait whose owner went away before the end was due ends as the process would.
-        effect = transitionLocked(phase_ == Phase::closing ? Event::endDue : Event::processEnding);
+        // A wait whose owner went away before the end was due gives the person's contents back now.
+        effect = transitionLocked(phase_ == Phase::closing ? Event::endDue : Event::waitAbandoned);
     }
     carryOut(effect);
 }

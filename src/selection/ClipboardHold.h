@@ -14,8 +14,10 @@
 //   - someone else's copy on the clipboard is theirs: nothing is put over it;
 //   - a later operation of ours, in this process or in another, takes the person's contents over and gives
 //     them back in its turn (another process asks the staged item for them, pasteboard::HeldContentsType);
-//   - this process ends (quit, a signal): they are put back at once, so that a clipboard manager or the
-//     clipboard keeper takes them over as from any program that ends;
+//   - this process ends (quit, a signal): a rewrite whose paste may still be handled stays on the clipboard
+//     until kLongestHold after its paste, then they come back (the pasteboard hands both to what outlives
+//     the process: Pasteboard::putBackLater); anything else is put back at once, so that a clipboard
+//     manager or the clipboard keeper takes them over as from any program that ends;
 //   - a read that got the target's copy puts them back and watches a moment longer: a program that takes
 //     that copy over after they came back (a clipboard manager late to keep it, the target taking its copy
 //     back) would leave the document's old text in their place, and they are put back again.
@@ -31,6 +33,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -66,6 +69,7 @@ public:
         takenOver,       // a later operation of ours took the person's contents over
         endDue,          // the end is due (the scheduler's wait is over)
         processEnding,   // this process ends
+        waitAbandoned,   // the wait's owner went away while the process goes on
     };
     // How it ended: the person's contents back, someone else's newer copy kept, or handed on to a later
     // operation of ours.
@@ -86,6 +90,9 @@ public:
     static void endEvery();
     // The same for the holds of one pasteboard (tests stand for several processes with one clipboard).
     static void endEvery(platform::Pasteboard& pasteboard);
+    // The targets (by process) of this process's pastes that may still be handled: staged, neither seen nor
+    // past kLongestHold. A paste nobody knows the target of is told as 0.
+    static QList<std::int32_t> awaitedPastes();
 
     // The item to stage in the person's place: `tracker` gives the text, the markers keep clipboard managers
     // away, and the person's contents are there for a later operation of ours that asks for them. Call
@@ -159,6 +166,7 @@ private:
         restore,
         restoreAgain,
         restoreIfOurs,
+        restoreAfterPaste,
         keepTheirs,
         handOn,
         done
@@ -212,6 +220,7 @@ private:
     std::optional<Ending> ending_;
     std::shared_ptr<PasteboardConsumptionTracker> tracker_;
     std::int64_t stagedCount_ = -1;
+    std::chrono::steady_clock::time_point stagedAt_{};  // when the item was staged (the paste follows)
     QByteArray copiedText_;            // the target's copy a read got (UTF-8), watched for after the read
     std::int64_t restoredCount_ = -1;  // the change count once the read put the person's contents back
     std::function<void(LateOutcome)> lateHandler_;

@@ -300,7 +300,9 @@ AXElementRef MacOSAccessibilityAdapter::findFocusedTextDescendant(const AXElemen
     AXElementRef focusedCandidate;
     AXElementRef firstCandidate;
     int examined = 0;
-    while (!queue.empty() && examined < maximumSearchNodes) {
+    // Each step is a call into the target: a program that answers slowly is not searched for long.
+    const double deadline = desktop_.clock->now() + maximumSearchSeconds;
+    while (!queue.empty() && examined < maximumSearchNodes && desktop_.clock->now() < deadline) {
         const auto [node, depth] = queue.front();
         queue.pop_front();
         ++examined;

@@ -40,6 +40,7 @@ public:
     // Tree-search bounds: every attribute read is a synchronous call into the target.
     static constexpr int maximumSearchNodes = 3000;
     static constexpr int maximumExpandedDepth = 29;
+    static constexpr double maximumSearchSeconds = 1.0;
     static constexpr int maximumMenuItems = 400;
     static constexpr int focusedElementAttempts = 5;
     static constexpr double busyRetryPause = 0.1;
@@ -79,7 +80,8 @@ public:
     static bool isRelevantDiagnostic(const AccessibilityNodeDiagnostic& node);
 
     // Why no write can replace the selection of this program, told in `write` too: a terminal's selection
-    // is its output, and Emacs and Tk programs paste beside their selection. Nothing for any other program.
+    // is its output, and Emacs, Tk text and classic Tk entry fields paste beside their selection. Nothing
+    // for any other program.
     std::optional<BridgeError> notReplaceable(std::int32_t processIdentifier, ReplacementWrite& write);
 
     void raiseFocusedWindow(std::int32_t processIdentifier);

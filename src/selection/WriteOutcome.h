@@ -35,8 +35,8 @@ enum class WriteCheck {
     pasteNotYetTaken = 10,
     // unverified: someone copied before the paste was seen, so the target may paste their copy instead
     pasteOverwritten = 11,
-    // not applied: the target's paste goes beside its selection rather than over it (Emacs, Tk programs), so
-    // nothing is typed into it
+    // not applied: the target's paste goes beside its selection rather than over it (Emacs; Tk's text and
+    // classic entry fields), so nothing is typed into it
     pastesBeside = 12,
     // unverified: the target read the clipboard, but the rewrite was not seen in its text (a read is no
     // paste: programs read the clipboard whenever it changes)

@@ -498,7 +498,8 @@ TEST_F(Guard, APasteIsReadBackInTextAnotherProcessDrawsInsideTheTargetsWindow) {
 }
 
 // Where no write can replace the selection, nothing is raised, read, typed or pasted, on either route: a
-// terminal's selection is its output, and Emacs and Tk programs paste beside their selection, not over it.
+// terminal's selection is its output, and Emacs and Tk's text and classic entry fields paste beside
+// their selection, not over it.
 TEST_F(Guard, NothingIsEverWrittenWhereNoWriteReplacesTheSelection) {
     const struct {
         ApplicationFamily family;

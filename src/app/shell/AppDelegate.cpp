@@ -27,6 +27,7 @@
 #include "app/ui/WorkNotifier.h"
 #include "common/DeliverOn.h"
 #include "common/HelperProgram.h"
+#include "selection/ClipboardHold.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -544,8 +545,18 @@ void AppDelegate::quitApplication() {
         if (held) lost << *held;
     }
     if (!lost.isEmpty() && services_.dialogs) {
+        // A paste still awaited is not lost (the rewrite outlives the program for it), but the question
+        // names it.
+        QStringList awaited;
+        for (const std::int32_t target : ClipboardHold::awaitedPastes()) {
+            std::optional<platform::RunningApplication> running;
+            if (target && services_.workspace) running = services_.workspace->runningApplication(target);
+            const QString name = running && running->localizedName ? *running->localizedName
+                                                                   : QStringLiteral("the application");
+            if (!awaited.contains(name)) awaited << name;
+        }
         quitQuestionOpen_ = true;
-        const ui::AlertAnswer answer = services_.dialogs->runAlert(QuitQuestion::alert(lost));
+        const ui::AlertAnswer answer = services_.dialogs->runAlert(QuitQuestion::alert(lost, awaited));
         quitQuestionOpen_ = false;
         if (answer != QuitQuestion::quit) return;
     }

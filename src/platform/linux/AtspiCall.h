@@ -152,9 +152,5 @@ inline Iface<AtspiComponent> componentOf(AtspiAccessible* a) {
     return ifaceOf<AtspiComponent>(
         a, [](AtspiAccessible* o) { return atspi_accessible_get_component_iface(o); });
 }
-inline Iface<AtspiCollection> collectionOf(AtspiAccessible* a) {
-    return ifaceOf<AtspiCollection>(
-        a, [](AtspiAccessible* o) { return atspi_accessible_get_collection_iface(o); });
-}
 
 }  // namespace quenmar::platform::atspi

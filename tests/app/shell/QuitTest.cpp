@@ -8,6 +8,9 @@
 #include "ShellTestSupport.h"
 #include "app/settings/SettingsTexts.h"
 #include "app/shell/QuitQuestion.h"
+#include "selection/ClipboardHold.h"
+#include "selection/KeyboardClipboardFallback.h"
+#include "support/FakeReleaseScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +179,42 @@ TEST(QuitTest, OneQuestionNamesWhatQuittingWouldLoseAndCancelKeepsIt) {
         if (f.summary) {
             EXPECT_FALSE(f.summary->visible);
         }
+    }
+}
+
+// A rewrite still waiting for a busy program to paste it is not lost by quitting (it outlives the program
+// on the clipboard), so it alone asks nothing; where Quit asks anyway, the question names it.
+TEST(QuitTest, ARewriteStillWaitingForItsPasteIsNamedWhereQuitAsks) {
+    constexpr std::int32_t editor = 4242;
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "with a question typed" : "alone");
+        QuitFixture f;
+        f.launch();
+        f.desktop.workspace.addApplication(
+            {editor, QStringLiteral("org.example.Editor"), QStringLiteral("Editor")});
+        f.desktop.pasteboard.copyString(QStringLiteral("the person's copy"), 77);
+        KeyboardClipboardFallback route(f.desktop.pasteboard, f.desktop.keyEvents, f.desktop.workspace,
+                                        f.desktop.clock,
+                                        std::make_shared<FakeReleaseScheduler>(f.desktop.clock));
+        ASSERT_TRUE(route.replaceSelectedText(QStringLiteral("new words"), editor, true));
+        ASSERT_EQ(ClipboardHold::awaitedPastes(), QList<std::int32_t>{editor});
+        if (typed) f.typeQuestion();
+        if (typed) f.dialogs.answerNextAlert("Cancel");
+        f.status->actions.quit();
+        if (!typed) {
+            EXPECT_EQ(f.quits, 1);
+            EXPECT_TRUE(f.dialogs.asked.isEmpty());
+        } else {
+            EXPECT_EQ(f.quits, 0);
+            ASSERT_EQ(f.dialogs.asked.size(), 1);
+            EXPECT_EQ(
+                f.dialogs.asked.first().alert.text,
+                "Quitting now loses:\n\u2022 A question typed in Ask, not sent yet\n\nA rewrite is still "
+                "waiting for Editor to paste it: it stays on the clipboard until Editor pastes it or a "
+                "few seconds pass, then your own clipboard comes back.");
+        }
+        ClipboardHold::endEvery(f.desktop.pasteboard);
+        EXPECT_TRUE(ClipboardHold::awaitedPastes().isEmpty());
     }
 }
 
