@@ -17,9 +17,6 @@
 
 #include <csignal>
 
-// Xlib's macros after every Qt header.
-#include <X11/Xlib.h>
-
 namespace quenmar::bridge_endings_test {
 namespace {
 
@@ -166,45 +163,6 @@ TEST(BridgeEndings, ASignalIgnoredWhenTheBridgeStartedStaysIgnored) {
         EXPECT_EQ(running.readAllStandardOutput(), QByteArray("SELECTME\n"));
     }
 }
-
-// A clipboard manager that never answers: it owns the manager's selection and lets every request wait, so a
-// program that ends hands its clipboard over to it in vain for as long as it waits for an answer, and then
-// to the keeper.
-class SilentClipboardManager {
-public:
-    SilentClipboardManager() : display_(XOpenDisplay(nullptr)) {
-        if (!display_) return;
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-        manager_ = XInternAtom(display_, "CLIPBOARD_MANAGER", False);
-        XSetSelectionOwner(display_, manager_, window_, CurrentTime);
-        XSync(display_, False);
-    }
-    ~SilentClipboardManager() {
-        if (!display_) return;
-        XDestroyWindow(display_, window_);
-        XCloseDisplay(display_);
-    }
-    SilentClipboardManager(const SilentClipboardManager&) = delete;
-    SilentClipboardManager& operator=(const SilentClipboardManager&) = delete;
-
-    bool owns() const { return display_ && XGetSelectionOwner(display_, manager_) == window_; }
-    // Whether a program asked it to take the clipboard over.
-    bool asked() {
-        while (display_ && XPending(display_) > 0) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            if (event.type == SelectionRequest && event.xselectionrequest.selection == manager_)
-                asked_ = true;
-        }
-        return asked_;
-    }
-
-private:
-    Display* display_;
-    Window window_ = 0;
-    Atom manager_ = 0;
-    bool asked_ = false;
-};
 
 // SIGTERM as the bridge hands the person's clipboard over at its end (read through the copy key, so it put
 // their copy back and owns it): the hand-over is not cut short, and the bridge ends by the signal that came.

@@ -13,6 +13,9 @@
 
 #include <signal.h>
 
+// Xlib's macros after every Qt header.
+#include <X11/Xlib.h>
+
 namespace quenmar::desktoptest {
 
 bool waitUntil(const std::function<bool()>& condition, double timeout) {
@@ -339,6 +342,33 @@ QList<int> clipboardKeepers() {
         if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == keeper) pids << pid;
     }
     return pids;
+}
+
+SilentClipboardManager::SilentClipboardManager() : display_(XOpenDisplay(nullptr)) {
+    if (!display_) return;
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    manager_ = XInternAtom(display_, "CLIPBOARD_MANAGER", False);
+    XSetSelectionOwner(display_, manager_, window_, CurrentTime);
+    XSync(display_, False);
+}
+
+SilentClipboardManager::~SilentClipboardManager() {
+    if (!display_) return;
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+}
+
+bool SilentClipboardManager::owns() const {
+    return display_ && XGetSelectionOwner(display_, manager_) == window_;
+}
+
+bool SilentClipboardManager::asked() {
+    while (display_ && XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == SelectionRequest && event.xselectionrequest.selection == manager_) asked_ = true;
+    }
+    return asked_;
 }
 
 bool simulateUserKey(const QString& key) {
