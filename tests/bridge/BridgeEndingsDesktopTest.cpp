@@ -6,7 +6,9 @@
 #include "DesktopFixture.h"
 
 #include "platform/Pasteboard.h"
+#include "support/GTestQtPrinters.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -90,30 +92,52 @@ void expectThePersonsCopyBack(std::optional<ClipboardOwner>& owner) {
     EXPECT_TRUE(waitUntil([] { return clipboardKeepers().isEmpty(); }));
 }
 
-// A person pressing Ctrl+C again and again, a second kill, the session's end after the terminal's: a hundred
-// ending signals within a second while the bridge holds the clipboard for a paste. The first ends it, by
-// that signal; none ends it before the person's copy is back and handed over.
-TEST(BridgeEndings, ABurstOfSignalsEndsTheBridgeOnlyAfterThePersonsCopyIsBack) {
-    std::optional<ClipboardOwner> owner;
-    owner.emplace(kMine);
-    ASSERT_TRUE(owner->started());
-    HostileTarget target({QStringLiteral("--swallow-paste"), QStringLiteral("--read-only-a11y"),
-                          QStringLiteral("--text"), kText, QStringLiteral("--select"),
-                          QStringLiteral("SELECTME")});
-    ASSERT_TRUE(target.started());
-    ASSERT_TRUE(target.bringToFront());
-    auto d = desktop();
-    QProcess running;
-    ASSERT_TRUE(rewriteHeld(running, *d.pasteboard));
+// TERM (a session ending) while the bridge holds the clipboard for a paste the program has not handled yet,
+// and a person pressing Ctrl+C again and again, a second kill, the session's end after the terminal's: a
+// hundred ending signals within a second. The first ends the bridge, by that signal, promptly, and none
+// before the clipboard is handed over: the program's paste that comes after the bridge ended pastes the
+// rewrite, never the person's own copy. Someone who copies next keeps their copy.
+TEST(BridgeEndings, AnEndingSignalDuringAHoldEndsTheBridgeAndALatePasteStillPastesTheRewrite) {
+    const struct {
+        const char* name;
+        QList<int> kinds;
+    } rows[] = {{"TERM", {SIGTERM}}, {"a burst of signals", {SIGINT, SIGTERM, SIGHUP}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<ClipboardOwner> owner;
+        owner.emplace(kMine);
+        ASSERT_TRUE(owner->started());
+        // Busy when the paste keys come: it pastes once the test says, after the bridge ended.
+        HostileTarget target({QStringLiteral("--paste-when-told"), QStringLiteral("--read-only-a11y"),
+                              QStringLiteral("--text"), kText, QStringLiteral("--select"),
+                              QStringLiteral("SELECTME")});
+        ASSERT_TRUE(target.started());
+        ASSERT_TRUE(target.bringToFront());
+        auto d = desktop();
+        QProcess running;
+        ASSERT_TRUE(rewriteHeld(running, *d.pasteboard));
 
-    const pid_t pid = pid_t(running.processId());
-    const int kinds[] = {SIGINT, SIGTERM, SIGHUP};
-    for (int i = 0; i < 100 && ::kill(pid, kinds[i % 3]) == 0; ++i) ::usleep(10000);
-    ASSERT_TRUE(waitUntil([&] { return running.state() == QProcess::NotRunning; }, 15.0));
-    EXPECT_EQ(running.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(running.exitCode(), SIGINT);
-    EXPECT_EQ(target.text(), kText);
-    expectThePersonsCopyBack(owner);
+        QElapsedTimer ending;
+        ending.start();
+        const pid_t pid = pid_t(running.processId());
+        const int count = row.kinds.size() == 1 ? 1 : 100;
+        for (int i = 0; i < count && ::kill(pid, row.kinds[i % row.kinds.size()]) == 0; ++i) {
+            if (count > 1) ::usleep(10000);
+        }
+        ASSERT_TRUE(waitUntil([&] { return running.state() == QProcess::NotRunning; }, 15.0));
+        EXPECT_LT(ending.elapsed(), 4500);
+        EXPECT_EQ(running.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(running.exitCode(), row.kinds.first());
+
+        owner.reset();
+        ::kill(pid_t(target.pid()), SIGUSR1);
+        EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("Intro DONE tail."); }))
+            << target.text().value_or(QStringLiteral("(none)")).toStdString();
+        EXPECT_EQ(d.pasteboard->string(), QStringLiteral("DONE"));
+        ClipboardOwner next("copied next");
+        ASSERT_TRUE(next.started());
+        EXPECT_TRUE(waitUntil([] { return clipboardKeepers().isEmpty(); }));
+    }
 }
 
 // `quenmar-macos-bridge replace-selection … | head -c0`: the rewrite is pasted and seen, and the outcome

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 // Xlib's macros after every Qt header.
 #include <X11/Xlib.h>
@@ -333,13 +334,18 @@ std::optional<QByteArray> clipboardTextReadElsewhere(double timeout, const QStri
 }
 
 QList<int> clipboardKeepers() {
-    const QString keeper = QFileInfo(QStringLiteral(QUENMAR_KEEPER_PROGRAM)).canonicalFilePath();
+    // By the file itself: the program as installed for a test runs the build's keeper through a hard link.
+    struct stat keeper {};
+    if (::stat(QUENMAR_KEEPER_PROGRAM, &keeper) != 0) return {};
     QList<int> pids;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
         const int pid = entry.toInt(&number);
         if (!number) continue;
-        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == keeper) pids << pid;
+        struct stat exe {};
+        if (::stat(QStringLiteral("/proc/%1/exe").arg(pid).toLocal8Bit().constData(), &exe) == 0 &&
+            exe.st_dev == keeper.st_dev && exe.st_ino == keeper.st_ino)
+            pids << pid;
     }
     return pids;
 }
