@@ -1,7 +1,8 @@
 // The quenmar-macos-bridge program ended as terminals, shells and sessions end it while it has the person's
-// clipboard in its hands: a burst of signals, a reader that has gone from its output, signals its shell told
-// it to ignore, a signal as it hands the clipboard over at its end. Whatever happens, the person's copy is
-// back and outlives it, and a signal that came decides its status.
+// clipboard in its hands: a signal or a burst of them while a paste is awaited, a reader that has gone from
+// its output, signals its shell told it to ignore, a signal as it hands the clipboard over at its end.
+// Whatever happens, the person's copy comes back and outlives it (after a paste's time where one may still
+// come, a late paste getting the rewrite), and a signal that came decides its status.
 
 #include "DesktopFixture.h"
 
