@@ -7,7 +7,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -366,6 +368,7 @@ TEST(DesktopPasteboard, AStagedRewriteOutlivesItsProgramForThePastesTimeThenTheP
         ASSERT_TRUE(run);
         ASSERT_EQ(run->exitCode, 0) << run->err.toStdString();
         ASSERT_LT(sinceStaged.elapsed(), kPastesTime * 1000) << "the program waited for the paste's time";
+        EXPECT_EQ(QString::fromUtf8(run->out), QStringLiteral("text=") + rewrite + QLatin1Char('\n'));
 
         // The program has gone; the keeper serves the rewrite as it was staged.
         EXPECT_EQ(d.pasteboard->string(), rewrite);
@@ -413,6 +416,22 @@ TEST(DesktopPasteboard, AStagedRewriteOutlivesItsProgramForThePastesTimeThenTheP
         EXPECT_TRUE(waitUntil([] { return clipboardKeepers().isEmpty(); }));
         EXPECT_FALSE(manager.asked());
     }
+}
+
+// Where the keeper program cannot be started (it is missing beside the program), the person's copy goes back
+// as the program ends, rather than the rewrite being left to end with it.
+TEST(DesktopPasteboard, WhereNoKeeperCanKeepAStagedRewriteThePersonsCopyGoesBackAtTheEnd) {
+    QTemporaryDir alone;
+    ASSERT_TRUE(alone.isValid());
+    const QString probe = alone.filePath(QStringLiteral("quenmar_desktop_probe"));
+    ASSERT_TRUE(QFile::copy(testBinary(QStringLiteral("quenmar_desktop_probe")), probe));
+    const auto run = runProgram(probe, {QStringLiteral("staged-at-the-end"), QStringLiteral("the rewrite"),
+                                        QStringLiteral("the person's copy"), QStringLiteral("30")});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitCode, 0) << run->err.toStdString();
+    EXPECT_EQ(run->out, QByteArray("text=the person's copy\n"));
+    EXPECT_TRUE(run->err.contains("come back now")) << run->err.toStdString();
+    EXPECT_TRUE(clipboardKeepers().isEmpty());
 }
 
 }  // namespace

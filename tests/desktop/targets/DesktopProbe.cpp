@@ -8,7 +8,8 @@
 //   quenmar_desktop_probe staged-at-the-end R P S [concealed]
 //                                           stages R as a rewrite is staged (markers, text made on demand,
 //                                           P as the held contents), leaves P (concealed: with the marker)
-//                                           to come back S seconds later, hands the clipboard over and exits
+//                                           to come back S seconds later, hands the clipboard over, prints
+//                                           "text=" + the clipboard's text then, and exits
 #include "platform/Desktop.h"
 #include "platform/linux/LinuxDesktop.h"
 
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
         if (args.value(5) == QLatin1String("concealed")) persons.append({pasteboard::ConcealedType, {}});
         desktop.pasteboard->putBackLater({persons}, args.value(4).toDouble());
         quenmar::platform::handClipboardOver();
+        out << "text=" << desktop.pasteboard->string().value_or(QString()) << '\n';
         return 0;
     }
     return 2;
