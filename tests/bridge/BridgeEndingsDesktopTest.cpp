@@ -1,12 +1,15 @@
 // The quenmar-macos-bridge program ended as terminals, shells and sessions end it while it has the person's
-// clipboard in its hands: a burst of signals, a reader that has gone from its output, signals its shell told
-// it to ignore, a signal as it hands the clipboard over at its end. Whatever happens, the person's copy is
-// back and outlives it, and a signal that came decides its status.
+// clipboard in its hands: a signal or a burst of them while a paste is awaited, a reader that has gone from
+// its output, signals its shell told it to ignore, a signal as it hands the clipboard over at its end.
+// Whatever happens, the person's copy comes back and outlives it (after a paste's time where one may still
+// come, a late paste getting the rewrite), and a signal that came decides its status.
 
 #include "DesktopFixture.h"
 
 #include "platform/Pasteboard.h"
+#include "support/GTestQtPrinters.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -16,9 +19,6 @@
 #include <unistd.h>
 
 #include <csignal>
-
-// Xlib's macros after every Qt header.
-#include <X11/Xlib.h>
 
 namespace quenmar::bridge_endings_test {
 namespace {
@@ -93,30 +93,52 @@ void expectThePersonsCopyBack(std::optional<ClipboardOwner>& owner) {
     EXPECT_TRUE(waitUntil([] { return clipboardKeepers().isEmpty(); }));
 }
 
-// A person pressing Ctrl+C again and again, a second kill, the session's end after the terminal's: a hundred
-// ending signals within a second while the bridge holds the clipboard for a paste. The first ends it, by
-// that signal; none ends it before the person's copy is back and handed over.
-TEST(BridgeEndings, ABurstOfSignalsEndsTheBridgeOnlyAfterThePersonsCopyIsBack) {
-    std::optional<ClipboardOwner> owner;
-    owner.emplace(kMine);
-    ASSERT_TRUE(owner->started());
-    HostileTarget target({QStringLiteral("--swallow-paste"), QStringLiteral("--read-only-a11y"),
-                          QStringLiteral("--text"), kText, QStringLiteral("--select"),
-                          QStringLiteral("SELECTME")});
-    ASSERT_TRUE(target.started());
-    ASSERT_TRUE(target.bringToFront());
-    auto d = desktop();
-    QProcess running;
-    ASSERT_TRUE(rewriteHeld(running, *d.pasteboard));
+// TERM (a session ending) while the bridge holds the clipboard for a paste the program has not handled yet,
+// and a person pressing Ctrl+C again and again, a second kill, the session's end after the terminal's: a
+// hundred ending signals within a second. The first ends the bridge, by that signal, promptly, and none
+// before the clipboard is handed over: the program's paste that comes after the bridge ended pastes the
+// rewrite, never the person's own copy. Someone who copies next keeps their copy.
+TEST(BridgeEndings, AnEndingSignalDuringAHoldEndsTheBridgeAndALatePasteStillPastesTheRewrite) {
+    const struct {
+        const char* name;
+        QList<int> kinds;
+    } rows[] = {{"TERM", {SIGTERM}}, {"a burst of signals", {SIGINT, SIGTERM, SIGHUP}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<ClipboardOwner> owner;
+        owner.emplace(kMine);
+        ASSERT_TRUE(owner->started());
+        // Busy when the paste keys come: it pastes once the test says, after the bridge ended.
+        HostileTarget target({QStringLiteral("--paste-when-told"), QStringLiteral("--read-only-a11y"),
+                              QStringLiteral("--text"), kText, QStringLiteral("--select"),
+                              QStringLiteral("SELECTME")});
+        ASSERT_TRUE(target.started());
+        ASSERT_TRUE(target.bringToFront());
+        auto d = desktop();
+        QProcess running;
+        ASSERT_TRUE(rewriteHeld(running, *d.pasteboard));
 
-    const pid_t pid = pid_t(running.processId());
-    const int kinds[] = {SIGINT, SIGTERM, SIGHUP};
-    for (int i = 0; i < 100 && ::kill(pid, kinds[i % 3]) == 0; ++i) ::usleep(10000);
-    ASSERT_TRUE(waitUntil([&] { return running.state() == QProcess::NotRunning; }, 15.0));
-    EXPECT_EQ(running.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(running.exitCode(), SIGINT);
-    EXPECT_EQ(target.text(), kText);
-    expectThePersonsCopyBack(owner);
+        QElapsedTimer ending;
+        ending.start();
+        const pid_t pid = pid_t(running.processId());
+        const int count = row.kinds.size() == 1 ? 1 : 100;
+        for (int i = 0; i < count && ::kill(pid, row.kinds[i % row.kinds.size()]) == 0; ++i) {
+            if (count > 1) ::usleep(10000);
+        }
+        ASSERT_TRUE(waitUntil([&] { return running.state() == QProcess::NotRunning; }, 15.0));
+        EXPECT_LT(ending.elapsed(), 4500);
+        EXPECT_EQ(running.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(running.exitCode(), row.kinds.first());
+
+        owner.reset();
+        ::kill(pid_t(target.pid()), SIGUSR1);
+        EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("Intro DONE tail."); }))
+            << target.text().value_or(QStringLiteral("(none)")).toStdString();
+        EXPECT_EQ(d.pasteboard->string(), QStringLiteral("DONE"));
+        ClipboardOwner next("copied next");
+        ASSERT_TRUE(next.started());
+        EXPECT_TRUE(waitUntil([] { return clipboardKeepers().isEmpty(); }));
+    }
 }
 
 // `quenmar-macos-bridge replace-selection … | head -c0`: the rewrite is pasted and seen, and the outcome
@@ -166,45 +188,6 @@ TEST(BridgeEndings, ASignalIgnoredWhenTheBridgeStartedStaysIgnored) {
         EXPECT_EQ(running.readAllStandardOutput(), QByteArray("SELECTME\n"));
     }
 }
-
-// A clipboard manager that never answers: it owns the manager's selection and lets every request wait, so a
-// program that ends hands its clipboard over to it in vain for as long as it waits for an answer, and then
-// to the keeper.
-class SilentClipboardManager {
-public:
-    SilentClipboardManager() : display_(XOpenDisplay(nullptr)) {
-        if (!display_) return;
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-        manager_ = XInternAtom(display_, "CLIPBOARD_MANAGER", False);
-        XSetSelectionOwner(display_, manager_, window_, CurrentTime);
-        XSync(display_, False);
-    }
-    ~SilentClipboardManager() {
-        if (!display_) return;
-        XDestroyWindow(display_, window_);
-        XCloseDisplay(display_);
-    }
-    SilentClipboardManager(const SilentClipboardManager&) = delete;
-    SilentClipboardManager& operator=(const SilentClipboardManager&) = delete;
-
-    bool owns() const { return display_ && XGetSelectionOwner(display_, manager_) == window_; }
-    // Whether a program asked it to take the clipboard over.
-    bool asked() {
-        while (display_ && XPending(display_) > 0) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            if (event.type == SelectionRequest && event.xselectionrequest.selection == manager_)
-                asked_ = true;
-        }
-        return asked_;
-    }
-
-private:
-    Display* display_;
-    Window window_ = 0;
-    Atom manager_ = 0;
-    bool asked_ = false;
-};
 
 // SIGTERM as the bridge hands the person's clipboard over at its end (read through the copy key, so it put
 // their copy back and owns it): the hand-over is not cut short, and the bridge ends by the signal that came.

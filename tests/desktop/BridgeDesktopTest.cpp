@@ -298,9 +298,9 @@ bool rewriteHeld(QProcess& bridgeProcess, platform::Pasteboard& pasteboard, cons
 }
 
 // Ctrl+C in the bridge's terminal, the terminal closed or the session ending while it holds the person's
-// clipboard for a paste: their copy goes back and is handed over before the bridge ends, which it does by
-// that signal; nothing reaches the document.
-TEST(BridgeClipboardRoute, ASignalDuringAHoldGivesThePersonTheirCopyBackAndEndsTheBridgeByIt) {
+// clipboard for a paste: the rewrite is handed over to stay for the paste's time before the bridge ends,
+// which it does by that signal; the paste never came, so nothing reaches the document.
+TEST(BridgeClipboardRoute, ASignalDuringAHoldHandsTheClipboardOverAndEndsTheBridgeByIt) {
     const QString text = QStringLiteral("Intro SELECTME tail.");
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
@@ -323,7 +323,7 @@ TEST(BridgeClipboardRoute, ASignalDuringAHoldGivesThePersonTheirCopyBackAndEndsT
         EXPECT_EQ(running.exitCode(), signal);
 
         owner.reset();
-        EXPECT_EQ(clipboardTextReadElsewhere(), mine);
+        EXPECT_EQ(clipboardTextReadElsewhere(), QByteArray("DONE"));
         EXPECT_EQ(target.text(), text);
         ClipboardOwner next("copied next");
         ASSERT_TRUE(next.started());

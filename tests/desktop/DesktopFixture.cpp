@@ -12,6 +12,10 @@
 #include <QTimer>
 
 #include <signal.h>
+#include <sys/stat.h>
+
+// Xlib's macros after every Qt header.
+#include <X11/Xlib.h>
 
 namespace quenmar::desktoptest {
 
@@ -330,15 +334,47 @@ std::optional<QByteArray> clipboardTextReadElsewhere(double timeout, const QStri
 }
 
 QList<int> clipboardKeepers() {
-    const QString keeper = QFileInfo(QStringLiteral(QUENMAR_KEEPER_PROGRAM)).canonicalFilePath();
+    // By the file itself: the program as installed for a test runs the build's keeper through a hard link.
+    struct stat keeper {};
+    if (::stat(QUENMAR_KEEPER_PROGRAM, &keeper) != 0) return {};
     QList<int> pids;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
         const int pid = entry.toInt(&number);
         if (!number) continue;
-        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == keeper) pids << pid;
+        struct stat exe {};
+        if (::stat(QStringLiteral("/proc/%1/exe").arg(pid).toLocal8Bit().constData(), &exe) == 0 &&
+            exe.st_dev == keeper.st_dev && exe.st_ino == keeper.st_ino)
+            pids << pid;
     }
     return pids;
+}
+
+SilentClipboardManager::SilentClipboardManager() : display_(XOpenDisplay(nullptr)) {
+    if (!display_) return;
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    manager_ = XInternAtom(display_, "CLIPBOARD_MANAGER", False);
+    XSetSelectionOwner(display_, manager_, window_, CurrentTime);
+    XSync(display_, False);
+}
+
+SilentClipboardManager::~SilentClipboardManager() {
+    if (!display_) return;
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+}
+
+bool SilentClipboardManager::owns() const {
+    return display_ && XGetSelectionOwner(display_, manager_) == window_;
+}
+
+bool SilentClipboardManager::asked() {
+    while (display_ && XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == SelectionRequest && event.xselectionrequest.selection == manager_) asked_ = true;
+    }
+    return asked_;
 }
 
 bool simulateUserKey(const QString& key) {

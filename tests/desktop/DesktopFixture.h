@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+struct _XDisplay;
+
 namespace quenmar::desktoptest {
 
 enum class Toolkit { gtk, qt };
@@ -181,6 +183,26 @@ std::optional<QByteArray> clipboardTextReadElsewhere(
 
 // The running processes of the clipboard keeper program.
 QList<int> clipboardKeepers();
+
+// A clipboard manager that never answers: it owns the manager's selection and lets every request wait, so a
+// program that ends hands its clipboard over to it in vain for as long as it waits for an answer. Tells
+// whether anyone asked it to take the clipboard over.
+class SilentClipboardManager {
+public:
+    SilentClipboardManager();
+    ~SilentClipboardManager();
+    SilentClipboardManager(const SilentClipboardManager&) = delete;
+    SilentClipboardManager& operator=(const SilentClipboardManager&) = delete;
+
+    bool owns() const;
+    bool asked();
+
+private:
+    ::_XDisplay* display_;
+    unsigned long window_ = 0;
+    unsigned long manager_ = 0;
+    bool asked_ = false;
+};
 
 // Presses a key or a mouse button the way another client of the X server would.
 bool simulateUserKey(const QString& key = QStringLiteral("shift"));

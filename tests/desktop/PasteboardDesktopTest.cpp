@@ -6,7 +6,10 @@
 #include "support/GTestQtPrinters.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -326,6 +329,109 @@ TEST(DesktopPasteboard, AReadAskedWhileAnotherWaitsIsAnsweredInItsTurn) {
     EXPECT_TRUE(all->front().contains({StringType, kHostileOwnersText.toUtf8()}));
     EXPECT_EQ(nested, kHostileOwnersText);
     EXPECT_LT(watch.longestPause(), kUnnoticedPause);
+}
+
+}  // namespace
+
+namespace {
+
+// A program ends while a busy program may still paste the rewrite it staged: the rewrite, with the markers
+// that keep clipboard managers away (and never offered to one, which would keep it), stays on the clipboard
+// for the rest of the paste's time, the program not waiting for it; then the person's own copy comes back,
+// or, where it was private, nothing. Someone who copies meanwhile keeps their copy.
+TEST(DesktopPasteboard, AStagedRewriteOutlivesItsProgramForThePastesTimeThenThePersonsCopyComesBack) {
+    auto d = desktop();
+    const QString rewrite = QStringLiteral("the rewrite \u2713");
+    const QString person = QStringLiteral("the person's copy \u00e9");
+    enum class After { personsCopy, nothing, theirCopy };
+    // The paste's time is waited out where the row looks past it; where it does not, it is long, so that a
+    // busy machine's slowness is never taken for the keeper's doing.
+    const struct {
+        const char* name;
+        bool concealed;
+        After after;
+        double pastesTime;
+    } rows[] = {{"the person's copy comes back", false, After::personsCopy, 4.0},
+                {"a concealed copy ends with the program", true, After::nothing, 4.0},
+                {"someone copies meanwhile", false, After::theirCopy, 30.0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const double kPastesTime = row.pastesTime;
+        SilentClipboardManager manager;
+        ASSERT_TRUE(manager.owns());
+        QElapsedTimer sinceStaged;
+        sinceStaged.start();
+        QStringList arguments = {QStringLiteral("staged-at-the-end"), rewrite, person,
+                                 QString::number(kPastesTime)};
+        if (row.concealed) arguments << QStringLiteral("concealed");
+        const auto run = runProgram(testBinary(QStringLiteral("quenmar_desktop_probe")), arguments);
+        ASSERT_TRUE(run);
+        ASSERT_EQ(run->exitCode, 0) << run->err.toStdString();
+        ASSERT_LT(sinceStaged.elapsed(), kPastesTime * 1000) << "the program waited for the paste's time";
+        EXPECT_EQ(QString::fromUtf8(run->out), QStringLiteral("text=") + rewrite + QLatin1Char('\n'));
+
+        // The program has gone; the keeper serves the rewrite as it was staged.
+        EXPECT_EQ(d.pasteboard->string(), rewrite);
+        const auto types = d.pasteboard->itemTypes();
+        ASSERT_EQ(types.size(), 1);
+        for (const QString& marker :
+             {platform::pasteboard::ConcealedType, platform::pasteboard::TransientType,
+              platform::pasteboard::StagedType, QStringLiteral("x-kde-passwordManagerHint")})
+            EXPECT_TRUE(types[0].contains(marker)) << marker.toStdString();
+        EXPECT_FALSE(types[0].contains(platform::pasteboard::HeldContentsType));
+        // A later operation of ours in another process takes the person's contents over from it.
+        EXPECT_EQ(d.pasteboard->unlistedData(platform::pasteboard::HeldContentsType, kLimits),
+                  person.toUtf8());
+        EXPECT_EQ(clipboardKeepers().size(), 1);
+        EXPECT_FALSE(manager.asked());
+
+        switch (row.after) {
+            case After::personsCopy: {
+                EXPECT_TRUE(waitUntil([&] { return d.pasteboard->string() == person; }, kPastesTime + 10));
+                EXPECT_GE(sinceStaged.elapsed(), kPastesTime * 1000);
+                const auto back = d.pasteboard->itemTypes();
+                ASSERT_EQ(back.size(), 1);
+                EXPECT_FALSE(back[0].contains(platform::pasteboard::StagedType));
+                EXPECT_FALSE(back[0].contains(platform::pasteboard::ConcealedType));
+                // It stays until someone copies.
+                EXPECT_EQ(clipboardKeepers().size(), 1);
+                d.pasteboard->clearContents();
+                break;
+            }
+            case After::nothing:
+                EXPECT_TRUE(waitUntil([&] { return d.pasteboard->itemTypes().isEmpty(); }, kPastesTime + 10));
+                EXPECT_GE(sinceStaged.elapsed(), kPastesTime * 1000);
+                EXPECT_EQ(d.pasteboard->ownerProcesses(), QList<std::int32_t>());
+                break;
+            case After::theirCopy: {
+                ClipboardOwner theirs("copied meanwhile");
+                ASSERT_TRUE(theirs.started());
+                // The keeper lets go at once, and with it what it would have put back.
+                EXPECT_TRUE(waitUntil([] { return clipboardKeepers().isEmpty(); }));
+                EXPECT_LT(sinceStaged.elapsed(), kPastesTime * 1000);
+                EXPECT_EQ(d.pasteboard->string(), QStringLiteral("copied meanwhile"));
+                break;
+            }
+        }
+        EXPECT_TRUE(waitUntil([] { return clipboardKeepers().isEmpty(); }));
+        EXPECT_FALSE(manager.asked());
+    }
+}
+
+// Where the keeper program cannot be started (it is missing beside the program), the person's copy goes back
+// as the program ends, rather than the rewrite being left to end with it.
+TEST(DesktopPasteboard, WhereNoKeeperCanKeepAStagedRewriteThePersonsCopyGoesBackAtTheEnd) {
+    QTemporaryDir alone;
+    ASSERT_TRUE(alone.isValid());
+    const QString probe = alone.filePath(QStringLiteral("quenmar_desktop_probe"));
+    ASSERT_TRUE(QFile::copy(testBinary(QStringLiteral("quenmar_desktop_probe")), probe));
+    const auto run = runProgram(probe, {QStringLiteral("staged-at-the-end"), QStringLiteral("the rewrite"),
+                                        QStringLiteral("the person's copy"), QStringLiteral("30")});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitCode, 0) << run->err.toStdString();
+    EXPECT_EQ(run->out, QByteArray("text=the person's copy\n"));
+    EXPECT_TRUE(run->err.contains("come back now")) << run->err.toStdString();
+    EXPECT_TRUE(clipboardKeepers().isEmpty());
 }
 
 }  // namespace

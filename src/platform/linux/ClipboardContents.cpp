@@ -1,14 +1,19 @@
 #include "platform/linux/ClipboardContents.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace quenmar::platform::x11 {
 namespace {
 
-constexpr std::string_view kMagic = "QCLIP1\n";
+constexpr std::string_view kMagic = "QCLIP2\n";
 
 void putNumber(std::string& out, std::uint64_t value) {
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+void putBytes(std::string& out, std::string_view bytes) {
+    putNumber(out, bytes.size());
+    out += bytes;
 }
 
 bool takeNumber(std::string_view& in, std::uint64_t& value) {
@@ -27,33 +32,66 @@ bool takeBytes(std::string_view& in, std::string_view& bytes) {
     return true;
 }
 
-}  // namespace
-
-std::string encodeClipboardContents(const ClipboardContents& contents) {
-    std::string out(kMagic);
+// Eager data only: promised types are not encoded (their data must be made before the hand-over).
+void putContents(std::string& out, const ClipboardContents& contents) {
     putNumber(out, contents.data.size());
     for (const auto& [type, bytes] : contents.data) {
-        putNumber(out, type.size());
-        out += type;
-        putNumber(out, bytes.size());
-        out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        putBytes(out, type);
+        putBytes(out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+    putNumber(out, contents.unlisted.size());
+    for (const std::string& type : contents.unlisted) putBytes(out, type);
+}
+
+bool takeContents(std::string_view& in, ClipboardContents& contents) {
+    std::uint64_t count = 0;
+    if (!takeNumber(in, count)) return false;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        std::string_view type, bytes;
+        if (!takeBytes(in, type) || !takeBytes(in, bytes)) return false;
+        contents.data.emplace_back(std::string(type), Bytes(bytes.begin(), bytes.end()));
+    }
+    if (!takeNumber(in, count)) return false;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        std::string_view type;
+        if (!takeBytes(in, type)) return false;
+        const bool hasData = std::any_of(contents.data.begin(), contents.data.end(),
+                                         [&](const auto& entry) { return entry.first == type; });
+        if (!hasData) return false;
+        contents.unlisted.emplace_back(type);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string encodeKeeperHandOver(const KeeperHandOver& handOver) {
+    std::string out(kMagic);
+    putContents(out, handOver.now);
+    putNumber(out, handOver.later ? 1 : 0);
+    if (handOver.later) {
+        putNumber(out, handOver.later->afterMs);
+        putContents(out, handOver.later->contents);
     }
     return out;
 }
 
-std::optional<ClipboardContents> decodeClipboardContents(std::string_view in) {
+std::optional<KeeperHandOver> decodeKeeperHandOver(std::string_view in) {
     if (in.substr(0, kMagic.size()) != kMagic) return std::nullopt;
     in.remove_prefix(kMagic.size());
-    std::uint64_t count = 0;
-    if (!takeNumber(in, count)) return std::nullopt;
-    ClipboardContents contents;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        std::string_view type, bytes;
-        if (!takeBytes(in, type) || !takeBytes(in, bytes)) return std::nullopt;
-        contents.data.emplace_back(std::string(type), Bytes(bytes.begin(), bytes.end()));
+    KeeperHandOver handOver;
+    if (!takeContents(in, handOver.now)) return std::nullopt;
+    std::uint64_t hasLater = 0;
+    if (!takeNumber(in, hasLater) || hasLater > 1) return std::nullopt;
+    if (hasLater == 1) {
+        KeeperHandOver::Later later;
+        if (!takeNumber(in, later.afterMs) || later.afterMs > kLongestKeeperWaitMs ||
+            !takeContents(in, later.contents))
+            return std::nullopt;
+        handOver.later = std::move(later);
     }
     if (!in.empty()) return std::nullopt;
-    return contents;
+    return handOver;
 }
 
 }  // namespace quenmar::platform::x11

@@ -27,16 +27,32 @@ using Bytes = std::vector<unsigned char>;
 struct ClipboardContents {
     std::vector<std::pair<std::string, Bytes>> data;
     std::vector<std::string> promised;
-    // Promised types answered for but not offered in the list of targets: only a reader that names one gets
-    // it.
+    // Types answered for but not offered in the list of targets: only a reader that names one gets it.
+    // Their data is among `data` where it is there, else promised.
     std::vector<std::string> unlisted;
 
     bool empty() const { return data.empty() && promised.empty() && unlisted.empty(); }
 };
 
-// The hand-over to the keeper program: eager data only.
-std::string encodeClipboardContents(const ClipboardContents& contents);
-// Nothing when the bytes are not one complete encoding.
-std::optional<ClipboardContents> decodeClipboardContents(std::string_view bytes);
+// What the keeper program is handed when a program ends: the contents to serve now (eager data only) and,
+// where a late paste may still take them, what takes their place `afterMs` later unless someone else
+// copied meanwhile (empty contents: the clipboard is left to nobody then).
+struct KeeperHandOver {
+    struct Later {
+        ClipboardContents contents;
+        std::uint64_t afterMs = 0;
+    };
+    ClipboardContents now;
+    std::optional<Later> later;
+};
+
+// The longest a keeper waits before it puts the later contents in place; a hand-over asking for more is
+// refused whole.
+inline constexpr std::uint64_t kLongestKeeperWaitMs = 60'000;
+
+std::string encodeKeeperHandOver(const KeeperHandOver& handOver);
+// Nothing when the bytes are not one complete encoding: a length beyond what is left, promised data, an
+// unlisted type without data, a wait beyond kLongestKeeperWaitMs, or bytes after the end.
+std::optional<KeeperHandOver> decodeKeeperHandOver(std::string_view bytes);
 
 }  // namespace quenmar::platform::x11

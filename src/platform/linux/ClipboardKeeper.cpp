@@ -52,8 +52,7 @@ QString clipboardKeeperProgram() {
                            QStringLiteral("/../libexec/quenmar/quenmar-clipboard-keeper"));
 }
 
-ClipboardKeeperLaunch startClipboardKeeper(const x11::ClipboardContents& contents,
-                                           unsigned long exitingOwner) {
+ClipboardKeeperLaunch startClipboardKeeper(const x11::KeeperHandOver& handOver, unsigned long exitingOwner) {
     ClipboardKeeperLaunch launch;
     const QString program = clipboardKeeperProgram();
     const QByteArray path = program.toLocal8Bit();
@@ -105,7 +104,7 @@ ClipboardKeeperLaunch startClipboardKeeper(const x11::ClipboardContents& content
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!sendAll(sockets[0], x11::encodeClipboardContents(contents))) {
+    if (!sendAll(sockets[0], x11::encodeKeeperHandOver(handOver))) {
         ::close(sockets[0]);
         launch.failure = QStringLiteral("the clipboard keeper did not take the contents");
         return launch;

@@ -4,7 +4,9 @@
 // the user's clipboard back (after reading a selection through it) exits, the contents would vanish. Where
 // no clipboard manager takes them over, the small keeper program (quenmar-clipboard-keeper, installed
 // beside the engine) keeps serving them until another application takes the clipboard or the X session
-// ends, as command-line clipboard tools do. It holds nothing of the exiting program but the contents.
+// ends, as command-line clipboard tools do. It holds nothing of the exiting program but the contents. A
+// program that ends while a paste of what it staged may still come hands it the staged contents and the
+// person's own, which the keeper puts back when the paste's time is up.
 
 #include "platform/linux/ClipboardContents.h"
 
@@ -22,9 +24,9 @@ struct ClipboardKeeperLaunch {
     QString failure;  // why none was started
 };
 
-// Starts the keeper for `contents` (eager data only). It takes the clipboard from `exitingOwner` (our
+// Starts the keeper for `handOver` (eager data only). It takes the clipboard from `exitingOwner` (our
 // window, or no owner at all once this process has gone) and leaves it alone when someone else owns it.
-ClipboardKeeperLaunch startClipboardKeeper(const x11::ClipboardContents& contents,
-                                           unsigned long exitingOwner);
+// `done` tells when it has taken the first contents; the later ones are its own business from then on.
+ClipboardKeeperLaunch startClipboardKeeper(const x11::KeeperHandOver& handOver, unsigned long exitingOwner);
 
 }  // namespace quenmar::platform

@@ -99,17 +99,20 @@ bool SelectionServer::own(Time time, ClipboardContents contents, Provider provid
         sources_.emplace(type, std::move(bytes));
         return true;
     };
+    auto isUnlisted = [&](const std::string& type) {
+        return std::find(contents.unlisted.begin(), contents.unlisted.end(), type) != contents.unlisted.end();
+    };
     std::vector<std::string> order;
+    std::vector<std::string> unlisted;
     for (auto& [type, bytes] : contents.data) {
-        if (addSource(type, std::move(bytes))) order.push_back(type);
+        if (addSource(type, std::move(bytes))) (isUnlisted(type) ? unlisted : order).push_back(type);
     }
     for (const std::string& type : contents.promised) {
-        if (addSource(type, std::nullopt)) order.push_back(type);
+        if (addSource(type, std::nullopt)) (isUnlisted(type) ? unlisted : order).push_back(type);
     }
     if (concealed && addSource(std::string(kPasswordManagerHintType), Bytes{'s', 'e', 'c', 'r', 'e', 't'})) {
         order.push_back(std::string(kPasswordManagerHintType));
     }
-    std::vector<std::string> unlisted;
     for (const std::string& type : contents.unlisted) {
         if (addSource(type, std::nullopt)) unlisted.push_back(type);
     }
@@ -182,6 +185,22 @@ std::optional<std::pair<Atom, Bytes>> SelectionServer::produce(const Target& off
         }
     }
     return std::nullopt;
+}
+
+ClipboardContents SelectionServer::contentsNow() {
+    ClipboardContents contents;
+    std::vector<std::string> seen;
+    // By the offered targets, in their order: a source's place is where its first target is.
+    const std::vector<Target> offered = offered_;
+    for (const Target& t : offered) {
+        if (std::find(seen.begin(), seen.end(), t.source) != seen.end()) continue;
+        seen.push_back(t.source);
+        auto bytes = sourceData(t.source);
+        if (!bytes) continue;
+        contents.data.emplace_back(t.source, std::move(*bytes));
+        if (!t.listed) contents.unlisted.push_back(t.source);
+    }
+    return contents;
 }
 
 std::optional<Bytes> SelectionServer::dataOfTarget(const std::string& target) {

@@ -41,6 +41,9 @@ public:
 
     // The targets offered for the contents, in order, without the protocol's own targets and unlisted ones.
     std::vector<std::string> targetNames() const;
+    // The contents as they stand, every type's data made now (promised ones by the provider), unlisted types
+    // kept unlisted: what another owner needs to offer the same.
+    ClipboardContents contentsNow();
     // The bytes a reader of `target` gets (the provider asked once when they were promised).
     std::optional<Bytes> dataOfTarget(const std::string& target);
 

@@ -93,6 +93,42 @@ QStringList typesOfTargets(const QStringList& targets) {
     return types;
 }
 
+// The X11 clipboard holds one item: further items join the first one's types.
+PasteboardItem mergedItem(const QList<PasteboardItem>& items) {
+    PasteboardItem merged = items.first();
+    for (qsizetype i = 1; i < items.size(); ++i) {
+        for (const auto& entry : items[i].data) {
+            const bool known = std::any_of(merged.data.cbegin(), merged.data.cend(),
+                                           [&](const auto& e) { return e.first == entry.first; });
+            if (!known && !merged.promisedTypes.contains(entry.first)) merged.data << entry;
+        }
+    }
+    return merged;
+}
+
+// Promised, concealed and transient contents are not handed on when this program ends.
+bool isPrivate(const PasteboardItem& item) {
+    return !item.promisedTypes.isEmpty() || !item.unlistedTypes.isEmpty() ||
+           std::any_of(item.data.cbegin(), item.data.cend(), [](const auto& e) {
+               return e.first == pasteboard::ConcealedType || e.first == pasteboard::TransientType;
+           });
+}
+
+x11::ClipboardContents contentsOf(const PasteboardItem& item) {
+    x11::ClipboardContents contents;
+    for (const auto& [type, bytes] : item.data)
+        contents.data.emplace_back(type.toStdString(), toBytes(bytes));
+    for (const QString& type : item.promisedTypes) contents.promised.push_back(type.toStdString());
+    for (const QString& type : item.unlistedTypes) contents.unlisted.push_back(type.toStdString());
+    return contents;
+}
+
+QList<PasteboardItem> itemsOf(const QList<PasteboardItemData>& data) {
+    QList<PasteboardItem> items;
+    for (const auto& item : data) items.append(PasteboardItem{item, {}, {}});
+    return items;
+}
+
 struct Property {
     Atom type = None;
     int format = 0;
@@ -629,6 +665,13 @@ struct XlibPasteboard::State {
     bool lastWritePrivate = false;
     x11::ClipboardContents lastWrite;
     bool handedOver = false;
+    // What this process's end leaves to come back later (putBackLater): the person's contents, and when they
+    // are due on the monotonic clock. Any write of ours drops it.
+    struct LaterPutBack {
+        QList<PasteboardItemData> items;
+        double dueAt = 0;
+    };
+    std::optional<LaterPutBack> laterPutBack;
 
     std::thread watcher;
     int wake = -1;  // an eventfd that ends the watcher
@@ -873,18 +916,71 @@ struct XlibPasteboard::State {
         return waitFor([&] { return managerAnswer.has_value(); }, kManagerTimeout);
     }
 
+    // Writes `item`, eager data only, as a write of the pasteboard does.
+    bool write(const PasteboardItem& item, x11::SelectionServer::Provider provider = {},
+               x11::SelectionServer::ReadObserver observer = {}) {
+        laterPutBack.reset();
+        x11::ClipboardContents contents = contentsOf(item);
+        lastWritePrivate = isPrivate(item);
+        lastWrite = {};
+        if (!lastWritePrivate) lastWrite.data = contents.data;
+        return take(std::move(contents), std::move(provider), std::move(observer));
+    }
+
     void handOver() {
         if (handedOver || !display) return;
         handedOver = true;
         sync();
+        if (laterPutBack) {
+            const LaterPutBack later = std::move(*laterPutBack);
+            laterPutBack.reset();
+            // Someone copied since: their copy stands, and nothing of ours comes back over it.
+            if (!server->owns()) return;
+            if (keepUntilDue(later)) return;
+            // Where nothing can keep what we staged, the person's contents go back now.
+            if (later.items.isEmpty()) {
+                write(PasteboardItem{});
+            } else {
+                write(mergedItem(itemsOf(later.items)));
+            }
+        }
         if (!server->owns() || lastWritePrivate || lastWrite.empty()) return;
         if (saveToManager()) return;
-        const ClipboardKeeperLaunch keeper = startClipboardKeeper(lastWrite, window);
-        if (keeper.done < 0) {
+        if (const QString failure = keep({lastWrite, std::nullopt}); !failure.isEmpty()) {
             qWarning().noquote()
-                << QStringLiteral("The clipboard's contents end with this program: %1.").arg(keeper.failure);
-            return;
+                << QStringLiteral("The clipboard's contents end with this program: %1.").arg(failure);
         }
+    }
+
+    // What stands on the clipboard now (a rewrite a late paste may still take) stays there, with the markers
+    // that keep clipboard managers away, until `later` is due; then the person's contents come back unless
+    // someone copied meanwhile. Never offered to a clipboard manager: it would keep the rewrite for good.
+    // Whether the keeper took it on.
+    bool keepUntilDue(const LaterPutBack& later) {
+        const double left = later.dueAt - x11::monotonicSeconds();
+        if (left <= 0) return false;
+        x11::KeeperHandOver handOver;
+        handOver.now = server->contentsNow();
+        x11::KeeperHandOver::Later after;
+        after.afterMs = std::min(x11::kLongestKeeperWaitMs, std::uint64_t(std::ceil(left * 1000)));
+        // Private contents of the person's end with this program, as they would have at once: at the
+        // deadline the clipboard is left to nobody.
+        if (!later.items.isEmpty()) {
+            const PasteboardItem item = mergedItem(itemsOf(later.items));
+            if (!isPrivate(item)) after.contents = contentsOf(item);
+        }
+        handOver.later = std::move(after);
+        const QString failure = keep(handOver);
+        if (failure.isEmpty()) return true;
+        qWarning().noquote() << QStringLiteral("The clipboard's contents come back now: %1.").arg(failure);
+        return false;
+    }
+
+    // Starts the keeper with `handOver` and serves our contents until it has taken them over; why it could
+    // not be started, else nothing.
+    QString keep(const x11::KeeperHandOver& handOver) {
+        const ClipboardKeeperLaunch keeper = startClipboardKeeper(handOver, window);
+        if (keeper.done < 0) return keeper.failure;
         // Serve until the keeper has taken the clipboard (or left it to someone else): it then closes its
         // end of the socket.
         const double deadline = x11::monotonicSeconds() + kKeeperTimeout;
@@ -901,6 +997,7 @@ struct XlibPasteboard::State {
         }
         ::close(keeper.done);
         sync();
+        return {};
     }
 };
 
@@ -956,9 +1053,7 @@ std::int64_t XlibPasteboard::changeCount() {
 std::int64_t XlibPasteboard::clearContents() {
     std::lock_guard lock(state_->mutex);
     if (!state_->open()) return ++state_->count;
-    state_->lastWrite = {};
-    state_->lastWritePrivate = false;
-    state_->take({}, {});
+    state_->write(PasteboardItem{});
     return state_->count;
 }
 
@@ -1074,20 +1169,7 @@ std::optional<QByteArray> XlibPasteboard::unlistedData(const QString& type,
 
 bool XlibPasteboard::writeItems(const QList<PasteboardItem>& items) {
     if (items.isEmpty()) return true;
-    // The X11 clipboard holds one item; further items join the first one's types.
-    PasteboardItem merged = items.first();
-    for (qsizetype i = 1; i < items.size(); ++i) {
-        for (const auto& entry : items[i].data) {
-            const bool known = std::any_of(merged.data.cbegin(), merged.data.cend(),
-                                           [&](const auto& e) { return e.first == entry.first; });
-            if (!known && !merged.promisedTypes.contains(entry.first)) merged.data << entry;
-        }
-    }
-    x11::ClipboardContents contents;
-    for (const auto& [type, bytes] : merged.data)
-        contents.data.emplace_back(type.toStdString(), toBytes(bytes));
-    for (const QString& type : merged.promisedTypes) contents.promised.push_back(type.toStdString());
-    for (const QString& type : merged.unlistedTypes) contents.unlisted.push_back(type.toStdString());
+    const PasteboardItem merged = mergedItem(items);
     x11::SelectionServer::Provider provider;
     if (merged.provider) {
         provider = [p = merged.provider](const std::string& type) {
@@ -1105,15 +1187,19 @@ bool XlibPasteboard::writeItems(const QList<PasteboardItem>& items) {
 
     std::lock_guard lock(state_->mutex);
     if (!state_->open()) return false;
-    // Promised, concealed and transient contents are not handed on when this program ends.
-    state_->lastWritePrivate =
-        !merged.promisedTypes.isEmpty() || !merged.unlistedTypes.isEmpty() ||
-        std::any_of(merged.data.cbegin(), merged.data.cend(), [](const auto& e) {
-            return e.first == pasteboard::ConcealedType || e.first == pasteboard::TransientType;
-        });
-    state_->lastWrite = {};
-    if (!state_->lastWritePrivate) state_->lastWrite.data = contents.data;
-    return state_->take(std::move(contents), std::move(provider), std::move(observer));
+    return state_->write(merged, std::move(provider), std::move(observer));
+}
+
+void XlibPasteboard::putBackLater(const QList<PasteboardItemData>& later, double seconds) {
+    {
+        std::lock_guard lock(state_->mutex);
+        // Left for the hand-over at this process's end; one that already ran cannot keep anything more.
+        if (seconds > 0 && !state_->handedOver && state_->open()) {
+            state_->laterPutBack = State::LaterPutBack{later, x11::monotonicSeconds() + seconds};
+            return;
+        }
+    }
+    Pasteboard::putBackLater(later, seconds);
 }
 
 QList<std::int32_t> XlibPasteboard::ownerProcesses() {

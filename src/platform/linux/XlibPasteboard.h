@@ -18,7 +18,9 @@
 // when a reader asks, on whichever of those threads answers.
 //
 // When the program ends while its (not private) contents are on the clipboard, they are handed to a
-// clipboard manager where one runs, else to the keeper program (see ClipboardKeeper.h).
+// clipboard manager where one runs, else to the keeper program (see ClipboardKeeper.h). Where the end left
+// the person's contents to come back later (putBackLater), what stands there, private or not, goes to the
+// keeper with them, never to a manager.
 
 #include "platform/Pasteboard.h"
 
@@ -49,6 +51,11 @@ public:
     std::optional<QList<PasteboardItemData>> readAll(const PasteboardReadLimits& limits) override;
     std::optional<QByteArray> unlistedData(const QString& type, const PasteboardReadLimits& limits) override;
     std::optional<QString> primaryText(double timeout) override;
+    // Leaves the clipboard as it is and `later` for the hand-over (below), which gives both to the keeper
+    // program: it serves what stands there now until `seconds` have passed, then `later` unless someone
+    // copied meanwhile. Any write before the hand-over drops it; where the keeper cannot be started,
+    // `later` goes back at the hand-over.
+    void putBackLater(const QList<PasteboardItemData>& later, double seconds) override;
 
     // Hands contents we own over so that they outlive this process (see above). Runs by itself when the
     // application object or this pasteboard is destroyed; only the first call does anything.

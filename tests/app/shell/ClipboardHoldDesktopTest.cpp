@@ -1,12 +1,15 @@
 // The program as a person runs it, rewriting in a program that does not handle the paste keys yet: while
 // the clipboard keeps the rewrite for that late paste, the program is ended as a person or a session ends it.
-// The person's own copy comes back, outlives the program, and never reaches the document.
+// The rewrite stays on the clipboard for the paste's time, so a late paste still pastes it; then the
+// person's own copy comes back and outlives the program, unless someone copied meanwhile.
 
 #include "DesktopFixture.h"
 #include "InstalledProgram.h"
 #include "RealPrograms.h"
 #include "platform/Pasteboard.h"
 #include "support/GTestQtPrinters.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +23,7 @@ using desktoptest::HostileTarget;
 
 class ClipboardHeldAtTheEnd : public ProgramAsAPerson {};
 
-TEST_F(ClipboardHeldAtTheEnd, QuitOrTheSessionEndingGivesThePersonTheirCopyBack) {
+TEST_F(ClipboardHeldAtTheEnd, QuitOrTheSessionEndingKeepsTheRewriteForItsPasteThenGivesThePersonTheirCopy) {
     InstalledProgram installed;
     ASSERT_TRUE(installed.ok());
     FakeEngine engine;
@@ -29,13 +32,21 @@ TEST_F(ClipboardHeldAtTheEnd, QuitOrTheSessionEndingGivesThePersonTheirCopyBack)
                          .readInput()
                          .out("{\"replacementText\":\"DONE\"}"));
     const QString text = QStringLiteral("Intro SELECTME tail.");
-    for (const bool quit : {true, false}) {
-        SCOPED_TRACE(quit ? "Quit from the tray" : "TERM, as a session ends");
+    // Only one row waits out the paste's time (ClipboardHold::kLongestHold, 12 s since the rewrite was
+    // staged); in the other, someone copies before it.
+    const struct {
+        const char* name;
+        bool quit;
+        bool copiedMeanwhile;
+    } rows[] = {{"Quit from the tray, the paste late", true, false},
+                {"TERM, as a session ends, and someone copies before the paste's time is up", false, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         const QByteArray mine = QStringLiteral("the person's password \u2713").toUtf8();
         std::optional<desktoptest::ClipboardOwner> owner;
         owner.emplace(mine);
         ASSERT_TRUE(owner->started());
-        HostileTarget target({QStringLiteral("--swallow-paste"), QStringLiteral("--read-only-a11y"),
+        HostileTarget target({QStringLiteral("--paste-when-told"), QStringLiteral("--read-only-a11y"),
                               QStringLiteral("--text"), text, QStringLiteral("--select"),
                               QStringLiteral("SELECTME")});
         ASSERT_TRUE(target.started());
@@ -61,7 +72,9 @@ TEST_F(ClipboardHeldAtTheEnd, QuitOrTheSessionEndingGivesThePersonTheirCopyBack)
             },
             20.0))
             << stderrText().toStdString();
-        if (quit) {
+        QElapsedTimer sinceStaged;
+        sinceStaged.start();
+        if (row.quit) {
             ASSERT_TRUE(quitFromTheTray(reader));
         } else {
             ::kill(pid_t(program.processId()), SIGTERM);
@@ -70,10 +83,31 @@ TEST_F(ClipboardHeldAtTheEnd, QuitOrTheSessionEndingGivesThePersonTheirCopyBack)
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
 
-        // The program that copied it has gone too: the person's copy is served by whoever took it over.
+        // The program that copied the person's contents has gone too; the rewrite is still there.
         owner.reset();
+        EXPECT_EQ(d.pasteboard->string(), QStringLiteral("DONE"));
+        EXPECT_EQ(desktoptest::clipboardKeepers().size(), 1);
+        if (row.copiedMeanwhile) {
+            // Their copy stands: the keeper lets go of the rewrite and of what it would have put back.
+            desktoptest::ClipboardOwner next("copied next");
+            ASSERT_TRUE(next.started());
+            EXPECT_TRUE(desktoptest::waitUntil([] { return desktoptest::clipboardKeepers().isEmpty(); }));
+            EXPECT_LT(sinceStaged.elapsed(), 12000);
+            EXPECT_EQ(d.pasteboard->string(), QStringLiteral("copied next"));
+            EXPECT_EQ(target.text(), text);
+            continue;
+        }
+        ::kill(pid_t(target.pid()), SIGUSR1);
+        EXPECT_TRUE(desktoptest::waitUntil([&] {
+            return target.text() == QStringLiteral("Intro DONE tail.");
+        })) << target.text().value_or(QStringLiteral("(none)")).toStdString();
+        // At the paste's time the person's copy comes back, served by whoever took it over.
+        EXPECT_TRUE(
+            desktoptest::waitUntil([&] { return d.pasteboard->string() == QString::fromUtf8(mine); }, 20.0));
+        // Not before: the rewrite was staged before the test saw it, so it was due at most this soon.
+        EXPECT_GT(sinceStaged.elapsed(), 9000);
         EXPECT_EQ(desktoptest::clipboardTextReadElsewhere(), mine);
-        EXPECT_EQ(target.text(), text);
+        EXPECT_EQ(target.text(), QStringLiteral("Intro DONE tail."));
         desktoptest::ClipboardOwner next("copied next");
         ASSERT_TRUE(next.started());
         EXPECT_TRUE(desktoptest::waitUntil([] { return desktoptest::clipboardKeepers().isEmpty(); }));

@@ -129,10 +129,11 @@ TEST_F(ProgramEnding, RightAfterAKeptAnswerTheProgramEnds) {
 }
 
 // A rewrite waiting for its paste in a program that has not handled the paste keys yet, while the rewrite is
-// still being checked for: the program is ended by Quit, by a signal, and by a burst of them (a person
-// pressing Ctrl+C again and again, a second kill). It ends promptly (the check's own time, three seconds,
-// is still waited out), and the person's own copy comes back, outlives it and never reaches the document.
-TEST_F(ProgramEnding, DuringARewriteEveryEndIsPromptAndGivesThePersonTheirCopyBack) {
+// still being checked for: the program is ended by Quit, by each ending signal, and by a burst of them (a
+// person pressing Ctrl+C again and again, a second kill). It ends promptly (the check's own time, three
+// seconds, is still waited out), and the program's paste that comes after it ended pastes the rewrite, never
+// the person's own copy: what it staged stays on the clipboard. Someone who copies next keeps their copy.
+TEST_F(ProgramEnding, DuringARewriteEveryEndIsPromptAndALatePasteStillPastesTheRewrite) {
     InstalledProgram installed;
     ASSERT_TRUE(installed.ok());
     FakeEngine engine;
@@ -141,13 +142,14 @@ TEST_F(ProgramEnding, DuringARewriteEveryEndIsPromptAndGivesThePersonTheirCopyBa
                          .readInput()
                          .out("{\"replacementText\":\"DONE\"}"));
     const QString text = QStringLiteral("Intro SELECTME tail.");
-    enum class Way { quit, term, interrupt, burst };
+    enum class Way { quit, term, interrupt, hangUp, burst };
     const struct {
         const char* name;
         Way way;
     } ways[] = {{"Quit", Way::quit},
                 {"TERM", Way::term},
                 {"INT", Way::interrupt},
+                {"HUP", Way::hangUp},
                 {"a burst of signals", Way::burst}};
     for (const auto& w : ways) {
         SCOPED_TRACE(w.name);
@@ -155,7 +157,8 @@ TEST_F(ProgramEnding, DuringARewriteEveryEndIsPromptAndGivesThePersonTheirCopyBa
         std::optional<desktoptest::ClipboardOwner> owner;
         owner.emplace(mine);
         ASSERT_TRUE(owner->started());
-        desktoptest::HostileTarget target({QStringLiteral("--swallow-paste"),
+        // Busy when the paste keys come: it pastes once the test says, after the program ended.
+        desktoptest::HostileTarget target({QStringLiteral("--paste-when-told"),
                                            QStringLiteral("--read-only-a11y"), QStringLiteral("--text"), text,
                                            QStringLiteral("--select"), QStringLiteral("SELECTME")});
         ASSERT_TRUE(target.started());
@@ -190,6 +193,9 @@ TEST_F(ProgramEnding, DuringARewriteEveryEndIsPromptAndGivesThePersonTheirCopyBa
             case Way::interrupt:
                 ::kill(pid, SIGINT);
                 break;
+            case Way::hangUp:
+                ::kill(pid, SIGHUP);
+                break;
             case Way::burst: {
                 // A hundred within a second, each of the three in turn.
                 const int kinds[] = {SIGINT, SIGTERM, SIGHUP};
@@ -201,12 +207,17 @@ TEST_F(ProgramEnding, DuringARewriteEveryEndIsPromptAndGivesThePersonTheirCopyBa
             << "the program did not end";
         EXPECT_LT(ending.elapsed(), 4500);
 
+        // The program that copied the person's contents has gone too; the busy program pastes now.
         owner.reset();
-        EXPECT_EQ(desktoptest::clipboardTextReadElsewhere(), mine);
-        EXPECT_EQ(target.text(), text);
-        // Someone copies next: whoever served the person's copy lets go of it.
+        ::kill(pid_t(target.pid()), SIGUSR1);
+        EXPECT_TRUE(desktoptest::waitUntil([&] {
+            return target.text() == QStringLiteral("Intro DONE tail.");
+        })) << target.text().value_or(QStringLiteral("(none)")).toStdString();
+        EXPECT_EQ(d.pasteboard->string(), QStringLiteral("DONE"));
+        // Someone copies next: whoever kept the rewrite lets go of it, and of what it would have put back.
         desktoptest::ClipboardOwner next("copied next");
         ASSERT_TRUE(next.started());
+        EXPECT_TRUE(desktoptest::waitUntil([] { return desktoptest::clipboardKeepers().isEmpty(); }));
     }
 }
 

@@ -5,7 +5,13 @@
 //   quenmar_desktop_probe own-clipboard T   puts T on the clipboard, then exits (holding its standard
 //                                           output under a high descriptor number too, as a long-running
 //                                           program may hold descriptors, which a keeper must not keep)
+//   quenmar_desktop_probe staged-at-the-end R P S [concealed]
+//                                           stages R as a rewrite is staged (markers, text made on demand,
+//                                           P as the held contents), leaves P (concealed: with the marker)
+//                                           to come back S seconds later, hands the clipboard over, prints
+//                                           "text=" + the clipboard's text then, and exits
 #include "platform/Desktop.h"
+#include "platform/linux/LinuxDesktop.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -45,6 +51,27 @@ int main(int argc, char** argv) {
         quenmar::platform::PasteboardItem item;
         item.data = {{quenmar::platform::pasteboard::StringType, args.value(2).toUtf8()}};
         return desktop.pasteboard->writeItems({item}) ? 0 : 1;
+    }
+    if (mode == QLatin1String("staged-at-the-end")) {
+        namespace pasteboard = quenmar::platform::pasteboard;
+        const QByteArray rewrite = args.value(2).toUtf8(), person = args.value(3).toUtf8();
+        desktop.pasteboard->clearContents();
+        quenmar::platform::PasteboardItem item;
+        item.data = {
+            {pasteboard::ConcealedType, {}}, {pasteboard::TransientType, {}}, {pasteboard::StagedType, {}}};
+        item.promisedTypes = {pasteboard::StringType};
+        item.unlistedTypes = {pasteboard::HeldContentsType};
+        item.provider = [rewrite, person](const QString& type) {
+            return type == pasteboard::StringType ? rewrite : person;
+        };
+        if (!desktop.pasteboard->writeItems({item})) return 1;
+        quenmar::platform::PasteboardItemData persons;
+        if (!person.isEmpty()) persons.append({pasteboard::StringType, person});
+        if (args.value(5) == QLatin1String("concealed")) persons.append({pasteboard::ConcealedType, {}});
+        desktop.pasteboard->putBackLater({persons}, args.value(4).toDouble());
+        quenmar::platform::handClipboardOver();
+        out << "text=" << desktop.pasteboard->string().value_or(QString()) << '\n';
+        return 0;
     }
     return 2;
 }

@@ -12,6 +12,7 @@
 //   --swallow-paste   Ctrl+V and Shift+Insert are dropped
 //   --paste-at-end    Ctrl+V puts the clipboard's text at the end of the text, leaving the selection as it is
 //   --slow-paste MS   Ctrl+V pastes only MS milliseconds later (a busy program)
+//   --paste-when-told Ctrl+V pastes only when the program gets SIGUSR1 (busy until the test says)
 //   --own-pasted      after each paste, puts what it pasted on the clipboard again as its own
 //   --single-line     accessibility sees a one-line field (pasted into, for its undo's sake)
 //   --password        accessibility sees a password field (written directly)
@@ -21,9 +22,11 @@
 //   --second TEXT     a second window of this process, titled "Hostile second", with its own editor
 //   --state FILE      after every change (at most every 50 ms), the first editor's text goes to FILE
 // The first window is titled "Hostile first". Prints "ready" on standard output once it is shown.
+#include <glib-unix.h>
 #include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>
 
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,6 +39,9 @@ static gboolean read_only_a11y, refuse_writes, swallow_paste, paste_at_end, sing
     paragraphs, own_pasted, password;
 static gint truncate_to = -1;
 static gint slow_paste_ms;
+static gboolean paste_when_told;
+static guint pastes_held;
+static GtkWidget* held_view;
 
 // ---- an accessible text view with the hostile behaviours ---------------------------------------------
 
@@ -166,6 +172,13 @@ static gboolean paste_later(gpointer view) {
     return G_SOURCE_REMOVE;
 }
 
+// --paste-when-told: SIGUSR1 makes every paste held until then.
+static gboolean on_told(gpointer data) {
+    (void)data;
+    for (; pastes_held > 0; --pastes_held) g_signal_emit_by_name(held_view, "paste-clipboard");
+    return G_SOURCE_CONTINUE;
+}
+
 static gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
     (void)data;
     const guint key = gdk_keyval_to_lower(event->keyval);
@@ -175,6 +188,11 @@ static gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
     if (paste_at_end) {
         gtk_clipboard_request_text(gtk_widget_get_clipboard(widget, GDK_SELECTION_CLIPBOARD), append_text,
                                    widget);
+        return TRUE;
+    }
+    if (paste_when_told && !swallow_paste) {
+        held_view = widget;
+        ++pastes_held;
         return TRUE;
     }
     if (slow_paste_ms > 0 && !swallow_paste) {
@@ -315,6 +333,8 @@ int main(int argc, char** argv) {
             swallow_paste = TRUE;
         } else if (!strcmp(argv[i], "--slow-paste")) {
             slow_paste_ms = atoi(next), ++i;
+        } else if (!strcmp(argv[i], "--paste-when-told")) {
+            paste_when_told = TRUE;
         } else if (!strcmp(argv[i], "--paste-at-end")) {
             paste_at_end = TRUE;
         } else if (!strcmp(argv[i], "--own-pasted")) {
@@ -378,6 +398,7 @@ int main(int argc, char** argv) {
     g_string_free(document, TRUE);
     if (state_path) write_state(NULL);
     if (grow_ms > 0) g_timeout_add((guint)grow_ms, grow, buffer);
+    if (paste_when_told) g_unix_signal_add(SIGUSR1, on_told, NULL);
     g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), NULL);
     gtk_main();
     return 0;

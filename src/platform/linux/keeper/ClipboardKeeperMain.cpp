@@ -1,6 +1,9 @@
 // quenmar-clipboard-keeper: keeps serving clipboard contents after the program that put them there ended
 // (see ClipboardKeeper.h). Started by that program with the exiting owner's window as its argument and the
-// contents on its standard input; ends when someone else takes the clipboard or the X session ends.
+// contents on its standard input; ends when someone else takes the clipboard or the X session ends. Where
+// it is handed later contents too (a rewrite a busy program may still paste, then the person's own
+// clipboard), it serves the first until their time is up and then, unless someone copied meanwhile, puts
+// the later ones in their place.
 #include "platform/linux/ClipboardContents.h"
 #include "platform/linux/X11SelectionServer.h"
 
@@ -11,7 +14,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -48,6 +54,11 @@ void closeInput() {
     }
 }
 
+double monotonicMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
 Time serverTime(Display* d, Window w) {
     XChangeProperty(d, w, XInternAtom(d, "_QUENMAR_CLIPBOARD_TIME", False), XA_STRING, 8, PropModeAppend,
                     nullptr, 0);
@@ -65,8 +76,10 @@ int main(int argc, char** argv) {
     if (child > 0) _exit(0);
 
     const Window exitingOwner = argc > 1 ? Window(std::strtoul(argv[1], nullptr, 10)) : None;
-    auto contents = decodeClipboardContents(readAll(0));
-    if (!contents || contents->empty()) return 0;
+    auto handOver = decodeKeeperHandOver(readAll(0));
+    if (!handOver || handOver->now.empty()) return 0;
+    // Counted from when the contents came: the program that sent them has measured up to its sending.
+    const double laterAt = handOver->later ? monotonicMs() + double(handOver->later->afterMs) : 0;
 
     Display* d = XOpenDisplay(nullptr);
     if (!d) return 0;
@@ -82,8 +95,8 @@ int main(int argc, char** argv) {
     const Window w = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
                                    CopyFromParent, CWEventMask, &attributes);
     SelectionServer server(d, w, clipboard);
-    const bool owned = server.own(serverTime(d, w), std::move(*contents), {});
-    contents.reset();
+    const bool owned = server.own(serverTime(d, w), std::move(handOver->now), {});
+    handOver->now = {};
     closeInput();
     if (!owned) return 0;
 
@@ -96,9 +109,32 @@ int main(int argc, char** argv) {
         const bool transferring = server.transferring();
         // An incremental transfer that started before someone else took the clipboard is finished first.
         if (!server.owns() && !transferring) return 0;
+        if (handOver->later && server.owns() && monotonicMs() >= laterAt) {
+            // Their time is up: the later contents take the place of the first, unless someone copied just
+            // now (the round trip reads their taking first).
+            XSync(d, False);
+            if (XPending(d) > 0) continue;
+            ClipboardContents later = std::move(handOver->later->contents);
+            handOver->later.reset();
+            // Nothing to put back: the clipboard is left to nobody.
+            if (later.empty()) {
+                XSetSelectionOwner(d, clipboard, None, serverTime(d, w));
+                XSync(d, False);
+                if (!transferring) return 0;
+            } else {
+                server.own(serverTime(d, w), std::move(later), {});
+            }
+            XSync(d, False);
+            continue;
+        }
         // Flushing a transfer's chunk may have read the reader's next request already: no waiting for it.
         if (XEventsQueued(d, QueuedAlready) > 0) continue;
+        int timeout = transferring ? 1000 : -1;
+        if (handOver->later) {
+            const int left = int(std::ceil(std::max(0.0, laterAt - monotonicMs())));
+            timeout = timeout < 0 ? left : std::min(timeout, left);
+        }
         pollfd p{ConnectionNumber(d), POLLIN, 0};
-        ::poll(&p, 1, transferring ? 1000 : -1);
+        ::poll(&p, 1, timeout);
     }
 }

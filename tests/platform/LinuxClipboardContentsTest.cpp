@@ -1,0 +1,94 @@
+// The keeper program trusts nothing it is handed over its socket: every length is checked against what is
+// left, and a hand-over is taken whole or not at all.
+#include "platform/linux/ClipboardContents.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace quenmar::platform::x11;
+
+namespace {
+
+Bytes bytes(const char* text) {
+    return Bytes(text, text + std::strlen(text));
+}
+
+KeeperHandOver stagedAndLater() {
+    KeeperHandOver handOver;
+    handOver.now.data = {{"org.nspasteboard.ConcealedType", {}},
+                         {"text/plain;charset=utf-8", bytes("the rewrite \xe2\x9c\x93")},
+                         {"application/x-quenmar-held-contents", bytes("held bytes")}};
+    handOver.now.unlisted = {"application/x-quenmar-held-contents"};
+    handOver.later =
+        KeeperHandOver::Later{{{{"text/plain;charset=utf-8", bytes("the person's")}}, {}, {}}, 7250};
+    return handOver;
+}
+
+// Every number is 8 bytes, least significant first, right after the 7 bytes of the magic.
+void setNumber(std::string& encoded, std::size_t at, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) encoded[at + std::size_t(i)] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+TEST(KeeperHandOver, WhatIsEncodedIsDecodedTheSame) {
+    for (const bool withLater : {true, false}) {
+        SCOPED_TRACE(withLater);
+        KeeperHandOver handOver = stagedAndLater();
+        if (!withLater) handOver.later.reset();
+        const auto decoded = decodeKeeperHandOver(encodeKeeperHandOver(handOver));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->now.data, handOver.now.data);
+        EXPECT_EQ(decoded->now.unlisted, handOver.now.unlisted);
+        EXPECT_TRUE(decoded->now.promised.empty());
+        ASSERT_EQ(decoded->later.has_value(), withLater);
+        if (withLater) {
+            EXPECT_EQ(decoded->later->afterMs, 7250u);
+            EXPECT_EQ(decoded->later->contents.data, handOver.later->contents.data);
+        }
+    }
+    // Nothing to put back later (the person's clipboard was empty) is not the same as nothing later.
+    KeeperHandOver emptyLater = stagedAndLater();
+    emptyLater.later->contents = {};
+    const auto decoded = decodeKeeperHandOver(encodeKeeperHandOver(emptyLater));
+    ASSERT_TRUE(decoded && decoded->later);
+    EXPECT_TRUE(decoded->later->contents.empty());
+}
+
+TEST(KeeperHandOver, AnythingButOneWholeHandOverIsRefused) {
+    const std::string good = encodeKeeperHandOver(stagedAndLater());
+    ASSERT_TRUE(decodeKeeperHandOver(good));
+    KeeperHandOver unlistedWithoutData = stagedAndLater();
+    unlistedWithoutData.now.unlisted.push_back("application/x-nowhere");
+    KeeperHandOver tooLong = stagedAndLater();
+    tooLong.later->afterMs = kLongestKeeperWaitMs + 1;
+    std::string hugeCount = good;
+    setNumber(hugeCount, 7, ~std::uint64_t(0));
+    std::string typeBeyondTheEnd = good;
+    setNumber(typeBeyondTheEnd, 15, good.size());
+    std::string laterFlagTwo = good;
+    // The flag follows the first contents: find it by encoding them without a later part.
+    KeeperHandOver nowOnly = stagedAndLater();
+    nowOnly.later.reset();
+    setNumber(laterFlagTwo, encodeKeeperHandOver(nowOnly).size() - 8, 2);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"nothing", ""},
+        {"another magic", "QCLIP1\n" + good.substr(7)},
+        {"cut short by one byte", good.substr(0, good.size() - 1)},
+        {"cut within the magic", good.substr(0, 3)},
+        {"a byte after the end", good + '\0'},
+        {"a count of types beyond anything sent", hugeCount},
+        {"a type's length beyond the end", typeBeyondTheEnd},
+        {"a later flag other than 0 or 1", laterFlagTwo},
+        {"an unlisted type without data", encodeKeeperHandOver(unlistedWithoutData)},
+        {"a wait beyond the longest", encodeKeeperHandOver(tooLong)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(decodeKeeperHandOver(c.bytes));
+    }
+}
+
+}  // namespace
