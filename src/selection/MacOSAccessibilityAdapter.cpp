@@ -596,7 +596,8 @@ WriteCheck MacOSAccessibilityAdapter::waitForPastedText(const TextProbe& probe, 
         }
         if (!targetRead && fallback.lastPasteOverwritten()) return WriteCheck::pasteNotTaken;
         const double waited = desktop_.clock->now() - started;
-        if (waited >= kReadPasteReadBackTime || (waited >= kPasteReadBackTime && !targetRead)) {
+        if (waited >= kReadPasteReadBackTime || (waited >= kPasteReadBackTime && !targetRead) ||
+            programEnding()) {
             if (!targetRead) return WriteCheck::pasteNotTaken;
             return read ? WriteCheck::readNotSeen : WriteCheck::readFailed;
         }
@@ -610,7 +611,8 @@ bool MacOSAccessibilityAdapter::waitForPasteRead(std::int32_t processIdentifier)
     KeyboardClipboardFallback& fallback = *keyboardClipboardFallback_;
     const double started = desktop_.clock->now();
     while (!fallback.lastPasteRead(processIdentifier)) {
-        if (desktop_.clock->now() - started >= kPasteReadBackTime || fallback.lastPasteOverwritten())
+        if (desktop_.clock->now() - started >= kPasteReadBackTime || fallback.lastPasteOverwritten() ||
+            programEnding())
             return false;
         desktop_.clock->runEventLoop(kPasteReadBackSlice);
     }

@@ -16,6 +16,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -43,6 +44,11 @@ public:
     static constexpr double maximumSearchSeconds = 1.0;
     static constexpr int maximumMenuItems = 400;
     static constexpr int focusedElementAttempts = 5;
+
+    // The program is ending: a write stops looking for its paste at once (a paste still awaited is left to
+    // the process's end, see ClipboardHold::endEvery). Called on any thread.
+    static void programEnds() { programEnding_.store(true); }
+    static bool programEnding() { return programEnding_.load(); }
     static constexpr double busyRetryPause = 0.1;
     static constexpr double copyCommandRetryPause = 0.05;
     static constexpr double windowRaisePause = 0.1;
@@ -97,6 +103,7 @@ public:
     const platform::Desktop& desktop() const { return desktop_; }
 
 private:
+    static inline std::atomic<bool> programEnding_{false};
     // The focused text element of a process and the person's text around its selection, read before a
     // paste; without anchors, why the paste cannot be checked.
     struct TextProbe {

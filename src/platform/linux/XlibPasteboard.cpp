@@ -207,8 +207,8 @@ void awaitJob(ReadJob& job) {
 
 // Reads other owners' selections on an X connection and a thread of its own, one read at a time in the
 // order asked. A slow, huge or silent owner then holds neither the caller's thread nor the pasteboard's own
-// connection, whose other programs' requests for contents we own are answered from the application's event
-// loop meanwhile (and whose lock that loop takes).
+// connection, whose other programs' requests for contents we own are answered by the pasteboard's watching
+// thread meanwhile.
 class ForeignSelectionReader {
 public:
     // Nothing when no X display can be reached.

@@ -205,7 +205,9 @@ TEST_F(ProgramEnding, DuringARewriteEveryEndIsPromptAndALatePasteStillPastesTheR
         }
         ASSERT_TRUE(desktoptest::waitUntil([&] { return program.state() == QProcess::NotRunning; }, 20.0))
             << "the program did not end";
-        EXPECT_LT(ending.elapsed(), 4500);
+        // Within a second and the clipboard's hand-over (half a second here), with room for a loaded
+        // machine: nothing in the ending waits for the rewrite's paste check.
+        EXPECT_LT(ending.elapsed(), 2500);
 
         // The program that copied the person's contents has gone too; the busy program pastes now.
         owner.reset();

@@ -33,6 +33,7 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/linux/XlibTrayColors.h"
 #include "selection/ClipboardHold.h"
+#include "selection/MacOSAccessibilityAdapter.h"
 #include "selection/QuenmarAccessibilityService.h"
 
 #include <QApplication>
@@ -80,8 +81,10 @@ int main(int argc, char** argv) {
     StartupTimeline::mark("QApplication constructed");
     // Connected first, so it runs first as the event loop ends: the threads stopped and joined there (the
     // engines', the conversations') may be waiting for this one, which takes nothing from them any more.
-    QObject::connect(&application, &QCoreApplication::aboutToQuit,
-                     [] { platform::stopApplicationThreadCalls(); });
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [] {
+        platform::stopApplicationThreadCalls();
+        MacOSAccessibilityAdapter::programEnds();
+    });
     const int status = runProgram(application);
     // Every object of ours went with runProgram while the application object lives. What is still queued for
     // this thread (answers for owners that have gone, which would drop themselves) goes now too, once the
