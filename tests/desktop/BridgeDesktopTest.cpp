@@ -357,7 +357,7 @@ TEST(BridgeClipboardRoute, ASecondBridgeDuringAnAwaitedPasteDeclinesAndLeavesThe
     ASSERT_TRUE(second);
     EXPECT_NE(second->exitCode, 0);
     EXPECT_TRUE(second->out.isEmpty()) << second->out.toStdString();
-    EXPECT_TRUE(second->err.contains(BridgeError::earlierPasteAwaited().message()))
+    EXPECT_TRUE(QString::fromUtf8(second->err).contains(BridgeError::earlierPasteAwaited().message()))
         << second->err.toStdString();
     EXPECT_EQ(d.pasteboard->string(), QStringLiteral("DONE")) << "the rewrite stays for the late paste";
 
