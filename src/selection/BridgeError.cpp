@@ -88,6 +88,10 @@ BridgeError BridgeError::movedOn() {
     return BridgeError(Case::movedOn);
 }
 
+BridgeError BridgeError::earlierPasteAwaited() {
+    return BridgeError(Case::earlierPasteAwaited);
+}
+
 // Every sentence in this desktop's words: the accessibility codes some cases carry stay out of them (the
 // diagnostic log keeps them where they tell something).
 QString BridgeError::message() const {
@@ -150,6 +154,10 @@ QString BridgeError::message() const {
             return QStringLiteral(
                 "Another program came to the front while Quenmar was working, so your document was left as "
                 "it is and nothing was written anywhere.");
+        case Case::earlierPasteAwaited:
+            return QStringLiteral(
+                "Quenmar is still waiting for an application to paste an earlier rewrite, so nothing was "
+                "done and your clipboard was left alone. Try again in a few seconds.");
     }
     return {};
 }

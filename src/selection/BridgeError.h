@@ -40,6 +40,9 @@ public:
         // Another program came to the front while the replacement waited, most likely the person's doing:
         // nothing is raised or written behind their back.
         movedOn,
+        // A paste of ours may still be handled by a program late to take it: nothing may replace the
+        // rewrite it waits for, so the later operation was not started.
+        earlierPasteAwaited,
     };
 
     static BridgeError focusedApplicationUnavailable(platform::AXError code);
@@ -63,6 +66,7 @@ public:
     static BridgeError terminalSelectionNotReplaceable();
     static BridgeError pastesBesideSelection();
     static BridgeError movedOn();
+    static BridgeError earlierPasteAwaited();
 
     Case kind() const { return case_; }
     // The accessibility result code of the cases that carry one (0 otherwise), for the diagnostic log: the

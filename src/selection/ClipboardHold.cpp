@@ -17,6 +17,7 @@ namespace {
 // lock, which every other use of the pasteboard waits for.
 constexpr double kLookTimeout = 0.2;
 constexpr quint32 kEncodingMagic = 0x51484331;  // "QHC1"
+constexpr quint32 kAwaitedMagic = 0x51485731;   // "QHW1": the paste is still awaited
 
 struct Registry {
     std::mutex mutex;
@@ -109,47 +110,46 @@ std::optional<PasteboardSnapshot> ClipboardHold::takeOver(Pasteboard& pasteboard
         if (&hold->pasteboard_ != &pasteboard || hold->ending()) continue;
         // A read's watch ends where a later operation begins: what it watched for is no longer the question.
         if (hold->phaseNow() == Phase::watching) {
-            std::lock_guard lock(hold->mutex_);
-            hold->transitionLocked(Event::watchOver);
+            hold->fire(Event::watchOver);
             continue;
         }
-        if (!hold->stillOurs()) continue;
-        PasteboardSnapshot person;
-        Effect effect = Effect::none;
         {
             std::lock_guard lock(hold->mutex_);
-            person = hold->person_;
-            effect = hold->transitionLocked(Event::takenOver);
+            if (hold->awaitedLocked()) continue;  // never taken over: see pasteAwaited
         }
-        if (effect == Effect::none) continue;  // it ended meanwhile
-        hold->carryOut(effect);
+        if (hold->whose(kLookTimeout) != Whose::ours) continue;
+        const PasteboardSnapshot person = hold->personNow();
+        if (!hold->fire(Event::takenOver).applied) continue;  // it ended meanwhile
         return person;
     }
     return std::nullopt;
 }
 
-void ClipboardHold::endEvery() {
+bool ClipboardHold::pasteAwaited(Pasteboard& pasteboard) {
     for (const auto& hold : registry().live()) {
-        Effect effect = Effect::none;
-        {
-            std::lock_guard lock(hold->mutex_);
-            effect = hold->transitionLocked(Event::processEnding);
-        }
-        hold->carryOut(effect);
+        if (&hold->pasteboard_ != &pasteboard) continue;
+        std::lock_guard lock(hold->mutex_);
+        if (hold->awaitedLocked()) return true;
     }
+    return false;
+}
+
+void ClipboardHold::endWatches(Pasteboard& pasteboard) {
+    for (const auto& hold : registry().live()) {
+        if (&hold->pasteboard_ == &pasteboard && hold->phaseNow() == Phase::watching)
+            hold->fire(Event::watchOver);
+    }
+}
+
+void ClipboardHold::endEvery() {
+    for (const auto& hold : registry().live()) hold->fire(Event::processEnding);
 }
 
 QList<std::int32_t> ClipboardHold::awaitedPastes() {
     QList<std::int32_t> targets;
-    const auto now = std::chrono::steady_clock::now();
     for (const auto& hold : registry().live()) {
-        if (hold->purpose_ == Purpose::copy) continue;
         std::lock_guard lock(hold->mutex_);
-        const bool waiting = hold->phase_ == Phase::looking || hold->phase_ == Phase::awaitingRead ||
-                             hold->phase_ == Phase::awaitingLatePaste;
-        if (!waiting || hold->stagedCount_ < 0 ||
-            std::chrono::duration<double>(now - hold->stagedAt_).count() >= kLongestHold)
-            continue;
+        if (!hold->awaitedLocked() || hold->clock_->now() - hold->stagedAt_ >= kLongestHold) continue;
         targets.append(hold->target_.value_or(0));
     }
     return targets;
@@ -157,13 +157,7 @@ QList<std::int32_t> ClipboardHold::awaitedPastes() {
 
 void ClipboardHold::endEvery(Pasteboard& pasteboard) {
     for (const auto& hold : registry().live()) {
-        if (&hold->pasteboard_ != &pasteboard) continue;
-        Effect effect = Effect::none;
-        {
-            std::lock_guard lock(hold->mutex_);
-            effect = hold->transitionLocked(Event::processEnding);
-        }
-        hold->carryOut(effect);
+        if (&hold->pasteboard_ == &pasteboard) hold->fire(Event::processEnding);
     }
 }
 
@@ -179,12 +173,16 @@ PasteboardItem ClipboardHold::itemFor(const std::shared_ptr<PasteboardConsumptio
         const auto hold = weak.lock();
         if (!hold) return {};
         std::lock_guard lock(hold->mutex_);
+        // While the paste may still be handled, the rewrite stays where it is: the asking operation waits
+        // or declines.
+        if (hold->awaitedLocked()) return awaitedAnswer();
+        hold->heirGiven_ = true;
         return encode(hold->person_);
     };
     item.onRead = [weakTracker = std::weak_ptr<PasteboardConsumptionTracker>(tracker), weak](
                       const QString& type, const QList<std::int32_t>& readers) {
         if (type == pasteboard::HeldContentsType) {
-            if (const auto hold = weak.lock()) hold->noteHeirRead();
+            if (const auto hold = weak.lock()) hold->noteHeirRead(readers);
         } else if (const auto t = weakTracker.lock()) {
             t->noteRead(type, readers);
         }
@@ -195,14 +193,16 @@ PasteboardItem ClipboardHold::itemFor(const std::shared_ptr<PasteboardConsumptio
     return item;
 }
 
-void ClipboardHold::staged(std::shared_ptr<PasteboardConsumptionTracker> tracker, std::int64_t changeCount) {
+void ClipboardHold::staged(std::shared_ptr<PasteboardConsumptionTracker> tracker, std::int64_t changeCount,
+                           Clock& clock) {
     tracker->whenConsumed([weak = weak_from_this()] {
         if (const auto hold = weak.lock()) hold->condition_.notify_all();
     });
     std::lock_guard lock(mutex_);
     tracker_ = std::move(tracker);
     stagedCount_ = changeCount;
-    stagedAt_ = std::chrono::steady_clock::now();
+    clock_ = &clock;
+    stagedAt_ = clock.now();
 }
 
 ClipboardHold::Phase ClipboardHold::phaseNow() const {
@@ -220,17 +220,35 @@ void ClipboardHold::keepInstead(PasteboardSnapshot newer) {
     person_ = std::move(newer);
 }
 
-ClipboardHold::Effect ClipboardHold::transitionLocked(Event event) {
-    if (phase_ == Phase::ended) return Effect::none;
+bool ClipboardHold::awaitedLocked() const {
+    return purpose_ != Purpose::copy && stagedCount_ >= 0 &&
+           (phase_ == Phase::looking || phase_ == Phase::awaitingRead || phase_ == Phase::awaitingLatePaste);
+}
+
+ClipboardHold::Fired ClipboardHold::fire(Event event) {
+    std::lock_guard order(orderMutex_);
+    Effect effect = Effect::none;
+    bool applied = false;
+    {
+        std::lock_guard lock(mutex_);
+        applied = transitionLocked(event, effect);
+    }
+    if (applied) carryOut(effect);
+    return {applied, ending()};
+}
+
+bool ClipboardHold::transitionLocked(Event event, Effect& effect) {
+    if (phase_ == Phase::ended) return false;
     const unsigned at = in(phase_);
     for (const Row& row : kRows) {
         if (row.event != event || !(row.from & at)) continue;
         phase_ = row.to;
         if (event == Event::checkedUnseen) lookedFor_ = true;
+        effect = row.effect;
         condition_.notify_all();
-        return row.effect;
+        return true;
     }
-    return Effect::none;
+    return false;
 }
 
 void ClipboardHold::carryOut(Effect effect) {
@@ -261,20 +279,22 @@ void ClipboardHold::carryOut(Effect effect) {
             double left = 0;
             {
                 std::lock_guard lock(mutex_);
-                left = kLongestHold -
-                       std::chrono::duration<double>(std::chrono::steady_clock::now() - stagedAt_).count();
+                left = kLongestHold - (clock_->now() - stagedAt_);
             }
-            if (left <= 0 || !stillOurs()) return carryOut(Effect::restoreIfOurs);
+            if (left <= 0 || whose(kLookTimeout) == Whose::theirs) return carryOut(Effect::restoreIfOurs);
             pasteboard_.putBackLater(personNow().items, left);
             end(Ending::restored);
             return;
         }
         case Effect::restoreIfOurs:
-            if (stillOurs()) {
+            // The last look: given its time and the contents' whole size, so that only an owner that cannot
+            // answer at all leaves the question open, and then the person's contents come back.
+            if (whose(PasteboardSnapshot::limits.answerTimeout, PasteboardSnapshot::limits.maxBytes) !=
+                Whose::theirs) {
                 personNow().restore(pasteboard_);
                 end(Ending::restored);
             } else {
-                end(heirAsked() ? Ending::handedOn : Ending::newerCopyKept);
+                end(handedOnToAnotherProcess() ? Ending::handedOn : Ending::newerCopyKept);
             }
             return;
         case Effect::keepTheirs:
@@ -307,27 +327,13 @@ void ClipboardHold::end(Ending ending) {
 }
 
 std::optional<ClipboardHold::Ending> ClipboardHold::checked(bool seen) {
-    if (!seen && !stillOurs()) {
-        Effect effect = Effect::none;
-        {
-            std::lock_guard lock(mutex_);
-            effect = transitionLocked(heirAsked_ ? Event::takenOver : Event::clipboardTaken);
-        }
-        carryOut(effect);
-        return ending();
-    }
-    std::lock_guard lock(mutex_);
-    transitionLocked(seen ? Event::pasteSeen : Event::checkedUnseen);
-    return ending_;
+    if (!seen && whose(kLookTimeout) == Whose::theirs)
+        return fire(handedOnToAnotherProcess() ? Event::takenOver : Event::clipboardTaken).ending;
+    return fire(seen ? Event::pasteSeen : Event::checkedUnseen).ending;
 }
 
 void ClipboardHold::putBack() {
-    Effect effect = Effect::none;
-    {
-        std::lock_guard lock(mutex_);
-        effect = transitionLocked(Event::putBack);
-    }
-    carryOut(effect);
+    fire(Event::putBack);
 }
 
 void ClipboardHold::copyRead(const QString& text) {
@@ -335,21 +341,11 @@ void ClipboardHold::copyRead(const QString& text) {
         std::lock_guard lock(mutex_);
         copiedText_ = text.toUtf8();
     }
-    Effect effect = Effect::none;
-    {
-        std::lock_guard lock(mutex_);
-        effect = transitionLocked(Event::copyRead);
-    }
-    carryOut(effect);
+    fire(Event::copyRead);
 }
 
 void ClipboardHold::keepNewerCopy() {
-    Effect effect = Effect::none;
-    {
-        std::lock_guard lock(mutex_);
-        effect = transitionLocked(Event::clipboardTaken);
-    }
-    carryOut(effect);
+    fire(Event::clipboardTaken);
 }
 
 std::optional<ClipboardHold::Ending> ClipboardHold::ending() const {
@@ -386,7 +382,7 @@ bool ClipboardHold::whenLateOutcome(std::function<void(LateOutcome)> handler) {
     return true;
 }
 
-bool ClipboardHold::stillOurs() {
+ClipboardHold::Whose ClipboardHold::whose(double timeout, qint64 maxBytes) {
     std::int64_t stagedCount = -1;
     std::shared_ptr<PasteboardConsumptionTracker> tracker;
     {
@@ -395,57 +391,79 @@ bool ClipboardHold::stillOurs() {
         tracker = tracker_;
     }
     const std::int64_t count = pasteboard_.changeCount();
-    if (count == stagedCount) return true;
+    if (count == stagedCount) return Whose::ours;
     if (purpose_ == Purpose::copy) {
         return target_ && PasteboardConsumptionTracker::isProcess(pasteboard_.ownerProcesses(), *target_,
-                                                                  targetNumbers_);
+                                                                  targetNumbers_)
+                   ? Whose::ours
+                   : Whose::theirs;
     }
-    if (!tracker) return false;
+    if (!tracker) return Whose::theirs;
     // The rewrite put there again by another program (some own what they just pasted, a clipboard manager
     // keeps what it saw) still stands for the person's contents; anything else is a newer copy. Looked at
-    // once per change; no lock is held across the read, during which the thread's events are handled.
+    // once per change that answered; no lock is held across the read, during which the thread's events are
+    // handled.
     {
         std::lock_guard lock(lookMutex_);
-        if (count == lookedAt_) return heldStaged_;
+        if (count == lookedAt_) return heldStaged_ ? Whose::ours : Whose::theirs;
     }
-    const bool held = clipboardHolds(pasteboard_, tracker->data(), kLookTimeout);
+    const auto held = clipboardHoldsWithin(pasteboard_, tracker->data(), timeout, maxBytes);
+    if (!held) return Whose::unanswered;
     std::lock_guard lock(lookMutex_);
     lookedAt_ = count;
-    heldStaged_ = held;
-    return held;
+    heldStaged_ = *held;
+    return *held ? Whose::ours : Whose::theirs;
 }
 
 bool ClipboardHold::overwritten() {
-    return ending() != Ending::restored && !stillOurs();
+    return ending() != Ending::restored && whose(kLookTimeout) == Whose::theirs;
 }
 
-bool ClipboardHold::heirAsked() const {
-    std::lock_guard lock(mutex_);
-    return heirAsked_;
+bool ClipboardHold::handedOnToAnotherProcess() {
+    std::int64_t stagedCount = -1;
+    QList<std::int32_t> heirs;
+    {
+        std::lock_guard lock(mutex_);
+        if (!heirGiven_) return false;
+        stagedCount = stagedCount_;
+        heirs = heirProcesses_;
+    }
+    // The process that was given the person's contents changed the clipboard since: it staged its own item
+    // in their place. Where the desktop cannot tell who asked or who changed it, the ask is all there is.
+    const auto changes = pasteboard_.ownerProcessesSince(stagedCount);
+    return std::any_of(changes.cbegin(), changes.cend(), [&](const PasteboardOwnerChange& change) {
+        return heirs.isEmpty() || change.processes.isEmpty() ||
+               std::any_of(change.processes.cbegin(), change.processes.cend(),
+                           [&](std::int32_t process) { return heirs.contains(process); });
+    });
 }
 
-void ClipboardHold::noteHeirRead() {
+void ClipboardHold::noteHeirRead(const QList<std::int32_t>& readers) {
     std::lock_guard lock(mutex_);
-    heirAsked_ = true;
+    if (heirGiven_) heirProcesses_.append(readers);
 }
 
 bool ClipboardHold::due(double elapsed, double graceWait) {
-    std::lock_guard lock(mutex_);
-    if (phase_ == Phase::watching) {
-        if (stopped_ || elapsed >= graceWait) transitionLocked(Event::watchOver);
-        return phase_ == Phase::ended;
-    }
-    if (!stopped_ && phase_ != Phase::closing && phase_ != Phase::ended) {
-        if (elapsed >= kLongestHold) {
-            transitionLocked(Event::boundOver);
-        } else if (phase_ == Phase::awaitingRead) {
-            if (tracker_ && tracker_->isConsumed()) {
-                transitionLocked(Event::targetRead);
-            } else if (elapsed >= graceWait) {
-                transitionLocked(Event::graceOver);
+    std::optional<Event> event;
+    {
+        std::lock_guard lock(mutex_);
+        if (phase_ == Phase::watching) {
+            if (stopped_ || elapsed >= graceWait) event = Event::watchOver;
+        } else if (!stopped_ && phase_ != Phase::closing && phase_ != Phase::ended) {
+            if (elapsed >= kLongestHold) {
+                event = Event::boundOver;
+            } else if (phase_ == Phase::awaitingRead) {
+                if (tracker_ && tracker_->isConsumed()) {
+                    event = Event::targetRead;
+                } else if (elapsed >= graceWait) {
+                    event = Event::graceOver;
+                }
             }
         }
     }
+    if (event) fire(*event);
+    std::lock_guard lock(mutex_);
+    if (phase_ == Phase::watching) return false;
     return stopped_ || phase_ == Phase::closing || phase_ == Phase::ended;
 }
 
@@ -462,19 +480,15 @@ void ClipboardHold::look() {
         lookForTakenCopy();
         return;
     }
-    if (stillOurs()) return;
-    // A later operation of ours that asked for the person's contents took them over; anyone else's copy is
+    // No answer decides nothing: the next look asks again.
+    if (whose(kLookTimeout) != Whose::theirs) return;
+    // A later operation of ours that was given the person's contents took them over; anyone else's copy is
     // theirs. While the write looks for its paste, it tells a copy over the rewrite itself.
-    Effect effect = Effect::none;
-    {
-        std::lock_guard lock(mutex_);
-        if (heirAsked_) {
-            effect = transitionLocked(Event::takenOver);
-        } else if (phase == Phase::awaitingLatePaste) {
-            effect = transitionLocked(Event::clipboardTaken);
-        }
+    if (handedOnToAnotherProcess()) {
+        fire(Event::takenOver);
+    } else if (phase == Phase::awaitingLatePaste) {
+        fire(Event::clipboardTaken);
     }
-    carryOut(effect);
 }
 
 void ClipboardHold::lookForTakenCopy() {
@@ -487,24 +501,17 @@ void ClipboardHold::lookForTakenCopy() {
     }
     if (pasteboard_.changeCount() == restored) return;
     // Exactly the target's copy, put there again by whoever (a clipboard manager late to keep it, the target
-    // taking it back), stands in the person's place; anything else is the person's newer copy.
-    const bool taken = clipboardHolds(pasteboard_, copied, kLookTimeout);
-    Effect effect = Effect::none;
-    {
-        std::lock_guard lock(mutex_);
-        effect = transitionLocked(taken ? Event::copyTakenOver : Event::watchOver);
-    }
-    carryOut(effect);
+    // taking it back), stands in the person's place; anything else is the person's newer copy. No answer in
+    // time decides nothing.
+    const auto taken = clipboardHoldsWithin(pasteboard_, copied, kLookTimeout);
+    if (!taken) return;
+    // A later operation that began meanwhile ended the watch: then this row no longer applies.
+    fire(*taken ? Event::copyTakenOver : Event::watchOver);
 }
 
 void ClipboardHold::finish() {
-    Effect effect = Effect::none;
-    {
-        std::lock_guard lock(mutex_);
-        // A wait whose owner went away before the end was due gives the person's contents back now.
-        effect = transitionLocked(phase_ == Phase::closing ? Event::endDue : Event::waitAbandoned);
-    }
-    carryOut(effect);
+    // A wait whose owner went away before the end was due gives the person's contents back now.
+    fire(phaseNow() == Phase::closing ? Event::endDue : Event::waitAbandoned);
 }
 
 void ClipboardHold::stopWaiting() {
@@ -516,12 +523,25 @@ void ClipboardHold::stopWaiting() {
 }
 
 bool ClipboardHold::clipboardHolds(Pasteboard& pasteboard, const QByteArray& utf8, double timeout) {
-    const auto items = pasteboard.readAll({timeout, 8 * utf8.size() + 4096});
-    if (!items || items->size() != 1) return false;
+    return clipboardHoldsWithin(pasteboard, utf8, timeout).value_or(false);
+}
+
+std::optional<bool> ClipboardHold::clipboardHoldsWithin(Pasteboard& pasteboard, const QByteArray& utf8,
+                                                        double timeout, qint64 maxBytes) {
+    const auto items = pasteboard.readAll({timeout, maxBytes >= 0 ? maxBytes : 8 * utf8.size() + 4096});
+    if (!items) return std::nullopt;
+    if (items->size() != 1) return false;
     for (const auto& [type, data] : items->first()) {
         if (type == pasteboard::StringType) return data == utf8;
     }
     return false;
+}
+
+QByteArray ClipboardHold::awaitedAnswer() {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << kAwaitedMagic;
+    return bytes;
 }
 
 QByteArray ClipboardHold::encode(const PasteboardSnapshot& snapshot) {

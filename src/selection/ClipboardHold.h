@@ -12,19 +12,27 @@
 //     until kLongestHold. A read of the clipboard is no proof of a paste (programs read it whenever its owner
 //     changes, to enable their Paste or keep a history), so a read is only told;
 //   - someone else's copy on the clipboard is theirs: nothing is put over it;
-//   - a later operation of ours, in this process or in another, takes the person's contents over and gives
-//     them back in its turn (another process asks the staged item for them, pasteboard::HeldContentsType);
+//   - a later operation of ours, in this process or in another, never replaces a rewrite whose paste may
+//     still be handled: it waits a moment for that hold to end and otherwise declines (another process
+//     asks the staged item, pasteboard::HeldContentsType, which answers that its paste is still awaited).
+//     Once the paste was seen, or is past kLongestHold, the later operation takes the person's contents
+//     over and gives them back in its turn;
 //   - this process ends (quit, a signal): a rewrite whose paste may still be handled stays on the clipboard
 //     until kLongestHold after its paste, then they come back (the pasteboard hands both to what outlives
 //     the process: Pasteboard::putBackLater); anything else is put back at once, so that a clipboard
 //     manager or the clipboard keeper takes them over as from any program that ends;
 //   - a read that got the target's copy puts them back and watches a moment longer: a program that takes
 //     that copy over after they came back (a clipboard manager late to keep it, the target taking its copy
-//     back) would leave the document's old text in their place, and they are put back again.
+//     back) would leave the document's old text in their place, and they are put back again. A later
+//     operation ends the watch first (endWatches), and no restore decided before runs after that.
+//
+// A look at the clipboard whose owner does not answer in time decides nothing: it is asked again at the next
+// look, and at the end the person's contents come back where nobody is known to have copied.
 //
 // A paste's hold is told its check (checked) by the write; whatever it ends in after a check that did not see
 // the paste is its late outcome (whenLateOutcome), which speaks of this hold's write only.
 
+#include "platform/Clock.h"
 #include "platform/Pasteboard.h"
 #include "selection/PasteboardConsumptionTracker.h"
 #include "selection/PasteboardSnapshot.h"
@@ -82,9 +90,15 @@ public:
                                                 QList<std::int32_t> targetNumbers = {});
 
     // The person's contents held by a live hold of this process on `pasteboard` whose staged item still
-    // stands there, taken over by a later operation (that hold then ends without putting anything back);
-    // nothing when there is none.
+    // stands there and whose paste is no longer awaited, taken over by a later operation (that hold then
+    // ends without putting anything back); nothing when there is none.
     static std::optional<PasteboardSnapshot> takeOver(platform::Pasteboard& pasteboard);
+    // Whether a paste of this process on `pasteboard` may still be handled (staged, neither seen nor past
+    // kLongestHold): nothing of a later operation may replace what it staged.
+    static bool pasteAwaited(platform::Pasteboard& pasteboard);
+    // A later operation begins: every read's watch on `pasteboard` ends, after any restore it already
+    // decided, so that none runs beside the operation.
+    static void endWatches(platform::Pasteboard& pasteboard);
     // This process ends: every live hold puts the person's contents back now where its staged item (or, for a
     // copy, the target's copy) still stands. Runs on the thread that owns the pasteboard (the main thread).
     static void endEvery();
@@ -98,8 +112,10 @@ public:
     // away, and the person's contents are there for a later operation of ours that asks for them. Call
     // staged() once it is on the pasteboard.
     platform::PasteboardItem itemFor(const std::shared_ptr<PasteboardConsumptionTracker>& tracker);
-    // The staged item stands on the pasteboard now, at this change count.
-    void staged(std::shared_ptr<PasteboardConsumptionTracker> tracker, std::int64_t changeCount);
+    // The staged item stands on the pasteboard now, at this change count; kLongestHold counts on `clock`
+    // from now.
+    void staged(std::shared_ptr<PasteboardConsumptionTracker> tracker, std::int64_t changeCount,
+                platform::Clock& clock = platform::systemClock());
     // For a copy: someone's newer copy made meanwhile is what comes back, not the older contents.
     void keepInstead(PasteboardSnapshot newer);
     // The contents to put back: for a copy, what the person had, or someone's newer copy made meanwhile.
@@ -150,11 +166,18 @@ public:
     // Whether another program's clipboard holds exactly this text (UTF-8), within `timeout`: contents their
     // owner does not give in time, or more than the text in a few forms, are not it.
     static bool clipboardHolds(platform::Pasteboard& pasteboard, const QByteArray& utf8, double timeout);
+    // The same, where nothing means the owner did not give its contents within `timeout` (or `maxBytes`):
+    // that decides nothing.
+    static std::optional<bool> clipboardHoldsWithin(platform::Pasteboard& pasteboard, const QByteArray& utf8,
+                                                    double timeout, qint64 maxBytes = -1);
 
     // Encodes and decodes a snapshot as HeldContentsType carries it between processes; nothing when the
     // bytes are not one whole encoding within the snapshot limits.
     static QByteArray encode(const PasteboardSnapshot& snapshot);
     static std::optional<PasteboardSnapshot> decode(const QByteArray& bytes);
+    // What the staged item answers for HeldContentsType while its paste is still awaited, in place of the
+    // person's contents: exactly these bytes, which no encoding of a snapshot is.
+    static QByteArray awaitedAnswer();
 
     ~ClipboardHold();
 
@@ -189,19 +212,32 @@ public:
                   std::optional<std::int32_t> target, QList<std::int32_t> targetNumbers);
 
 private:
-    // Applies the row for `event` in the current phase, if there is one; the effect to carry out, if any
-    // (with mutex_ held).
-    Effect transitionLocked(Event event);
-    // Carries out an effect decided by a transition. Not under the lock: it may write the pasteboard.
+    // What a look at the clipboard found: what this hold staged (or a copy of it), something else, or no
+    // answer in time.
+    enum class Whose { ours, theirs, unanswered };
+    struct Fired {
+        bool applied = false;          // the event had a row in the phase it came in
+        std::optional<Ending> ending;  // how the hold ended, if it has
+    };
+    // The one way an event changes the hold: the row for `event` in the current phase, if there is one, and
+    // its effect carried out before any other event is fired (the restores run in one order with the
+    // operations: see endWatches).
+    Fired fire(Event event);
+    // Applies the row for `event` (with mutex_ held): whether there was one, and its effect.
+    bool transitionLocked(Event event, Effect& effect);
+    // Carries out an effect decided by a transition. Not under mutex_: it may write the pasteboard.
     void carryOut(Effect effect);
     void end(Ending ending);
     // Whether what this hold staged (or the rewrite put there again by another program) stands on the
-    // clipboard; for a copy, also the target's own copy.
-    bool stillOurs();
-    // Whether another process asked the staged item for the person's contents: a later operation of ours,
-    // which took them over once the clipboard no longer holds what this hold staged.
-    bool heirAsked() const;
-    void noteHeirRead();
+    // clipboard; for a copy, also the target's own copy. A look given no answer within `timeout` is asked
+    // again next time.
+    Whose whose(double timeout, qint64 maxBytes = -1);
+    // Whether the paste may still be handled (with mutex_ held).
+    bool awaitedLocked() const;
+    // Whether another process of ours was given the person's contents and then changed the clipboard: it
+    // took them over.
+    bool handedOnToAnotherProcess();
+    void noteHeirRead(const QList<std::int32_t>& readers);
     void lookForTakenCopy();
     Phase phaseNow() const;
 
@@ -211,16 +247,24 @@ private:
     const std::optional<std::int32_t> target_;
     const QList<std::int32_t> targetNumbers_;
 
+    // Held from an event's transition through its effect: one event's restore is over before the next event
+    // (a later operation's endWatches) is fired. Taken before mutex_ and the pasteboard's own lock; the same
+    // thread may fire again while the pasteboard, read on the main thread, runs its events.
+    std::recursive_mutex orderMutex_;
     mutable std::mutex mutex_;
     std::condition_variable condition_;
     Phase phase_;
     bool stopped_ = false;
     bool lookedFor_ = false;  // the write's check ended without seeing the paste
-    bool heirAsked_ = false;  // another process asked the staged item for the person's contents
+    // Another process of ours was given the person's contents by the staged item, and its numbers, where
+    // the desktop could tell them: it takes them over once it changes the clipboard.
+    bool heirGiven_ = false;
+    QList<std::int32_t> heirProcesses_;
     std::optional<Ending> ending_;
     std::shared_ptr<PasteboardConsumptionTracker> tracker_;
     std::int64_t stagedCount_ = -1;
-    std::chrono::steady_clock::time_point stagedAt_{};  // when the item was staged (the paste follows)
+    platform::Clock* clock_ = &platform::systemClock();
+    double stagedAt_ = 0;              // when the item was staged (the paste follows), on clock_
     QByteArray copiedText_;            // the target's copy a read got (UTF-8), watched for after the read
     std::int64_t restoredCount_ = -1;  // the change count once the read put the person's contents back
     std::function<void(LateOutcome)> lateHandler_;

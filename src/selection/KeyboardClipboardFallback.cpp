@@ -26,16 +26,21 @@ public:
         return saved;
     }
 
-    // The person's contents another process of ours holds behind the item it staged.
-    std::optional<PasteboardSnapshot> heldByAnotherProcess(Pasteboard& pasteboard) {
+    // The person's contents another process of ours holds behind the item it staged; nothing where it does
+    // not give them, with `awaited` set where it answered that its paste may still be handled.
+    std::optional<PasteboardSnapshot> heldByAnotherProcess(Pasteboard& pasteboard, bool& awaited) {
         const double started = clock_.now();
         const auto bytes = pasteboard.unlistedData(
             pasteboard::HeldContentsType,
             {PasteboardSnapshot::limits.timeout, 2 * PasteboardSnapshot::limits.maxBytes, left()});
         if (!bytes) return std::nullopt;
         endsAt_ += clock_.now() - started;
+        awaited = *bytes == ClipboardHold::awaitedAnswer();
         return ClipboardHold::decode(*bytes);
     }
+
+    // Time spent waiting for something else than an owner's answer is not taken from the budget.
+    void pause(double seconds) { endsAt_ += seconds; }
 
 private:
     Clock& clock_;
@@ -58,7 +63,7 @@ std::shared_ptr<PasteboardConsumptionTracker> KeyboardClipboardFallback::stagePr
         PasteboardConsumptionTracker::Token{}, text.toUtf8(), reader,
         reader ? workspace_.processNumbers(*reader) : QList<std::int32_t>());
     if (!pasteboard_.writeItems({hold.itemFor(tracker)})) return nullptr;
-    hold.staged(tracker, pasteboard_.changeCount());
+    hold.staged(tracker, pasteboard_.changeCount(), clock_);
     return tracker;
 }
 
@@ -286,8 +291,9 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
         return unexpected(BridgeError::terminalCopyInterrupts());
     ClipboardReadBudget budget(clock_, timing::clipboardReadBudget);
     // A clipboard that cannot be saved whole is left alone: the copy would replace it for good.
-    auto person = personsClipboard(budget);
-    if (!person) return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotSaveClipboard));
+    auto person =
+        personsClipboard(budget, BridgeError::clipboardFallbackFailed(bridge_text::couldNotSaveClipboard));
+    if (!person) return unexpected(person.error());
     auto hold = ClipboardHold::begin(
         pasteboard_, std::move(*person), ClipboardHold::Purpose::copy, targetProcessIdentifier,
         targetProcessIdentifier ? workspace_.processNumbers(*targetProcessIdentifier)
@@ -302,8 +308,8 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
         return unexpected(BridgeError::terminalCopyInterrupts());
     ClipboardReadBudget budget(clock_, timing::clipboardReadBudget);
     // A clipboard that cannot be saved whole is left alone, and the replacement is not staged.
-    auto person = personsClipboard(budget);
-    if (!person) return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
+    auto person = personsClipboard(budget, BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
+    if (!person) return unexpected(person.error());
     auto hold =
         ClipboardHold::begin(pasteboard_, std::move(*person),
                              checked ? ClipboardHold::Purpose::checkedPaste : ClipboardHold::Purpose::paste,
@@ -343,7 +349,32 @@ std::optional<PasteboardSnapshot> KeyboardClipboardFallback::takenBackCopy(Clipb
     return std::move(last->saved);
 }
 
-std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboard(ClipboardReadBudget& budget) {
+BridgeResult<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboard(ClipboardReadBudget& budget,
+                                                                             const BridgeError& unsaved) {
+    // A read's watch puts nothing back beside this operation.
+    ClipboardHold::endWatches(pasteboard_);
+    const double until = clock_.now() + timing::earlierPasteWait;
+    // Another process's staged item answers once per change (its answer may be kept): asked again only once
+    // the clipboard changed.
+    std::optional<std::int64_t> awaitedAt;
+    for (;;) {
+        if (!ClipboardHold::pasteAwaited(pasteboard_) && awaitedAt != pasteboard_.changeCount()) {
+            const std::int64_t asked = pasteboard_.changeCount();
+            bool awaited = false;
+            auto person = personsClipboardNow(budget, awaited);
+            if (person) return std::move(*person);
+            if (!awaited) return unexpected(unsaved);
+            awaitedAt = asked;
+        }
+        if (clock_.now() >= until) return unexpected(BridgeError::earlierPasteAwaited());
+        const double started = clock_.now();
+        clock_.runEventLoop(std::min(timing::pollingSlice, until - started));
+        budget.pause(clock_.now() - started);
+    }
+}
+
+std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboardNow(ClipboardReadBudget& budget,
+                                                                                 bool& awaited) {
     if (auto taken = takenBackCopy(budget)) return taken;
     // A hold of ours still stands in the person's place: its contents are theirs, not what it staged.
     if (auto held = ClipboardHold::takeOver(pasteboard_)) return held;
@@ -355,7 +386,7 @@ std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboard(Cl
     if (!staged) return current;
     // Another process of ours staged this in the person's place: their contents are taken over from it, and
     // where it does not give them, the staged item is never saved as theirs.
-    return budget.heldByAnotherProcess(pasteboard_);
+    return budget.heldByAnotherProcess(pasteboard_, awaited);
 }
 
 std::optional<ClipboardHold::Ending> KeyboardClipboardFallback::lastPasteChecked(bool seen) {

@@ -47,6 +47,9 @@ inline constexpr double clipboardManagerTakeover = 0.1;
 // How long after a read put the person's contents back a takeover of the target's copy (a clipboard manager
 // late to keep it, the target taking it back) is still put right.
 inline constexpr double copyTakeoverWatch = 0.6;
+// How long a later operation waits for an earlier paste of ours that may still be handled (its rewrite may
+// not be replaced meanwhile) before it declines.
+inline constexpr double earlierPasteWait = 2.5;
 }  // namespace fallback_timing
 
 class ClipboardReadBudget;
@@ -107,9 +110,15 @@ private:
     std::optional<platform::ApplicationFamily> targetFamily(
         std::optional<std::int32_t> targetProcessIdentifier);
     bool takesCommandKeysAsInterrupt(std::optional<std::int32_t> targetProcessIdentifier);
-    // What the person's clipboard holds, to put back after the operation that starts now; nothing when that
-    // cannot be saved. Never something we staged: a hold of ours keeps the person's contents meanwhile.
-    std::optional<PasteboardSnapshot> personsClipboard(ClipboardReadBudget& budget);
+    // What the person's clipboard holds, to put back after the operation that starts now; `unsaved` when
+    // that cannot be saved. Never something we staged: a hold of ours keeps the person's contents meanwhile.
+    // While a paste of ours (in this process or another) may still be handled, nothing may replace its
+    // rewrite: this waits earlierPasteWait for it, then declines (earlierPasteAwaited).
+    BridgeResult<PasteboardSnapshot> personsClipboard(ClipboardReadBudget& budget,
+                                                      const BridgeError& unsaved);
+    // What the person's clipboard holds now; nothing when it cannot be saved, and `awaited` set where another
+    // process's staged item answered that its paste is still awaited.
+    std::optional<PasteboardSnapshot> personsClipboardNow(ClipboardReadBudget& budget, bool& awaited);
     // The person's contents the last read put back, where the target took the clipboard back since with what
     // it copied for that read (the document's old text is no copy of the person's).
     std::optional<PasteboardSnapshot> takenBackCopy(ClipboardReadBudget& budget);

@@ -84,8 +84,8 @@ QString writeSentence(WriteCheck check) {
                 "own clipboard comes back.");
         case WriteCheck::pasteSuperseded:
             return QStringLiteral(
-                "Another rewrite started before this one was seen in your document, so your document may not "
-                "hold it. The other rewrite keeps your clipboard and brings it back.");
+                "Quenmar started something else before this rewrite was seen in your document, so your "
+                "document may not hold it. What started keeps your clipboard and brings it back.");
     }
     return {};
 }
@@ -109,8 +109,8 @@ QString latePasteSentence(const LatePaste& late) {
                 "may paste that copy instead. That copy stays on the clipboard.");
         case LatePaste::Ending::handedOn:
             return QStringLiteral(
-                "Another rewrite started before this one was seen in your document. The other rewrite keeps "
-                "your clipboard and brings it back.");
+                "The rewrite was not seen in your document in time, and Quenmar has started something else "
+                "since, which keeps your clipboard and brings it back.");
     }
     return {};
 }

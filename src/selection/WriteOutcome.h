@@ -41,8 +41,8 @@ enum class WriteCheck {
     // unverified: the target read the clipboard, but the rewrite was not seen in its text (a read is no
     // paste: programs read the clipboard whenever it changes)
     readNotSeen = 13,
-    // unverified: another rewrite of ours started before this paste was seen, and took the person's
-    // clipboard over
+    // unverified: a later operation of ours (a read or a rewrite) started before this paste was seen, and
+    // took the person's clipboard over
     pasteSuperseded = 14,
 };
 
@@ -65,7 +65,7 @@ struct LatePaste {
     enum class Ending {
         restored,       // the person's clipboard is back: a paste handled only now pastes that
         newerCopyKept,  // someone else's copy stands and stays: the target may paste it instead
-        handedOn,       // a later rewrite of ours took the person's clipboard over, and brings it back
+        handedOn,       // a later operation of ours took the person's clipboard over, and brings it back
     };
     Ending ending = Ending::restored;
     bool targetRead = false;  // the target's process read the rewrite from the clipboard meanwhile

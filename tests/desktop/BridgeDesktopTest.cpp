@@ -3,6 +3,8 @@
 
 #include "platform/Clock.h"
 #include "platform/Pasteboard.h"
+#include "selection/BridgeError.h"
+#include "selection/ClipboardHold.h"
 #include "selection/WriteOutcome.h"
 
 #include <QJsonArray>
@@ -331,10 +333,10 @@ TEST(BridgeClipboardRoute, ASignalDuringAHoldHandsTheClipboardOverAndEndsTheBrid
     }
 }
 
-// A second bridge started while the first holds the person's clipboard for its paste takes their copy over
-// from the first, never the rewrite staged in its place; the first tells that another rewrite took over, and
-// the person's copy outlives both.
-TEST(BridgeClipboardRoute, ASecondBridgeDuringAHoldTakesThePersonsCopyOverAndEachTellsItsOwn) {
+// A second bridge started while the first holds the person's clipboard for a paste the program may still
+// handle replaces nothing the first staged: it waits a moment, then declines and leaves the clipboard alone.
+// The first is told only of its own paste, and the person's copy outlives both.
+TEST(BridgeClipboardRoute, ASecondBridgeDuringAnAwaitedPasteDeclinesAndLeavesTheRewriteInPlace) {
     const QString text = QStringLiteral("Intro SELECTME tail.");
     const QByteArray mine = QStringLiteral("copied by the person \u2713").toUtf8();
     std::optional<ClipboardOwner> owner;
@@ -353,17 +355,20 @@ TEST(BridgeClipboardRoute, ASecondBridgeDuringAHoldTakesThePersonsCopyOverAndEac
 
     const auto second = runBridge({QStringLiteral("read-selection")});
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->exitCode, 0) << second->err.toStdString();
-    EXPECT_EQ(second->out, "SELECTME\n");
+    EXPECT_NE(second->exitCode, 0);
+    EXPECT_TRUE(second->out.isEmpty()) << second->out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(second->err).contains(BridgeError::earlierPasteAwaited().message()))
+        << second->err.toStdString();
+    EXPECT_EQ(d.pasteboard->string(), QStringLiteral("DONE")) << "the rewrite stays for the late paste";
 
-    // The first ends well before its bound: it holds nothing any more.
-    ASSERT_TRUE(waitUntil([&] { return first.state() == QProcess::NotRunning; }, 10.0))
-        << first.readAllStandardError().toStdString() << second->err.toStdString();
+    // The first ends at its bound, with the person's copy back.
+    ASSERT_TRUE(
+        waitUntil([&] { return first.state() == QProcess::NotRunning; }, ClipboardHold::kLongestHold + 10.0))
+        << first.readAllStandardError().toStdString();
     EXPECT_EQ(first.exitCode(), 3);
     const QString told = QString::fromUtf8(first.readAllStandardError());
-    const QString prefix = QStringLiteral("Quenmar macOS bridge: ");
-    EXPECT_TRUE(told == prefix + writeSentence(WriteCheck::pasteSuperseded) + QLatin1Char('\n') ||
-                told == prefix + latePasteSentence({LatePaste::Ending::handedOn, false}) + QLatin1Char('\n'))
+    EXPECT_FALSE(told.contains(writeSentence(WriteCheck::pasteSuperseded))) << told.toStdString();
+    EXPECT_FALSE(told.contains(latePasteSentence({LatePaste::Ending::handedOn, false})))
         << told.toStdString();
 
     owner.reset();

@@ -5,6 +5,11 @@
 
 #include "selection/ClipboardHold.h"
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace quenmar::test::clipboard_hold_test {
 namespace {
 
@@ -13,6 +18,7 @@ using Ending = LatePaste::Ending;
 
 constexpr std::int32_t pid = 42;
 constexpr std::int32_t secondProcess = 2;
+constexpr std::int32_t manager = 99;  // a clipboard manager's process
 
 class Hold : public SelectionFixture {
 public:
@@ -44,8 +50,16 @@ public:
     std::optional<LatePaste> late;
 };
 
+// A later operation that had to decline: the earlier paste is still awaited, the clipboard is untouched.
+template <typename T>
+void declines(const BridgeResult<T>& result) {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), BridgeError::earlierPasteAwaited());
+}
+
 // Whatever happens while the rewrite waits for its paste, the person's contents are never lost, never stay
-// behind a staged rewrite, and come back once; the outcome speaks of this paste only.
+// behind a staged rewrite, and come back once; the outcome speaks of this paste only. Nothing of ours
+// replaces the rewrite while the paste may still be handled: a later operation declines.
 TEST_F(Hold, EveryEndingLeavesThePersonsClipboardWhereItBelongs) {
     const QString theirCopy = QStringLiteral("copied meanwhile");
     const struct {
@@ -61,19 +75,23 @@ TEST_F(Hold, EveryEndingLeavesThePersonsClipboardWhereItBelongs) {
          person, LatePaste{Ending::restored, true}, ClipboardHold::kLongestHold},
         {"someone copies", [&](Hold& h) { h.d.pasteboard.copyString(theirCopy, 77); }, theirCopy,
          LatePaste{Ending::newerCopyKept, false}, 5.0},
-        {"the process ends", [](Hold& h) { ClipboardHold::endEvery(h.d.pasteboard); }, person,
-         LatePaste{Ending::restored, false}, 5.0},
+        {"the process ends: the keeper serves the rewrite until the bound",
+         [](Hold& h) { ClipboardHold::endEvery(h.d.pasteboard); }, person, LatePaste{Ending::restored, false},
+         ClipboardHold::kLongestHold},
         {"another process of ours reads a selection",
-         [](Hold& h) {
-             EXPECT_TRUE(h.second.readSelectedText(pid, ClipboardSelectionReadPolicy::plain, {}));
-         },
-         person, LatePaste{Ending::handedOn, false}, 5.0},
+         [](Hold& h) { declines(h.second.readSelectedText(pid, ClipboardSelectionReadPolicy::plain, {})); },
+         person, LatePaste{Ending::restored, false}, ClipboardHold::kLongestHold},
         {"another process of ours pastes",
-         [](Hold& h) { EXPECT_TRUE(h.second.replaceSelectedText(QStringLiteral("second"), pid)); }, person,
-         LatePaste{Ending::handedOn, false}, 5.0 + fallback_timing::graceWait},
+         [](Hold& h) { declines(h.second.replaceSelectedText(QStringLiteral("second"), pid)); }, person,
+         LatePaste{Ending::restored, false}, ClipboardHold::kLongestHold},
+        {"this process reads a selection",
+         [](Hold& h) {
+             declines(h.fallback->readSelectedText(pid, ClipboardSelectionReadPolicy::plain, {}));
+         },
+         person, LatePaste{Ending::restored, false}, ClipboardHold::kLongestHold},
         {"this process pastes again",
-         [](Hold& h) { EXPECT_TRUE(h.fallback->replaceSelectedText(QStringLiteral("second"), pid)); }, person,
-         LatePaste{Ending::handedOn, false}, 5.0 + fallback_timing::graceWait},
+         [](Hold& h) { declines(h.fallback->replaceSelectedText(QStringLiteral("second"), pid)); }, person,
+         LatePaste{Ending::restored, false}, ClipboardHold::kLongestHold},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,10 +101,12 @@ TEST_F(Hold, EveryEndingLeavesThePersonsClipboardWhereItBelongs) {
         const auto hold = pasteNotSeen();
         d.clock.runEventLoop(start + 5.0 - d.clock.now());
         ASSERT_EQ(d.pasteboard.string(), rewrite) << "the rewrite waits for its paste";
+        const int keysBefore = int(d.keyEvents.posted.size());
         c.at5s(*this);
+        EXPECT_EQ(d.keyEvents.posted.size(), keysBefore) << "a declined operation sends no keys";
         if (c.backAt > 5.0) {
             d.clock.runEventLoop(start + c.backAt - 0.1 - d.clock.now());
-            EXPECT_NE(d.pasteboard.storedString(), c.clipboardAfter) << "back too early";
+            EXPECT_EQ(d.pasteboard.storedString(), rewrite) << "back too early";
         }
         d.clock.runEventLoop(start + ClipboardHold::kLongestHold + 3.0 - d.clock.now());
         EXPECT_EQ(d.pasteboard.storedString(), c.clipboardAfter);
@@ -94,6 +114,146 @@ TEST_F(Hold, EveryEndingLeavesThePersonsClipboardWhereItBelongs) {
         EXPECT_TRUE(hold->ending());
         EXPECT_TRUE(target.pasted.isEmpty());
     }
+}
+
+// A later operation waits a moment for an earlier paste's hold: once it ends (here at its bound), the
+// operation goes ahead with the person's contents, and the earlier paste is told only of its own ending.
+TEST_F(Hold, ALaterOperationWaitsForTheEarlierPastesEnding) {
+    const struct {
+        const char* name;
+        bool anotherProcess;
+    } cases[] = {{"this process", false}, {"another process of ours", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.pasteboard.copyString(person, 77);
+        late.reset();
+        const double start = d.clock.now();
+        const auto hold = pasteNotSeen();
+        d.clock.runEventLoop(start + ClipboardHold::kLongestHold - 1.0 - d.clock.now());
+        KeyboardClipboardFallback& later = c.anotherProcess ? second : *fallback;
+        const auto read = later.readSelectedText(pid, ClipboardSelectionReadPolicy::plain, {});
+        ASSERT_TRUE(read) << read.error().message().toStdString();
+        EXPECT_EQ(*read, target.selection);
+        EXPECT_GE(d.clock.now(), start + ClipboardHold::kLongestHold);
+        EXPECT_EQ(late, (LatePaste{Ending::restored, false}));
+        d.clock.runEventLoop(3.0);
+        EXPECT_EQ(d.pasteboard.storedString(), person);
+    }
+}
+
+// Every ending sets ending(), whichever way it comes: a read's watch running out, or a later operation
+// ending it.
+TEST_F(Hold, AReadsHoldEndsWithTheContentsBack) {
+    const struct {
+        const char* name;
+        std::function<void(Hold&)> then;
+    } cases[] = {
+        {"the watch runs out", [](Hold& h) { h.d.clock.runEventLoop(1.0); }},
+        {"a later operation begins", [](Hold& h) { ClipboardHold::endWatches(h.d.pasteboard); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.pasteboard.copyString(person, 77);
+        auto hold = ClipboardHold::begin(d.pasteboard, *PasteboardSnapshot::capture(d.pasteboard),
+                                         ClipboardHold::Purpose::copy, pid, {pid});
+        ASSERT_TRUE(fallback->stagePrivately({}, *hold, pid));
+        d.pasteboard.copyString(target.selection, pid);
+        hold->copyRead(target.selection);
+        scheduler->whenReleasable(hold, 0, fallback_timing::copyTakeoverWatch, [hold] { hold->finish(); });
+        c.then(*this);
+        EXPECT_EQ(hold->ending(), Ending::restored);
+        EXPECT_EQ(d.pasteboard.storedString(), person);
+    }
+}
+
+// "Handed on" is what happened, not that someone once asked: another process of ours that was given the
+// person's contents and then staged its own item took them over; one that asked and went away did not, and a
+// copy made afterwards is someone's newer copy.
+TEST_F(Hold, HandedOnOnlyWhereTheProcessThatAskedChangedTheClipboard) {
+    const struct {
+        const char* name;
+        std::function<void(Hold&)> afterAsking;
+        Ending ending;
+    } cases[] = {
+        {"it stages its own item", [](Hold& h) { h.secondsClipboard.clearContents(); }, Ending::handedOn},
+        {"it goes away, and someone copies",
+         [](Hold& h) { h.d.pasteboard.copyString(QStringLiteral("copied meanwhile"), 77); },
+         Ending::newerCopyKept},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.pasteboard.copyString(person, 77);
+        ASSERT_TRUE(fallback->replaceSelectedText(rewrite, pid, true));
+        const auto hold = fallback->lastPaste();
+        fallback->lastPasteChecked(true);  // seen: no longer awaited, the person's contents may be taken over
+        const auto given =
+            secondsClipboard.unlistedData(pasteboard::HeldContentsType, PasteboardSnapshot::limits);
+        ASSERT_TRUE(given);
+        EXPECT_EQ(ClipboardHold::decode(*given),
+                  (PasteboardSnapshot{{{{pasteboard::StringType, person.toUtf8()}}}}));
+        c.afterAsking(*this);
+        d.clock.runEventLoop(1.0);
+        EXPECT_EQ(hold->ending(), c.ending);
+    }
+}
+
+// While its paste is awaited, the staged item answers another process of ours that asks for the person's
+// contents with the awaited answer alone, which no snapshot decodes from.
+TEST_F(Hold, AnAwaitedPasteGivesNoContentsAway) {
+    pasteNotSeen();
+    const auto answer =
+        secondsClipboard.unlistedData(pasteboard::HeldContentsType, PasteboardSnapshot::limits);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, ClipboardHold::awaitedAnswer());
+    EXPECT_FALSE(ClipboardHold::decode(*answer));
+    d.clock.runEventLoop(ClipboardHold::kLongestHold);
+}
+
+// A clipboard manager that takes the staged rewrite over at once and answers each request late is no one's
+// new copy: looks that get no answer in time decide nothing, and the person's contents come back at the
+// bound.
+TEST_F(Hold, AManagerLateToAnswerKeepsNoCopyOfOursAsSomeonesNew) {
+    d.pasteboard.answerSeconds[manager] = 0.15;
+    d.clock.scheduleAfter(0.05, [this] {
+        const auto staged = d.pasteboard.readAll(PasteboardSnapshot::limits);
+        ASSERT_TRUE(staged);
+        d.pasteboard.copyItems(*staged, manager);
+    });
+    const double start = d.clock.now();
+    pasteNotSeen();
+    EXPECT_FALSE(fallback->lastPaste()->ending()) << "no answer is no one else's copy";
+    d.clock.runEventLoop(start + ClipboardHold::kLongestHold + 2.0 - d.clock.now());
+    EXPECT_EQ(d.pasteboard.storedString(), person);
+    EXPECT_EQ(late, (LatePaste{Ending::restored, false}));
+}
+
+// A read's second restore, decided on the pool thread, never runs beside the next operation: the next one
+// waits for it to finish before it saves the clipboard and stages its own item.
+TEST_F(Hold, AReadsSecondRestoreRunsBeforeTheNextOperationNotBesideIt) {
+    auto hold = ClipboardHold::begin(d.pasteboard, *PasteboardSnapshot::capture(d.pasteboard),
+                                     ClipboardHold::Purpose::copy, pid, {pid});
+    ASSERT_TRUE(fallback->stagePrivately({}, *hold, pid));
+    d.pasteboard.copyString(target.selection, pid);
+    hold->copyRead(target.selection);
+    d.pasteboard.copyString(target.selection, manager);  // late to keep the target's copy
+    std::promise<void> restoring;
+    std::atomic<bool> once{false};
+    d.pasteboard.beforeClear = [&] {
+        if (once.exchange(true)) return;
+        restoring.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the next operation starts meanwhile
+    };
+    std::thread pool([hold] { hold->look(); });
+    restoring.get_future().wait();
+    const auto pasted = fallback->replaceSelectedText(rewrite, pid);
+    pool.join();
+    d.pasteboard.beforeClear = {};
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(d.pasteboard.string(), rewrite) << "an earlier restore ran over the staged rewrite";
+    EXPECT_EQ(fallback->lastPaste()->personNow(),
+              (PasteboardSnapshot{{{{pasteboard::StringType, person.toUtf8()}}}}));
+    d.clock.runEventLoop(ClipboardHold::kLongestHold + 1.0);
+    EXPECT_EQ(d.pasteboard.storedString(), person);
 }
 
 // A program that reads the clipboard the moment its owner changes and handles the paste keys a while later

@@ -1,5 +1,7 @@
 #include "support/FakePasteboard.h"
 
+#include "support/FakeClock.h"
+
 namespace quenmar::test {
 
 using platform::pasteboard::StringType;
@@ -9,6 +11,7 @@ std::int64_t FakePasteboard::clearContents() {
 }
 
 std::int64_t FakePasteboard::clearContentsAs(std::int32_t self) {
+    if (beforeClear) beforeClear();
     items_.clear();
     owner_ = self;
     ownerHistory_.append({++changeCount_, owner_, clock ? clock->now() : 0.0});
@@ -134,6 +137,7 @@ std::optional<QByteArray> FakePasteboard::unlistedDataAs(const QString& type,
         if (clock) clock->sleep(std::min(limits.timeout, limits.answerTimeout));
         return std::nullopt;
     }
+    if (!answeredInTime(self, 1, limits)) return std::nullopt;
     auto bytes = dataAs(0, type, self);
     if (bytes && bytes->size() > limits.maxBytes) return std::nullopt;
     return bytes;
@@ -149,9 +153,12 @@ std::optional<QList<platform::PasteboardItemData>> FakePasteboard::readAllAs(
         clock->sleep(std::min(limits.timeout, transferSeconds));
         if (transferSeconds > limits.timeout) return std::nullopt;
     }
+    const QList<QStringList> types = itemTypes();
+    int requests = 1;
+    for (const auto& item : types) requests += int(item.size());
+    if (!answeredInTime(self, requests, limits)) return std::nullopt;
     QList<platform::PasteboardItemData> items;
     qint64 total = 0;
-    const QList<QStringList> types = itemTypes();
     for (int i = 0; i < types.size(); ++i) {
         platform::PasteboardItemData item;
         for (const QString& type : types[i]) {
@@ -164,6 +171,30 @@ std::optional<QList<platform::PasteboardItemData>> FakePasteboard::readAllAs(
         items.append(item);
     }
     return items;
+}
+
+bool FakePasteboard::answeredInTime(std::int32_t self, int requests,
+                                    const platform::PasteboardReadLimits& limits) {
+    if (!owner_ || *owner_ == self || !answerSeconds.contains(*owner_)) return true;
+    const double each = answerSeconds.value(*owner_);
+    const double total = each * requests;
+    const bool inTime = each <= limits.answerTimeout && total <= limits.timeout;
+    // Given up after the answer timeout where one answer is later than that, else at the whole timeout.
+    if (clock)
+        clock->sleep(inTime                        ? total
+                     : each > limits.answerTimeout ? std::min(limits.timeout, limits.answerTimeout)
+                                                   : limits.timeout);
+    return inTime;
+}
+
+void FakePasteboard::putBackLater(const QList<platform::PasteboardItemData>& later, double seconds) {
+    auto* fake = dynamic_cast<FakeClock*>(clock);
+    if (!fake) return Pasteboard::putBackLater(later, seconds);
+    const std::int64_t count = changeCount_;
+    fake->scheduleAfter(seconds, [this, later, count] {
+        if (changeCount_ != count) return;  // someone copied meanwhile: theirs stays
+        copyItems(later, keeperProcess);
+    });
 }
 
 std::optional<QString> FakeProcessPasteboard::string() {

@@ -8,6 +8,8 @@
 //   pasteboard.refuseWrites = true;                        // writeItems answers false
 //   pasteboard.silentOwner = true;                         // readAll gets no answer from the owner
 //   pasteboard.keepingManager = 99;                        // process 99 takes every copy over at once
+//   pasteboard.answerSeconds[99] = 0.15;                   // process 99 answers each request 150 ms late
+//   pasteboard.beforeClear = [&] { ... };                  // runs as anyone empties the clipboard
 //   FakeProcessPasteboard second(pasteboard, 2);           // the same clipboard as another process of ours
 //
 // Promised types are produced by the item's provider the first time a reader asks for them (then kept),
@@ -18,11 +20,13 @@
 #include "platform/Pasteboard.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace quenmar::test {
@@ -52,6 +56,10 @@ public:
     std::optional<QByteArray> unlistedData(const QString& type,
                                            const platform::PasteboardReadLimits& limits) override;
     std::optional<QString> primaryText(double) override { return primary; }
+    // As the clipboard keeper does for a process that ends: what stands now stays, and `later` takes its
+    // place (owned by keeperProcess) `seconds` later on `clock`, unless someone changed the clipboard
+    // meanwhile. Without a FakeClock, `later` goes back now.
+    void putBackLater(const QList<platform::PasteboardItemData>& later, double seconds) override;
 
     // Another application (or the user) copies; `owner` is its process, where the desktop can tell it.
     void copyString(const QString& text, std::optional<std::int32_t> owner = std::nullopt);
@@ -78,6 +86,14 @@ public:
     // A clipboard manager's process: it takes another program's copy over as its own at once, contents
     // unchanged, as clipboard managers do to keep a copy alive after its program ends.
     std::optional<std::int32_t> keepingManager;
+    // How late each owner (by process) answers each request for its contents: the list of types, then each
+    // type's bytes. A read whose timeout (or answer timeout) is shorter than its requests take gets nothing;
+    // waited out on `clock`.
+    QHash<std::int32_t, double> answerSeconds;
+    // Runs first whenever anyone empties the clipboard (a write or a restore begins), on that thread.
+    std::function<void()> beforeClear;
+    // The clipboard keeper's process, owning what putBackLater puts back.
+    static constexpr std::int32_t keeperProcess = 5;
     QList<QList<QStringList>> writeLog;
     int providerCalls = 0;
 
@@ -99,6 +115,8 @@ private:
                                                                  std::int32_t self);
     std::optional<QByteArray> unlistedDataAs(const QString& type,
                                              const platform::PasteboardReadLimits& limits, std::int32_t self);
+    // Waits out the owner's answers to `requests` requests by `self`: false when they come too late.
+    bool answeredInTime(std::int32_t self, int requests, const platform::PasteboardReadLimits& limits);
     std::int64_t changeCount_ = 0;
     QList<Item> items_;
     std::optional<std::int32_t> owner_;

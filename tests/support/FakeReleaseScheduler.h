@@ -40,7 +40,10 @@ private:
     void poll(std::shared_ptr<ClipboardHold> hold, double start, double minimumWait, double graceWait,
               std::function<void()> then) {
         const double at = clock_.now();
-        const double next = at < start + graceWait ? std::min(at + step_, start + graceWait) : at + step_;
+        // The grace time is a stop of its own only where it is a whole microsecond (the clock's unit) ahead:
+        // a hair short of it would land on the same instant again and again.
+        const double grace = start + graceWait;
+        const double next = grace - at >= 1e-6 ? std::min(at + step_, grace) : at + step_;
         clock_.schedule(next, [=, this] {
             const double now = clock_.now();
             // At the grace time exactly, where fake time may land a hair short of it.

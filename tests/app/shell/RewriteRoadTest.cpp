@@ -324,12 +324,14 @@ TEST_F(RewriteRoad, APasteTheProgramHasNotTakenYetIsToldSoThenWhatBecameOfIt) {
     }
 }
 
-// A second rewrite while the first one's rewrite is still kept on the clipboard for a late paste takes the
-// person's clipboard over from the first, never the first's rewrite for it. Each outcome speaks of its own
-// rewrite: the panel keeps the second's notice, the first's (another rewrite took over) never replaces it,
-// and the person's clipboard comes back once, after the second.
-TEST_F(RewriteRoad, ASecondRewriteDuringAHoldKeepsItsOwnNoticeAndThePersonsClipboard) {
+// A second rewrite while the first one's rewrite is still kept on the clipboard for a late paste replaces
+// nothing the first staged: it waits a moment, then is declined with its own sentence (its rewrite offered in
+// a window, nothing typed). The first's outcome speaks of the first only, and the person's clipboard comes
+// back once, at the first's bound.
+TEST_F(RewriteRoad, ASecondRewriteDuringAHoldIsDeclinedAndThePersonsClipboardComesBackOnce) {
+    FakeAssistTabHost host;  // outlives the windows it holds
     RoadWorld t;
+    t.fixture.assistTabHost = &host;
     t.fixture.engine.setScript(FakeEngineScript().whenAny().readInput().out(R"({"replacementText":"2"})"));
     t.field->setSettable(platform::ax::SelectedText, false);
     FakeTargetApplication target(t.fixture.desktop.clock, t.fixture.desktop.keyEvents,
@@ -341,29 +343,31 @@ TEST_F(RewriteRoad, ASecondRewriteDuringAHoldKeepsItsOwnNoticeAndThePersonsClipb
     AppDelegate& delegate = t.launch();
     const RewritePanelContent& content = t.fixture.panel->content;
     const double first = t.fixture.desktop.clock.now();
-    for (int rewrite = 1; rewrite <= 2; ++rewrite) {
-        SCOPED_TRACE(rewrite);
-        t.pressShortcut();
-        t.choose(PanelAction::rewrite(RewriteMode::grammar));
-        t.fixture.desktop.clock.runEventLoop(0.1);
-        ASSERT_TRUE(waitUntil([&] { return !delegate.requestInProgress; }));
-        ASSERT_EQ(delegate.panelController()->presentationState(), PresentationState::notice);
-        EXPECT_TRUE(content.status.startsWith(writeSentence(WriteCheck::pasteNotYetTaken)))
-            << content.status.toStdString();
-        EXPECT_EQ(t.fixture.desktop.pasteboard.string(), QStringLiteral("2"));
-    }
-    // Past the time the first rewrite would have kept the clipboard: the second's notice stands.
-    t.fixture.desktop.clock.runEventLoop(first + ClipboardHold::kLongestHold + 0.5 -
-                                         t.fixture.desktop.clock.now());
+    t.pressShortcut();
+    t.choose(PanelAction::rewrite(RewriteMode::grammar));
+    t.fixture.desktop.clock.runEventLoop(0.1);
+    ASSERT_TRUE(waitUntil([&] { return !delegate.requestInProgress; }));
+    ASSERT_EQ(delegate.panelController()->presentationState(), PresentationState::notice);
     EXPECT_TRUE(content.status.startsWith(writeSentence(WriteCheck::pasteNotYetTaken)))
         << content.status.toStdString();
-    ASSERT_FALSE(t.fixture.notifications.posted.isEmpty());
-    EXPECT_EQ(t.fixture.notifications.posted.first().body,
-              latePasteSentence({LatePaste::Ending::handedOn, false}));
-    t.fixture.desktop.clock.runEventLoop(ClipboardHold::kLongestHold);
-    const QString late = latePasteSentence({LatePaste::Ending::restored, false});
-    ASSERT_TRUE(waitUntil([&] { return content.status.startsWith(late); })) << content.status.toStdString();
+
+    const qsizetype keys = t.fixture.desktop.keyEvents.posted.size();
+    const qsizetype changes = t.fixture.desktop.pasteboard.changeCount();
+    t.pressShortcut();
+    t.choose(PanelAction::rewrite(RewriteMode::grammar));
+    t.fixture.desktop.clock.runEventLoop(0.1);
+    ASSERT_TRUE(waitUntil([&] { return !delegate.requestInProgress; }));
+    ASSERT_EQ(t.fixture.assistWindows.size(), 1);
+    EXPECT_EQ(t.fixture.assistWindows.last()->controls.status,
+              AssistWindowTexts::unwrittenStatus(BridgeError::earlierPasteAwaited().message()));
+    EXPECT_EQ(t.fixture.desktop.keyEvents.posted.size(), keys);
+    EXPECT_EQ(t.fixture.desktop.pasteboard.changeCount(), changes) << "the clipboard is left alone";
+
+    t.fixture.desktop.clock.runEventLoop(first + ClipboardHold::kLongestHold + 3.0 -
+                                         t.fixture.desktop.clock.now());
     EXPECT_EQ(t.fixture.desktop.pasteboard.storedString(), password);
+    for (const auto& posted : t.fixture.notifications.posted)
+        EXPECT_NE(posted.body, latePasteSentence({LatePaste::Ending::handedOn, false}));
     EXPECT_TRUE(target.pasted.isEmpty());
 }
 
