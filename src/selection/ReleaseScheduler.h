@@ -7,13 +7,12 @@
 
 #include "selection/ClipboardHold.h"
 
-#include <QThreadPool>
-
 #include <atomic>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
-#include <vector>
+#include <thread>
 
 namespace quenmar {
 
@@ -33,11 +32,14 @@ public:
     static constexpr double lookInterval = 0.1;
 };
 
+// Each wait runs on a thread of its own, so that several pastes in a row never queue behind each other. The
+// threads are ours rather than a pool's: starting one and joining it order the wait's data for the thread
+// sanitizer, which sees nothing of Qt's uninstrumented queues.
 class ThreadReleaseScheduler final : public ReleaseScheduler {
 public:
     ThreadReleaseScheduler();
-    // Ends the waits still running and waits for their threads (at most the minimum wait), so that the
-    // process ending (quitting from the tray, after its event loop) is not held by a hold still waiting.
+    // Ends the waits still running and joins their threads (at most the minimum wait), so that the process
+    // ending (quitting from the tray, after its event loop) is not held by a hold still waiting.
     ~ThreadReleaseScheduler() override;
 
     void whenReleasable(const std::shared_ptr<ClipboardHold>& hold, double minimumWait, double graceWait,
@@ -45,10 +47,17 @@ public:
     bool hasPending() const override { return *pending_ > 0; }
 
 private:
+    struct Wait {
+        std::weak_ptr<ClipboardHold> hold;
+        std::thread thread;
+        bool over = false;  // its thread has nothing left to do with this scheduler
+    };
+    // Joins the threads of waits that are over; under mutex_.
+    void reapLocked();
+
     std::shared_ptr<std::atomic<int>> pending_;
     std::mutex mutex_;
-    std::vector<std::weak_ptr<ClipboardHold>> waiting_;  // the holds waited on
-    QThreadPool pool_;
+    std::list<Wait> waits_;  // those whose threads are not joined yet
 };
 
 }  // namespace quenmar

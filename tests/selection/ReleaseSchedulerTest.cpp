@@ -102,6 +102,44 @@ TEST_F(RealRelease, ACheckedPasteIsReleasedOnlyOnceItWasSeen) {
     }
 }
 
+// Pastes in a row each wait from their own start: a dozen held at once, all seen at 0.4 s, all end once
+// their minimum wait is over, none after another's.
+TEST(RealReleaseScheduler, ManyWaitsAtOnceDoNotQueueBehindEachOther) {
+    constexpr int count = 12;
+    auto scheduler = std::make_shared<ThreadReleaseScheduler>();
+    std::vector<std::unique_ptr<FakeDesktop>> desktops;
+    std::vector<std::unique_ptr<KeyboardClipboardFallback>> fallbacks;
+    std::vector<std::shared_ptr<ClipboardHold>> holds;
+    QElapsedTimer timer;
+    timer.start();
+    QEventLoop loop;
+    std::vector<double> ends;
+    for (int i = 0; i < count; ++i) {
+        auto& d = *desktops.emplace_back(std::make_unique<FakeDesktop>());
+        auto& fallback = *fallbacks.emplace_back(std::make_unique<KeyboardClipboardFallback>(
+            d.pasteboard, d.keyEvents, d.workspace, d.clock, scheduler));
+        auto hold = holds.emplace_back(
+            ClipboardHold::begin(d.pasteboard, {}, ClipboardHold::Purpose::checkedPaste, 42));
+        ASSERT_TRUE(fallback.stagePrivately(QStringLiteral("pasted"), *hold, 42));
+        scheduler->whenReleasable(hold, 0.5, 0.05, [&] {
+            EXPECT_EQ(QThread::currentThread(), qApp->thread());
+            ends.push_back(timer.nsecsElapsed() / 1e9);
+            if (ends.size() == count) loop.quit();
+        });
+    }
+    QTimer::singleShot(400, &loop, [&] {
+        for (const auto& hold : holds) hold->checked(true);
+    });
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_EQ(ends.size(), count);
+    EXPECT_FALSE(scheduler->hasPending());
+    for (const double end : ends) {
+        EXPECT_GE(end, 0.4);
+        EXPECT_LT(end, 0.9);  // one wait after another's minimum wait: 1.0 s at the least
+    }
+}
+
 // The scheduler ends with the program (quitting, after its event loop): it holds the quit for no paste that
 // was never seen, nor for the grace time.
 TEST(RealReleaseScheduler, ItsEndDoesNotWaitForPastesStillHeld) {
@@ -112,9 +150,10 @@ TEST(RealReleaseScheduler, ItsEndDoesNotWaitForPastesStillHeld) {
         KeyboardClipboardFallback fallback{d.pasteboard, d.keyEvents, d.workspace, d.clock, scheduler};
         auto checked = ClipboardHold::begin(d.pasteboard, {}, ClipboardHold::Purpose::checkedPaste, 42);
         ASSERT_TRUE(fallback.stagePrivately(QStringLiteral("checked"), *checked, 42));
-        scheduler->whenReleasable(checked, 0.01, 10.0, [] {});
         auto unread = ClipboardHold::begin(d.pasteboard, {}, ClipboardHold::Purpose::paste);
         ASSERT_TRUE(fallback.stagePrivately(QStringLiteral("unread"), *unread));
+        // Both staged before a wait starts: the fake clipboard is not written while a wait reads it.
+        scheduler->whenReleasable(checked, 0.01, 10.0, [] {});
         scheduler->whenReleasable(unread, 0.01, 10.0, [] {});
         timer.start();
     }
