@@ -149,4 +149,8 @@ QPoint panelOrigin(const QPoint& pointer, const QSize& size, const QRect& availa
     return {x, y};
 }
 
+int panelHeight(int asked, int needed, int available) {
+    return std::max(needed, std::min(asked, available));
+}
+
 }  // namespace quenmar

@@ -116,5 +116,8 @@ private:
 // pointer, pushed back inside the available area of its screen; the right and top edges win when the panel
 // does not fit.
 QPoint panelOrigin(const QPoint& pointer, const QSize& size, const QRect& available);
+// The panel's height: what the content asks for, or what it needs where that is more, but no taller than
+// the available area where the content fits in it (a short screen at a large scale).
+int panelHeight(int asked, int needed, int available);
 
 }  // namespace quenmar

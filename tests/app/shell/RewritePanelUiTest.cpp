@@ -257,6 +257,11 @@ TEST_F(RewritePanelUi, PlacedByThePointerInsideTheScreen) {
     // The rule: right and top edges win when the panel does not fit.
     EXPECT_EQ(panelOrigin({50, 50}, {306, 400}, QRect(0, 0, 200, 300)), QPoint(-106, 0));
     EXPECT_EQ(panelOrigin({190, 290}, {100, 100}, QRect(0, 0, 200, 300)), QPoint(100, 200));
+    // Its height: a short screen takes the room the content does not need, never what it needs.
+    EXPECT_EQ(panelHeight(544, 480, 533), 533);
+    EXPECT_EQ(panelHeight(544, 540, 533), 540);
+    EXPECT_EQ(panelHeight(400, 450, 800), 450);
+    EXPECT_EQ(panelHeight(500, 450, 800), 500);
 }
 
 TEST_F(RewritePanelUi, EscapeDismissesAndOtherKeysPassOn) {

@@ -291,17 +291,26 @@ void RewritePanel::updatePreviewText() {
 }
 
 void RewritePanel::resizeToContent() {
-    // The height the controller asks for, or more when the content needs it: nothing is ever cut off.
+    // The height the controller asks for, or more when the content needs it: nothing is ever cut off. On a
+    // short screen the room below the status line goes first.
     layout()->activate();
     const int needed = layout()->minimumSize().height();
-    setFixedHeight(std::max(ui::scaled(content_.contentSize.height()), needed));
+    const QScreen* on = screen();
+    const int available = on ? on->availableGeometry().height() : QWIDGETSIZE_MAX;
+    setFixedHeight(panelHeight(ui::scaled(content_.contentSize.height()), needed, available));
 }
 
 void RewritePanel::present() {
     const QPoint pointer = QCursor::pos();
     QScreen* screen = QGuiApplication::screenAt(pointer);
     if (!screen) screen = QGuiApplication::primaryScreen();
-    if (screen) move(panelOrigin(pointer, size(), screen->availableGeometry()));
+    if (screen) {
+        // Shown on the pointer's screen, which may be shorter than the one it was sized on.
+        if (height() > screen->availableGeometry().height())
+            setFixedHeight(panelHeight(height(), layout()->minimumSize().height(),
+                                       screen->availableGeometry().height()));
+        move(panelOrigin(pointer, size(), screen->availableGeometry()));
+    }
     show();
     raise();
     activateWindow();
