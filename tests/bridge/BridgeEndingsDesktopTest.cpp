@@ -10,7 +10,6 @@
 #include "support/GTestQtPrinters.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -56,17 +55,6 @@ bool start(QProcess& process, const QStringList& arguments, const Start& how = {
     return started;
 }
 
-// The signals a process catches, from its status in /proc.
-bool catches(qint64 pid, int signal) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
-    }
-    return false;
-}
-
 // The bridge replacing a selection in a program that has not handled the paste keys yet: the rewrite stands
 // on the clipboard in the person's place, the bridge still running.
 bool rewriteHeld(QProcess& bridgeProcess, platform::Pasteboard& pasteboard) {
@@ -75,10 +63,8 @@ bool rewriteHeld(QProcess& bridgeProcess, platform::Pasteboard& pasteboard) {
         return false;
     return waitUntil(
         [&] {
-            const auto types = pasteboard.itemTypes();
-            return bridgeProcess.state() == QProcess::Running && !types.isEmpty() &&
-                   types.first().contains(platform::pasteboard::StagedType) &&
-                   pasteboard.string() == QStringLiteral("DONE");
+            return bridgeProcess.state() == QProcess::Running &&
+                   rewriteStaged(pasteboard, QStringLiteral("DONE"));
         },
         15.0);
 }
@@ -179,8 +165,8 @@ TEST(BridgeEndings, ASignalIgnoredWhenTheBridgeStartedStaysIgnored) {
                           {QStringLiteral("read-selection"), QStringLiteral("--delay"), QStringLiteral("2")},
                           {{signal}}));
         // It answers the ending signals by now, while it waits out its delay.
-        ASSERT_TRUE(waitUntil([&] { return catches(running.processId(), SIGTERM); }, 10.0));
-        EXPECT_FALSE(catches(running.processId(), signal));
+        ASSERT_TRUE(waitUntil([&] { return catchesSignal(running.processId(), SIGTERM); }, 10.0));
+        EXPECT_FALSE(catchesSignal(running.processId(), signal));
         ::kill(pid_t(running.processId()), signal);
         ASSERT_TRUE(waitUntil([&] { return running.state() == QProcess::NotRunning; }, 20.0));
         EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);

@@ -291,11 +291,7 @@ bool rewriteHeld(QProcess& bridgeProcess, platform::Pasteboard& pasteboard, cons
                         {QStringLiteral("replace-selection"), QStringLiteral("--replacement"), rewrite});
     if (!bridgeProcess.waitForStarted(5000)) return false;
     return waitUntil(
-        [&] {
-            const auto types = pasteboard.itemTypes();
-            return bridgeProcess.state() == QProcess::Running && !types.isEmpty() &&
-                   types.first().contains(platform::pasteboard::StagedType) && pasteboard.string() == rewrite;
-        },
+        [&] { return bridgeProcess.state() == QProcess::Running && rewriteStaged(pasteboard, rewrite); },
         15.0);
 }
 

@@ -1,6 +1,7 @@
 #include "DesktopFixture.h"
 
 #include "platform/Clock.h"
+#include "platform/Pasteboard.h"
 #include "platform/linux/X11Workspace.h"
 
 #include <QCoreApplication>
@@ -301,6 +302,22 @@ HostileClipboardOwner::HostileClipboardOwner(const QStringList& arguments) {
 
 HostileClipboardOwner::~HostileClipboardOwner() {
     stopClipboardProgram(process_);
+}
+
+bool rewriteStaged(platform::Pasteboard& pasteboard, const QString& rewrite) {
+    const auto types = pasteboard.itemTypes();
+    return !types.isEmpty() && types.first().contains(platform::pasteboard::StagedType) &&
+           pasteboard.string() == rewrite;
+}
+
+bool catchesSignal(qint64 pid, int signal) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
 }
 
 std::optional<QByteArray> clipboardTextReadElsewhere(double timeout, const QStringList& launcher,

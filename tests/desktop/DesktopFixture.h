@@ -184,6 +184,12 @@ std::optional<QByteArray> clipboardTextReadElsewhere(
 // The running processes of the clipboard keeper program.
 QList<int> clipboardKeepers();
 
+// Whether `pasteboard` holds `rewrite` staged by us in the person's place (our staged marker with it).
+bool rewriteStaged(platform::Pasteboard& pasteboard, const QString& rewrite);
+
+// Whether process `pid` catches `signal` (from its status in /proc).
+bool catchesSignal(qint64 pid, int signal);
+
 // A clipboard manager that never answers: it owns the manager's selection and lets every request wait, so a
 // program that ends hands its clipboard over to it in vain for as long as it waits for an answer. Tells
 // whether anyone asked it to take the clipboard over.

@@ -6,7 +6,6 @@
 #include "DesktopFixture.h"
 #include "InstalledProgram.h"
 #include "RealPrograms.h"
-#include "platform/Pasteboard.h"
 #include "support/GTestQtPrinters.h"
 
 #include <QElapsedTimer>
@@ -65,12 +64,7 @@ TEST_F(ClipboardHeldAtTheEnd, QuitOrTheSessionEndingKeepsTheRewriteForItsPasteTh
         // The rewrite stands on the clipboard in the person's place, waiting for the program's paste.
         auto d = desktoptest::desktop();
         ASSERT_TRUE(desktoptest::waitUntil(
-            [&] {
-                const auto types = d.pasteboard->itemTypes();
-                return !types.isEmpty() && types.first().contains(platform::pasteboard::StagedType) &&
-                       d.pasteboard->string() == QStringLiteral("DONE");
-            },
-            20.0))
+            [&] { return desktoptest::rewriteStaged(*d.pasteboard, QStringLiteral("DONE")); }, 20.0))
             << stderrText().toStdString();
         QElapsedTimer sinceStaged;
         sinceStaged.start();

@@ -28,17 +28,6 @@ const QByteArray kAnswer =
     R"({"answer":"The disk holds old logs.","status":{},"evidence":{"excerpted":false,"matchedTerms":[],)"
     R"("totalLines":0},"turns":[],"compactedTurnCount":0})";
 
-// The signals a process catches, from its status in /proc.
-bool catches(qint64 pid, int signal) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
-    }
-    return false;
-}
-
 class ProgramEnding : public ProgramAsAPerson {
 protected:
     // The settings the program starts with.
@@ -171,12 +160,7 @@ TEST_F(ProgramEnding, DuringARewriteEveryEndIsPromptAndALatePasteStillPastesTheR
         ASSERT_TRUE(desktoptest::pressKeys({"ctrl+1"}));
         auto d = desktoptest::desktop();
         ASSERT_TRUE(desktoptest::waitUntil(
-            [&] {
-                const auto types = d.pasteboard->itemTypes();
-                return !types.isEmpty() && types.first().contains(platform::pasteboard::StagedType) &&
-                       d.pasteboard->string() == QStringLiteral("DONE");
-            },
-            20.0))
+            [&] { return desktoptest::rewriteStaged(*d.pasteboard, QStringLiteral("DONE")); }, 20.0))
             << stderrText().toStdString();
 
         QElapsedTimer ending;
@@ -241,8 +225,8 @@ TEST_F(ProgramEnding, ASignalIgnoredWhenTheProgramStartedStaysIgnored) {
     ASSERT_TRUE(desktoptest::waitUntil([] { return !trayIcon().isEmpty(); }, 60.0))
         << stderrText().toStdString();
     const qint64 pid = program.processId();
-    EXPECT_TRUE(catches(pid, SIGTERM));
-    EXPECT_FALSE(catches(pid, SIGHUP));
+    EXPECT_TRUE(desktoptest::catchesSignal(pid, SIGTERM));
+    EXPECT_FALSE(desktoptest::catchesSignal(pid, SIGHUP));
     ::kill(pid_t(pid), SIGHUP);
     // An ending signal is answered at once, from the event loop.
     EXPECT_FALSE(desktoptest::waitUntil([&] { return program.state() == QProcess::NotRunning; }, 1.0));
