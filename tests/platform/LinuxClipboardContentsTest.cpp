@@ -58,7 +58,8 @@ TEST(KeeperHandOver, AnythingButOneWholeHandOverIsRefused) {
     const std::string good = encodeKeeperHandOver(stagedAndLater());
     ASSERT_TRUE(decodeKeeperHandOver(good));
     KeeperHandOver unlistedWithoutData = stagedAndLater();
-    unlistedWithoutData.now.unlisted.push_back("application/x-nowhere");
+    const std::string nowhere = "application/x-nowhere";
+    unlistedWithoutData.now.unlisted.push_back(nowhere);
     KeeperHandOver tooLong = stagedAndLater();
     tooLong.later->afterMs = kLongestKeeperWaitMs + 1;
     std::string hugeCount = good;
