@@ -133,8 +133,16 @@ bool Target::bringToFront(double timeout) {
     auto d = desktop();
     if (!waitUntil([&] { return d.workspace->activate(pid_); }, timeout)) return false;
     if (!options_.accessible) return true;
+    // A window that was closing as this one came up (the last test's program) may have the focus given back
+    // to it: asked again each second until the focus is ours.
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
     return waitUntil(
         [&] {
+            if (sinceAsked.elapsed() >= 1000) {
+                d.workspace->activate(pid_);
+                sinceAsked.restart();
+            }
             auto focused =
                 d.accessibility->systemWideElement()->copyAttributeValue(platform::ax::FocusedUIElement);
             if (!focused.ok()) return false;
