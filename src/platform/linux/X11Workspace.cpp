@@ -96,7 +96,11 @@ std::optional<Window> clientWindowOf(Connection& c, Window w) {
 }
 
 std::optional<Window> frontWindow(Connection& c) {
-    auto active = c.cardinals(c.root(), c.atom("_NET_ACTIVE_WINDOW"));
+    // Only a running window manager keeps the active window current: without one, a value left behind (by a
+    // window manager that went away, or a program that set it) would name a window long since behind.
+    auto active = windowManagerSupports(c, "_NET_ACTIVE_WINDOW")
+                      ? c.cardinals(c.root(), c.atom("_NET_ACTIVE_WINDOW"))
+                      : std::nullopt;
     if (active && !active->isEmpty() && (*active)[0] != 0) {
         if (auto client = clientWindowOf(c, static_cast<Window>((*active)[0]))) return client;
     }
