@@ -298,7 +298,22 @@ private:
     };
     void prepareRewriteAfterFocusRestoration(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection,
                                              FocusWait wait);
+    // One look of a wait for the target to be back in front with no key held: nothing while the wait goes
+    // on (`wait` counts it), else whether the person went on to another program meanwhile.
+    std::optional<bool> lookForTarget(FocusWait& wait, AppSelectionSession& selection);
     void startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection);
+    // Whether the last write was refused only for what was in front: a window of this program, or none
+    // (never the person's change to the selection, nor their going on in another program).
+    bool refusedForOurWindow(const AppSelectionSession& selection) const;
+    bool ownWindowInFront() const;
+    // The write-back once no window of ours is in front: the target raised again where nothing else is, and
+    // the rewrite written under the guard; offered instead when the person went on to another program.
+    void writeBackAgain(RewriteMode mode, const QString& text, std::shared_ptr<AppSelectionSession> selection,
+                        double started, FocusWait wait);
+    // The rewrite's end, told and logged by what its write did (`written`: the guard let it through).
+    void rewriteEnded(RewriteMode mode, const QString& text, bool written, AppSelectionSession& selection,
+                      double started);
+    void endRewriteRequest();
     // The rewrite in an Assist window for copying, with why it is not in the document. `inBackground`: the
     // person is at work in another program, and the window shows without taking the keyboard from it.
     void offerRewrite(RewriteMode mode, const QString& text, const QString& status,

@@ -2,13 +2,15 @@
 // when nothing else runs outside the Assist conversations, asks once for consent before text leaves for an
 // endpoint other than Ollama, captures the selection of the application in front, opens the panel and
 // carries out the chosen action. A rewrite goes back into the document only while the selection is
-// unchanged; otherwise the rewritten text waits in an Assist window for copying.
+// unchanged; otherwise the rewritten text waits in an Assist window for copying. A window of ours in front
+// (the notice of a second shortcut) changes no selection: the write waits until it has gone.
 
 #include "app/assist/WriteBackTexts.h"
 #include "app/assistwindow/AssistWindowTexts.h"
 #include "app/config/DiagnosticLog.h"
 #include "app/shell/AppDelegate.h"
 #include "common/DeliverOn.h"
+#include "platform/Accessibility.h"
 #include "selection/AppSelectionSession.h"
 #include "selection/ReplacementGuardTrace.h"
 #include "selection/SelectionCaptureTrace.h"
@@ -16,6 +18,8 @@
 
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QThread>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -33,6 +37,24 @@ constexpr int kReleaseAttempts = 25;
 constexpr double kMovingOnTime = 0.5;
 // The fake clock adds its steps up in binary fractions.
 constexpr double kTimeSlack = 1e-6;
+// How often a write-back waiting behind a window of ours looks whether it has gone.
+constexpr double kOwnWindowStep = 0.1;
+// An application busy with the focus it just got back can let accessibility calls run out; the
+// accessibility layer then leaves it alone for a second, and the write is tried again after that (as the
+// runner's own write-back does). Nothing was written when a call ran out before the write.
+constexpr unsigned long kBusyApplicationRetryMs = 1100;
+constexpr int kBusyApplicationAttempts = 4;
+
+BridgeResult<void> writeBackRetrying(AppSelectionSession& selection, const QString& text) {
+    BridgeResult<void> written = selection.replaceIfCurrent(text);
+    for (int attempt = 1; attempt < kBusyApplicationAttempts && !written &&
+                          written.error().code() == platform::kAXErrorCannotComplete;
+         ++attempt) {
+        QThread::msleep(kBusyApplicationRetryMs);
+        written = selection.replaceIfCurrent(text);
+    }
+    return written;
+}
 
 DiagnosticLog::Fields logFields(const QList<QPair<QString, std::int64_t>>& pairs) {
     DiagnosticLog::Fields fields;
@@ -184,36 +206,44 @@ void AppDelegate::prepareRewriteAfterFocusRestoration(RewriteMode mode,
     // The target application needs a moment to take the focus back (a busy window manager takes longer
     // than the first step; reading before it has would find our own panel), and keys still held (the
     // panel's Control) would mix with the keys a paste sends.
-    scheduler().after(
-        wait.attempt == 0 ? kFocusRestoration : kReleaseStep, this, [this, mode, selection, wait] {
-            FocusWait next = wait;
-            const double now = clock().now();
-            const bool another = anotherProgramInFront(services_.workspace, rewriteTargetApplication_,
-                                                       services_.processIdentifier);
-            if (!another) {
-                next.anotherSince.reset();
-            } else if (!next.anotherSince) {
-                next.anotherSince = now;
-            }
-            // The person brought another program up only if it stayed in front: the road then does not take
-            // the person back, and the rewrite is offered rather than written.
-            const bool movedOn = another && now - *next.anotherSince + kTimeSlack >= kMovingOnTime;
-            const bool undecided = another && !movedOn;
-            // No other program in front (any longer): the target is raised if it was not yet.
-            if (!another && !next.raised) {
-                raiseRewriteTarget(*selection);
-                next.raised = true;
-            }
-            const bool held = services_.heldKeys && services_.heldKeys->modifiersHeld();
-            if (undecided || (!movedOn && (held || !targetIsFront()) && next.attempt < kReleaseAttempts)) {
-                ++next.attempt;
-                prepareRewriteAfterFocusRestoration(mode, selection, next);
-                return;
-            }
-            if (movedOn) selection->personMovedOn();
-            selection->markSubmitted();
-            startRewrite(mode, selection);
-        });
+    scheduler().after(wait.attempt == 0 ? kFocusRestoration : kReleaseStep, this,
+                      [this, mode, selection, wait] {
+                          FocusWait next = wait;
+                          const std::optional<bool> movedOn = lookForTarget(next, *selection);
+                          if (!movedOn) {
+                              prepareRewriteAfterFocusRestoration(mode, selection, next);
+                              return;
+                          }
+                          if (*movedOn) selection->personMovedOn();
+                          selection->markSubmitted();
+                          startRewrite(mode, selection);
+                      });
+}
+
+std::optional<bool> AppDelegate::lookForTarget(FocusWait& wait, AppSelectionSession& selection) {
+    const double now = clock().now();
+    const bool another =
+        anotherProgramInFront(services_.workspace, rewriteTargetApplication_, services_.processIdentifier);
+    if (!another) {
+        wait.anotherSince.reset();
+    } else if (!wait.anotherSince) {
+        wait.anotherSince = now;
+    }
+    // The person brought another program up only if it stayed in front: the road then does not take the
+    // person back, and the rewrite is offered rather than written.
+    const bool movedOn = another && now - *wait.anotherSince + kTimeSlack >= kMovingOnTime;
+    const bool undecided = another && !movedOn;
+    // No other program in front (any longer): the target is raised if it was not yet.
+    if (!another && !wait.raised) {
+        raiseRewriteTarget(selection);
+        wait.raised = true;
+    }
+    const bool held = services_.heldKeys && services_.heldKeys->modifiersHeld();
+    if (undecided || (!movedOn && (held || !targetIsFront()) && wait.attempt < kReleaseAttempts)) {
+        ++wait.attempt;
+        return std::nullopt;
+    }
+    return movedOn;
 }
 
 bool AppDelegate::targetIsFront() const {
@@ -229,56 +259,123 @@ void AppDelegate::startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSes
     runner_->run(
         mode, selection, true,
         deliverOn(this, [this, mode, selection, started](Result<RewrittenText, RewriteRunnerError> result) {
-            requestInProgress = false;
-            conversations_->outsideEnded();
-            updateBusyIndicator();
-            // Every rewrite's line says which it was: applied, unapplied (offered) or unverified.
-            const ReplacementWrite& write = selection->lastWrite();
-            const qint64 ms = qint64(std::floor((clock().now() - started) * 1000));
-            if (result && !isUnverified(write.check)) {
-                DiagnosticLog::record(QStringLiteral("rewrite.applied"),
-                                      {{QStringLiteral("route"), routeCode(write.route)},
-                                       {QStringLiteral("readback"), write.readBack() ? 1 : 0},
-                                       {QStringLiteral("ms"), ms}});
+            if (!result && result.error().kind() != RewriteRunnerError::Case::selectionChanged) {
+                endRewriteRequest();
+                panel().showError(result.error().message());
                 return;
             }
-            if (result) {
-                DiagnosticLog::record(QStringLiteral("rewrite.unverified"),
-                                      {{QStringLiteral("route"), routeCode(write.route)},
-                                       {QStringLiteral("check"), qint64(write.check)},
-                                       {QStringLiteral("ms"), ms}});
-                const quint64 notice = showUnverifiedRewrite(mode, result->text, write);
-                // A paste not seen yet may still land while the clipboard keeps it: what became of it is
-                // told when known, in its own notice while that shows, else as a notification.
-                selection->whenLatePasteOutcome(deliverOn(this, [this, notice](LatePaste outcome) {
-                    const QString late = latePasteSentence(outcome);
-                    if (panel().updateNotice(notice, late + kLookAtDocument)) return;
-                    if (services_.notifications && services_.notifications->isAvailable()) {
-                        services_.notifications->add(
-                            {QStringLiteral("rewrite.late-paste"), QStringLiteral("Rewrite"), late, {}},
-                            [](bool) {});
-                    }
-                }));
+            const QString text = result ? result->text : result.error().payload();
+            // Refused only because a window of ours (or none) was in front: the person answered our notice,
+            // say, while their selection stands as it was. Written once they are back at it.
+            if (!result && refusedForOurWindow(*selection)) {
+                writeBackAgain(mode, text, selection, started, {});
                 return;
             }
-            const RewriteRunnerError& error = result.error();
-            if (error.kind() != RewriteRunnerError::Case::selectionChanged) {
-                panel().showError(error.message());
-                return;
-            }
-            DiagnosticLog::Fields fields = logFields(ReplacementGuardTrace::shared().snapshot());
-            fields.append({QStringLiteral("route"), routeCode(write.route)});
-            fields.append({QStringLiteral("written"), write.route ? 1 : 0});
-            fields.append({QStringLiteral("check"), qint64(write.check)});
-            fields.append(
-                {QStringLiteral("code"), selection->lastError() ? selection->lastError()->code() : 0});
-            DiagnosticLog::record(QStringLiteral("rewrite.unapplied"), fields);
-            // A person at work in another program keeps the keyboard there.
-            const bool movedOn =
-                selection->lastError() && selection->lastError()->kind() == BridgeError::Case::movedOn;
-            offerRewrite(mode, error.payload(), WriteBackTexts::offeredStatus(write, selection->lastError()),
-                         movedOn);
+            rewriteEnded(mode, text, result.has_value(), *selection, started);
         }));
+}
+
+void AppDelegate::endRewriteRequest() {
+    requestInProgress = false;
+    conversations_->outsideEnded();
+    updateBusyIndicator();
+}
+
+bool AppDelegate::refusedForOurWindow(const AppSelectionSession& selection) const {
+    const std::optional<BridgeError>& error = selection.lastError();
+    if (!error || error->kind() != BridgeError::Case::selectionChanged || selection.lastWrite().route)
+        return false;
+    // The guard tells a person who went on to another program apart (movedOn); refused as not in front
+    // otherwise, it found this program's window, or none, where the target should have been.
+    const QList<QPair<QString, std::int64_t>> trace = ReplacementGuardTrace::shared().snapshot();
+    return !trace.isEmpty() &&
+           trace.first().second == std::int64_t(ReplacementGuardTrace::Reason::notFrontmost);
+}
+
+bool AppDelegate::ownWindowInFront() const {
+    if (!services_.workspace) return false;
+    const std::optional<platform::RunningApplication> front = services_.workspace->frontmostApplication();
+    return front && front->processIdentifier == services_.processIdentifier;
+}
+
+void AppDelegate::writeBackAgain(RewriteMode mode, const QString& text,
+                                 std::shared_ptr<AppSelectionSession> selection, double started,
+                                 FocusWait wait) {
+    scheduler().after(ownWindowInFront() ? kOwnWindowStep : kReleaseStep, this,
+                      [this, mode, text, selection, started, wait] {
+                          // While a window of ours holds the front (the notice, a window the person opened
+                          // meanwhile), what the person types goes to it, not to the document: the write
+                          // waits, however long, and the target is raised again only once that window has
+                          // gone.
+                          if (ownWindowInFront()) {
+                              writeBackAgain(mode, text, selection, started, {});
+                              return;
+                          }
+                          FocusWait next = wait;
+                          const std::optional<bool> movedOn = lookForTarget(next, *selection);
+                          if (!movedOn) {
+                              writeBackAgain(mode, text, selection, started, next);
+                              return;
+                          }
+                          if (*movedOn) selection->personMovedOn();
+                          // The keys since the choice went to our windows (the shortcut, the notice's
+                          // answer), none of them into the document.
+                          selection->markSubmitted();
+                          // The guard raises, reads and pastes with waits of its own: not on this thread.
+                          QThreadPool::globalInstance()->start(
+                              [selection, text,
+                               done = deliverOn(this, [this, mode, text, selection, started](bool written) {
+                                   // Refused once more for a window of ours: only one the person brought up
+                                   // again is waited for, so that nothing else keeps the road going round.
+                                   if (!written && refusedForOurWindow(*selection) && ownWindowInFront()) {
+                                       writeBackAgain(mode, text, selection, started, {});
+                                       return;
+                                   }
+                                   rewriteEnded(mode, text, written, *selection, started);
+                               })]() mutable { done(writeBackRetrying(*selection, text).has_value()); });
+                      });
+}
+
+void AppDelegate::rewriteEnded(RewriteMode mode, const QString& text, bool written,
+                               AppSelectionSession& selection, double started) {
+    endRewriteRequest();
+    // Every rewrite's line says which it was: applied, unapplied (offered) or unverified.
+    const ReplacementWrite& write = selection.lastWrite();
+    const qint64 ms = qint64(std::floor((clock().now() - started) * 1000));
+    if (written && !isUnverified(write.check)) {
+        DiagnosticLog::record(QStringLiteral("rewrite.applied"),
+                              {{QStringLiteral("route"), routeCode(write.route)},
+                               {QStringLiteral("readback"), write.readBack() ? 1 : 0},
+                               {QStringLiteral("ms"), ms}});
+        return;
+    }
+    if (written) {
+        DiagnosticLog::record(QStringLiteral("rewrite.unverified"),
+                              {{QStringLiteral("route"), routeCode(write.route)},
+                               {QStringLiteral("check"), qint64(write.check)},
+                               {QStringLiteral("ms"), ms}});
+        const quint64 notice = showUnverifiedRewrite(mode, text, write);
+        // A paste not seen yet may still land while the clipboard keeps it: what became of it is told when
+        // known, in its own notice while that shows, else as a notification.
+        selection.whenLatePasteOutcome(deliverOn(this, [this, notice](LatePaste outcome) {
+            const QString late = latePasteSentence(outcome);
+            if (panel().updateNotice(notice, late + kLookAtDocument)) return;
+            if (services_.notifications && services_.notifications->isAvailable()) {
+                services_.notifications->add(
+                    {QStringLiteral("rewrite.late-paste"), QStringLiteral("Rewrite"), late, {}}, [](bool) {});
+            }
+        }));
+        return;
+    }
+    DiagnosticLog::Fields fields = logFields(ReplacementGuardTrace::shared().snapshot());
+    fields.append({QStringLiteral("route"), routeCode(write.route)});
+    fields.append({QStringLiteral("written"), write.route ? 1 : 0});
+    fields.append({QStringLiteral("check"), qint64(write.check)});
+    fields.append({QStringLiteral("code"), selection.lastError() ? selection.lastError()->code() : 0});
+    DiagnosticLog::record(QStringLiteral("rewrite.unapplied"), fields);
+    // A person at work in another program keeps the keyboard there.
+    const bool movedOn = selection.lastError() && selection.lastError()->kind() == BridgeError::Case::movedOn;
+    offerRewrite(mode, text, WriteBackTexts::offeredStatus(write, selection.lastError()), movedOn);
 }
 
 void AppDelegate::offerRewrite(RewriteMode mode, const QString& text, const QString& status,

@@ -10,6 +10,7 @@
 #include "app/engine/EngineQueue.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/views/RewritePanel.h"
+#include "app/ui/views/WidgetDialogs.h"
 #include "fake-engine/FakeEngine.h"
 #include "platform/Desktop.h"
 #include "platform/linux/X11HotKeys.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,40 @@
 #include <vector>
 
 namespace quenmar::test {
+
+// The program's own alerts, shown on the desktop. A modal alert holds whoever asked until it is answered,
+// the test among them: `whileNextAlertOpen` runs inside the alert's own event loop once it is shown, to
+// look at it and answer it.
+class ShownDialogs final : public ui::Dialogs {
+public:
+    ui::AlertAnswer runAlert(const ui::Alert& alert) override {
+        if (whileNextAlertOpen) QTimer::singleShot(0, qApp, std::exchange(whileNextAlertOpen, nullptr));
+        return shown.runAlert(alert);
+    }
+    std::optional<QStringList> runOpenPanel(const ui::OpenPanel& panel) override {
+        return shown.runOpenPanel(panel);
+    }
+    std::optional<QString> runSavePanel(const ui::SavePanel& panel) override {
+        return shown.runSavePanel(panel);
+    }
+    void beginAlertSheet(const ui::Alert& alert, QObject* window,
+                         std::function<void(ui::AlertAnswer)> done) override {
+        shown.beginAlertSheet(alert, window, std::move(done));
+    }
+    void beginOpenPanelSheet(const ui::OpenPanel& panel, QObject* window,
+                             std::function<void(std::optional<QStringList>)> done) override {
+        shown.beginOpenPanelSheet(panel, window, std::move(done));
+    }
+    void beginSavePanelSheet(const ui::SavePanel& panel, QObject* window,
+                             std::function<void(std::optional<QString>)> done) override {
+        shown.beginSavePanelSheet(panel, window, std::move(done));
+    }
+
+    std::function<void()> whileNextAlertOpen;
+
+private:
+    ui::WidgetDialogs shown;
+};
 
 class RewriteRoadWiring {
 public:
@@ -71,7 +107,7 @@ public:
         s.heldKeys = desktop.heldKeys;
         s.workspace = desktop.workspace;
         s.processIdentifier = std::int32_t(QCoreApplication::applicationPid());
-        s.dialogs = &dialogs;
+        s.dialogs = realAlerts ? static_cast<ui::Dialogs*>(&shownDialogs) : &dialogs;
         s.makeRewritePanelView = [this] {
             auto view = std::make_unique<RewritePanel>();
             panel = view.get();
@@ -109,6 +145,9 @@ public:
     FakePreferences defaults;
     quenmar::testing::FakeKeychain keychain;
     FakeDialogs dialogs;
+    // The program's own alerts, shown on the desktop, in place of the scripted ones (set before launching).
+    bool realAlerts = false;
+    ShownDialogs shownDialogs;
     platform::X11HotKeys hotKeys;
     RewritePanel* panel = nullptr;
     std::vector<std::weak_ptr<AssistWindowController>> assistWindows;

@@ -6,11 +6,16 @@
 #include "RewriteRoadDesktopFixture.h"
 #include "support/GTestQtPrinters.h"
 
+#include "RealPrograms.h"
 #include "app/assistwindow/AssistWindowTexts.h"
+#include "app/ui/views/AlertBox.h"
 #include "platform/Desktop.h"
 #include "selection/BridgeError.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +25,12 @@ namespace {
 using desktoptest::Target;
 using desktoptest::TargetOptions;
 using desktoptest::Toolkit;
+
+// A window a person reads (not a menu or a tool tip).
+bool keptWithinScreenKind(const QWidget& window) {
+    const Qt::WindowType type = window.windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
+}
 
 bool xdotool(const QStringList& arguments) {
     const auto run = desktoptest::runProgram(QStringLiteral("xdotool"), arguments);
@@ -124,6 +135,95 @@ TEST_F(RewriteRoadDesktop, APersonWhoMovesToAnotherProgramIsNotTakenBack) {
     EXPECT_TRUE(other.waitForText(QStringLiteral("another program's text"), false, 2.0));
     const auto front = platform::systemDesktop().workspace->frontmostApplication();
     EXPECT_TRUE(front && front->processIdentifier != target->pid());
+}
+
+// The shortcut pressed again while a rewrite runs opens our notice; whether the person answers it at once or
+// leaves it open until the engine has answered, with a window manager or without one, the notice is no
+// change of the person's selection: the rewrite goes into the document once the notice is gone, and
+// nothing is offered in its place. The notice stands whole on the screen, its button over every other
+// window of ours.
+TEST(RewriteRoadNoticeDesktop, TheNoticeOfASecondShortcutIsNotTakenForAChangedSelection) {
+    const struct {
+        const char* name;
+        bool windowManager;
+        bool leftOpen;  // answered only after the engine has answered
+    } cases[] = {
+        {"with a window manager, left open", true, true},
+        {"with a window manager, answered at once", true, false},
+        {"without a window manager, answered at once", false, false},
+        {"without a window manager, left open", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<desktoptest::WindowManager> windowManager;
+        if (c.windowManager) windowManager.emplace();
+        RewriteRoadWiring road;
+        road.realAlerts = true;
+        road.engine.setScript(FakeEngineScript()
+                                  .when({"rewrite-request", "..."})
+                                  .readInput()
+                                  .touch(road.engine.path("started"))
+                                  .waitForFile(road.engine.path("gate"))
+                                  .out("{\"replacementText\":\"The cat\"}"));
+        ASSERT_TRUE(road.launchDelegate());
+        Target target(TargetOptions{Toolkit::gtk, QStringLiteral("teh cat sat"), QString(),
+                                    QStringLiteral("entry"), QStringLiteral("teh cat")});
+        ASSERT_TRUE(target.started());
+        ASSERT_TRUE(target.bringToFront());
+        ASSERT_TRUE(xdotool({"key", "super+shift+r"}));
+        ASSERT_TRUE(desktoptest::waitUntil(
+            [&] { return road.panel && road.panel->isVisible() && road.panel->isActiveWindow(); }, 20.0))
+            << road.roadState();
+        ASSERT_TRUE(xdotool({"key", "ctrl+1"}));
+        ASSERT_TRUE(desktoptest::waitUntil([&] { return QFile::exists(road.engine.path("started")); }, 10.0));
+
+        // The shortcut again: the notice holds this thread until it is answered.
+        bool answered = false;
+        road.shownDialogs.whileNextAlertOpen = [&] {
+            ui::AlertBox* notice = nullptr;
+            const bool shown = desktoptest::waitUntil(
+                [&] {
+                    notice = qobject_cast<ui::AlertBox*>(QApplication::activeModalWidget());
+                    return notice && notice->isVisible() && notice->isActiveWindow();
+                },
+                10.0);
+            EXPECT_TRUE(shown);
+            if (!shown) return;
+            EXPECT_EQ(notice->accessibleName(), QString("Another Quenmar request is in progress"));
+            // Whole on the screen, and its button under no other window of ours.
+            const QRect area = notice->screen()->availableGeometry();
+            const QRect frame = notice->frameGeometry();
+            EXPECT_TRUE(area.contains(frame))
+                << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+            const QRect button(notice->buttonAt(0)->mapToGlobal(QPoint()), notice->buttonAt(0)->size());
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window != notice && window->isVisible() && keptWithinScreenKind(*window)) {
+                    EXPECT_FALSE(window->frameGeometry().intersects(button))
+                        << window->objectName().toStdString();
+                }
+            }
+            if (c.leftOpen) {
+                road.engine.open("gate");
+                EXPECT_TRUE(
+                    desktoptest::waitUntil([&] { return !road.delegate->runner()->isRunning(); }, 10.0));
+                // Nothing is written behind the notice, nor offered, while it is open.
+                EXPECT_FALSE(target.waitForText(QStringLiteral("The cat sat"), false, 1.0));
+                EXPECT_TRUE(road.assistWindows.empty());
+            }
+            answered = xdotool({"key", "Return"});
+        };
+        ASSERT_TRUE(xdotool({"key", "super+shift+r"}));
+        ASSERT_TRUE(
+            desktoptest::waitUntil([&] { return answered && !QApplication::activeModalWidget(); }, 30.0))
+            << road.roadState();
+        if (!c.leftOpen) road.engine.open("gate");
+
+        EXPECT_TRUE(target.waitForText(QStringLiteral("The cat sat"), false, 15.0)) << road.roadState();
+        EXPECT_TRUE(desktoptest::waitUntil([&] { return !road.delegate->requestInProgress; }, 10.0));
+        EXPECT_TRUE(road.log().contains(" rewrite.applied ")) << road.roadState();
+        EXPECT_FALSE(road.log().contains(" rewrite.unapplied ")) << road.roadState();
+        EXPECT_TRUE(road.assistWindows.empty());
+    }
 }
 
 TEST_F(RewriteRoadDesktop, AShortcutAnotherClientHoldsIsReportedInThePanel) {

@@ -11,6 +11,7 @@
 #include "support/FakeTargetApplication.h"
 #include "support/assistwindow/FakeAssistTabHost.h"
 
+#include <QFile>
 #include <QJsonValue>
 #include <QMap>
 #include <QRegularExpression>
@@ -461,6 +462,79 @@ TEST_F(RewriteRoad, OnlyAProgramThatStaysInFrontMeansThePersonMovedOn) {
         EXPECT_TRUE(host.calls.contains("orderFront page1")) << host.calls.join(", ").toStdString();
         EXPECT_TRUE(host.page(offered.windowObject()).recorded);
         EXPECT_EQ(host.key, nullptr);
+    }
+}
+
+// A window of ours in front where the target should be (the notice of a second shortcut, left open as the
+// engine answers or answered before it, the focus then nowhere) is no change of the person's: the write
+// waits while it is there, and goes in once the person is back at the target (raised where nothing is in
+// front). A person who goes on to another program from it has moved on; keys typed into our window are not
+// taken for typing in the document.
+TEST_F(RewriteRoad, AWindowOfOursInFrontIsNotTakenForAChangedSelection) {
+    constexpr std::int32_t kChat = 77;
+    const std::int32_t ours = std::int32_t(QCoreApplication::applicationPid());
+    const struct {
+        const char* name;
+        std::optional<std::int32_t> afterOurs;  // in front once our window goes
+        bool withoutRange;                      // the field tells no range: keys would count against it
+        bool written;
+    } cases[] = {
+        {"answered, the focus back on the target", kEditor, false, true},
+        {"answered, the focus nowhere (no window manager)", std::nullopt, false, true},
+        {"keys typed into ours over a field without a range", kEditor, true, true},
+        {"the person went on to another program from it", kChat, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoadWorld t;
+        t.fixture.processIdentifier = ours;
+        t.fixture.engine.setScript(FakeEngineScript()
+                                       .whenAny()
+                                       .readInput()
+                                       .touch(t.fixture.engine.path("started"))
+                                       .waitForFile(t.fixture.engine.path("gate"))
+                                       .out(R"({"replacementText":"2"})"));
+        FakeWorkspace& workspace = t.fixture.desktop.workspace;
+        workspace.addApplication({ours, QStringLiteral("com.quenmar.app"), QStringLiteral("Quenmar")});
+        workspace.addApplication({kChat, QStringLiteral("com.example.Chat"), QStringLiteral("Chat")});
+        if (c.withoutRange) t.field->unset(platform::ax::SelectedTextRange);
+        AppDelegate& delegate = t.launch();
+        t.pressShortcut();
+        t.choose(PanelAction::rewrite(RewriteMode::grammar));
+        t.fixture.desktop.clock.runEventLoop(0.1);
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(t.fixture.engine.path("started")); }));
+        // The shortcut again: our notice takes the front, and the engine answers while it is there.
+        workspace.frontmost = ours;
+        if (c.withoutRange) t.fixture.desktop.inputCounters.press(platform::InputEventType::keyDown, 4);
+        t.fixture.engine.open("gate");
+        ASSERT_TRUE(waitUntil([&] { return !delegate.runner()->isRunning(); }));
+        // Nothing ends while ours is in front, in the rounds the road looks in.
+        const auto ends = [&] { return !delegate.requestInProgress; };
+        EXPECT_FALSE(waitUntil(ends, std::chrono::milliseconds(300)));
+        t.fixture.desktop.clock.runEventLoop(2.0);
+        EXPECT_FALSE(waitUntil(ends, std::chrono::milliseconds(100)));
+        EXPECT_TRUE(t.field->writes.isEmpty());
+        EXPECT_TRUE(t.fixture.assistWindows.isEmpty());
+        EXPECT_TRUE(t.fixture.status->busy);
+
+        workspace.frontmost = c.afterOurs;
+        const qsizetype activations = workspace.activations.size();
+        t.fixture.desktop.clock.runEventLoop(1.0);
+        ASSERT_TRUE(waitUntil(ends));
+        EXPECT_FALSE(t.fixture.status->busy);
+        if (c.written) {
+            ASSERT_EQ(t.field->writes.size(), 1);
+            EXPECT_EQ(std::get<QString>(t.field->writes[0].second), QString("2"));
+            EXPECT_TRUE(t.fixture.assistWindows.isEmpty());
+            EXPECT_EQ(t.logLines("rewrite.applied").size(), 1);
+            EXPECT_TRUE(t.logLines("rewrite.unapplied").isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(t.field->writes.isEmpty());
+        ASSERT_EQ(t.fixture.assistWindows.size(), 1);
+        EXPECT_EQ(t.fixture.assistWindows.last()->controls.status,
+                  AssistWindowTexts::unwrittenStatus(BridgeError::movedOn().message()));
+        EXPECT_EQ(workspace.activations.size(), activations);
     }
 }
 

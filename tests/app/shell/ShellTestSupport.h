@@ -149,6 +149,9 @@ struct ShellFixture {
     FakeScheduler scheduler{desktop.clock};
     FakeRewritePanelView* panel = nullptr;
     static constexpr std::int32_t ownProcess = 4242;
+    // This program's process as the delegate knows it (set before `launch`): the selection library knows
+    // it as the test's own, which a test of our own windows in front gives it.
+    std::int32_t processIdentifier = ownProcess;
     int menuChanges = 0;
     QStringList aboutVersions;
     int quits = 0;
@@ -243,7 +246,7 @@ struct ShellFixture {
         s.assistTabHost = assistTabHost;
         s.heldKeys = &desktop.heldKeys;
         s.workspace = &desktop.workspace;
-        s.processIdentifier = ownProcess;
+        s.processIdentifier = processIdentifier;
         s.clock = &desktop.clock;
         s.scheduler = &scheduler;
         s.makeAccessibility = [this] {

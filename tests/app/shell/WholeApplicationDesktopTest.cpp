@@ -1,11 +1,14 @@
 // The whole application end to end in the headless session (WholeApplicationFixture): the tray, the Assist
 // windows, the shortcut over a GTK target, saved conversations across a restart.
 
+#include "RealPrograms.h"
 #include "WholeApplicationFixture.h"
+#include "app/assistwindow/AssistWindowTexts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +111,44 @@ TEST_F(WholeApplicationDesktop, TheShortcutOverAGtkSelectionExplainsItInAnAssist
     ASSERT_NE(run, runs.end());
     EXPECT_EQ(QJsonDocument::fromJson(run->input.value_or(QByteArray())).object().value("selectedText"),
               QJsonValue("the cat"));
+}
+
+// The rewrite the document did not take, opened four times in its window, framed by a window manager: the
+// first opening plans its frame before the manager's frame is known, the later ones know it, and the
+// manager places a window shown again where it likes. Each time the framed window lies within the screen's
+// work area, also where the window's least size takes the whole height of a short screen (the test run
+// again on a screen scaled by half again at 1.5 times the font, 853×533 to the program: see CMakeLists).
+TEST_F(WholeApplicationDesktop, TheResultWindowIsWithinTheWorkAreaEachTimeItOpens) {
+    const desktoptest::WindowManager manager;
+    ASSERT_TRUE(manager.running());
+    launch();
+    AssistConversationServices& conversations = *delegate->conversations();
+    for (int opening = 1; opening <= 4; ++opening) {
+        SCOPED_TRACE(opening);
+        const int number = conversations.conversationForSelectionWork().value_or(conversations.active());
+        conversations.showUnappliedRewrite(number, QStringLiteral("Teh draft is basically fine."),
+                                           QStringLiteral("Fix grammar"), AssistWindowTexts::unappliedStatus,
+                                           false);
+        AssistWindowController& window = newest();
+        QWidget* top = widgetOf(window).window();
+        // Shown, framed, and settled where the fitting leaves it: the same frame at two looks apart.
+        ASSERT_TRUE(waitUntil([&] { return top->isVisible(); }));
+        QRect frame;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QRect now = top->frameGeometry();
+                const bool still = now == frame;
+                frame = now;
+                QTest::qWait(100);
+                return still;
+            },
+            10.0));
+        const QRect area = top->screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height() << " on " << area.width() << "x" << area.height();
+        window.closeButtonPressed();
+        ASSERT_TRUE(waitUntil([&] { return !top->isVisible(); }));
+    }
 }
 
 TEST_F(WholeApplicationDesktop, TranslateFromTheShortcutThenReplaceWritesTheTranslationBack) {

@@ -21,6 +21,7 @@
 #include "app/shell/PanelAction.h"
 #include "app/shell/views/RewritePanel.h"
 #include "app/shell/views/TrayStatusItem.h"
+#include "app/ui/views/WindowFit.h"
 #include "fake-engine/FakeEngine.h"
 #include "platform/Desktop.h"
 #include "platform/Keychain.h"
@@ -78,6 +79,8 @@ protected:
     }
 
     AppDelegate& launch() {
+        // As the program does at its start: every window of ours within its screen.
+        ui::keepWindowsWithinScreens();
         const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         defaults = std::make_unique<platform::FilePreferences>(
             platform::FilePreferences::userFileFor(environment), home.path() + "/managed.json");

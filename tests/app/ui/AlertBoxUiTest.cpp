@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -160,6 +161,27 @@ TEST(AlertBox, AnAccessoryStandsUnderTheTextAboveTheButtons) {
     // Return still answers with the first button.
     QTest::keyClick(&box, Qt::Key_Return);
     EXPECT_EQ(box.answer(), 0);
+}
+
+// An alert opens whole on its screen and clear of a window of ours that floats on top (the rewrite panel by
+// the pointer in the middle of the screen): without a window manager nothing keeps the alert over it.
+TEST(AlertBox, OpensWholeOnTheScreenClearOfAFloatingWindow) {
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    for (const QPoint& at :
+         {area.center() - QPoint(150, 150), area.topLeft(), area.center() + QPoint(0, 120)}) {
+        SCOPED_TRACE(at.x());
+        QWidget floating(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        floating.setGeometry(QRect(at, QSize(300, 400)).intersected(area));
+        floating.show();
+        AlertBox box(closeAlert());
+        box.show();
+        QApplication::processEvents();
+        const QRect frame = box.frameGeometry();
+        EXPECT_TRUE(area.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_FALSE(frame.intersects(floating.frameGeometry()))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    }
 }
 
 TEST(AlertBox, Screenshots) {

@@ -291,12 +291,24 @@ void RewritePanel::updatePreviewText() {
 }
 
 void RewritePanel::resizeToContent() {
-    // The height the controller asks for, or more when the content needs it: nothing is ever cut off. On a
-    // short screen the room below the status line goes first.
-    layout()->activate();
-    const int needed = layout()->minimumSize().height();
     const QScreen* on = screen();
-    const int available = on ? on->availableGeometry().height() : QWIDGETSIZE_MAX;
+    fitInto(on ? on->availableGeometry().height() : QWIDGETSIZE_MAX);
+}
+
+void RewritePanel::fitInto(int available) {
+    // The height the controller asks for, or more when the content needs it: nothing is ever cut off. On a
+    // short screen the room below the status line goes first, then the status area's own: its message
+    // scrolls there, and Copy and Show under it stay on the screen.
+    const int asked = ui::scaled(content_.statusHeight);
+    if (content_.statusHeight > 0) status_->setFixedHeight(asked);
+    layout()->activate();
+    int needed = layout()->minimumSize().height();
+    if (content_.statusHeight > 0 && needed > available) {
+        const int least = std::min(asked, 2 * status_->fontMetrics().lineSpacing());
+        status_->setFixedHeight(std::max(least, asked - (needed - available)));
+        layout()->activate();
+        needed = layout()->minimumSize().height();
+    }
     setFixedHeight(panelHeight(ui::scaled(content_.contentSize.height()), needed, available));
 }
 
@@ -306,9 +318,7 @@ void RewritePanel::present() {
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (screen) {
         // Shown on the pointer's screen, which may be shorter than the one it was sized on.
-        if (height() > screen->availableGeometry().height())
-            setFixedHeight(panelHeight(height(), layout()->minimumSize().height(),
-                                       screen->availableGeometry().height()));
+        fitInto(screen->availableGeometry().height());
         move(panelOrigin(pointer, size(), screen->availableGeometry()));
     }
     show();

@@ -3,10 +3,12 @@
 // The rewrite panel: a small frameless window that floats above other applications by the pointer, with
 // the selection's preview, eleven action buttons in three sections, the model line and, in its error
 // state, the message in red. In its notice state, for a rewrite that was pasted but could not be checked,
-// the message is in the secondary colour with Copy and Show under it. It takes the keyboard focus for its
-// shortcuts (Ctrl+1 ... Ctrl+0, Ctrl+T); Escape dismisses it, other keys pass on. It works without a
-// mouse: Tab and Shift+Tab move between the enabled buttons in reading order (Copy and Show last), Space
-// and Return press the focused one, which the panel rings. It can be dragged by its background.
+// the message is in the secondary colour with Copy and Show under it. On a screen too short for it all, the
+// message's area gives up room and scrolls, so that the panel stays on the screen. It takes the keyboard
+// focus for its shortcuts (Ctrl+1 ... Ctrl+0, Ctrl+T); Escape dismisses it, other keys pass on. It works
+// without a mouse: Tab and Shift+Tab move between the enabled buttons in reading order (Copy and Show
+// last), Space and Return press the focused one, which the panel rings. It can be dragged by its
+// background.
 
 #include "app/shell/RewritePanelController.h"
 
@@ -49,6 +51,9 @@ private:
     void restyle();
     void updatePreviewText();
     void resizeToContent();
+    // Sized for an available height of `available`: the status area gives up room before the panel
+    // reaches past it.
+    void fitInto(int available);
 
     QLabel* hint_ = nullptr;
     QLabel* preview_ = nullptr;

@@ -3,6 +3,7 @@
 #include "app/ui/ColorRoles.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
+#include "app/ui/views/WindowFit.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -92,6 +93,14 @@ void AlertBox::setAccessory(QWidget* accessory) {
     grid->addWidget(buttonBox, buttonRow + 1, 0, 1, columns);
     accessory->show();
     accessory_ = accessory;
+}
+
+void AlertBox::showEvent(QShowEvent* event) {
+    QMessageBox::showEvent(event);
+    // Sized now: whole on its screen, and off a floating window of ours that would cover it (without a
+    // window manager nothing keeps the one shown last on top).
+    fitIntoScreen(*this, Placement::kept);
+    keepClearOfFloatingWindows(*this);
 }
 
 void AlertBox::changeEvent(QEvent* event) {

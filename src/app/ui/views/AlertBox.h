@@ -3,9 +3,9 @@
 // The message box an alert is shown in: the title in bold, the informative text under it, and the
 // buttons in the alert's order, arranged as the desktop arranges dialog buttons. The default button
 // (Alert::defaultButton) answers Return and has the keyboard first; a "Cancel" button answers Escape, and
-// a destructive button has a red title. The
-// buttons are named "alertButton0", "alertButton1", ... in order. An accessory widget (a small form, a
-// check box) may stand under the text, above the buttons.
+// a destructive button has a red title. It opens whole on its screen, clear of a window of ours that floats
+// on top. The buttons are named "alertButton0", "alertButton1", ... in order. An accessory widget (a small
+// form, a check box) may stand under the text, above the buttons.
 
 #include "app/ui/Dialogs.h"
 
@@ -31,6 +31,7 @@ public:
     QWidget* accessory() const { return accessory_; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
