@@ -615,6 +615,9 @@ QList<QWidget*> AssistWindow::keyboardOrder() const {
 }
 
 bool AssistWindow::focusNextPrevChild(bool next) {
+    // Qt asks a page that hides with the focus in it (its tab put behind another) to move the focus on: it
+    // keeps it where it was instead, for when its tab comes in front again, and the tab in front takes it.
+    if (!isVisible()) return false;
     const QList<QWidget*> order = keyboardOrder();
     if (order.isEmpty()) return QWidget::focusNextPrevChild(next);
     // The control that has the focus, or the one that holds it (a combo box's own parts).
