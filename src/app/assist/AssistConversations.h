@@ -176,6 +176,10 @@ public:
     void settingsChanged();
     void tabsSwitchedOff(const std::vector<std::shared_ptr<AssistConversation>>& order,
                          const std::shared_ptr<AssistConversation>& front, const QRect& frame, bool hidden);
+    // How many questions typed and not sent switching tabs off now would lose: those of every tab it
+    // closes (all but the front one; all while the Ask windows are hidden), also one still asking, which
+    // closes once its answer came.
+    int questionsLostWithoutTabs() const;
     void formTabGroup(const std::vector<std::shared_ptr<AssistConversation>>& order,
                       const std::shared_ptr<AssistConversation>& selecting, const QRect& frame);
     void placeBeneath(const FrontWindow& front, const std::vector<std::shared_ptr<AssistConversation>>& list);

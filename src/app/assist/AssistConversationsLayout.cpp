@@ -107,6 +107,22 @@ void AssistConversations::arrangeForSettings() {
     refreshSidebars();
 }
 
+int AssistConversations::questionsLostWithoutTabs() const {
+    if (!tabsEnabled()) return 0;
+    const auto order = openInTabOrder();
+    // The front one as the switch decides it.
+    auto front = selected.lock();
+    if (!front || !front->isOpen) front = order.empty() ? nullptr : order.back();
+    // Without its window nothing is rearranged, and nothing closes.
+    if (!front || !pageOf(*front)) return 0;
+    int lost = 0;
+    for (const auto& conversation : order) {
+        if (conversation == front && !windowHidden) continue;
+        if (conversation->controller().holdsTypedQuestion()) ++lost;
+    }
+    return lost;
+}
+
 void AssistConversations::tabsSwitchedOff(const Conversations& order,
                                           const std::shared_ptr<AssistConversation>& front,
                                           const QRect& frame, bool hidden) {

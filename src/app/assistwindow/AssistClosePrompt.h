@@ -40,12 +40,14 @@ void present(ui::Dialogs& dialogs, const AssistCloseRequest& request, QObject* w
 }  // namespace AssistClosePrompt
 
 // What a name prompt asks: its title ("Rename Tab"), a line of detail, the name it starts from and the word
-// of the button that takes the name ("Create" for a group not made yet).
+// of the button that takes the name ("Create" for a group not made yet). `edited` is told the text each
+// time the person edits it, so that Quit can name a name typed and not taken yet.
 struct AssistNameQuestion {
     QString title;
     QString detail;
     QString current;
     QString confirm = QStringLiteral("Rename");
+    std::function<void(const QString& text)> edited = {};
 };
 
 // Asks for a name over `window` (the Ask window whose command or sidebar asked) without holding up the rest

@@ -172,9 +172,10 @@ public:
         form_.watchName([this] { showSecretPlaceholder(); });
     }
 
-    // A form edited since it was last filled (new, chosen from the list, saved or emptied by a removal).
+    // A form edited since it was last filled (new, chosen from the list, saved or emptied by a removal);
+    // blanks typed alone (a field holding only spaces) are no edit.
     std::optional<QString> unsavedWork() const override {
-        if (form_.read() == filled_) return std::nullopt;
+        if (form_.withTextsTrimmed(form_.read()) == form_.withTextsTrimmed(filled_)) return std::nullopt;
         return QStringLiteral("The %1 connection form in Settings, not saved yet").arg(Family::title());
     }
 

@@ -48,6 +48,9 @@ public:
 
     virtual Form read() const = 0;
     virtual void fill(const Form& form) = 0;
+    // The form with the blanks at both ends of each typed text left out: what it holds as typing (blanks
+    // alone type nothing). Secrets too: a password of blanks is no work to lose.
+    virtual Form withTextsTrimmed(Form form) const { return form; }
     // Locks the fields a flow must not see edited meanwhile; unlocks them again.
     virtual void setLocked(bool locked) = 0;
     // The secret field's placeholder for the connection in the form: "leave blank to keep the stored

@@ -81,8 +81,8 @@ public:
     // Replaces the form and announces the change.
     void setForm(KnowledgeConfluenceForm form);
     // The form holds what was typed and never taken: it differs from the form the session opened with, or
-    // from the one an index run last put pages in with.
-    bool holdsUnsavedForm() const { return form_ != keptForm_; }
+    // from the one an index run last put pages in with, by more than blanks.
+    bool holdsUnsavedForm() const { return form_.withTextsTrimmed() != keptForm_.withTextsTrimmed(); }
     const Phase& phase() const { return phase_; }
     const QList<KnowledgeConfluenceSpace>& spaces() const { return spaces_; }
     const QString& spaceNote() const { return spaceNote_; }

@@ -135,6 +135,16 @@ Look sync(const KnowledgeConfluenceSession& session) {
     return look;
 }
 
+std::optional<QString> whyEscapeStays(const KnowledgeConfluenceSession& session) {
+    if (!session.phase().isEditing())
+        return QStringLiteral("The run is still going: Stop ends it, and Close then closes the sheet.");
+    if (!session.holdsUnsavedForm()) return std::nullopt;
+    if (session.kind().isAdd())
+        return QStringLiteral(
+            "The wiki typed here is not added yet: Add and Index adds it, Close discards it.");
+    return QStringLiteral("The sign-in typed here is not kept yet: Refresh keeps it, Close discards it.");
+}
+
 QString spaceTitle(const KnowledgeConfluenceSpace& space) {
     QString title = space.key + QStringLiteral("  ") + space.name.value_or(QString());
     if (space.type && *space.type != QStringLiteral("global")) title += QStringLiteral(", ") + *space.type;

@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace quenmar::KnowledgeConfluenceSheetModel {
 
 // What does not change while the sheet is open: it follows the session's kind.
@@ -84,6 +86,10 @@ struct Look {
 
 // Every control's state for the session as it is now.
 Look sync(const KnowledgeConfluenceSession& session);
+
+// Why Escape leaves the sheet open, said on its message line: a run still going, or what was typed and not
+// taken (what Quit names too); none where Escape closes it, as Close does.
+std::optional<QString> whyEscapeStays(const KnowledgeConfluenceSession& session);
 
 // A space's check box: "KEY  Name", then ", type" and ", status" unless they are the usual ones.
 QString spaceTitle(const KnowledgeConfluenceSpace& space);

@@ -88,8 +88,8 @@ public:
     // differs; an unchanged form changes nothing.
     void replaceForm(const KnowledgeWebsiteForm& form);
     // The form holds what was typed and never taken: it differs from the form the session opened with, or
-    // from the one last saved or indexed.
-    bool holdsUnsavedForm() const { return form_ != keptForm_; }
+    // from the one last saved or indexed, by more than blanks.
+    bool holdsUnsavedForm() const { return form_.withTextsTrimmed() != keptForm_.withTextsTrimmed(); }
 
     void preview();
     // Add and index for an add session, refresh for an update session.

@@ -127,4 +127,18 @@ Look sync(const KnowledgeWebsiteSession& session) {
     return look;
 }
 
+std::optional<QString> whyEscapeStays(const KnowledgeWebsiteSession& session) {
+    using Case = KnowledgeWebsiteSession::Phase::Case;
+    if (session.phase().is(Case::saving))
+        return QStringLiteral("The settings are still being saved: Close closes the sheet once they are.");
+    if (!session.phase().is(Case::editing))
+        return QStringLiteral("The run is still going: Stop ends it, and Close then closes the sheet.");
+    if (!session.holdsUnsavedForm()) return std::nullopt;
+    if (session.kind().isAdd())
+        return QStringLiteral(
+            "The website typed here is not added yet: Add and Index adds it, Close discards it.");
+    return QStringLiteral(
+        "The changes typed here are not saved yet: Save Settings keeps them, Close discards them.");
+}
+
 }  // namespace quenmar::KnowledgeWebsiteSheetModel

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace quenmar::KnowledgeWebsiteSheetModel {
 
 // What does not change while the sheet is open: it follows the session's kind.
@@ -83,5 +85,9 @@ struct Look {
 
 // Every control's state for the session as it is now.
 Look sync(const KnowledgeWebsiteSession& session);
+
+// Why Escape leaves the sheet open, said on its message line: a run or a save still going, or what was typed
+// and not taken (what Quit names too); none where Escape closes it, as Close does.
+std::optional<QString> whyEscapeStays(const KnowledgeWebsiteSession& session);
 
 }  // namespace quenmar::KnowledgeWebsiteSheetModel

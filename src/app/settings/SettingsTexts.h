@@ -188,6 +188,19 @@ inline const QString closeQuestion = QStringLiteral("Save your changes to the se
 inline const QString closeQuestionText = QStringLiteral(
     "Your changes are not saved yet: Save keeps them, Discard Changes closes the window without them.");
 inline const QString discardChanges = QStringLiteral("Discard Changes");
+// Unticking Tabs in Ask while other tabs hold questions typed and not sent, which closing them loses.
+inline const QString tabsOffQuestion = QStringLiteral("Switch tabs off?");
+inline QString tabsOffLoses(int questions) {
+    if (questions == 1)
+        return QStringLiteral(
+            "Switching tabs off closes a tab that holds a question typed and not sent: the question will be "
+            "lost.");
+    return QStringLiteral(
+               "Switching tabs off closes %1 tabs that hold questions typed and not sent: the questions will "
+               "be lost.")
+        .arg(questions);
+}
+inline const QString switchTabsOff = QStringLiteral("Switch Off");
 // Quit over the same changes: its question lists this line among what quitting would lose.
 inline const QString unsavedAtQuit = QStringLiteral("Your changes in Settings, not saved yet");
 

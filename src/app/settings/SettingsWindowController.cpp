@@ -315,6 +315,36 @@ void SettingsWindowController::managedSettingsChanged() {
 }
 
 void SettingsWindowController::tabsInAskChanged() {
+    // Switching tabs off closes the other tabs: questions typed in them and not sent are not lost without
+    // asking, Cancel first, and meanwhile nothing is switched.
+    const int lost = !control(SettingsControl::tabsInAskCheckbox).on && !forced(kTabsKey) &&
+                             setup_.questionsLostWithoutTabs && setup_.dialogs
+                         ? setup_.questionsLostWithoutTabs()
+                         : 0;
+    if (lost == 0) {
+        applyTabsInAsk();
+        return;
+    }
+    ui::Alert alert;
+    alert.style = ui::AlertStyle::warning;
+    alert.title = SettingsTexts::tabsOffQuestion;
+    alert.text = SettingsTexts::tabsOffLoses(lost);
+    alert.buttons = {{SettingsTexts::switchTabsOff, true}, {SettingsTexts::cancel}};
+    setup_.dialogs->beginAlertSheet(
+        alert, view_->windowObject(),
+        [self = QPointer<SettingsWindowController>(this)](ui::AlertAnswer answer) {
+            if (!self) return;
+            // Ticked again meanwhile, there is nothing left to switch.
+            if (self->control(SettingsControl::tabsInAskCheckbox).on) return;
+            if (answer == 0) {
+                self->applyTabsInAsk();
+            } else {
+                self->setOn(SettingsControl::tabsInAskCheckbox, true);
+            }
+        });
+}
+
+void SettingsWindowController::applyTabsInAsk() {
     // A forced value is not the user's to change; the switch is locked then.
     if (!forced(kTabsKey)) defaults().setValue(kTabsKey, control(SettingsControl::tabsInAskCheckbox).on);
     refreshTabsLayoutControl();

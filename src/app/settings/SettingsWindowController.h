@@ -81,6 +81,9 @@ public:
         bool extensionsPackaged = true;
         // The user's preferences: "assistTabs" and "assistTabsLayout", and what the window writes at once.
         platform::Preferences* tabsDefaults = nullptr;
+        // How many questions typed in Ask tabs and not sent switching tabs off would lose with the tabs it
+        // closes: unticking Tabs in Ask asks first while there are any.
+        std::function<int()> questionsLostWithoutTabs;
         SaveHandler onSave;
         // The application's version, as the version line shows it after "Quenmar ".
         QString version;
@@ -193,6 +196,8 @@ private:
     void makeExtensionsView();
     void extensionsChanged();
     void tabsInAskChanged();
+    // Tabs in Ask as the box now shows it, written at once.
+    void applyTabsInAsk();
     void tabsLayoutChanged();
     void refreshTabsLayoutControl();
     bool extensionsOffered() const { return setup_.extensionsPackaged && !extensionsManagedByPolicy; }

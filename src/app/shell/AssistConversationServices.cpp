@@ -20,7 +20,7 @@ AssistConversationServices::AssistConversationServices(AssistConstruction constr
     };
     conversations_ = std::make_unique<AssistConversations>(std::move(made), setup_.defaults);
     conversations_->tabHost = setup_.tabHost;
-    conversations_->groupNamePrompt = setup_.namePrompt;
+    conversations_->groupNamePrompt = namePromptTellingWhatIsTyped();
     if (setup_.closePrompt) {
         conversations_->closeConfirmer = [prompt = setup_.closePrompt](const AssistCloseRequest& request,
                                                                        AssistWindowController* window,
@@ -63,7 +63,7 @@ void AssistConversationServices::setMainRunner(std::shared_ptr<RewriteRunner> ru
     dependencies.ownProcessId = setup_.ownProcessId;
     dependencies.showHistory = setup_.showHistory;
     dependencies.history = setup_.history;
-    dependencies.renamePrompt = setup_.namePrompt;
+    dependencies.renamePrompt = namePromptTellingWhatIsTyped();
     dependencies.exportPanel = setup_.exportPanel;
     controller_ = std::make_unique<AssistController>(std::move(dependencies));
     controller_->setConversations(conversations_.get());
@@ -71,6 +71,32 @@ void AssistConversationServices::setMainRunner(std::shared_ptr<RewriteRunner> ru
         const auto main = weak.lock();
         if (!main) return {};
         return ConversationRunner::of(main->makeSibling());
+    };
+}
+
+AssistNamePrompt AssistConversationServices::namePromptTellingWhatIsTyped() {
+    if (!setup_.namePrompt) return nullptr;
+    return [names = std::weak_ptr<NamesBeingTyped>(namesTyped_), prompt = setup_.namePrompt](
+               const AssistNameQuestion& question, QObject* window,
+               std::function<void(std::optional<QString>)> done) {
+        auto typing = std::make_shared<NameBeingTyped>(
+            NameBeingTyped{question.title, question.current, question.current});
+        if (const auto open = names.lock()) {
+            std::erase_if(*open, [](const auto& name) { return name.expired(); });
+            open->push_back(typing);
+        }
+        AssistNameQuestion told = question;
+        told.edited = [held = std::weak_ptr<NameBeingTyped>(typing),
+                       edited = question.edited](const QString& text) {
+            if (const auto name = held.lock()) name->text = text;
+            if (edited) edited(text);
+        };
+        // The answer holds the name: it goes with the answer, or unanswered with a prompt that asked nothing.
+        prompt(told, window, [names, typing, done = std::move(done)](std::optional<QString> typed) {
+            if (const auto open = names.lock())
+                std::erase_if(*open, [&](const auto& name) { return name.lock() == typing; });
+            if (done) done(std::move(typed));
+        });
     };
 }
 
@@ -131,9 +157,30 @@ std::optional<QString> AssistConversationServices::unsentQuestions() const {
             if (conversation->isOpen && conversation->controller().holdsTypedQuestion()) ++typed;
         }
     }
-    if (typed == 0) return std::nullopt;
-    if (typed == 1) return QStringLiteral("A question typed in Ask, not sent yet");
-    return QStringLiteral("Questions typed in %1 Ask conversations, not sent yet").arg(typed);
+    QString questions;
+    if (typed == 1) questions = QStringLiteral("A question typed in Ask, not sent yet");
+    if (typed > 1)
+        questions = QStringLiteral("Questions typed in %1 Ask conversations, not sent yet").arg(typed);
+    // A name differing from the one the prompt started with by more than blanks; blanks alone are none.
+    QStringList prompts;
+    for (const std::weak_ptr<NameBeingTyped>& held : *namesTyped_) {
+        const auto name = held.lock();
+        if (!name) continue;
+        const QString text = name->text.trimmed();
+        if (!text.isEmpty() && text != name->current.trimmed()) prompts << name->title;
+    }
+    QString names;
+    if (prompts.size() == 1) names = QStringLiteral("a name typed in %1, not taken yet").arg(prompts.first());
+    if (prompts.size() > 1)
+        names = QStringLiteral("names typed in %1 prompts, not taken yet").arg(prompts.size());
+    if (questions.isEmpty() && names.isEmpty()) return std::nullopt;
+    if (questions.isEmpty()) return names.front().toUpper() + names.mid(1);
+    if (names.isEmpty()) return questions;
+    return questions + QStringLiteral(", and ") + names;
+}
+
+int AssistConversationServices::questionsLostWithoutTabs() const {
+    return conversations_->questionsLostWithoutTabs();
 }
 
 bool AssistConversationServices::keepsConversations() const {

@@ -95,8 +95,11 @@ public:
     int openCount() const;
     bool anythingRunning() const;
     // What quitting now would lose of the conversations, as a line of the question Quit asks first: the
-    // questions typed into open conversations and not sent.
+    // questions typed into open conversations and not sent, and a name typed into a name prompt (Rename
+    // Tab, a group's) and not taken yet.
     std::optional<QString> unsentQuestions() const;
+    // How many questions typed and not sent switching tabs off now would lose with the tabs it closes.
+    int questionsLostWithoutTabs() const;
     // "conversationsKeep" of the keeper's defaults; false without a keeper.
     bool keepsConversations() const;
     // The parallel-questions limit in force, 1 through 4.
@@ -173,8 +176,22 @@ private:
     // Shows the conversation in its tab or its own window and brings the window forward.
     void bringForward(const std::shared_ptr<AssistConversation>& conversation);
     std::shared_ptr<AssistWindowController> makeWindow();
+    // The application's name prompt, telling `namesTyped_` what is typed in it while it is open.
+    AssistNamePrompt namePromptTellingWhatIsTyped();
+
+    // A name prompt open now: its question and the text it holds.
+    struct NameBeingTyped {
+        QString title;
+        QString current;
+        QString text;
+    };
 
     Setup setup_;
+    // Each held by its prompt's answer, which goes once the answer came (or the prompt asked nothing:
+    // another prompt of that window was already open). Shared with the answers, which may come after
+    // these services went.
+    using NamesBeingTyped = std::vector<std::weak_ptr<NameBeingTyped>>;
+    std::shared_ptr<NamesBeingTyped> namesTyped_ = std::make_shared<NamesBeingTyped>();
     std::unique_ptr<AssistConversations> conversations_;
     std::unique_ptr<AssistController> controller_;
     mutable std::vector<std::weak_ptr<AssistConversation>> numbered_;

@@ -16,8 +16,8 @@ namespace quenmar::QuitQuestion {
 inline constexpr ui::AlertAnswer quit = 0;
 
 // The question over what would be lost, a line each, in the order given. `awaited` names the programs
-// whose paste of a rewrite is still awaited: not lost (the rewrite stays on the clipboard for them after
-// Quenmar ends), but told, since quitting does not stop them from pasting it.
+// whose paste of a rewrite is still awaited: not lost (the rewrite stays on the clipboard after Quenmar
+// ends, until the hold's bound), but told, since quitting does not stop them from pasting it.
 ui::Alert alert(const QStringList& lost, const QStringList& awaited = {});
 
 }  // namespace quenmar::QuitQuestion

@@ -67,6 +67,26 @@ TEST_F(TabLayoutTest, TabsOffKeepsTheFrontTabClosesTheOthersAndLeavesTheAskingOn
     EXPECT_FALSE(tab[1]->isOpen) << "it closes once its answer is in";
 }
 
+// What switching tabs off would lose, asked before it closes the tabs: the questions typed and not sent in
+// every tab but the front one (blanks are none), also in one still asking, which closes once answered; all
+// of them while the Ask windows are hidden; none with tabs off.
+TEST_F(TabLayoutTest, TheQuestionsTabsOffWouldLoseAreThoseOfTheTabsItCloses) {
+    const auto tab = topTabs(4);
+    EXPECT_EQ(conversations->questionsLostWithoutTabs(), 0);
+    viewOf(*tab[3]).composer = "the front tab's";
+    viewOf(*tab[2]).composer = "   ";
+    EXPECT_EQ(conversations->questionsLostWithoutTabs(), 0) << "the front tab stays";
+    windowOf(*tab[1]).showAsking("still asking", std::nullopt, [] {});
+    viewOf(*tab[0]).composer = "Why?";
+    viewOf(*tab[1]).composer = "And then?";
+    EXPECT_EQ(conversations->questionsLostWithoutTabs(), 2);
+    conversations->hideAskWindow();
+    EXPECT_EQ(conversations->questionsLostWithoutTabs(), 3) << "hidden, none stays";
+    EXPECT_TRUE(conversations->revealAskWindow(nullptr));
+    switchTo(false, false);
+    EXPECT_EQ(conversations->questionsLostWithoutTabs(), 0);
+}
+
 // The window Tabs in Ask leaves open no longer says History opens it again: History is not there any more.
 // Saved before, it is still kept (and listed in History once tabs are back); with keeping off it is not
 // kept at all. Its notes say so as the switches change, and say History again once tabs are back on.

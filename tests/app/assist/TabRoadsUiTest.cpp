@@ -156,5 +156,35 @@ TEST_F(TabRoads, EveryRoadClosesATabAndTheWindowLeftTakesKeys) {
     }
 }
 
+// The keyboard stays in the question box of the tab in front, by keys alone: a new tab takes it, the tab
+// left takes it back when that one closes, and Ctrl+Tab hands it from box to box, each tab keeping its own
+// (a tab put behind another once moved it on to its own next control, the Send button, then a chip).
+TEST_F(TabRoads, TheKeyboardStaysInTheQuestionBoxOfTheTabInFront) {
+    const auto first = openChat(false);
+    QWidget* window = topOf(*first);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_EQ(QApplication::focusWidget(), questionBox(*first));
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const auto added = openChat(true);
+        EXPECT_EQ(QApplication::focusWidget(), questionBox(*added)) << "the new tab";
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        settle();
+        ASSERT_EQ(conversations->open().size(), 1u);
+        EXPECT_EQ(QApplication::focusWidget(), questionBox(*first)) << "the tab left";
+    }
+    const auto second = openChat(true);
+    for (const auto& front : {first, second, first, second}) {
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), questionBox(*front))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "none");
+    }
+    QTest::keyClick(window->windowHandle(), Qt::Key_W);
+    EXPECT_EQ(questionBox(*second)->toPlainText(), "w");
+}
+
 }  // namespace
 }  // namespace quenmar::testing

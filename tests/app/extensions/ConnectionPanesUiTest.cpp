@@ -1504,14 +1504,17 @@ TYPED_TEST(ConnectionPanesUi, BackInThePaneADraftIsUnderNoSavedRow) {
     EXPECT_EQ(ui.template find<QLineEdit>("nameField")->text(), "draft-copy") << "the draft is kept";
 }
 
-// Quit names the form while it holds what was typed and not saved, and only then: not a new form, not a
-// saved connection chosen (whatever its controls make of it), not a form the engine just saved.
+// Quit names the form while it holds what was typed and not saved, and only then: not a new form, nor one
+// holding only blanks, not a saved connection chosen (whatever its controls make of it, blanks added to it
+// or not), not a form the engine just saved.
 TYPED_TEST(ConnectionPanesUi, QuitNamesAFormTypedInAndNotSaved) {
     typename TestFixture::Ui ui;
     const auto atQuit = [&] { return ui.pane->helpPanel().unsavedWork(); };
     const std::optional<QString> typed =
         QStringLiteral("The %1 connection form in Settings, not saved yet").arg(TypeParam::title);
     EXPECT_EQ(atQuit(), std::nullopt) << "a new form";
+    ui.type("nameField", "   ");
+    EXPECT_EQ(atQuit(), std::nullopt) << "a new form holding only blanks";
     TestFixture::read(ui);
     const int rows = ui.template find<QListWidget>("connectionList")->count();
     for (int row = 0; row < rows; ++row) {
@@ -1519,6 +1522,9 @@ TYPED_TEST(ConnectionPanesUi, QuitNamesAFormTypedInAndNotSaved) {
         TypeParam::step();
         EXPECT_EQ(atQuit(), std::nullopt) << "the saved connection of row " << row;
     }
+    auto* name = ui.template find<QLineEdit>("nameField");
+    QTest::keyClicks(name, "  ");
+    EXPECT_EQ(atQuit(), std::nullopt) << "blanks after a saved connection's name";
     ui.type("nameField", "draft");
     EXPECT_EQ(atQuit(), typed);
     ui.pane->helpPanel().panelWasHidden();

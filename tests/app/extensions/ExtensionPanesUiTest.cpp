@@ -15,6 +15,7 @@
 #include "support/ui/FakeDialogs.h"
 #include "support/widgets/WidgetTesting.h"
 
+#include <QAccessible>
 #include <QHash>
 #include <QListWidget>
 #include <QPushButton>
@@ -24,6 +25,8 @@
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace quenmar::test {
 
@@ -99,6 +102,39 @@ TEST(ExtensionPanesUi, EachConnectionFactoryMakesItsMembersPaneInsideThePage) {
         pane.panel->refreshIfStale(30);
         ASSERT_GE(s.runs->runs.size(), 1u);
         EXPECT_EQ(s.runs->runs.at(0).arguments, (QStringList{c.word, "list", "--json"}));
+    }
+}
+
+// What a screen reader meets in each pane as it opens and reads its list: nothing that takes the keyboard
+// (the focusable state a reader reports) is nameless and empty; a status line saying nothing yet is no
+// exception.
+TEST(ExtensionPanesUi, NoPaneHoldsAFocusableControlWithNoNameAndNoText) {
+    for (const ExtensionRegistration& entry : extensionRegistrations()) {
+        SCOPED_TRACE(entry.word.toStdString());
+        Services s;
+        QWidget page;
+        page.resize(900, 1400);
+        const ExtensionsPage::Pane pane = paneFactory(entry.word, s.services())(&page);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        if (pane.panel) pane.panel->refreshIfStale(30);
+        QStringList found;
+        std::function<void(QAccessibleInterface*)> visit = [&](QAccessibleInterface* node) {
+            if (!node) return;
+            const QAccessible::State state = node->state();
+            if (state.focusable && !state.invisible && node->text(QAccessible::Name).trimmed().isEmpty() &&
+                node->text(QAccessible::Value).trimmed().isEmpty() &&
+                node->text(QAccessible::Description).trimmed().isEmpty()) {
+                QObject* object = node->object();
+                found << QStringLiteral("%1 (%2, role %3)")
+                             .arg(object ? object->objectName() : QString(),
+                                  object ? QString::fromLatin1(object->metaObject()->className()) : QString())
+                             .arg(int(node->role()));
+            }
+            for (int child = 0; child < node->childCount(); ++child) visit(node->child(child));
+        };
+        visit(QAccessible::queryAccessibleInterface(pane.widget));
+        EXPECT_EQ(found, QStringList()) << "focusable, yet with nothing to say";
     }
 }
 

@@ -259,18 +259,95 @@ TEST_F(KnowledgeConfluenceSheetUiTest, AFinishedAddWipesTheSecretAndOffersContin
     EXPECT_EQ(finished, std::vector<bool>{true});
 }
 
-TEST_F(KnowledgeConfluenceSheetUiTest, CloseAndEscapeCloseAFreeSheetAndInvalidateItsSession) {
+TEST_F(KnowledgeConfluenceSheetUiTest, CloseClosesAFreeSheetAndInvalidatesItsSession) {
     open(Kind::add(), addForm());
     QPointer<QWidget> window = sheet->window();
     EXPECT_FALSE(window->isModal());
     type("secretField", QStringLiteral("tok"));
-    QTest::keyClick(window, Qt::Key_Escape);
-    settle();
+    click("closeButton");
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(held->form().secret.isEmpty());
     EXPECT_TRUE(!window || !window->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window) << "a closed sheet goes";
+}
+
+// Escape closes the sheet only where that loses nothing. Over what was typed and not taken it stays, and
+// its message line says why, at every press (told to a reader: KnowledgeSheetEscapeDesktopTest); blanks
+// alone are nothing typed. Close still closes it, and the person's next edit brings the session's own
+// message back.
+TEST_F(KnowledgeConfluenceSheetUiTest, EscapeOverWhatWasTypedKeepsTheSheetAndSaysWhy) {
+    const QString addWhy =
+        QStringLiteral("The wiki typed here is not added yet: Add and Index adds it, Close discards it.");
+    const QString updateWhy =
+        QStringLiteral("The sign-in typed here is not kept yet: Refresh keeps it, Close discards it.");
+    struct Case {
+        const char* name;
+        Kind kind;
+        Form form;
+        const char* field;
+        QString typed;
+        std::optional<QString> why;  // none: Escape closes the sheet
+    };
+    const Case cases[] = {
+        {"a new sheet, nothing typed", Kind::add(), Form{}, nullptr, {}, std::nullopt},
+        {"a new sheet, a name typed", Kind::add(), Form{}, "nameField", "team-wiki", addWhy},
+        {"a new sheet, blanks alone", Kind::add(), Form{}, "addressField", "   ", std::nullopt},
+        {"an update, a token typed", Kind::refresh("docs"), Form::forSource("docs", std::nullopt),
+         "secretField", "s3cret", updateWhy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closes = 0;
+        open(c.kind, c.form);
+        QPointer<QWidget> window = sheet->window();
+        if (c.field) type(c.field, c.typed);
+        auto* message = find<QLabel>("messageLabel");
+        for (int press = 1; press <= 2; ++press) {
+            QTest::keyClick(window, Qt::Key_Escape);
+            settle();
+            if (!c.why) break;
+            EXPECT_EQ(closes, 0) << "press " << press;
+            ASSERT_TRUE(window && window->isVisible()) << "press " << press;
+            EXPECT_TRUE(message->isVisible());
+            EXPECT_EQ(message->text(), *c.why);
+        }
+        if (!c.why) {
+            EXPECT_EQ(closes, 1) << "Escape left a sheet that holds nothing";
+            continue;
+        }
+        EXPECT_EQ(find<QLineEdit>(c.field)->text(), c.typed) << "what was typed went";
+        QTest::keyClicks(find<QLineEdit>(c.field), "x");
+        EXPECT_TRUE(message->isHidden())
+            << "the note outlived the next edit: " << message->text().toStdString();
+        click("closeButton");
+        EXPECT_EQ(closes, 1) << "Close did not close";
+        if (window) window->deleteLater();
+        settle();
+    }
+}
+
+// While a run goes on Escape leaves the sheet, and says so; once the run is stopped it says what is typed.
+TEST_F(KnowledgeConfluenceSheetUiTest, EscapeDuringARunSaysTheRunGoesOn) {
+    open(Kind::add(), addForm());
+    type("secretField", QStringLiteral("tok"));
+    click("spacesButton");
+    QTest::keyClick(sheet->window(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(find<QLabel>("messageLabel")->text(),
+              "The run is still going: Stop ends it, and Close then closes the sheet.");
+    click("stopButton");
+    EXPECT_EQ(find<QLabel>("messageLabel")->text(), "Stopping…") << "the note stands over Stop's word";
+    fail({}, QStringLiteral("terminated"));
+    // A listing added nothing: what was typed is still not taken.
+    QTest::keyClick(sheet->window(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(find<QLabel>("messageLabel")->text(),
+              "The wiki typed here is not added yet: Add and Index adds it, Close discards it.");
+    click("closeButton");
+    EXPECT_EQ(closes, 1);
 }
 
 TEST_F(KnowledgeConfluenceSheetUiTest, ASheetOnAParentIsModalToItsWindow) {

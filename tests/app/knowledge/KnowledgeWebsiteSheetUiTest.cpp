@@ -270,6 +270,55 @@ TEST(KnowledgeWebsiteSheet, CloseEscapeAndTheWindowManagerWaitForTheSave) {
     EXPECT_FALSE(window);
 }
 
+// Escape over a website typed and not added, or an update's settings changed and not saved, leaves the
+// sheet and says why on its message line; blanks alone are nothing typed, and Escape closes the sheet then.
+TEST(KnowledgeWebsiteSheet, EscapeOverWhatWasTypedKeepsTheSheetAndSaysWhy) {
+    struct Case {
+        const char* name;
+        Kind kind;
+        KnowledgeWebsiteForm form;
+        const char* field;
+        QString typed;
+        std::optional<QString> why;  // none: Escape closes the sheet
+    };
+    const Case cases[] = {
+        {"a new sheet, an address typed",
+         Kind::add(),
+         {},
+         "addressField",
+         "https://docs.example.com",
+         QStringLiteral(
+             "The website typed here is not added yet: Add and Index adds it, Close discards it.")},
+        {"a new sheet, blanks alone", Kind::add(), {}, "nameField", "  ", std::nullopt},
+        {"an update, a limit changed", Kind::refresh("site"), KnowledgeWebsiteForm{.name = "site"},
+         "pagesField", "40",
+         QStringLiteral(
+             "The changes typed here are not saved yet: Save Settings keeps them, Close discards them.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto runs = std::make_shared<FakeExtensionRuns>();
+        auto session = std::make_shared<KnowledgeWebsiteSession>(c.kind, runs, c.form, false);
+        int closed = 0;
+        QPointer<KnowledgeSheetWindow> window =
+            KnowledgeWebsiteSheet::present(session, nullptr, [&] { ++closed; });
+        ASSERT_TRUE(window);
+        QTest::keyClicks(child<QLineEdit>(window.data(), QString::fromUtf8(c.field)), c.typed);
+        QTest::keyClick(window.data(), Qt::Key_Escape);
+        settle();
+        if (!c.why) {
+            EXPECT_EQ(closed, 1) << "Escape left a sheet that holds nothing";
+            continue;
+        }
+        EXPECT_EQ(closed, 0);
+        ASSERT_TRUE(window && window->isVisible());
+        EXPECT_EQ(child<ui::StatusLine>(window.data(), "messageLabel")->text(), *c.why);
+        child<QPushButton>(window.data(), "closeButton")->click();
+        EXPECT_EQ(closed, 1) << "Close did not close";
+        settle();
+    }
+}
+
 TEST(KnowledgeWebsiteSheet, TypingAfterAPreviewMarksItStale) {
     Sheet sheet(Kind::add(), typed());
     sheet.button("previewButton")->click();

@@ -39,6 +39,7 @@ SettingsWindowController& SettingsFixture::make(std::unique_ptr<SettingsWindowVi
     };
     setup.extensionsPackaged = extensionsPackaged;
     setup.tabsDefaults = &defaults;
+    setup.questionsLostWithoutTabs = [this] { return questionsLostWithoutTabs; };
     setup.onSave = [this](const AppConfiguration& configuration) -> std::optional<QString> {
         if (applyFailure) return applyFailure;
         applied << configuration;

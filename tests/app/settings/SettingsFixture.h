@@ -65,6 +65,8 @@ struct SettingsFixture : ConversationsRig {
     QTemporaryDir logFolder;
     std::optional<QString> diagnostics;
     bool extensionsPackaged = true;
+    // How many questions typed in Ask tabs switching tabs off would lose.
+    int questionsLostWithoutTabs = 0;
     // The desktop's screens, the system clock and timers in place of the fakes (for real windows).
     bool realDesktop = false;
     // With a real desktop, the fake screens all the same: a screen of a size the test chooses.

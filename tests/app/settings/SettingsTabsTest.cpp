@@ -4,6 +4,8 @@
 #include "SettingsFixture.h"
 #include "app/settings/SettingsTexts.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 namespace quenmar::test {
@@ -155,6 +157,51 @@ TEST_F(SettingsTabsTest, TheTabsSwitchAndTheLayoutAreStoredAtOnce) {
     view->toggle(tabsInAskCheckbox);
     EXPECT_EQ(defaults.userValue("assistTabs"), QJsonValue(false));
     EXPECT_FALSE((*this)[tabsLayoutPopup].look.enabled);
+}
+
+// Unticking Tabs in Ask while the tabs it would close hold questions typed and not sent asks first, as a
+// sheet with Cancel answering Return, and switches nothing meanwhile: Cancel ticks the box again, Switch Off
+// switches tabs off. With no such question, and when ticking, nothing is asked.
+TEST_F(SettingsTabsTest, SwitchingTabsOffOverQuestionsNotSentAsksFirst) {
+    defaults.setValue("assistTabs", true);
+    questionsLostWithoutTabs = 2;
+    make().show(conversations);
+    const auto answered = [] {
+        for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+    };
+
+    dialogs.answerNextAlert("Cancel");
+    view->toggle(tabsInAskCheckbox);
+    EXPECT_EQ(defaults.userValue("assistTabs"), QJsonValue(true)) << "switched off before the answer";
+    answered();
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    const FakeDialogs::Question asked = dialogs.asked.last();
+    EXPECT_TRUE(asked.sheet);
+    EXPECT_EQ(asked.alert.title, "Switch tabs off?");
+    EXPECT_EQ(
+        asked.alert.text,
+        "Switching tabs off closes 2 tabs that hold questions typed and not sent: the questions will be "
+        "lost.");
+    EXPECT_EQ(asked.alert.buttonTitles(), QStringList({"Switch Off", "Cancel"}));
+    EXPECT_EQ(asked.alert.defaultButton(), 1) << "Return must keep the questions";
+    EXPECT_EQ(defaults.userValue("assistTabs"), QJsonValue(true)) << "Cancel switched tabs off";
+    EXPECT_TRUE((*this)[tabsInAskCheckbox].on) << "Cancel left the box unticked";
+    EXPECT_TRUE((*this)[tabsLayoutPopup].look.enabled);
+
+    dialogs.answerNextAlert("Switch Off");
+    view->toggle(tabsInAskCheckbox);
+    answered();
+    EXPECT_EQ(dialogs.asked.size(), 2);
+    EXPECT_EQ(defaults.userValue("assistTabs"), QJsonValue(false));
+    EXPECT_FALSE((*this)[tabsInAskCheckbox].on);
+    EXPECT_FALSE((*this)[tabsLayoutPopup].look.enabled);
+
+    view->toggle(tabsInAskCheckbox);
+    questionsLostWithoutTabs = 0;
+    view->toggle(tabsInAskCheckbox);
+    answered();
+    EXPECT_EQ(dialogs.asked.size(), 2) << "asked with nothing to lose";
+    EXPECT_EQ(defaults.userValue("assistTabs"), QJsonValue(false));
 }
 
 TEST_F(SettingsTabsTest, ClosingResetsThePlacementLeavesThePresentedWindowsAndThenTellsTheShell) {

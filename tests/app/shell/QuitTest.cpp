@@ -63,6 +63,41 @@ struct QuitFixture : ShellFixture {
         delegate->showSettings();
         settings->edit(SettingsControl::timeoutField, "45000");
     }
+    // Launches with tabs in Ask and a name prompt that keeps the question it was asked, and its answer.
+    void launchWithNamePrompt() {
+        defaults.setValue("assistTabs", true);
+        AppDelegate::Services with = services();
+        with.assistNamePrompt = [this](const AssistNameQuestion& question, QObject*,
+                                       std::function<void(std::optional<QString>)> done) {
+            named = question;
+            answerName = std::move(done);
+        };
+        delegate = std::make_unique<AppDelegate>(std::move(with));
+        if (delegate->applicationDidFinishLaunching()) {
+            ASSERT_TRUE(waitUntil([&] { return delegate->launchSettled(); }));
+        }
+        assist = delegate->conversations();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    // Quit from the status menu: it asks, naming `lost` alone, and Cancel keeps everything; or, with nothing
+    // to lose, it quits without a word.
+    void expectQuit(const std::optional<QString>& lost) {
+        const qsizetype before = dialogs.asked.size();
+        if (lost) dialogs.answerNextAlert("Cancel");
+        status->actions.quit();
+        if (!lost) {
+            EXPECT_EQ(dialogs.asked.size(), before) << "asked with nothing to lose";
+            EXPECT_EQ(quits, 1);
+            quits = 0;
+            return;
+        }
+        EXPECT_EQ(quits, 0);
+        ASSERT_EQ(dialogs.asked.size(), before + 1) << "Quit asked nothing";
+        EXPECT_EQ(dialogs.asked.last().alert.text, "Quitting now loses:\n\u2022 " + *lost);
+    }
+
+    std::optional<AssistNameQuestion> named;
+    std::function<void(std::optional<QString>)> answerName;
 };
 
 TEST(QuitTest, OneQuestionNamesWhatQuittingWouldLoseAndCancelKeepsIt) {
@@ -182,6 +217,26 @@ TEST(QuitTest, OneQuestionNamesWhatQuittingWouldLoseAndCancelKeepsIt) {
     }
 }
 
+// A name being typed in Rename Tab is work Quit names, as a typed question is; the name the prompt began
+// with, or blanks alone, are none, and a prompt answered holds nothing any more.
+TEST(QuitTest, ANameTypedInRenameTabIsNamed) {
+    QuitFixture f;
+    ASSERT_NO_FATAL_FAILURE(f.launchWithNamePrompt());
+    f.assist->startAskSession(false, false);
+    f.assist->renameAssistTab();
+    ASSERT_TRUE(f.named && f.named->edited) << "the prompt is not told what is typed";
+    f.expectQuit(std::nullopt);
+    f.named->edited("   ");
+    f.expectQuit(std::nullopt);
+    f.named->edited("Budget");
+    f.expectQuit("A name typed in Rename Tab, not taken yet");
+    f.assistWindows.first()->composer = "Why is the disk full?";
+    f.expectQuit("A question typed in Ask, not sent yet, and a name typed in Rename Tab, not taken yet");
+    f.assistWindows.first()->composer.clear();
+    f.answerName(std::nullopt);
+    f.expectQuit(std::nullopt);
+}
+
 // A rewrite still waiting for a busy program to paste it is not lost by quitting (it outlives the program
 // on the clipboard), so it alone asks nothing; where Quit asks anyway, the question names it.
 TEST(QuitTest, ARewriteStillWaitingForItsPasteIsNamedWhereQuitAsks) {
@@ -210,8 +265,9 @@ TEST(QuitTest, ARewriteStillWaitingForItsPasteIsNamedWhereQuitAsks) {
             EXPECT_EQ(
                 f.dialogs.asked.first().alert.text,
                 "Quitting now loses:\n\u2022 A question typed in Ask, not sent yet\n\nA rewrite is still "
-                "waiting for Editor to paste it: it stays on the clipboard until Editor pastes it or a "
-                "few seconds pass, then your own clipboard comes back.");
+                "waiting for Editor to paste it: it stays on the clipboard until 12 seconds after it was put "
+                "there, whether Editor pastes it or not; then your own clipboard comes back, unless "
+                "something else was copied meanwhile.");
         }
         ClipboardHold::endEvery(f.desktop.pasteboard);
         EXPECT_TRUE(ClipboardHold::awaitedPastes().isEmpty());

@@ -90,6 +90,9 @@ void ask(const AssistNameQuestion& question, QObject* window,
     }
     auto* prompt = new AssistRenamePromptDialog(question, parent);
     prompt->setAttribute(Qt::WA_DeleteOnClose);
+    if (question.edited)
+        QObject::connect(prompt->field(), &QLineEdit::textEdited, prompt,
+                         [edited = question.edited](const QString& text) { edited(text); });
     // A sheet of its window, as the application's other sheets are: the tray icon and the other windows
     // answer while it asks.
     prompt->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);

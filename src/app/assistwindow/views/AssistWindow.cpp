@@ -40,6 +40,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace quenmar {
 
@@ -466,6 +467,7 @@ void AssistWindow::changeEvent(QEvent* event) {
 
 void AssistWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (std::exchange(composerAwaitsFront_, false)) composerArea_->composer()->focusText();
     // On every desktop the user switches to; told again whenever the window gets a new native window.
     if (hints_ && isWindow() && winId() != hintedWindow_) {
         hintedWindow_ = winId();
@@ -536,6 +538,14 @@ void AssistWindow::setComposerText(const QString& text, int caret) {
 }
 
 void AssistWindow::focusComposer() {
+    // A tab behind the one in front is out of sight, yet its question box would take the keyboard from the
+    // tab the person types in (a remembered tab coming back into the window): it takes it once its tab comes
+    // in front instead.
+    if (host_ && !host_->isVisible(this)) {
+        composerAwaitsFront_ = true;
+        return;
+    }
+    composerAwaitsFront_ = false;
     composerArea_->composer()->focusText();
 }
 
@@ -605,6 +615,9 @@ QList<QWidget*> AssistWindow::keyboardOrder() const {
 }
 
 bool AssistWindow::focusNextPrevChild(bool next) {
+    // Qt asks a page that hides with the focus in it (its tab put behind another) to move the focus on: it
+    // keeps it where it was instead, for when its tab comes in front again, and the tab in front takes it.
+    if (!isVisible()) return false;
     const QList<QWidget*> order = keyboardOrder();
     if (order.isEmpty()) return QWidget::focusNextPrevChild(next);
     // The control that has the focus, or the one that holds it (a combo box's own parts).

@@ -207,6 +207,8 @@ private:
     bool closingByCode_ = false;
     bool awaitingFrame_ = false;
     bool awaitingKey_ = false;
+    // Told to take the keyboard while its tab was behind another: it does once the tab comes in front.
+    bool composerAwaitsFront_ = false;
     QTimer keyWait_;
     WId hintedWindow_ = 0;
     QPointer<QWindow> watchedWindow_;

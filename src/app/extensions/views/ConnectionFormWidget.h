@@ -33,6 +33,10 @@ public:
         texts_.fill(form);
         if (loadControls_) loadControls_(form);
     }
+    Form withTextsTrimmed(Form form) const override {
+        texts_.trim(form);
+        return form;
+    }
     void setLocked(bool locked) override { container_->setEnabled(!locked); }
     void clearSecrets() override { texts_.clearSecrets(); }
     // The field's own placeholder comes back once nothing is stored.

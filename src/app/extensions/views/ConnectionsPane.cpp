@@ -1,5 +1,6 @@
 #include "app/extensions/views/ConnectionsPane.h"
 
+#include "app/extensions/views/PaneStatus.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/views/PaneList.h"
 #include "app/ui/views/SpinningIndicator.h"
@@ -120,6 +121,7 @@ ConnectionsPane::ConnectionsPane(const ConnectionsPaneLayout& layout, QWidget* f
     // them; only an answer of more lines than that, such as an engine's traceback, is cut.
     status_->setMaximumLines(layout.statusLines, ui::StatusLine::LineCount::ofText);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    showPaneStatus(*status_, {});
 
     auto* stack = stack_ = new QVBoxLayout(this);
     stack->setContentsMargins(ui::scaled(20), ui::scaled(8), ui::scaled(20), ui::scaled(18));
@@ -188,7 +190,7 @@ void ConnectionsPane::showRows(const QStringList& rows) {
 
 void ConnectionsPane::showStatus(const ui::StatusText& status) {
     // The line keeps the whole text as its tooltip when it is cut; a status's own tooltip replaces it.
-    status_->setStatus(status);
+    showPaneStatus(*status_, status);
 }
 
 void ConnectionsPane::showBusy(bool busy) {

@@ -94,6 +94,10 @@ public:
     void fill(const Form& form) const {
         for (const Binding& binding : bindings_) binding.field->setText(form.*(binding.member));
     }
+    // Leaves out the blanks at both ends of every bound text of `form`.
+    void trim(Form& form) const {
+        for (const Binding& binding : bindings_) form.*(binding.member) = (form.*(binding.member)).trimmed();
+    }
     // Every bound field that hides what is typed: the table's secrets and a bound passphrase.
     void clearSecrets() const {
         for (const Binding& binding : bindings_)

@@ -1,5 +1,6 @@
 #include "app/extensions/views/SecurityReviewPane.h"
 
+#include "app/extensions/views/PaneStatus.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
 #include "app/ui/views/TonedLabel.h"
@@ -41,6 +42,7 @@ SecurityReviewPane::SecurityReviewPane(SecurityReviewViewController::Dependencie
     status_->setMaximumLines(3);
     status_->setFixedWidth(ui::scaled(kContentWidth));
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    showPaneStatus(*status_, {});
 
     auto* review = new QHBoxLayout();
     review->setSpacing(ui::scaled(8));
@@ -97,7 +99,7 @@ void SecurityReviewPane::showOutput(const QString& text) {
 }
 
 void SecurityReviewPane::showStatus(const ui::StatusText& status) {
-    status_->setStatus(status);
+    showPaneStatus(*status_, status);
 }
 
 void SecurityReviewPane::setButtonsEnabled(bool enabled) {

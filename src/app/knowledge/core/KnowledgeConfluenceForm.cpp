@@ -49,6 +49,14 @@ QStringList limitArguments(const KnowledgeConfluenceForm& form) {
 
 }  // namespace
 
+KnowledgeConfluenceForm KnowledgeConfluenceForm::withTextsTrimmed() const {
+    KnowledgeConfluenceForm form = *this;
+    for (QString* text :
+         {&form.name, &form.url, &form.user, &form.secret, &form.caFile, &form.tree, &form.maxPages})
+        *text = text->trimmed();
+    return form;
+}
+
 KnowledgeConfluenceForm KnowledgeConfluenceForm::forSource(
     const QString& source, const std::optional<KnowledgeConfluenceInfo>& info) {
     KnowledgeConfluenceForm form;

@@ -30,6 +30,9 @@ struct KnowledgeConfluenceForm {
     QString maxPages;          // the page limit as typed; empty for the engine's default
 
     bool operator==(const KnowledgeConfluenceForm&) const = default;
+    // The form with the blanks at both ends of each typed text left out: what it holds as typing (blanks
+    // alone type nothing).
+    KnowledgeConfluenceForm withTextsTrimmed() const;
 
     // The form of an update: the source's name, address, sign-in method and user; nothing else (the
     // engine's import uses the source's saved spaces, trees and limit).

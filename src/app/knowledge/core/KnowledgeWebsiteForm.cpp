@@ -37,6 +37,14 @@ QString limitText(const std::optional<KnowledgeWebsiteStatus>& status, const QSt
 
 }  // namespace
 
+KnowledgeWebsiteForm KnowledgeWebsiteForm::withTextsTrimmed() const {
+    KnowledgeWebsiteForm form = *this;
+    for (QString* text :
+         {&form.name, &form.url, &form.pathPrefix, &form.maxPages, &form.maxDepth, &form.concurrency})
+        *text = text->trimmed();
+    return form;
+}
+
 KnowledgeWebsiteForm KnowledgeWebsiteForm::fromStatus(const QString& source,
                                                       const std::optional<KnowledgeWebsiteStatus>& status) {
     KnowledgeWebsiteForm form;

@@ -31,6 +31,9 @@ struct KnowledgeWebsiteForm {
     bool removeGone = false;  // a refresh also removes pages the site no longer has
 
     bool operator==(const KnowledgeWebsiteForm&) const = default;
+    // The form with the blanks at both ends of each typed text left out: what it holds as typing (blanks
+    // alone type nothing).
+    KnowledgeWebsiteForm withTextsTrimmed() const;
 
     // The form of an existing source, filled from its status when there is one.
     static KnowledgeWebsiteForm fromStatus(const QString& source,

@@ -4,6 +4,7 @@
 #include "app/knowledge/views/KnowledgeReportView.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
+#include "app/ui/views/AccessibleAnnouncement.h"
 #include "app/ui/views/FocusReturn.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TabChain.h"
@@ -108,7 +109,10 @@ void KnowledgeConfluenceSheetView::build() {
         readFields();
         session_->continueRun();
     });
-    connect(stopButton_, &QPushButton::clicked, this, [this] { session_->stop(); });
+    connect(stopButton_, &QPushButton::clicked, this, [this] {
+        escapeNote_.clear();
+        session_->stop();
+    });
     connect(closeButton_, &QPushButton::clicked, this, &KnowledgeConfluenceSheetView::closeSheet);
 
     output_ = new KnowledgeReportView(this);
@@ -274,8 +278,9 @@ void KnowledgeConfluenceSheetView::sync() {
         focus_.release();
         spinner_->stop();
     }
-    messageLabel_->setStatus(look.message);
-    messageLabel_->setVisible(!look.message.text.isEmpty());
+    const ui::StatusText message = escapeNote_.over(look.message);
+    messageLabel_->setStatus(message);
+    messageLabel_->setVisible(!message.text.isEmpty());
     if (keptNote_->text() != look.keptNote) keptNote_->setText(look.keptNote);
     keptNote_->setVisible(!look.keptNote.isEmpty());
     output_->showReport(look.outputProgress, look.outputReports);
@@ -302,6 +307,11 @@ void KnowledgeConfluenceSheetView::showSpaces() {
 }
 
 void KnowledgeConfluenceSheetView::readFields() {
+    // The person acts again: the session's own message comes back.
+    if (escapeNote_.isShown()) {
+        escapeNote_.clear();
+        sync();
+    }
     KnowledgeConfluenceSheetModel::Fields fields;
     fields.name = nameField_->text();
     fields.url = addressField_->text();
@@ -324,6 +334,19 @@ void KnowledgeConfluenceSheetView::press(KnowledgeConfluenceSession::Activity ac
 
 void KnowledgeConfluenceSheetView::closeSheet() {
     if (session_->phase().isEditing() && onClose) onClose();
+}
+
+void KnowledgeConfluenceSheetView::escapeSheet() {
+    const std::optional<QString> why = KnowledgeConfluenceSheetModel::whyEscapeStays(*session_);
+    if (!why) {
+        closeSheet();
+        return;
+    }
+    // Told at every press: a line that keeps its text is not told to a reader again by itself.
+    const bool again = escapeNote_.isShown() && messageLabel_->wholeText() == *why;
+    escapeNote_.cover(*why, session_->message());
+    sync();
+    if (again) ui::announceResult(*messageLabel_);
 }
 
 }  // namespace quenmar

@@ -6,6 +6,7 @@
 // is applied from KnowledgeConfluenceSheetModel. It never talks to the engine.
 
 #include "app/knowledge/KnowledgeConfluenceSession.h"
+#include "app/knowledge/KnowledgeSheetEscapeNote.h"
 #include "app/knowledge/core/KnowledgeConfluenceReplies.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/views/FocusReturn.h"
@@ -44,9 +45,12 @@ public:
 
     const std::shared_ptr<KnowledgeConfluenceSession>& session() const { return session_; }
 
-    // Close (the button, Escape, the window manager's close): runs `onClose` while the session is
-    // editing; during a run it does nothing.
+    // Close (the button, the window manager's close): runs `onClose` while the session is editing; during
+    // a run it does nothing.
     void closeSheet();
+    // Escape: closes as Close does only where nothing is lost (no run going, nothing typed and not taken);
+    // otherwise the message line says why the sheet stays, told at every press.
+    void escapeSheet();
     std::function<void()> onClose;
 
 private:
@@ -88,6 +92,7 @@ private:
     QList<QCheckBox*> spaceBoxes_;
     QList<KnowledgeConfluenceSpace> shownSpaces_;
     ui::FocusReturn focus_;
+    KnowledgeSheetEscapeNote escapeNote_;
 };
 
 }  // namespace quenmar

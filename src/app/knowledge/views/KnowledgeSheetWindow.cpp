@@ -68,7 +68,12 @@ void KnowledgeSheetWindow::dismiss() {
 }
 
 void KnowledgeSheetWindow::reject() {
-    if (!dismissing_ && onCloseRequest) onCloseRequest();
+    if (dismissing_) return;
+    if (onEscape) {
+        onEscape();
+    } else if (onCloseRequest) {
+        onCloseRequest();
+    }
 }
 
 bool KnowledgeSheetWindow::eventFilter(QObject* watched, QEvent* event) {

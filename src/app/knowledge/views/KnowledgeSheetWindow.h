@@ -2,8 +2,9 @@
 
 // The window of a knowledge sheet (website, Confluence): a window-modal dialog on the settings window, or
 // an active window of its own without one, with a title and no close control. Escape and the window
-// manager's close do not close it: they ask, through onCloseRequest, as the sheet's Close button does,
-// and the sheet decides (it refuses while work is under way). dismiss() closes it for good.
+// manager's close do not close it: the window manager's close asks, through onCloseRequest, as the sheet's
+// Close button does, and Escape through onEscape; the sheet decides (Close refuses while work is under
+// way, Escape also while what was typed is not taken, and says why). dismiss() closes it for good.
 //
 // It opens centred over the settings window, within the free area of the screen: as tall as its content
 // needs while the screen has the room, and scrolling its content where it has not (a short screen, a
@@ -29,10 +30,13 @@ public:
     KnowledgeSheetWindow(QWidget* content, const QString& title, QWidget* parent);
 
     std::function<void()> onCloseRequest;
+    // Escape; without it Escape asks as the window manager's close does.
+    std::function<void()> onEscape;
 
     // Shows a sheet's content in a window of its own, presented at once; it deletes itself once closed.
-    // Close requests go to the content's `closeSheet()`, which decides; once the content closes (its
-    // `onClose`), the session is invalidated, the window dismissed and `onClose` run.
+    // Close requests go to the content's `closeSheet()` and Escape to its `escapeSheet()`, which decide;
+    // once the content closes (its `onClose`), the session is invalidated, the window dismissed and
+    // `onClose` run.
     template <class Content, class Session>
     static KnowledgeSheetWindow* open(Content* content, std::shared_ptr<Session> session,
                                       const QString& title, QWidget* parent, std::function<void()> onClose) {
@@ -44,6 +48,7 @@ public:
             if (onClose) onClose();
         };
         window->onCloseRequest = [content] { content->closeSheet(); };
+        window->onEscape = [content] { content->escapeSheet(); };
         window->present();
         return window;
     }

@@ -3,6 +3,7 @@
 #include "app/knowledge/views/KnowledgeReportView.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
+#include "app/ui/views/AccessibleAnnouncement.h"
 #include "app/ui/views/FocusReturn.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TabChain.h"
@@ -142,7 +143,10 @@ void KnowledgeWebsiteSheetView::build() {
         readFields();
         session_->saveSettings();
     });
-    connect(stopButton_, &QPushButton::clicked, this, [this] { session_->stop(); });
+    connect(stopButton_, &QPushButton::clicked, this, [this] {
+        escapeNote_.clear();
+        session_->stop();
+    });
     connect(closeButton_, &QPushButton::clicked, this, [this] { closeSheet(); });
 
     auto* grid = new QGridLayout;
@@ -236,11 +240,29 @@ KnowledgeWebsiteSheetModel::Fields KnowledgeWebsiteSheetView::fields() const {
 }
 
 void KnowledgeWebsiteSheetView::readFields() {
+    // The person acts again: the session's own message comes back.
+    if (escapeNote_.isShown()) {
+        escapeNote_.clear();
+        sync();
+    }
     session_->replaceForm(KnowledgeWebsiteSheetModel::readFields(*session_, fields()));
 }
 
 void KnowledgeWebsiteSheetView::closeSheet() {
     if (session_->phase().is(KnowledgeWebsiteSession::Phase::Case::editing) && onClose) onClose();
+}
+
+void KnowledgeWebsiteSheetView::escapeSheet() {
+    const std::optional<QString> why = KnowledgeWebsiteSheetModel::whyEscapeStays(*session_);
+    if (!why) {
+        closeSheet();
+        return;
+    }
+    // Told at every press: a line that keeps its text is not told to a reader again by itself.
+    const bool again = escapeNote_.isShown() && messageLabel_->wholeText() == *why;
+    escapeNote_.cover(*why, session_->message());
+    sync();
+    if (again) ui::announceResult(*messageLabel_);
 }
 
 void KnowledgeWebsiteSheetView::sync() {
@@ -274,8 +296,9 @@ void KnowledgeWebsiteSheetView::sync() {
     }
     if (embeddingNote_->text() != look.embeddingNote) embeddingNote_->setText(look.embeddingNote);
     embeddingNote_->setVisible(!look.embeddingNote.isEmpty());
-    messageLabel_->setStatus(look.message);
-    messageLabel_->setVisible(!look.message.text.isEmpty());
+    const ui::StatusText message = escapeNote_.over(look.message);
+    messageLabel_->setStatus(message);
+    messageLabel_->setVisible(!message.text.isEmpty());
     output_->showReport(look.outputProgress, look.outputReports);
 }
 

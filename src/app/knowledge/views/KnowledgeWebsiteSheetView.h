@@ -4,6 +4,7 @@
 // the session's message line and its report. It holds no state beyond its controls: every decision is
 // the session's and the sheet model's, and the view redraws itself whenever the session changes.
 
+#include "app/knowledge/KnowledgeSheetEscapeNote.h"
 #include "app/knowledge/KnowledgeWebsiteSession.h"
 #include "app/knowledge/KnowledgeWebsiteSheetModel.h"
 #include "app/ui/views/FocusReturn.h"
@@ -39,8 +40,11 @@ public:
 
     // Set by the presenter: what Close does. Close works only while the session is editing.
     std::function<void()> onClose;
-    // The Close button's action; also what Escape and the window manager's close do.
+    // The Close button's action; also what the window manager's close does.
     void closeSheet();
+    // Escape: closes as Close does only where nothing is lost (no run or save going, nothing typed and not
+    // taken); otherwise the message line says why the sheet stays, told at every press.
+    void escapeSheet();
 
     // Redraws every control from the session.
     void sync();
@@ -74,6 +78,7 @@ private:
     ui::StatusLine* messageLabel_;
     KnowledgeReportView* output_;
     ui::FocusReturn focus_;
+    KnowledgeSheetEscapeNote escapeNote_;
 };
 
 }  // namespace quenmar
