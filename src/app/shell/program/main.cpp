@@ -56,11 +56,11 @@ namespace {
 
 using namespace quenmar;
 
-// SIGTERM (a session ending at logout), SIGINT and SIGHUP (the terminal it was started from closed) end the
-// program as Quit does once answered (there is nobody to ask), whatever window is open: every event loop
-// ends, a modal one too, no window is asked whether it may close, and what a window holds unsaved is dropped
-// with it. The person's clipboard, held while a rewrite waits for its paste, goes back before the program
-// ends (see giveClipboardBack).
+// SIGTERM (a session ending at logout), SIGINT, SIGHUP (the terminal it was started from closed) and an
+// alarm sent from outside (`timeout -s ALRM`) end the program as Quit does once answered (there is nobody
+// to ask), whatever window is open: every event loop ends, a modal one too, no window is asked whether it
+// may close, and what a window holds unsaved is dropped with it. The person's clipboard, held while a
+// rewrite waits for its paste, goes back before the program ends (see giveClipboardBack).
 void quitOnTerminationSignals(QApplication& application) {
     // Not quit(): it first closes every window and gives up when one stays open.
     platform::answerEndingSignals(application, [](int) { QCoreApplication::exit(0); });
