@@ -13,7 +13,6 @@
 #include "SceneWalk.h"
 #include "support/GTestQtPrinters.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -263,15 +262,13 @@ const QByteArray kSummary =
 class FormsWalk : public ::testing::Test {
 protected:
     void SetUp() override {
-        // A document at a path typed with plain keys.
-        folder_ = QStringLiteral("/tmp/formswalk%1").arg(QCoreApplication::applicationPid());
-        ASSERT_TRUE(QDir().mkpath(folder_));
-        document = folder_ + QStringLiteral("/notes.txt");
+        // A document in the test's own folder, at a path typed with plain keys (letters and digits).
+        ASSERT_TRUE(folder_.isValid()) << folder_.errorString().toStdString();
+        document = folder_.filePath(QStringLiteral("notes.txt"));
         QFile file(document);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) &&
                     file.write("Notes to summarize, a few words long.") > 0);
     }
-    void TearDown() override { QDir(folder_).removeRecursively(); }
 
     // Call under ASSERT_NO_FATAL_FAILURE.
     void startProgram(QSize size, const std::function<void(FakeEngineScript&)>& answers) {
@@ -373,7 +370,7 @@ protected:
     QString document;
 
 private:
-    QString folder_;
+    QTemporaryDir folder_{QDir::tempPath() + QStringLiteral("/formswalk-XXXXXX")};
     // Ended in the reverse order: the program before its window manager and its screen.
     std::unique_ptr<PrivateScreen> screen_;
     std::unique_ptr<Helper> windowManager_;
