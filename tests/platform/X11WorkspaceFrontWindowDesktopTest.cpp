@@ -7,14 +7,15 @@
 
 #include <QProcess>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <optional>
+
+// After every Qt and test header: Xlib's macros (Bool, None, Status) would clash with their names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace quenmar::platform {
 namespace x11_workspace_front_window_desktop_test {
