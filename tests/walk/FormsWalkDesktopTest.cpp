@@ -228,6 +228,26 @@ bool saveScreen(const PrivateScreen& screen, const QString& path) {
            file.write(png) == png.size();
 }
 
+// Whether the screen's window manager runs: it names a window of its own on the root window once it has
+// taken the screen over (a screen of the test's own, where none ran before).
+bool windowManagerRuns(const PrivateScreen& screen) {
+    Display* display = XOpenDisplay(screen.name().toLatin1().constData());
+    if (!display) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool named =
+        XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 1;
+    if (data) XFree(data);
+    XCloseDisplay(display);
+    return named;
+}
+
 // The screen's work area as the window manager publishes it (the screen less its panels); empty before it
 // does.
 QRect workArea(const PrivateScreen& screen) {
@@ -276,6 +296,12 @@ protected:
         ASSERT_TRUE(screen_->started()) << "no X server of our own";
         windowManager_ =
             std::make_unique<Helper>(*screen_, QStringLiteral("openbox"), QStringList{"--sm-disable"});
+        // The panel once the window manager runs: one mapped while it starts may never have its room
+        // reserved.
+        QDeadlineTimer managed(20000);
+        while (!windowManagerRuns(*screen_) && !managed.hasExpired())
+            reader.focusAfter(reader.focusChanges(), 50);
+        ASSERT_TRUE(windowManagerRuns(*screen_)) << "no window manager ran";
         // A panel along the bottom, as desktops have: the work area ends above it.
         panel_ = std::make_unique<Helper>(*screen_, QStringLiteral("trayer"),
                                           QStringList{"--edge", "bottom", "--height", "24", "--SetDockType",
