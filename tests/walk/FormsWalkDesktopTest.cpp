@@ -13,7 +13,6 @@
 #include "SceneWalk.h"
 #include "support/GTestQtPrinters.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -229,6 +228,26 @@ bool saveScreen(const PrivateScreen& screen, const QString& path) {
            file.write(png) == png.size();
 }
 
+// Whether the screen's window manager runs: it names a window of its own on the root window once it has
+// taken the screen over (a screen of the test's own, where none ran before).
+bool windowManagerRuns(const PrivateScreen& screen) {
+    Display* display = XOpenDisplay(screen.name().toLatin1().constData());
+    if (!display) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool named =
+        XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 1;
+    if (data) XFree(data);
+    XCloseDisplay(display);
+    return named;
+}
+
 // The screen's work area as the window manager publishes it (the screen less its panels); empty before it
 // does.
 QRect workArea(const PrivateScreen& screen) {
@@ -263,15 +282,13 @@ const QByteArray kSummary =
 class FormsWalk : public ::testing::Test {
 protected:
     void SetUp() override {
-        // A document at a path typed with plain keys.
-        folder_ = QStringLiteral("/tmp/formswalk%1").arg(QCoreApplication::applicationPid());
-        ASSERT_TRUE(QDir().mkpath(folder_));
-        document = folder_ + QStringLiteral("/notes.txt");
+        // A document in the test's own folder, at a path typed with plain keys (letters and digits).
+        ASSERT_TRUE(folder_.isValid()) << folder_.errorString().toStdString();
+        document = folder_.filePath(QStringLiteral("notes.txt"));
         QFile file(document);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) &&
                     file.write("Notes to summarize, a few words long.") > 0);
     }
-    void TearDown() override { QDir(folder_).removeRecursively(); }
 
     // Call under ASSERT_NO_FATAL_FAILURE.
     void startProgram(QSize size, const std::function<void(FakeEngineScript&)>& answers) {
@@ -279,6 +296,12 @@ protected:
         ASSERT_TRUE(screen_->started()) << "no X server of our own";
         windowManager_ =
             std::make_unique<Helper>(*screen_, QStringLiteral("openbox"), QStringList{"--sm-disable"});
+        // The panel once the window manager runs: one mapped while it starts may never have its room
+        // reserved.
+        QDeadlineTimer managed(20000);
+        while (!windowManagerRuns(*screen_) && !managed.hasExpired())
+            reader.focusAfter(reader.focusChanges(), 50);
+        ASSERT_TRUE(windowManagerRuns(*screen_)) << "no window manager ran";
         // A panel along the bottom, as desktops have: the work area ends above it.
         panel_ = std::make_unique<Helper>(*screen_, QStringLiteral("trayer"),
                                           QStringList{"--edge", "bottom", "--height", "24", "--SetDockType",
@@ -373,7 +396,7 @@ protected:
     QString document;
 
 private:
-    QString folder_;
+    QTemporaryDir folder_{QDir::tempPath() + QStringLiteral("/formswalk-XXXXXX")};
     // Ended in the reverse order: the program before its window manager and its screen.
     std::unique_ptr<PrivateScreen> screen_;
     std::unique_ptr<Helper> windowManager_;

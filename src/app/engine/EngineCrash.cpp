@@ -96,11 +96,21 @@ bool isTypeName(const QString& name) {
     return false;
 }
 
+// Python prints an exception group's report with a margin before every line ("  + " on its first, "  | "
+// on the others, two spaces more for each group inside a group); below the margin the lines are those of
+// any report.
+QStringView withoutGroupMargin(QStringView line) {
+    static const QRegularExpression margin(QStringLiteral("^(?:  )+[+|] "));
+    const QRegularExpressionMatch m = margin.match(line);
+    return m.hasMatch() ? line.sliced(m.capturedLength()) : line;
+}
+
 // What the log keeps of one line of a report, rebuilt from the parts that cannot carry free text (fixed
 // words of the interpreters, a source file's path, numbers, a type name); nothing when the line has none.
-std::optional<QString> outline(QString line) {
+std::optional<QString> outline(QStringView withMargin) {
     static const std::array fixedLines{
         QStringLiteral("Traceback (most recent call last):"),
+        QStringLiteral("Exception Group Traceback (most recent call last):"),
         QStringLiteral("The above exception was the direct cause of the following exception:"),
         QStringLiteral("During handling of the above exception, another exception occurred:")};
     // Python's frames (the fault handler's without the comma). A frame keeps its file and line, never its
@@ -120,6 +130,7 @@ std::optional<QString> outline(QString line) {
         R"(BASE64|UTF8|SM2)){1,7})\])?(?::|$))"));
     static const QRegularExpression nodeVersion(QStringLiteral(R"(^Node\.js v\d{1,4}\.\d{1,4}\.\d{1,4}$)"));
 
+    QString line = withoutGroupMargin(withMargin).toString();
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
     const QString trimmed = line.trimmed();
     for (const QString& fixed : fixedLines) {
@@ -153,7 +164,7 @@ std::optional<QString> outline(QString line) {
 // without free text; of a long report its first and last lines.
 QString reportOutline(const QString& report) {
     QStringList kept;
-    for (const QString& line : report.split(QLatin1Char('\n'))) {
+    for (const QStringView line : QStringView(report).split(QLatin1Char('\n'))) {
         if (std::optional<QString> part = outline(line)) kept.append(std::move(*part));
     }
     if (kept.size() > kMostLines) {
@@ -168,14 +179,18 @@ QString reportOutline(const QString& report) {
 }  // namespace
 
 bool EngineCrash::isCrashReport(const QString& standardError) {
-    // Python's report of an uncaught exception, or of a fault it caught itself, or its frames where the
-    // report's start was cut off; a JavaScript stack frame: indented "at", maybe a function, and a file
-    // (an absolute path, or a node: or file: address) with its line and column. A sentence an engine
-    // writes itself has none of them.
+    // Python's report of an uncaught exception or exception group (a group's lines behind its margin), or
+    // of a fault it caught itself, or its frames where the report's start was cut off; a JavaScript stack
+    // frame: indented "at", maybe a function, and a file (an absolute path, or a node: or file: address)
+    // with its line and column; the line Node ends every report of an uncaught throw with, its version
+    // alone after an empty line, which is all that is sure to be kept of a thrown value that is no Error
+    // (it has no frame, and its start may be cut off). A sentence an engine writes itself has none of them.
     static const QRegularExpression report(
-        QStringLiteral(R"(^(?:Traceback \(most recent call last\):|Fatal Python error:)|)"
-                       R"(^[ \t]+File "[^"\n]*", line \d+, in [^\n]*$|)"
-                       R"(^[ \t]+at (?:async )?(?:[^\n()]+ \()?(?:/|node:|file:)[^\n()]*:\d+:\d+\)?[ \t]*$)"),
+        QStringLiteral(R"(^(?:(?:  )+[+|] )?(?:Exception Group )?Traceback \(most recent call last\):|)"
+                       R"(^Fatal Python error:|)"
+                       R"(^(?:(?:  )+\| )?[ \t]+File "[^"\n]*", line \d+, in [^\n]*$|)"
+                       R"(^[ \t]+at (?:async )?(?:[^\n()]+ \()?(?:/|node:|file:)[^\n()]*:\d+:\d+\)?[ \t]*$|)"
+                       R"((?:\A\n?|\n\n)Node\.js v\d{1,4}\.\d{1,4}\.\d{1,4}\s*\z)"),
         QRegularExpression::MultilineOption);
     return report.match(standardError).hasMatch();
 }

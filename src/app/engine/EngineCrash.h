@@ -2,14 +2,14 @@
 
 // An engine that crashed, or was stopped by someone else, rather than failed. An engine that fails says why
 // on its standard error, and that text, trimmed, is what the person reads. An engine that crashed leaves
-// there what its interpreter prints about an error nobody caught (a Python traceback, JavaScript stack
-// frames with file paths), or is ended by a signal that means it faulted (one whose default action dumps
-// core: a segmentation fault, an abort, ...). An engine ended by any other signal we did not send (Ctrl+C
-// in the terminal that started us reaches its process group, SIGHUP when that terminal closes, SIGTERM or
-// SIGKILL from the system) was stopped, and may leave the same kind of report on its way out (Python's
-// KeyboardInterrupt). Such a report tells the person nothing and shows the engine's files: they read one
-// sentence, and the report goes to the diagnostic log. A stop we asked for is neither: its caller says
-// what became of the request.
+// there what its interpreter prints about an error nobody caught (a Python traceback, also of an exception
+// group; JavaScript stack frames with file paths; Node's report of a thrown value that is no Error), or is
+// ended by a signal that means it faulted (one whose default action dumps core: a segmentation fault, an
+// abort, ...). An engine ended by any other signal we did not send (Ctrl+C in the terminal that started us
+// reaches its process group, SIGHUP when that terminal closes, SIGTERM or SIGKILL from the system) was
+// stopped, and may leave the same kind of report on its way out (Python's KeyboardInterrupt). Such a report
+// tells the person nothing and shows the engine's files: they read one sentence, and the report goes to the
+// diagnostic log. A stop we asked for is neither: its caller says what became of the request.
 //
 //   if (const std::optional<EngineCrash> crash = EngineCrash::of(status, bySignal, standardError, ours)) {
 //       crash->log();

@@ -18,7 +18,8 @@ namespace quenmar::platform {
 namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-// What a later signal arms: when it fires, the end was stuck.
+// What a later signal arms: when it fires, the end was stuck. It is also an ending signal when anyone else
+// sends it (`timeout -s ALRM`, `kill -ALRM`): only the hurry's own timer is told apart, by how it came.
 constexpr int kHurrySignal = SIGALRM;
 
 // Everything here is read in signal handlers: plain descriptors and lock-free atomics only.
@@ -28,6 +29,8 @@ std::atomic<bool> nothingHeld{false};
 std::atomic<bool> hurrying{false};
 timer_t hurryTimer{};
 std::atomic<bool> hurryTimerMade{false};
+// An alarm from anyone else ends the program, unless it was ignored when the program started.
+std::atomic<bool> alarmsEnd{false};
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
@@ -64,8 +67,11 @@ void onEndingSignal(int signal) {
     errno = savedErrno;
 }
 
-void onHurryOver(int) {
-    endNow(firstSignal);
+// The hurry's timer, armed only after a first ending signal, comes as a timer's signal; any other alarm
+// was sent (kill, sigqueue, a timer of someone else's before the hurry began) and is an ending like TERM.
+void onAlarm(int signal, siginfo_t* info, void*) {
+    if (info && info->si_code == SI_TIMER && hurrying && firstSignal != 0) endNow(firstSignal);
+    if (alarmsEnd) onEndingSignal(signal);
 }
 
 bool ignoredAtStart(int signal) {
@@ -74,9 +80,11 @@ bool ignoredAtStart(int signal) {
 }
 
 void makeHurryTimer() {
+    alarmsEnd = !ignoredAtStart(kHurrySignal);
     struct sigaction action = {};
-    action.sa_handler = onHurryOver;
+    action.sa_sigaction = onAlarm;
     sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
     if (::sigaction(kHurrySignal, &action, nullptr) != 0) return;
     sigevent event = {};
     event.sigev_notify = SIGEV_SIGNAL;

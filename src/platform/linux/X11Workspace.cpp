@@ -76,7 +76,15 @@ std::optional<Window> parentOf(Connection& c, Window w) {
     return parent;
 }
 
+// Whether a running window manager keeps `hint` current. What a window manager writes on the root window
+// (the hints it supports, the active window, its client list) stays there after it is gone; the window it
+// names in _NET_SUPPORTING_WM_CHECK is its own, goes with it, and names itself back while it lives.
 bool windowManagerSupports(Connection& c, const char* hint) {
+    const Atom check = c.atom("_NET_SUPPORTING_WM_CHECK");
+    const auto named = c.cardinals(c.root(), check);
+    if (!named || named->isEmpty() || (*named)[0] == 0) return false;
+    const auto self = c.cardinals(static_cast<Window>((*named)[0]), check);
+    if (!self || self->isEmpty() || (*self)[0] != (*named)[0]) return false;
     auto supported = c.cardinals(c.root(), c.atom("_NET_SUPPORTED"));
     return supported && supported->contains(c.atom(hint));
 }
@@ -96,8 +104,9 @@ std::optional<Window> clientWindowOf(Connection& c, Window w) {
 }
 
 std::optional<Window> frontWindow(Connection& c) {
-    // Only a running window manager keeps the active window current: without one, a value left behind (by a
-    // window manager that went away, or a program that set it) would name a window long since behind.
+    // Only a running window manager that keeps the active window current is asked for it: without one, a
+    // value left behind (by a window manager that went away, or a program that set it) would name a window
+    // long since behind, and the input focus tells the front window.
     auto active = windowManagerSupports(c, "_NET_ACTIVE_WINDOW")
                       ? c.cardinals(c.root(), c.atom("_NET_ACTIVE_WINDOW"))
                       : std::nullopt;
@@ -114,11 +123,15 @@ std::optional<Window> frontWindow(Connection& c) {
     return clientWindowOf(c, focus);
 }
 
-// Viewable top-level windows of `pid`: from the window manager's client list, else from the window tree
-// (top-level windows and, under a reparenting window manager, their children).
+// Viewable top-level windows of `pid`: from the client list of the window manager that runs, else from the
+// window tree (top-level windows and, under a reparenting window manager, their children); a list left
+// behind by a window manager that went away names none of the windows made since.
 QList<Window> windowsOf(Connection& c, std::int32_t pid) {
     QList<Window> candidates;
-    if (auto list = c.cardinals(c.root(), c.atom("_NET_CLIENT_LIST")); list && !list->isEmpty()) {
+    std::optional<QList<unsigned long>> list;
+    if (windowManagerSupports(c, "_NET_CLIENT_LIST"))
+        list = c.cardinals(c.root(), c.atom("_NET_CLIENT_LIST"));
+    if (list && !list->isEmpty()) {
         for (unsigned long w : *list) candidates << static_cast<Window>(w);
     } else {
         for (Window top : childrenOf(c, c.root())) {
@@ -392,8 +405,10 @@ bool X11Workspace::activateWindow(std::int32_t pid, const QString& title) {
             }
         }
         Display* d = c->display();
+        // Asked before the errors are forgotten: asking a window manager that went away names a window gone.
+        const bool managed = windowManagerSupports(*c, "_NET_ACTIVE_WINDOW");
         c->syncAndCheckErrors();  // forget errors of earlier requests
-        if (windowManagerSupports(*c, "_NET_ACTIVE_WINDOW")) {
+        if (managed) {
             XEvent event{};
             event.xclient.type = ClientMessage;
             event.xclient.window = target;

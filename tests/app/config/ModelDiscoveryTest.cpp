@@ -1,5 +1,6 @@
 #include "app/config/ModelDiscovery.h"
 #include "app/config/ModelDiscoveryFetch.h"
+#include "app/config/modellist/ModelDiscoveryTransfer.h"
 #include "common/HelperProgram.h"
 #include "support/ChildPrograms.h"
 #include "support/LocalHttpServer.h"
@@ -1082,6 +1083,58 @@ TEST_F(ModelDiscoveryFetchTest, AProxyThatAsksForItsLoginGetsTheOneItsAddressCar
             EXPECT_EQ(proxy.requests().at(1).method, "CONNECT");
             EXPECT_FALSE(proxy.tunnelled().isEmpty());
         }
+    }
+}
+
+// A proxy that asks for its login again once it has it (a wrong one) gets it no second time, forwarding or
+// tunnelling alike, and one that asks for a login its address does not carry gets none: either way the
+// person is told that it was the proxy that refused.
+TEST_F(ModelDiscoveryFetchTest, AProxyThatRefusesItsLoginGetsItOnceAndIsToldAsTheProxy) {
+    const QByteArray login = "Basic " + QByteArray("proxy-user:wrong").toBase64();
+    const struct {
+        const char* name;
+        const char* endpoint;
+        QByteArray userInfo;       // in the proxy's address
+        QList<QByteArray> logins;  // the Proxy-Authorization of each request the proxy received
+        QString failure;
+    } cases[] = {
+        {"forwarded, a wrong login",
+         "http://models.invalid/api/tags",
+         "proxy-user:wrong@",
+         {"", login},
+         ModelDiscoveryTransfer::kProxyRefusedLogin},
+        {"tunnelled, a wrong login",
+         "https://models.invalid/api/tags",
+         "proxy-user:wrong@",
+         {"", login},
+         ModelDiscoveryTransfer::kProxyRefusedLogin},
+        {"forwarded, no login",
+         "http://models.invalid/api/tags",
+         "",
+         {""},
+         ModelDiscoveryTransfer::kProxyAsksForALogin},
+        {"tunnelled, no login",
+         "https://models.invalid/api/tags",
+         "",
+         {""},
+         ModelDiscoveryTransfer::kProxyAsksForALogin},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LocalHttpServer proxy;
+        proxy.requireLogin("proxy-user", "right", true);
+        proxy.reply("/api/tags", 200, R"({"models":[{"name":"gemma3"}]})");
+        proxy.openTunnels();
+        const QByteArray address = "http://" + c.userInfo + "127.0.0.1:" + QByteArray::number(proxy.port());
+        const ProxyVariables set({{"http_proxy", address}, {"https_proxy", address}});
+        const auto names = fetch(to(QUrl(c.endpoint), 10000), AIProvider::ollama);
+        QList<QByteArray> logins;
+        for (const auto& request : proxy.requests()) logins << request.header("Proxy-Authorization");
+        EXPECT_EQ(logins, c.logins);
+        ASSERT_FALSE(names.has_value());
+        EXPECT_FALSE(names.error().discovery.has_value());
+        EXPECT_EQ(names.error().message().toStdString(), c.failure.toStdString());
+        EXPECT_TRUE(proxy.tunnelled().isEmpty());
     }
 }
 

@@ -152,6 +152,7 @@ protected:
         EXPECT_EQ(lines.first().mid(at + prefix.size()), c.logged);
         // A report's messages and source lines may quote the request or the answer: never logged.
         EXPECT_FALSE(lines.first().contains("the selected secret")) << lines.first().toStdString();
+        EXPECT_FALSE(lines.first().contains("sk-live")) << lines.first().toStdString();
     }
 
     QTemporaryDir logs;
@@ -196,6 +197,82 @@ TEST_F(EngineCrashTest, EachRoadTellsACrashInASentenceAndAFailureInTheEnginesWor
             EXPECT_EQ(run(), c.shown);
             expectLogged(c);
         }
+    }
+}
+
+// The last shapes of an uncaught error, as Python 3.11 and Node 20 print them (fixtures/: each script
+// and what it wrote on its standard error, kept as written): an exception group and an asyncio.TaskGroup's,
+// every line behind the group's margin, and Node's report of a thrown value that is no Error, with no frame.
+// Each holds a key the engine read; the person reads one sentence and the log the report's outline, and
+// the key reaches neither. Errors the engine words itself keep their words, though their lines begin with
+// a group's margin or end as Node's report does.
+TEST_F(EngineCrashTest, ExceptionGroupsAndThrownValuesAreCrashesAndOrdinaryLinesAreNot) {
+    const auto fixture = [](const char* name) {
+        QFile file(QStringLiteral(QUENMAR_ENGINE_FIXTURE_DIR "/%1.stderr").arg(QLatin1String(name)));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        return file.readAll();
+    };
+    // Where the fixtures were made: the scripts' folder and this computer's Python.
+    const QString engine = "/tmp/quenmar-engine/";
+    const QString asyncio = "/root/.pyenv/versions/3.11.7/lib/python3.11/asyncio/";
+    const auto frame = [](const QString& file, int line) {
+        return QStringLiteral("File \"%1\", line %2").arg(file).arg(line);
+    };
+    const auto logged = [](const QStringList& outline) { return "exit status 1: " + outline.join(' '); };
+    const QString groupHead = "Exception Group Traceback (most recent call last):";
+    const QString head = "Traceback (most recent call last):";
+    const Case cases[] = {
+        {"an exception group with a group inside", fixture("exception-group.py"), 1, 0, kCrashed,
+         logged({groupHead, frame(engine + "exception-group.py", 7), frame(engine + "exception-group.py", 4),
+                 "ExceptionGroup", "ValueError", "ExceptionGroup", "TimeoutError"})},
+        {"a TaskGroup's failed tasks", fixture("task-group.py"), 1, 0, kCrashed,
+         logged({groupHead, frame(engine + "task-group.py", 22), frame(asyncio + "runners.py", 190),
+                 frame(asyncio + "runners.py", 118), frame(asyncio + "base_events.py", 653),
+                 frame(engine + "task-group.py", 17), frame(asyncio + "taskgroups.py", 145), "ExceptionGroup",
+                 head, frame(engine + "task-group.py", 7), "ConnectionError", head,
+                 frame(engine + "task-group.py", 12), "ValueError"})},
+        {"a thrown object", fixture("throw-object.js"), 1, 0, kCrashed,
+         "exit status 1: /tmp/quenmar-engine/throw-object.js:3 Node.js v20.20.2"},
+        {"a thrown string", fixture("throw-string.js"), 1, 0, kCrashed,
+         "exit status 1: /tmp/quenmar-engine/throw-string.js:3 Node.js v20.20.2"},
+        {"an object thrown by a module", fixture("throw-object-module.mjs"), 1, 0, kCrashed,
+         "exit status 1: node:internal/modules/run_main:123 Node.js v20.20.2"},
+        // Only the end of a long standard error is kept: of a long thrown value, Node's last line.
+        {"a long thrown string",
+         "\n/opt/engine/cli.js:3\nthrow text;\n^\n" + QByteArray(8 * 1024, 'x') +
+             " sk-live-4f9a2c7e1b\n\nNode.js v20.20.2\n",
+         1, 0, kCrashed, "exit status 1: Node.js v20.20.2"},
+        {"a table of the engine's own",
+         "Quenmar: 2 sources failed sk-live-4f9a2c7e1b\n  | source | state |\n  + docs | stale\n"
+         "  + wiki | missing\n",
+         1, 0,
+         "Quenmar: 2 sources failed sk-live-4f9a2c7e1b\n  | source | state |\n  + docs | stale\n"
+         "  + wiki | missing",
+         ""},
+        {"a difference of the engine's own",
+         "Quenmar: settings differ for sk-live-4f9a2c7e1b\n+ model: small\n- model: large\n  | kept\n", 1, 0,
+         "Quenmar: settings differ for sk-live-4f9a2c7e1b\n+ model: small\n- model: large\n  | kept", ""},
+        {"a margin before words that name a traceback",
+         "Quenmar: the server failed sk-live-4f9a2c7e1b\n  | Traceback follows (most recent call last)\n", 1,
+         0, "Quenmar: the server failed sk-live-4f9a2c7e1b\n  | Traceback follows (most recent call last)",
+         ""},
+        {"Node's version named by the engine",
+         "Quenmar: this engine needs Node.js v20.0.0 or later sk-live-4f9a2c7e1b\n", 1, 0,
+         "Quenmar: this engine needs Node.js v20.0.0 or later sk-live-4f9a2c7e1b", ""},
+        {"Node's version on a line of the engine's own",
+         "Quenmar: the runtime found sk-live-4f9a2c7e1b\n\nNode.js v16.20.2\nneeds v20\n", 1, 0,
+         "Quenmar: the runtime found sk-live-4f9a2c7e1b\n\nNode.js v16.20.2\nneeds v20", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script(c);
+        Collected<Result<AssistResult, RewriteRunnerError>> results;
+        fake.runner->runAssist(AssistTask::explain, AssistRequest{"sel", "", ""}, std::nullopt,
+                               AnswerDetail::normal, results.handler());
+        ASSERT_TRUE(results.waitFor());
+        ASSERT_FALSE(results.first().has_value());
+        EXPECT_EQ(results.first().error().message(), c.shown);
+        expectLogged(c);
     }
 }
 
@@ -283,6 +360,12 @@ TEST(EngineCrashOutline, NoValueOfAHostileReportReachesTheLog) {
         {"carriage returns", "KeyError: hunter2\r\n  File \"/opt/engine/lib.py\", line 2\r\n",
          "KeyError\nFile \"/opt/engine/lib.py\", line 2"},
         {"a long file name", named(60 * 1024), ""},
+        {"a group's margin before a sentence", "  | hunter2 is the password\n", ""},
+        {"a group's frame whose function is the value",
+         "    |   File \"/opt/engine/lib.py\", line 4, in hunter2\n", "File \"/opt/engine/lib.py\", line 4"},
+        {"a group's separator with words", "  +-+---------------- hunter2 ----------------\n", ""},
+        {"a group's type made of the value", "  | sk_live_12345Error: x\n", ""},
+        {"a group's header with words after it", "  + Exception Group Traceback hunter2\n", ""},
     };
     const auto expectClean = [](const QString& outline) {
         for (const char* secret : {"hunter", "sk_live_12345", "AKIAIOSFODNN7EXAMPLE"})

@@ -5,7 +5,6 @@
 #include "common/DeliverOn.h"
 #include "common/UrlOrigin.h"
 
-#include <QAuthenticator>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>
@@ -141,7 +140,8 @@ QByteArray basicCredentials(const QString& user, const QString& password) {
 // Each address goes the way Qt's network manager sends it (proxyFor): direct, through a SOCKS proxy, or
 // through an HTTP proxy, which gets a plain-http request whole (its absolute address as the target) and
 // an https one as a tunnel (CONNECT) that carries nothing but encrypted bytes. A proxy that asks for its
-// login (407) gets the one its address carries, in Basic authentication, once.
+// login (407) gets the one its address carries, in Basic authentication, once; asked again, or asked for
+// a login its address does not carry, the walk ends there, telling that the proxy refused.
 //
 // A login in the endpoint's address is the endpoint's: it goes in Basic authentication only once the
 // endpoint asks for it (401 with a Basic challenge), never before, so a server that wants none never
@@ -200,16 +200,15 @@ private:
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
             // A close is an ending the reply judges (a body read to the close is whole).
             if (error == QAbstractSocket::RemoteHostClosedError) return;
+            // A tunnelling proxy's login is Qt's to send: the one the proxy's address carries goes once it
+            // asks, and it is asked of us (proxyAuthenticationRequired, left unanswered) only once that
+            // was refused or there is none; then the socket fails.
+            if (error == QAbstractSocket::ProxyAuthenticationRequiredError) {
+                end(proxyRefusal());
+                return;
+            }
             end(transferFailure(socket->errorString()));
         });
-        // A tunnelling proxy that asks for a login gets the one its address carries, once.
-        connect(socket, &QTcpSocket::proxyAuthenticationRequired, this,
-                [this](const QNetworkProxy& asking, QAuthenticator* authenticator) {
-                    if (proxyLoginSent_ || (asking.user().isEmpty() && asking.password().isEmpty())) return;
-                    proxyLoginSent_ = true;
-                    authenticator->setUser(asking.user());
-                    authenticator->setPassword(asking.password());
-                });
         const int port = url.port(secure ? 443 : 80);
         const auto send = [this, socket, url] { socket->write(requestBytes(url)); };
         if (secure) {
@@ -300,6 +299,10 @@ private:
             return false;
         }
         if (answerChallenge(status)) return false;
+        if (status == 407 && forwarded_) {
+            end(proxyRefusal());
+            return false;
+        }
         if (status < 200 || status > 299) {
             // A refusal is told by its status; its page is never read.
             end(discoveryFailure(status == 101 ? ModelDiscoveryError::invalidResponse()
@@ -328,6 +331,12 @@ private:
             drop();
             ask(target);
         }
+    }
+
+    // A proxy asked for its login and gets none (any more).
+    ModelListFetchError proxyRefusal() const {
+        const bool carriesLogin = !proxy_.user().isEmpty() || !proxy_.password().isEmpty();
+        return transferFailure(carriesLogin ? kProxyRefusedLogin : kProxyAsksForALogin);
     }
 
     // Lets go of the connection in flight, if any, without hearing from it again.
@@ -363,7 +372,7 @@ private:
     bool loginSent_ = false;       // the endpoint asked for the login: it goes with every request since
     QNetworkProxy proxy_;          // the way of the address being asked
     bool forwarded_ = false;       // that address is asked of an HTTP proxy, as its client
-    bool proxyLoginSent_ = false;  // the proxy asked for its login
+    bool proxyLoginSent_ = false;  // the forwarding proxy asked for its login
     QList<QUrl> asked_;
     QUrl current_;
     QPointer<QTcpSocket> socket_;

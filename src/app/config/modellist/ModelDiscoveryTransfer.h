@@ -10,6 +10,15 @@
 
 namespace quenmar::ModelDiscoveryTransfer {
 
+// How a transfer ends when a proxy asks for its login (407) and is given none: it did not accept the one its
+// address carries (sent once), or its address carries none.
+inline const QString kProxyRefusedLogin = QStringLiteral(
+    "The proxy did not accept the login its address gives (HTTP 407). Check the user name and password in "
+    "the proxy's address.");
+inline const QString kProxyAsksForALogin = QStringLiteral(
+    "The proxy asks for a login (HTTP 407), and its address gives none. Give it in the proxy's address "
+    "(http://user:password@host:port).");
+
 // Sends `request` as a GET and calls `completion` once, on the calling thread (the main thread).
 // Destroying `context` first ends the transfer without a call. Only http and https are sent; any other
 // scheme is answered as an invalid response without a transfer, and headers that could change the request
@@ -22,9 +31,10 @@ namespace quenmar::ModelDiscoveryTransfer {
 // as `tooManyRedirects`. Each address goes the way Qt's network manager would send it: directly, or through
 // the proxy the system names for it (on Linux the proxy variables: the scheme's own, https falling back to
 // http_proxy, and no_proxy), which gets a plain-http request whole and an https one as a tunnel; a proxy
-// that asks for its login gets the one its address carries. A login in the endpoint's address is sent in
-// Basic authentication once the endpoint asks for it (401), and from then on to the endpoint's own scheme,
-// host and port only.
+// that asks for its login gets the one its address carries, once, and one that asks again (or asks for
+// one its address does not carry) ends the transfer as kProxyRefusedLogin (kProxyAsksForALogin). A login in
+// the endpoint's address is sent in Basic authentication once the endpoint asks for it (401), and from then
+// on to the endpoint's own scheme, host and port only.
 void fetch(const ModelDiscoveryRequest& request, AIProvider provider, QObject* context,
            ModelDiscoveryFetch::Completion completion);
 

@@ -46,17 +46,21 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 QUENMAR_MARK_LIBRARIES_READY
 
 namespace {
 
 using namespace quenmar;
 
-// SIGTERM (a session ending at logout), SIGINT and SIGHUP (the terminal it was started from closed) end the
-// program as Quit does once answered (there is nobody to ask), whatever window is open: every event loop
-// ends, a modal one too, no window is asked whether it may close, and what a window holds unsaved is dropped
-// with it. The person's clipboard, held while a rewrite waits for its paste, goes back before the program
-// ends (see giveClipboardBack).
+// SIGTERM (a session ending at logout), SIGINT, SIGHUP (the terminal it was started from closed) and an
+// alarm sent from outside (`timeout -s ALRM`) end the program as Quit does once answered (there is nobody
+// to ask), whatever window is open: every event loop ends, a modal one too, no window is asked whether it
+// may close, and what a window holds unsaved is dropped with it. The person's clipboard, held while a
+// rewrite waits for its paste, goes back before the program ends (see giveClipboardBack).
 void quitOnTerminationSignals(QApplication& application) {
     // Not quit(): it first closes every window and gives up when one stays open.
     platform::answerEndingSignals(application, [](int) { QCoreApplication::exit(0); });
@@ -73,6 +77,9 @@ void giveClipboardBack() {
 
 int runProgram(QApplication& application);
 
+// How long the end waits for work on Qt's pool.
+constexpr int kPoolWorkWaitMilliseconds = 3000;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,11 +93,19 @@ int main(int argc, char** argv) {
         MacOSAccessibilityAdapter::programEnds();
     });
     const int status = runProgram(application);
+    // Work on Qt's pool holds nothing of what runProgram destroyed (values, shared stores, answers that
+    // drop themselves once their owner is gone), yet it may wait without a bound: a keyring read waits for
+    // an unlock prompt nobody answers. It is given a few seconds; work still running then is left to end
+    // with the process, which ends at once: the application object's destructor would wait for it again,
+    // and the statics' destructors (the keyring's among them) would take what it uses from under it.
+    if (!QThreadPool::globalInstance()->waitForDone(kPoolWorkWaitMilliseconds)) {
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
     // Every object of ours went with runProgram while the application object lives. What is still queued for
     // this thread (answers for owners that have gone, which would drop themselves) goes now too, once the
     // pool's work has ended: the application object would destroy it under a lock of its own, which
     // destroying a window it holds takes again.
-    QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::removePostedEvents(&application, QEvent::MetaCall);
     return status;
