@@ -19,5 +19,6 @@ set(QUENMAR_UNITY_EXCLUDED
   src/selection/QuenmarAccessibilityServiceSystem.cpp
   tests/app/knowledge/KnowledgeWebsiteFixtures.cpp
   tests/app/shell/ClipboardHoldDesktopTest.cpp  # the accessibility reader's header leaves `signals` undefined
+  tests/app/shell/StuckKeyringEndingDesktopTest.cpp  # the same
   tests/desktop/BackendsDesktopTest.cpp
 )

@@ -340,6 +340,10 @@ void AppDelegate::createSettingsWindow() {
     };
     setup.extensionsPackaged = extensionsPackaged();
     setup.tabsDefaults = services_.defaults;
+    // Switching tabs off closes every tab but the front one: their questions not sent are asked about first.
+    setup.questionsLostWithoutTabs = [self = QPointer<AppDelegate>(this)] {
+        return self && self->conversations_ ? self->conversations_->questionsLostWithoutTabs() : 0;
+    };
     setup.onSave = [self = QPointer<AppDelegate>(this)](
                        const AppConfiguration& configuration) -> std::optional<QString> {
         if (!self) return std::nullopt;

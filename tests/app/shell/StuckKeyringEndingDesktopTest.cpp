@@ -14,12 +14,6 @@
 
 #include <csignal>
 
-// The accessibility reader (through InstalledProgram.h) takes Qt's "signals" keyword away for GLib's
-// headers; the files compiled after this one in a unity batch need it back.
-#ifndef signals
-#define signals Q_SIGNALS
-#endif
-
 namespace quenmar::test {
 namespace stuck_keyring_ending_desktop_test {
 namespace {

@@ -20,6 +20,7 @@
 #include "app/ui/views/DesktopScheme.h"
 #include "app/ui/views/MenuWindowPresenter.h"
 #include "app/ui/views/WidgetDialogs.h"
+#include "app/ui/views/WindowFit.h"
 #include "platform/Desktop.h"
 #include "platform/linux/ApplicationThreadCalls.h"
 #include "platform/linux/EndingSignals.h"
@@ -122,6 +123,9 @@ int runProgram(QApplication& application) {
     // What screen readers are told of our windows, before any exists: every window is read alike,
     // whichever opens first.
     ui::useAccessibilityRules();
+    // Every window of ours within its screen's work area, whatever it holds: fitted as it is shown, grown or
+    // framed, and when the screens change.
+    ui::keepWindowsWithinScreens();
     StartupTimeline::mark("application made");
 
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
