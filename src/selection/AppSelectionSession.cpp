@@ -3,13 +3,18 @@
 #include "selection/GuardedReplacementRequest.h"
 #include "selection/MacOSAccessibilityAdapter.h"
 
+#include "platform/Accessibility.h"
 #include "platform/Workspace.h"
+
+#include <QThread>
 
 namespace quenmar {
 
 namespace {
 constexpr std::int64_t kContextLimit = 500;
-}
+constexpr unsigned long kBusyApplicationRetryMs = 1100;
+constexpr int kBusyApplicationAttempts = 4;
+}  // namespace
 
 AppSelectionSession::AppSelectionSession(std::shared_ptr<MacOSAccessibilityAdapter> adapter,
                                          SelectionSnapshot snapshot, bool allowClipboardFallback)
@@ -32,6 +37,17 @@ bool anotherProgramInFront(platform::Workspace* workspace, std::optional<std::in
     if (!target || !workspace) return false;
     const std::optional<platform::RunningApplication> front = workspace->frontmostApplication();
     return front && front->processIdentifier != *target && front->processIdentifier != ownProcess;
+}
+
+BridgeResult<void> AppSelectionSession::replaceIfCurrentOnceAnswering(const QString& replacement) {
+    BridgeResult<void> written = replaceIfCurrent(replacement);
+    for (int attempt = 1; attempt < kBusyApplicationAttempts && !written &&
+                          written.error().code() == platform::kAXErrorCannotComplete;
+         ++attempt) {
+        QThread::msleep(kBusyApplicationRetryMs);
+        written = replaceIfCurrent(replacement);
+    }
+    return written;
 }
 
 void AppSelectionSession::markSubmitted() {

@@ -59,6 +59,12 @@ public:
     // Writes the replacement, fitted to the selection (CapturedText::fit), only after the guard confirms the
     // selection is unchanged; on any refusal or failure the document is untouched.
     BridgeResult<void> replaceIfCurrent(const QString& replacement);
+    // As replaceIfCurrent, on a thread that may wait: an application busy with the focus it just got back
+    // can let accessibility calls run out (the accessibility layer then leaves it alone for a second), so
+    // the write is tried again after that, a few times (a loaded machine can keep it busy for seconds).
+    // Nothing was written when a call ran out before the write; one that ran out after it finds the
+    // selection changed and is refused.
+    BridgeResult<void> replaceIfCurrentOnceAnswering(const QString& replacement);
     // The person brought another program to the front after choosing the action: the replacement is not
     // written (replaceIfCurrent fails with movedOn and touches nothing), and nothing is raised for it.
     void personMovedOn();

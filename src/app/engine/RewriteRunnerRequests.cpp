@@ -17,29 +17,9 @@
 #include "selection/AppSelectionSession.h"
 
 #include <QJsonDocument>
-#include <QThread>
 
 namespace quenmar {
 namespace {
-
-// An application busy with the focus it just got back can let accessibility calls run out; the
-// accessibility layer then leaves it alone for a second. The write is tried again after that (a loaded
-// machine can keep the application busy for a few seconds), so a moment's hiccup does not cost the user
-// the rewrite. Nothing was written when a call ran out before the write; one that ran out after it finds
-// the selection changed and offers the rewrite instead.
-constexpr unsigned long kBusyApplicationRetryMs = 1100;
-constexpr int kBusyApplicationAttempts = 4;
-
-BridgeResult<void> writeBack(AppSelectionSession& selection, const QString& text) {
-    BridgeResult<void> written = selection.replaceIfCurrent(text);
-    for (int attempt = 1; attempt < kBusyApplicationAttempts && !written &&
-                          written.error().code() == platform::kAXErrorCannotComplete;
-         ++attempt) {
-        QThread::msleep(kBusyApplicationRetryMs);
-        written = selection.replaceIfCurrent(text);
-    }
-    return written;
-}
 
 QByteArray compact(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -81,7 +61,8 @@ void RewriteRunner::run(RewriteMode mode, std::shared_ptr<AppSelectionSession> s
             if (applyToDocument) {
                 // Whatever kept the rewrite out of the document (the guard, a refused or unseen write, a
                 // terminal), it is offered for copying rather than lost; the session keeps what stopped it.
-                const BridgeResult<void> written = writeBack(*selection, reply->replacementText);
+                const BridgeResult<void> written =
+                    selection->replaceIfCurrentOnceAnswering(reply->replacementText);
                 if (!written) return RewriteRunnerError::selectionChanged(reply->replacementText);
             }
             return RewrittenText::from(*reply);

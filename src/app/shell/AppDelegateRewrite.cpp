@@ -10,7 +10,6 @@
 #include "app/config/DiagnosticLog.h"
 #include "app/shell/AppDelegate.h"
 #include "common/DeliverOn.h"
-#include "platform/Accessibility.h"
 #include "selection/AppSelectionSession.h"
 #include "selection/ReplacementGuardTrace.h"
 #include "selection/SelectionCaptureTrace.h"
@@ -18,7 +17,6 @@
 
 #include <QPointer>
 #include <QScopedValueRollback>
-#include <QThread>
 #include <QThreadPool>
 
 #include <cmath>
@@ -39,23 +37,6 @@ constexpr double kMovingOnTime = 0.5;
 constexpr double kTimeSlack = 1e-6;
 // How often a write-back waiting behind a window of ours looks whether it has gone.
 constexpr double kOwnWindowStep = 0.1;
-// An application busy with the focus it just got back can let accessibility calls run out; the
-// accessibility layer then leaves it alone for a second, and the write is tried again after that (as the
-// runner's own write-back does). Nothing was written when a call ran out before the write.
-constexpr unsigned long kBusyApplicationRetryMs = 1100;
-constexpr int kBusyApplicationAttempts = 4;
-
-BridgeResult<void> writeBackRetrying(AppSelectionSession& selection, const QString& text) {
-    BridgeResult<void> written = selection.replaceIfCurrent(text);
-    for (int attempt = 1; attempt < kBusyApplicationAttempts && !written &&
-                          written.error().code() == platform::kAXErrorCannotComplete;
-         ++attempt) {
-        QThread::msleep(kBusyApplicationRetryMs);
-        written = selection.replaceIfCurrent(text);
-    }
-    return written;
-}
-
 DiagnosticLog::Fields logFields(const QList<QPair<QString, std::int64_t>>& pairs) {
     DiagnosticLog::Fields fields;
     for (const auto& [key, value] : pairs) fields.append({key, value});
@@ -301,39 +282,40 @@ bool AppDelegate::ownWindowInFront() const {
 void AppDelegate::writeBackAgain(RewriteMode mode, const QString& text,
                                  std::shared_ptr<AppSelectionSession> selection, double started,
                                  FocusWait wait) {
-    scheduler().after(ownWindowInFront() ? kOwnWindowStep : kReleaseStep, this,
-                      [this, mode, text, selection, started, wait] {
-                          // While a window of ours holds the front (the notice, a window the person opened
-                          // meanwhile), what the person types goes to it, not to the document: the write
-                          // waits, however long, and the target is raised again only once that window has
-                          // gone.
-                          if (ownWindowInFront()) {
-                              writeBackAgain(mode, text, selection, started, {});
-                              return;
-                          }
-                          FocusWait next = wait;
-                          const std::optional<bool> movedOn = lookForTarget(next, *selection);
-                          if (!movedOn) {
-                              writeBackAgain(mode, text, selection, started, next);
-                              return;
-                          }
-                          if (*movedOn) selection->personMovedOn();
-                          // The keys since the choice went to our windows (the shortcut, the notice's
-                          // answer), none of them into the document.
-                          selection->markSubmitted();
-                          // The guard raises, reads and pastes with waits of its own: not on this thread.
-                          QThreadPool::globalInstance()->start(
-                              [selection, text,
-                               done = deliverOn(this, [this, mode, text, selection, started](bool written) {
-                                   // Refused once more for a window of ours: only one the person brought up
-                                   // again is waited for, so that nothing else keeps the road going round.
-                                   if (!written && refusedForOurWindow(*selection) && ownWindowInFront()) {
-                                       writeBackAgain(mode, text, selection, started, {});
-                                       return;
-                                   }
-                                   rewriteEnded(mode, text, written, *selection, started);
-                               })]() mutable { done(writeBackRetrying(*selection, text).has_value()); });
-                      });
+    scheduler().after(
+        ownWindowInFront() ? kOwnWindowStep : kReleaseStep, this,
+        [this, mode, text, selection, started, wait] {
+            // While a window of ours holds the front (the notice, a window the person opened
+            // meanwhile), what the person types goes to it, not to the document: the write
+            // waits, however long, and the target is raised again only once that window has
+            // gone.
+            if (ownWindowInFront()) {
+                writeBackAgain(mode, text, selection, started, {});
+                return;
+            }
+            FocusWait next = wait;
+            const std::optional<bool> movedOn = lookForTarget(next, *selection);
+            if (!movedOn) {
+                writeBackAgain(mode, text, selection, started, next);
+                return;
+            }
+            if (*movedOn) selection->personMovedOn();
+            // The keys since the choice went to our windows (the shortcut, the notice's
+            // answer), none of them into the document.
+            selection->markSubmitted();
+            // The guard raises, reads and pastes with waits of its own: not on this thread.
+            QThreadPool::globalInstance()->start(
+                [selection, text,
+                 done = deliverOn(this, [this, mode, text, selection, started](bool written) {
+                     // Refused once more for a window of ours: only one the person brought up
+                     // again is waited for, so that nothing else keeps the road going round.
+                     if (!written && refusedForOurWindow(*selection) && ownWindowInFront()) {
+                         writeBackAgain(mode, text, selection, started, {});
+                         return;
+                     }
+                     rewriteEnded(mode, text, written, *selection, started);
+                 })]() mutable { done(selection->replaceIfCurrentOnceAnswering(text).has_value()); });
+        });
 }
 
 void AppDelegate::rewriteEnded(RewriteMode mode, const QString& text, bool written,
