@@ -5,6 +5,33 @@
 // and the control that shows it with its title and help. The store's load, save and locks and the
 // settings window's controls, locks and bindings are made from these rows; a new switch is one row here
 // (and its member in the record) plus its use.
+//
+// Adding a setting (a switch of the General tab):
+//
+// Settings are declared once in app/config/AppSettingsTable.cpp: a `SwitchSetting` row per switch kept in the
+// configuration record, a `ValueSetting` row (key, variables, control, copy) for the other General-tab
+// settings. For a switch (like `sendsSurroundingText`):
+//
+// 1. app/config/AppConfiguration.h: the field with its default.
+// 2. app/config/AppSettingsTable.cpp: its `SwitchSetting` row in `switchSettings()`, in the General tab's
+//    order: key, member, default, source (`storedFirst`, or `variableFirst` when a yes/no word in the
+//    variable decides and locks it), variable, control (the widget's object name), place (`connection`
+//    switches reset with the endpoint on fallback), title and help; `heldWhileTesting = false` for a switch a
+//    running connection test leaves usable. Load, save, locks, watched keys, fallback and the window's
+//    control follow.
+// 3. Whoever reads it: the runners through `configuration()`, or the delegate's `applyConfiguration`
+//    (AppDelegate.cpp) for what must change at once.
+// 4. Tests: SettingsSwitchesTest and the General tab's ui tests go over every row by themselves; add its key
+//    to the watched-key and saved-key lists in AppConfigurationStoreTest and to the keys a save writes in
+//    StoredSettingsTest (which otherwise reads stores written by earlier versions unchanged).
+//
+// Other General-tab settings keep their own load and save in AppConfigurationStore (their rules do not fit a
+// row); their `ValueSetting` row gives their lock, what Save keeps while an administrator forces them, their
+// title and the checks that set a loaded value aside for its default (`fallsBackOn`).
+//
+// A preference that lives outside the record (like `PlainAgentStreamSettings`) has a small class in
+// app/config with its key; SettingsLoadSave.cpp loads it with its lock (`forcedOr`) and writes it in `save`,
+// and its key goes in `Key::managed()`.
 
 #include "app/config/AppConfiguration.h"
 

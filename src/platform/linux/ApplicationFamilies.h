@@ -5,6 +5,33 @@
 // strings of its windows' WM_CLASS and its executable's base name, each spelt in its own case, and
 // differently again when it comes as a Flatpak (a reverse-DNS id) or a Snap (desktop entries named
 // "<snap>_<app>"). One table answers for all of them.
+//
+// Adding an application family:
+//
+// Linux programs are matched to a `platform::ApplicationFamily` by one table (and Tk programs by their
+// library).
+//
+// A program to an existing family:
+//
+// 1. src/platform/linux/ApplicationFamilies.cpp: its row in `makeMembers()` (name, family, every identity in
+//    lower case: desktop-entry ids, WM_CLASS strings, executable names, Flatpak ids).
+// 2. tests/platform/LinuxApplicationFamiliesTest.cpp: a case with the names the program really shows.
+// 3. README.md: its name in "Programs it treats by their kind".
+//
+// A new family:
+//
+// 1. src/platform/ApplicationFamily.h: the case (and `isTerminal` if it is one).
+// 2. src/platform/linux/ApplicationFamilies.cpp: its members, or (like `tk`) a mark of `ApplicationIdentity`
+//    (`loadsTk`) that `X11Workspace` fills in and `applicationFamily` reads.
+// 3. What asks the family, each to decide for the new case: src/selection/ShortcutSelectionPolicy.cpp
+//    (whether a selection is real), src/selection/WebContentCompatibility.cpp (clipboard route),
+//    src/selection/MacOSAccessibilityAdapter.cpp (`readSelection`, `notReplaceable`: a paste beside the
+//    selection), src/selection/KeyboardClipboardFallback.cpp (`takesCommandKeysAsInterrupt`, `shownInEmacs`;
+//    a Ctrl+C left unanswered is sent again to every family but `other`), src/platform/linux/X11KeyEvents.cpp
+//    (`postKeyPress`'s copy chord). `X11Workspace` fills the family in.
+// 4. Tests: LinuxApplicationFamiliesTest, the rules' tables in tests/selection/BundleTablesTest.cpp, and a
+//    case in tests/app/shell/RewriteRoadTest.cpp where the rewrite road treats it differently.
+// 5. README.md: the family and its programs.
 
 #include "platform/ApplicationFamily.h"
 
