@@ -396,6 +396,16 @@ void ClipboardHold::end(Ending ending) {
 }
 
 std::optional<ClipboardHold::Ending> ClipboardHold::checked(bool seen) {
+    if (!seen) {
+        // The check may end after the bound (the process was stopped meanwhile): what the hold ended in, or
+        // ends in now that its end is due, is this paste's late outcome, told by elapsed time, never as if
+        // the rewrite were still kept.
+        std::lock_guard lock(mutex_);
+        if (phase_ == Phase::closing || phase_ == Phase::ended) {
+            lookedFor_ = true;
+            return ending_;
+        }
+    }
     if (!seen && whose(kLookTimeout) == Whose::theirs)
         return fire(handedOnToAnotherProcess() ? Event::takenOver : Event::clipboardTaken).ending;
     return fire(seen ? Event::pasteSeen : Event::checkedUnseen).ending;

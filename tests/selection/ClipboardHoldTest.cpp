@@ -275,6 +275,30 @@ TEST_F(Hold, AnEndDuringAHoldsLastLookStillPutsTheContentsBack) {
     EXPECT_EQ(atTheEnd, person);
 }
 
+// A write whose check ends only after the bound (the process was stopped, then went on) is told what became
+// of its paste by then, not that the clipboard still keeps the rewrite.
+TEST_F(Hold, ACheckEndingAfterTheBoundIsToldTheOutcome) {
+    const struct {
+        const char* name;
+        double checkedAt;  // after the paste
+    } cases[] = {{"at the bound, its end not yet due", ClipboardHold::kLongestHold},
+                 {"long after the bound", ClipboardHold::kLongestHold + 100.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.pasteboard.copyString(person, 77);
+        late.reset();
+        const double start = d.clock.now();
+        ASSERT_TRUE(fallback->replaceSelectedText(rewrite, pid, true));
+        const auto hold = fallback->lastPaste();
+        d.clock.runEventLoop(start + c.checkedAt - d.clock.now());
+        fallback->lastPasteChecked(false);
+        EXPECT_TRUE(hold->whenLateOutcome([this](LatePaste outcome) { late = outcome; }));
+        d.clock.runEventLoop(3.0);
+        EXPECT_EQ(late, (LatePaste{Ending::restored, false}));
+        EXPECT_EQ(d.pasteboard.storedString(), person);
+    }
+}
+
 // A read's second restore, decided on the pool thread, never runs beside the next operation: the next one
 // waits for it to finish before it saves the clipboard and stages its own item.
 TEST_F(Hold, AReadsSecondRestoreRunsBeforeTheNextOperationNotBesideIt) {
