@@ -4,7 +4,10 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace quenmar {
@@ -76,9 +79,26 @@ const ClipboardHold::Row ClipboardHold::kRows[] = {
     // of its time, then the person's contents come back; whatever else it holds goes back now.
     {kWaiting, Event::processEnding, Phase::ended, Effect::restoreAfterPaste},
     {kLive, Event::processEnding, Phase::ended, Effect::restoreIfOurs},
+    // A read's watch when the process ends: the person's contents are back, unless the target's copy was
+    // taken over in their place since.
+    {in(Phase::watching), Event::processEnding, Phase::ended, Effect::restoreIfCopyTaken},
     // The wait's owner went away while the process goes on: nobody is left to finish it later.
     {kLive, Event::waitAbandoned, Phase::ended, Effect::restoreIfOurs},
 };
+
+double ClipboardHold::longestHoldFrom(const char* milliseconds) {
+    if (!milliseconds) return kLongestHold;
+    const char* end = milliseconds + std::strlen(milliseconds);
+    long long value = 0;
+    const auto [at, error] = std::from_chars(milliseconds, end, value);
+    if (error != std::errc() || at != end || at == milliseconds) return kLongestHold;
+    return double(std::clamp<long long>(value, 1000, 12000)) / 1000.0;
+}
+
+double ClipboardHold::longestHold() {
+    static const double bound = longestHoldFrom(std::getenv("QUENMAR_CLIPBOARD_HOLD_BOUND_MS"));
+    return bound;
+}
 
 ClipboardHold::ClipboardHold(Token, Pasteboard& pasteboard, PasteboardSnapshot person, Purpose purpose,
                              std::optional<std::int32_t> target, QList<std::int32_t> targetNumbers)
@@ -142,14 +162,14 @@ void ClipboardHold::endWatches(Pasteboard& pasteboard) {
 }
 
 void ClipboardHold::endEvery() {
-    for (const auto& hold : registry().live()) hold->fire(Event::processEnding);
+    for (const auto& hold : registry().live()) hold->endForProcess();
 }
 
 QList<std::int32_t> ClipboardHold::awaitedPastes() {
     QList<std::int32_t> targets;
     for (const auto& hold : registry().live()) {
         std::lock_guard lock(hold->mutex_);
-        if (!hold->awaitedLocked() || hold->clock_->now() - hold->stagedAt_ >= kLongestHold) continue;
+        if (!hold->awaitedLocked() || hold->clock_->now() - hold->stagedAt_ >= longestHold()) continue;
         targets.append(hold->target_.value_or(0));
     }
     return targets;
@@ -157,8 +177,27 @@ QList<std::int32_t> ClipboardHold::awaitedPastes() {
 
 void ClipboardHold::endEvery(Pasteboard& pasteboard) {
     for (const auto& hold : registry().live()) {
-        if (&hold->pasteboard_ == &pasteboard) hold->fire(Event::processEnding);
+        if (&hold->pasteboard_ == &pasteboard) hold->endForProcess();
     }
+}
+
+void ClipboardHold::endForProcess() {
+    // Another thread's effect finishes first; on this thread, the end may come from within an effect's own
+    // last look (the event loop runs while another program is asked for its contents, and answers the
+    // signal that ends the process there). The hold has ended already then, but its put-back has not run,
+    // and the process does not return to it: it runs now.
+    std::lock_guard order(orderMutex_);
+    Effect interrupted = Effect::none;
+    {
+        std::lock_guard lock(mutex_);
+        interrupted = carrying_;
+        carrying_ = Effect::none;
+    }
+    if (interrupted == Effect::restoreIfOurs || interrupted == Effect::restoreIfCopyTaken) {
+        carryOut(interrupted);
+        return;
+    }
+    fire(Event::processEnding);
 }
 
 PasteboardItem ClipboardHold::itemFor(const std::shared_ptr<PasteboardConsumptionTracker>& tracker) {
@@ -175,7 +214,9 @@ PasteboardItem ClipboardHold::itemFor(const std::shared_ptr<PasteboardConsumptio
         std::lock_guard lock(hold->mutex_);
         // While the paste may still be handled, the rewrite stays where it is: the asking operation waits
         // or declines.
-        if (hold->awaitedLocked()) return awaitedAnswer();
+        // The same once this process ended and left the rewrite for a late paste: what outlives the
+        // process serves this answer to the bound, never the person's contents.
+        if (hold->awaitedLocked() || hold->keptForLatePaste_) return awaitedAnswer();
         hold->heirGiven_ = true;
         return encode(hold->person_);
     };
@@ -233,7 +274,15 @@ ClipboardHold::Fired ClipboardHold::fire(Event event) {
         std::lock_guard lock(mutex_);
         applied = transitionLocked(event, effect);
     }
-    if (applied) carryOut(effect);
+    if (applied) {
+        {
+            std::lock_guard lock(mutex_);
+            carrying_ = effect;
+        }
+        carryOut(effect);
+        std::lock_guard lock(mutex_);
+        carrying_ = Effect::none;
+    }
     return {applied, ending()};
 }
 
@@ -279,9 +328,13 @@ void ClipboardHold::carryOut(Effect effect) {
             double left = 0;
             {
                 std::lock_guard lock(mutex_);
-                left = kLongestHold - (clock_->now() - stagedAt_);
+                left = longestHold() - (clock_->now() - stagedAt_);
             }
             if (left <= 0 || whose(kLookTimeout) == Whose::theirs) return carryOut(Effect::restoreIfOurs);
+            {
+                std::lock_guard lock(mutex_);
+                keptForLatePaste_ = true;
+            }
             pasteboard_.putBackLater(personNow().items, left);
             end(Ending::restored);
             return;
@@ -297,6 +350,22 @@ void ClipboardHold::carryOut(Effect effect) {
                 end(handedOnToAnotherProcess() ? Ending::handedOn : Ending::newerCopyKept);
             }
             return;
+        case Effect::restoreIfCopyTaken: {
+            std::int64_t restored = -1;
+            QByteArray copied;
+            {
+                std::lock_guard lock(mutex_);
+                restored = restoredCount_;
+                copied = copiedText_;
+            }
+            // The last look: only someone's other copy stays; no answer in time is nobody's copy.
+            if (pasteboard_.changeCount() != restored &&
+                clipboardHoldsWithin(pasteboard_, copied, PasteboardSnapshot::limits.answerTimeout)
+                    .value_or(true))
+                personNow().restore(pasteboard_);
+            end(Ending::restored);
+            return;
+        }
         case Effect::keepTheirs:
             end(Ending::newerCopyKept);
             return;
@@ -327,6 +396,16 @@ void ClipboardHold::end(Ending ending) {
 }
 
 std::optional<ClipboardHold::Ending> ClipboardHold::checked(bool seen) {
+    if (!seen) {
+        // The check may end after the bound (the process was stopped meanwhile): what the hold ended in, or
+        // ends in now that its end is due, is this paste's late outcome, told by elapsed time, never as if
+        // the rewrite were still kept.
+        std::lock_guard lock(mutex_);
+        if (phase_ == Phase::closing || phase_ == Phase::ended) {
+            lookedFor_ = true;
+            return ending_;
+        }
+    }
     if (!seen && whose(kLookTimeout) == Whose::theirs)
         return fire(handedOnToAnotherProcess() ? Event::takenOver : Event::clipboardTaken).ending;
     return fire(seen ? Event::pasteSeen : Event::checkedUnseen).ending;
@@ -450,7 +529,7 @@ bool ClipboardHold::due(double elapsed, double graceWait) {
         if (phase_ == Phase::watching) {
             if (stopped_ || elapsed >= graceWait) event = Event::watchOver;
         } else if (!stopped_ && phase_ != Phase::closing && phase_ != Phase::ended) {
-            if (elapsed >= kLongestHold) {
+            if (elapsed >= longestHold()) {
                 event = Event::boundOver;
             } else if (phase_ == Phase::awaitingRead) {
                 if (tracker_ && tracker_->isConsumed()) {
