@@ -4,7 +4,10 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace quenmar {
@@ -80,6 +83,20 @@ const ClipboardHold::Row ClipboardHold::kRows[] = {
     {kLive, Event::waitAbandoned, Phase::ended, Effect::restoreIfOurs},
 };
 
+double ClipboardHold::longestHoldFrom(const char* milliseconds) {
+    if (!milliseconds) return kLongestHold;
+    const char* end = milliseconds + std::strlen(milliseconds);
+    long long value = 0;
+    const auto [at, error] = std::from_chars(milliseconds, end, value);
+    if (error != std::errc() || at != end || at == milliseconds) return kLongestHold;
+    return double(std::clamp<long long>(value, 1000, 12000)) / 1000.0;
+}
+
+double ClipboardHold::longestHold() {
+    static const double bound = longestHoldFrom(std::getenv("QUENMAR_CLIPBOARD_HOLD_BOUND_MS"));
+    return bound;
+}
+
 ClipboardHold::ClipboardHold(Token, Pasteboard& pasteboard, PasteboardSnapshot person, Purpose purpose,
                              std::optional<std::int32_t> target, QList<std::int32_t> targetNumbers)
     : pasteboard_(pasteboard),
@@ -149,7 +166,7 @@ QList<std::int32_t> ClipboardHold::awaitedPastes() {
     QList<std::int32_t> targets;
     for (const auto& hold : registry().live()) {
         std::lock_guard lock(hold->mutex_);
-        if (!hold->awaitedLocked() || hold->clock_->now() - hold->stagedAt_ >= kLongestHold) continue;
+        if (!hold->awaitedLocked() || hold->clock_->now() - hold->stagedAt_ >= longestHold()) continue;
         targets.append(hold->target_.value_or(0));
     }
     return targets;
@@ -279,7 +296,7 @@ void ClipboardHold::carryOut(Effect effect) {
             double left = 0;
             {
                 std::lock_guard lock(mutex_);
-                left = kLongestHold - (clock_->now() - stagedAt_);
+                left = longestHold() - (clock_->now() - stagedAt_);
             }
             if (left <= 0 || whose(kLookTimeout) == Whose::theirs) return carryOut(Effect::restoreIfOurs);
             pasteboard_.putBackLater(personNow().items, left);
@@ -450,7 +467,7 @@ bool ClipboardHold::due(double elapsed, double graceWait) {
         if (phase_ == Phase::watching) {
             if (stopped_ || elapsed >= graceWait) event = Event::watchOver;
         } else if (!stopped_ && phase_ != Phase::closing && phase_ != Phase::ended) {
-            if (elapsed >= kLongestHold) {
+            if (elapsed >= longestHold()) {
                 event = Event::boundOver;
             } else if (phase_ == Phase::awaitingRead) {
                 if (tracker_ && tracker_->isConsumed()) {

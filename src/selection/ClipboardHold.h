@@ -56,6 +56,11 @@ public:
     // The longest a paste keeps the clipboard for its target: a busy program may handle the paste keys this
     // late and must paste the rewrite, not the person's clipboard.
     static constexpr double kLongestHold = 12.0;
+    // The bound in force: kLongestHold, or QUENMAR_CLIPBOARD_HOLD_BOUND_MS (whole milliseconds, clamped to
+    // 1000..12000) where the environment sets it, read once; tests of the whole program use a short bound.
+    static double longestHold();
+    // The bound a value of QUENMAR_CLIPBOARD_HOLD_BOUND_MS sets (kLongestHold for none or a malformed one).
+    static double longestHoldFrom(const char* milliseconds);
 
     enum class Purpose {
         copy,          // the empty item, then the target's copy, until the read puts the contents back

@@ -106,7 +106,7 @@ void ThreadReleaseScheduler::whenReleasable(const std::shared_ptr<ClipboardHold>
                 if (hold->due(elapsed(), graceWait)) break;
                 // The rule changes by itself only at the grace time and at the longest hold; events wake it.
                 const double now = elapsed();
-                const double next = now < graceWait ? graceWait : ClipboardHold::kLongestHold;
+                const double next = now < graceWait ? graceWait : ClipboardHold::longestHold();
                 hold->waitForEvent(std::min(next - now, lookInterval));
             }
             const double waited = elapsed();

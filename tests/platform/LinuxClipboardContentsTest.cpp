@@ -92,4 +92,27 @@ TEST(KeeperHandOver, AnythingButOneWholeHandOverIsRefused) {
     }
 }
 
+// A hand-over carries at most kMostKeeperTypes types in each contents, every one of them unlisted if need be;
+// one more is refused whole (a hundred thousand kept the keeper busy for minutes, searched once per type).
+TEST(KeeperHandOver, TheNumberOfTypesIsBounded) {
+    auto withTypes = [](std::uint64_t count, bool later) {
+        ClipboardContents contents;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::string type = "application/x-type-" + std::to_string(i);
+            contents.data.emplace_back(type, bytes("x"));
+            contents.unlisted.push_back(type);
+        }
+        KeeperHandOver handOver = stagedAndLater();
+        (later ? handOver.later->contents : handOver.now) = std::move(contents);
+        return encodeKeeperHandOver(handOver);
+    };
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "the later contents" : "the contents now");
+        const auto atTheBound = decodeKeeperHandOver(withTypes(kMostKeeperTypes, later));
+        ASSERT_TRUE(atTheBound);
+        EXPECT_EQ((later ? atTheBound->later->contents : atTheBound->now).unlisted.size(), kMostKeeperTypes);
+        EXPECT_FALSE(decodeKeeperHandOver(withTypes(kMostKeeperTypes + 1, later)));
+    }
+}
+
 }  // namespace

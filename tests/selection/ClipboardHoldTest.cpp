@@ -280,6 +280,20 @@ TEST_F(Hold, AStagedRewriteIsNeverSavedAsThePersonsClipboard) {
     EXPECT_EQ(d.pasteboard.storedString(), person);
 }
 
+// The bound tests of the whole program shorten: whole milliseconds within 1 to 12 s; anything else leaves
+// the 12 s.
+TEST(ClipboardHoldBound, TheEnvironmentShortensItWithinItsLimits) {
+    const struct {
+        const char* value;
+        double seconds;
+    } cases[] = {{nullptr, 12.0}, {"3000", 3.0},   {"1000", 1.0},   {"12000", 12.0},
+                 {"250", 1.0},    {"-5", 1.0},     {"90000", 12.0}, {"", 12.0},
+                 {"3s", 12.0},    {" 3000", 12.0}, {"2.5", 12.0},   {"99999999999999999999", 12.0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClipboardHold::longestHoldFrom(c.value), c.seconds) << (c.value ? c.value : "(unset)");
+    }
+}
+
 TEST(ClipboardHoldEncoding, RoundTripsAndRefusesWhatIsNotOneWholeEncoding) {
     const PasteboardSnapshot snapshot{{{{QStringLiteral("text/html"), QByteArray("<b>x</b>")},
                                         {pasteboard::StringType, QByteArray("x")},

@@ -1,6 +1,6 @@
 #include "platform/linux/ClipboardContents.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 namespace quenmar::platform::x11 {
 namespace {
@@ -45,19 +45,19 @@ void putContents(std::string& out, const ClipboardContents& contents) {
 
 bool takeContents(std::string_view& in, ClipboardContents& contents) {
     std::uint64_t count = 0;
-    if (!takeNumber(in, count)) return false;
+    if (!takeNumber(in, count) || count > kMostKeeperTypes) return false;
+    // The types with data, looked up once per unlisted type: views into `in`, which outlives them.
+    std::unordered_set<std::string_view> withData;
     for (std::uint64_t i = 0; i < count; ++i) {
         std::string_view type, bytes;
         if (!takeBytes(in, type) || !takeBytes(in, bytes)) return false;
+        withData.insert(type);
         contents.data.emplace_back(std::string(type), Bytes(bytes.begin(), bytes.end()));
     }
-    if (!takeNumber(in, count)) return false;
+    if (!takeNumber(in, count) || count > kMostKeeperTypes) return false;
     for (std::uint64_t i = 0; i < count; ++i) {
         std::string_view type;
-        if (!takeBytes(in, type)) return false;
-        const bool hasData = std::any_of(contents.data.begin(), contents.data.end(),
-                                         [&](const auto& entry) { return entry.first == type; });
-        if (!hasData) return false;
+        if (!takeBytes(in, type) || !withData.count(type)) return false;
         contents.unlisted.emplace_back(type);
     }
     return true;

@@ -50,9 +50,14 @@ struct KeeperHandOver {
 // refused whole.
 inline constexpr std::uint64_t kLongestKeeperWaitMs = 60'000;
 
+// The most types one contents of a hand-over may carry (a program's own reads take at most 1024 targets);
+// a hand-over with more is refused whole.
+inline constexpr std::uint64_t kMostKeeperTypes = 4096;
+
 std::string encodeKeeperHandOver(const KeeperHandOver& handOver);
 // Nothing when the bytes are not one complete encoding: a length beyond what is left, promised data, an
-// unlisted type without data, a wait beyond kLongestKeeperWaitMs, or bytes after the end.
+// unlisted type without data, more than kMostKeeperTypes types, a wait beyond kLongestKeeperWaitMs, or bytes
+// after the end. Linear in the bytes.
 std::optional<KeeperHandOver> decodeKeeperHandOver(std::string_view bytes);
 
 }  // namespace quenmar::platform::x11

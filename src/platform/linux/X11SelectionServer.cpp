@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unordered_set>
 
 namespace quenmar::platform::x11 {
 namespace {
@@ -99,9 +100,9 @@ bool SelectionServer::own(Time time, ClipboardContents contents, Provider provid
         sources_.emplace(type, std::move(bytes));
         return true;
     };
-    auto isUnlisted = [&](const std::string& type) {
-        return std::find(contents.unlisted.begin(), contents.unlisted.end(), type) != contents.unlisted.end();
-    };
+    // Each type looked up once in sets: the keeper may be handed thousands.
+    const std::unordered_set<std::string> unlistedTypes(contents.unlisted.begin(), contents.unlisted.end());
+    auto isUnlisted = [&](const std::string& type) { return unlistedTypes.count(type) > 0; };
     std::vector<std::string> order;
     std::vector<std::string> unlisted;
     for (auto& [type, bytes] : contents.data) {
@@ -117,10 +118,10 @@ bool SelectionServer::own(Time time, ClipboardContents contents, Provider provid
         if (addSource(type, std::nullopt)) unlisted.push_back(type);
     }
 
+    // The atoms are interned together below, in one round trip.
+    std::unordered_set<std::string> offeredNames;
     auto offer = [&](const std::string& name, const std::string& source, Encoding encoding) {
-        const bool known =
-            std::any_of(offered_.begin(), offered_.end(), [&](const Target& t) { return t.name == name; });
-        if (!known) offered_.push_back({XInternAtom(display_, name.c_str(), False), name, source, encoding});
+        if (offeredNames.insert(name).second) offered_.push_back({None, name, source, encoding});
     };
     for (const std::string& type : order) {
         if (type == kUtf8TextType || type == kPlainTextType) {
@@ -138,9 +139,13 @@ bool SelectionServer::own(Time time, ClipboardContents contents, Provider provid
             offer(type, type, Encoding::asIs);
         }
     }
-    for (const std::string& type : unlisted) {
-        offered_.push_back({XInternAtom(display_, type.c_str(), False), type, type, Encoding::asIs, false});
-    }
+    for (const std::string& type : unlisted) offered_.push_back({None, type, type, Encoding::asIs, false});
+    std::vector<char*> names;
+    names.reserve(offered_.size());
+    for (Target& t : offered_) names.push_back(t.name.data());
+    std::vector<Atom> atoms(offered_.size(), None);
+    if (!names.empty()) XInternAtoms(display_, names.data(), int(names.size()), False, atoms.data());
+    for (std::size_t i = 0; i < offered_.size(); ++i) offered_[i].atom = atoms[i];
 
     XSetSelectionOwner(display_, selection_, window_, time);
     owned_ = XGetSelectionOwner(display_, selection_) == window_;
@@ -189,12 +194,11 @@ std::optional<std::pair<Atom, Bytes>> SelectionServer::produce(const Target& off
 
 ClipboardContents SelectionServer::contentsNow() {
     ClipboardContents contents;
-    std::vector<std::string> seen;
+    std::unordered_set<std::string> seen;
     // By the offered targets, in their order: a source's place is where its first target is.
     const std::vector<Target> offered = offered_;
     for (const Target& t : offered) {
-        if (std::find(seen.begin(), seen.end(), t.source) != seen.end()) continue;
-        seen.push_back(t.source);
+        if (!seen.insert(t.source).second) continue;
         auto bytes = sourceData(t.source);
         if (!bytes) continue;
         contents.data.emplace_back(t.source, std::move(*bytes));
