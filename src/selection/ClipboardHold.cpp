@@ -79,6 +79,9 @@ const ClipboardHold::Row ClipboardHold::kRows[] = {
     // of its time, then the person's contents come back; whatever else it holds goes back now.
     {kWaiting, Event::processEnding, Phase::ended, Effect::restoreAfterPaste},
     {kLive, Event::processEnding, Phase::ended, Effect::restoreIfOurs},
+    // A read's watch when the process ends: the person's contents are back, unless the target's copy was
+    // taken over in their place since.
+    {in(Phase::watching), Event::processEnding, Phase::ended, Effect::restoreIfCopyTaken},
     // The wait's owner went away while the process goes on: nobody is left to finish it later.
     {kLive, Event::waitAbandoned, Phase::ended, Effect::restoreIfOurs},
 };
@@ -159,7 +162,7 @@ void ClipboardHold::endWatches(Pasteboard& pasteboard) {
 }
 
 void ClipboardHold::endEvery() {
-    for (const auto& hold : registry().live()) hold->fire(Event::processEnding);
+    for (const auto& hold : registry().live()) hold->endForProcess();
 }
 
 QList<std::int32_t> ClipboardHold::awaitedPastes() {
@@ -174,8 +177,27 @@ QList<std::int32_t> ClipboardHold::awaitedPastes() {
 
 void ClipboardHold::endEvery(Pasteboard& pasteboard) {
     for (const auto& hold : registry().live()) {
-        if (&hold->pasteboard_ == &pasteboard) hold->fire(Event::processEnding);
+        if (&hold->pasteboard_ == &pasteboard) hold->endForProcess();
     }
+}
+
+void ClipboardHold::endForProcess() {
+    // Another thread's effect finishes first; on this thread, the end may come from within an effect's own
+    // last look (the event loop runs while another program is asked for its contents, and answers the
+    // signal that ends the process there). The hold has ended already then, but its put-back has not run,
+    // and the process does not return to it: it runs now.
+    std::lock_guard order(orderMutex_);
+    Effect interrupted = Effect::none;
+    {
+        std::lock_guard lock(mutex_);
+        interrupted = carrying_;
+        carrying_ = Effect::none;
+    }
+    if (interrupted == Effect::restoreIfOurs || interrupted == Effect::restoreIfCopyTaken) {
+        carryOut(interrupted);
+        return;
+    }
+    fire(Event::processEnding);
 }
 
 PasteboardItem ClipboardHold::itemFor(const std::shared_ptr<PasteboardConsumptionTracker>& tracker) {
@@ -192,7 +214,9 @@ PasteboardItem ClipboardHold::itemFor(const std::shared_ptr<PasteboardConsumptio
         std::lock_guard lock(hold->mutex_);
         // While the paste may still be handled, the rewrite stays where it is: the asking operation waits
         // or declines.
-        if (hold->awaitedLocked()) return awaitedAnswer();
+        // The same once this process ended and left the rewrite for a late paste: what outlives the
+        // process serves this answer to the bound, never the person's contents.
+        if (hold->awaitedLocked() || hold->keptForLatePaste_) return awaitedAnswer();
         hold->heirGiven_ = true;
         return encode(hold->person_);
     };
@@ -250,7 +274,15 @@ ClipboardHold::Fired ClipboardHold::fire(Event event) {
         std::lock_guard lock(mutex_);
         applied = transitionLocked(event, effect);
     }
-    if (applied) carryOut(effect);
+    if (applied) {
+        {
+            std::lock_guard lock(mutex_);
+            carrying_ = effect;
+        }
+        carryOut(effect);
+        std::lock_guard lock(mutex_);
+        carrying_ = Effect::none;
+    }
     return {applied, ending()};
 }
 
@@ -299,6 +331,10 @@ void ClipboardHold::carryOut(Effect effect) {
                 left = longestHold() - (clock_->now() - stagedAt_);
             }
             if (left <= 0 || whose(kLookTimeout) == Whose::theirs) return carryOut(Effect::restoreIfOurs);
+            {
+                std::lock_guard lock(mutex_);
+                keptForLatePaste_ = true;
+            }
             pasteboard_.putBackLater(personNow().items, left);
             end(Ending::restored);
             return;
@@ -314,6 +350,22 @@ void ClipboardHold::carryOut(Effect effect) {
                 end(handedOnToAnotherProcess() ? Ending::handedOn : Ending::newerCopyKept);
             }
             return;
+        case Effect::restoreIfCopyTaken: {
+            std::int64_t restored = -1;
+            QByteArray copied;
+            {
+                std::lock_guard lock(mutex_);
+                restored = restoredCount_;
+                copied = copiedText_;
+            }
+            // The last look: only someone's other copy stays; no answer in time is nobody's copy.
+            if (pasteboard_.changeCount() != restored &&
+                clipboardHoldsWithin(pasteboard_, copied, PasteboardSnapshot::limits.answerTimeout)
+                    .value_or(true))
+                personNow().restore(pasteboard_);
+            end(Ending::restored);
+            return;
+        }
         case Effect::keepTheirs:
             end(Ending::newerCopyKept);
             return;
@@ -344,6 +396,16 @@ void ClipboardHold::end(Ending ending) {
 }
 
 std::optional<ClipboardHold::Ending> ClipboardHold::checked(bool seen) {
+    if (!seen) {
+        // The check may end after the bound (the process was stopped meanwhile): what the hold ended in, or
+        // ends in now that its end is due, is this paste's late outcome, told by elapsed time, never as if
+        // the rewrite were still kept.
+        std::lock_guard lock(mutex_);
+        if (phase_ == Phase::closing || phase_ == Phase::ended) {
+            lookedFor_ = true;
+            return ending_;
+        }
+    }
     if (!seen && whose(kLookTimeout) == Whose::theirs)
         return fire(handedOnToAnotherProcess() ? Event::takenOver : Event::clipboardTaken).ending;
     return fire(seen ? Event::pasteSeen : Event::checkedUnseen).ending;

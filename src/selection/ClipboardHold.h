@@ -12,13 +12,15 @@
 //     until kLongestHold. A read of the clipboard is no proof of a paste (programs read it whenever its owner
 //     changes, to enable their Paste or keep a history), so a read is only told;
 //   - someone else's copy on the clipboard is theirs: nothing is put over it;
-//   - a later operation of ours, in this process or in another, never replaces a rewrite whose paste may
-//     still be handled: it waits a moment for that hold to end and otherwise declines (another process
-//     asks the staged item, pasteboard::HeldContentsType, which answers that its paste is still awaited).
-//     Once the paste was seen, or is past kLongestHold, the later operation takes the person's contents
-//     over and gives them back in its turn;
+//   - a later operation of ours, in this process or in another, also once this process has ended, never
+//     replaces a rewrite whose paste may still be handled: it waits a moment for that hold to end and
+//     otherwise declines (another process asks the staged item, pasteboard::HeldContentsType, which answers
+//     that its paste is still awaited; after this process ended, what serves the staged item in its place
+//     gives the same answer until the bound, and never the person's contents). Once the paste was seen, or
+//     is past the bound (longestHold), the later operation takes the person's contents over and gives them
+//     back in its turn;
 //   - this process ends (quit, a signal): a rewrite whose paste may still be handled stays on the clipboard
-//     until kLongestHold after its paste, then they come back (the pasteboard hands both to what outlives
+//     until the bound after its paste, then they come back (the pasteboard hands both to what outlives
 //     the process: Pasteboard::putBackLater); anything else is put back at once, so that a clipboard
 //     manager or the clipboard keeper takes them over as from any program that ends;
 //   - a read that got the target's copy puts them back and watches a moment longer: a program that takes
@@ -104,8 +106,10 @@ public:
     // A later operation begins: every read's watch on `pasteboard` ends, after any restore it already
     // decided, so that none runs beside the operation.
     static void endWatches(platform::Pasteboard& pasteboard);
-    // This process ends: every live hold puts the person's contents back now where its staged item (or, for a
-    // copy, the target's copy) still stands. Runs on the thread that owns the pasteboard (the main thread).
+    // This process ends: every live hold ends by its row for the end. A paste that may still be handled
+    // leaves the rewrite standing and the person's contents to come back at the bound (putBackLater); any
+    // other hold puts them back now where its staged item (or, for a copy, the target's copy) still stands.
+    // Runs on the thread that owns the pasteboard (the main thread).
     static void endEvery();
     // The same for the holds of one pasteboard (tests stand for several processes with one clipboard).
     static void endEvery(platform::Pasteboard& pasteboard);
@@ -195,6 +199,7 @@ private:
         restoreAgain,
         restoreIfOurs,
         restoreAfterPaste,
+        restoreIfCopyTaken,
         keepTheirs,
         handOn,
         done
@@ -233,6 +238,8 @@ private:
     // Carries out an effect decided by a transition. Not under mutex_: it may write the pasteboard.
     void carryOut(Effect effect);
     void end(Ending ending);
+    // This process ends: the row for its end, or the put-back of an effect this thread is inside of.
+    void endForProcess();
     // Whether what this hold staged (or the rewrite put there again by another program) stands on the
     // clipboard; for a copy, also the target's own copy. A look given no answer within `timeout` is asked
     // again next time.
@@ -264,8 +271,13 @@ private:
     // Another process of ours was given the person's contents by the staged item, and its numbers, where
     // the desktop could tell them: it takes them over once it changes the clipboard.
     bool heirGiven_ = false;
+    // This process ended and left the rewrite on the clipboard for a late paste (putBackLater): the staged
+    // item answers as while the paste is awaited, whoever serves it now.
+    bool keptForLatePaste_ = false;
     QList<std::int32_t> heirProcesses_;
     std::optional<Ending> ending_;
+    // The effect being carried out (under orderMutex_), none between events.
+    Effect carrying_ = Effect::none;
     std::shared_ptr<PasteboardConsumptionTracker> tracker_;
     std::int64_t stagedCount_ = -1;
     platform::Clock* clock_ = &platform::systemClock();

@@ -36,6 +36,7 @@ QString bridge() {
 struct Start {
     QList<int> ignored;
     bool outputReaderGone = false;
+    int holdBoundMs = 0;  // QUENMAR_CLIPBOARD_HOLD_BOUND_MS, where set
 };
 
 bool start(QProcess& process, const QStringList& arguments, const Start& how = {}) {
@@ -49,6 +50,12 @@ bool start(QProcess& process, const QStringList& arguments, const Start& how = {
         for (const int s : ignored) ::signal(s, SIG_IGN);
         if (writer >= 0) ::dup2(writer, STDOUT_FILENO);
     });
+    if (how.holdBoundMs > 0) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUENMAR_CLIPBOARD_HOLD_BOUND_MS"),
+                           QString::number(how.holdBoundMs));
+        process.setProcessEnvironment(environment);
+    }
     process.start(bridge(), arguments);
     const bool started = process.waitForStarted(5000);
     if (writer >= 0) ::close(writer);
@@ -57,9 +64,10 @@ bool start(QProcess& process, const QStringList& arguments, const Start& how = {
 
 // The bridge replacing a selection in a program that has not handled the paste keys yet: the rewrite stands
 // on the clipboard in the person's place, the bridge still running.
-bool rewriteHeld(QProcess& bridgeProcess, platform::Pasteboard& pasteboard) {
-    if (!start(bridgeProcess, {QStringLiteral("replace-selection"), QStringLiteral("--replacement"),
-                               QStringLiteral("DONE")}))
+bool rewriteHeld(QProcess& bridgeProcess, platform::Pasteboard& pasteboard, const Start& how = {}) {
+    if (!start(bridgeProcess,
+               {QStringLiteral("replace-selection"), QStringLiteral("--replacement"), QStringLiteral("DONE")},
+               how))
         return false;
     return waitUntil(
         [&] {
@@ -124,6 +132,104 @@ TEST(BridgeEndings, AnEndingSignalDuringAHoldEndsTheBridgeAndALatePasteStillPast
         ClipboardOwner next("copied next");
         ASSERT_TRUE(next.started());
         EXPECT_TRUE(waitUntil([] { return clipboardKeepers().isEmpty(); }));
+    }
+}
+
+// A clipboard manager set to keep the clipboard (targets/TakeoverClipboardManager.c): it takes every new
+// copy over at once, ours too, answering each request `delayMs` late.
+class TakeoverManager {
+public:
+    explicit TakeoverManager(int delayMs = 0) {
+        process_.start(testBinary(QStringLiteral("quenmar_takeover_manager")),
+                       {QStringLiteral("--delay"), QString::number(delayMs)});
+        started_ = process_.waitForStarted(5000) && process_.waitForReadyRead(5000) &&
+                   process_.readLine().trimmed() == "ready";
+    }
+    ~TakeoverManager() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    TakeoverManager(const TakeoverManager&) = delete;
+    TakeoverManager& operator=(const TakeoverManager&) = delete;
+    bool started() const { return started_; }
+
+private:
+    QProcess process_;
+    bool started_ = false;
+};
+
+// The bridge ended by TERM while a busy program has not pasted yet: what outlives it keeps the promise the
+// bridge made, with or without a clipboard manager that takes the staged rewrite over. A later operation of
+// ours (another bridge) finds the paste still awaited and declines, the person's contents are never handed
+// out before the bound (the staged item answers as while the bridge lived), the late paste gets the rewrite
+// once, and the person's copy comes back at the (shortened) bound.
+TEST(BridgeEndings, AfterAnEndingSignalTheRewriteIsStillAwaitedUntilTheBound) {
+    constexpr int kBoundMs = 8000;
+    const struct {
+        const char* name;
+        bool manager;
+    } rows[] = {{"no clipboard manager", false}, {"a manager that takes every copy over", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<ClipboardOwner> owner;
+        owner.emplace(kMine);
+        ASSERT_TRUE(owner->started());
+        HostileTarget target({QStringLiteral("--paste-when-told"), QStringLiteral("--read-only-a11y"),
+                              QStringLiteral("--text"), kText, QStringLiteral("--select"),
+                              QStringLiteral("SELECTME")});
+        ASSERT_TRUE(target.started());
+        ASSERT_TRUE(target.bringToFront());
+        std::optional<TakeoverManager> manager;
+        if (row.manager) {
+            manager.emplace();
+            ASSERT_TRUE(manager->started());
+        }
+        auto d = desktop();
+        QProcess first;
+        QElapsedTimer sinceStaged;
+        ASSERT_TRUE(rewriteHeld(first, *d.pasteboard, {{}, false, kBoundMs}));
+        sinceStaged.start();
+        ::kill(pid_t(first.processId()), SIGTERM);
+        ASSERT_TRUE(waitUntil([&] { return first.state() == QProcess::NotRunning; }, 15.0));
+        EXPECT_EQ(first.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(first.exitCode(), SIGTERM);
+        owner.reset();
+
+        if (!row.manager) {
+            // The keeper serves the staged item, and answers for the person's contents as while the bridge
+            // lived.
+            const auto held =
+                d.pasteboard->unlistedData(platform::pasteboard::HeldContentsType, {2.0, 1 << 20, 1.0});
+            ASSERT_TRUE(held);
+            EXPECT_TRUE(held->startsWith("QHW1")) << held->left(16).toStdString();
+            EXPECT_FALSE(held->contains(kMine));
+        }
+        QProcess second;
+        ASSERT_TRUE(start(
+            second,
+            {QStringLiteral("replace-selection"), QStringLiteral("--replacement"), QStringLiteral("SECOND")},
+            {{}, false, kBoundMs}));
+        ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20.0));
+        EXPECT_EQ(second.exitCode(), 1);
+        const QByteArray said = second.readAllStandardError();
+        if (!row.manager) {
+            EXPECT_TRUE(said.contains("still waiting for an application to paste an earlier rewrite"))
+                << said.toStdString();
+        }
+        EXPECT_EQ(target.text(), kText) << "the second rewrite went in";
+        EXPECT_LT(sinceStaged.elapsed(), kBoundMs - 500) << "the machine was too slow for this row's timing";
+
+        ::kill(pid_t(target.pid()), SIGUSR1);
+        EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("Intro DONE tail."); }))
+            << target.text().value_or(QStringLiteral("(none)")).toStdString();
+        // At the bound, the person's copy, whoever serves it then.
+        EXPECT_TRUE(waitUntil([&] { return d.pasteboard->string() == QString::fromUtf8(kMine); }, 15.0))
+            << d.pasteboard->string().value_or(QStringLiteral("(none)")).toStdString();
+        EXPECT_GE(sinceStaged.elapsed(), kBoundMs - 1000) << "the person's copy came back before the bound";
+        manager.reset();
+        ClipboardOwner next("copied next");
+        ASSERT_TRUE(next.started());
+        EXPECT_TRUE(waitUntil([] { return clipboardKeepers().isEmpty(); }, 10.0));
     }
 }
 

@@ -78,6 +78,13 @@ TEST_F(Hold, EveryEndingLeavesThePersonsClipboardWhereItBelongs) {
         {"the process ends: the keeper serves the rewrite until the bound",
          [](Hold& h) { ClipboardHold::endEvery(h.d.pasteboard); }, person, LatePaste{Ending::restored, false},
          ClipboardHold::kLongestHold},
+        {"the process ends, then another process of ours reads a selection and pastes",
+         [](Hold& h) {
+             ClipboardHold::endEvery(h.d.pasteboard);
+             declines(h.second.readSelectedText(pid, ClipboardSelectionReadPolicy::plain, {}));
+             declines(h.second.replaceSelectedText(QStringLiteral("second"), pid));
+         },
+         person, LatePaste{Ending::restored, false}, ClipboardHold::kLongestHold},
         {"another process of ours reads a selection",
          [](Hold& h) { declines(h.second.readSelectedText(pid, ClipboardSelectionReadPolicy::plain, {})); },
          person, LatePaste{Ending::restored, false}, ClipboardHold::kLongestHold},
@@ -141,15 +148,31 @@ TEST_F(Hold, ALaterOperationWaitsForTheEarlierPastesEnding) {
     }
 }
 
-// Every ending sets ending(), whichever way it comes: a read's watch running out, or a later operation
-// ending it.
+// Every ending sets ending(), whichever way it comes: a read's watch running out, a later operation ending
+// it, or the process's end, which puts the person's contents back over a takeover of the target's copy and
+// leaves anyone's own copy.
 TEST_F(Hold, AReadsHoldEndsWithTheContentsBack) {
+    const QString theirCopy = QStringLiteral("copied meanwhile");
     const struct {
         const char* name;
         std::function<void(Hold&)> then;
+        QString clipboardAfter;
     } cases[] = {
-        {"the watch runs out", [](Hold& h) { h.d.clock.runEventLoop(1.0); }},
-        {"a later operation begins", [](Hold& h) { ClipboardHold::endWatches(h.d.pasteboard); }},
+        {"the watch runs out", [](Hold& h) { h.d.clock.runEventLoop(1.0); }, person},
+        {"a later operation begins", [](Hold& h) { ClipboardHold::endWatches(h.d.pasteboard); }, person},
+        {"the process ends", [](Hold& h) { ClipboardHold::endEvery(h.d.pasteboard); }, person},
+        {"a manager takes the target's copy over, and the process ends",
+         [](Hold& h) {
+             h.d.pasteboard.copyString(h.target.selection, manager);
+             ClipboardHold::endEvery(h.d.pasteboard);
+         },
+         person},
+        {"someone copies, and the process ends",
+         [&](Hold& h) {
+             h.d.pasteboard.copyString(theirCopy, 77);
+             ClipboardHold::endEvery(h.d.pasteboard);
+         },
+         theirCopy},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,7 +185,7 @@ TEST_F(Hold, AReadsHoldEndsWithTheContentsBack) {
         scheduler->whenReleasable(hold, 0, fallback_timing::copyTakeoverWatch, [hold] { hold->finish(); });
         c.then(*this);
         EXPECT_EQ(hold->ending(), Ending::restored);
-        EXPECT_EQ(d.pasteboard.storedString(), person);
+        EXPECT_EQ(d.pasteboard.storedString(), c.clipboardAfter);
     }
 }
 
@@ -225,6 +248,55 @@ TEST_F(Hold, AManagerLateToAnswerKeepsNoCopyOfOursAsSomeonesNew) {
     d.clock.runEventLoop(start + ClipboardHold::kLongestHold + 2.0 - d.clock.now());
     EXPECT_EQ(d.pasteboard.storedString(), person);
     EXPECT_EQ(late, (LatePaste{Ending::restored, false}));
+}
+
+// The process's end may come while a hold's own last look waits on a slow owner (the event loop runs
+// meanwhile, and answers the signal that ends the process there): the hold has ended by then, but its
+// put-back has not run, and the process does not come back to it. The end runs it.
+TEST_F(Hold, AnEndDuringAHoldsLastLookStillPutsTheContentsBack) {
+    d.pasteboard.answerSeconds[manager] = 0.9;  // within an answer's time, but slow
+    d.clock.scheduleAfter(0.05, [this] {
+        const auto staged = d.pasteboard.readAll(PasteboardSnapshot::limits);
+        ASSERT_TRUE(staged);
+        d.pasteboard.copyItems(*staged, manager);
+    });
+    const double start = d.clock.now();
+    bool ended = false;
+    std::optional<QString> atTheEnd;
+    // Within the last look at the bound, which takes the manager's slow answers.
+    d.clock.scheduleAfter(ClipboardHold::kLongestHold + 1.0, [this, &ended, &atTheEnd] {
+        ClipboardHold::endEvery(d.pasteboard);
+        ended = true;
+        atTheEnd = d.pasteboard.storedString();
+    });
+    pasteNotSeen();
+    d.clock.runEventLoop(start + ClipboardHold::kLongestHold + 5.0 - d.clock.now());
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(atTheEnd, person);
+}
+
+// A write whose check ends only after the bound (the process was stopped, then went on) is told what became
+// of its paste by then, not that the clipboard still keeps the rewrite.
+TEST_F(Hold, ACheckEndingAfterTheBoundIsToldTheOutcome) {
+    const struct {
+        const char* name;
+        double checkedAt;  // after the paste
+    } cases[] = {{"at the bound, its end not yet due", ClipboardHold::kLongestHold},
+                 {"long after the bound", ClipboardHold::kLongestHold + 100.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.pasteboard.copyString(person, 77);
+        late.reset();
+        const double start = d.clock.now();
+        ASSERT_TRUE(fallback->replaceSelectedText(rewrite, pid, true));
+        const auto hold = fallback->lastPaste();
+        d.clock.runEventLoop(start + c.checkedAt - d.clock.now());
+        fallback->lastPasteChecked(false);
+        EXPECT_TRUE(hold->whenLateOutcome([this](LatePaste outcome) { late = outcome; }));
+        d.clock.runEventLoop(3.0);
+        EXPECT_EQ(late, (LatePaste{Ending::restored, false}));
+        EXPECT_EQ(d.pasteboard.storedString(), person);
+    }
 }
 
 // A read's second restore, decided on the pool thread, never runs beside the next operation: the next one

@@ -52,7 +52,8 @@ QString clipboardKeeperProgram() {
                            QStringLiteral("/../libexec/quenmar/quenmar-clipboard-keeper"));
 }
 
-ClipboardKeeperLaunch startClipboardKeeper(const x11::KeeperHandOver& handOver, unsigned long exitingOwner) {
+ClipboardKeeperLaunch startClipboardKeeper(const x11::KeeperHandOver& handOver, unsigned long exitingOwner,
+                                           unsigned long standIn) {
     ClipboardKeeperLaunch launch;
     const QString program = clipboardKeeperProgram();
     const QByteArray path = program.toLocal8Bit();
@@ -88,7 +89,8 @@ ClipboardKeeperLaunch startClipboardKeeper(const x11::KeeperHandOver& handOver, 
                              POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
     std::string window = std::to_string(exitingOwner);
-    char* argv[] = {const_cast<char*>(path.constData()), window.data(), nullptr};
+    std::string manager = std::to_string(standIn);
+    char* argv[] = {const_cast<char*>(path.constData()), window.data(), manager.data(), nullptr};
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

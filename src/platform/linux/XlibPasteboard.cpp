@@ -934,9 +934,13 @@ struct XlibPasteboard::State {
         if (laterPutBack) {
             const LaterPutBack later = std::move(*laterPutBack);
             laterPutBack.reset();
-            // Someone copied since: their copy stands, and nothing of ours comes back over it.
-            if (!server->owns()) return;
-            if (keepUntilDue(later)) return;
+            // Someone else holds the clipboard now: a clipboard manager that took our staged contents over
+            // (it keeps every new copy) still stands for them, and the keeper puts the person's contents in
+            // its place when due, unless what it offers by then is not our text (someone's own copy, which
+            // stays). Nobody holds it: nothing of ours comes back over that.
+            const Window holder = server->owns() ? None : XGetSelectionOwner(display, clipboard);
+            if (!server->owns() && holder == None) return;
+            if (keepUntilDue(later, holder)) return;
             // Where nothing can keep what we staged, the person's contents go back now.
             if (later.items.isEmpty()) {
                 write(PasteboardItem{});
@@ -956,7 +960,7 @@ struct XlibPasteboard::State {
     // that keep clipboard managers away, until `later` is due; then the person's contents come back unless
     // someone copied meanwhile. Never offered to a clipboard manager: it would keep the rewrite for good.
     // Whether the keeper took it on.
-    bool keepUntilDue(const LaterPutBack& later) {
+    bool keepUntilDue(const LaterPutBack& later, Window holder) {
         const double left = later.dueAt - x11::monotonicSeconds();
         if (left <= 0) return false;
         x11::KeeperHandOver handOver;
@@ -970,7 +974,7 @@ struct XlibPasteboard::State {
             if (!isPrivate(item)) after.contents = contentsOf(item);
         }
         handOver.later = std::move(after);
-        const QString failure = keep(handOver);
+        const QString failure = keep(handOver, holder);
         if (failure.isEmpty()) return true;
         qWarning().noquote() << QStringLiteral("The clipboard's contents come back now: %1.").arg(failure);
         return false;
@@ -978,8 +982,8 @@ struct XlibPasteboard::State {
 
     // Starts the keeper with `handOver` and serves our contents until it has taken them over; why it could
     // not be started, else nothing.
-    QString keep(const x11::KeeperHandOver& handOver) {
-        const ClipboardKeeperLaunch keeper = startClipboardKeeper(handOver, window);
+    QString keep(const x11::KeeperHandOver& handOver, Window holder = None) {
+        const ClipboardKeeperLaunch keeper = startClipboardKeeper(handOver, window, holder);
         if (keeper.done < 0) return keeper.failure;
         // Serve until the keeper has taken the clipboard (or left it to someone else): it then closes its
         // end of the socket.

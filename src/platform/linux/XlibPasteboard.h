@@ -20,7 +20,9 @@
 // When the program ends while its (not private) contents are on the clipboard, they are handed to a
 // clipboard manager where one runs, else to the keeper program (see ClipboardKeeper.h). Where the end left
 // the person's contents to come back later (putBackLater), what stands there, private or not, goes to the
-// keeper with them, never to a manager.
+// keeper with them, never to a manager; where a clipboard manager has taken what we staged over by then,
+// the keeper leaves that copy where it is and puts the person's contents in its place when due, unless the
+// manager offers something else by then.
 
 #include "platform/Pasteboard.h"
 
@@ -52,9 +54,9 @@ public:
     std::optional<QByteArray> unlistedData(const QString& type, const PasteboardReadLimits& limits) override;
     std::optional<QString> primaryText(double timeout) override;
     // Leaves the clipboard as it is and `later` for the hand-over (below), which gives both to the keeper
-    // program: it serves what stands there now until `seconds` have passed, then `later` unless someone
-    // copied meanwhile. Any write before the hand-over drops it; where the keeper cannot be started,
-    // `later` goes back at the hand-over.
+    // program: it serves what stands there now (or leaves a clipboard manager's copy of it) until `seconds`
+    // have passed, then `later` unless someone copied meanwhile. Any write before the hand-over drops it;
+    // where the keeper cannot be started, `later` goes back at the hand-over.
     void putBackLater(const QList<PasteboardItemData>& later, double seconds) override;
 
     // Hands contents we own over so that they outlive this process (see above). Runs by itself when the
