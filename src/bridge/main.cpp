@@ -18,8 +18,9 @@ using namespace quenmar::bridge;
 const QString kNoSession = QStringLiteral("No graphical session is available (DISPLAY is not set).");
 
 // The way out, whatever ends the bridge (its command done, a signal), as the tray's: every hold of the
-// person's clipboard puts it back, and it is handed over to a clipboard manager or the keeper so that it
-// outlives the bridge. From here on a further signal may end the process at once.
+// person's clipboard puts it back (or, for a rewrite whose paste may still come, leaves it to come back at
+// the bound), and the clipboard is handed over to a clipboard manager or the keeper so that it outlives the
+// bridge. From here on a further signal may end the process at once.
 void giveClipboardBack() {
     ClipboardHold::endEvery();
     platform::handClipboardOver();

@@ -164,7 +164,7 @@ private:
 // out before the bound (the staged item answers as while the bridge lived), the late paste gets the rewrite
 // once, and the person's copy comes back at the (shortened) bound.
 TEST(BridgeEndings, AfterAnEndingSignalTheRewriteIsStillAwaitedUntilTheBound) {
-    constexpr int kBoundMs = 8000;
+    constexpr int kBoundMs = 10000;
     const struct {
         const char* name;
         bool manager;

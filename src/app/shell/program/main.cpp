@@ -68,8 +68,9 @@ void quitOnTerminationSignals(QApplication& application) {
 }
 
 // The way out, whatever ends the program (Quit, a signal), as the bridge's: every hold of the person's
-// clipboard puts it back, and it is handed over to a clipboard manager or the keeper so that it outlives
-// the program. From here on a further signal may end the process at once.
+// clipboard puts it back (or, for a rewrite whose paste may still come, leaves it to come back at the
+// bound), and the clipboard is handed over to a clipboard manager or the keeper so that it outlives the
+// program. From here on a further signal may end the process at once.
 void giveClipboardBack() {
     ClipboardHold::endEvery();
     platform::handClipboardOver();
