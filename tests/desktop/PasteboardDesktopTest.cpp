@@ -219,11 +219,37 @@ TEST(DesktopPasteboard, AReadByASandboxedProgramIsToldWithItsNumberInEveryNamesp
     };
     ASSERT_TRUE(pasteboard->writeItems({item}));
 
-    // In the new namespace the reader is its first process.
-    EXPECT_EQ(clipboardTextReadElsewhere(20.0, {QStringLiteral("unshare"), QStringLiteral("-Urpf")}),
-              QByteArray("read in a sandbox"));
+    // In the new namespace the reader is its first process. It is named after it was answered: it stays
+    // running (its numbers readable) until that read was told.
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QProcess reader;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    reader.setProcessEnvironment(env);
+    reader.start(QStringLiteral("unshare"),
+                 {QStringLiteral("-Urpf"), testBinary(QStringLiteral("quenmar_clipboard_tool")),
+                  QStringLiteral("read"), out, QStringLiteral("hold")});
+    ASSERT_TRUE(reader.waitForStarted(5000));
+    const auto told = [&] {
+        std::lock_guard lock(mutex);
+        return !reads.isEmpty();
+    };
+    const bool read =
+        waitUntil([&] { return reader.canReadLine() || reader.state() != QProcess::Running; }, 20.0);
+    const bool toldInTime = read && waitUntil(told, 10.0);
+    reader.closeWriteChannel();
+    if (!reader.waitForFinished(5000)) {
+        reader.kill();
+        reader.waitForFinished(5000);
+    }
+    ASSERT_TRUE(read);
+    EXPECT_EQ(reader.readLine().trimmed(), QByteArray("read"));
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("read in a sandbox"));
+    ASSERT_TRUE(toldInTime);
     std::lock_guard lock(mutex);
-    ASSERT_FALSE(reads.isEmpty());
     EXPECT_EQ(reads.first().size(), 2) << ::testing::PrintToString(reads.first());
     EXPECT_EQ(reads.first().value(1), 1);
     EXPECT_GT(reads.first().value(0), 1);

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace quenmar;
 using namespace quenmar::test;
 
@@ -103,9 +105,12 @@ TEST_F(RealRelease, ACheckedPasteIsReleasedOnlyOnceItWasSeen) {
 }
 
 // Pastes in a row each wait from their own start: a dozen held at once, all seen at 0.4 s, all end once
-// their minimum wait is over, none after another's.
+// their minimum wait is over, none after another's. Told by how far apart they end, not by when: a loaded
+// machine may hand all of them to the main thread late, together, where a wait queued behind another would
+// end a whole minimum wait after it.
 TEST(RealReleaseScheduler, ManyWaitsAtOnceDoNotQueueBehindEachOther) {
     constexpr int count = 12;
+    constexpr double kMinimumWait = 1.0;
     auto scheduler = std::make_shared<ThreadReleaseScheduler>();
     std::vector<std::unique_ptr<FakeDesktop>> desktops;
     std::vector<std::unique_ptr<KeyboardClipboardFallback>> fallbacks;
@@ -121,7 +126,7 @@ TEST(RealReleaseScheduler, ManyWaitsAtOnceDoNotQueueBehindEachOther) {
         auto hold = holds.emplace_back(
             ClipboardHold::begin(d.pasteboard, {}, ClipboardHold::Purpose::checkedPaste, 42));
         ASSERT_TRUE(fallback.stagePrivately(QStringLiteral("pasted"), *hold, 42));
-        scheduler->whenReleasable(hold, 0.5, 0.05, [&] {
+        scheduler->whenReleasable(hold, kMinimumWait, 0.05, [&] {
             EXPECT_EQ(QThread::currentThread(), qApp->thread());
             ends.push_back(timer.nsecsElapsed() / 1e9);
             if (ends.size() == count) loop.quit();
@@ -130,14 +135,13 @@ TEST(RealReleaseScheduler, ManyWaitsAtOnceDoNotQueueBehindEachOther) {
     QTimer::singleShot(400, &loop, [&] {
         for (const auto& hold : holds) hold->checked(true);
     });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
     ASSERT_EQ(ends.size(), count);
     EXPECT_FALSE(scheduler->hasPending());
-    for (const double end : ends) {
-        EXPECT_GE(end, 0.4);
-        EXPECT_LT(end, 0.9);  // one wait after another's minimum wait: 1.0 s at the least
-    }
+    const auto [first, last] = std::minmax_element(ends.begin(), ends.end());
+    EXPECT_GE(*first, kMinimumWait);
+    EXPECT_LT(*last - *first, kMinimumWait);
 }
 
 // The scheduler ends with the program (quitting, after its event loop): it holds the quit for no paste that

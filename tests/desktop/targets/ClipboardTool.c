@@ -1,7 +1,10 @@
 /* Another application's clipboard, through GTK 3's own X11 clipboard, for the desktop tests:
  *   quenmar_clipboard_tool own TEXTFILE [HTMLFILE]  puts the text (and HTML) on the clipboard, prints
  *                                                   "ready" and serves it until it is stopped
- *   quenmar_clipboard_tool read OUTFILE             writes the clipboard's text to OUTFILE and exits
+ *   quenmar_clipboard_tool read OUTFILE [hold]      writes the clipboard's text to OUTFILE and exits; with
+ *                                                   "hold", prints "read" then and exits only once its
+ *                                                   standard input closes (the owner may still be asking
+ *                                                   who read it)
  *   quenmar_clipboard_tool watch OUTFILE            reads the clipboard's text whenever its owner changes,
  *                                                   as a clipboard manager does, and appends each text it
  *                                                   got to OUTFILE as a line; prints "ready" once watching
@@ -86,7 +89,14 @@ int main(int argc, char** argv) {
         if (!text) return 3;
         const gboolean written = g_file_set_contents(argv[2], text, -1, NULL);
         g_free(text);
-        return written ? 0 : 1;
+        if (!written) return 1;
+        if (argc >= 4 && !strcmp(argv[3], "hold")) {
+            printf("read\n");
+            fflush(stdout);
+            while (getchar() != EOF) {
+            }
+        }
+        return 0;
     }
     return 2;
 }
