@@ -45,9 +45,13 @@ void BridgeExecution::printLine(const QString& text) {
 
 int BridgeExecution::reportWrite(const ReplacementWrite& write) {
     // A paste not seen yet keeps this process: it owns the clipboard that holds the rewrite, and the person's
-    // copy comes back only from here. What became of it is the outcome told; nothing read it back in place,
-    // so it is never "replaced".
+    // copy comes back only from here. What became of it is the outcome told: "replaced" only where the
+    // document was seen to hold the rewrite in place after all.
     if (const auto late = service_.waitForLatePasteOutcome(write)) {
+        if (latePasteOutcome(*late) == WriteOutcome::applied) {
+            printLine(QStringLiteral("replaced"));
+            return kExitSuccess;
+        }
         streams_.writeStandardError(encodeUtf8(kErrorPrefix + latePasteSentence(*late)) + '\n');
         return kExitUnverified;
     }

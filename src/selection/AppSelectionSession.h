@@ -22,6 +22,7 @@ class Workspace;
 }
 
 class ClipboardHold;
+class LatePasteLook;
 class MacOSAccessibilityAdapter;
 
 // What the application shows of a capture, and sends to the engine: the selection as the person selected
@@ -70,8 +71,8 @@ public:
     void personMovedOn();
     bool hasPersonMovedOn() const { return movedOn_; }
     // For a paste its check did not see arrive, which the clipboard kept for a late paste: `handler` learns
-    // once what became of it (LatePaste), on whichever thread learns it (at once when that is known already);
-    // nothing for any other write.
+    // once what became of it (LatePaste), with what the document shows by then (LatePasteLook), on a thread
+    // of the global pool: that look waits for the program's answers. Nothing for any other write.
     void whenLatePasteOutcome(std::function<void(LatePaste)> handler);
     // Brings back the window that held the selection; false when it is not known or has gone.
     bool raiseWindow();
@@ -92,6 +93,8 @@ private:
     std::optional<BridgeError> lastError_;
     std::atomic<bool> movedOn_ = false;
     std::shared_ptr<ClipboardHold> lastPaste_;  // the hold of the last write's paste, if any
+    // The text around the selection read right after a paste not seen, looked at again when its hold ends.
+    std::shared_ptr<LatePasteLook> lastLook_;
 };
 
 }  // namespace quenmar

@@ -74,7 +74,11 @@ BridgeResult<void> QuenmarAccessibilityService::replaceCurrentSelection(const QS
     }
     const auto snapshot = adapter_->readSelection(beforeLimit, afterLimit, true, SelectionPurpose::plain);
     if (!snapshot) return unexpected(snapshot.error());
-    return adapter_->replaceSelection(*snapshot, replacement, true, false, write);
+    ReplacementWrite unreported;
+    ReplacementWrite& outcome = write ? *write : unreported;
+    auto replaced = adapter_->replaceSelection(*snapshot, replacement, true, false, &outcome);
+    lookAfter(outcome, snapshot->payload.processIdentifier, snapshot->payload.selectedText, replacement);
+    return replaced;
 }
 
 BridgeResult<void> QuenmarAccessibilityService::replaceSelectionIfCurrent(const QByteArray& requestData,
@@ -86,7 +90,18 @@ BridgeResult<void> QuenmarAccessibilityService::replaceSelectionIfCurrent(const 
     if (request->expectedText.isEmpty() || request->replacementText.isEmpty()) {
         return unexpected(BridgeError::invalidInput(bridge_text::emptyExpectedOrReplacement));
     }
-    return adapter_->replaceSelectionIfCurrent(*request, beforeLimit, afterLimit, true, write);
+    ReplacementWrite unreported;
+    ReplacementWrite& outcome = write ? *write : unreported;
+    auto replaced = adapter_->replaceSelectionIfCurrent(*request, beforeLimit, afterLimit, true, &outcome);
+    lookAfter(outcome, request->expectedProcessIdentifier, request->expectedText, request->replacementText);
+    return replaced;
+}
+
+void QuenmarAccessibilityService::lookAfter(const ReplacementWrite& write, std::int32_t processIdentifier,
+                                            const QString& selected, const QString& replacement) {
+    lastLook_.reset();
+    if (write.route == ReplacementStrategy::keyboardClipboard && isUnverified(write.check))
+        lastLook_ = LatePasteLook::take(*adapter_, processIdentifier, selected, replacement);
 }
 
 BridgeResult<QByteArray> QuenmarAccessibilityService::selectionDiagnosticJSON() {
@@ -126,7 +141,10 @@ std::optional<LatePaste> QuenmarAccessibilityService::waitForLatePasteOutcome(co
     };
     const double deadline = desktop_.clock->now() + timeoutSeconds;
     while (!known() && desktop_.clock->now() < deadline) desktop_.clock->runEventLoop(kRestorePollSlice);
-    return known();
+    const std::optional<LatePaste> late = known();
+    // The program may have pasted while the clipboard kept the rewrite for it: the document says.
+    if (late && lastLook_) return lastLook_->lookAgain(*late);
+    return late;
 }
 
 void QuenmarAccessibilityService::waitForPendingPasteboardRestores(double timeoutSeconds) {

@@ -7,6 +7,7 @@
 #include "selection/AppSelectionSession.h"
 #include "selection/BridgeError.h"
 #include "selection/ClipboardHold.h"
+#include "selection/LatePasteLook.h"
 #include "selection/MacOSAccessibilityAdapter.h"
 #include "selection/ReleaseScheduler.h"
 #include "selection/WriteOutcome.h"
@@ -61,7 +62,8 @@ public:
     bool hasPendingPasteboardRestore() const;
     void waitForPendingPasteboardRestores(double timeoutSeconds = kLongestRestoreWait);
     // What became of the last paste, where its check did not see it arrive and the clipboard kept it for a
-    // late paste; nothing for any other write, or when it was not told within `timeoutSeconds`. Runs the
+    // late paste, with what the document shows once the hold ended (LatePasteLook, read on the calling
+    // thread); nothing for any other write, or when it was not told within `timeoutSeconds`. Runs the
     // event loop meanwhile: on the main thread, the hold's end comes through it.
     std::optional<LatePaste> waitForLatePasteOutcome(const ReplacementWrite& write,
                                                      double timeoutSeconds = kLongestRestoreWait);
@@ -77,9 +79,15 @@ private:
                                                                bool allowClipboardFallback,
                                                                SelectionPurpose purpose);
 
+    // Takes the first look for a late paste after a write whose paste was not seen (see lastLook_).
+    void lookAfter(const ReplacementWrite& write, std::int32_t processIdentifier, const QString& selected,
+                   const QString& replacement);
+
     platform::Desktop desktop_;
     std::shared_ptr<ReleaseScheduler> releaseScheduler_;
     std::shared_ptr<MacOSAccessibilityAdapter> adapter_;
+    // The text around the selection right after the last replacement's paste, when it was not seen.
+    std::shared_ptr<LatePasteLook> lastLook_;
 };
 
 }  // namespace quenmar

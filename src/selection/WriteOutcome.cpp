@@ -90,19 +90,42 @@ QString writeSentence(WriteCheck check) {
     return {};
 }
 
+WriteOutcome latePasteOutcome(const LatePaste& late) {
+    return late.found == LatePaste::Found::inPlace ? WriteOutcome::applied : WriteOutcome::unverified;
+}
+
 QString latePasteSentence(const LatePaste& late) {
+    // What the document shows comes first: it is what the person needs to know, however the hold ended.
+    switch (late.found) {
+        case LatePaste::Found::inPlace:
+            return QStringLiteral(
+                "The application pasted the rewrite after a delay, and it replaced your selection.");
+        case LatePaste::Found::beside:
+            return QStringLiteral(
+                "The application pasted the rewrite after a delay, but beside your text rather than over it, "
+                "so your document now holds both. Ctrl+Z in the application takes the rewrite back.");
+        case LatePaste::Found::absent:
+        case LatePaste::Found::unseen:
+            break;
+    }
+    const bool unseen = late.found == LatePaste::Found::unseen;
     switch (late.ending) {
         case LatePaste::Ending::restored:
-            if (late.targetRead) {
+            if (!late.targetRead) {
                 return QStringLiteral(
-                    "The application read the clipboard, but the rewrite was not seen in your document, and "
-                    "your "
-                    "own clipboard is back: should the application paste only now, it pastes that.");
+                    "The application did not read the rewrite in time, and your own clipboard is back: "
+                    "should the application paste only now, it pastes that.");
+            }
+            if (unseen) {
+                return QStringLiteral(
+                    "The application read the clipboard, but it does not show its text, so whether it "
+                    "pasted the rewrite cannot be seen. Your own clipboard is back: should the application "
+                    "paste only now, it pastes that.");
             }
             return QStringLiteral(
-                "The application did not read the rewrite in time, and your own clipboard is back: should "
-                "the "
-                "application paste only now, it pastes that.");
+                "The application read the clipboard, but your text still stands as it was, without the "
+                "rewrite, and your own clipboard is back: should the application paste only now, it pastes "
+                "that.");
         case LatePaste::Ending::newerCopyKept:
             return QStringLiteral(
                 "Something else was copied before the rewrite was seen in your document, so the application "

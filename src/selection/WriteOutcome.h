@@ -60,18 +60,33 @@ inline bool isUnverified(WriteCheck check) {
 
 // The sentence true of what was checked; empty for notWritten, whose failure has its own message.
 QString writeSentence(WriteCheck check);
-// What became of a paste its check did not see, once the clipboard stopped keeping the rewrite for it.
+// What became of a paste its check did not see, once the clipboard stopped keeping the rewrite for it: how
+// the hold ended, and what a second look at the document found then (see LatePasteLook).
 struct LatePaste {
     enum class Ending {
         restored,       // the person's clipboard is back: a paste handled only now pastes that
         newerCopyKept,  // someone else's copy stands and stays: the target may paste it instead
         handedOn,       // a later operation of ours took the person's clipboard over, and brings it back
     };
+    enum class Found {
+        unseen,   // not looked at, or the text there could not be read or shows neither text as it was
+        inPlace,  // the rewrite stands where the selection stood: the program pasted it late
+        beside,   // the rewrite arrived, and the person's text still stands beside it
+        absent,   // the person's text stands as it was, and the rewrite did not arrive near it
+    };
     Ending ending = Ending::restored;
     bool targetRead = false;  // the target's process read the rewrite from the clipboard meanwhile
+    Found found = Found::unseen;
 
     friend bool operator==(const LatePaste&, const LatePaste&) = default;
 };
+// What the late outcome means for the document: applied once the rewrite was found in place; the rest is
+// unverified (a paste never read may still come from a program that reads it late: not unapplied either).
+WriteOutcome latePasteOutcome(const LatePaste& late);
+// Whether the second look found the rewrite in the document (in place or beside): its sentence says where.
+inline bool foundInDocument(const LatePaste& late) {
+    return late.found == LatePaste::Found::inPlace || late.found == LatePaste::Found::beside;
+}
 QString latePasteSentence(const LatePaste& late);
 
 // How far a write went, for the diagnostic log and for what the person is told.

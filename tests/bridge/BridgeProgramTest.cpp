@@ -289,9 +289,10 @@ TEST_F(Bridge, TheClipboardIsGivenBackBeforeAnythingIsPrintedAndAnOutputErrorIsA
     EXPECT_EQ(givenBack.size(), 2);
 }
 
-// "replaced" and status 0 only for a replacement seen where the selection was; one the target took but that
-// could not be seen there is neither a success nor a failure to retry: what was checked, and status 3; one
-// the target never took is a failure.
+// "replaced" and status 0 only for a replacement seen where the selection was, while it was looked for or
+// once the clipboard stopped keeping it for a late paste; one the target took but that could not be seen
+// there is neither a success nor a failure to retry: what was checked, and status 3; one the target never
+// took is a failure.
 TEST_F(Bridge, OnlyAReplacementSeenInPlaceIsReplaced) {
     // A fresh bridge and desktop per case.
     struct World : Bridge {
@@ -325,7 +326,7 @@ TEST_F(Bridge, OnlyAReplacementSeenInPlaceIsReplaced) {
          [](World& b, auto&, auto&) { b.field->setSettable(ax::SelectedText, false); },
          3,
          {},
-         latePasteSentence({LatePaste::Ending::restored, true})},
+         latePasteSentence({LatePaste::Ending::restored, true, LatePaste::Found::absent})},
         {"read where no text shows",
          [](World& b, auto&, auto&) {
              b.field->setSettable(ax::SelectedText, false);
@@ -350,7 +351,26 @@ TEST_F(Bridge, OnlyAReplacementSeenInPlaceIsReplaced) {
          },
          3,
          {},
-         latePasteSentence({LatePaste::Ending::restored, true})},
+         latePasteSentence({LatePaste::Ending::restored, true, LatePaste::Found::absent})},
+        // Pasted while the clipboard still kept it: the document is looked at again once it stops.
+        {"pasted late",
+         [](World& b, FakeTargetApplication& target, std::optional<PasteTaker>& taker) {
+             b.field->setSettable(ax::SelectedText, false);
+             target.pasteReadDelay.reset();
+             taker.emplace(b.d, b.field, 6.0);
+         },
+         0,
+         "replaced\n",
+         {}},
+        {"pasted late at the end of the text",
+         [](World& b, FakeTargetApplication& target, std::optional<PasteTaker>& taker) {
+             b.field->setSettable(ax::SelectedText, false);
+             target.pasteReadDelay.reset();
+             taker.emplace(b.d, b.field, 6.0, 0.0, true);
+         },
+         3,
+         {},
+         latePasteSentence({LatePaste::Ending::restored, true, LatePaste::Found::beside})},
         {"written elsewhere by the toolkit",
          [](World& b, auto&, auto&) { b.field->failWrites(ax::SelectedText, kAXErrorWriteElsewhere); },
          3,

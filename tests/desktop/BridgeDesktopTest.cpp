@@ -236,20 +236,44 @@ TEST(BridgeClipboardRoute, PastesIntoAnApplicationWithoutAccessibleTextAndPutsTh
     EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().isEmpty(); }));
 }
 
+// The bridge replacing a selection in a program that has not handled the paste keys yet: the rewrite stands
+// on the clipboard in the person's place, `bridge` still running.
+bool rewriteHeld(QProcess& bridgeProcess, platform::Pasteboard& pasteboard, const QString& rewrite) {
+    bridgeProcess.start(bridge(),
+                        {QStringLiteral("replace-selection"), QStringLiteral("--replacement"), rewrite});
+    if (!bridgeProcess.waitForStarted(5000)) return false;
+    return waitUntil(
+        [&] { return bridgeProcess.state() == QProcess::Running && rewriteStaged(pasteboard, rewrite); },
+        15.0);
+}
+
 // A busy program that handles Ctrl+V only after the paste was looked for: the bridge owns the clipboard that
-// holds the rewrite, so it stays until the clipboard's bound passed, and tells what became of it: a read is
-// told as a read, never as "replaced" (nothing saw the rewrite in place), status 3 either way; the person's
-// copy is back on the clipboard after it ended.
-TEST(BridgeClipboardRoute, APasteReadLateIsToldAsAReadAndThePersonsCopyOutlivesTheBridge) {
+// holds the rewrite, so it stays until the clipboard's bound passed, then looks at the document again and
+// tells what stands there: the rewrite in place is "replaced" (status 0); pasted beside the person's text
+// (the program lost its selection meanwhile), or never read, what became of it (status 3). The person's copy
+// is back on the clipboard after it ended.
+TEST(BridgeClipboardRoute, ALatePasteIsLookedForAgainAndThePersonsCopyOutlivesTheBridge) {
     const QString text = QStringLiteral("Intro SELECTME tail.");
-    const QString rewritten = QStringLiteral("Intro DONE tail.");
+    const QStringList slowPaste{QStringLiteral("--slow-paste"), QStringLiteral("6000")};
     const struct {
         const char* name;
         QStringList arguments;
-        bool read;
+        bool selectionLost;  // the person moves the caret while the program is busy
+        int status;
+        QString told;  // on standard output for status 0, else after the prefix on standard error
+        QString document;
     } cases[] = {
-        {"read after six seconds", {QStringLiteral("--slow-paste"), QStringLiteral("6000")}, true},
-        {"never read", {QStringLiteral("--swallow-paste")}, false},
+        {"pasted after six seconds", slowPaste, false, 0, QStringLiteral("replaced"),
+         QStringLiteral("Intro DONE tail.")},
+        {"pasted after six seconds at the caret", slowPaste, true, 3,
+         latePasteSentence({LatePaste::Ending::restored, true, LatePaste::Found::beside}),
+         QStringLiteral("Intro DONESELECTME tail.")},
+        {"never read",
+         {QStringLiteral("--swallow-paste")},
+         false,
+         3,
+         latePasteSentence({LatePaste::Ending::restored, false, LatePaste::Found::absent}),
+         text},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,18 +286,28 @@ TEST(BridgeClipboardRoute, APasteReadLateIsToldAsAReadAndThePersonsCopyOutlivesT
                              << QStringLiteral("--select") << QStringLiteral("SELECTME"));
         ASSERT_TRUE(target.started());
         ASSERT_TRUE(target.bringToFront());
+        auto d = desktop();
 
-        const auto run = runProgram(
-            bridge(),
-            {QStringLiteral("replace-selection"), QStringLiteral("--replacement"), QStringLiteral("DONE")},
-            {}, 40.0);
-        ASSERT_TRUE(run) << "the bridge did not end";
-        EXPECT_EQ(run->exitCode, 3) << run->err.toStdString();
-        EXPECT_EQ(run->out, "");
-        EXPECT_EQ(QString::fromUtf8(run->err), QStringLiteral("Quenmar macOS bridge: ") +
-                                                   latePasteSentence({LatePaste::Ending::restored, c.read}) +
-                                                   QLatin1Char('\n'));
-        EXPECT_TRUE(waitUntil([&] { return target.text() == (c.read ? rewritten : text); }));
+        QProcess running;
+        ASSERT_TRUE(rewriteHeld(running, *d.pasteboard, QStringLiteral("DONE")));
+        // The selection collapses to its start: the paste, once handled, goes in front of the text.
+        if (c.selectionLost) {
+            ASSERT_TRUE(simulateUserKey(QStringLiteral("Left")));
+        }
+        ASSERT_TRUE(waitUntil([&] { return running.state() == QProcess::NotRunning; }, 40.0))
+            << "the bridge did not end";
+        const QByteArray out = running.readAllStandardOutput();
+        const QByteArray err = running.readAllStandardError();
+        EXPECT_EQ(running.exitCode(), c.status) << err.toStdString();
+        if (c.status == 0) {
+            EXPECT_EQ(QString::fromUtf8(out), c.told + QLatin1Char('\n'));
+            EXPECT_EQ(err, QByteArray());
+        } else {
+            EXPECT_EQ(out, QByteArray());
+            EXPECT_EQ(QString::fromUtf8(err),
+                      QStringLiteral("Quenmar macOS bridge: ") + c.told + QLatin1Char('\n'));
+        }
+        EXPECT_TRUE(waitUntil([&] { return target.text() == c.document; }));
 
         // The program that copied it has gone: the person's copy is served by whoever took it over.
         owner.reset();
@@ -282,17 +316,6 @@ TEST(BridgeClipboardRoute, APasteReadLateIsToldAsAReadAndThePersonsCopyOutlivesT
         ASSERT_TRUE(next.started());
         EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().isEmpty(); }));
     }
-}
-
-// The bridge replacing a selection in a program that has not handled the paste keys yet: the rewrite stands
-// on the clipboard in the person's place, `bridge` still running.
-bool rewriteHeld(QProcess& bridgeProcess, platform::Pasteboard& pasteboard, const QString& rewrite) {
-    bridgeProcess.start(bridge(),
-                        {QStringLiteral("replace-selection"), QStringLiteral("--replacement"), rewrite});
-    if (!bridgeProcess.waitForStarted(5000)) return false;
-    return waitUntil(
-        [&] { return bridgeProcess.state() == QProcess::Running && rewriteStaged(pasteboard, rewrite); },
-        15.0);
 }
 
 // Ctrl+C in the bridge's terminal, the terminal closed or the session ending while it holds the person's

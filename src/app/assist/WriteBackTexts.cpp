@@ -30,6 +30,8 @@ ReplaceReport replaceReport(const ReplacementWrite& write, const std::optional<B
 }
 
 ReplaceReport lateReplaceReport(const LatePaste& late) {
+    // Found in the document, in place or beside the person's text: its sentence says all there is to do.
+    if (foundInDocument(late)) return {ReplaceReport::Kind::notice, latePasteSentence(late)};
     if (late.ending == LatePaste::Ending::restored && !late.targetRead)
         return {ReplaceReport::Kind::retry,
                 latePasteSentence(late) + QStringLiteral(" Select the text and try again.")};

@@ -33,9 +33,10 @@ struct ReplaceReport {
     QString text;
 };
 ReplaceReport replaceReport(const ReplacementWrite& write, const std::optional<BridgeError>& error);
-// What Replace tells, by the same rules, once a paste not seen yet is no longer kept on the clipboard: the
-// document may hold it (or someone's copy) after all, a notice; it was never read and the person's clipboard
-// is back, nothing written, and Replace may try again.
+// What Replace tells, by the same rules, once a paste not seen yet is no longer kept on the clipboard: found
+// in the document after all (in place, or beside the person's text), a notice that says so; otherwise the
+// document may hold it (or someone's copy), a notice; it was never read and the person's clipboard is back,
+// nothing written, and Replace may try again.
 ReplaceReport lateReplaceReport(const LatePaste& late);
 
 }  // namespace quenmar::WriteBackTexts

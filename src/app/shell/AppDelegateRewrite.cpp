@@ -341,7 +341,9 @@ void AppDelegate::rewriteEnded(RewriteMode mode, const QString& text, bool writt
         // known, in its own notice while that shows, else as a notification.
         selection.whenLatePasteOutcome(deliverOn(this, [this, notice](LatePaste outcome) {
             const QString late = latePasteSentence(outcome);
-            if (panel().updateNotice(notice, late + kLookAtDocument)) return;
+            // Found in the document, the sentence says where; else the person looks, the rewrite at hand.
+            if (panel().updateNotice(notice, foundInDocument(outcome) ? late : late + kLookAtDocument))
+                return;
             if (services_.notifications && services_.notifications->isAvailable()) {
                 services_.notifications->add(
                     {QStringLiteral("rewrite.late-paste"), QStringLiteral("Rewrite"), late, {}}, [](bool) {});

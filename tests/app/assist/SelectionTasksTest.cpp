@@ -323,33 +323,40 @@ private:
 };
 
 // A Replace whose paste the program had not read yet is told in its window what became of it, where it
-// stands and without coming forward: read late, a notice that the document may hold it now, Replace still
-// withdrawn; never read, nothing was written, and Replace is back for another try. A window that has moved
-// on since is told nothing.
+// stands and without coming forward: found in the document after all (in place, or beside the person's text),
+// that, and Replace still withdrawn; read late but not found, a notice that the document may hold it, Replace
+// still withdrawn; never read, nothing was written, and Replace is back for another try. A window that has
+// moved on since is told nothing.
 TEST_F(SelectionTasksTest, APasteNotTakenYetIsToldInTheWindowOnceItsOutcomeIsKnown) {
     using ui::Tone;
-    const LatePaste readLate{LatePaste::Ending::restored, true};
-    const LatePaste neverRead{LatePaste::Ending::restored, false};
+    using Found = LatePaste::Found;
+    const LatePaste readLate{LatePaste::Ending::restored, true, Found::absent};
+    const LatePaste neverRead{LatePaste::Ending::restored, false, Found::absent};
+    const LatePaste pastedLate{LatePaste::Ending::restored, true, Found::inPlace};
+    const LatePaste pastedBeside{LatePaste::Ending::restored, true, Found::beside};
     const QString retry = latePasteSentence(neverRead) + " Select the text and try again.";
     const struct {
         const char* name;
-        bool taken;
+        LatePaste told;
         std::function<void(AssistWindowController&)> meanwhile;
         QString status;  // empty: the notice stays as it was
         Tone tone;
         bool replaceAgain;
     } cases[] = {
-        {"read late", true, nullptr, AssistWindowTexts::uncheckedStatus(latePasteSentence(readLate)),
+        {"pasted late", pastedLate, nullptr, latePasteSentence(pastedLate), Tone::secondary, false},
+        {"pasted late beside the text", pastedBeside, nullptr, latePasteSentence(pastedBeside),
          Tone::secondary, false},
-        {"never read", false, nullptr, retry, Tone::red, true},
+        {"read late", readLate, nullptr, AssistWindowTexts::uncheckedStatus(latePasteSentence(readLate)),
+         Tone::secondary, false},
+        {"never read", neverRead, nullptr, retry, Tone::red, true},
         {"the window closed",
-         true,
+         readLate,
          [](AssistWindowController& w) { w.closeOrCancel(); },
          {},
          Tone::secondary,
          false},
         {"another result shown",
-         false,
+         neverRead,
          [](AssistWindowController& w) { w.showResult(resultOf(AssistTask::translate, "Hi"), false); },
          {},
          Tone::secondary,
@@ -373,7 +380,7 @@ TEST_F(SelectionTasksTest, APasteNotTakenYetIsToldInTheWindowOnceItsOutcomeIsKno
         const AssistWindowControls before = window.controls();
         const int presented = viewOf(*conversation).count("present");
 
-        selection->late.front()(c.taken ? readLate : neverRead);
+        selection->late.front()(c.told);
         settle();
         const AssistWindowControls& controls = window.controls();
         EXPECT_EQ(viewOf(*conversation).count("present"), presented);

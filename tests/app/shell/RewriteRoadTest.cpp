@@ -282,11 +282,31 @@ TEST_F(RewriteRoad, ARewriteIsWrittenBackAndTheRoadEndsIdle) {
 
 // A paste is only keys sent, and a busy program may handle them late: one the program has not taken while it
 // was looked for is told as not taken yet (never as a document left unchanged, while it may still land), the
-// rewrite a click away; once the program takes it after all, or its time is up and the person's clipboard is
-// back, the notice says which.
+// rewrite a click away; once its time is up and the person's clipboard is back, the document is looked at
+// again and the notice says what stands there: the rewrite pasted late in place (nothing more to look at), or
+// the person's text as it was, read or never taken.
 TEST_F(RewriteRoad, APasteTheProgramHasNotTakenYetIsToldSoThenWhatBecameOfIt) {
-    for (const bool takenLate : {true, false}) {
-        SCOPED_TRACE(takenLate ? "taken late" : "never taken");
+    const struct {
+        const char* name;
+        std::optional<double> pastesAfter;  // the program pastes that late
+        bool read;                          // it reads the clipboard without pasting
+        LatePaste late;
+        bool lookAtDocument;
+    } cases[] = {
+        {"pasted late", 9.0, false, {LatePaste::Ending::restored, true, LatePaste::Found::inPlace}, false},
+        {"read, never pasted",
+         std::nullopt,
+         true,
+         {LatePaste::Ending::restored, true, LatePaste::Found::absent},
+         true},
+        {"never taken",
+         std::nullopt,
+         false,
+         {LatePaste::Ending::restored, false, LatePaste::Found::absent},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         RoadWorld t;
         t.fixture.engine.setScript(
             FakeEngineScript().whenAny().readInput().out(R"({"replacementText":"2"})"));
@@ -295,6 +315,8 @@ TEST_F(RewriteRoad, APasteTheProgramHasNotTakenYetIsToldSoThenWhatBecameOfIt) {
                                      t.fixture.desktop.pasteboard, kEditor);
         target.selection = QStringLiteral("two");
         target.pasteReadDelay.reset();
+        std::optional<PasteTaker> taker;
+        if (c.pastesAfter) taker.emplace(t.fixture.desktop, t.field, *c.pastesAfter);
         AppDelegate& delegate = t.launch();
         t.pressShortcut();
         t.choose(PanelAction::rewrite(RewriteMode::grammar));
@@ -313,13 +335,14 @@ TEST_F(RewriteRoad, APasteTheProgramHasNotTakenYetIsToldSoThenWhatBecameOfIt) {
             << lines[0].toStdString();
 
         // Read or not, nothing saw it arrive: the clipboard keeps it until nothing of ours can be pasted.
-        if (takenLate) {
+        if (c.read) {
             EXPECT_EQ(t.fixture.desktop.pasteboard.stringReadBy(kEditor), QStringLiteral("2"));
         }
         t.fixture.desktop.clock.runEventLoop(ClipboardHold::kLongestHold);
-        const QString late = latePasteSentence({LatePaste::Ending::restored, takenLate});
+        const QString late = latePasteSentence(c.late);
         ASSERT_TRUE(waitUntil([&] { return content.status.startsWith(late); }))
             << content.status.toStdString();
+        EXPECT_EQ(content.status != late, c.lookAtDocument) << content.status.toStdString();
         EXPECT_TRUE(content.offersRewrite);
         t.fixture.desktop.clock.runEventLoop(ClipboardHold::kLongestHold);
     }
@@ -573,7 +596,8 @@ TEST_F(RewriteRoad, AReplaceWhosePasteWasNotTakenYetIsFollowedUpInItsWindow) {
             EXPECT_EQ(t.fixture.desktop.pasteboard.stringReadBy(kEditor), QStringLiteral("2"));
         }
         t.fixture.desktop.clock.runEventLoop(ClipboardHold::kLongestHold);
-        const QString sentence = latePasteSentence({LatePaste::Ending::restored, takenLate});
+        const QString sentence =
+            latePasteSentence({LatePaste::Ending::restored, takenLate, LatePaste::Found::absent});
         const QString late = takenLate ? AssistWindowTexts::uncheckedStatus(sentence)
                                        : sentence + " Select the text and try again.";
         const bool whole = takenLate || AssistWindowTexts::statusHoldsWhole(late);
