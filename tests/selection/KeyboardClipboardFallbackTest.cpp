@@ -90,11 +90,9 @@ TEST_F(ClipboardFallback, TargetThatIgnoresCopyFailsAfterItsAttempts) {
         SelectionCaptureTrace::shared().reset();
         const auto text = fallback->readSelectedText(pid, c.policy, {});
         ASSERT_FALSE(text);
-        EXPECT_EQ(
-            text.error().message(),
-            QStringLiteral("Keyboard/clipboard fallback failed: the target application did not answer its "
-                           "copy key after %1 attempt(s)")
-                .arg(c.keyPresses));
+        EXPECT_EQ(text.error().text(),
+                  QStringLiteral("the target application did not answer its copy key after %1 attempt(s)")
+                      .arg(c.keyPresses));
         EXPECT_TRUE(text.error().isCopyNotAnswered());
         EXPECT_EQ(d.keyEvents.posted.size(), c.keyPresses);
         EXPECT_EQ(trace(), captureTrace(0, 0, 0, c.keyPresses, 0, 0));
