@@ -92,6 +92,33 @@ BridgeError BridgeError::earlierPasteAwaited() {
     return BridgeError(Case::earlierPasteAwaited);
 }
 
+namespace {
+
+// The reasons the library gives (bridge_text, kept in text() for the log and the bridge) are told to the
+// person in a sentence of their own; any other reason as it is.
+QString clipboardFailureSentence(const QString& reason, bool copyNotAnswered) {
+    if (copyNotAnswered)
+        return QStringLiteral(
+            "The program did not copy its selection when Quenmar asked it to, so nothing was read. Select "
+            "the text and try again in a moment.");
+    if (reason == bridge_text::couldNotSaveClipboard)
+        return QStringLiteral(
+            "What the clipboard holds now could not be saved (its program did not hand it over in time, or "
+            "it is too large), so Quenmar left the clipboard alone and did nothing. Try again in a moment.");
+    if (reason == bridge_text::couldNotStage)
+        return QStringLiteral(
+            "Quenmar could not put the rewrite on the clipboard to paste it, so your document was left as "
+            "it is.");
+    if (reason == bridge_text::couldNotCreateKeyEvents)
+        return QStringLiteral(
+            "Quenmar could not send keys to this program, so nothing was copied or pasted.");
+    if (reason == bridge_text::copyCommandUnavailable)
+        return QStringLiteral("The program's Copy command could not be used, so nothing was read.");
+    return QStringLiteral("Keyboard/clipboard fallback failed: ") + reason;
+}
+
+}  // namespace
+
 // Every sentence in this desktop's words: the accessibility codes some cases carry stay out of them (the
 // diagnostic log keeps them where they tell something).
 QString BridgeError::message() const {
@@ -108,7 +135,7 @@ QString BridgeError::message() const {
         case Case::replacementFailed:
             return QStringLiteral("Could not replace the selected text.");
         case Case::clipboardFallbackFailed:
-            return QStringLiteral("Keyboard/clipboard fallback failed: ") + text_;
+            return clipboardFailureSentence(text_, copyNotAnswered_);
         case Case::invalidArguments:
         case Case::invalidInput:
             return text_;

@@ -4,6 +4,10 @@
 #include "selection/PasteboardSnapshot.h"
 #include "selection/SelectionCaptureTrace.h"
 
+#include <QCoreApplication>
+#include <QScopeGuard>
+#include <QTimer>
+
 #include <algorithm>
 #include <utility>
 
@@ -54,7 +58,78 @@ KeyboardClipboardFallback::KeyboardClipboardFallback(Pasteboard& pasteboard, Key
       keyEvents_(keyEvents),
       workspace_(workspace),
       clock_(clock),
-      releaseScheduler_(std::move(releaseScheduler)) {}
+      releaseScheduler_(std::move(releaseScheduler)) {
+    // Late copies are looked for between operations only where time is real and an event loop turns.
+    if (&clock_ != &systemClock() || !QCoreApplication::instance()) return;
+    lateCopyTimer_ = std::make_unique<QTimer>();
+    lateCopyTimer_->setInterval(int(timing::lateCopyLookInterval * 1000));
+    QObject::connect(lateCopyTimer_.get(), &QTimer::timeout, lateCopyTimer_.get(), [this] {
+        if (!lookForLateCopy()) lateCopyTimer_->stop();
+    });
+}
+
+KeyboardClipboardFallback::~KeyboardClipboardFallback() = default;
+
+void KeyboardClipboardFallback::oweCopies(OwedCopies owed) {
+    {
+        std::lock_guard lock(owedMutex_);
+        // Copies an earlier read is still owed are owed as well; the contents this read put back are the
+        // person's now.
+        if (owed_ && owed_->target == owed.target && clock_.now() < owed_->until) owed.owed += owed_->owed;
+        owed_ = std::move(owed);
+    }
+    if (!lateCopyTimer_) return;
+    // Started on the timer's own thread: a read may run on another (the guard's re-read).
+    QTimer* timer = lateCopyTimer_.get();
+    QMetaObject::invokeMethod(timer, [timer] { timer->start(); });
+}
+
+bool KeyboardClipboardFallback::lookForLateCopy() {
+    // Reading another owner's contents turns the event loop, which may look again meanwhile: that look
+    // leaves it to this one.
+    if (lookingForLateCopy_.exchange(true)) return true;
+    const auto done = qScopeGuard([this] { lookingForLateCopy_ = false; });
+    std::optional<OwedCopies> owed;
+    {
+        std::lock_guard lock(owedMutex_);
+        if (owed_ && clock_.now() >= owed_->until) owed_.reset();
+        if (!owed_) return false;
+        if (pasteboard_.changeCount() == owed_->changeCount) return true;
+        owed = owed_;
+    }
+    // Meanwhile an operation of ours runs, or a rewrite of ours waits to be pasted: what the clipboard holds
+    // is theirs to decide. Looked at again once they are over.
+    if (operationsRunning_ > 0 || ClipboardHold::pasteAwaited(pasteboard_)) return true;
+    // The target's copy (or a clipboard manager's takeover of it) was asked for by a read that is over: the
+    // person's contents go back over it. Anyone else's copy meanwhile is the person's newest, and what goes
+    // back from then on; one that cannot be saved ends the watch, as nothing may be put over it.
+    const std::int64_t seen = pasteboard_.changeCount();
+    if (PasteboardConsumptionTracker::isProcess(pasteboard_.ownerProcesses(), owed->target,
+                                                owed->targetNumbers) ||
+        takeoverOfTargetsCopy(owed->target, owed->targetNumbers, owed->changeCount)) {
+        owed->person.restore(pasteboard_);
+        owed->changeCount = pasteboard_.changeCount();
+        --owed->owed;
+    } else {
+        ClipboardReadBudget budget(clock_, timing::clipboardReadBudget);
+        auto newer = budget.capture(pasteboard_);
+        if (!newer) {
+            owed->owed = 0;
+        } else {
+            owed->person = std::move(*newer);
+            owed->changeCount = seen;
+        }
+    }
+    std::lock_guard lock(owedMutex_);
+    // A later operation that began meanwhile ended the watch.
+    if (!owed_) return false;
+    if (owed->owed > 0) {
+        owed_ = std::move(owed);
+    } else {
+        owed_.reset();
+    }
+    return owed_.has_value();
+}
 
 std::shared_ptr<PasteboardConsumptionTracker> KeyboardClipboardFallback::stagePrivately(
     const QString& text, ClipboardHold& hold, std::optional<std::int32_t> reader) {
@@ -159,9 +234,13 @@ bool KeyboardClipboardFallback::requiresSelectionCollapse(const QString& text) {
            head.startsWith(QLatin1String("www."));
 }
 
-// One read through the clipboard: a copy request per attempt (the Copy menu item where there is one, else
-// the copy key), each followed by a wait for the target's copy, until it gives text or the attempts are
-// spent. Its hold keeps the person's contents and puts them back at the end.
+// One read through the clipboard: a copy request per attempt, each followed by a wait for the target's copy,
+// until it gives text or the attempts are spent. Its hold keeps the person's contents and puts them back at
+// the end; copies the target still owes then are looked for a while longer (lookForLateCopy).
+//
+// The copy key comes first, and the Copy menu item (where there is one) only after a key that brought no
+// copy, the key again after it: a menu item pressed through accessibility can leave the program's menu
+// holding the keyboard (an office program's does), so that the panel that opens next gets no key.
 class KeyboardClipboardFallback::CopyRead {
 public:
     CopyRead(KeyboardClipboardFallback& fallback, std::optional<std::int32_t> target,
@@ -174,7 +253,8 @@ public:
           budget_(budget),
           guarded_(policy == ClipboardSelectionReadPolicy::guardedReread),
           attempts_(policy == ClipboardSelectionReadPolicy::shortcut ? timing::shortcutCopyAttempts
-                                                                     : timing::copyAttempts) {}
+                                                                     : timing::copyAttempts),
+          keysUsable_(!fallback.takesCommandKeysAsInterrupt(target)) {}
 
     BridgeResult<QString> run() {
         for (int attempt = 1; attempt <= attempts_; ++attempt) {
@@ -182,6 +262,7 @@ public:
             if (!press) return putBack(unexpected(press.error()));
             const CopyWait waited =
                 f_.waitForTargetsCopy(target_, changeCount_, press->wait, *hold_, budget_);
+            if (waited == CopyWait::copied) ++answered_;
             if (auto ended = settle(waited, *press)) return std::move(*ended);
             if (attempt < attempts_) f_.clock_.sleep(timing::pauseBetweenAttempts);
         }
@@ -196,12 +277,14 @@ private:
         double wait = timing::copyKeyWait;
     };
 
-    // Asks the target to copy: the Copy menu item unless this is the guard's last attempt, the copy key
-    // otherwise (or when the press was refused), none where a program of no known family left the key
-    // unanswered (it may have taken it for something else, a terminal's interrupt: the attempts left only
-    // wait for a late copy).
+    // Asks the target to copy: the copy key, or the Copy menu item after a key that brought nothing (always
+    // where the program takes the key for an interrupt, never on the guard's last attempt), the key too where
+    // the press was refused. None where a program of no known family left the key unanswered (it may have
+    // taken it for something else, a terminal's interrupt) and there is no menu item: the attempts left only
+    // wait for a late copy.
     BridgeResult<Press> request(int attempt) {
-        const bool useMenu = copyCommand_ && !(guarded_ && attempt == attempts_);
+        const bool useMenu =
+            copyCommand_ && (!keysUsable_ || lastUsedKeys_) && !(guarded_ && attempt == attempts_);
         // An empty private item first, so that any change afterwards is the target's copy; kept while only
         // waiting, so that a late copy is not wiped.
         if (useMenu || !keysUnanswered_) {
@@ -210,15 +293,17 @@ private:
         }
         auto& trace = SelectionCaptureTrace::shared();
         Press press;
+        lastUsedKeys_ = false;
         if (useMenu && copyCommand_().has_value()) {
             press.menu = true;
             ++requests_;
             trace.increment(SelectionCaptureTrace::Key::menuPresses);
-            press.wait = guarded_ ? timing::guardedMenuPressWait : timing::menuPressWait;
+            press.wait = timing::menuPressWait;
         } else if (!keysUnanswered_) {
             const auto posted = f_.postKey(keycode::C, keyflag::Command, target_);
             if (!posted) return unexpected(posted.error());
             press.keys = true;
+            lastUsedKeys_ = true;
             ++requests_;
             trace.increment(SelectionCaptureTrace::Key::keyPresses);
         }
@@ -227,7 +312,8 @@ private:
 
     // What one attempt's wait means: the read's end (its text or failure), or nothing to try again.
     std::optional<BridgeResult<QString>> settle(CopyWait waited, const Press& press) {
-        const bool menuEndsRead = press.menu && !guarded_;
+        // Where no key may follow, a menu press that brought no text says that nothing is selected.
+        const bool menuEndsRead = press.menu && !guarded_ && !keysUsable_;
         // Someone else's copy came meanwhile and could not be saved: putting the older contents back would
         // lose it, and it is on the clipboard now, so the read ends with it left there.
         if (waited == CopyWait::newerCopyUnsaved) {
@@ -246,6 +332,7 @@ private:
                 if (target_)
                     f_.lastCopy_ =
                         LastCopy{*target_, *text, hold_->personNow(), f_.pasteboard_.changeCount()};
+                oweUnanswered();
                 return *text;
             }
             if (menuEndsRead) return putBack(unexpected(BridgeError::noTextSelected()));
@@ -265,9 +352,20 @@ private:
         return f_.pasteboard_.primaryText(std::max(budget_.left(), timing::minimumWait)) == text;
     }
 
+    // The read ends without the target's text: the person's contents go back.
     BridgeResult<QString> putBack(BridgeResult<QString> result) {
         hold_->putBack();
+        oweUnanswered();
         return result;
+    }
+
+    // Requests the target has not answered yet may still bring copies, after the person's contents came
+    // back: they are looked for (lookForLateCopy).
+    void oweUnanswered() {
+        if (!target_ || requests_ <= answered_) return;
+        f_.oweCopies({*target_, f_.workspace_.processNumbers(*target_), hold_->personNow(),
+                      f_.pasteboard_.changeCount(), requests_ - answered_,
+                      f_.clock_.now() + timing::lateCopyWatch});
     }
 
     KeyboardClipboardFallback& f_;
@@ -277,9 +375,12 @@ private:
     ClipboardReadBudget& budget_;
     const bool guarded_;
     const int attempts_;
+    const bool keysUsable_;  // the program takes its copy key as one (not as an interrupt)
     bool responded_ = false;
     bool keysUnanswered_ = false;
+    bool lastUsedKeys_ = false;
     int requests_ = 0;
+    int answered_ = 0;
     std::int64_t changeCount_ = 0;
 };
 
@@ -289,6 +390,7 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
     // Copying there takes keys that would interrupt the terminal's program: the clipboard is left alone.
     if (!copyCommand && takesCommandKeysAsInterrupt(targetProcessIdentifier))
         return unexpected(BridgeError::terminalCopyInterrupts());
+    const OperationRunning running(*this);
     ClipboardReadBudget budget(clock_, timing::clipboardReadBudget);
     // A clipboard that cannot be saved whole is left alone: the copy would replace it for good.
     auto person =
@@ -306,6 +408,7 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
                                                                   bool checked) {
     if (takesCommandKeysAsInterrupt(targetProcessIdentifier))
         return unexpected(BridgeError::terminalCopyInterrupts());
+    const OperationRunning running(*this);
     ClipboardReadBudget budget(clock_, timing::clipboardReadBudget);
     // A clipboard that cannot be saved whole is left alone, and the replacement is not staged.
     auto person = personsClipboard(budget, BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));

@@ -18,10 +18,14 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+
+class QTimer;
 
 namespace quenmar {
 
@@ -29,8 +33,9 @@ namespace fallback_timing {
 inline constexpr int shortcutCopyAttempts = 2;
 inline constexpr int copyAttempts = 3;
 inline constexpr double copyKeyWait = 1.0;
-inline constexpr double menuPressWait = 0.2;
-inline constexpr double guardedMenuPressWait = 1.0;
+// A Copy menu item pressed through accessibility is handled when the program gets round to it: an office
+// program with a large document answers it seconds later.
+inline constexpr double menuPressWait = 2.5;
 inline constexpr double pauseBetweenAttempts = 0.08;
 inline constexpr double pollingSlice = 0.02;
 inline constexpr double pauseBeforePaste = 0.08;
@@ -50,6 +55,10 @@ inline constexpr double copyTakeoverWatch = 0.6;
 // How long a later operation waits for an earlier paste of ours that may still be handled (its rewrite may
 // not be replaced meanwhile) before it declines.
 inline constexpr double earlierPasteWait = 2.5;
+// How long after a read gave up a copy the target still owes it is taken for ours (put back over at once),
+// and how often that is looked for.
+inline constexpr double lateCopyWatch = 6.0;
+inline constexpr double lateCopyLookInterval = 0.05;
 }  // namespace fallback_timing
 
 class ClipboardReadBudget;
@@ -62,6 +71,9 @@ public:
     KeyboardClipboardFallback(platform::Pasteboard& pasteboard, platform::KeyEventPoster& keyEvents,
                               platform::Workspace& workspace, platform::Clock& clock,
                               std::shared_ptr<ReleaseScheduler> releaseScheduler);
+    ~KeyboardClipboardFallback();
+    KeyboardClipboardFallback(const KeyboardClipboardFallback&) = delete;
+    KeyboardClipboardFallback& operator=(const KeyboardClipboardFallback&) = delete;
 
     // The target's selected text, read through the pasteboard; the pasteboard is restored before this
     // returns or fails. An empty `copyCommand` means the program's own copy key only.
@@ -102,6 +114,12 @@ public:
     static bool requiresSelectionCollapse(const QString& text);
 
     ReleaseScheduler& releaseScheduler() { return *releaseScheduler_; }
+
+    // A copy the target makes for a request of a read that is over (it answered too late) is ours, not the
+    // person's: their contents go back over it. Looked for every lateCopyLookInterval on the main thread
+    // while such copies are owed (with the real clock), and at the start of every operation. Whether any
+    // are still owed afterwards.
+    bool lookForLateCopy();
 
 private:
     class CopyRead;
@@ -149,6 +167,31 @@ private:
         std::int64_t changeCountAfterRestore;
     };
     std::optional<LastCopy> lastCopy_;
+    // Copies the target still owes a read that is over: the person's contents that read put back, the
+    // change count once they were, and how many requests went unanswered.
+    struct OwedCopies {
+        std::int32_t target;
+        QList<std::int32_t> targetNumbers;
+        PasteboardSnapshot person;
+        std::int64_t changeCount;
+        int owed;
+        double until;
+    };
+    void oweCopies(OwedCopies owed);
+    std::mutex owedMutex_;
+    std::optional<OwedCopies> owed_;
+    std::atomic<bool> lookingForLateCopy_ = false;
+    // A read or a paste runs: a late copy is put right first, and not looked for while it runs.
+    std::atomic<int> operationsRunning_ = 0;
+    struct OperationRunning {
+        explicit OperationRunning(KeyboardClipboardFallback& f) : f(f) {
+            f.lookForLateCopy();
+            ++f.operationsRunning_;
+        }
+        ~OperationRunning() { --f.operationsRunning_; }
+        KeyboardClipboardFallback& f;
+    };
+    std::unique_ptr<QTimer> lateCopyTimer_;  // on the thread that made this object, with the real clock
 };
 
 }  // namespace quenmar

@@ -473,7 +473,7 @@ TEST(BridgeClipboardRoute, AHostileClipboardOwnerKeepsItsClipboardAndTheReadEnds
         ASSERT_TRUE(run) << "the bridge did not end";
         EXPECT_LT(clock.now() - start, 15.0);
         EXPECT_NE(run->exitCode, 0);
-        EXPECT_TRUE(run->err.contains("could not save the clipboard's current contents"))
+        EXPECT_TRUE(run->err.contains("What the clipboard holds now could not be saved"))
             << run->err.toStdString();
         EXPECT_EQ(d.pasteboard->changeCount(), count) << "someone else took the clipboard";
         EXPECT_EQ(target.state()->first, kText);

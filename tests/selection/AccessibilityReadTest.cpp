@@ -327,7 +327,7 @@ TEST_F(AccessibilityRead, BrowsersAndCodeEditorsAreReadThroughTheClipboard) {
         bool hasCopyItem;
         TracePairs expectedTrace;
     } cases[] = {
-        {"com.google.Chrome.canary", ApplicationFamily::browser, true, captureTrace(2, 0, 0, 0, 1, 1)},
+        {"com.google.Chrome.canary", ApplicationFamily::browser, true, captureTrace(2, 0, 0, 1, 0, 1)},
         {"com.microsoft.VSCodeInsiders", ApplicationFamily::codeEditor, false,
          captureTrace(2, 0, 0, 2, 0, 1)},
     };
@@ -356,7 +356,7 @@ TEST_F(AccessibilityRead, BrowsersAndCodeEditorsAreReadThroughTheClipboard) {
     }
 }
 
-TEST_F(AccessibilityRead, TerminalSelectionWithoutRangeUsesTheCopyItemUnderTheHotKey) {
+TEST_F(AccessibilityRead, TerminalSelectionWithoutRangeIsCopiedUnderTheHotKey) {
     auto app = d.addFrontApplication(pid, QStringLiteral("com.googlecode.iterm2"), QStringLiteral("iTerm"));
     auto field = d.addTextField(pid, QStringLiteral("$ make test"), {0, 0});
     field->set(ax::SelectedText, QStringLiteral("make test"));
@@ -365,10 +365,10 @@ TEST_F(AccessibilityRead, TerminalSelectionWithoutRangeUsesTheCopyItemUnderTheHo
     auto copy = addEditMenu(app);
     target.attachCopyMenuItem(*copy);
 
-    const auto viaMenu = read(Purpose::shortcut);
-    ASSERT_TRUE(viaMenu);
-    EXPECT_EQ(viaMenu->payload.selectionMethod, QStringLiteral("keyboardClipboardFallback"));
-    EXPECT_EQ(trace(), captureTrace(3, 1, 2, 0, 1, 0));
+    const auto copied = read(Purpose::shortcut);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->payload.selectionMethod, QStringLiteral("keyboardClipboardFallback"));
+    EXPECT_EQ(trace(), captureTrace(3, 1, 2, 1, 0, 0));
 
     // The same selection read on request is taken directly.
     SelectionCaptureTrace::shared().reset();
@@ -432,7 +432,7 @@ TEST(AccessibilityReadFallback, DirectFailureDecisionTable) {
          Direct::emptySelection,
          CopyItem::enabled,
          std::nullopt,
-         captureTrace(3, 1, 2, 0, 1, 0),
+         captureTrace(3, 1, 2, 1, 0, 0),
          {}},
         {"hot key, empty selection, Copy disabled",
          Purpose::shortcut,
@@ -474,7 +474,7 @@ TEST(AccessibilityReadFallback, DirectFailureDecisionTable) {
          Direct::noSelectedText,
          CopyItem::enabled,
          std::nullopt,
-         captureTrace(3, 2, 2, 0, 1, 0),
+         captureTrace(3, 2, 2, 1, 0, 0),
          {}},
     };
     for (const auto& c : cases) {

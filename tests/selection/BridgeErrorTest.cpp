@@ -17,11 +17,24 @@ TEST(BridgeError, EveryCaseHasItsSentence) {
         {BridgeError::focusedElementUnavailable(0), "Could not access the focused text element."},
         {BridgeError::selectedTextUnavailable(-25205), "The focused element does not expose selected text."},
         {BridgeError::replacementFailed(-25200), "Could not replace the selected text."},
-        {BridgeError::clipboardFallbackFailed(text::couldNotStage),
-         "Keyboard/clipboard fallback failed: could not stage replacement text"},
+        // The clipboard route's reasons, each a sentence of its own; any other reason as given.
         {BridgeError::copyNotAnswered(3),
-         "Keyboard/clipboard fallback failed: the target application did not answer its copy key after 3 "
-         "attempt(s)"},
+         "The program did not copy its selection when Quenmar asked it to, so nothing was read. Select the "
+         "text "
+         "and try again in a moment."},
+        {BridgeError::clipboardFallbackFailed(text::couldNotSaveClipboard),
+         "What the clipboard holds now could not be saved (its program did not hand it over in time, or it "
+         "is "
+         "too large), so Quenmar left the clipboard alone and did nothing. Try again in a moment."},
+        {BridgeError::clipboardFallbackFailed(text::couldNotStage),
+         "Quenmar could not put the rewrite on the clipboard to paste it, so your document was left as it "
+         "is."},
+        {BridgeError::clipboardFallbackFailed(text::couldNotCreateKeyEvents),
+         "Quenmar could not send keys to this program, so nothing was copied or pasted."},
+        {BridgeError::clipboardFallbackFailed(text::copyCommandUnavailable),
+         "The program's Copy command could not be used, so nothing was read."},
+        {BridgeError::clipboardFallbackFailed(QStringLiteral("something else")),
+         "Keyboard/clipboard fallback failed: something else"},
         {BridgeError::movedOn(),
          "Another program came to the front while Quenmar was working, so your document was left as it is "
          "and nothing was written anywhere."},
@@ -53,4 +66,6 @@ TEST(BridgeError, OnlyAnUnansweredCopyIsCopyNotAnswered) {
     EXPECT_EQ(BridgeError::copyNotAnswered(2).kind(), BridgeError::Case::clipboardFallbackFailed);
     EXPECT_FALSE(BridgeError::clipboardFallbackFailed(text::couldNotSaveClipboard).isCopyNotAnswered());
     EXPECT_FALSE(BridgeError::noTextSelected().isCopyNotAnswered());
+    // The reason stays as the library gives it, for the log and the bridge.
+    EXPECT_EQ(BridgeError::copyNotAnswered(2).text(), text::didNotRespondToCopy(2));
 }

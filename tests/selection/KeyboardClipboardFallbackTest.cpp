@@ -90,11 +90,9 @@ TEST_F(ClipboardFallback, TargetThatIgnoresCopyFailsAfterItsAttempts) {
         SelectionCaptureTrace::shared().reset();
         const auto text = fallback->readSelectedText(pid, c.policy, {});
         ASSERT_FALSE(text);
-        EXPECT_EQ(
-            text.error().message(),
-            QStringLiteral("Keyboard/clipboard fallback failed: the target application did not answer its "
-                           "copy key after %1 attempt(s)")
-                .arg(c.keyPresses));
+        EXPECT_EQ(text.error().text(),
+                  QStringLiteral("the target application did not answer its copy key after %1 attempt(s)")
+                      .arg(c.keyPresses));
         EXPECT_TRUE(text.error().isCopyNotAnswered());
         EXPECT_EQ(d.keyEvents.posted.size(), c.keyPresses);
         EXPECT_EQ(trace(), captureTrace(0, 0, 0, c.keyPresses, 0, 0));
@@ -151,33 +149,124 @@ TEST_F(ClipboardFallback, CopyWithoutTextMeansNothingIsSelected) {
     EXPECT_EQ(d.pasteboard.contents(), userClipboard);
 }
 
-TEST_F(ClipboardFallback, MenuPressThatCopiesNothingEndsTheReadExceptInTheGuardedReread) {
-    target.copyBehaviour = CopyBehaviour::ignores;
-    const auto shortcut = fallback->readSelectedText(pid, Policy::shortcut, menuPress());
-    ASSERT_FALSE(shortcut);
-    EXPECT_EQ(shortcut.error(), BridgeError::noTextSelected());
-    EXPECT_EQ(menuPresses, 1);
-    EXPECT_TRUE(d.keyEvents.posted.isEmpty());
-    EXPECT_NEAR(d.clock.now(), 0.2, 1e-6);
-
-    SelectionCaptureTrace::shared().reset();
-    menuPresses = 0;
-    const double start = d.clock.now();
-    const auto guarded = fallback->readSelectedText(pid, Policy::guardedReread, menuPress());
-    ASSERT_FALSE(guarded);
-    // Every attempt of the guard waits the full second, menu press or not (give or take a polling slice).
-    EXPECT_NEAR(d.clock.now() - start, 3 * 1.0 + 2 * 0.08, 0.065);
-    EXPECT_EQ(menuPresses, 2);
-    EXPECT_EQ(d.keyEvents.posted.size(), 1);  // the last attempt always uses keys
-    EXPECT_EQ(trace(), captureTrace(0, 0, 0, 1, 2, 0));
-    EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+// The copy key comes first: a Copy menu item pressed through accessibility can leave the program's menu
+// holding the keyboard. The item is pressed only after a key that brought no copy, and a press that brought
+// nothing is followed by the key again; where the program takes its copy key for an interrupt, only the item
+// is pressed, and one that brings nothing says that nothing is selected.
+TEST_F(ClipboardFallback, TheCopyKeyComesFirstAndTheCopyItemOnlyAfterAKeyThatBroughtNothing) {
+    const struct {
+        const char* name;
+        ApplicationFamily family;
+        Policy policy;
+        int keysIgnored;  // copy requests the target ignores before it copies; -1: it ignores every one
+        AXError pressResult;
+        bool read;
+        int keyPresses, menuPresses;
+        double seconds;
+    } cases[] = {
+        {"the key copies", ApplicationFamily::browser, Policy::shortcut, 0, kAXErrorSuccess, true, 1, 0,
+         0.06},
+        {"the item copies after a key that did not", ApplicationFamily::browser, Policy::shortcut, 1,
+         kAXErrorSuccess, true, 1, 1, 1.0 + 0.08 + 0.06},
+        {"the item refused: the key again", ApplicationFamily::browser, Policy::shortcut, 1,
+         kAXErrorCannotComplete, true, 2, 0, 1.0 + 0.08 + 0.06},
+        {"nothing copies, hot key", ApplicationFamily::browser, Policy::shortcut, -1, kAXErrorSuccess, false,
+         1, 1, 1.0 + 0.08 + 2.5},
+        {"nothing copies, plain: the key after the item", ApplicationFamily::browser, Policy::plain, -1,
+         kAXErrorSuccess, false, 2, 1, 2 * 1.0 + 2.5 + 2 * 0.08},
+        {"nothing copies, guard", ApplicationFamily::browser, Policy::guardedReread, -1, kAXErrorSuccess,
+         false, 2, 1, 2 * 1.0 + 2.5 + 2 * 0.08},
+        {"a terminal that takes the key for an interrupt", ApplicationFamily::interruptingTerminal,
+         Policy::shortcut, -1, kAXErrorSuccess, false, 0, 1, 2.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.workspace.applications.first().family = c.family;
+        target.copyBehaviour = c.keysIgnored < 0 ? CopyBehaviour::ignores : CopyBehaviour::copiesText;
+        target.ignoredCopies = std::max(c.keysIgnored, 0);
+        d.keyEvents.posted.clear();
+        menuPresses = 0;
+        SelectionCaptureTrace::shared().reset();
+        const double start = d.clock.now();
+        const auto text = fallback->readSelectedText(pid, c.policy, menuPress(c.pressResult));
+        EXPECT_EQ(text.has_value(), c.read);
+        if (text) {
+            EXPECT_EQ(*text, QStringLiteral("selected words"));
+        } else if (c.family == ApplicationFamily::interruptingTerminal) {
+            EXPECT_EQ(text.error(), BridgeError::noTextSelected());
+        }
+        EXPECT_EQ(d.keyEvents.posted.size(), c.keyPresses);
+        EXPECT_EQ(menuPresses, c.menuPresses + (c.pressResult == kAXErrorSuccess ? 0 : 1));
+        EXPECT_EQ(trace(), captureTrace(0, 0, 0, c.keyPresses, c.menuPresses, 0));
+        EXPECT_NEAR(d.clock.now() - start, c.seconds, 0.025);
+        EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+        d.clock.runEventLoop(10.0);  // past any late-copy watch
+    }
 }
 
-TEST_F(ClipboardFallback, RefusedMenuPressFallsBackToKeysForThatAttempt) {
-    const auto text = fallback->readSelectedText(pid, Policy::shortcut, menuPress(kAXErrorCannotComplete));
-    ASSERT_TRUE(text);
-    EXPECT_EQ(menuPresses, 1);
-    EXPECT_EQ(trace(), captureTrace(0, 0, 0, 1, 0, 0));
+// A program that answers a copy seconds late (an office program working through a large document): a copy
+// that comes while the read still waits is the selection; one that comes after the read gave up is ours all
+// the same, and the person's clipboard goes back over it, or the newer copy they made meanwhile does, also
+// once an operation of ours that began meanwhile is over. The watch ends with the copies owed, or after its
+// time: a copy after that is the person's own.
+TEST_F(ClipboardFallback, ACopyThatAnswersLateIsReadOrPutRight) {
+    // Looked for as the timer does, every 50 ms, until `until`.
+    const auto lookUntil = [&](double until) {
+        while (d.clock.now() < until) {
+            d.clock.runEventLoop(0.05);
+            fallback->lookForLateCopy();
+        }
+    };
+    {
+        SCOPED_TRACE("each request answered 1.7 s late: the key's copy read, the Copy item's put right");
+        target.copyDelay = 1.7;
+        const auto text = fallback->readSelectedText(pid, Policy::shortcut, menuPress());
+        ASSERT_TRUE(text);
+        EXPECT_EQ(*text, QStringLiteral("selected words"));
+        EXPECT_EQ(menuPresses, 1);
+        EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+        lookUntil(d.clock.now() + 10.0);
+        EXPECT_EQ(target.copyRequests, 2);
+        EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+    }
+    d.workspace.applications.first().family = ApplicationFamily::browser;
+    const QString newer = QStringLiteral("the person's newer copy");
+    const struct {
+        const char* name;
+        std::optional<double> personCopiesAt;  // after the read began
+        std::optional<double> laterOperationAt;
+        std::optional<double> copyDelay;  // else 3.0 s
+        QString afterwards;
+    } cases[] = {
+        {"both keys answered after the read", {}, {}, {}, "mine"},
+        {"the person copied meanwhile", 2.5, {}, {}, newer},
+        {"a paste begins before the late copy was looked for", {}, 3.05, {}, "mine"},
+        {"a copy after the watch is the person's own", {}, {}, 9.0, "selected words"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.pasteboard.copyItems(userClipboard);
+        target.copyDelay = c.copyDelay.value_or(3.0);
+        const double start = d.clock.now();
+        if (c.personCopiesAt)
+            d.clock.schedule(start + *c.personCopiesAt, [&] { d.pasteboard.copyString(newer, 77); });
+        const auto text = fallback->readSelectedText(pid, Policy::shortcut, {});
+        ASSERT_FALSE(text);
+        EXPECT_TRUE(text.error().isCopyNotAnswered());
+        EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+        if (c.laterOperationAt) {
+            d.clock.sleep(start + *c.laterOperationAt - d.clock.now());
+            ASSERT_TRUE(fallback->replaceSelectedText(QStringLiteral("new words"), pid));
+            d.clock.runEventLoop(3.0);
+            EXPECT_EQ(target.pasted.last().first, QStringLiteral("new words"));
+        }
+        lookUntil(start + 12.0);
+        EXPECT_EQ(d.pasteboard.storedString(), c.afterwards);
+        if (c.afterwards == QStringLiteral("mine")) {
+            EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+        }
+        EXPECT_FALSE(fallback->lookForLateCopy());
+    }
 }
 
 TEST_F(ClipboardFallback, KeyPostingFailuresRestoreTheClipboard) {

@@ -36,6 +36,7 @@ void RewritePanelController::show(const PanelContext& context,
     }
     content_.footer = context.footerSummary();
     content_.footerInCaution = context.usesClipboardFallback;
+    selectionUnreadable_ = context.selectionUnreadable;
     const QList<PanelAction>& actions = PanelAction::allCases();
     for (int i = 0; i < actions.size(); ++i) {
         content_.enabledActions[i] =
@@ -85,6 +86,7 @@ bool RewritePanelController::updateNotice(quint64 notice, const QString& message
     if (state_ != PresentationState::notice || notice != notice_) return false;
     content_.status = message.trimmed();
     content_.statusToolTip = message;
+    statusMessage_ = message;
     // Where it stands: the person may be at work in another window.
     if (view_) view_->setContent(content_);
     return true;
@@ -99,6 +101,7 @@ void RewritePanelController::showStatus(PresentationState state, const QString& 
     content_.offersRewrite = notice;
     content_.status = message.trimmed();
     content_.statusToolTip = message;
+    statusMessage_ = message;
     content_.statusIsError = !notice;
     content_.statusHeight = statusAreaHeight;
     content_.contentSize = QSize(width, notice ? heightWithOffer : heightWithError);
@@ -133,10 +136,47 @@ void RewritePanelController::escape() {
 
 void RewritePanelController::selectAction(int position) {
     const std::optional<PanelAction> action = PanelAction::at(position);
-    if (!action || !handler_) return;
-    // A copy: the handler may replace or clear itself.
-    const auto handler = handler_;
-    handler(*action);
+    if (!action || state_ == PresentationState::hidden) return;
+    if (state_ == PresentationState::actions && handler_ && content_.enabledActions.value(position)) {
+        // A copy: the handler may replace or clear itself.
+        const auto handler = handler_;
+        handler(*action);
+        return;
+    }
+    sayWhyNot();
+}
+
+void RewritePanelController::sayWhyNot() {
+    if (state_ == PresentationState::actions) {
+        // Only Explain / Ask acts without a selection: the reason goes under the actions, which stay as they
+        // are, in the secondary colour (nothing went wrong).
+        const QString reason =
+            selectionUnreadable_
+                ? QStringLiteral(
+                      "Nothing was copied from this program, so only Explain / Ask can act. Select "
+                      "the text again and press the hot key.")
+            : handler_ ? QStringLiteral(
+                             "No text is selected, so only Explain / Ask can act. Select text and "
+                             "press the hot key again.")
+                       : QStringLiteral("This panel can no longer act. Press the hot key again.");
+        if (content_.status == reason) return;
+        const bool oneLineFooter = content_.contentSize.height() == height;
+        content_.status = reason;
+        content_.statusToolTip = reason;
+        content_.statusIsError = false;
+        content_.statusHeight = statusAreaHeight;
+        content_.contentSize =
+            QSize(width, (oneLineFooter ? height : heightWithTwoLineFooter) + statusAreaHeight);
+    } else {
+        // An error or a notice: what it says stays, and why the actions no longer act follows it.
+        const QString reason = QStringLiteral(
+            "The actions need your selection read again: select the text and press the hot key.");
+        const QString message = statusMessage_.trimmed() + QStringLiteral("\n\n") + reason;
+        if (content_.status == message) return;
+        content_.status = message;
+        content_.statusToolTip = statusMessage_ + QStringLiteral("\n\n") + reason;
+    }
+    if (view_) view_->setContent(content_);
 }
 
 QPoint panelOrigin(const QPoint& pointer, const QSize& size, const QRect& available) {

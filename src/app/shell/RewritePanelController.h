@@ -71,15 +71,15 @@ public:
 
     // Shows the actions for a capture; the handler receives the chosen action (it replaces any earlier one).
     void show(const PanelContext& context, std::function<void(PanelAction)> onActionSelected);
-    // Shows a message in red; the buttons do nothing until the next show().
+    // Shows a message in red; the buttons only say why they cannot act until the next show().
     void showError(const QString& message);
     // A capture that failed: the message in red under selection lines that say nothing was read (no earlier
     // read's text stays beside it) and the model line alone; every action is disabled, as none has
     // anything to act on.
     void showCaptureError(const QString& message, const QString& modelSummary);
     // A rewrite that was written but could not be checked: the message in the secondary colour, with Copy
-    // and Show for the rewrite; the action buttons do nothing until the next show(). Returns the notice's
-    // number, by which updateNotice finds it.
+    // and Show for the rewrite; until the next show() the action buttons only say why they cannot act.
+    // Returns the notice's number, by which updateNotice finds it.
     quint64 showUnverified(const QString& message, std::function<void()> onCopy,
                            std::function<void()> onShow);
     // A newer message for notice `notice`, in place, without bringing the panel forward; false when the panel
@@ -91,7 +91,8 @@ public:
     // Escape: dismisses, then tells the owner, which hands the focus back.
     void escape();
     std::function<void()> onEscaped;
-    // What a button or its shortcut does: the action at that position goes to the handler, if any.
+    // What a button or its shortcut does: the action at that position goes to the handler where the panel
+    // offers it; otherwise the message line says why it cannot act (a key pressed always answers).
     void selectAction(int position);
 
     PresentationState presentationState() const { return state_; }
@@ -102,6 +103,8 @@ private:
     // The error (red) or the notice (with Copy and Show) under the actions, which are enabled unless
     // `actionsEnabled` is false.
     void showStatus(PresentationState state, const QString& message, bool actionsEnabled = true);
+    // Says on the message line why the action chosen cannot act now.
+    void sayWhyNot();
 
     std::unique_ptr<RewritePanelView> view_;
     PresentationState state_ = PresentationState::hidden;
@@ -110,6 +113,8 @@ private:
     std::function<void()> copy_;
     std::function<void()> show_;
     RewritePanelContent content_;
+    bool selectionUnreadable_ = false;  // the capture shown got no copy from the program
+    QString statusMessage_;             // the error or notice shown, before any reason added to it
 };
 
 // Where the panel's top-left corner goes, in y-down screen coordinates: 12 right of and 12 below the

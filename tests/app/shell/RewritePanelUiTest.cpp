@@ -126,9 +126,63 @@ TEST_F(RewritePanelUi, WithoutASelectionOnlyExplainIsEnabled) {
     show(PanelContext::withoutSelection(kModel));
     for (int position = 0; position < 11; ++position) EXPECT_EQ(enabled(position), position == 8) << position;
     EXPECT_EQ(text("footer"), kModel + "\nNo text selected · only Explain / Ask is available");
-    QTest::keyClick(panel, Qt::Key_1, Qt::ControlModifier);  // a disabled action's shortcut does nothing
+    QTest::keyClick(panel, Qt::Key_1, Qt::ControlModifier);  // a disabled action's key says why (below)
     QTest::keyClick(panel, Qt::Key_9, Qt::ControlModifier);
     EXPECT_EQ(chosen, QList<PanelAction>{PanelAction::assist(AssistTask::explain)});
+}
+
+// An action key always answers: the action acts, or the message line says why it cannot, never nothing.
+// The reason comes once however often the key is pressed; an error or a notice keeps its own message above
+// it, and Explain / Ask still acts without a selection.
+TEST_F(RewritePanelUi, AnActionKeyActsOrSaysWhyItCannot) {
+    const QString noSelection =
+        "No text is selected, so only Explain / Ask can act. Select text and press the hot key again.";
+    const QString noCopy =
+        "Nothing was copied from this program, so only Explain / Ask can act. Select the "
+        "text again and press the hot key.";
+    const QString readAgain =
+        "The actions need your selection read again: select the text and press the hot key.";
+    const QString failed = "The engine stopped.";
+    const QString unreadable = "Could not tell which program is in front.";
+    const struct {
+        const char* name;
+        std::function<void()> enter;
+        bool acts;
+        QString says;
+        PresentationState state;
+    } cases[] = {
+        {"a selection read through the clipboard",
+         [&] { show(PanelContext::forSelection("Teh draft", true, kModel)); }, true, "",
+         PresentationState::actions},
+        {"no selection", [&] { show(PanelContext::withoutSelection(kModel)); }, false, noSelection,
+         PresentationState::actions},
+        {"no copy", [&] { show(PanelContext::withoutSelection(kModel, true)); }, false, noCopy,
+         PresentationState::actions},
+        {"a capture error", [&] { controller->showCaptureError(unreadable, kModel); }, false,
+         unreadable + "\n\n" + readAgain, PresentationState::error},
+        {"a rewrite's error", [&] { controller->showError(failed); }, false, failed + "\n\n" + readAgain,
+         PresentationState::error},
+        {"a notice", [&] { notice(); }, false, kNotice + "\n\n" + readAgain, PresentationState::notice},
+    };
+    auto* status = child<QPlainTextEdit>(panel, "status");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.enter();
+        QApplication::processEvents();
+        const int heightBefore = panel->height();
+        chosen.clear();
+        for (int press = 0; press < 2; ++press) QTest::keyClick(panel, Qt::Key_1, Qt::ControlModifier);
+        EXPECT_EQ(chosen.size(), c.acts ? 2 : 0);
+        EXPECT_EQ(status->toPlainText(), c.says);
+        EXPECT_EQ(status->isVisibleTo(panel), !c.says.isEmpty());
+        EXPECT_EQ(controller->presentationState(), c.state);
+        if (c.state == PresentationState::actions && !c.acts) {
+            EXPECT_GT(panel->height(), heightBefore);  // the message line opens under the actions
+            QTest::keyClick(panel, Qt::Key_9, Qt::ControlModifier);
+            EXPECT_EQ(chosen, QList<PanelAction>{PanelAction::assist(AssistTask::explain)});
+        }
+        controller->dismiss();
+    }
 }
 
 // A capture that failed after one that read a selection: nothing of that read stays beside the message, and

@@ -198,9 +198,10 @@ TEST_F(RewriteRoad, CaptureOutcomes) {
     EXPECT_EQ(fixture.panel->content.contentSize, QSize(306, 278));
     EXPECT_EQ(fixture.delegate->rewriteTargetApplication(), 43);
 
-    // Buttons other than Explain / Ask do nothing; Explain / Ask opens a plain chat.
+    // Buttons other than Explain / Ask only say why they cannot act; Explain / Ask opens a plain chat.
     choose(PanelAction::rewrite(RewriteMode::grammar));
     EXPECT_EQ(fixture.delegate->panelController()->presentationState(), PresentationState::actions);
+    EXPECT_TRUE(fixture.panel->content.status.startsWith("Nothing was copied from this program"));
     choose(PanelAction::assist(AssistTask::explain));
     EXPECT_EQ(fixture.delegate->panelController()->presentationState(), PresentationState::hidden);
     ASSERT_EQ(fixture.assistWindows.size(), 1);

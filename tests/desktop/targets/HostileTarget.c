@@ -12,6 +12,8 @@
 //   --swallow-paste   Ctrl+V and Shift+Insert are dropped
 //   --paste-at-end    Ctrl+V puts the clipboard's text at the end of the text, leaving the selection as it is
 //   --slow-paste MS   Ctrl+V pastes only MS milliseconds later (a busy program)
+//   --slow-copy MS    Copy (Ctrl+C or the menu item) copies only MS milliseconds later, each time it is asked
+//   --hide-selection  accessibility shows no selection in the editor (its text only)
 //   --paste-when-told Ctrl+V pastes only when the program gets SIGUSR1 (busy until the test says)
 //   --own-pasted      after each paste, puts what it pasted on the clipboard again as its own
 //   --single-line     accessibility sees a one-line field (pasted into, for its undo's sake)
@@ -39,6 +41,8 @@ static gboolean read_only_a11y, refuse_writes, swallow_paste, paste_at_end, sing
     paragraphs, own_pasted, password;
 static gint truncate_to = -1;
 static gint slow_paste_ms;
+static gint slow_copy_ms;
+static gboolean hide_selection;
 static gboolean paste_when_told;
 static guint pastes_held;
 static GtkWidget* held_view;
@@ -88,9 +92,21 @@ static AtkRole hostile_role(AtkObject* object) {
     return password ? ATK_ROLE_PASSWORD_TEXT : parent_object_class->get_role(object);
 }
 
+static gint hostile_n_selections(AtkText* text) {
+    return hide_selection ? 0 : parent_text->get_n_selections(text);
+}
+
+static gchar* hostile_selection(AtkText* text, gint selection, gint* start, gint* end) {
+    if (!hide_selection) return parent_text->get_selection(text, selection, start, end);
+    *start = *end = 0;
+    return NULL;
+}
+
 static void hostile_text_init(AtkTextIface* iface) {
     parent_text = g_type_interface_peek_parent(iface);
     iface->get_text = shifted_text;
+    iface->get_n_selections = hostile_n_selections;
+    iface->get_selection = hostile_selection;
 }
 
 static void hostile_editable_init(AtkEditableTextIface* iface) {
@@ -237,8 +253,7 @@ static void provide_copy(GtkClipboard* clipboard, GtkSelectionData* data, guint 
                            (gint)strlen(copied) + 1);
 }
 
-static void on_copy(GtkMenuItem* item, gpointer view) {
-    (void)item;
+static void copy_now(gpointer view) {
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     GtkClipboard* clipboard = gtk_widget_get_clipboard(view, GDK_SELECTION_CLIPBOARD);
     if (!paragraphs) {
@@ -253,6 +268,20 @@ static void on_copy(GtkMenuItem* item, gpointer view) {
                                              {(gchar*)"text/plain;charset=utf-8", 0, 0},
                                              {(gchar*)"text/plain", 0, 0}};
     gtk_clipboard_set_with_data(clipboard, targets, G_N_ELEMENTS(targets), provide_copy, NULL, NULL);
+}
+
+static gboolean copy_later(gpointer view) {
+    copy_now(view);
+    return G_SOURCE_REMOVE;
+}
+
+static void on_copy(GtkMenuItem* item, gpointer view) {
+    (void)item;
+    if (slow_copy_ms > 0) {
+        g_timeout_add((guint)slow_copy_ms, copy_later, view);
+        return;
+    }
+    copy_now(view);
 }
 
 static GtkWidget* first_window;
@@ -333,6 +362,10 @@ int main(int argc, char** argv) {
             swallow_paste = TRUE;
         } else if (!strcmp(argv[i], "--slow-paste")) {
             slow_paste_ms = atoi(next), ++i;
+        } else if (!strcmp(argv[i], "--slow-copy")) {
+            slow_copy_ms = atoi(next), ++i;
+        } else if (!strcmp(argv[i], "--hide-selection")) {
+            hide_selection = TRUE;
         } else if (!strcmp(argv[i], "--paste-when-told")) {
             paste_when_told = TRUE;
         } else if (!strcmp(argv[i], "--paste-at-end")) {

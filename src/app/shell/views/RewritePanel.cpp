@@ -171,7 +171,8 @@ RewritePanel::RewritePanel(QWidget* parent)
     column->addLayout(statusBlock);
     column->addStretch(1);
 
-    // Each action's shortcut presses its button, so a disabled action does nothing.
+    // Each action's shortcut presses its button; a disabled action's key still reaches the controller, which
+    // says why the action cannot act.
     for (PanelActionButton* button : buttons_) {
         const PanelAction action = *PanelAction::at(button->objectName().mid(6).toInt());
         connect(button, &QAbstractButton::clicked, this, [this, action] {
@@ -180,7 +181,13 @@ RewritePanel::RewritePanel(QWidget* parent)
         const QString key = action.shortcutKey();
         if (key.isEmpty()) continue;
         auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+") + key.toUpper()), this);
-        connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+        connect(shortcut, &QShortcut::activated, this, [this, button, action] {
+            if (button->isEnabled()) {
+                button->click();
+            } else if (onAction) {
+                onAction(action.position());
+            }
+        });
     }
     restyle();
     setContent(content_);
