@@ -146,6 +146,8 @@ void AccessibleReader::onEvent(AtspiEvent* event, void* self) {
         if (reader->lastFocus_) g_object_unref(reader->lastFocus_);
         reader->lastFocus_ = ATSPI_ACCESSIBLE(g_object_ref(event->source));
         ++reader->focusChanges_;
+        reader->focusTrail_ << QStringLiteral("%1 '%2'").arg(
+            roleName(roleOf(event->source)), takeText(atspi_accessible_get_name(event->source, nullptr)));
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
@@ -186,6 +188,19 @@ void AccessibleReader::takePendingEvents() {
 std::optional<Control> AccessibleReader::focused() {
     if (!lastFocus_) return std::nullopt;
     return describe(lastFocus_);
+}
+
+std::optional<Control> AccessibleReader::keyboardIn(const QString& windowId, int seen, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        takePendingEvents();
+        std::optional<Control> focus = focusChanges_ > seen ? focused() : std::nullopt;
+        if (focus && focus->windowId == windowId && hasState(focus->id, ATSPI_STATE_FOCUSED)) return focus;
+        focus = lookUpFocus(windowName(windowId));
+        if (focus && focus->windowId == windowId) return focus;
+        if (deadline.hasExpired()) return std::nullopt;
+        focusAfter(focusChanges_, int(std::min<qint64>(100, deadline.remainingTime())));
+    }
 }
 
 std::optional<Control> AccessibleReader::lookUpFocus(const QString& windowName) {

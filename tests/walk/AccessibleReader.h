@@ -54,10 +54,17 @@ public:
     void takePendingEvents();
     // How many times the program's focus moved so far.
     int focusChanges() const { return focusChanges_; }
+    // Where the focus went at each change after the `seen`-th, as "role 'name'", for failure messages.
+    QStringList focusTrail(int seen) const { return focusTrail_.mid(seen); }
     // The control focused after the `seen`-th change, once one more came; none when none came in time.
     std::optional<Control> focusAfter(int seen, int timeoutMs);
     // The control focused last.
     std::optional<Control> focused();
+    // The control that has the keyboard in the window `windowId` once the window has it. The focus events
+    // after the `seen`-th name it, but they may come after the window shows, other controls' events may come
+    // in between, and a window given the keyboard back over a control that kept its focus (a menu closed
+    // over it) sends none: then the window's tree says which of its controls is focused. None in time.
+    std::optional<Control> keyboardIn(const QString& windowId, int seen, int timeoutMs);
     // The focused control of the window whose name holds `windowName`, looked up in its tree, for a window
     // that took the keyboard without telling; it becomes the control focused last.
     std::optional<Control> lookUpFocus(const QString& windowName);
@@ -117,6 +124,7 @@ private:
     AtspiEventListener* listener_ = nullptr;
     QByteArray busName_;
     int focusChanges_ = 0;
+    QStringList focusTrail_;
     AtspiAccessible* lastFocus_ = nullptr;
     QStringList announcements_;
     QHash<QString, AtspiAccessible*> known_;  // one reference each

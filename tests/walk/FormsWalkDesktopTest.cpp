@@ -296,19 +296,25 @@ protected:
         ASSERT_TRUE(screen_->started()) << "no X server of our own";
         windowManager_ =
             std::make_unique<Helper>(*screen_, QStringLiteral("openbox"), QStringList{"--sm-disable"});
-        // The panel once the window manager runs: one mapped while it starts may never have its room
-        // reserved.
+        // The panel once the window manager runs and has published the work area, the last of its start:
+        // one mapped while it starts may never have its room reserved.
         QDeadlineTimer managed(20000);
-        while (!windowManagerRuns(*screen_) && !managed.hasExpired())
+        while (!(windowManagerRuns(*screen_) && !workArea(*screen_).isEmpty()) && !managed.hasExpired())
             reader.focusAfter(reader.focusChanges(), 50);
         ASSERT_TRUE(windowManagerRuns(*screen_)) << "no window manager ran";
-        // A panel along the bottom, as desktops have: the work area ends above it.
-        panel_ = std::make_unique<Helper>(*screen_, QStringLiteral("trayer"),
-                                          QStringList{"--edge", "bottom", "--height", "24", "--SetDockType",
-                                                      "true", "--SetPartialStrut", "true"});
-        QDeadlineTimer panelled(20000);
-        while (workArea(*screen_).height() != size.height() - 24 && !panelled.hasExpired())
-            reader.focusAfter(reader.focusChanges(), 50);
+        ASSERT_FALSE(workArea(*screen_).isEmpty()) << "the window manager published no work area";
+        // A panel along the bottom, as desktops have: the work area ends above it. A panel whose room a
+        // window manager still starting never reserved (seldom, on a busy machine) gives way to another.
+        for (int attempt = 1; attempt <= 3 && workArea(*screen_).height() != size.height() - 24; ++attempt) {
+            panel_.reset();
+            panel_ =
+                std::make_unique<Helper>(*screen_, QStringLiteral("trayer"),
+                                         QStringList{"--edge", "bottom", "--height", "24", "--SetDockType",
+                                                     "true", "--SetPartialStrut", "true"});
+            QDeadlineTimer panelled(10000);
+            while (workArea(*screen_).height() != size.height() - 24 && !panelled.hasExpired())
+                reader.focusAfter(reader.focusChanges(), 50);
+        }
         ASSERT_EQ(workArea(*screen_).height(), size.height() - 24) << "the panel reserved no room";
         program_ = std::make_unique<WalkedProgram>(
             *screen_, ProgramOptions{1.5, QJsonObject{{"model", "llama3"}}}, answers);
@@ -353,12 +359,6 @@ protected:
         const auto holds = [&] { return reader.shownTexts(window).join(QLatin1Char('\n')).contains(text); };
         while (holds() != shown && !deadline.hasExpired()) reader.focusAfter(reader.focusChanges(), 100);
         return holds() == shown;
-    }
-    // The focus, once it has come into `window` after the `seen`-th change.
-    std::optional<Control> focusIn(const QString& window, int seen) {
-        std::optional<Control> focus = reader.focusAfter(seen, 10000);
-        while (focus && focus->windowId != window) focus = reader.focusAfter(reader.focusChanges(), 10000);
-        return focus;
     }
     // Summarize Document… with the walk's document chosen by typing its path; the summary window.
     std::optional<QString> summarize(const QString& shows) {
@@ -439,9 +439,10 @@ TEST_F(FormsWalk, TheSummaryWindowFitsTheScreenAndAsksBeforeASummaryIsLost) {
     std::optional<QString> question = windowHolding(keepIt);
     ASSERT_TRUE(question) << "the summary was replaced without asking: "
                           << reader.windows().join(", ").toStdString();
-    std::optional<Control> focus = focusIn(*question, seen);
+    std::optional<Control> focus = reader.keyboardIn(*question, seen, 10000);
     EXPECT_TRUE(focus && focus->name == QStringLiteral("Save\u2026"))
-        << "the keyboard starts on " << (focus ? focus->label() : QStringLiteral("nothing")).toStdString();
+        << "the keyboard starts on " << (focus ? focus->label() : QStringLiteral("nothing")).toStdString()
+        << "; the focus went to " << reader.focusTrail(seen).join(", ").toStdString();
     ASSERT_TRUE(screen().pressUntil(QStringLiteral("Escape"), [&] {
         return waitForText(*question, keepIt, false);
     })) << "Escape left the question open";
@@ -471,9 +472,10 @@ TEST_F(FormsWalk, TheSummaryWindowFitsTheScreenAndAsksBeforeASummaryIsLost) {
     question = windowHolding(stopIt);
     ASSERT_TRUE(question) << "Alt+F4 closed the window without asking: "
                           << reader.windows().join(", ").toStdString();
-    focus = focusIn(*question, seen);
+    focus = reader.keyboardIn(*question, seen, 10000);
     EXPECT_TRUE(focus && focus->name == QStringLiteral("Cancel"))
-        << "the keyboard starts on " << (focus ? focus->label() : QStringLiteral("nothing")).toStdString();
+        << "the keyboard starts on " << (focus ? focus->label() : QStringLiteral("nothing")).toStdString()
+        << "; the focus went to " << reader.focusTrail(seen).join(", ").toStdString();
     ASSERT_TRUE(screen().pressUntil(QStringLiteral("Return"), [&] {
         return waitForText(*question, stopIt, false);
     })) << "Return left the question open";
@@ -571,9 +573,10 @@ TEST_F(FormsWalk, FormsTypedInAreKeptByReturnAndNamedByQuit) {
                                 QStringLiteral("A Confluence wiki typed in Knowledge, not added yet")})
         EXPECT_TRUE(said.contains(lost))
             << "the question does not name " << lost.toStdString() << ": " << said.toStdString();
-    const std::optional<Control> focus = focusIn(*question, seen);
+    const std::optional<Control> focus = reader.keyboardIn(*question, seen, 10000);
     EXPECT_TRUE(focus && focus->name == QStringLiteral("Cancel"))
-        << "the keyboard starts on " << (focus ? focus->label() : QStringLiteral("nothing")).toStdString();
+        << "the keyboard starts on " << (focus ? focus->label() : QStringLiteral("nothing")).toStdString()
+        << "; the focus went to " << reader.focusTrail(seen).join(", ").toStdString();
     ASSERT_TRUE(screen().pressUntil(QStringLiteral("Return"), [&] {
         return waitForText(*question, quitting, false);
     })) << "Return left the question open";

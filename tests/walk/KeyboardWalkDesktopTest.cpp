@@ -969,10 +969,12 @@ TEST_F(TabsWalk, TabsCloseByKeysAndTheirButtonAndAKeptOneAsksWithCancelFirst) {
     screen.press(QStringLiteral("ctrl+w"));
     const std::optional<QString> prompt = windowHolding(question);
     ASSERT_TRUE(prompt) << "Ctrl+W closed a kept conversation without asking";
-    std::optional<Control> focus = reader.focusAfter(seen, 10000);
-    ASSERT_TRUE(focus);
+    std::optional<Control> focus = reader.keyboardIn(*prompt, seen, 10000);
+    ASSERT_TRUE(focus) << "the question has no keyboard; the focus went to "
+                       << reader.focusTrail(seen).join(", ").toStdString();
     EXPECT_EQ(focus->name, QStringLiteral("Cancel"))
-        << "the keyboard starts on " << focus->label().toStdString();
+        << "the keyboard starts on " << focus->label().toStdString() << "; the focus went to "
+        << reader.focusTrail(seen).join(", ").toStdString();
     screen.press(QStringLiteral("Return"));
     ASSERT_TRUE(waitForText(*prompt, question, false)) << "Return left the question open";
     EXPECT_EQ(tabs(*window).size(), 1);
@@ -986,9 +988,9 @@ TEST_F(TabsWalk, TabsCloseByKeysAndTheirButtonAndAKeptOneAsksWithCancelFirst) {
     ASSERT_TRUE(program().launchAgain());
     seen = reader.focusChanges();
     ASSERT_TRUE(choose(QStringLiteral("Explain"))) << "no Explain / Ask… in the status menu";
-    focus = reader.focusAfter(seen, 10000);
-    while (focus && focus->windowId != *asking) focus = reader.focusAfter(reader.focusChanges(), 10000);
-    ASSERT_TRUE(focus) << "the question did not get the keyboard back";
+    focus = reader.keyboardIn(*asking, seen, 10000);
+    ASSERT_TRUE(focus) << "the question did not get the keyboard back; the focus went to "
+                       << reader.focusTrail(seen).join(", ").toStdString();
     EXPECT_EQ(tabs(*window).size(), 1) << "a tab opened under the question";
     screen.press(QStringLiteral("Escape"));
     EXPECT_TRUE(waitForTabs(*window, 2)) << "the chat asked for did not open once the question was answered";
@@ -1051,10 +1053,10 @@ TEST_F(TabsWalk, ATypedQuestionIsNeverLostTheBarReadsEachButtonByItsTabAndTheLim
     const std::optional<QString> prompt = windowHolding(question);
     ASSERT_TRUE(prompt) << "Ctrl+W closed a tab holding a typed question without asking";
     EXPECT_TRUE(reader.shownTexts(*prompt).join('\n').contains(QStringLiteral("not sent yet")));
-    std::optional<Control> focus = reader.focusAfter(seen, 10000);
-    while (focus && focus->windowId != *prompt) focus = reader.focusAfter(reader.focusChanges(), 10000);
+    const std::optional<Control> focus = reader.keyboardIn(*prompt, seen, 10000);
     EXPECT_TRUE(focus && focus->name == QStringLiteral("Cancel"))
-        << "the keyboard starts on " << (focus ? focus->label() : QStringLiteral("nothing")).toStdString();
+        << "the keyboard starts on " << (focus ? focus->label() : QStringLiteral("nothing")).toStdString()
+        << "; the focus went to " << reader.focusTrail(seen).join(", ").toStdString();
     ASSERT_TRUE(screen.pressUntil(QStringLiteral("Return"), [&] {
         return waitForText(*prompt, question, false);
     })) << "Return left the question open";
@@ -1213,9 +1215,10 @@ TEST_F(QuitWalk, QuitAndTheTitleBarCloseAskBeforeWorkIsLost) {
     const std::optional<QString> closing = windowHolding(saveChanges);
     ASSERT_TRUE(closing) << "Alt+F4 closed the settings without asking: "
                          << reader.windows().join(", ").toStdString();
-    std::optional<Control> focus = reader.focusAfter(seen, 10000);
+    std::optional<Control> focus = reader.keyboardIn(*closing, seen, 10000);
     EXPECT_TRUE(focus && focus->name == QStringLiteral("Save"))
-        << "the keyboard starts on " << (focus ? focus->label() : QStringLiteral("nothing")).toStdString();
+        << "the keyboard starts on " << (focus ? focus->label() : QStringLiteral("nothing")).toStdString()
+        << "; the focus went to " << reader.focusTrail(seen).join(", ").toStdString();
     EXPECT_TRUE(screen().pressUntil(QStringLiteral("Escape"), [&] {
         return waitForText(*closing, saveChanges, false);
     })) << "Escape left the question open";
@@ -1248,10 +1251,10 @@ TEST_F(QuitWalk, QuitAndTheTitleBarCloseAskBeforeWorkIsLost) {
             << "the question does not name " << lost.toStdString() << ": " << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("Questions typed in")))
         << "a box holding only a space is named as a question: " << said.toStdString();
-    focus = reader.focusAfter(seen, 10000);
-    while (focus && focus->windowId != *question) focus = reader.focusAfter(reader.focusChanges(), 10000);
+    focus = reader.keyboardIn(*question, seen, 10000);
     EXPECT_TRUE(focus && focus->name == QStringLiteral("Cancel"))
-        << "the keyboard starts on " << (focus ? focus->label() : QStringLiteral("nothing")).toStdString();
+        << "the keyboard starts on " << (focus ? focus->label() : QStringLiteral("nothing")).toStdString()
+        << "; the focus went to " << reader.focusTrail(seen).join(", ").toStdString();
     ASSERT_TRUE(screen().pressUntil(QStringLiteral("Return"), [&] {
         return waitForText(*question, quitting, false);
     })) << "Return left the question open";

@@ -81,6 +81,10 @@ TEST_F(RestoredTabsWalk, TheyNeverTakeTheKeyboardFromAPersonTyping) {
     while (!screen.popupShown() && !menu.hasExpired()) reader.focusAfter(reader.focusChanges(), 50);
     ASSERT_TRUE(screen.popupShown()) << "no status menu";
     screen.press(QStringLiteral("Escape"));
+    // The keyboard is given to the window once the menu has gone with its grab, as a click after it would.
+    QDeadlineTimer closing(20000);
+    while (screen.popupShown() && !closing.hasExpired()) reader.focusAfter(reader.focusChanges(), 50);
+    ASSERT_FALSE(screen.popupShown()) << "Escape left the status menu open";
     const std::optional<QString> window = reader.waitForWindow(QStringLiteral("New conversation"), 20000);
     ASSERT_TRUE(window) << reader.windows().join(", ").toStdString();
     ASSERT_TRUE(screen.focusWindow(QStringLiteral("New conversation")));

@@ -77,6 +77,13 @@ PrivateScreen::PrivateScreen(QSize size) : size_(size) {
     if (number.isEmpty()) return;
     name_ = QLatin1Char(':') + number;
     display_ = XOpenDisplay(name_.toLatin1().constData());
+    if (!display_) return;
+    // A key held down until its press has done its work (pressUntil) is pressed once: the server's own
+    // repeat would press it again after two thirds of a second, into whichever window has the keyboard by
+    // then (the one under a question just answered). This connection lives as long as the server, which
+    // keeps the setting until then.
+    XAutoRepeatOff(display_);
+    XSync(display_, False);
     // Windows come and go while we look at them: an error about one that went is no reason to end.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 }

@@ -93,7 +93,11 @@ QSize AssistWindowController::minimumSizeOn(const std::optional<QSize>& visible)
     // Grown with the desktop's text, as the views inside it (the sidebar among them) are.
     const QSize least(ui::scaled(usesSidebar_ ? kMinimumWidthWithSidebar : kMinimumWidth),
                       ui::scaled(kMinimumHeight));
-    return visible ? least.boundedTo(*visible) : least;
+    if (!visible) return least;
+    // The least size is the contents': the window manager's frame comes on top of it, and the whole must
+    // still fit the usable area (a short screen at a large font is shorter than the least size).
+    const QSize decoration = window_->frameDecoration().expandedTo(QSize(0, 0));
+    return least.boundedTo((*visible - decoration).expandedTo(QSize(1, 1)));
 }
 
 void AssistWindowController::setSendBlockedReason(const std::optional<QString>& reason) {

@@ -408,7 +408,8 @@ private:
 
     // Placement
     void positionAtRightEdge();
-    // The least size of the window on a screen of this usable size (none: no screen).
+    // The least size of the window's contents on a screen of this usable size, room left for its frame
+    // (none: no screen).
     QSize minimumSizeOn(const std::optional<QSize>& visible) const;
     void observeScreens();
     void keepInsideScreen();

@@ -124,6 +124,9 @@ public:
     virtual void setFrame(const QRect& frame) = 0;
     // The usable area of the window's screen; none without a screen.
     virtual std::optional<QRect> screenAvailableGeometry() const = 0;
+    // What stands around the window's contents within its outer frame: the window manager's title bar and
+    // borders (and a tab group's bar); none before the window is framed.
+    virtual QSize frameDecoration() const = 0;
     // The number of windows in the window's tab group (1 alone).
     virtual int tabGroupSize() const = 0;
     virtual void setTabbing(AssistTabbingMode mode, const QString& identifier) = 0;

@@ -186,5 +186,33 @@ TEST_F(AssistWindowPlacement, AWindowFramedAfterItWasPlacedIsBroughtInside) {
     EXPECT_EQ(window->frames.last(), QRect(0, 0, 1280, 800));
 }
 
+// The least size is the contents': the window manager's frame comes on top of it, so on a screen shorter or
+// narrower than the least size and its frame the least size gives way to both; before the window is framed
+// only the screen counts.
+TEST_F(AssistWindowPlacement, TheLeastSizeLeavesRoomForTheFrameOnAShortScreen) {
+    struct Case {
+        const char* name;
+        QSize screen;
+        QSize decoration;
+        bool sidebar;
+        QSize least;
+    };
+    const Case cases[] = {
+        {"room to spare", QSize(1280, 800), QSize(2, 24), false, QSize(380, 400)},
+        {"short, not framed yet", QSize(853, 390), QSize(0, 0), false, QSize(380, 390)},
+        {"short, framed", QSize(853, 410), QSize(2, 24), false, QSize(380, 386)},
+        {"narrow with the sidebar, framed", QSize(560, 533), QSize(10, 30), true, QSize(550, 400)},
+        {"both, framed", QSize(560, 400), QSize(4, 28), true, QSize(556, 372)},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        window->screen = each.screen;
+        window->decoration = each.decoration;
+        c().setUsesSidebar(each.sidebar);
+        c().windowFramed();
+        EXPECT_EQ(window->minimumSize, each.least);
+    }
+}
+
 }  // namespace
 }  // namespace quenmar::test

@@ -2,6 +2,8 @@
 
 #include "ShellTestSupport.h"
 #include "app/extensions/core/KeychainSplunkPasswordStore.h"
+#include "app/settings/SettingsTexts.h"
+#include "support/assistwindow/FakeAssistTabHost.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +325,34 @@ TEST(SettingsApplicationTest, ClosingTheSettingsWindowLoadsTheCatalogue) {
     // Extensions… selects the Extensions tab.
     delegate.showExtensions();
     EXPECT_EQ(fixture.settings->selected, SettingsTab::extensions);
+}
+
+// Unticking Tabs in Ask in the settings window asks first when the Ask tabs it would close hold a question
+// typed and not sent: the settings window learns of them from the application's conversations. Cancel
+// keeps tabs on, the tabs open and the question where it was typed.
+TEST(SettingsApplicationTest, SwitchingTabsOffAsksAboutTheQuestionsTypedInTheOpenTabs) {
+    FakeAssistTabHost host;  // outlives the windows it holds
+    ShellFixture fixture;
+    fixture.assistTabHost = &host;
+    fixture.defaults.setValue("assistTabs", true);
+    AppDelegate& delegate = fixture.launch();
+    ASSERT_TRUE(delegate.performMenuAction("openNewAssistTab"));
+    ASSERT_TRUE(delegate.performMenuAction("openNewAssistTab"));
+    ASSERT_EQ(fixture.assist->openCount(), 2);
+    // The tab behind the front one holds the question.
+    fixture.assistWindows.first()->composer = "Why is the disk full?";
+
+    delegate.showSettings();
+    ASSERT_NE(fixture.settings, nullptr);
+    fixture.dialogs.answerNextAlert(SettingsTexts::cancel);
+    fixture.settings->toggle(SettingsControl::tabsInAskCheckbox);
+    for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+    ASSERT_EQ(fixture.dialogs.asked.size(), 1) << "switched off without asking";
+    EXPECT_EQ(fixture.dialogs.asked.first().alert.title, SettingsTexts::tabsOffQuestion);
+    EXPECT_EQ(fixture.dialogs.asked.first().alert.text, SettingsTexts::tabsOffLoses(1));
+    EXPECT_EQ(fixture.defaults.userValue("assistTabs"), QJsonValue(true)) << "Cancel switched tabs off";
+    EXPECT_EQ(fixture.assist->openCount(), 2) << "a tab closed";
+    EXPECT_EQ(fixture.assistWindows.first()->composer, "Why is the disk full?");
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ public:
     std::optional<QSize> screen = QSize(1280, 800);
     QPoint screenOrigin;
     QRect frameNow = QRect(0, 0, 540, 600);
+    // The window manager's title bar and borders around the contents, once framed.
+    QSize decoration{0, 0};
     QList<QRect> frames;
     // The "/" list: what it shows (empty while dismissed) and the selected row.
     QList<AssistSuggestion> suggestions;
@@ -112,6 +114,7 @@ public:
     void setWindowMinimumSize(const QSize& size) override { minimumSize = size; }
     std::optional<QSize> screenAvailableSize() const override { return screen; }
     QRect frame() const override { return frameNow; }
+    QSize frameDecoration() const override { return decoration; }
     void setFrame(const QRect& next) override;
     std::optional<QRect> screenAvailableGeometry() const override;
     int tabGroupSize() const override { return tabGroup; }

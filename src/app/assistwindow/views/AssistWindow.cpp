@@ -325,6 +325,13 @@ QRect AssistWindow::frame() const {
     return host_ ? host_->frame(const_cast<AssistWindow*>(this)) : frameGeometry();
 }
 
+QSize AssistWindow::frameDecoration() const {
+    const QWidget* top = topLevel();
+    if (!top) return QSize(0, 0);
+    // Before the window manager has framed the window (or laid out a group around the page), nothing.
+    return (top->frameGeometry().size() - size()).expandedTo(QSize(0, 0));
+}
+
 void AssistWindow::setFrame(const QRect& frame) {
     if (host_) {
         host_->setFrame(this, frame);

@@ -114,6 +114,7 @@ public:
     void setWindowMinimumSize(const QSize& size) override;
     std::optional<QSize> screenAvailableSize() const override;
     QRect frame() const override;
+    QSize frameDecoration() const override;
     void setFrame(const QRect& frame) override;
     std::optional<QRect> screenAvailableGeometry() const override;
     int tabGroupSize() const override;
