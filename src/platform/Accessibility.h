@@ -124,6 +124,29 @@ public:
     virtual bool isProcessTrusted(bool prompt) = 0;
     virtual AXElementRef systemWideElement() = 0;
     virtual AXElementRef applicationElement(std::int32_t pid) = 0;
+
+    // One deadline for every call of a read, however many walks and calls it takes: from beginRead until
+    // the matching endRead, a call that would start past `seconds` from the outermost beginRead fails at
+    // once with kAXErrorCannotComplete, and none waits longer than what is left. A program that answers
+    // slowly then costs the read no more than that. Nested reads keep the outermost deadline.
+    virtual void beginRead(double seconds) { (void)seconds; }
+    virtual void endRead() {}
+};
+
+// beginRead and endRead around a scope.
+class AccessibilityReadDeadline {
+public:
+    AccessibilityReadDeadline(Accessibility* accessibility, double seconds) : accessibility_(accessibility) {
+        if (accessibility_) accessibility_->beginRead(seconds);
+    }
+    ~AccessibilityReadDeadline() {
+        if (accessibility_) accessibility_->endRead();
+    }
+    AccessibilityReadDeadline(const AccessibilityReadDeadline&) = delete;
+    AccessibilityReadDeadline& operator=(const AccessibilityReadDeadline&) = delete;
+
+private:
+    Accessibility* accessibility_;
 };
 
 }  // namespace quenmar::platform

@@ -66,6 +66,11 @@ BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readSelection(std::in
                                                                          std::int64_t afterLimit,
                                                                          bool allowClipboardFallback,
                                                                          SelectionPurpose purpose) {
+    // One deadline for all of the read through accessibility (the front program's kind, the focused element,
+    // its text, the Copy item in the menus), however many calls it takes and however slowly the program
+    // answers them; the copy route takes over after it.
+    std::optional<platform::AccessibilityReadDeadline> deadline;
+    deadline.emplace(desktop_.accessibility, kAccessibilityReadSeconds);
     const auto front = desktop_.workspace->frontmostApplication();
     if (purpose == SelectionPurpose::shortcut && ShortcutSelectionPolicy::isFileManager(front)) {
         return unexpected(BridgeError::noTextSelected());
@@ -73,6 +78,7 @@ BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readSelection(std::in
     // Emacs shows no text to accessibility and copies with a key of its own: its window is not searched for a
     // text element, nor its menus for a Copy item (seconds on a large frame, while the panel waits).
     if (front && front->family == ApplicationFamily::emacs) {
+        deadline.reset();
         SelectionCaptureTrace::shared().set(Key::route,
                                             SelectionCaptureTrace::routeFallbackAfterDirectFailure);
         auto copied = readSelectionWithKeyboardClipboardFallback(front, allowClipboardFallback,
@@ -81,6 +87,7 @@ BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readSelection(std::in
         return copied;
     }
 
+    emptySelectionInFocusedText_ = false;
     auto direct = readDirectSelection(beforeLimit, afterLimit, allowClipboardFallback, purpose);
     if (direct) {
         rememberWindow(*direct);
@@ -110,14 +117,21 @@ BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readSelection(std::in
         case BridgeError::Case::selectedTextUnavailable:
             break;
         case BridgeError::Case::noTextSelected:
-            // A disabled Copy item says there really is nothing selected.
-            if (purpose == SelectionPurpose::shortcut && copyDisabled) return direct;
+            // A disabled Copy item says there really is nothing selected, where the empty selection was that
+            // of the text holding the focus. Found no further than a text beside the focus, the selection may
+            // be elsewhere, and a program may leave its menu items' states as they were when last opened.
+            if (purpose == SelectionPurpose::shortcut && copyDisabled && emptySelectionInFocusedText_)
+                return direct;
             break;
         default:
             return direct;
     }
 
     trace.set(Key::route, SelectionCaptureTrace::routeFallbackAfterDirectFailure);
+    // The copy route's own questions to the program (its kind, its menu item pressed) have a deadline of
+    // their own: the one above may be spent.
+    deadline.reset();
+    deadline.emplace(desktop_.accessibility, kCopyRouteAccessibilitySeconds);
     auto copied = readSelectionWithKeyboardClipboardFallback(
         front, allowClipboardFallback, clipboardPolicy(purpose), copyDisabled ? std::nullopt : copyCommand);
     if (copied) rememberWindow(*copied);
@@ -190,9 +204,10 @@ BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readDirectSelection(s
 
     if (!data) return unexpected(data.error());
     const QString text = data->text;
-    if (text.isEmpty()) return unexpected(BridgeError::noTextSelected());
-    if (purpose == SelectionPurpose::shortcut &&
-        !ShortcutSelectionPolicy::isGenuineTextSelection(application, text, data->range)) {
+    if (text.isEmpty() ||
+        (purpose == SelectionPurpose::shortcut &&
+         !ShortcutSelectionPolicy::isGenuineTextSelection(application, text, data->range))) {
+        emptySelectionInFocusedText_ = data->range.has_value() && isFocused(element);
         return unexpected(BridgeError::noTextSelected());
     }
 

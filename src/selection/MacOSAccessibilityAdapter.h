@@ -44,6 +44,10 @@ public:
     static constexpr double maximumSearchSeconds = 1.0;
     static constexpr int maximumMenuItems = 400;
     static constexpr int focusedElementAttempts = 5;
+    // The whole of one read through accessibility, every walk and call of it: a panel comes within about
+    // two seconds however slowly the program answers, the copy route included.
+    static constexpr double kAccessibilityReadSeconds = 1.5;
+    static constexpr double kCopyRouteAccessibilitySeconds = 1.0;
 
     // The program is ending: a write stops looking for its paste at once (a paste still awaited is left to
     // the process's end, see ClipboardHold::endEvery). Called on any thread.
@@ -169,6 +173,9 @@ private:
 
     platform::Desktop desktop_;
     std::shared_ptr<KeyboardClipboardFallback> keyboardClipboardFallback_;
+    // The last direct read found no selection in a text that holds the focus (not merely in a text found
+    // beside it): only then does a disabled Copy item say that nothing is selected.
+    bool emptySelectionInFocusedText_ = false;
 };
 
 }  // namespace quenmar

@@ -584,6 +584,239 @@ std::optional<QString> IdleTarget::savedText() {
     return QString::fromUtf8(file.readAll());
 }
 
+namespace {
+
+QByteArray escapedXml(const QString& text) {
+    return text.toHtmlEscaped().toUtf8();
+}
+
+const char* kOfficeNamespaces =
+    R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+    R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
+    R"(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
+    R"(xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" )"
+    R"(xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" )"
+    R"(xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.3" )";
+
+// The document as flat XML, which the office program opens as it opens its own files.
+QByteArray officeDocument(OfficeDocument kind, const QString& text, int filledCells) {
+    QByteArray body;
+    QByteArray mime;
+    switch (kind) {
+        case OfficeDocument::writer:
+            mime = "text";
+            body = "<office:text><text:p>" + escapedXml(text) + "</text:p></office:text>";
+            break;
+        case OfficeDocument::calc: {
+            mime = "spreadsheet";
+            constexpr int kColumns = 10;
+            body =
+                "<office:spreadsheet><table:table table:name=\"Sheet1\">"
+                "<table:table-column table:number-columns-repeated=\"10\"/>"
+                "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>" +
+                escapedXml(text) + "</text:p></table:table-cell></table:table-row>";
+            if (filledCells > 0) {
+                body +=
+                    "<table:table-row table:number-rows-repeated=\"" +
+                    QByteArray::number((filledCells + kColumns - 1) / kColumns) +
+                    "\"><table:table-cell table:number-columns-repeated=\"10\" office:value-type=\"float\" "
+                    "office:value=\"7\"><text:p>7</text:p></table:table-cell></table:table-row>";
+            }
+            body += "</table:table></office:spreadsheet>";
+            break;
+        }
+        case OfficeDocument::impress:
+            mime = "presentation";
+            body =
+                "<office:presentation><draw:page draw:name=\"page1\"><draw:frame "
+                "presentation:class=\"title\" "
+                "svg:x=\"2cm\" svg:y=\"2cm\" svg:width=\"20cm\" svg:height=\"3cm\"><draw:text-box><text:p>" +
+                escapedXml(text) + "</text:p></draw:text-box></draw:frame></draw:page></office:presentation>";
+            break;
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document " + QByteArray(kOfficeNamespaces) +
+           "office:mimetype=\"application/vnd.oasis.opendocument." + mime + "\"><office:body>" + body +
+           "</office:body></office:document>\n";
+}
+
+// A profile that starts as a person's does after its first start: no tip of the day, no document recovery,
+// and no word replaced or capitalised as it is typed.
+const char* kOfficeProfile = R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Recovery/AutoSave"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Impress/Misc"><prop oor:name="StartWithTemplate" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Calc/Input"><prop oor:name="AutoInput" oor:op="fuse"><value>false</value></prop></item>
+</oor:items>
+)";
+
+const char* kOfficeSuffix[] = {"fodt", "fods", "fodp"};
+
+// The office program's own process in the process group `group` (the launcher starts it).
+std::int32_t officeProcessIn(qint64 group) {
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open) continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (line.mid(open + 1, close - open - 1) == "soffice.bin" && fields.size() > 2 &&
+            fields.at(2).toLongLong() == group)
+            return pid;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool LibreOfficeTarget::installed() {
+    return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
+}
+
+LibreOfficeTarget::LibreOfficeTarget(OfficeDocument kind, const QString& text, int filledCells)
+    : kind_(kind) {
+    if (!dir_.isValid()) return;
+    const QString profile = dir_.filePath(QStringLiteral("profile"));
+    const QString document =
+        dir_.filePath(QStringLiteral("document.") + QLatin1String(kOfficeSuffix[int(kind)]));
+    if (!QDir().mkpath(profile + QStringLiteral("/user")) ||
+        !writeFile(profile + QStringLiteral("/user/registrymodifications.xcu"), kOfficeProfile) ||
+        !writeFile(document, officeDocument(kind, text, filledCells)))
+        return;
+    QProcessEnvironment env = programEnvironment(dir_.path());
+    env.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("gtk3"));
+    const QStringList arguments{
+        QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
+        QStringLiteral("--norestore"), QStringLiteral("--nologo"), document};
+    const double started = platform::systemClock().now();
+    if (!startProgram(process_, dir_, env, QStringLiteral("soffice"), arguments)) return;
+    const qint64 group = process_.processId();
+    // The launcher may start the office program a second time as a new profile is made.
+    if (!pollUntil(
+            [&] {
+                pid_ = officeProcessIn(group);
+                return pid_ > 0 && desktop().workspace->activate(pid_);
+            },
+            180.0) ||
+        !pollUntil([&] { return focusedElementOf(pid_) != nullptr; }, 120.0)) {
+        stop();
+        return;
+    }
+    startSeconds_ = platform::systemClock().now() - started;
+}
+
+LibreOfficeTarget::~LibreOfficeTarget() {
+    stop();
+}
+
+void LibreOfficeTarget::stop() {
+    stopProgram(process_);
+    pid_ = 0;
+}
+
+bool LibreOfficeTarget::focusText(double timeout) {
+    platform::Workspace* workspace = desktop().workspace;
+    auto& clock = platform::systemClock();
+    double keysPressed = -1;
+    return pollUntil(
+        [&] {
+            if (!workspace->activate(pid_)) return false;
+            const AXElementRef focused = focusedElementOf(pid_);
+            if (!focused || !textAttribute(focused, platform::ax::Value)) {
+                // A slide's title is edited once it is chosen (Tab) and opened (Return); a busy program is
+                // given time to show the edit before it is asked again.
+                if (kind_ == OfficeDocument::impress &&
+                    (keysPressed < 0 || clock.now() - keysPressed > 5.0)) {
+                    keysPressed = clock.now();
+                    pressKeys({QStringLiteral("Escape"), QStringLiteral("Tab"), QStringLiteral("Return")});
+                }
+                return false;
+            }
+            element_ = focused;
+            return true;
+        },
+        timeout);
+}
+
+bool LibreOfficeTarget::prepareText(const QString& text, int selectedLength) {
+    if (pid_ <= 0) return false;
+    cellSelected_ = false;
+    if (kind_ == OfficeDocument::calc) {
+        // The first cell, typed over: that leaves it being edited.
+        if (!pressKeys({QStringLiteral("Escape"), QStringLiteral("ctrl+Home")}) || !typeText(text))
+            return false;
+    }
+    if (!focusText(20.0)) return false;
+    if (kind_ != OfficeDocument::calc) {
+        element_->setAttributeValue(platform::ax::Value, text);
+        if (!waitForText(text, 5.0)) return false;
+    } else if (!waitForText(text, 10.0)) {
+        return false;
+    }
+    QStringList keys{kind_ == OfficeDocument::calc ? QStringLiteral("Home") : QStringLiteral("ctrl+Home")};
+    for (int i = 0; i < selectedLength; ++i) keys << QStringLiteral("shift+Right");
+    if (!pressKeys(keys)) return false;
+    return pollUntil([&] { return selectedText() == text.left(selectedLength); }, 10.0);
+}
+
+bool LibreOfficeTarget::prepareCell(const QString& text) {
+    if (pid_ <= 0 || kind_ != OfficeDocument::calc) return false;
+    cellSelected_ = false;
+    if (!desktop().workspace->activate(pid_) ||
+        !pressKeys({QStringLiteral("Escape"), QStringLiteral("ctrl+Home")}) || !typeText(text) ||
+        !pressKeys({QStringLiteral("Return"), QStringLiteral("ctrl+Home")}))
+        return false;
+    cellSelected_ = true;
+    return waitForText(text, 20.0);
+}
+
+std::optional<QString> LibreOfficeTarget::text() const {
+    if (!cellSelected_) return textAttribute(element_, platform::ax::Value);
+    // A cell selected as a whole shows no text to accessibility: it is opened for editing (F2), read, and
+    // closed again unchanged (Escape).
+    if (!pressKeys({QStringLiteral("F2")})) return std::nullopt;
+    std::optional<QString> text;
+    pollUntil(
+        [&] {
+            text = textAttribute(focusedElementOf(pid_), platform::ax::Value);
+            return text.has_value();
+        },
+        5.0);
+    pressKeys({QStringLiteral("Escape")});
+    return text;
+}
+
+std::optional<QString> LibreOfficeTarget::selectedText() const {
+    return textAttribute(element_, platform::ax::SelectedText);
+}
+
+bool LibreOfficeTarget::waitForText(const QString& expected, double timeout) const {
+    return pollUntil([&] { return text() == expected; }, timeout);
+}
+
+bool LibreOfficeTarget::answersKeys(double timeout) {
+    if (!desktop().workspace->activate(pid_)) return false;
+    if (cellSelected_) {
+        // The selection moves down to an empty cell and back.
+        const std::optional<QString> before = text();
+        return before && pressKeys({QStringLiteral("Down")}) &&
+               pollUntil([&] { return text() == QString(); }, timeout) && pressKeys({QStringLiteral("Up")}) &&
+               pollUntil([&] { return text() == before; }, timeout);
+    }
+    if (!element_) return false;
+    const std::optional<QString> before = text();
+    if (!before || !pressKeys({QStringLiteral("End")}) || !typeText(QStringLiteral("Z"))) return false;
+    const bool shown = pollUntil([&] { return text() == *before + QLatin1Char('Z'); }, timeout);
+    pressKeys({QStringLiteral("BackSpace")});
+    return shown && waitForText(*before, timeout);
+}
+
 bool pressKeys(const QStringList& keys) {
     return xdotool(QStringList{QStringLiteral("key")} + keys);
 }

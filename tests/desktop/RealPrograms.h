@@ -184,6 +184,58 @@ private:
     double startSeconds_ = 0;
 };
 
+// LibreOffice with the GTK 3 toolkit (what it runs with on GNOME, Xfce and where no desktop is named), on a
+// document of the test's written as flat XML in a temporary folder, with a user profile of its own there,
+// started under the window manager and stopped by its process group. Its documents' pages, sheets and slides
+// make their children as they are asked for: their focused paragraph or cell is reached without walking them.
+// What a text holds is read through accessibility, which sends no key; selections are made with keys, as a
+// person makes them.
+enum class OfficeDocument { writer, calc, impress };
+
+class LibreOfficeTarget {
+public:
+    // Opens a document of `kind` holding `text` in its first paragraph, first cell or slide's title; a Calc
+    // document also fills `filledCells` more cells below its first row (a large sheet).
+    LibreOfficeTarget(OfficeDocument kind, const QString& text, int filledCells = 0);
+    ~LibreOfficeTarget();
+    LibreOfficeTarget(const LibreOfficeTarget&) = delete;
+    LibreOfficeTarget& operator=(const LibreOfficeTarget&) = delete;
+
+    static bool installed();
+    bool started() const { return pid_ > 0; }
+    // The office program's own process (soffice.bin), whose windows and accessibility these are.
+    std::int32_t pid() const { return pid_; }
+    double startSeconds() const { return startSeconds_; }
+
+    // In front, the focused text (Writer's paragraph, the cell being edited, the title being edited) holding
+    // `text` with its first `selectedLength` characters selected by keys.
+    bool prepareText(const QString& text, int selectedLength);
+    // Calc: the first cell holding `text`, selected as a cell (not being edited).
+    bool prepareCell(const QString& text);
+
+    // The text of the element that had the focus when prepareText() last ran, or of the cell prepareCell()
+    // selected, and the selected text.
+    std::optional<QString> text() const;
+    std::optional<QString> selectedText() const;
+    bool waitForText(const QString& expected, double timeout = 10.0) const;
+    // Whether the program answers keys: a key typed into the focused text shows there (and is taken away).
+    bool answersKeys(double timeout = 20.0);
+
+    void stop();
+
+private:
+    bool focusText(double timeout);
+
+    OfficeDocument kind_;
+    QTemporaryDir dir_;
+    QProcess process_;
+    std::int32_t pid_ = 0;
+    double startSeconds_ = 0;
+    std::shared_ptr<platform::AXElement> element_;
+    // prepareCell() ran last: the cell is read by opening it for editing.
+    bool cellSelected_ = false;
+};
+
 // Presses keys (xdotool key syntax, e.g. "ctrl+1") or types text in whatever window has the focus, as
 // another client of the X server would.
 bool pressKeys(const QStringList& keys);

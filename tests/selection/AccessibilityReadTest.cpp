@@ -388,7 +388,7 @@ TEST_F(AccessibilityRead, TerminalSelectionWithoutRangeIsCopiedUnderTheHotKey) {
 // After a failed direct read: which failures go on to the keyboard-and-clipboard route, when the Copy item is
 // looked for (and looked for again after 0.05 s), and what a disabled one means.
 TEST(AccessibilityReadFallback, DirectFailureDecisionTable) {
-    enum class Direct { noFocus, noSelectedText, emptySelection, untrusted };
+    enum class Direct { noFocus, noSelectedText, emptySelection, emptySelectionBesideTheFocus, untrusted };
     enum class CopyItem { none, enabled, disabled };
     const struct {
         const char* name;
@@ -440,6 +440,16 @@ TEST(AccessibilityReadFallback, DirectFailureDecisionTable) {
          CopyItem::disabled,
          BridgeError::noTextSelected(),
          captureTrace(0, 1, 3, 0, 0, 0),
+         {}},
+        // A text the program does not say holds the focus (found beside it, such as a slide's title box
+        // while its text is being edited): the selection may be elsewhere, and a menu item's state may be
+        // as the program last opened the menu.
+        {"hot key, empty selection beside the focus, Copy disabled",
+         Purpose::shortcut,
+         Direct::emptySelectionBesideTheFocus,
+         CopyItem::disabled,
+         std::nullopt,
+         captureTrace(3, 1, 3, 1, 0, 0),
          {}},
         {"hot key, empty selection, no Copy item",
          Purpose::shortcut,
@@ -493,6 +503,9 @@ TEST(AccessibilityReadFallback, DirectFailureDecisionTable) {
                 break;
             case Direct::emptySelection:
                 w.d.addTextField(pid, QStringLiteral("hello"), {2, 0});
+                break;
+            case Direct::emptySelectionBesideTheFocus:
+                w.d.addTextField(pid, QStringLiteral("hello"), {2, 0})->set(ax::Focused, false);
                 break;
             case Direct::untrusted:
                 w.d.addTextField(pid, QStringLiteral("hello"), {1, 2});

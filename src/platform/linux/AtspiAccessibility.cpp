@@ -120,6 +120,14 @@ bool AtspiAccessibility::isProcessTrustedHere(bool prompt) {
     return true;
 }
 
+void AtspiAccessibility::beginRead(double seconds) {
+    atspi::beginReadDeadline(seconds);
+}
+
+void AtspiAccessibility::endRead() {
+    atspi::endReadDeadline();
+}
+
 AXElementRef AtspiAccessibility::systemWideElement() {
     return std::make_shared<atspi::AtspiElement>(atspi::AtspiElement::Kind::systemWide, atspi::Obj(), 0,
                                                  workspace_);

@@ -7,7 +7,8 @@
 // UTF-16 units whatever the toolkit counts in. Calls are synchronous; each waits at most
 // kCallTimeoutSeconds for an application, and an application that let a call run out is answered
 // "cannot complete" at once for a short while, so that an unresponsive application cannot hold a caller
-// for long. Calls from any thread run on the application's thread (see AtspiCall.h).
+// for long. A read (beginRead to endRead) has one deadline for all of its calls. Calls from any thread run
+// on the application's thread (see AtspiCall.h).
 
 #include "platform/Accessibility.h"
 
@@ -27,6 +28,8 @@ public:
     bool isProcessTrusted(bool prompt) override;
     AXElementRef systemWideElement() override;
     AXElementRef applicationElement(std::int32_t pid) override;
+    void beginRead(double seconds) override;
+    void endRead() override;
 
 private:
     bool isProcessTrustedHere(bool prompt);

@@ -71,6 +71,35 @@ bool applicationAlive(AtspiAccessible* a) {
     return alive || failed;
 }
 
+// The object each application said last took the keyboard focus (its own focus events), by bus name. A
+// hint: whether it still has the focus is asked when it is used. Never destroyed: its references belong to
+// the client library, which is not to be called at exit.
+QHash<QByteArray, std::shared_ptr<AtspiAccessible>>& announcedFocus() {
+    static auto* announced = new QHash<QByteArray, std::shared_ptr<AtspiAccessible>>;
+    return *announced;
+}
+
+// Applications announce where their keyboard focus goes. An object that makes its children as they are
+// asked for (a word processor's page, a sheet) is never walked into, so its focused paragraph or cell is
+// known only from what the application announced.
+void focusAnnounced(AtspiEvent* event, void*) {
+    if (!event) return;
+    if (event->source && event->detail1 == 1) {
+        std::lock_guard lock(client().mutex);
+        const QByteArray bus = busOf(event->source);
+        if (!bus.isEmpty()) {
+            g_object_ref(event->source);
+            announcedFocus().insert(bus, adopt(event->source));
+        }
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+// The read under way: how deep its nesting is and when its time is up. Guarded by readMutex.
+std::mutex readMutex;
+int readDepth = 0;
+double readDeadline = 0;
+
 bool pausedBus(const QByteArray& bus) {
     return client().unresponsiveUntil.value(bus, -1) > now();
 }
@@ -98,7 +127,12 @@ bool ensureClient() {
         }
         const int status = atspi_init();
         c.available = status == 0 || status == 1;
-        if (c.available) atspi_set_timeout(kTimeoutMs, kTimeoutMs);
+        if (c.available) {
+            atspi_set_timeout(kTimeoutMs, kTimeoutMs);
+            // Never unregistered: the library's listeners live as long as the process.
+            atspi_event_listener_register_from_callback(focusAnnounced, nullptr, nullptr,
+                                                        "object:state-changed:focused", nullptr);
+        }
     }
     return c.available;
 }
@@ -191,6 +225,26 @@ Obj adopt(AtspiAccessible* p) {
     return p ? Obj(p, Unref()) : Obj();
 }
 
+void beginReadDeadline(double seconds) {
+    std::lock_guard lock(readMutex);
+    if (readDepth++ == 0) readDeadline = now() + seconds;
+}
+
+void endReadDeadline() {
+    std::lock_guard lock(readMutex);
+    if (readDepth > 0) --readDepth;
+}
+
+std::optional<double> readTimeLeft() {
+    std::lock_guard lock(readMutex);
+    if (readDepth == 0) return std::nullopt;
+    return readDeadline - now();
+}
+
+std::shared_ptr<AtspiAccessible> announcedFocusOf(const QByteArray& bus) {
+    return announcedFocus().value(bus);
+}
+
 QByteArray busOf(AtspiAccessible* a) {
     AtspiObject* o = ATSPI_OBJECT(a);
     return o && o->app && o->app->bus_name ? QByteArray(o->app->bus_name) : QByteArray();
@@ -209,24 +263,34 @@ AXError unlessGone(AtspiAccessible* a, AXError code) {
     return applicationAlive(a) ? code : kAXErrorInvalidUIElement;
 }
 
-Call::Call(AtspiAccessible* target) : bus_(busOf(target)), start_(now()) {}
+Call::Call(AtspiAccessible* target) : bus_(busOf(target)), start_(now()), timeout_(kCallTimeoutSeconds) {
+    const std::optional<double> left = readTimeLeft();
+    if (left && *left <= 0) pastDeadline_ = true;
+    if (left) timeout_ = std::clamp(*left, 0.05, kCallTimeoutSeconds);
+    // The library's time-out holds for every call that follows: each call sets its own.
+    const int ms = static_cast<int>(timeout_ * 1000);
+    atspi_set_timeout(ms, ms);
+}
 
 Call::~Call() {
     g_clear_error(&error_);
 }
 
 bool Call::paused() const {
-    return pausedBus(bus_);
+    return pastDeadline_ || pausedBus(bus_);
 }
 
 bool Call::timedOut() const {
-    return now() - start_ >= kCallTimeoutSeconds * 0.9;
+    return now() - start_ >= timeout_ * 0.9;
 }
 
 AXError Call::code() {
     const QString message = error_ ? QString::fromUtf8(error_->message) : QString();
-    const AXError e = axErrorForFailedCall(message, now() - start_, kCallTimeoutSeconds);
-    if (e == kAXErrorCannotComplete) client().unresponsiveUntil.insert(bus_, now() + kUnresponsivePause);
+    const AXError e = axErrorForFailedCall(message, now() - start_, timeout_);
+    // The call is still in flight in the program, also one cut short by the read's deadline: nothing more is
+    // sent that it would have to answer first.
+    if (e == kAXErrorCannotComplete && !pastDeadline_)
+        client().unresponsiveUntil.insert(bus_, now() + kUnresponsivePause);
     return e;
 }
 

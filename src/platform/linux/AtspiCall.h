@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace quenmar::platform::atspi {
 
@@ -75,6 +76,16 @@ struct GObj {
     explicit operator bool() const { return p != nullptr; }
 };
 
+// The deadline of the read under way (Accessibility::beginRead): calls past it fail at once, and none waits
+// longer than what is left of it. Callable on any thread.
+void beginReadDeadline(double seconds);
+void endReadDeadline();
+// Seconds left of the read under way; absent when no read is under way.
+std::optional<double> readTimeLeft();
+
+// The object the application behind `a` (by bus name) announced last as focused; nothing when none.
+std::shared_ptr<AtspiAccessible> announcedFocusOf(const QByteArray& bus);
+
 // The bus name of the application behind an object.
 QByteArray busOf(AtspiAccessible* a);
 // The application behind `a` ran a call out of time a moment ago: do not wait for it again yet.
@@ -93,6 +104,8 @@ public:
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
 
+    // The application ran a call out of time a moment ago, or the read's deadline has passed: the call is
+    // not to be made.
     bool paused() const;
     GError** error() { return &error_; }
     bool failed() const { return error_ != nullptr; }
@@ -104,6 +117,8 @@ public:
 private:
     QByteArray bus_;
     double start_;
+    double timeout_;
+    bool pastDeadline_ = false;
     GError* error_ = nullptr;
 };
 

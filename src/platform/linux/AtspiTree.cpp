@@ -2,6 +2,7 @@
 
 #include "platform/linux/AtspiObject.h"
 
+#include <algorithm>
 #include <queue>
 #include <tuple>
 
@@ -9,8 +10,10 @@ namespace quenmar::platform::atspi {
 namespace {
 
 // Every walk over another program's tree is bounded: in the objects it looks at, how deep it goes and how
-// long it takes. It never goes into an object that makes its children as they are asked for
-// (managesDescendants), and it asks no object for more than kChildrenLimit children.
+// long it takes. Of an object that makes its children as they are asked for (managesDescendants) it asks
+// only for those made already (madeChildrenOf), and it asks no object for more than kChildrenLimit
+// children. The focused object such an object holds is known from the program's own announcement instead
+// (announcedFocusedText).
 //
 // Nor does it hand the search to the program: a toolkit's own search of its tree (the Collection interface)
 // goes into every object, also into a sheet of billions of cells, whatever the search is for, and the
@@ -28,6 +31,20 @@ constexpr WalkBudget kFocusWalk{2000, 40, 1.5};
 // A menu bar sits near the top of its window.
 constexpr WalkBudget kMenuBarWalk{300, 8, 0.5};
 
+// A page in a word processor counts the paragraphs in view among its children, a slide its shapes; a sheet
+// counts all its cells.
+constexpr int kFewManagedChildren = 100;
+
+// The children an object that makes its children as they are asked for has made already, for being in
+// view: all of them where it counts a few, else none (asking a sheet for even one cell makes it).
+QList<Obj> madeChildrenOf(AtspiAccessible* a) {
+    Call call(a);
+    if (call.paused()) return {};
+    const int n = atspi_accessible_get_child_count(a, call.error());
+    if (n <= 0 || n > kFewManagedChildren) return {};
+    return childrenOf(a).value;
+}
+
 class Walk {
 public:
     explicit Walk(const WalkBudget& budget) : budget_(budget), deadline_(now() + budget.seconds) {}
@@ -41,10 +58,14 @@ public:
         return true;
     }
     void push(Obj node, int depth) { queue_.push({std::move(node), depth}); }
-    // Queues the children of an object at `depth`, unless that is too deep or the object makes its children
-    // as they are asked for.
+    // Queues the children of an object at `depth`, unless that is too deep. Of an object that makes its
+    // children as they are asked for, only those it has made already (madeChildrenOf).
     void expand(const Obj& node, int depth, const States& s) {
-        if (depth >= budget_.depth || managesDescendants(s)) return;
+        if (depth >= budget_.depth) return;
+        if (managesDescendants(s)) {
+            for (const Obj& child : madeChildrenOf(node.get())) push(child, depth + 1);
+            return;
+        }
         for (const Obj& child : childrenOf(node.get()).value) push(child, depth + 1);
     }
 
@@ -144,7 +165,20 @@ Windows windowsOf(const Obj& app) {
     return w;
 }
 
+namespace {
+
+// The object the application announced last as focused, while it has the focus and offers text: found
+// without walking, also among the children of an object no walk goes into (a word processor's paragraph).
+Obj announcedFocusedText(const Obj& app) {
+    const Obj announced = announcedFocusOf(busOf(app.get()));
+    if (!announced || !statesOf(announced.get()).has(ATSPI_STATE_FOCUSED)) return {};
+    return hasText(announced.get()) ? announced : Obj();
+}
+
+}  // namespace
+
 Got<Obj> focusedObjectOf(const Obj& app) {
+    if (Obj announced = announcedFocusedText(app)) return {announced, kAXErrorSuccess};
     const Windows w = windowsOf(app);
     if (w.error != kAXErrorSuccess) return {{}, w.error};
     QList<Obj> order;
