@@ -156,7 +156,6 @@ TEST(RealReleaseScheduler, ItsEndDoesNotWaitForPastesStillHeld) {
         ASSERT_TRUE(fallback.stagePrivately(QStringLiteral("checked"), *checked, 42));
         auto unread = ClipboardHold::begin(d.pasteboard, {}, ClipboardHold::Purpose::paste);
         ASSERT_TRUE(fallback.stagePrivately(QStringLiteral("unread"), *unread));
-        // Both staged before a wait starts: the fake clipboard is not written while a wait reads it.
         scheduler->whenReleasable(checked, 0.01, 10.0, [] {});
         scheduler->whenReleasable(unread, 0.01, 10.0, [] {});
         timer.start();

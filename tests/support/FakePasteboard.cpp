@@ -6,19 +6,60 @@ namespace quenmar::test {
 
 using platform::pasteboard::StringType;
 
+using Lock = std::lock_guard<std::mutex>;
+
+std::int64_t FakePasteboard::changeCount() {
+    const Lock lock(mutex_);
+    return changeCount_;
+}
+
+std::optional<QString> FakePasteboard::primaryText(double) {
+    const Lock lock(mutex_);
+    return primary;
+}
+
+void FakePasteboard::beforeChange() {
+    std::function<void()> before;
+    {
+        const Lock lock(mutex_);
+        before = beforeClear;
+    }
+    if (before) before();
+}
+
+double FakePasteboard::timeNow() const {
+    return clock ? clock->now() : 0.0;
+}
+
+int FakePasteboard::itemCount() const {
+    const Lock lock(mutex_);
+    return int(items_.size());
+}
+
+std::int64_t FakePasteboard::clearLocked(std::int32_t self, double at) {
+    items_.clear();
+    owner_ = self;
+    ownerHistory_.append({++changeCount_, owner_, at});
+    return changeCount_;
+}
+
 std::int64_t FakePasteboard::clearContents() {
     return clearContentsAs(ownProcess);
 }
 
 std::int64_t FakePasteboard::clearContentsAs(std::int32_t self) {
-    if (beforeClear) beforeClear();
-    items_.clear();
-    owner_ = self;
-    ownerHistory_.append({++changeCount_, owner_, clock ? clock->now() : 0.0});
-    return changeCount_;
+    beforeChange();
+    const double at = timeNow();
+    const Lock lock(mutex_);
+    return clearLocked(self, at);
 }
 
 QList<QStringList> FakePasteboard::itemTypes() {
+    const Lock lock(mutex_);
+    return itemTypesLocked();
+}
+
+QList<QStringList> FakePasteboard::itemTypesLocked() const {
     QList<QStringList> types;
     for (const Item& item : items_) {
         QStringList t;
@@ -36,8 +77,9 @@ std::optional<QByteArray> FakePasteboard::data(int index, const QString& type) {
 }
 
 std::optional<QByteArray> FakePasteboard::dataAs(int index, const QString& type, std::int32_t self) {
+    std::unique_lock lock(mutex_);
     if (index < 0 || index >= items_.size()) return std::nullopt;
-    Item& item = items_[index];
+    const Item& item = items_[index];
     std::optional<QByteArray> result;
     for (const auto& [t, bytes] : item.data) {
         if (t == type) result = bytes;
@@ -45,15 +87,18 @@ std::optional<QByteArray> FakePasteboard::dataAs(int index, const QString& type,
     if (!result && (item.promisedTypes.contains(type) || item.unlistedTypes.contains(type)) &&
         item.provider) {
         ++providerCalls;
-        // The provider may touch the pasteboard; work on a copy of what it needs.
+        // The provider may touch the pasteboard: it runs on a copy, outside the lock.
         const auto provider = item.provider;
+        lock.unlock();
         result = provider(type);
+        lock.lock();
         if (index < items_.size() && items_[index].promisedTypes.removeAll(type) > 0)
             items_[index].data.append({type, *result});
     }
     // Reads of our own contents are not told; another process's are, with its number.
     if (result && owner_ != self && index < items_.size() && items_[index].onRead) {
         const auto onRead = items_[index].onRead;
+        lock.unlock();
         onRead(type, {self});
     }
     return result;
@@ -64,6 +109,7 @@ bool FakePasteboard::writeItems(const QList<platform::PasteboardItem>& items) {
 }
 
 bool FakePasteboard::writeItemsAs(const QList<platform::PasteboardItem>& items, std::int32_t self) {
+    const Lock lock(mutex_);
     QList<QStringList> logged;
     for (const auto& item : items) {
         QStringList t;
@@ -80,18 +126,20 @@ bool FakePasteboard::writeItemsAs(const QList<platform::PasteboardItem>& items, 
 }
 
 std::optional<QString> FakePasteboard::string() {
-    for (int i = 0; i < items_.size(); ++i) {
+    for (int i = 0; i < itemCount(); ++i) {
         if (const auto bytes = data(i, StringType)) return QString::fromUtf8(*bytes);
     }
     return std::nullopt;
 }
 
 QList<std::int32_t> FakePasteboard::ownerProcesses() {
+    const Lock lock(mutex_);
     if (!owner_) return {};
     return {*owner_};
 }
 
 QList<platform::PasteboardOwnerChange> FakePasteboard::ownerProcessesSince(std::int64_t changeCount) {
+    const Lock lock(mutex_);
     QList<platform::PasteboardOwnerChange> owners;
     for (const auto& [count, owner, at] : ownerHistory_) {
         if (count > changeCount)
@@ -105,14 +153,21 @@ std::optional<QString> FakePasteboard::stringReadBy(std::optional<std::int32_t> 
 }
 
 std::optional<QString> FakePasteboard::stringReadBy(const QList<std::int32_t>& readerProcesses) {
-    for (int i = 0; i < items_.size(); ++i) {
+    for (int i = 0; i < itemCount(); ++i) {
         // Read as its owner would, untold: the read is told below as the given reader's.
-        const auto bytes = dataAs(i, StringType, owner_.value_or(ownProcess));
-        if (!bytes) continue;
-        if (i < items_.size() && items_[i].onRead) {
-            const auto onRead = items_[i].onRead;
-            onRead(StringType, readerProcesses);
+        std::int32_t owner = ownProcess;
+        {
+            const Lock lock(mutex_);
+            owner = owner_.value_or(ownProcess);
         }
+        const auto bytes = dataAs(i, StringType, owner);
+        if (!bytes) continue;
+        platform::PasteboardReadObserver onRead;
+        {
+            const Lock lock(mutex_);
+            if (i < items_.size()) onRead = items_[i].onRead;
+        }
+        if (onRead) onRead(StringType, readerProcesses);
         return QString::fromUtf8(*bytes);
     }
     return std::nullopt;
@@ -131,8 +186,11 @@ std::optional<QByteArray> FakePasteboard::unlistedData(const QString& type,
 std::optional<QByteArray> FakePasteboard::unlistedDataAs(const QString& type,
                                                          const platform::PasteboardReadLimits& limits,
                                                          std::int32_t self) {
-    if (owner_ == self || items_.isEmpty() || !items_.first().unlistedTypes.contains(type))
-        return std::nullopt;
+    {
+        const Lock lock(mutex_);
+        if (owner_ == self || items_.isEmpty() || !items_.first().unlistedTypes.contains(type))
+            return std::nullopt;
+    }
     if (silentOwner || unlistedUnanswered) {
         if (clock) clock->sleep(std::min(limits.timeout, limits.answerTimeout));
         return std::nullopt;
@@ -175,8 +233,12 @@ std::optional<QList<platform::PasteboardItemData>> FakePasteboard::readAllAs(
 
 bool FakePasteboard::answeredInTime(std::int32_t self, int requests,
                                     const platform::PasteboardReadLimits& limits) {
-    if (!owner_ || *owner_ == self || !answerSeconds.contains(*owner_)) return true;
-    const double each = answerSeconds.value(*owner_);
+    double each = 0;
+    {
+        const Lock lock(mutex_);
+        if (!owner_ || *owner_ == self || !answerSeconds.contains(*owner_)) return true;
+        each = answerSeconds.value(*owner_);
+    }
     const double total = each * requests;
     const bool inTime = each <= limits.answerTimeout && total <= limits.timeout;
     // Given up after the answer timeout where one answer is later than that, else at the whole timeout.
@@ -190,9 +252,9 @@ bool FakePasteboard::answeredInTime(std::int32_t self, int requests,
 void FakePasteboard::putBackLater(const QList<platform::PasteboardItemData>& later, double seconds) {
     auto* fake = dynamic_cast<FakeClock*>(clock);
     if (!fake) return Pasteboard::putBackLater(later, seconds);
-    const std::int64_t count = changeCount_;
+    const std::int64_t count = changeCount();
     fake->scheduleAfter(seconds, [this, later, count] {
-        if (changeCount_ != count) return;  // someone copied meanwhile: theirs stays
+        if (changeCount() != count) return;  // someone copied meanwhile: theirs stays
         copyItems(later, keeperProcess);
     });
 }
@@ -209,20 +271,28 @@ void FakePasteboard::copyString(const QString& text, std::optional<std::int32_t>
 }
 
 void FakePasteboard::copyItems(const QList<PasteboardData>& items, std::optional<std::int32_t> owner) {
-    clearContents();
-    owner_ = owner;
-    ownerHistory_.last().owner = owner;
-    for (const auto& data : items) items_.append(Item{data, {}, {}, {}, {}});
+    beforeChange();
+    const double at = timeNow();
+    {
+        // Emptied and filled as one change: a reader on another thread sees the old contents or the new.
+        const Lock lock(mutex_);
+        clearLocked(ownProcess, at);
+        owner_ = owner;
+        ownerHistory_.last().owner = owner;
+        for (const auto& data : items) items_.append(Item{data, {}, {}, {}, {}});
+    }
     if (keepingManager && owner != keepingManager) copyItems(items, keepingManager);
 }
 
 QList<PasteboardData> FakePasteboard::contents() const {
+    const Lock lock(mutex_);
     QList<PasteboardData> result;
     for (const Item& item : items_) result.append(item.data);
     return result;
 }
 
 std::optional<QString> FakePasteboard::storedString() const {
+    const Lock lock(mutex_);
     for (const Item& item : items_) {
         for (const auto& [type, bytes] : item.data) {
             if (type == StringType) return QString::fromUtf8(bytes);

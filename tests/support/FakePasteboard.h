@@ -15,6 +15,12 @@
 // Promised types are produced by the item's provider the first time a reader asks for them (then kept),
 // like a real clipboard. `writeLog` keeps the types of every item of every writeItems call; `contents()`
 // shows the stored bytes without asking any provider.
+//
+// Its operations may come from several threads at once (a read's watch beside the next paste): its state is
+// kept under a lock, while what it calls back (beforeClear, providers, read observers, the clock's sleeps)
+// runs outside it, so a callback may use the clipboard and another thread may go on meanwhile. The test sets
+// the settings below while no other thread uses the fake, and reads `writeLog` and `providerCalls` once its
+// threads are done.
 
 #include "platform/Clock.h"
 #include "platform/Pasteboard.h"
@@ -27,6 +33,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 
 namespace quenmar::test {
@@ -35,7 +42,7 @@ using PasteboardData = QList<QPair<QString, QByteArray>>;
 
 class FakePasteboard final : public platform::Pasteboard {
 public:
-    std::int64_t changeCount() override { return changeCount_; }
+    std::int64_t changeCount() override;
     std::int64_t clearContents() override;
     QList<QStringList> itemTypes() override;
     std::optional<QByteArray> data(int item, const QString& type) override;
@@ -55,7 +62,7 @@ public:
     // Another process's unlisted type, made by its item's provider (a read by ownProcess, told to the item).
     std::optional<QByteArray> unlistedData(const QString& type,
                                            const platform::PasteboardReadLimits& limits) override;
-    std::optional<QString> primaryText(double) override { return primary; }
+    std::optional<QString> primaryText(double) override;
     // As the clipboard keeper does for a process that ends: what stands now stays, and `later` takes its
     // place (owned by keeperProcess) `seconds` later on `clock`, unless someone changed the clipboard
     // meanwhile. Without a FakeClock, `later` goes back now.
@@ -117,6 +124,16 @@ private:
                                              const platform::PasteboardReadLimits& limits, std::int32_t self);
     // Waits out the owner's answers to `requests` requests by `self`: false when they come too late.
     bool answeredInTime(std::int32_t self, int requests, const platform::PasteboardReadLimits& limits);
+    // Under the lock: empties the clipboard as `self`, made at `at`; gives the new change count.
+    std::int64_t clearLocked(std::int32_t self, double at);
+    QList<QStringList> itemTypesLocked() const;
+    int itemCount() const;
+    // Runs beforeClear, outside the lock, as a change begins.
+    void beforeChange();
+    // The clock's time (0 without one), read outside the lock.
+    double timeNow() const;
+
+    mutable std::mutex mutex_;
     std::int64_t changeCount_ = 0;
     QList<Item> items_;
     std::optional<std::int32_t> owner_;
