@@ -20,6 +20,28 @@
 
 namespace quenmar::desktoptest {
 
+bool inputFocusWithin(unsigned long window) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    bool within = false;
+    // From the focus up to the root: the window asked about, or none of its ancestors is it.
+    while (focus != None && focus != PointerRoot && !within) {
+        within = focus == window;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(d, focus, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (focus == root) break;
+        focus = parent;
+    }
+    XCloseDisplay(d);
+    return within;
+}
+
 bool waitUntil(const std::function<bool()>& condition, double timeout) {
     auto& clock = platform::systemClock();
     const double deadline = clock.now() + timeout;

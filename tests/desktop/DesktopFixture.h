@@ -94,6 +94,10 @@ platform::Desktop desktop();
 
 QString testBinary(const QString& name);
 
+// Whether the X server's input focus is in `window` (a top-level window's id) or a window inside it: where
+// the keys typed go, whatever the toolkit believes.
+bool inputFocusWithin(unsigned long window);
+
 // Runs a program to its end while this process keeps serving its own clipboard; standard output, or
 // nothing when it could not run or did not end in time.
 struct Run {

@@ -167,11 +167,18 @@ Windows windowsOf(const Obj& app) {
 
 namespace {
 
-// The object the application announced last as focused, while it has the focus and offers text: found
-// without walking, also among the children of an object no walk goes into (a word processor's paragraph).
+// The object the application announced last as focused, while it offers text: found without walking, also
+// among the children of an object no walk goes into (a word processor's paragraph). It need not say it is
+// focused at this moment: a program that loses the keyboard to a grab (our hot key's, while it is held)
+// takes the focus from its object and gives it back only some time after the key is let go. Shown and
+// with no other object of the program announced since, it is where the program's focus is.
 Obj announcedFocusedText(const Obj& app) {
     const Obj announced = announcedFocusOf(busOf(app.get()));
-    if (!announced || !statesOf(announced.get()).has(ATSPI_STATE_FOCUSED)) return {};
+    if (!announced) return {};
+    const States states = statesOf(announced.get());
+    if (!states.has(ATSPI_STATE_FOCUSED) &&
+        !(states.has(ATSPI_STATE_SHOWING) && !states.has(ATSPI_STATE_DEFUNCT)))
+        return {};
     return hasText(announced.get()) ? announced : Obj();
 }
 

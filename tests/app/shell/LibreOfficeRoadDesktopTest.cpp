@@ -25,6 +25,8 @@ using desktoptest::OfficeDocument;
 
 const QString kText = QStringLiteral("Old words stay here");
 const QString kSelected = QStringLiteral("Old words");
+const QString kRewrite = QStringLiteral("New words");
+const QString kRewritten = QStringLiteral("New words stay here");
 // A bound for a failure on a machine whose every core is busy, not the time of a good run.
 constexpr double kLoadedBound = 90.0;
 
@@ -71,8 +73,46 @@ TEST_F(WriterRoad, TheHotKeyReadsTheSelectedSentenceThroughAccessibility) {
               QStringLiteral("“%1”").arg(kSelected))
         << roadState();
     EXPECT_TRUE(log().contains(QStringLiteral(" shortcut.capture route=1 "))) << roadState();
-    // Nothing was asked of Writer but to read: its text is as it was, and it takes keys.
+    // Nothing was asked of Writer but to read: its text is as it was, and it takes keys once the panel,
+    // which has the keyboard, is closed.
     EXPECT_EQ(target().text(), kText);
+    ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("Escape")}));
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return !panel->isVisible(); }, kLoadedBound)) << roadState();
+    EXPECT_TRUE(target().answersKeys()) << target().text().value_or(QStringLiteral("(none)")).toStdString();
+}
+
+// Ctrl+1 in the panel reaches the panel, not Writer (where it makes a heading): the panel has the X input
+// focus over Writer, the sentence is rewritten in place, the person's clipboard is theirs afterwards and
+// Writer answers keys.
+TEST_F(WriterRoad, Ctrl1InThePanelRewritesTheSentenceInPlace) {
+    desktoptest::ClipboardOwner person("copied before");
+    ASSERT_TRUE(person.started());
+    engine.setScript(FakeEngineScript()
+                         .when({"rewrite-request", "..."})
+                         .readInput()
+                         .out(QStringLiteral("{\"replacementText\":\"%1\"}").arg(kRewrite).toUtf8()));
+    // Started before the person works in Writer, as at a desktop's start.
+    launch();
+    ASSERT_TRUE(target().prepareText(kText, int(kSelected.size())))
+        << target().text().value_or(QStringLiteral("(none)")).toStdString();
+    ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("super+shift+r")}));
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return panel && panel->isVisible(); }, kLoadedBound))
+        << roadState();
+    // The keyboard is the panel's on the X server itself, not only in Qt's view of it.
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return desktoptest::inputFocusWithin(panel->winId()); }, 15.0))
+        << roadState();
+    // Read through accessibility: Writer's Copy menu item, once pressed, leaves its menu holding the
+    // keyboard.
+    EXPECT_TRUE(log().contains(QStringLiteral(" shortcut.capture route=1 "))) << roadState();
+    ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("ctrl+1")}));
+    EXPECT_TRUE(target().waitForText(kRewritten, kLoadedBound))
+        << target().text().value_or(QStringLiteral("(none)")).toStdString() << " " << roadState();
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return !delegate->requestInProgress; }, kLoadedBound))
+        << roadState();
+    EXPECT_FALSE(panel->isVisible()) << roadState();
+    EXPECT_TRUE(desktoptest::waitUntil(
+        [&] { return desktoptest::clipboardTextReadElsewhere(5.0) == QByteArray("copied before"); }, 20.0))
+        << desktoptest::clipboardTextReadElsewhere(5.0).value_or("(none)").toStdString();
     EXPECT_TRUE(target().answersKeys()) << target().text().value_or(QStringLiteral("(none)")).toStdString();
 }
 
