@@ -71,30 +71,6 @@ bool applicationAlive(AtspiAccessible* a) {
     return alive || failed;
 }
 
-// The object each application said last took the keyboard focus (its own focus events), by bus name. A
-// hint: whether it still has the focus is asked when it is used. Never destroyed: its references belong to
-// the client library, which is not to be called at exit.
-QHash<QByteArray, std::shared_ptr<AtspiAccessible>>& announcedFocus() {
-    static auto* announced = new QHash<QByteArray, std::shared_ptr<AtspiAccessible>>;
-    return *announced;
-}
-
-// Applications announce where their keyboard focus goes. An object that makes its children as they are
-// asked for (a word processor's page, a sheet) is never walked into, so its focused paragraph or cell is
-// known only from what the application announced.
-void focusAnnounced(AtspiEvent* event, void*) {
-    if (!event) return;
-    if (event->source && event->detail1 == 1) {
-        std::lock_guard lock(client().mutex);
-        const QByteArray bus = busOf(event->source);
-        if (!bus.isEmpty()) {
-            g_object_ref(event->source);
-            announcedFocus().insert(bus, adopt(event->source));
-        }
-    }
-    g_boxed_free(ATSPI_TYPE_EVENT, event);
-}
-
 // The read under way: how deep its nesting is and when its time is up. Guarded by readMutex.
 std::mutex readMutex;
 int readDepth = 0;
@@ -127,12 +103,7 @@ bool ensureClient() {
         }
         const int status = atspi_init();
         c.available = status == 0 || status == 1;
-        if (c.available) {
-            atspi_set_timeout(kTimeoutMs, kTimeoutMs);
-            // Never unregistered: the library's listeners live as long as the process.
-            atspi_event_listener_register_from_callback(focusAnnounced, nullptr, nullptr,
-                                                        "object:state-changed:focused", nullptr);
-        }
+        if (c.available) atspi_set_timeout(kTimeoutMs, kTimeoutMs);
     }
     return c.available;
 }
@@ -239,10 +210,6 @@ std::optional<double> readTimeLeft() {
     std::lock_guard lock(readMutex);
     if (readDepth == 0) return std::nullopt;
     return readDeadline - now();
-}
-
-std::shared_ptr<AtspiAccessible> announcedFocusOf(const QByteArray& bus) {
-    return announcedFocus().value(bus);
 }
 
 QByteArray busOf(AtspiAccessible* a) {

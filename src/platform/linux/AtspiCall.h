@@ -83,9 +83,6 @@ void endReadDeadline();
 // Seconds left of the read under way; absent when no read is under way.
 std::optional<double> readTimeLeft();
 
-// The object the application behind `a` (by bus name) announced last as focused; nothing when none.
-std::shared_ptr<AtspiAccessible> announcedFocusOf(const QByteArray& bus);
-
 // The bus name of the application behind an object.
 QByteArray busOf(AtspiAccessible* a);
 // The application behind `a` ran a call out of time a moment ago: do not wait for it again yet.

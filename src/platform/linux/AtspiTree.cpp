@@ -165,27 +165,9 @@ Windows windowsOf(const Obj& app) {
     return w;
 }
 
-namespace {
-
-// The object the application announced last as focused, while it offers text: found without walking, also
-// among the children of an object no walk goes into (a word processor's paragraph). It need not say it is
-// focused at this moment: a program that loses the keyboard to a grab (our hot key's, while it is held)
-// takes the focus from its object and gives it back only some time after the key is let go. Shown and
-// with no other object of the program announced since, it is where the program's focus is.
-Obj announcedFocusedText(const Obj& app) {
-    const Obj announced = announcedFocusOf(busOf(app.get()));
-    if (!announced) return {};
-    const States states = statesOf(announced.get());
-    if (!states.has(ATSPI_STATE_FOCUSED) &&
-        !(states.has(ATSPI_STATE_SHOWING) && !states.has(ATSPI_STATE_DEFUNCT)))
-        return {};
-    return hasText(announced.get()) ? announced : Obj();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 Got<Obj> focusedObjectOf(const Obj& app) {
-    if (Obj announced = announcedFocusedText(app)) return {announced, kAXErrorSuccess};
     const Windows w = windowsOf(app);
     if (w.error != kAXErrorSuccess) return {{}, w.error};
     QList<Obj> order;
