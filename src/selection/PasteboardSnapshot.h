@@ -21,8 +21,13 @@ struct PasteboardSnapshot {
     // One entry per item: every (type, bytes) the item could give, in the item's type order.
     QList<platform::PasteboardItemData> items;
 
+    // How many times contents that changed while they were read are read again (a clipboard manager
+    // taking a new copy over as it is read changes its owner once).
+    static constexpr int kMostReads = 3;
+
     // Nothing when the contents could not all be saved within `limits`, or their owner did not answer
-    // within `answerTimeout`: putting back less than was there would lose the rest.
+    // within `answerTimeout`: putting back less than was there would lose the rest. Contents that change
+    // while they are read are read again, within the same time.
     static std::optional<PasteboardSnapshot> capture(platform::Pasteboard& pasteboard,
                                                      double answerTimeout = limits.answerTimeout);
     // Empties the pasteboard and writes the saved items back in their order (an empty snapshot leaves it

@@ -250,6 +250,18 @@ TEST_F(Hold, AManagerLateToAnswerKeepsNoCopyOfOursAsSomeonesNew) {
     EXPECT_EQ(late, (LatePaste{Ending::restored, false}));
 }
 
+// A clipboard manager that takes the person's copy over while it is being saved changes the clipboard's
+// owner under the read, not its contents: they are read again from the manager, the rewrite is staged, and
+// they come back at the bound.
+TEST_F(Hold, AManagerTakingThePersonsCopyOverAsItIsSavedCostsNothing) {
+    d.pasteboard.managerTakingOverMidRead = manager;
+    ASSERT_TRUE(fallback->replaceSelectedText(rewrite, pid, true));
+    d.pasteboard.managerTakingOverMidRead.reset();
+    EXPECT_EQ(d.pasteboard.string(), rewrite);
+    d.clock.runEventLoop(ClipboardHold::kLongestHold + 1.0);
+    EXPECT_EQ(d.pasteboard.storedString(), person);
+}
+
 // The process's end may come while a hold's own last look waits on a slow owner (the event loop runs
 // meanwhile, and answers the signal that ends the process there): the hold has ended by then, but its
 // put-back has not run, and the process does not come back to it. The end runs it.

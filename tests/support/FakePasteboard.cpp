@@ -228,6 +228,15 @@ std::optional<QList<platform::PasteboardItemData>> FakePasteboard::readAllAs(
         }
         items.append(item);
     }
+    std::optional<std::int32_t> owner;
+    {
+        const Lock lock(mutex_);
+        owner = owner_;
+    }
+    if (managerTakingOverMidRead && owner != managerTakingOverMidRead && owner != self) {
+        copyItems(contents(), managerTakingOverMidRead);
+        return std::nullopt;
+    }
     return items;
 }
 

@@ -8,6 +8,7 @@
 //   pasteboard.refuseWrites = true;                        // writeItems answers false
 //   pasteboard.silentOwner = true;                         // readAll gets no answer from the owner
 //   pasteboard.keepingManager = 99;                        // process 99 takes every copy over at once
+//   pasteboard.managerTakingOverMidRead = 99;              // ... or while it is first read
 //   pasteboard.answerSeconds[99] = 0.15;                   // process 99 answers each request 150 ms late
 //   pasteboard.beforeClear = [&] { ... };                  // runs as anyone empties the clipboard
 //   FakeProcessPasteboard second(pasteboard, 2);           // the same clipboard as another process of ours
@@ -93,6 +94,9 @@ public:
     // A clipboard manager's process: it takes another program's copy over as its own at once, contents
     // unchanged, as clipboard managers do to keep a copy alive after its program ends.
     std::optional<std::int32_t> keepingManager;
+    // A clipboard manager's process that takes a new copy over while it is first read, contents unchanged:
+    // that read sees the clipboard change under it and gets nothing, as a read whose owner changed does.
+    std::optional<std::int32_t> managerTakingOverMidRead;
     // How late each owner (by process) answers each request for its contents: the list of types, then each
     // type's bytes. A read whose timeout (or answer timeout) is shorter than its requests take gets nothing;
     // waited out on `clock`.
