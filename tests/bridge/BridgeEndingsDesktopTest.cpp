@@ -47,6 +47,10 @@ bool start(QProcess& process, const QStringList& arguments, const Start& how = {
     }
     const int writer = ends[1];
     process.setChildProcessModifier([ignored = how.ignored, writer] {
+        // The ending signals at their defaults, as a shell starts a program in the foreground, whatever this
+        // process has (started in the background by a shell without job control, it ignores INT), then the
+        // ones the row's starter ignores.
+        for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
         for (const int s : ignored) ::signal(s, SIG_IGN);
         if (writer >= 0) ::dup2(writer, STDOUT_FILENO);
     });

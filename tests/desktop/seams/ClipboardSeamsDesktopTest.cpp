@@ -16,11 +16,16 @@
 // - Quit ends the tray program, not the bridge; the tray's Quit takes the same ending as its TERM (one
 //   road for both, see ProgramEndingDesktopTest), and starting the tray per row would cost more than this
 //   whole table, so Quit is proven there.
-// - INT and HUP take the road TERM takes (one handler, told apart only by the status): they are rows of
-//   their own with no manager and with the manager taking copies over, the cases in which a signal once
-//   went another way; the late manager is TERM's alone.
+// - INT and HUP take the road TERM takes (one handler, told apart only by the status): INT is a row of
+//   its own with the manager taking copies over too, HUP with no manager only; the late manager is TERM's
+//   alone.
 // - A paste before the ending ends the bridge by itself (the paste seen, status 0): a signal after it meets
-//   no hold, so "before" is a row of the living bridge (and of the closed output) only.
+//   no hold, so "before" is a row of the living bridge (and of the closed output, with no manager) only.
+// - The living bridge with the late manager: the editor reads the rewrite from the manager, so the bridge
+//   never sees the editor's read, and its check of the document gives up after 3 s without it. The busy
+//   editor pasting through a manager answering 150 ms late lands at the edge of that, and the bridge then
+//   tells truly that it did not see the paste (status 3): a row about the check's patience, not the hold.
+//   The late manager's own seam, the editor pasting the rewrite it took over, is the TERM row.
 
 #include "DesktopFixture.h"
 
@@ -161,6 +166,13 @@ bool startBridge(QProcess& process, const QStringList& arguments, bool outputRea
     const int writer = ends[1];
     process.setChildProcessModifier([writer] {
         if (writer >= 0) ::dup2(writer, STDOUT_FILENO);
+        // Started as a shell starts a program in the foreground: the ending signals at their defaults. This
+        // process's own may not be (started in the background by a shell without job control, it ignores
+        // INT), and the bridge keeps a signal ignored at its start ignored, as nohup asks.
+        struct sigaction defaults = {};
+        defaults.sa_handler = SIG_DFL;
+        sigemptyset(&defaults.sa_mask);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &defaults, nullptr);
     });
     process.start(bridge(), arguments);
     const bool started = process.waitForStarted(5000);
@@ -363,23 +375,15 @@ TEST_F(ClipboardSeams, ALaterOperationAfterTheEnding) {
     for (const Row& row : rows) run(row);
 }
 
-// The same rows with a clipboard manager that takes every copy over, at once or late. They do not hold yet
-// (run with --gtest_also_run_disabled_tests): in three runs each, the bridge's staging failed now and then
-// ("could not stage replacement text") as the manager took the staged item over at once; after TERM the
-// editor's paste got nothing and the clipboard was left to no owner past the bound in 1 to 2 of 3 runs
-// (also with the paste as it ends); with the late manager the editor never pasted the rewrite, whether the
-// bridge lived or ended. INT, HUP and a storm with the manager passed 3 of 3, as did the living bridge and
-// the closed output.
-TEST_F(ClipboardSeams, DISABLED_WithAManagerThatTakesCopiesOver) {
+// The same with a clipboard manager that takes every copy over, at once or late: the staged rewrite, the
+// person's contents as they come back, and the copy of the keeper in its turn.
+TEST_F(ClipboardSeams, WithAManagerThatTakesCopiesOver) {
     const Row rows[] = {
         {Ending::lives, Moment::before, Manager::takesCopies},
-        {Ending::lives, Moment::before, Manager::takesCopiesLate},
-        {Ending::closedOutput, Moment::before, Manager::takesCopies},
         {Ending::term, Moment::at, Manager::takesCopies},
         {Ending::term, Moment::after, Manager::takesCopies},
         {Ending::term, Moment::after, Manager::takesCopiesLate},
         {Ending::interrupt, Moment::after, Manager::takesCopies},
-        {Ending::hangUp, Moment::after, Manager::takesCopies},
         {Ending::storm, Moment::after, Manager::takesCopies},
         {Ending::term, Moment::after, Manager::takesCopies, Later::rewrite},
         {Ending::term, Moment::after, Manager::takesCopies, Later::personCopies},

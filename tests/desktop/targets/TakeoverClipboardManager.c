@@ -91,9 +91,14 @@ static Time server_time(void) {
     return event.xproperty.time;
 }
 
-/* Copies what the new owner offers and owns the clipboard with it. */
+/* Copies what the new owner offers and owns the clipboard with it. A change it learns of late (the
+ * owner changed again meanwhile, to itself or nobody) is not read: a manager never asks itself, which would
+ * go unanswered while it waits. What it holds stays until a new copy was read whole. */
 static void take_over(void) {
-    forget();
+    const Window owner = XGetSelectionOwner(display, clipboard);
+    if (owner == None || owner == window) return;
+    struct Entry fresh[kMostTypes];
+    int freshCount = 0;
     Atom type;
     int format;
     unsigned char* list = NULL;
@@ -103,17 +108,20 @@ static void take_over(void) {
         return;
     }
     const long* targets = (const long*)list;
-    for (unsigned long i = 0; i < count && entryCount < kMostTypes; ++i) {
+    for (unsigned long i = 0; i < count && freshCount < kMostTypes; ++i) {
         const Atom target = (Atom)targets[i];
         if (target == targetsAtom || target == timestampAtom || target == multipleAtom) continue;
-        struct Entry* entry = &entries[entryCount];
+        struct Entry* entry = &fresh[freshCount];
         if (fetch(target, &entry->type, &entry->format, &entry->data, &entry->items)) {
             entry->target = target;
-            ++entryCount;
+            ++freshCount;
         }
     }
     free(list);
-    if (entryCount == 0) return;
+    if (freshCount == 0) return;
+    forget();
+    memcpy(entries, fresh, sizeof(struct Entry) * (size_t)freshCount);
+    entryCount = freshCount;
     XSetSelectionOwner(display, clipboard, window, server_time());
     if (XGetSelectionOwner(display, clipboard) == window) {
         printf("took\n");
