@@ -262,12 +262,15 @@ TEST(QuitTest, ARewriteStillWaitingForItsPasteIsNamedWhereQuitAsks) {
         } else {
             EXPECT_EQ(f.quits, 0);
             ASSERT_EQ(f.dialogs.asked.size(), 1);
+            // The bound in force: 12 seconds, or what the environment shortened it to.
             EXPECT_EQ(
                 f.dialogs.asked.first().alert.text,
-                "Quitting now loses:\n\u2022 A question typed in Ask, not sent yet\n\nA rewrite is still "
-                "waiting for Editor to paste it: it stays on the clipboard until 12 seconds after it was put "
-                "there, whether Editor pastes it or not; then your own clipboard comes back, unless "
-                "something else was copied meanwhile.");
+                QStringLiteral(
+                    "Quitting now loses:\n\u2022 A question typed in Ask, not sent yet\n\nA rewrite is "
+                    "still waiting for Editor to paste it: it stays on the clipboard until %1 seconds after "
+                    "it was put there, whether Editor pastes it or not; then your own clipboard comes back, "
+                    "unless something else was copied meanwhile.")
+                    .arg(ClipboardHold::longestHold()));
         }
         ClipboardHold::endEvery(f.desktop.pasteboard);
         EXPECT_TRUE(ClipboardHold::awaitedPastes().isEmpty());
