@@ -4,7 +4,6 @@
 #include "platform/Clock.h"
 #include "platform/Pasteboard.h"
 #include "selection/BridgeError.h"
-#include "selection/ClipboardHold.h"
 #include "selection/WriteOutcome.h"
 
 #include <QJsonArray>
@@ -29,6 +28,18 @@ const QString kReplacement = QStringLiteral("r\u00e9sum\u00e9 \U0001F680 done");
 QString bridge() {
     return QStringLiteral(QUENMAR_BIN_DIR "/quenmar-macos-bridge");
 }
+
+// The clipboard hold's bound for the bridges a test starts (QUENMAR_CLIPBOARD_HOLD_BOUND_MS), shortened so
+// that a test that waits for it takes seconds, not the twelve people get.
+class HoldBound {
+public:
+    explicit HoldBound(int milliseconds) {
+        qputenv("QUENMAR_CLIPBOARD_HOLD_BOUND_MS", QByteArray::number(milliseconds));
+    }
+    ~HoldBound() { qunsetenv("QUENMAR_CLIPBOARD_HOLD_BOUND_MS"); }
+    HoldBound(const HoldBound&) = delete;
+    HoldBound& operator=(const HoldBound&) = delete;
+};
 
 std::optional<Run> runBridge(const QStringList& arguments, const QByteArray& input = {}) {
     return runProgram(bridge(), arguments, input);
@@ -205,6 +216,7 @@ TEST(BridgeClipboardRoute, AnXtermLikeTerminalIsSentNoKeyAndTheMessageSaysWhy) {
 }
 
 TEST(BridgeClipboardRoute, PastesIntoAnApplicationWithoutAccessibleTextAndPutsTheClipboardBack) {
+    const HoldBound bound(4000);
     Target target({Toolkit::gtk, kText, {}, QStringLiteral("entry"), kSelected, false});
     ASSERT_TRUE(target.started());
     ASSERT_TRUE(target.bringToFront());
@@ -254,7 +266,9 @@ bool rewriteHeld(QProcess& bridgeProcess, platform::Pasteboard& pasteboard, cons
 // is back on the clipboard after it ended.
 TEST(BridgeClipboardRoute, ALatePasteIsLookedForAgainAndThePersonsCopyOutlivesTheBridge) {
     const QString text = QStringLiteral("Intro SELECTME tail.");
-    const QStringList slowPaste{QStringLiteral("--slow-paste"), QStringLiteral("6000")};
+    // The paste comes well after the bridge stopped looking for it (2.5 s), and well before the bound.
+    const HoldBound bound(7000);
+    const QStringList slowPaste{QStringLiteral("--slow-paste"), QStringLiteral("4000")};
     const struct {
         const char* name;
         QStringList arguments;
@@ -263,9 +277,9 @@ TEST(BridgeClipboardRoute, ALatePasteIsLookedForAgainAndThePersonsCopyOutlivesTh
         QString told;  // on standard output for status 0, else after the prefix on standard error
         QString document;
     } cases[] = {
-        {"pasted after six seconds", slowPaste, false, 0, QStringLiteral("replaced"),
+        {"pasted after four seconds", slowPaste, false, 0, QStringLiteral("replaced"),
          QStringLiteral("Intro DONE tail.")},
-        {"pasted after six seconds at the caret", slowPaste, true, 3,
+        {"pasted after four seconds at the caret", slowPaste, true, 3,
          latePasteSentence({LatePaste::Ending::restored, true, LatePaste::Found::beside}),
          QStringLiteral("Intro DONESELECTME tail.")},
         {"never read",
@@ -356,6 +370,8 @@ TEST(BridgeClipboardRoute, ASignalDuringAHoldHandsTheClipboardOverAndEndsTheBrid
 // handle replaces nothing the first staged: it waits a moment, then declines and leaves the clipboard alone.
 // The first is told only of its own paste, and the person's copy outlives both.
 TEST(BridgeClipboardRoute, ASecondBridgeDuringAnAwaitedPasteDeclinesAndLeavesTheRewriteInPlace) {
+    // Long enough for the second bridge's wait (2.5 s) to end well inside the first one's hold.
+    const HoldBound bound(6000);
     const QString text = QStringLiteral("Intro SELECTME tail.");
     const QByteArray mine = QStringLiteral("copied by the person \u2713").toUtf8();
     std::optional<ClipboardOwner> owner;
@@ -382,7 +398,7 @@ TEST(BridgeClipboardRoute, ASecondBridgeDuringAnAwaitedPasteDeclinesAndLeavesThe
 
     // The first ends at its bound, with the person's copy back.
     ASSERT_TRUE(
-        waitUntil([&] { return first.state() == QProcess::NotRunning; }, ClipboardHold::kLongestHold + 10.0))
+        waitUntil([&] { return first.state() == QProcess::NotRunning; }, 6.0 + 10.0))
         << first.readAllStandardError().toStdString();
     EXPECT_EQ(first.exitCode(), 3);
     const QString told = QString::fromUtf8(first.readAllStandardError());
