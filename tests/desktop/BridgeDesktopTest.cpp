@@ -397,8 +397,7 @@ TEST(BridgeClipboardRoute, ASecondBridgeDuringAnAwaitedPasteDeclinesAndLeavesThe
     EXPECT_EQ(d.pasteboard->string(), QStringLiteral("DONE")) << "the rewrite stays for the late paste";
 
     // The first ends at its bound, with the person's copy back.
-    ASSERT_TRUE(
-        waitUntil([&] { return first.state() == QProcess::NotRunning; }, 6.0 + 10.0))
+    ASSERT_TRUE(waitUntil([&] { return first.state() == QProcess::NotRunning; }, 6.0 + 10.0))
         << first.readAllStandardError().toStdString();
     EXPECT_EQ(first.exitCode(), 3);
     const QString told = QString::fromUtf8(first.readAllStandardError());

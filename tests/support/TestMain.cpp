@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // The programs the tests start get the ending signals at their defaults, as a shell starts a program in
+    // the foreground: started in the background by a shell without job control, this process ignores INT,
+    // and a program keeps a signal that was ignored when it started.
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

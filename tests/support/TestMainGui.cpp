@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // The programs the tests start get the ending signals at their defaults, as a shell starts a program in
+    // the foreground: started in the background by a shell without job control, this process ignores INT,
+    // and a program keeps a signal that was ignored when it started.
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
     // The offscreen platform's own screen is 800 by 800, which makes dialogs narrower than on a desktop.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen:configfile=") + QUENMAR_OFFSCREEN_SCREEN);
