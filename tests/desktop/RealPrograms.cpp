@@ -729,12 +729,17 @@ bool LibreOfficeTarget::focusText(double timeout) {
             if (!workspace->activate(pid_)) return false;
             const AXElementRef focused = focusedElementOf(pid_);
             if (!focused || !textAttribute(focused, platform::ax::Value)) {
-                // A slide's title is edited once it is chosen (Tab) and opened (Return); a busy program is
-                // given time to show the edit before it is asked again.
-                if (kind_ == OfficeDocument::impress &&
-                    (keysPressed < 0 || clock.now() - keysPressed > 5.0)) {
+                // A slide's title is edited once it is chosen (Tab) and opened (Return), the first cell
+                // once it is chosen and opened (F2); a busy program is given time to show the edit before
+                // it is asked again.
+                if (kind_ != OfficeDocument::writer && (keysPressed < 0 || clock.now() - keysPressed > 5.0)) {
                     keysPressed = clock.now();
-                    pressKeys({QStringLiteral("Escape"), QStringLiteral("Tab"), QStringLiteral("Return")});
+                    if (kind_ == OfficeDocument::impress)
+                        pressKeys(
+                            {QStringLiteral("Escape"), QStringLiteral("Tab"), QStringLiteral("Return")});
+                    else
+                        pressKeys(
+                            {QStringLiteral("Escape"), QStringLiteral("ctrl+Home"), QStringLiteral("F2")});
                 }
                 return false;
             }
@@ -748,8 +753,11 @@ bool LibreOfficeTarget::prepareText(const QString& text, int selectedLength) {
     if (pid_ <= 0) return false;
     cellSelected_ = false;
     if (kind_ == OfficeDocument::calc) {
-        // The first cell, typed over: that leaves it being edited.
-        if (!pressKeys({QStringLiteral("Escape"), QStringLiteral("ctrl+Home")}) || !typeText(text))
+        // The first cell, typed over and entered, then opened for editing (focusText): in a cell typed
+        // into, Home and the arrow keys would leave it for other cells.
+        if (!desktop().workspace->activate(pid_) ||
+            !pressKeys({QStringLiteral("Escape"), QStringLiteral("ctrl+Home")}) || !typeText(text) ||
+            !pressKeys({QStringLiteral("Return")}))
             return false;
     }
     if (!focusText(20.0)) return false;
