@@ -811,11 +811,12 @@ bool LibreOfficeTarget::waitForText(const QString& expected, double timeout) con
 bool LibreOfficeTarget::answersKeys(double timeout) {
     if (!desktop().workspace->activate(pid_)) return false;
     if (cellSelected_) {
-        // The selection moves down to an empty cell and back.
+        // The selection moves right to an empty cell (the first row holds one cell; the rows below may be
+        // filled) and back.
         const std::optional<QString> before = text();
-        return before && pressKeys({QStringLiteral("Down")}) &&
-               pollUntil([&] { return text() == QString(); }, timeout) && pressKeys({QStringLiteral("Up")}) &&
-               pollUntil([&] { return text() == before; }, timeout);
+        return before && pressKeys({QStringLiteral("Right")}) &&
+               pollUntil([&] { return text() == QString(); }, timeout) &&
+               pressKeys({QStringLiteral("Left")}) && pollUntil([&] { return text() == before; }, timeout);
     }
     if (!element_) return false;
     const std::optional<QString> before = text();

@@ -2,13 +2,15 @@
 // cell selected as a whole, and the text of an Impress slide's title being edited. A page, a sheet and a
 // slide make their children as they are asked for, and no walk of ours goes into them: the text that holds
 // the focus is still read (and rewritten) through accessibility where the program has made it, and the cell
-// selected as a whole, which shows no text, by the program's copy. LibreOffice starts once for each suite,
-// with a profile of its own, and is stopped at its end.
+// selected as a whole, which shows no text, by the program's copy. Calc's sheet is a large one (200 000
+// filled cells), which no read may go into. LibreOffice starts once for each suite, with a profile of its
+// own, and is stopped at its end.
 
 #include "RealPrograms.h"
 #include "RewriteRoadDesktopFixture.h"
 
 #include "DesktopFixture.h"
+#include "platform/Clock.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -32,6 +34,8 @@ const QString kRewritten = QStringLiteral("New words stay here");
 constexpr double kLoadedBound = 90.0;
 
 const char* kProgramName[] = {"writer", "calc", "impress"};
+// Calc's sheet: cells enough that a read going into them takes minutes and the program's memory with it.
+constexpr int kLargeSheetCells = 200000;
 
 template <OfficeDocument kind>
 class OfficeRoad : public RewriteRoadDesktopFixture {
@@ -54,7 +58,8 @@ protected:
         if (!windowManager()) windowManager() = std::make_unique<desktoptest::WindowManager>();
         ASSERT_TRUE(windowManager()->running());
         if (!office()) {
-            office() = std::make_unique<LibreOfficeTarget>(kind, kText);
+            office() = std::make_unique<LibreOfficeTarget>(
+                kind, kText, kind == OfficeDocument::calc ? kLargeSheetCells : 0);
             ASSERT_TRUE(office()->started()) << "LibreOffice did not start";
             std::cout << "LibreOffice started in " << office()->startSeconds() << " s\n";
         }
@@ -65,9 +70,11 @@ protected:
 
     // The hot key over what the test prepared: the panel shows `shown`, read by the route the log names.
     void pressTheHotKey(const QString& shown, const QString& route) {
+        const double pressed = platform::systemClock().now();
         ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("super+shift+r")}));
         ASSERT_TRUE(desktoptest::waitUntil([&] { return panel && panel->isVisible(); }, kLoadedBound))
             << roadState();
+        secondsToPanel = platform::systemClock().now() - pressed;
         // What the screen shows, for a person to look at: the document with the panel over it.
         QGuiApplication::primaryScreen()->grabWindow(0).save(QDir::current().filePath(
             QStringLiteral("libreoffice-%1-panel.png").arg(QLatin1String(kProgramName[int(kind)]))));
@@ -96,6 +103,8 @@ protected:
             << desktoptest::clipboardTextReadElsewhere(5.0).value_or("(none)").toStdString();
         EXPECT_TRUE(target().answersKeys()) << targetText();
     }
+
+    double secondsToPanel = 0;
 
     void scriptTheRewrite() {
         engine.setScript(FakeEngineScript()
@@ -145,7 +154,9 @@ TEST_F(CalcRoad, Ctrl1RewritesTheWordsSelectedInACellBeingEdited) {
     rewriteWithCtrl1(kRewritten);
 }
 
-// A cell selected as a whole shows no text: Calc copies it when asked, and takes the rewrite as a paste.
+// A cell selected as a whole shows no text: Calc copies it when asked, and takes the rewrite as a paste. The
+// read goes into none of the sheet's cells, so the panel comes within the read's own bounds, and Calc, whose
+// menu is left alone, answers keys afterwards.
 TEST_F(CalcRoad, Ctrl1RewritesACellSelectedAsAWhole) {
     desktoptest::ClipboardOwner person("copied before");
     ASSERT_TRUE(person.started());
@@ -153,6 +164,8 @@ TEST_F(CalcRoad, Ctrl1RewritesACellSelectedAsAWhole) {
     launch();
     ASSERT_TRUE(target().prepareCell(kText)) << targetText();
     pressTheHotKey(kText, QStringLiteral("3"));
+    // The read's deadline and the copy's wait, with room for a busy machine.
+    EXPECT_LT(secondsToPanel, 10.0) << roadState();
     rewriteWithCtrl1(kRewrite);
 }
 
