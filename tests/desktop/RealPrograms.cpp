@@ -787,8 +787,8 @@ bool LibreOfficeTarget::prepareCell(const QString& text) {
 std::optional<QString> LibreOfficeTarget::text() const {
     if (!cellSelected_) return textAttribute(element_, platform::ax::Value);
     // A cell selected as a whole shows no text to accessibility: it is opened for editing (F2), read, and
-    // closed again unchanged (Escape).
-    if (!pressKeys({QStringLiteral("F2")})) return std::nullopt;
+    // closed again unchanged (Escape). The keys go to Calc, also when a window of ours had the keyboard.
+    if (!desktop().workspace->activate(pid_) || !pressKeys({QStringLiteral("F2")})) return std::nullopt;
     std::optional<QString> text;
     pollUntil(
         [&] {
