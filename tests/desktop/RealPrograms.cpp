@@ -751,15 +751,10 @@ bool LibreOfficeTarget::focusText(double timeout) {
 
 bool LibreOfficeTarget::prepareText(const QString& text, int selectedLength) {
     if (pid_ <= 0) return false;
+    // The first cell, typed over and entered, then opened for editing (focusText): in a cell typed into,
+    // Home and the arrow keys would leave it for other cells.
+    if (kind_ == OfficeDocument::calc && !typeIntoFirstCell(text)) return false;
     cellSelected_ = false;
-    if (kind_ == OfficeDocument::calc) {
-        // The first cell, typed over and entered, then opened for editing (focusText): in a cell typed
-        // into, Home and the arrow keys would leave it for other cells.
-        if (!desktop().workspace->activate(pid_) ||
-            !pressKeys({QStringLiteral("Escape"), QStringLiteral("ctrl+Home")}) || !typeText(text) ||
-            !pressKeys({QStringLiteral("Return")}))
-            return false;
-    }
     if (!focusText(20.0)) return false;
     if (kind_ != OfficeDocument::calc) {
         element_->setAttributeValue(platform::ax::Value, text);
@@ -774,14 +769,20 @@ bool LibreOfficeTarget::prepareText(const QString& text, int selectedLength) {
 }
 
 bool LibreOfficeTarget::prepareCell(const QString& text) {
-    if (pid_ <= 0 || kind_ != OfficeDocument::calc) return false;
-    cellSelected_ = false;
-    if (!desktop().workspace->activate(pid_) ||
-        !pressKeys({QStringLiteral("Escape"), QStringLiteral("ctrl+Home")}) || !typeText(text) ||
-        !pressKeys({QStringLiteral("Return"), QStringLiteral("ctrl+Home")}))
-        return false;
+    return pid_ > 0 && kind_ == OfficeDocument::calc && typeIntoFirstCell(text);
+}
+
+bool LibreOfficeTarget::typeIntoFirstCell(const QString& text) {
+    // Keys typed while the window manager is still giving Calc the keyboard (after a window of ours had
+    // it) are lost: the cell is typed again until it holds the text.
     cellSelected_ = true;
-    return waitForText(text, 20.0);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (desktop().workspace->activate(pid_) &&
+            pressKeys({QStringLiteral("Escape"), QStringLiteral("ctrl+Home")}) && typeText(text) &&
+            pressKeys({QStringLiteral("Return"), QStringLiteral("ctrl+Home")}) && waitForText(text, 10.0))
+            return true;
+    }
+    return false;
 }
 
 std::optional<QString> LibreOfficeTarget::text() const {
