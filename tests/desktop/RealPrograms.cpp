@@ -729,12 +729,17 @@ bool LibreOfficeTarget::focusText(double timeout) {
             if (!workspace->activate(pid_)) return false;
             const AXElementRef focused = focusedElementOf(pid_);
             if (!focused || !textAttribute(focused, platform::ax::Value)) {
-                // A slide's title is edited once it is chosen (Tab) and opened (Return); a busy program is
-                // given time to show the edit before it is asked again.
-                if (kind_ == OfficeDocument::impress &&
-                    (keysPressed < 0 || clock.now() - keysPressed > 5.0)) {
+                // A slide's title is edited once it is chosen (Tab) and opened (Return), the first cell
+                // once it is chosen and opened (F2); a busy program is given time to show the edit before
+                // it is asked again.
+                if (kind_ != OfficeDocument::writer && (keysPressed < 0 || clock.now() - keysPressed > 5.0)) {
                     keysPressed = clock.now();
-                    pressKeys({QStringLiteral("Escape"), QStringLiteral("Tab"), QStringLiteral("Return")});
+                    if (kind_ == OfficeDocument::impress)
+                        pressKeys(
+                            {QStringLiteral("Escape"), QStringLiteral("Tab"), QStringLiteral("Return")});
+                    else
+                        pressKeys(
+                            {QStringLiteral("Escape"), QStringLiteral("ctrl+Home"), QStringLiteral("F2")});
                 }
                 return false;
             }
@@ -746,12 +751,10 @@ bool LibreOfficeTarget::focusText(double timeout) {
 
 bool LibreOfficeTarget::prepareText(const QString& text, int selectedLength) {
     if (pid_ <= 0) return false;
+    // The first cell, typed over and entered, then opened for editing (focusText): in a cell typed into,
+    // Home and the arrow keys would leave it for other cells.
+    if (kind_ == OfficeDocument::calc && !typeIntoFirstCell(text)) return false;
     cellSelected_ = false;
-    if (kind_ == OfficeDocument::calc) {
-        // The first cell, typed over: that leaves it being edited.
-        if (!pressKeys({QStringLiteral("Escape"), QStringLiteral("ctrl+Home")}) || !typeText(text))
-            return false;
-    }
     if (!focusText(20.0)) return false;
     if (kind_ != OfficeDocument::calc) {
         element_->setAttributeValue(platform::ax::Value, text);
@@ -766,21 +769,27 @@ bool LibreOfficeTarget::prepareText(const QString& text, int selectedLength) {
 }
 
 bool LibreOfficeTarget::prepareCell(const QString& text) {
-    if (pid_ <= 0 || kind_ != OfficeDocument::calc) return false;
-    cellSelected_ = false;
-    if (!desktop().workspace->activate(pid_) ||
-        !pressKeys({QStringLiteral("Escape"), QStringLiteral("ctrl+Home")}) || !typeText(text) ||
-        !pressKeys({QStringLiteral("Return"), QStringLiteral("ctrl+Home")}))
-        return false;
+    return pid_ > 0 && kind_ == OfficeDocument::calc && typeIntoFirstCell(text);
+}
+
+bool LibreOfficeTarget::typeIntoFirstCell(const QString& text) {
+    // Keys typed while the window manager is still giving Calc the keyboard (after a window of ours had
+    // it) are lost: the cell is typed again until it holds the text.
     cellSelected_ = true;
-    return waitForText(text, 20.0);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (desktop().workspace->activate(pid_) &&
+            pressKeys({QStringLiteral("Escape"), QStringLiteral("ctrl+Home")}) && typeText(text) &&
+            pressKeys({QStringLiteral("Return"), QStringLiteral("ctrl+Home")}) && waitForText(text, 10.0))
+            return true;
+    }
+    return false;
 }
 
 std::optional<QString> LibreOfficeTarget::text() const {
     if (!cellSelected_) return textAttribute(element_, platform::ax::Value);
     // A cell selected as a whole shows no text to accessibility: it is opened for editing (F2), read, and
-    // closed again unchanged (Escape).
-    if (!pressKeys({QStringLiteral("F2")})) return std::nullopt;
+    // closed again unchanged (Escape). The keys go to Calc, also when a window of ours had the keyboard.
+    if (!desktop().workspace->activate(pid_) || !pressKeys({QStringLiteral("F2")})) return std::nullopt;
     std::optional<QString> text;
     pollUntil(
         [&] {
@@ -803,11 +812,12 @@ bool LibreOfficeTarget::waitForText(const QString& expected, double timeout) con
 bool LibreOfficeTarget::answersKeys(double timeout) {
     if (!desktop().workspace->activate(pid_)) return false;
     if (cellSelected_) {
-        // The selection moves down to an empty cell and back.
+        // The selection moves right to an empty cell (the first row holds one cell; the rows below may be
+        // filled) and back.
         const std::optional<QString> before = text();
-        return before && pressKeys({QStringLiteral("Down")}) &&
-               pollUntil([&] { return text() == QString(); }, timeout) && pressKeys({QStringLiteral("Up")}) &&
-               pollUntil([&] { return text() == before; }, timeout);
+        return before && pressKeys({QStringLiteral("Right")}) &&
+               pollUntil([&] { return text() == QString(); }, timeout) &&
+               pressKeys({QStringLiteral("Left")}) && pollUntil([&] { return text() == before; }, timeout);
     }
     if (!element_) return false;
     const std::optional<QString> before = text();

@@ -225,6 +225,8 @@ public:
 
 private:
     bool focusText(double timeout);
+    // Calc: the first cell holding `text`, selected as a cell.
+    bool typeIntoFirstCell(const QString& text);
 
     OfficeDocument kind_;
     QTemporaryDir dir_;

@@ -2,9 +2,7 @@
 
 #include "platform/linux/AtspiObject.h"
 
-#include <algorithm>
 #include <queue>
-#include <tuple>
 
 namespace quenmar::platform::atspi {
 namespace {
@@ -12,8 +10,7 @@ namespace {
 // Every walk over another program's tree is bounded: in the objects it looks at, how deep it goes and how
 // long it takes. Of an object that makes its children as they are asked for (managesDescendants) it asks
 // only for those made already (madeChildrenOf), and it asks no object for more than kChildrenLimit
-// children. The focused object such an object holds is known from the program's own announcement instead
-// (announcedFocusedText).
+// children. The text being edited in such an object is among those made already.
 //
 // Nor does it hand the search to the program: a toolkit's own search of its tree (the Collection interface)
 // goes into every object, also into a sheet of billions of cells, whatever the search is for, and the
@@ -49,30 +46,39 @@ class Walk {
 public:
     explicit Walk(const WalkBudget& budget) : budget_(budget), deadline_(now() + budget.seconds) {}
 
+    struct Step {
+        Obj node;
+        int depth = 0;
+        // Some object above it has the focus.
+        bool withinFocused = false;
+    };
+
     // Takes the next object to look at; false when none is left or the budget is spent.
-    bool next(Obj& node, int& depth) {
+    bool next(Step& step) {
         if (queue_.empty() || visited_ >= budget_.objects || now() > deadline_) return false;
-        std::tie(node, depth) = queue_.front();
+        step = std::move(queue_.front());
         queue_.pop();
         ++visited_;
         return true;
     }
-    void push(Obj node, int depth) { queue_.push({std::move(node), depth}); }
-    // Queues the children of an object at `depth`, unless that is too deep. Of an object that makes its
-    // children as they are asked for, only those it has made already (madeChildrenOf).
-    void expand(const Obj& node, int depth, const States& s) {
-        if (depth >= budget_.depth) return;
-        if (managesDescendants(s)) {
-            for (const Obj& child : madeChildrenOf(node.get())) push(child, depth + 1);
-            return;
-        }
-        for (const Obj& child : childrenOf(node.get()).value) push(child, depth + 1);
+    void push(Obj node, int depth, bool withinFocused = false) {
+        queue_.push({std::move(node), depth, withinFocused});
+    }
+    // Queues the children of an object, unless they are too deep, noting whether the object or one above it
+    // has the focus. Of an object that makes its children as they are asked for, only those it has made
+    // already (madeChildrenOf).
+    void expand(const Step& step, const States& s, bool focused = false) {
+        if (step.depth >= budget_.depth) return;
+        const bool withinFocused = step.withinFocused || focused;
+        const QList<Obj> children =
+            managesDescendants(s) ? madeChildrenOf(step.node.get()) : childrenOf(step.node.get()).value;
+        for (const Obj& child : children) push(child, step.depth + 1, withinFocused);
     }
 
 private:
     WalkBudget budget_;
     double deadline_;
-    std::queue<std::pair<Obj, int>> queue_;
+    std::queue<Step> queue_;
     int visited_ = 0;
 };
 
@@ -83,6 +89,8 @@ struct FoundFocus {
     Obj window;
     Obj focused;
     double until = 0;
+    // The active text within a focused object (focusedIn), not the focused object itself.
+    bool active = false;
 };
 constexpr double kFoundFocusSeconds = 3.0;
 
@@ -100,17 +108,24 @@ FoundFocus& lastFound() {
 //
 // Where the focus lies among the cells of an object that manages its descendants, the walk gives that object
 // (or nothing): the caller then has the program copy its selection.
+//
+// An office program's slide or sheet keeps the focus for itself while the text being edited in it loses its
+// own as soon as the program's window loses the keyboard (to a global key's grab, to our panel): that text
+// still says it is the active one. Within a focused object, the active text stands for the focus.
 Obj focusedIn(const Obj& window) {
     FoundFocus& last = lastFound();
-    if (last.window == window && now() < last.until && statesOf(last.focused.get()).has(ATSPI_STATE_FOCUSED))
-        return last.focused;
+    if (last.window == window && now() < last.until) {
+        const States s = statesOf(last.focused.get());
+        if (s.has(ATSPI_STATE_FOCUSED) || (last.active && s.has(ATSPI_STATE_ACTIVE))) return last.focused;
+    }
     Walk walk(kFocusWalk);
     walk.push(window, 0);
     Obj focusedText;
+    Obj activeText;
     Obj firstFocused;
-    Obj node;
-    int depth = 0;
-    while (walk.next(node, depth)) {
+    Walk::Step step;
+    while (walk.next(step)) {
+        const Obj& node = step.node;
         const States s = statesOf(node.get());
         if (s.error != kAXErrorSuccess && !s.stateless) continue;
         const bool focused = s.has(ATSPI_STATE_FOCUSED);
@@ -120,12 +135,15 @@ Obj focusedIn(const Obj& window) {
                 break;
             }
             if (!firstFocused) firstFocused = node;
+        } else if (step.withinFocused && !activeText && s.has(ATSPI_STATE_ACTIVE) && hasText(node.get())) {
+            activeText = node;
         }
         if (node == window || s.stateless || focused || s.has(ATSPI_STATE_SHOWING))
-            walk.expand(node, depth, s);
+            walk.expand(step, s, focused && node != window);
     }
-    const Obj found = focusedText ? focusedText : firstFocused;
-    last = found ? FoundFocus{window, found, now() + kFoundFocusSeconds} : FoundFocus{};
+    const Obj found = focusedText ? focusedText : activeText ? activeText : firstFocused;
+    last = found ? FoundFocus{window, found, now() + kFoundFocusSeconds, !focusedText && activeText}
+                 : FoundFocus{};
     return found;
 }
 
@@ -133,15 +151,14 @@ Obj focusedIn(const Obj& window) {
 Obj menuBarIn(const Obj& window) {
     Walk walk(kMenuBarWalk);
     walk.push(window, 0);
-    Obj node;
-    int depth = 0;
-    while (walk.next(node, depth)) {
-        const AtspiRole role = roleOf(node.get()).value;
-        if (role == ATSPI_ROLE_MENU_BAR) return node;
-        if (role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_MENU_ITEM || hasText(node.get())) continue;
-        const States s = statesOf(node.get());
+    Walk::Step step;
+    while (walk.next(step)) {
+        const AtspiRole role = roleOf(step.node.get()).value;
+        if (role == ATSPI_ROLE_MENU_BAR) return step.node;
+        if (role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_MENU_ITEM || hasText(step.node.get())) continue;
+        const States s = statesOf(step.node.get());
         if (s.error != kAXErrorSuccess && !s.stateless) continue;
-        walk.expand(node, depth, s);
+        walk.expand(step, s);
     }
     return {};
 }

@@ -21,9 +21,9 @@ struct Windows {
 // The application's windows and the active one among them.
 Windows windowsOf(const Obj& app);
 
-// The application's focused object: the text it announced last as taking the focus while that still holds
-// it (also inside an object no walk goes into: a word processor's page, a sheet), else found by a walk of
-// its active window, else of its showing ones. kAXErrorNoValue when none is found within the walk's bounds.
+// The application's focused object, found by a walk of its active window, else of its showing ones: a
+// focused text, else the active text within a focused object (the text an office program edits in a slide
+// or sheet), else the first focused object. kAXErrorNoValue when none is found within the walk's bounds.
 Got<Obj> focusedObjectOf(const Obj& app);
 
 // The menu bar of the application's active window, else of its other windows. kAXErrorNoValue when none is
