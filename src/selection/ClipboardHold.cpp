@@ -19,8 +19,9 @@ namespace {
 // How long a look at another owner's contents may take off the main thread: it holds the pasteboard's
 // lock, which every other use of the pasteboard waits for.
 constexpr double kLookTimeout = 0.2;
-constexpr quint32 kEncodingMagic = 0x51484331;  // "QHC1"
-constexpr quint32 kAwaitedMagic = 0x51485731;   // "QHW1": the paste is still awaited
+constexpr quint32 kEncodingMagic = 0x51484331;   // "QHC1"
+constexpr quint32 kAwaitedMagic = 0x51485731;    // "QHW1": the paste is still awaited
+constexpr char kAwaitedUntilPrefix[] = "QHU1 ";  // then the monotonic clock's milliseconds, in decimal
 
 struct Registry {
     std::mutex mutex;
@@ -228,9 +229,11 @@ PasteboardItem ClipboardHold::itemFor(const std::shared_ptr<PasteboardConsumptio
             t->noteRead(type, readers);
         }
     };
-    item.data = {{pasteboard::ConcealedType, QByteArray()},
-                 {pasteboard::TransientType, QByteArray()},
-                 {pasteboard::StagedType, QByteArray()}};
+    item.data = {
+        {pasteboard::ConcealedType, QByteArray()},
+        {pasteboard::TransientType, QByteArray()},
+        {pasteboard::StagedType, awaitedUntilMark(std::chrono::steady_clock::now() +
+                                                  std::chrono::milliseconds(qint64(longestHold() * 1000)))}};
     return item;
 }
 
@@ -621,6 +624,24 @@ QByteArray ClipboardHold::awaitedAnswer() {
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out << kAwaitedMagic;
     return bytes;
+}
+
+QByteArray ClipboardHold::awaitedUntilMark(std::chrono::steady_clock::time_point until) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until.time_since_epoch()).count();
+    return QByteArray(kAwaitedUntilPrefix) + QByteArray::number(qint64(ms));
+}
+
+bool ClipboardHold::stagedItemAwaited(const PasteboardItemData& item,
+                                      std::chrono::steady_clock::time_point now) {
+    const auto staged = std::find_if(item.cbegin(), item.cend(),
+                                     [](const auto& entry) { return entry.first == pasteboard::StagedType; });
+    if (staged == item.cend() || !staged->second.startsWith(kAwaitedUntilPrefix)) return false;
+    // Whoever served it may have changed it: only a whole decimal number counts.
+    const QByteArray digits = staged->second.mid(int(std::strlen(kAwaitedUntilPrefix)));
+    qint64 ms = 0;
+    const auto [end, error] = std::from_chars(digits.cbegin(), digits.cend(), ms);
+    if (digits.isEmpty() || error != std::errc() || end != digits.cend()) return false;
+    return now < std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms));
 }
 
 QByteArray ClipboardHold::encode(const PasteboardSnapshot& snapshot) {

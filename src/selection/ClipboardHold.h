@@ -187,6 +187,15 @@ public:
     // What the staged item answers for HeldContentsType while its paste is still awaited, in place of the
     // person's contents: exactly these bytes, which no encoding of a snapshot is.
     static QByteArray awaitedAnswer();
+    // What the staged item's own StagedType entry says: until when its paste may still come, on the
+    // machine's monotonic clock (the same in every process). A clipboard manager that takes the item over
+    // keeps this entry, not the held contents only the hold answers, so a later operation of ours still sees
+    // the paste as awaited while a manager serves the rewrite.
+    static QByteArray awaitedUntilMark(std::chrono::steady_clock::time_point until);
+    // Whether `item` is a staged item whose mark says its paste may still come at `now`.
+    static bool stagedItemAwaited(
+        const platform::PasteboardItemData& item,
+        std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
     ~ClipboardHold();
 

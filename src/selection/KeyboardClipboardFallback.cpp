@@ -489,7 +489,12 @@ std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboardNow
     if (!staged) return current;
     // Another process of ours staged this in the person's place: their contents are taken over from it, and
     // where it does not give them, the staged item is never saved as theirs.
-    return budget.heldByAnotherProcess(pasteboard_, awaited);
+    auto held = budget.heldByAnotherProcess(pasteboard_, awaited);
+    if (held || awaited) return held;
+    // A clipboard manager that took the staged item over serves what the item listed, not the held contents:
+    // the item's own mark says whether its paste may still come.
+    awaited = ClipboardHold::stagedItemAwaited(current->items.first());
+    return std::nullopt;
 }
 
 std::optional<ClipboardHold::Ending> KeyboardClipboardFallback::lastPasteChecked(bool seen) {

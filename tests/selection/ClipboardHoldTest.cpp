@@ -250,6 +250,25 @@ TEST_F(Hold, AManagerLateToAnswerKeepsNoCopyOfOursAsSomeonesNew) {
     EXPECT_EQ(late, (LatePaste{Ending::restored, false}));
 }
 
+// A clipboard manager that takes the staged rewrite over serves what the item listed, not the held contents
+// only the hold answers: a later operation of another process of ours still sees the paste as awaited (by
+// the item's own mark), waits and declines, as without a manager, never "could not save".
+TEST_F(Hold, ARewriteAManagerServesIsStillAwaitedByAnotherProcessOfOurs) {
+    d.clock.scheduleAfter(0.05, [this] {
+        const auto staged = d.pasteboard.readAll(PasteboardSnapshot::limits);
+        ASSERT_TRUE(staged);
+        d.pasteboard.copyItems(*staged, manager);
+    });
+    const double start = d.clock.now();
+    pasteNotSeen();
+    d.clock.runEventLoop(start + 5.0 - d.clock.now());
+    ASSERT_EQ(d.pasteboard.string(), rewrite);
+    declines(second.readSelectedText(pid, ClipboardSelectionReadPolicy::plain, {}));
+    declines(second.replaceSelectedText(QStringLiteral("second"), pid));
+    d.clock.runEventLoop(start + ClipboardHold::kLongestHold + 3.0 - d.clock.now());
+    EXPECT_EQ(d.pasteboard.storedString(), person);
+}
+
 // A clipboard manager that takes the person's copy over while it is being saved changes the clipboard's
 // owner under the read, not its contents: they are read again from the manager, the rewrite is staged, and
 // they come back at the bound.
@@ -351,13 +370,12 @@ TEST_F(Hold, AReadIsNotAPaste) {
 }
 
 // Another process of ours that takes the clipboard over gets the person's contents, never the rewrite staged
-// in their place; where it cannot get them, it leaves the clipboard alone.
+// in their place; where it cannot get them, it leaves the clipboard alone (the staged item's own mark says
+// its paste is still awaited: the operation declines as it would on that answer).
 TEST_F(Hold, AStagedRewriteIsNeverSavedAsThePersonsClipboard) {
     pasteNotSeen();
     d.pasteboard.unlistedUnanswered = true;  // the first process does not give them in time
-    const auto refused = second.replaceSelectedText(QStringLiteral("second"), pid);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
+    declines(second.replaceSelectedText(QStringLiteral("second"), pid));
     d.pasteboard.unlistedUnanswered = false;
     EXPECT_EQ(d.pasteboard.string(), rewrite);
     d.clock.runEventLoop(ClipboardHold::kLongestHold);
@@ -390,6 +408,25 @@ TEST(ClipboardHoldEncoding, RoundTripsAndRefusesWhatIsNotOneWholeEncoding) {
                                   QByteArray(64, '\xff'), QByteArray("QHC1") + QByteArray(60, '\x7f')}) {
         EXPECT_FALSE(ClipboardHold::decode(bad)) << bad.toHex().left(40).toStdString();
     }
+}
+
+// The staged item's own mark: awaited until the time it names, and only a whole mark counts.
+TEST(ClipboardHoldEncoding, TheStagedItemsMarkSaysUntilWhenItsPasteIsAwaited) {
+    using namespace std::chrono;
+    const steady_clock::time_point now(milliseconds(5'000'000));
+    const QByteArray mark = ClipboardHold::awaitedUntilMark(now + seconds(3));
+    const auto item = [](const QByteArray& staged) {
+        return PasteboardItemData{{pasteboard::StringType, QByteArray("x")},
+                                  {pasteboard::StagedType, staged}};
+    };
+    EXPECT_TRUE(ClipboardHold::stagedItemAwaited(item(mark), now));
+    EXPECT_TRUE(ClipboardHold::stagedItemAwaited(item(mark), now + milliseconds(2999)));
+    EXPECT_FALSE(ClipboardHold::stagedItemAwaited(item(mark), now + seconds(3)));
+    for (const QByteArray& bad : {QByteArray(), QByteArray("QHU1 "), mark + "x", QByteArray("QHU1 -5"),
+                                  QByteArray("QHU1 99999999999999999999999"), mark.mid(1)}) {
+        EXPECT_FALSE(ClipboardHold::stagedItemAwaited(item(bad), now)) << bad.toStdString();
+    }
+    EXPECT_FALSE(ClipboardHold::stagedItemAwaited({{pasteboard::StringType, mark}}, now)) << "not staged";
 }
 
 }  // namespace

@@ -61,7 +61,12 @@ static int fetch(Atom target, Atom* type, int* format, unsigned char** data, uns
     XFlush(display);
     const double until = now_ms() + 1000;
     XEvent event;
-    while (!XCheckTypedWindowEvent(display, window, SelectionNotify, &event)) {
+    for (;;) {
+        /* An answer to an earlier request that came after its second is not this one's. */
+        if (XCheckTypedWindowEvent(display, window, SelectionNotify, &event)) {
+            if (event.xselection.target == target) break;
+            continue;
+        }
         const double left = until - now_ms();
         if (left <= 0) return 0;
         struct pollfd p = {ConnectionNumber(display), POLLIN, 0};
