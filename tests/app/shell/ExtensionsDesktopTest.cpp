@@ -77,6 +77,16 @@ void pressInNextModalBox(const QString& buttonText) {
     poll->start();
 }
 
+// The latest engine run whose arguments begin with `command`: a run started after it (a list refreshed
+// meanwhile) may already stand last.
+FakeEngineRun latestRun(FakeEngine& engine, const QStringList& command) {
+    const QList<FakeEngineRun> runs = engine.runs();
+    for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+        if (run->arguments.mid(0, command.size()) == command) return *run;
+    }
+    return {};
+}
+
 bool anyLabelContains(const QWidget* root, const QString& text) {
     const QList<QLabel*> labels = root->findChildren<QLabel*>();
     return std::ranges::any_of(labels, [&](const QLabel* label) { return label->text().contains(text); });
@@ -152,7 +162,7 @@ TEST_F(ExtensionsDesktop, APostgresConnectionSavedInItsPaneReachesTheTilesAndThe
     for (const auto& [field, text] : typed) QTest::keyClicks(child<QLineEdit>(pane, field), text);
     QTest::mouseClick(child<QPushButton>(pane, "saveButton"), Qt::LeftButton);
     ASSERT_TRUE(engine.waitFor("added"));
-    const FakeEngineRun add = engine.runs().last();
+    const FakeEngineRun add = latestRun(engine, {"pg", "add"});
     ASSERT_EQ(add.arguments.mid(0, 3), (QStringList{"pg", "add", name}));
     EXPECT_EQ(add.arguments.last(), QString("--json"));
     EXPECT_FALSE(add.arguments.join(' ').contains(password)) << "never on the command line";
@@ -267,7 +277,7 @@ TEST_F(ExtensionsDesktop, ADocumentsSourceAddedInTheKnowledgePaneReachesAnOpenCo
 
     // The engine's progress shows while it reads.
     ASSERT_TRUE(engine.waitFor("adding"));
-    const FakeEngineRun add = engine.runs().last();
+    const FakeEngineRun add = latestRun(engine, {"knowledge", "add"});
     EXPECT_EQ(add.arguments, (QStringList{"knowledge", "add", name, "--folder", folder, "--json"}));
     EXPECT_TRUE(waitUntil([&] { return anyLabelContains(pane, QStringLiteral("Embedding sections")); }));
 
