@@ -40,6 +40,15 @@ public:
         return hold;
     }
 
+    // A clipboard manager takes the rewrite over as soon as it is staged, contents unchanged.
+    void managerTakesTheStagedItemOver() {
+        d.clock.scheduleAfter(0.05, [this] {
+            const auto staged = d.pasteboard.readAll(PasteboardSnapshot::limits);
+            ASSERT_TRUE(staged);
+            d.pasteboard.copyItems(*staged, manager);
+        });
+    }
+
     const QString person = QStringLiteral("the person's password");
     const QString rewrite = QStringLiteral("new words");
     FakeTargetApplication target{d.clock, d.keyEvents, d.pasteboard, pid};
@@ -237,11 +246,7 @@ TEST_F(Hold, AnAwaitedPasteGivesNoContentsAway) {
 // bound.
 TEST_F(Hold, AManagerLateToAnswerKeepsNoCopyOfOursAsSomeonesNew) {
     d.pasteboard.answerSeconds[manager] = 0.15;
-    d.clock.scheduleAfter(0.05, [this] {
-        const auto staged = d.pasteboard.readAll(PasteboardSnapshot::limits);
-        ASSERT_TRUE(staged);
-        d.pasteboard.copyItems(*staged, manager);
-    });
+    managerTakesTheStagedItemOver();
     const double start = d.clock.now();
     pasteNotSeen();
     EXPECT_FALSE(fallback->lastPaste()->ending()) << "no answer is no one else's copy";
@@ -254,11 +259,7 @@ TEST_F(Hold, AManagerLateToAnswerKeepsNoCopyOfOursAsSomeonesNew) {
 // only the hold answers: a later operation of another process of ours still sees the paste as awaited (by
 // the item's own mark), waits and declines, as without a manager, never "could not save".
 TEST_F(Hold, ARewriteAManagerServesIsStillAwaitedByAnotherProcessOfOurs) {
-    d.clock.scheduleAfter(0.05, [this] {
-        const auto staged = d.pasteboard.readAll(PasteboardSnapshot::limits);
-        ASSERT_TRUE(staged);
-        d.pasteboard.copyItems(*staged, manager);
-    });
+    managerTakesTheStagedItemOver();
     const double start = d.clock.now();
     pasteNotSeen();
     d.clock.runEventLoop(start + 5.0 - d.clock.now());
@@ -286,11 +287,7 @@ TEST_F(Hold, AManagerTakingThePersonsCopyOverAsItIsSavedCostsNothing) {
 // put-back has not run, and the process does not come back to it. The end runs it.
 TEST_F(Hold, AnEndDuringAHoldsLastLookStillPutsTheContentsBack) {
     d.pasteboard.answerSeconds[manager] = 0.9;  // within an answer's time, but slow
-    d.clock.scheduleAfter(0.05, [this] {
-        const auto staged = d.pasteboard.readAll(PasteboardSnapshot::limits);
-        ASSERT_TRUE(staged);
-        d.pasteboard.copyItems(*staged, manager);
-    });
+    managerTakesTheStagedItemOver();
     const double start = d.clock.now();
     bool ended = false;
     std::optional<QString> atTheEnd;
