@@ -2,6 +2,10 @@
 # accessibility on, an unlocked gnome-keyring, a tray host and a notification daemon.
 # Usage:  source this file; trap hs_stop EXIT; hs_start || exit 1; <run tests>
 # Every process it starts is stopped by its own process id in hs_stop.
+# Several sessions side by side, handed to CTest's tests one each (scripts/in-desktop-session):
+#   source this file; trap hs_stop_sessions EXIT; hs_start_sessions COUNT FOLDER || exit 1;
+#   QUENMAR_DESKTOP_SESSIONS=FOLDER ctest -j COUNT --resource-spec-file FOLDER/resources.json ...
+HS_SCRIPT=$(realpath "${BASH_SOURCE[0]}")
 
 hs_wait() {  # hs_wait SECONDS CMD...: poll until CMD succeeds
   local deadline=$((SECONDS + $1)); shift
@@ -64,11 +68,50 @@ hs_start() {
   echo "hs: DISPLAY=$DISPLAY pids=${HS_PIDS[*]}" >&2
 }
 
+hs_environment() {  # the session's environment as shell commands, for a program started outside this shell
+  local name
+  for name in DISPLAY DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME HS_DIR; do
+    printf 'export %s=%q\n' "$name" "${!name}"
+  done
+}
+
 hs_stop() {  # kill exactly the processes hs_start started, newest first, then remove the scratch folder
   local i
   for (( i=${#HS_PIDS[@]}-1; i>=0; i-- )); do kill "${HS_PIDS[i]}" 2>/dev/null || true; done
   for (( i=${#HS_PIDS[@]}-1; i>=0; i-- )); do wait "${HS_PIDS[i]}" 2>/dev/null || true; done
   HS_PIDS=()
   [ -n "${HS_DIR:-}" ] && rm -rf "$HS_DIR"
+  return 0
+}
+
+hs_start_sessions() {  # hs_start_sessions COUNT FOLDER: COUNT sessions, each kept by a shell of its own
+  local count=$1 folder=$2 i
+  HS_KEEPERS=()
+  for (( i=1; i<=count; i++ )); do
+    # The keeper stops its session when told to end (TERM), and ends when this shell does.
+    bash -c 'source "$1"; trap hs_stop EXIT; trap "exit 0" TERM INT HUP; hs_start || exit 1
+             hs_environment >"$2.part" && mv "$2.part" "$2"
+             while kill -0 "$3" 2>/dev/null; do sleep 1 & wait $!; done' \
+      keeper "$HS_SCRIPT" "$folder/s$i.env" "$$" &
+    HS_KEEPERS+=($!)
+  done
+  for (( i=1; i<=count; i++ )); do
+    until [ -s "$folder/s$i.env" ]; do
+      kill -0 "${HS_KEEPERS[i-1]}" 2>/dev/null || { echo "hs: session $i could not start" >&2; return 1; }
+      sleep 0.1
+    done
+  done
+  local ids=()
+  for (( i=1; i<=count; i++ )); do ids+=("{\"id\": \"s$i\", \"slots\": 1}"); done
+  local IFS=,
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"desktop_session": [%s]}]}\n' "${ids[*]}" \
+    >"$folder/resources.json"
+}
+
+hs_stop_sessions() {  # ends every session hs_start_sessions started, and waits for their keepers
+  local pid
+  for pid in "${HS_KEEPERS[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${HS_KEEPERS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  HS_KEEPERS=()
   return 0
 }

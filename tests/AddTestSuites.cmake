@@ -4,8 +4,11 @@
 # sanitizers than the cases themselves.
 #
 # Set by the including file: QUENMAR_SUITES_PROGRAM, QUENMAR_SUITES_TARGET, QUENMAR_SUITES_LIST (the file
-# the tests are written to, made again whenever the program is newer), QUENMAR_SUITES_WORKING_DIRECTORY,
-# QUENMAR_SUITES_LABEL, QUENMAR_SUITES_TIMEOUT, QUENMAR_SUITES_ENVIRONMENT (a list of VAR=value).
+# the tests are written to, made again whenever the program, this file or the including one is newer),
+# QUENMAR_SUITES_WORKING_DIRECTORY, QUENMAR_SUITES_LABEL, QUENMAR_SUITES_TIMEOUT, QUENMAR_SUITES_ENVIRONMENT
+# (a list of VAR=value), QUENMAR_SUITES_IN_SESSION (for tests that drive a desktop: the script that starts the
+# program in the headless session CTest hands the test, as a resource "desktop_session" of one slot; empty for
+# the others).
 
 if(NOT EXISTS "${QUENMAR_SUITES_PROGRAM}")
   # Not built (yet): one failing test says so instead of silently running nothing.
@@ -13,7 +16,9 @@ if(NOT EXISTS "${QUENMAR_SUITES_PROGRAM}")
   return()
 endif()
 
-if(NOT EXISTS "${QUENMAR_SUITES_LIST}" OR "${QUENMAR_SUITES_PROGRAM}" IS_NEWER_THAN "${QUENMAR_SUITES_LIST}")
+if(NOT EXISTS "${QUENMAR_SUITES_LIST}" OR "${QUENMAR_SUITES_PROGRAM}" IS_NEWER_THAN "${QUENMAR_SUITES_LIST}"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${QUENMAR_SUITES_LIST}"
+   OR "${CMAKE_PARENT_LIST_FILE}" IS_NEWER_THAN "${QUENMAR_SUITES_LIST}")
   execute_process(
     COMMAND "${QUENMAR_SUITES_PROGRAM}" --gtest_list_tests
     WORKING_DIRECTORY "${QUENMAR_SUITES_WORKING_DIRECTORY}"
@@ -37,11 +42,17 @@ if(NOT EXISTS "${QUENMAR_SUITES_LIST}" OR "${QUENMAR_SUITES_PROGRAM}" IS_NEWER_T
       if(suite MATCHES "^DISABLED_|/DISABLED_")
         continue()
       endif()
+      set(launcher "")
+      set(resources "")
+      if(QUENMAR_SUITES_IN_SESSION)
+        set(launcher "[==[${QUENMAR_SUITES_IN_SESSION}]==] ")
+        set(resources " RESOURCE_GROUPS desktop_session:1")
+      endif()
       string(APPEND content
-        "add_test([==[${suite}]==] [==[${QUENMAR_SUITES_PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
+        "add_test([==[${suite}]==] ${launcher}[==[${QUENMAR_SUITES_PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
         "set_tests_properties([==[${suite}]==] PROPERTIES"
         " LABELS [==[${QUENMAR_SUITES_LABEL}]==] TIMEOUT ${QUENMAR_SUITES_TIMEOUT}"
-        " WORKING_DIRECTORY [==[${QUENMAR_SUITES_WORKING_DIRECTORY}]==]")
+        " WORKING_DIRECTORY [==[${QUENMAR_SUITES_WORKING_DIRECTORY}]==]${resources}")
       if(environment)
         string(APPEND content " ENVIRONMENT [==[${environment}]==]")
       endif()

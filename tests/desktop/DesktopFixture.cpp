@@ -384,14 +384,19 @@ QList<int> clipboardKeepers() {
     // By the file itself: the program as installed for a test runs the build's keeper through a hard link.
     struct stat keeper {};
     if (::stat(QUENMAR_KEEPER_PROGRAM, &keeper) != 0) return {};
+    // Only this display's: other sessions may run tests side by side, each with keepers of its own.
+    const QByteArray display = "DISPLAY=" + qgetenv("DISPLAY");
     QList<int> pids;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
         const int pid = entry.toInt(&number);
         if (!number) continue;
         struct stat exe {};
-        if (::stat(QStringLiteral("/proc/%1/exe").arg(pid).toLocal8Bit().constData(), &exe) == 0 &&
-            exe.st_dev == keeper.st_dev && exe.st_ino == keeper.st_ino)
+        if (::stat(QStringLiteral("/proc/%1/exe").arg(pid).toLocal8Bit().constData(), &exe) != 0 ||
+            exe.st_dev != keeper.st_dev || exe.st_ino != keeper.st_ino)
+            continue;
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environment.open(QIODevice::ReadOnly) && environment.readAll().split('\0').contains(display))
             pids << pid;
     }
     return pids;

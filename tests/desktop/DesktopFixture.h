@@ -185,7 +185,7 @@ std::optional<QByteArray> clipboardTextReadElsewhere(
     double timeout = 20.0, const QStringList& launcher = {},
     WhileReadElsewhere wait = WhileReadElsewhere::eventLoopTurns);
 
-// The running processes of the clipboard keeper program.
+// The running processes of the clipboard keeper program on this display.
 QList<int> clipboardKeepers();
 
 // Whether `pasteboard` holds `rewrite` staged by us in the person's place (our staged marker with it).
