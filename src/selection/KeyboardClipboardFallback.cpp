@@ -178,15 +178,28 @@ KeyboardClipboardFallback::CopyWait KeyboardClipboardFallback::waitForTargetsCop
 bool KeyboardClipboardFallback::takeoverOfTargetsCopy(std::int32_t targetProcessIdentifier,
                                                       const QList<std::int32_t>& targetNumbers,
                                                       std::int64_t changeCount) {
-    // A clipboard manager takes each new copy over at once, contents unchanged: a change that came right
-    // after the target's own copy is that, and what it holds is still the target's copy. One that came
-    // later is someone else's copy. (Whose contents the takeover holds cannot be told once the target's
-    // are gone: the time alone says.)
+    // A clipboard manager takes each new copy over, contents unchanged: a change that directly follows the
+    // target's own copy is that when it came right after it, and what it holds is still the target's copy.
+    // (Whose contents the takeover holds cannot be told once the target's are gone.) A change that came later
+    // is still a takeover where it came from a process with no window of its own, as a manager runs: a person
+    // copies in a program they work in. Anyone else's change is their copy, and so is one whose owner nobody
+    // can name, and a change of ours (a staged item of another process of ours, contents this process put
+    // back), which is never the target's copy.
     const auto history = pasteboard_.ownerProcessesSince(changeCount);
     if (history.size() < 2) return false;
     const auto& targets = history[history.size() - 2];
-    return history.last().seenAt - targets.seenAt <= timing::clipboardManagerTakeover &&
-           PasteboardConsumptionTracker::isProcess(targets.processes, targetProcessIdentifier, targetNumbers);
+    if (!PasteboardConsumptionTracker::isProcess(targets.processes, targetProcessIdentifier, targetNumbers))
+        return false;
+    const double after = history.last().seenAt - targets.seenAt;
+    if (after <= timing::clipboardManagerTakeover) return true;
+    const QList<std::int32_t>& owner = history.last().processes;
+    if (after > timing::clipboardManagerLateTakeover || owner.isEmpty() ||
+        owner.first() == std::int32_t(QCoreApplication::applicationPid()))
+        return false;
+    const auto application = workspace_.runningApplication(owner.first());
+    if (!application || !application->windowless) return false;
+    const QList<QStringList> types = pasteboard_.itemTypes();
+    return !types.isEmpty() && !types.first().contains(pasteboard::StagedType);
 }
 
 std::optional<ApplicationFamily> KeyboardClipboardFallback::targetFamily(
