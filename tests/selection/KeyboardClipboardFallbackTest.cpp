@@ -456,6 +456,21 @@ TEST_F(ClipboardFallback, ATargetsCopyAClipboardManagerTookOverIsStillTheTargets
     }
 }
 
+// A clipboard manager copies the empty item a read stages before the target's copy comes: that copy is
+// nobody's, and the person's clipboard, not it, comes back after the read.
+TEST_F(ClipboardFallback, AManagersCopyOfTheItemAReadStagedIsNotThePersonsCopy) {
+    d.pasteboard.clock = &d.clock;
+    target.copyDelay = 0.1;
+    d.clock.scheduleAfter(0.03, [&] {
+        d.pasteboard.copyItems({{{pasteboard::StringType, QByteArray()}, {pasteboard::StagedType, "QHU1 1"}}},
+                               99);
+    });
+    const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, QStringLiteral("selected words"));
+    EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+}
+
 // A change someone makes well after the target's copy (300 ms, 600 ms) is their copy, even where the read saw
 // both changes only together (here it was held up right after the target's copy, as on a loaded machine): it
 // is not the selection, and it is what the clipboard holds afterwards. Only a process with no window of its
