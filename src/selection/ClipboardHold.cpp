@@ -641,7 +641,12 @@ bool ClipboardHold::stagedItemAwaited(const PasteboardItemData& item,
     qint64 ms = 0;
     const auto [end, error] = std::from_chars(digits.cbegin(), digits.cend(), ms);
     if (digits.isEmpty() || error != std::errc() || end != digits.cend()) return false;
-    return now < std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms));
+    // No paste of ours is awaited for longer than the bound from now: a mark naming a later time is not one
+    // a hold wrote, and would keep every later operation declining until then. Compared in milliseconds, so
+    // that no mark's number overflows the clock's finer unit.
+    const qint64 nowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    return ms > nowMs && ms - nowMs <= qint64(longestHold() * 1000);
 }
 
 QByteArray ClipboardHold::encode(const PasteboardSnapshot& snapshot) {

@@ -51,6 +51,18 @@ private:
     double endsAt_;
 };
 
+namespace {
+
+// Whether the contents are an item of ours staged in the person's place (or a clipboard manager's copy of
+// it).
+bool stagedItem(const PasteboardSnapshot& contents) {
+    return !contents.items.isEmpty() &&
+           std::any_of(contents.items.first().cbegin(), contents.items.first().cend(),
+                       [](const auto& entry) { return entry.first == pasteboard::StagedType; });
+}
+
+}  // namespace
+
 KeyboardClipboardFallback::KeyboardClipboardFallback(Pasteboard& pasteboard, KeyEventPoster& keyEvents,
                                                      Workspace& workspace, Clock& clock,
                                                      std::shared_ptr<ReleaseScheduler> releaseScheduler)
@@ -170,6 +182,8 @@ KeyboardClipboardFallback::CopyWait KeyboardClipboardFallback::waitForTargetsCop
         changeCount = pasteboard_.changeCount();
         auto newer = budget.capture(pasteboard_);
         if (!newer) return CopyWait::newerCopyUnsaved;
+        // A clipboard manager's copy of the empty item we staged is nobody's copy: nothing to keep.
+        if (stagedItem(*newer)) continue;
         hold.keepInstead(std::move(*newer));
     }
     return CopyWait::none;
@@ -178,15 +192,25 @@ KeyboardClipboardFallback::CopyWait KeyboardClipboardFallback::waitForTargetsCop
 bool KeyboardClipboardFallback::takeoverOfTargetsCopy(std::int32_t targetProcessIdentifier,
                                                       const QList<std::int32_t>& targetNumbers,
                                                       std::int64_t changeCount) {
-    // A clipboard manager takes each new copy over at once, contents unchanged: a change that came right
-    // after the target's own copy is that, and what it holds is still the target's copy. One that came
-    // later is someone else's copy. (Whose contents the takeover holds cannot be told once the target's
-    // are gone: the time alone says.)
+    // A clipboard manager takes each new copy over, contents unchanged: a change that directly follows the
+    // target's own copy is that when it came right after it, and what it holds is still the target's copy.
+    // (Whose contents the takeover holds cannot be told once the target's are gone.) A change that came later
+    // is still a takeover where it came from a process with no window of its own, as a manager runs: a person
+    // copies in a program they work in. Anyone else's change is their copy, and so is one whose owner nobody
+    // can name, and this process's own change (contents it put back), which is never the target's copy.
     const auto history = pasteboard_.ownerProcessesSince(changeCount);
     if (history.size() < 2) return false;
     const auto& targets = history[history.size() - 2];
-    return history.last().seenAt - targets.seenAt <= timing::clipboardManagerTakeover &&
-           PasteboardConsumptionTracker::isProcess(targets.processes, targetProcessIdentifier, targetNumbers);
+    if (!PasteboardConsumptionTracker::isProcess(targets.processes, targetProcessIdentifier, targetNumbers))
+        return false;
+    const double after = history.last().seenAt - targets.seenAt;
+    if (after <= timing::clipboardManagerTakeover) return true;
+    const QList<std::int32_t>& owner = history.last().processes;
+    if (after > timing::clipboardManagerLateTakeover || owner.isEmpty() ||
+        owner.first() == std::int32_t(QCoreApplication::applicationPid()))
+        return false;
+    const auto application = workspace_.runningApplication(owner.first());
+    return application && application->windowless;
 }
 
 std::optional<ApplicationFamily> KeyboardClipboardFallback::targetFamily(
@@ -483,10 +507,7 @@ std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboardNow
     if (auto held = ClipboardHold::takeOver(pasteboard_)) return held;
     auto current = budget.capture(pasteboard_);
     if (!current) return std::nullopt;
-    const bool staged = !current->items.isEmpty() &&
-                        std::any_of(current->items.first().cbegin(), current->items.first().cend(),
-                                    [](const auto& entry) { return entry.first == pasteboard::StagedType; });
-    if (!staged) return current;
+    if (!stagedItem(*current)) return current;
     // Another process of ours staged this in the person's place: their contents are taken over from it, and
     // where it does not give them, the staged item is never saved as theirs.
     auto held = budget.heldByAnotherProcess(pasteboard_, awaited);

@@ -47,8 +47,15 @@ inline constexpr double graceWait = 2.5;
 // whole timeout to hand large contents over (they are the person's and must come back whole).
 inline constexpr double clipboardReadBudget = 0.4;
 // The longest after a copy that a clipboard manager's takeover of it comes (it takes each copy over at once);
-// a change later than that is someone else's copy.
+// a change later than that is someone else's copy, unless it comes from a process with no window of its own
+// within clipboardManagerLateTakeover.
 inline constexpr double clipboardManagerTakeover = 0.1;
+// The longest after a copy that a takeover by a process with no window of its own (a clipboard manager runs
+// as a daemon or a tray applet) still counts as one. The manager asks the copy's owner for its list of types,
+// then for each type: a busy owner, or a loaded machine, answers each of those requests late, and the change
+// is timed when a look sees it, not when it was made. Nobody copies from a windowless process this soon
+// after a copy key of ours by hand (a person copies in a program they work in).
+inline constexpr double clipboardManagerLateTakeover = 1.5;
 // How long after a read put the person's contents back a takeover of the target's copy (a clipboard manager
 // late to keep it, the target taking it back) is still put right.
 inline constexpr double copyTakeoverWatch = 0.6;

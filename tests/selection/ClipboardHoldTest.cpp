@@ -419,8 +419,13 @@ TEST(ClipboardHoldEncoding, TheStagedItemsMarkSaysUntilWhenItsPasteIsAwaited) {
     EXPECT_TRUE(ClipboardHold::stagedItemAwaited(item(mark), now));
     EXPECT_TRUE(ClipboardHold::stagedItemAwaited(item(mark), now + milliseconds(2999)));
     EXPECT_FALSE(ClipboardHold::stagedItemAwaited(item(mark), now + seconds(3)));
+    // No further ahead than the bound: a mark beyond it was not written by a hold.
+    const milliseconds bound(qint64(ClipboardHold::longestHold() * 1000));
+    EXPECT_TRUE(ClipboardHold::stagedItemAwaited(item(ClipboardHold::awaitedUntilMark(now + bound)), now));
+    const QByteArray beyondTheBound = ClipboardHold::awaitedUntilMark(now + bound + milliseconds(1));
     for (const QByteArray& bad : {QByteArray(), QByteArray("QHU1 "), mark + "x", QByteArray("QHU1 -5"),
-                                  QByteArray("QHU1 99999999999999999999999"), mark.mid(1)}) {
+                                  QByteArray("QHU1 99999999999999999999999"), mark.mid(1), beyondTheBound,
+                                  QByteArray("QHU1 9223372036854775807")}) {
         EXPECT_FALSE(ClipboardHold::stagedItemAwaited(item(bad), now)) << bad.toStdString();
     }
     EXPECT_FALSE(ClipboardHold::stagedItemAwaited({{pasteboard::StringType, mark}}, now)) << "not staged";

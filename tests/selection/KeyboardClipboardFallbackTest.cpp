@@ -456,25 +456,71 @@ TEST_F(ClipboardFallback, ATargetsCopyAClipboardManagerTookOverIsStillTheTargets
     }
 }
 
-// Without a clipboard manager, a copy someone makes well after the target's (300 ms) is theirs, even where
-// the read saw both changes only together (here it was busy saving a slow owner's copy): it is not the
-// selection, and it is what the clipboard holds afterwards.
-TEST_F(ClipboardFallback, ACopyMadeWellAfterTheTargetsIsNotTakenForAClipboardManagers) {
+// A clipboard manager copies the empty item a read stages before the target's copy comes: that copy is
+// nobody's, and the person's clipboard, not it, comes back after the read.
+TEST_F(ClipboardFallback, AManagersCopyOfTheItemAReadStagedIsNotThePersonsCopy) {
     d.pasteboard.clock = &d.clock;
-    d.workspace.applications.first().family = ApplicationFamily::browser;
-    const QString later = QStringLiteral("copied 300 ms after the target");
     target.copyDelay = 0.1;
-    d.clock.scheduleAfter(0.05, [&] {
-        d.pasteboard.copyString(QStringLiteral("the person's slow copy"), 77);
-        d.pasteboard.transferSeconds = 0.5;
+    d.clock.scheduleAfter(0.03, [&] {
+        d.pasteboard.copyItems({{{pasteboard::StringType, QByteArray()}, {pasteboard::StagedType, "QHU1 1"}}},
+                               99);
     });
-    d.clock.scheduleAfter(0.4, [&] { d.pasteboard.copyString(later, 88); });
-    d.clock.scheduleAfter(0.45, [&] { d.pasteboard.transferSeconds = 0; });
     const auto text = fallback->readSelectedText(pid, Policy::plain, {});
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, QStringLiteral("selected words"));
-    EXPECT_EQ(target.copyRequests, 2);
-    EXPECT_EQ(d.pasteboard.storedString(), later);
+    EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+}
+
+// A change someone makes well after the target's copy (300 ms, 600 ms) is their copy, even where the read saw
+// both changes only together (here it was held up right after the target's copy, as on a loaded machine): it
+// is not the selection, and it is what the clipboard holds afterwards. Only a process with no window of its
+// own, as a clipboard manager runs, takes the target's copy over that late: what it holds is still the
+// target's copy, and the person's clipboard comes back.
+TEST_F(ClipboardFallback, AChangeWellAfterTheTargetsCopyIsATakeoverOnlyFromAProcessWithoutWindows) {
+    d.pasteboard.clock = &d.clock;
+    d.workspace.applications.first().family = ApplicationFamily::browser;
+    RunningApplication writer, manager;
+    writer.processIdentifier = 88;  // a program with windows, as the person's are
+    manager.processIdentifier = 99;
+    manager.windowless = true;
+    d.workspace.addApplication(writer);
+    d.workspace.addApplication(manager);
+    const struct {
+        const char* name;
+        std::int32_t owner;
+        double after;  // the target's copy
+        bool takeover;
+    } cases[] = {
+        {"a program with windows, 300 ms after", 88, 0.3, false},
+        {"a program with windows, 600 ms after", 88, 0.6, false},
+        {"a process nobody knows, 600 ms after", 66, 0.6, false},
+        {"a process without windows, 600 ms after", 99, 0.6, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.pasteboard.copyItems(userClipboard);
+        target.copyRequests = 0;
+        target.copyDelay = 0.1;
+        const QString copied = c.takeover ? QStringLiteral("selected words") : QStringLiteral("copied later");
+        // Right after the target's copy, the read is held up while the change comes.
+        std::function<void()> holdUp = [&] {
+            if (d.pasteboard.ownerProcesses() != QList<std::int32_t>{pid})
+                return d.clock.scheduleAfter(0.005, holdUp);
+            d.clock.scheduleAfter(c.after, [&] { d.pasteboard.copyString(copied, c.owner); });
+            d.clock.sleep(c.after + 0.05);
+        };
+        d.clock.scheduleAfter(0.005, holdUp);
+        const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+        ASSERT_TRUE(text);
+        EXPECT_EQ(*text, QStringLiteral("selected words"));
+        EXPECT_EQ(target.copyRequests, c.takeover ? 1 : 2);
+        if (c.takeover) {
+            EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+        } else {
+            EXPECT_EQ(d.pasteboard.storedString(), copied);
+        }
+        d.clock.runEventLoop(3.0);
+    }
 }
 
 // The library runs on the tray's UI thread: an owner of the clipboard that never answers holds a step (the
