@@ -357,6 +357,22 @@ TEST(DesktopPasteboard, AReadAskedWhileAnotherWaitsIsAnsweredInItsTurn) {
     EXPECT_LT(watch.longestPause(), kUnnoticedPause);
 }
 
+// Reads that give up on a slow owner before it answers leave one request of ours in its queue, not one
+// each: another program's paste then waits for the owner's answers to it, not for a queue of ours.
+TEST(DesktopPasteboard, ReadsThatGiveUpOnASlowOwnerLeaveOneRequestOfOursInItsQueue) {
+    platform::Pasteboard* pasteboard = desktop().pasteboard;
+    HostileClipboardOwner owner({QStringLiteral("--delay"), QStringLiteral("0.3")});
+    ASSERT_TRUE(owner.started());
+    for (int i = 0; i < 20; ++i) pasteboard->readAll({0.05, 1024 * 1024, 0.05});
+    QElapsedTimer elsewhere;
+    elsewhere.start();
+    EXPECT_EQ(clipboardTextReadElsewhere(), kHostileOwnersText.toUtf8());
+    // Its own requests and one of ours, a few tenths each; twenty of ours would take six seconds.
+    EXPECT_LT(elsewhere.elapsed(), 3000);
+    // The answer to the request left waiting is the next read's, where it asks the same.
+    EXPECT_EQ(pasteboard->string(), kHostileOwnersText);
+}
+
 }  // namespace
 
 namespace {

@@ -52,6 +52,8 @@ constexpr qsizetype kLargestAnswer = qsizetype(1) << 30;
 // The most targets of an owner that are looked at. An owner offering more is not taken at its word (real
 // ones offer a few dozen); its contents cannot be saved whole.
 constexpr qsizetype kMostTargets = 1024;
+// The most bytes of one owner's answers kept to answer the same question again while it owns the clipboard.
+constexpr qsizetype kMostKeptAnswerBytes = 1024 * 1024;
 // How long a clipboard manager may take to save our contents when we exit.
 constexpr double kManagerTimeout = 2.0;
 // How long the keeper program may take to take the clipboard over.
@@ -249,6 +251,10 @@ public:
                 epoch_ = epoch;
                 cachedOffer_.reset();
                 ownerUnresponsive_ = false;
+                keptAnswers_.clear();
+                keptAnswerBytes_ = 0;
+                // A request still unanswered went to the owner before: no longer in the way of this one's.
+                if (unansweredSince_) forgetUnanswered();
             }
             result = read(*this);
         };
@@ -271,16 +277,37 @@ public:
     // transfer) may take the budget's answerTimeout (at most kAnswerTimeout), all of them no longer than
     // its deadline, and the data no more than its bytes, which it is charged. A clipboard owner that let a
     // whole kAnswerTimeout pass is not asked again until the clipboard changes.
+    //
+    // An owner answers its requests in turn. One that answers later than a read waits (a busy program, a
+    // clipboard manager that takes its time) would have a new request of ours behind each it has not
+    // answered yet, and every other program's paste behind all of them. So a request the owner has not
+    // answered when its read gave up stays awaited: the next read waits for that answer before it asks
+    // anything, and takes it as its own where it asks the same. One that a whole kAnswerTimeout left
+    // unanswered is taken as lost.
+    //
+    // What the clipboard's owner answered is its answer for as long as it owns the clipboard (a new copy
+    // takes the clipboard anew): asked again, the answer kept is given. Reads that each wait a moment then
+    // add up to the whole contents of a slow owner, one answer at a time.
     Reply convert(Atom selection, Atom target, Budget& budget) {
+        if (selection != clipboard_) return ask(selection, target, budget);
+        if (const auto kept = keptAnswers_.constFind(target);
+            kept != keptAnswers_.cend() && kept->property.bytes.size() <= budget.bytes) {
+            budget.bytes -= kept->property.bytes.size();
+            return *kept;
+        }
+        Reply reply = ask(selection, target, budget);
+        if (!reply.failed() && keptAnswerBytes_ + reply.property.bytes.size() <= kMostKeptAnswerBytes) {
+            keptAnswerBytes_ += reply.property.bytes.size();
+            keptAnswers_.insert(target, reply);
+        }
+        return reply;
+    }
+
+    // The rest of the reader's requests go through convert.
+private:
+    Reply ask(Atom selection, Atom target, Budget& budget) {
         if (selection == clipboard_ && ownerUnresponsive_) return {Outcome::late, {}};
         if (budget.deadline <= x11::monotonicSeconds()) return {Outcome::late, {}};
-        const Atom property = transferProperties_[nextProperty_++ % transferProperties_.size()];
-        XDeleteProperty(display_, window_, property);
-        awaitedSelection_ = selection;
-        awaitedTarget_ = target;
-        awaitedProperty_ = property;
-        answer_.reset();
-        XConvertSelection(display_, selection, target, property, window_, CurrentTime);
         bool ownerSlow = false;
         auto awaitAnswer = [&](auto done) {
             const double wait =
@@ -289,13 +316,49 @@ public:
             ownerSlow = wait >= kAnswerTimeout;
             return false;
         };
+        bool asked = false;
+        if (unansweredSince_ && x11::monotonicSeconds() - *unansweredSince_ >= kAnswerTimeout) {
+            forgetUnanswered();
+        }
+        if (unansweredSince_) {
+            if (!awaitAnswer([&] { return answer_.has_value(); })) {
+                if (ownerSlow) {
+                    forgetUnanswered();
+                    if (selection == clipboard_) ownerUnresponsive_ = true;
+                }
+                return {Outcome::late, {}};
+            }
+            unansweredSince_.reset();
+            asked = awaitedSelection_ == selection && awaitedTarget_ == target;
+            if (!asked) {
+                if (answer_->property != None) XDeleteProperty(display_, window_, answer_->property);
+                awaitedProperty_ = None;
+            }
+        }
+        if (!asked) {
+            const Atom fresh = transferProperties_[nextProperty_++ % transferProperties_.size()];
+            XDeleteProperty(display_, window_, fresh);
+            awaitedSelection_ = selection;
+            awaitedTarget_ = target;
+            awaitedProperty_ = fresh;
+            answer_.reset();
+            XConvertSelection(display_, selection, target, fresh, window_, CurrentTime);
+            askedAt_ = x11::monotonicSeconds();
+        }
+        const Atom property = awaitedProperty_;
         auto abandon = [&](Outcome outcome, Property partial = {}) {
             awaitedProperty_ = None;
             retire(property);
             if (ownerSlow && selection == clipboard_) ownerUnresponsive_ = true;
             return Reply{outcome, std::move(partial)};
         };
-        if (!awaitAnswer([&] { return answer_.has_value(); })) return abandon(Outcome::late);
+        if (!awaitAnswer([&] { return answer_.has_value(); })) {
+            if (ownerSlow) return abandon(Outcome::late);
+            // Still awaited: its answer lands on a property no later request uses.
+            retire(property);
+            unansweredSince_ = askedAt_;
+            return {Outcome::late, {}};
+        }
         if (answer_->property == None) {
             awaitedProperty_ = None;
             return {Outcome::refused, {}};
@@ -335,6 +398,7 @@ public:
         return {Outcome::answered, std::move(whole)};
     }
 
+public:
     // What the clipboard's owner offers, asked once per epoch (unless the read ran out of its own time
     // before the owner answered). No owner offers nothing.
     Offer clipboardOffer(Budget& budget) {
@@ -574,6 +638,13 @@ private:
         return p;
     }
 
+    // The request left unanswered is given up: its answer, if it ever comes, is not waited for.
+    void forgetUnanswered() {
+        unansweredSince_.reset();
+        awaitedProperty_ = None;
+        answer_.reset();
+    }
+
     // An answer may still land on a property whose request we gave up: requests from now on use another.
     void retire(Atom property) {
         for (Atom& a : transferProperties_) {
@@ -595,10 +666,14 @@ private:
     std::int64_t epoch_ = -1;
     std::optional<Offer> cachedOffer_;
     bool ownerUnresponsive_ = false;
+    QHash<Atom, Reply> keptAnswers_;  // by target, each answered or refused
+    qsizetype keptAnswerBytes_ = 0;
 
-    // The answer the current read waits for.
+    // The answer the current read waits for, or the one a read gave up waiting for (see convert).
     Atom awaitedSelection_ = None, awaitedTarget_ = None, awaitedProperty_ = None;
     std::optional<XSelectionEvent> answer_;
+    double askedAt_ = 0;
+    std::optional<double> unansweredSince_;  // when the request left unanswered was made
     int newValues_ = 0;
 
     std::mutex queueMutex_;
