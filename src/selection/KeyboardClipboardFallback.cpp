@@ -157,8 +157,9 @@ std::shared_ptr<PasteboardConsumptionTracker> KeyboardClipboardFallback::stagePr
 bool KeyboardClipboardFallback::waitForPasteboardChange(std::int64_t changeCount, double timeout) {
     const double deadline = clock_.now() + timeout;
     for (;;) {
-        if (clock_.now() >= deadline) return false;
+        // A change there at the deadline is still told: the next step would stage over it unseen.
         if (pasteboard_.changeCount() != changeCount) return true;
+        if (clock_.now() >= deadline) return false;
         clock_.runEventLoop(timing::pollingSlice);
     }
 }
@@ -174,13 +175,18 @@ KeyboardClipboardFallback::CopyWait KeyboardClipboardFallback::waitForTargetsCop
         // another program) made the newest contents, which are what comes back afterwards; the target's
         // copy may still follow. A copy whose owner nobody can name is no one's, as a read is: taken for the
         // target's, someone else's clipboard would be rewritten into the document.
+        const std::int64_t judged = pasteboard_.changeCount();
         const QList<std::int32_t> owners = pasteboard_.ownerProcesses();
         if (!targetProcessIdentifier ||
             PasteboardConsumptionTracker::isProcess(owners, *targetProcessIdentifier, targetNumbers) ||
             takeoverOfTargetsCopy(*targetProcessIdentifier, targetNumbers, changeCount))
             return CopyWait::copied;
-        changeCount = pasteboard_.changeCount();
         auto newer = budget.capture(pasteboard_);
+        // The clipboard changed again while it was read (the target's copy may have come meanwhile, and a
+        // clipboard manager taken that over): what was read may be the newer contents, not those judged.
+        // The changes since are judged first, with the one judged here.
+        if (pasteboard_.changeCount() != judged) continue;
+        changeCount = judged;
         if (!newer) return CopyWait::newerCopyUnsaved;
         // A clipboard manager's copy of the empty item we staged is nobody's copy: nothing to keep.
         if (stagedItem(*newer)) continue;
@@ -288,7 +294,14 @@ public:
                 f_.waitForTargetsCopy(target_, changeCount_, press->wait, *hold_, budget_);
             if (waited == CopyWait::copied) ++answered_;
             if (auto ended = settle(waited, *press)) return std::move(*ended);
-            if (attempt < attempts_) f_.clock_.sleep(timing::pauseBetweenAttempts);
+            if (attempt == attempts_) break;
+            // The pause before the next attempt is a wait too: a change that comes in it (the target's copy
+            // late, the person's own) is judged before the next attempt stages over it.
+            const CopyWait late =
+                f_.waitForTargetsCopy(target_, changeCount_, timing::pauseBetweenAttempts, *hold_, budget_);
+            if (late == CopyWait::none) continue;
+            if (late == CopyWait::copied) ++answered_;
+            if (auto ended = settle(late, *press)) return std::move(*ended);
         }
         if (responded_) return putBack(unexpected(BridgeError::noTextSelected()));
         return putBack(unexpected(BridgeError::copyNotAnswered(requests_)));

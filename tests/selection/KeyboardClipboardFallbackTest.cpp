@@ -404,31 +404,38 @@ TEST_F(ClipboardFallback, ACopyTheTargetTakesBackLaterIsNotSavedAsThePersonsClip
 // Someone else copying while the target is asked to copy (the person, in another program) made the newest
 // clipboard: it is neither taken for the target's selection nor overwritten by the old one afterwards. The
 // target's own copy, when it follows, is the selection. A copy whose owner nobody can name is no one's: not
-// the target's either.
+// the target's either. One that comes as an attempt's wait ends is judged before the next attempt stages over
+// it.
 TEST_F(ClipboardFallback, ACopyByAnotherProgramDuringTheReadIsNeitherTakenNorLost) {
+    // A program of a known family is asked again after an attempt brought nothing.
+    d.workspace.applications.first().family = ApplicationFamily::browser;
     const QString newer = QStringLiteral("the person's newer copy");
-    for (const std::optional<std::int32_t> owner :
-         {std::optional<std::int32_t>(77), std::optional<std::int32_t>()})
-        for (const bool targetCopies : {true, false}) {
-            SCOPED_TRACE(owner ? "a program's copy" : "a copy nobody can name");
-            SCOPED_TRACE(targetCopies ? "the target copies after it" : "the target never copies");
-            d.pasteboard.copyItems(userClipboard);
-            target.copyDelay = 0.3;
-            target.copyBehaviour = targetCopies ? CopyBehaviour::copiesText : CopyBehaviour::ignores;
-            d.clock.scheduleAfter(0.1, [&] { d.pasteboard.copyString(newer, owner); });
-            const auto text = fallback->readSelectedText(pid, Policy::plain, {});
-            if (targetCopies) {
-                ASSERT_TRUE(text);
-                EXPECT_EQ(*text, QStringLiteral("selected words"));
-            } else {
-                ASSERT_FALSE(text);
-                EXPECT_EQ(text.error().kind(), BridgeError::Case::clipboardFallbackFailed);
+    for (const double at : {0.1, fallback_timing::copyKeyWait + fallback_timing::pauseBetweenAttempts / 2})
+        for (const std::optional<std::int32_t> owner :
+             {std::optional<std::int32_t>(77), std::optional<std::int32_t>()})
+            for (const bool targetCopies : {true, false}) {
+                // The target's copy ends the read in its first attempt.
+                if (at > 1 && targetCopies) continue;
+                SCOPED_TRACE(at < 1 ? "while the first attempt waits" : "as the first attempt's wait ends");
+                SCOPED_TRACE(owner ? "a program's copy" : "a copy nobody can name");
+                SCOPED_TRACE(targetCopies ? "the target copies after it" : "the target never copies");
+                d.pasteboard.copyItems(userClipboard);
+                target.copyDelay = 0.3;
+                target.copyBehaviour = targetCopies ? CopyBehaviour::copiesText : CopyBehaviour::ignores;
+                d.clock.scheduleAfter(at, [&] { d.pasteboard.copyString(newer, owner); });
+                const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+                if (targetCopies) {
+                    ASSERT_TRUE(text);
+                    EXPECT_EQ(*text, QStringLiteral("selected words"));
+                } else {
+                    ASSERT_FALSE(text);
+                    EXPECT_EQ(text.error().kind(), BridgeError::Case::clipboardFallbackFailed);
+                }
+                EXPECT_EQ(d.pasteboard.storedString(), newer);
+                d.clock.runEventLoop(3.0);
+                EXPECT_EQ(d.pasteboard.storedString(), newer);
+                target.copyBehaviour = CopyBehaviour::copiesText;
             }
-            EXPECT_EQ(d.pasteboard.storedString(), newer);
-            d.clock.runEventLoop(3.0);
-            EXPECT_EQ(d.pasteboard.storedString(), newer);
-            target.copyBehaviour = CopyBehaviour::copiesText;
-        }
 }
 
 // A clipboard manager takes every copy over at once, contents unchanged: the target's copy it took is still
@@ -468,6 +475,29 @@ TEST_F(ClipboardFallback, AManagersCopyOfTheItemAReadStagedIsNotThePersonsCopy) 
     const auto text = fallback->readSelectedText(pid, Policy::plain, {});
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, QStringLiteral("selected words"));
+    EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+}
+
+// The target copies, and a clipboard manager takes its copy over, while the read still reads the manager's
+// copy of the item it staged: what that read got is the newer contents, not the change it judged. The
+// changes since are judged first: the target's copy is the selection, and the person's clipboard comes back.
+TEST_F(ClipboardFallback, ChangesThatComeWhileAnEarlierOneIsReadAreJudgedInTheirTurn) {
+    d.pasteboard.clock = &d.clock;
+    RunningApplication manager;
+    manager.processIdentifier = 99;
+    manager.windowless = true;
+    d.workspace.addApplication(manager);
+    d.pasteboard.answerSeconds.insert(99, 0.1);
+    target.copyDelay = 0.1;
+    d.clock.scheduleAfter(0.03, [&] {
+        d.pasteboard.copyItems({{{pasteboard::StringType, QByteArray()}, {pasteboard::StagedType, "QHU1 1"}}},
+                               99);
+        d.pasteboard.keepingManager = 99;
+    });
+    const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+    ASSERT_TRUE(text) << text.error().message().toStdString();
+    EXPECT_EQ(*text, QStringLiteral("selected words"));
+    EXPECT_EQ(target.copyRequests, 1);
     EXPECT_EQ(d.pasteboard.contents(), userClipboard);
 }
 

@@ -211,10 +211,13 @@ std::optional<QList<platform::PasteboardItemData>> FakePasteboard::readAllAs(
         clock->sleep(std::min(limits.timeout, transferSeconds));
         if (transferSeconds > limits.timeout) return std::nullopt;
     }
+    const std::int64_t countBefore = changeCount();
     const QList<QStringList> types = itemTypes();
     int requests = 1;
     for (const auto& item : types) requests += int(item.size());
     if (!answeredInTime(self, requests, limits)) return std::nullopt;
+    // Contents that changed while their owner answered were not read whole.
+    if (changeCount() != countBefore) return std::nullopt;
     QList<platform::PasteboardItemData> items;
     qint64 total = 0;
     for (int i = 0; i < types.size(); ++i) {
