@@ -646,7 +646,10 @@ bool ClipboardHold::stagedItemAwaited(const PasteboardItemData& item,
     // that no mark's number overflows the clock's finer unit.
     const qint64 nowMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    return ms > nowMs && ms - nowMs <= qint64(longestHold() * 1000);
+    if (ms - nowMs > qint64(longestHold() * 1000)) return false;
+    // At its time the person's contents are put back in its place, by whoever keeps the clipboard, which a
+    // loaded machine makes a moment late: until then the item still stands for the person's contents.
+    return ms > nowMs - kPutBackLateness.count();
 }
 
 QByteArray ClipboardHold::encode(const PasteboardSnapshot& snapshot) {

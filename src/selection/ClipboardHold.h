@@ -192,7 +192,10 @@ public:
     // keeps this entry, not the held contents only the hold answers, so a later operation of ours still sees
     // the paste as awaited while a manager serves the rewrite.
     static QByteArray awaitedUntilMark(std::chrono::steady_clock::time_point until);
-    // Whether `item` is a staged item whose mark says its paste may still come at `now`.
+    // How late the person's contents may come back in a staged item's place after its mark's time.
+    static constexpr std::chrono::milliseconds kPutBackLateness{2000};
+    // Whether `item` is a staged item whose mark says its paste may still come at `now`, or came to its time
+    // no longer than kPutBackLateness ago: the person's contents are being put back in its place.
     static bool stagedItemAwaited(
         const platform::PasteboardItemData& item,
         std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());

@@ -418,7 +418,12 @@ TEST(ClipboardHoldEncoding, TheStagedItemsMarkSaysUntilWhenItsPasteIsAwaited) {
     };
     EXPECT_TRUE(ClipboardHold::stagedItemAwaited(item(mark), now));
     EXPECT_TRUE(ClipboardHold::stagedItemAwaited(item(mark), now + milliseconds(2999)));
-    EXPECT_FALSE(ClipboardHold::stagedItemAwaited(item(mark), now + seconds(3)));
+    // Its time come, the person's contents are due back in its place: a moment late on a loaded machine.
+    EXPECT_TRUE(ClipboardHold::stagedItemAwaited(item(mark), now + seconds(3)));
+    EXPECT_TRUE(ClipboardHold::stagedItemAwaited(
+        item(mark), now + seconds(3) + ClipboardHold::kPutBackLateness - milliseconds(1)));
+    EXPECT_FALSE(
+        ClipboardHold::stagedItemAwaited(item(mark), now + seconds(3) + ClipboardHold::kPutBackLateness));
     // No further ahead than the bound: a mark beyond it was not written by a hold.
     const milliseconds bound(qint64(ClipboardHold::longestHold() * 1000));
     EXPECT_TRUE(ClipboardHold::stagedItemAwaited(item(ClipboardHold::awaitedUntilMark(now + bound)), now));
