@@ -21,11 +21,9 @@
 //   rewrite and with the person's copy, which assert the same and more: it is not a row of its own.
 // - A paste before the ending ends the bridge by itself (the paste seen, status 0): a signal after it meets
 //   no hold, so "before" is a row of the living bridge (and of the closed output, with no manager) only.
-// - A manager that answers every request 150 ms late (Manager::takesCopiesLate) has no row. Living, the
-//   bridge never sees the editor's read (it reads from the manager), and its check of the document gives up
-//   after 3 s at the edge of the busy editor's paste through it: a row about the check's patience, not the
-//   hold. Ended by TERM, the editor's paste through it got nothing, the document left as it was, in 1 of 8
-//   runs: a fault in pasting through a slow manager still to find, not a seam this table can hold yet.
+// - A manager that answers every request late has the rows that differ for it: the living bridge, TERM as
+//   the editor pastes, and TERM followed by a later rewrite or the person's copy. The storm and the other
+//   signals take TERM's road, as above.
 
 #include "DesktopFixture.h"
 
@@ -399,6 +397,18 @@ TEST_F(ClipboardSeams, WithAManagerThatTakesCopiesOver) {
         {Ending::storm, Moment::after, Manager::takesCopies},
         {Ending::term, Moment::after, Manager::takesCopies, Later::rewrite},
         {Ending::term, Moment::after, Manager::takesCopies, Later::personCopies},
+    };
+    for (const Row& row : rows) run(row);
+}
+
+// The same with a manager that answers each request a tenth and a half late: whatever of ours asks it waits
+// in its queue, and so does the editor's paste behind it. Our reads leave at most one request there.
+TEST_F(ClipboardSeams, WithAManagerThatAnswersLate) {
+    const Row rows[] = {
+        {Ending::lives, Moment::before, Manager::takesCopiesLate},
+        {Ending::term, Moment::at, Manager::takesCopiesLate},
+        {Ending::term, Moment::after, Manager::takesCopiesLate, Later::rewrite},
+        {Ending::term, Moment::after, Manager::takesCopiesLate, Later::personCopies},
     };
     for (const Row& row : rows) run(row);
 }
