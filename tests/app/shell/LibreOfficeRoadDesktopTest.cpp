@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QScreen>
 
 #include <iostream>
@@ -90,11 +91,26 @@ protected:
     }
 
     // Ctrl+1 in the panel: the document holds `rewritten`, the panel has gone, the person's clipboard is
-    // theirs again and the program answers keys.
-    void rewriteWithCtrl1(const QString& rewritten) {
+    // theirs again and the program answers keys. A paste the program shows no text for (a cell selected as
+    // a whole) cannot be seen arriving: the panel says so and stays until the person dismisses it.
+    void rewriteWithCtrl1(const QString& rewritten, bool shownAsText = true) {
         ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("ctrl+1")}));
         ASSERT_TRUE(desktoptest::waitUntil([&] { return !delegate->requestInProgress; }, kLoadedBound))
             << roadState();
+        if (!shownAsText) {
+            EXPECT_TRUE(log().contains(QStringLiteral(" rewrite.unverified route=2 check=6 ")))
+                << roadState();
+            ASSERT_TRUE(panel->isVisible()) << roadState();
+            const auto* status = panel->findChild<QPlainTextEdit*>(QStringLiteral("status"));
+            ASSERT_TRUE(status);
+            EXPECT_TRUE(status->toPlainText().contains(QStringLiteral("shows no text to check")))
+                << roadState();
+            ASSERT_TRUE(
+                desktoptest::waitUntil([&] { return desktoptest::inputFocusWithin(panel->winId()); }, 15.0))
+                << roadState();
+            ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("Escape")}));
+            EXPECT_TRUE(desktoptest::waitUntil([&] { return !panel->isVisible(); }, 10.0)) << roadState();
+        }
         EXPECT_TRUE(target().waitForText(rewritten, kLoadedBound)) << targetText() << " " << roadState();
         EXPECT_FALSE(panel->isVisible()) << roadState();
         EXPECT_TRUE(desktoptest::waitUntil(
@@ -166,7 +182,7 @@ TEST_F(CalcRoad, Ctrl1RewritesACellSelectedAsAWhole) {
     pressTheHotKey(kText, QStringLiteral("3"));
     // The read's deadline and the copy's wait, with room for a busy machine.
     EXPECT_LT(secondsToPanel, 10.0) << roadState();
-    rewriteWithCtrl1(kRewrite);
+    rewriteWithCtrl1(kRewrite, false);
 }
 
 TEST_F(ImpressRoad, Ctrl1RewritesTheWordsSelectedInATitleBeingEdited) {
