@@ -303,8 +303,8 @@ public:
         return reply;
     }
 
-    // The rest of the reader's requests go through convert.
 private:
+    // One request to the owner of `selection`, as convert tells (convert keeps what it answered).
     Reply ask(Atom selection, Atom target, Budget& budget) {
         if (selection == clipboard_ && ownerUnresponsive_) return {Outcome::late, {}};
         if (budget.deadline <= x11::monotonicSeconds()) return {Outcome::late, {}};
@@ -316,7 +316,7 @@ private:
             ownerSlow = wait >= kAnswerTimeout;
             return false;
         };
-        bool asked = false;
+        bool itsOwn = false;  // the request left unanswered is this one
         if (unansweredSince_ && x11::monotonicSeconds() - *unansweredSince_ >= kAnswerTimeout) {
             forgetUnanswered();
         }
@@ -329,13 +329,13 @@ private:
                 return {Outcome::late, {}};
             }
             unansweredSince_.reset();
-            asked = awaitedSelection_ == selection && awaitedTarget_ == target;
-            if (!asked) {
+            itsOwn = awaitedSelection_ == selection && awaitedTarget_ == target;
+            if (!itsOwn) {
                 if (answer_->property != None) XDeleteProperty(display_, window_, answer_->property);
                 awaitedProperty_ = None;
             }
         }
-        if (!asked) {
+        if (!itsOwn) {
             const Atom fresh = transferProperties_[nextProperty_++ % transferProperties_.size()];
             XDeleteProperty(display_, window_, fresh);
             awaitedSelection_ = selection;
