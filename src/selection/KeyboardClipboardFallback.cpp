@@ -170,7 +170,11 @@ KeyboardClipboardFallback::CopyWait KeyboardClipboardFallback::waitForTargetsCop
     const double deadline = clock_.now() + timeout;
     const QList<std::int32_t> targetNumbers =
         targetProcessIdentifier ? workspace_.processNumbers(*targetProcessIdentifier) : QList<std::int32_t>();
-    while (waitForPasteboardChange(changeCount, deadline - clock_.now())) {
+    // A change there at the deadline is judged once more; then the wait ends, however often the clipboard
+    // changes (two programs that copy over each other without end).
+    bool pastDeadline = false;
+    while (!pastDeadline && waitForPasteboardChange(changeCount, deadline - clock_.now())) {
+        pastDeadline = clock_.now() >= deadline;
         // Only the target's own copy is its selection. Someone else copying meanwhile (the person, in
         // another program) made the newest contents, which are what comes back afterwards; the target's
         // copy may still follow. A copy whose owner nobody can name is no one's, as a read is: taken for the
@@ -185,7 +189,7 @@ KeyboardClipboardFallback::CopyWait KeyboardClipboardFallback::waitForTargetsCop
         // The clipboard changed again while it was read (the target's copy may have come meanwhile, and a
         // clipboard manager taken that over): what was read may be the newer contents, not those judged.
         // The changes since are judged first, with the one judged here.
-        if (pasteboard_.changeCount() != judged) continue;
+        if (pasteboard_.changeCount() != judged && !pastDeadline) continue;
         changeCount = judged;
         if (!newer) return CopyWait::newerCopyUnsaved;
         // A clipboard manager's copy of the empty item we staged is nobody's copy: nothing to keep.
