@@ -54,9 +54,10 @@ const unsigned ClipboardHold::kLive = kWaiting | in(Phase::closing);
 
 const ClipboardHold::Row ClipboardHold::kRows[] = {
     // A paste its write looks for: seen arriving, the person's contents come back; not seen, the rewrite
-    // stays for a late paste.
+    // stays for a late paste, until it is seen arriving there (lookForLatePaste).
     {in(Phase::looking), Event::pasteSeen, Phase::closing, Effect::restoreWhenDue},
     {in(Phase::looking), Event::checkedUnseen, Phase::awaitingLatePaste, Effect::none},
+    {in(Phase::awaitingLatePaste), Event::pasteSeen, Phase::closing, Effect::restoreWhenDue},
     // A paste nobody looks for: the target's read, or the grace time, is all there is to go by.
     {in(Phase::awaitingRead), Event::targetRead, Phase::closing, Effect::restoreWhenDue},
     {in(Phase::awaitingRead), Event::graceOver, Phase::closing, Effect::restoreWhenDue},
@@ -562,6 +563,11 @@ void ClipboardHold::look() {
         lookForTakenCopy();
         return;
     }
+    // A paste its check did not see, looked for in the target's text once the target read the rewrite.
+    if (phase == Phase::awaitingLatePaste && readByTarget() && seenLate()) {
+        fire(Event::pasteSeen);
+        return;
+    }
     // No answer decides nothing: the next look asks again.
     if (whose(kLookTimeout) != Whose::theirs) return;
     // A later operation of ours that was given the person's contents took them over; anyone else's copy is
@@ -571,6 +577,20 @@ void ClipboardHold::look() {
     } else if (phase == Phase::awaitingLatePaste) {
         fire(Event::clipboardTaken);
     }
+}
+
+void ClipboardHold::lookForLatePaste(std::function<bool()> seen) {
+    std::lock_guard lock(mutex_);
+    latePasteSeen_ = std::move(seen);
+}
+
+bool ClipboardHold::seenLate() {
+    std::function<bool()> seen;
+    {
+        std::lock_guard lock(mutex_);
+        seen = latePasteSeen_;
+    }
+    return seen && seen();
 }
 
 void ClipboardHold::lookForTakenCopy() {

@@ -156,6 +156,9 @@ public:
     // Told once, on the thread that learns it, when a paste whose check did not see it ends (at once when it
     // has ended already). False, and never told, for any other hold: one that ended with its check.
     bool whenLateOutcome(std::function<void(LateOutcome)> handler);
+    // For a paste its check did not see: `seen` looks at the target's text (LatePasteLook), asked at each
+    // look once the target read the rewrite; a paste it sees ends the hold as one seen arriving.
+    void lookForLatePaste(std::function<bool()> seen);
 
     // The wait before the end runs, for the scheduler: whether the end is due `elapsed` seconds after the
     // paste (the minimum wait aside; the grace time for an unlooked-for paste). Feeds the time-bound events.
@@ -263,6 +266,7 @@ private:
     bool handedOnToAnotherProcess();
     void noteHeirRead(const QList<std::int32_t>& readers);
     void lookForTakenCopy();
+    bool seenLate();
     Phase phaseNow() const;
 
     platform::Pasteboard& pasteboard_;
@@ -297,6 +301,7 @@ private:
     QByteArray copiedText_;            // the target's copy a read got (UTF-8), watched for after the read
     std::int64_t restoredCount_ = -1;  // the change count once the read put the person's contents back
     std::function<void(LateOutcome)> lateHandler_;
+    std::function<bool()> latePasteSeen_;
     // What the last look at a changed clipboard found, by its change count.
     std::mutex lookMutex_;
     std::int64_t lookedAt_ = -1;
