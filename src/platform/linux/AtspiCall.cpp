@@ -50,6 +50,15 @@ struct HandedCall {
     bool abandoned = false;
 };
 
+// Qt's event queue is not instrumented: what a call posted to the application's thread carries is written on
+// the posting thread and read on the application's with no ordering the thread sanitizer sees. It is posted
+// under this lock, which the application's thread takes before it touches what the call carries.
+std::mutex handOffMutex;
+
+void handedOver() {
+    std::lock_guard taken(handOffMutex);
+}
+
 // Guards the three below; taken before a call's own mutex, never while holding one.
 std::mutex unavailableMutex;
 double applicationThreadUnavailableUntil = -1;
@@ -124,9 +133,11 @@ bool runOnApplicationThread(const std::function<void()>& work) {
         std::erase(handedCalls, call);
     };
     // `work` stays alive until the call is done or abandoned before it started: this thread waits for that.
+    std::unique_lock posting(handOffMutex);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [call, &work] {
+            handedOver();
             {
                 std::lock_guard lock(call->mutex);
                 if (call->abandoned) return;
@@ -138,6 +149,7 @@ bool runOnApplicationThread(const std::function<void()>& work) {
             call->changed.notify_all();
         },
         Qt::QueuedConnection);
+    posting.unlock();
     std::unique_lock lock(call->mutex);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(kApplicationThreadWait);
@@ -166,7 +178,14 @@ void postToApplicationThread(std::function<void()> work) {
         work();
         return;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+    std::lock_guard posting(handOffMutex);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [work = std::move(work)] {
+            handedOver();
+            work();
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace quenmar::platform::atspi
