@@ -11,12 +11,44 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <deque>
+#include <mutex>
+
 namespace quenmar {
 
 namespace {
 constexpr std::int64_t kContextLimit = 500;
 constexpr unsigned long kBusyApplicationRetryMs = 1100;
 constexpr int kBusyApplicationAttempts = 4;
+
+// Work handed to Qt's global pool through a queue of our own under a standard mutex: the pool's own queue is
+// not instrumented, so whatever a task carried through it would look unordered to the thread sanitizer. The
+// task Qt runs carries nothing; it takes the oldest job from this queue.
+struct OffMainThread {
+    std::mutex mutex;
+    std::deque<std::function<void()>> jobs;
+};
+
+OffMainThread& offMainThread() {
+    static OffMainThread queue;
+    return queue;
+}
+
+void runOffMainThread(std::function<void()> job) {
+    {
+        std::lock_guard lock(offMainThread().mutex);
+        offMainThread().jobs.push_back(std::move(job));
+    }
+    QThreadPool::globalInstance()->start([] {
+        std::function<void()> next;
+        {
+            std::lock_guard lock(offMainThread().mutex);
+            next = std::move(offMainThread().jobs.front());
+            offMainThread().jobs.pop_front();
+        }
+        next();
+    });
+}
 }  // namespace
 
 AppSelectionSession::AppSelectionSession(std::shared_ptr<MacOSAccessibilityAdapter> adapter,
@@ -65,7 +97,7 @@ void AppSelectionSession::whenLatePasteOutcome(std::function<void(LatePaste)> ha
     if (!lastPaste_ || !isUnverified(lastWrite_.check)) return;
     // The hold ends on the main thread, mostly: the look waits for the program, so it runs elsewhere.
     lastPaste_->whenLateOutcome([look = lastLook_, handler = std::move(handler)](LatePaste late) mutable {
-        QThreadPool::globalInstance()->start(
+        runOffMainThread(
             [look, late, handler = std::move(handler)] { handler(look ? look->lookAgain(late) : late); });
     });
 }

@@ -72,7 +72,8 @@ public:
     bool hasPersonMovedOn() const { return movedOn_; }
     // For a paste its check did not see arrive, which the clipboard kept for a late paste: `handler` learns
     // once what became of it (LatePaste), with what the document shows by then (LatePasteLook), on a thread
-    // of the global pool: that look waits for the program's answers. Nothing for any other write.
+    // of the global pool: that look waits for the program's answers. A paste the look sees arrive meanwhile
+    // ends the wait at once. Nothing for any other write.
     void whenLatePasteOutcome(std::function<void(LatePaste)> handler);
     // Brings back the window that held the selection; false when it is not known or has gone.
     bool raiseWindow();

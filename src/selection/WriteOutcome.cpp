@@ -95,41 +95,94 @@ WriteOutcome latePasteOutcome(const LatePaste& late) {
 }
 
 QString latePasteSentence(const LatePaste& late) {
+    using Found = LatePaste::Found;
     // What the document shows comes first: it is what the person needs to know, however the hold ended.
     switch (late.found) {
-        case LatePaste::Found::inPlace:
+        case Found::inPlace:
             return QStringLiteral(
                 "The application pasted the rewrite after a delay, and it replaced your selection.");
-        case LatePaste::Found::beside:
+        case Found::beside:
             return QStringLiteral(
                 "The application pasted the rewrite after a delay, but beside your text rather than over it, "
                 "so your document now holds both. Ctrl+Z in the application takes the rewrite back.");
-        case LatePaste::Found::absent:
-        case LatePaste::Found::unseen:
+        case Found::copyInPlace:
+            return QStringLiteral(
+                "Something else was copied before the rewrite was seen in your document, and the application "
+                "pasted that copy in place of your selection instead of the rewrite. Ctrl+Z in the "
+                "application takes it back; that copy stays on the clipboard.");
+        case Found::unseen:
+        case Found::absent:
+        case Found::unread:
+        case Found::changed:
             break;
     }
-    const bool unseen = late.found == LatePaste::Found::unseen;
     switch (late.ending) {
-        case LatePaste::Ending::restored:
+        case LatePaste::Ending::restored: {
             if (!late.targetRead) {
                 return QStringLiteral(
                     "The application did not read the rewrite in time, and your own clipboard is back: "
                     "should the application paste only now, it pastes that.");
             }
-            if (unseen) {
-                return QStringLiteral(
-                    "The application read the clipboard, but it does not show its text, so whether it "
-                    "pasted the rewrite cannot be seen. Your own clipboard is back: should the application "
-                    "paste only now, it pastes that.");
+            const QString back = QStringLiteral(
+                " Your own clipboard is back: should the application paste only now, it pastes that.");
+            switch (late.found) {
+                case Found::unseen:
+                    return QStringLiteral(
+                               "The application read the clipboard, but it does not show the text around "
+                               "your "
+                               "selection, so whether it pasted the rewrite cannot be seen.") +
+                           back;
+                case Found::unread:
+                    return QStringLiteral(
+                               "The application read the clipboard, but its text could not be read again, so "
+                               "whether it pasted the rewrite could not be checked.") +
+                           back;
+                case Found::changed:
+                    return QStringLiteral(
+                               "The application read the clipboard, but the text where your selection was "
+                               "has "
+                               "changed otherwise: it holds neither your text as it was nor the rewrite.") +
+                           back;
+                default:
+                    return QStringLiteral(
+                        "The application read the clipboard, but your text still stands as it was, without "
+                        "the rewrite, and your own clipboard is back: should the application paste only now, "
+                        "it pastes that.");
             }
-            return QStringLiteral(
-                "The application read the clipboard, but your text still stands as it was, without the "
-                "rewrite, and your own clipboard is back: should the application paste only now, it pastes "
-                "that.");
-        case LatePaste::Ending::newerCopyKept:
-            return QStringLiteral(
-                "Something else was copied before the rewrite was seen in your document, so the application "
-                "may paste that copy instead. That copy stays on the clipboard.");
+        }
+        case LatePaste::Ending::newerCopyKept: {
+            // Told by what the document shows: the program may have pasted that copy already.
+            const QString copied =
+                QStringLiteral("Something else was copied before the rewrite was seen in your document");
+            const QString stays = QStringLiteral(" That copy stays on the clipboard.");
+            switch (late.found) {
+                case Found::unseen:
+                    return copied +
+                           QStringLiteral(
+                               ", and the application does not show the text around your selection, so "
+                               "whether it pasted that copy instead cannot be seen.") +
+                           stays;
+                case Found::unread:
+                    return copied +
+                           QStringLiteral(
+                               ", and the application's text could not be read again, so whether it pasted "
+                               "that copy instead could not be checked.") +
+                           stays;
+                case Found::changed:
+                    return copied +
+                           QStringLiteral(
+                               ", and the text where your selection was has changed otherwise since: it "
+                               "holds "
+                               "neither your text as it was nor the rewrite.") +
+                           stays;
+                default:
+                    return copied +
+                           QStringLiteral(
+                               ", and your text still stands as it was: should the application paste only "
+                               "now, it pastes that copy.") +
+                           stays;
+            }
+        }
         case LatePaste::Ending::handedOn:
             return QStringLiteral(
                 "The rewrite was not seen in your document in time, and Quenmar has started something else "

@@ -7,9 +7,12 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace quenmar {
+
+class LatePasteLook;
 
 enum class ReplacementStrategy {
     directAccessibility,  // write into the element's selected-text attribute
@@ -69,10 +72,13 @@ struct LatePaste {
         handedOn,       // a later operation of ours took the person's clipboard over, and brings it back
     };
     enum class Found {
-        unseen,   // not looked at, or the text there could not be read or shows neither text as it was
-        inPlace,  // the rewrite stands where the selection stood: the program pasted it late
-        beside,   // the rewrite arrived, and the person's text still stands beside it
-        absent,   // the person's text stands as it was, and the rewrite did not arrive near it
+        unseen,       // not looked at: the program showed no text around the selection before the paste
+        inPlace,      // the rewrite stands where the selection stood: the program pasted it late
+        beside,       // the rewrite arrived, and the person's text still stands beside it
+        absent,       // the person's text stands as it was, and the rewrite did not arrive near it
+        unread,       // the program's text could not be read (it did not answer)
+        changed,      // the text there holds neither the person's text as it was nor the rewrite
+        copyInPlace,  // someone's newer copy, which stayed on the clipboard, stands where the selection stood
     };
     Ending ending = Ending::restored;
     bool targetRead = false;  // the target's process read the rewrite from the clipboard meanwhile
@@ -93,6 +99,8 @@ QString latePasteSentence(const LatePaste& late);
 struct ReplacementWrite {
     std::optional<ReplacementStrategy> route;  // the route that wrote or pasted; none when refused before
     WriteCheck check = WriteCheck::notWritten;
+    // For a paste its check did not see: where to look for it later, by what the write read before it.
+    std::shared_ptr<LatePasteLook> latePasteLook;
     // The target's text was read back and holds the replacement.
     bool readBack() const { return check == WriteCheck::seenInPlace; }
 };

@@ -49,7 +49,7 @@ TEST(LatePasteLook, TellsWhatTheTextAroundTheSelectionShowsNow) {
         {"pasted at the end of the text", u"It is basicly fine.basically", u"", u"", Found::beside},
         {"not pasted, still selected", u"It is ", u"basicly", u" fine.", Found::absent},
         {"not pasted, selection lost", u"It is basicly", u"", u" fine.", Found::absent},
-        {"the person rewrote it", u"It was fine", u"", u".", Found::unseen},
+        {"the person rewrote it", u"It was fine", u"", u".", Found::changed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +99,7 @@ TEST(LatePasteLook, TheSessionLooksAgainWhenTheHoldEnds) {
          [](FakeDesktop&, FakeElementRef&, FakeTargetApplication& target, auto&) {
              target.pasteReadDelay = 6.0;
          },
-         {LatePaste::Ending::restored, true, Found::unseen},
+         {LatePaste::Ending::restored, true, Found::unread},
          true},
     };
     for (const auto& c : cases) {
@@ -154,6 +154,23 @@ TEST(LatePasteLook, EachFindingHasItsOwnTrueSentence) {
     for (const QString& sentence : {unseen, absent})
         EXPECT_FALSE(sentence.contains(QStringLiteral("not seen")));
     EXPECT_TRUE(unseen.contains(QStringLiteral("cannot be seen")));
+
+    // Only a program that showed no text around the selection is said not to show it; someone's newer copy
+    // kept is told by what the document shows, never as a copy the program "may paste" once it has.
+    const QList<Found> looked{Found::absent, Found::unread, Found::changed, Found::copyInPlace};
+    for (const Ending ending : {Ending::restored, Ending::newerCopyKept, Ending::handedOn}) {
+        for (const Found found : looked) {
+            SCOPED_TRACE(int(found));
+            EXPECT_FALSE(latePasteSentence({ending, true, found}).contains(QStringLiteral("does not show")));
+        }
+    }
+    for (const Found found : looked)
+        EXPECT_FALSE(
+            latePasteSentence({Ending::newerCopyKept, false, found}).contains(QStringLiteral("may paste")));
+    EXPECT_TRUE(latePasteSentence({Ending::newerCopyKept, false, Found::copyInPlace})
+                    .contains(QStringLiteral("pasted that copy in place of your selection")));
+    EXPECT_TRUE(latePasteSentence({Ending::newerCopyKept, false, Found::absent})
+                    .contains(QStringLiteral("your text still stands as it was")));
 }
 
 }  // namespace

@@ -254,7 +254,7 @@ TEST_F(SelectionTasksTest, ReplaceTellsWhatTheWriteReallyDid) {
         runnerOf(*conversation).finishTask(resultOf(AssistTask::translate, "Hello"));
         settle();
         selection->refusal = c.refusal;
-        selection->write = {ReplacementStrategy::keyboardClipboard, c.check};
+        selection->write = {ReplacementStrategy::keyboardClipboard, c.check, {}};
         windowOf(*conversation).replaceHandler("Hello");
         const bool failed = c.tone == Tone::red;
         // Said once: in the status line when it holds it whole (a notice always), else in a bubble with
@@ -310,7 +310,7 @@ public:
         return selection_->replaceIfCurrent(text);
     }
     ReplacementWrite lastWrite() const override {
-        return {ReplacementStrategy::keyboardClipboard, WriteCheck::pasteNotYetTaken};
+        return {ReplacementStrategy::keyboardClipboard, WriteCheck::pasteNotYetTaken, {}};
     }
     void whenLatePasteOutcome(std::function<void(LatePaste)> handler) override {
         late.push_back(std::move(handler));
