@@ -2,6 +2,7 @@
 
 #include "selection/AXAttributes.h"
 #include "selection/AppSelectionSession.h"
+#include "selection/LatePasteLook.h"
 #include "selection/PastedText.h"
 #include "selection/ReplacementGuardTrace.h"
 #include "selection/SelectionCaptureTrace.h"
@@ -686,6 +687,16 @@ BridgeResult<void> MacOSAccessibilityAdapter::paste(const SelectionSnapshot& sna
         keyboardClipboardFallback_->replaceSelectedText(replacement, payload.processIdentifier, true);
     if (!pasted) return pasted;
     write.check = checkPaste(probe, replacement, payload.processIdentifier);
+    // Not seen, the paste may still land: a later look goes by what was read before it, since a program busy
+    // enough to miss the check may answer nothing right after it either.
+    if (isUnverified(write.check)) {
+        const qsizetype reach = kPasteAnchorLength + kPasteMovedBy;
+        LatePasteLook::Bearings bearings{probe.element, probe.anchors,
+                                         probe.beforePaste.value_or(TextAround{probe.around, reach, reach}),
+                                         probe.missing == WriteCheck::readFailed};
+        write.latePasteLook = LatePasteLook::after(desktop_, keyboardClipboardFallback_->lastPaste(),
+                                                   std::move(bearings), payload.selectedText, replacement);
+    }
     if (write.readBack() || isUnverified(write.check)) return {};
     return unexpected(BridgeError::replacementNotApplied());
 }

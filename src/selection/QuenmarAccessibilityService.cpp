@@ -77,7 +77,6 @@ BridgeResult<void> QuenmarAccessibilityService::replaceCurrentSelection(const QS
     ReplacementWrite unreported;
     ReplacementWrite& outcome = write ? *write : unreported;
     auto replaced = adapter_->replaceSelection(*snapshot, replacement, true, false, &outcome);
-    lookAfter(outcome, snapshot->payload.processIdentifier, snapshot->payload.selectedText, replacement);
     return replaced;
 }
 
@@ -93,15 +92,7 @@ BridgeResult<void> QuenmarAccessibilityService::replaceSelectionIfCurrent(const 
     ReplacementWrite unreported;
     ReplacementWrite& outcome = write ? *write : unreported;
     auto replaced = adapter_->replaceSelectionIfCurrent(*request, beforeLimit, afterLimit, true, &outcome);
-    lookAfter(outcome, request->expectedProcessIdentifier, request->expectedText, request->replacementText);
     return replaced;
-}
-
-void QuenmarAccessibilityService::lookAfter(const ReplacementWrite& write, std::int32_t processIdentifier,
-                                            const QString& selected, const QString& replacement) {
-    lastLook_.reset();
-    if (write.route == ReplacementStrategy::keyboardClipboard && isUnverified(write.check))
-        lastLook_ = LatePasteLook::take(*adapter_, processIdentifier, selected, replacement);
 }
 
 BridgeResult<QByteArray> QuenmarAccessibilityService::selectionDiagnosticJSON() {
@@ -143,7 +134,7 @@ std::optional<LatePaste> QuenmarAccessibilityService::waitForLatePasteOutcome(co
     while (!known() && desktop_.clock->now() < deadline) desktop_.clock->runEventLoop(kRestorePollSlice);
     const std::optional<LatePaste> late = known();
     // The program may have pasted while the clipboard kept the rewrite for it: the document says.
-    if (late && lastLook_) return lastLook_->lookAgain(*late);
+    if (late && write.latePasteLook) return write.latePasteLook->lookAgain(*late);
     return late;
 }
 

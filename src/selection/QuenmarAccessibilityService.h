@@ -79,15 +79,9 @@ private:
                                                                bool allowClipboardFallback,
                                                                SelectionPurpose purpose);
 
-    // Takes the first look for a late paste after a write whose paste was not seen (see lastLook_).
-    void lookAfter(const ReplacementWrite& write, std::int32_t processIdentifier, const QString& selected,
-                   const QString& replacement);
-
     platform::Desktop desktop_;
     std::shared_ptr<ReleaseScheduler> releaseScheduler_;
     std::shared_ptr<MacOSAccessibilityAdapter> adapter_;
-    // The text around the selection right after the last replacement's paste, when it was not seen.
-    std::shared_ptr<LatePasteLook> lastLook_;
 };
 
 }  // namespace quenmar
